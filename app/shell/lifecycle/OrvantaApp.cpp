@@ -51,6 +51,7 @@
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
@@ -393,6 +394,8 @@ int OrvantaApp::run() {
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
   // The wallpaper's seed shuffle makes sounds while the studio shows.
   model_->synthesizerSoundDesigner = soundDesigner;
+  // The lander game lives as long as the model, its card with it.
+  installMoonLanderViews(*model_);
   model_->locationProvider = locationProvider_.get();
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();

@@ -1,0 +1,452 @@
+#include "app/games/moon-lander/session/LanderGameSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/games/moon-lander/flight/LanderCameraMoves.h"
+#include "app/games/moon-lander/flight/LanderFlight.h"
+#include "app/games/moon-lander/flight/LanderVehicleModels.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double frameSeconds = 1.0 / 60.0;
+// Celebration and crash each last this long before the attempt is finished.
+constexpr double phaseSeconds = 6;
+
+LunarLanderCamera startCamera(double tilt) {
+  LunarLanderCamera camera;
+  camera.elevation = camera.baseElevation = std::atan(tilt);
+  return camera;
+}
+
+// Just inside the top edge of a 1440 by 900 view, in metres.
+double startAltitude(double tilt, LanderVector ground, LanderVector above) {
+  const LunarLanderCamera camera = startCamera(tilt);
+  constexpr double width = 1440, height = 900;
+  const double y0 = project(camera, ground, width, height).y;
+  const double y1 = project(camera, above, width, height).y;
+  if (y0 == y1) return 550;
+  return (y0 - 0.02 * height) / (y0 - y1) * 10;
+}
+
+}  // namespace
+
+LanderGameSession::LanderGameSession(std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent), clock_(std::move(clock)) {
+  attempt_.flight = defaultFlight();
+  camera_ = startCamera(0.52);
+  landingCamera_ = camera_;
+}
+
+LanderGameSession::~LanderGameSession() = default;
+
+MoonLanderPhysics LanderGameSession::defaultFlight() {
+  MoonLanderPhysics flight;
+  flight.x = -15;
+  flight.y = 72;
+  flight.vx = 1;
+  flight.vy = -2;
+  flight.fuel = 45;
+  return flight;
+}
+
+LanderTerrainSettings LanderGameSession::terrainSettings() const {
+  return {configuration_.terrainSeed, configuration_.terrainSmoothness,
+          static_cast<int>(std::clamp<std::int64_t>(configuration_.terrainDetail, 1, 64)),
+          configuration_.terrainElevation};
+}
+
+void LanderGameSession::rebuildTerrain() {
+  // The wallpaper's terrain holds still during an attempt; its rotation
+  // starts where this attempt froze it.
+  terrain_ = LanderTerrain::make(terrainSettings(), 0, attempt_.environment, attempt_.vehicle);
+  attempt_.catchTower = terrain_->catchTower;
+}
+
+void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration& configuration,
+                                    const MoonLanderPhysics& flight) {
+  const bool keepsTerrain = terrain_ && configuration.animation == DesktopWallpaperAnimation::fractalTerrain &&
+                            configuration.terrainSeed == configuration_.terrainSeed &&
+                            configuration.terrainSmoothness == configuration_.terrainSmoothness &&
+                            attempt_.vehicle == LanderVehicle::lunar;
+  configuration_ = configuration;
+  if (!keepsTerrain) rebuildTerrain();
+  attempt_.flight = flight;
+  attempt_.accumulator = 0;
+  attempt_.steps = 0;
+  attempt_.guidance.reset();
+  attempt_.boosterGuidance.reset();
+  attempt_.shipGuidance.reset();
+  const double tilt = configuration_.terrainTilt;
+  const bool onEarth = attempt_.environment == LanderEnvironment::earth;
+  if (attempt_.catchTower) {
+    const StarshipCatch& tower = *attempt_.catchTower;
+    const LanderVector foot{tower.x / 10, 0, (tower.z + 40) / 10};
+    MoonLanderPhysics start = defaultFlight();
+    start.x = tower.x;
+    start.y = startAltitude(tilt, foot, foot + LanderVector{0, 1, 0});
+    start.z = tower.z + 40;
+    start.vx = 0;
+    start.vy = -120;
+    start.vz = onEarth ? -2 : 0;
+    start.pitch = std::asin(-std::sin(5 * std::numbers::pi / 180));
+    attempt_.flight = start;
+  } else if (attempt_.vehicle == LanderVehicle::ship) {
+    MoonLanderPhysics start = defaultFlight();
+    start.x = 0;
+    start.y = std::max(startAltitude(tilt, {-9, 0, 6}, {-9, 1, 6}), 550.0);
+    start.z = 0;
+    start.vx = 0;
+    start.vy = onEarth ? -45 : -20;
+    start.pitch = onEarth ? std::numbers::pi / 2 : 0;
+    attempt_.flight = start;
+  }
+  crash_.reset();
+  celebrationElapsed_ = 0;
+  phaseElapsed_ = 0;
+  setPhase(MoonLanderPhase::flight);
+  camera_ = startCamera(tilt);
+  dragOrigin_.reset();
+  controlYaw_ = 0;
+  setPaused(false);
+  setPresented(true);
+  resetControls();
+  emit flightChanged();
+  startLoop();
+}
+
+void LanderGameSession::dismiss() {
+  if (!presented_) return;
+  camera_ = displayCamera();
+  setPresented(false);
+  resetControls();
+  startLoop();
+  crash_.reset();
+  dragOrigin_.reset();
+  emit flightChanged();
+}
+
+void LanderGameSession::pause() {
+  if (!presented_ || phase_ == MoonLanderPhase::finished) return;
+  if (paused_) {
+    resetControls();
+  } else {
+    togglePause();
+  }
+}
+
+void LanderGameSession::togglePause() {
+  if (!presented_ || phase_ == MoonLanderPhase::finished) return;
+  setPaused(!paused_);
+  resetControls();
+  startLoop();
+}
+
+void LanderGameSession::setVehicle(std::optional<LanderVehicle> vehicle) {
+  const LanderVehicle next =
+      vehicle.value_or(attempt_.vehicle == LanderVehicle::lunar ? LanderVehicle::starship : LanderVehicle::lunar);
+  if (next == attempt_.vehicle) return;
+  const bool wasPresented = presented_;
+  dismiss();
+  attempt_.vehicle = next;
+  const auto offered = supportedEnvironments(next);
+  if (!environmentExplicitlySelected_ ||
+      std::find(offered.begin(), offered.end(), attempt_.environment) == offered.end()) {
+    const LanderEnvironment fallback = next == LanderVehicle::lunar ? LanderEnvironment::moon : LanderEnvironment::earth;
+    if (attempt_.environment != fallback) {
+      attempt_.environment = fallback;
+      emit environmentChanged();
+    }
+  }
+  terrain_.reset();
+  attempt_.catchTower.reset();
+  emit vehicleChanged();
+  if (wasPresented) startFlight(configuration_, defaultFlight());
+}
+
+void LanderGameSession::setEnvironment(LanderEnvironment environment) {
+  const auto offered = supportedEnvironments(attempt_.vehicle);
+  if (std::find(offered.begin(), offered.end(), environment) == offered.end()) return;
+  environmentExplicitlySelected_ = true;
+  if (environment == attempt_.environment) return;
+  const bool wasPresented = presented_;
+  dismiss();
+  terrain_.reset();
+  attempt_.environment = environment;
+  emit environmentChanged();
+  if (wasPresented) startFlight(configuration_, defaultFlight());
+}
+
+void LanderGameSession::updateTerrainSeed(std::int64_t seed) {
+  configuration_.terrainSeed = seed;
+  if (!terrain_) return;
+  rebuildTerrain();
+  // No plan for the old ground flies on.
+  if (presented_) resetControls();
+  emit flightChanged();
+}
+
+void LanderGameSession::setSoundEnabled(bool enabled) {
+  if (soundEnabled_ == enabled) return;
+  soundEnabled_ = enabled;
+  emit soundEnabledChanged();
+}
+
+void LanderGameSession::setSurfaceShown(bool shown) {
+  shownSurfaces_ = std::max(shownSurfaces_ + (shown ? 1 : -1), 0);
+  if (shownSurfaces_ == 0) {
+    resetControls();
+    dragOrigin_.reset();
+  }
+  startLoop();
+}
+
+void LanderGameSession::setPresented(bool value) {
+  if (presented_ == value) return;
+  presented_ = value;
+  emit presentedChanged();
+}
+
+void LanderGameSession::setPaused(bool value) {
+  if (paused_ == value) return;
+  paused_ = value;
+  emit pausedChanged();
+}
+
+void LanderGameSession::setPhase(MoonLanderPhase value) {
+  if (phase_ == value) return;
+  phase_ = value;
+  emit phaseChanged();
+}
+
+// The loop runs only while an attempt moves on a visible surface; its frame
+// clock restarts each time, so paused or unseen time is never replayed.
+void LanderGameSession::startLoop() {
+  const bool runs = presented_ && !paused_ && shownSurfaces_ > 0 && phase_ != MoonLanderPhase::finished;
+  if (!runs) {
+    frameTimer_.reset();
+    return;
+  }
+  if (frameTimer_) return;
+  lastTick_ = clock_->uptime();
+  frameTimer_ = clock_->startTimer(frameSeconds, [this] { tick(); });
+}
+
+void LanderGameSession::tick() {
+  frameTimer_.reset();
+  const double now = clock_->uptime();
+  const double elapsed = now - lastTick_;
+  lastTick_ = now;
+  advance(elapsed);
+  startLoop();
+}
+
+void LanderGameSession::advance(double seconds) {
+  if (!presented_ || paused_ || !std::isfinite(seconds)) return;
+  const double dt = std::clamp(seconds, 0.0, 0.25);
+  using Outcome = MoonLanderPhysics::Outcome;
+  const LanderVehicle vehicle = attempt_.vehicle;
+  const double g = gravity(attempt_.environment);
+  const auto ground = [this](double x, double z) { return terrainHeight(x, z); };
+  switch (phase_) {
+    case MoonLanderPhase::flight: {
+      attempt_.advance(dt, ground);
+      const Outcome outcome = attempt_.flight.outcome;
+      if (outcome == Outcome::landed) {
+        landingCamera_ = camera_;
+        celebrationElapsed_ = 0;
+        resetControls();
+        setPhase(MoonLanderPhase::celebration);
+      } else if (outcome == Outcome::crashed) {
+        crash_.emplace(attempt_.flight, meshParts(vehicle), vehicle != LanderVehicle::lunar);
+        phaseElapsed_ = 0;
+        resetControls();
+        setPhase(MoonLanderPhase::crash);
+      } else if (outcome == Outcome::missed) {
+        resetControls();
+        setPhase(MoonLanderPhase::finished);
+      }
+      break;
+    }
+    case MoonLanderPhase::celebration:
+      celebrationElapsed_ += dt;
+      if (celebrationElapsed_ >= phaseSeconds) {
+        camera_ = startCamera(configuration_.terrainTilt);
+        setPhase(MoonLanderPhase::finished);
+      }
+      break;
+    case MoonLanderPhase::crash: {
+      phaseElapsed_ += dt;
+      bool resting = true;
+      if (crash_) {
+        const auto parts = vehicle == LanderVehicle::lunar ? std::nullopt
+                                                           : std::optional<std::span<const LunarLanderMeshPart>>(
+                                                                 meshParts(vehicle));
+        crash_->update(parts, dt, attempt_.voidDepth, g, ground);
+        resting = std::none_of(crash_->fragments.begin(), crash_->fragments.end(),
+                               [](const LunarLanderFragment& fragment) { return fragment.life > 0; });
+      }
+      if (phaseElapsed_ >= phaseSeconds && resting) setPhase(MoonLanderPhase::finished);
+      break;
+    }
+    case MoonLanderPhase::finished: break;
+  }
+  emit flightChanged();
+}
+
+std::optional<double> LanderGameSession::terrainHeight(double x, double z) const {
+  if (!terrain_) return std::nullopt;
+  return terrain_->terrainHeight(x, z, attempt_.vehicle);
+}
+
+std::optional<double> LanderGameSession::surfaceHeight(double x, double z) const {
+  if (!terrain_) return std::nullopt;
+  return terrain_->sceneTerrainHeight(x, z);
+}
+
+bool LanderGameSession::handleKey(std::string_view key, bool isDown) {
+  if (!presented_) return false;
+  static constexpr std::pair<std::string_view, std::string_view> controls[] = {
+      {"space", "thrust"}, {"up", "away"},   {"w", "away"},  {"down", "toward"}, {"s", "toward"},
+      {"left", "left"},    {"a", "left"},    {"right", "right"}, {"d", "right"},
+  };
+  for (const auto& [name, control] : controls) {
+    if (name == key) {
+      setControl(control, isDown);
+      return true;
+    }
+  }
+  if (key == "p") {
+    if (isDown && phase_ != MoonLanderPhase::finished) togglePause();
+    return true;
+  }
+  return false;
+}
+
+void LanderGameSession::setControl(std::string_view control, bool pressed) {
+  if (!isFlying()) return;
+  if (pressed) {
+    heldKeys_.emplace(control);
+  } else if (const auto found = heldKeys_.find(control); found != heldKeys_.end()) {
+    heldKeys_.erase(found);
+  }
+  const auto held = [this](std::string_view name) { return heldKeys_.contains(name) ? 1.0 : 0.0; };
+  setThrottle(heldKeys_.contains(std::string_view("thrust")));
+  rollInput_ = held("left") - held("right");
+  pitchInput_ = held("toward") - held("away");
+  applyTiltInput();
+}
+
+void LanderGameSession::setThrottle(bool on) {
+  dropAutopilots();
+  attempt_.flight.throttle = on && isFlying();
+  emit flightChanged();
+}
+
+void LanderGameSession::applyTiltInput() {
+  MoonLanderPhysics& flight = attempt_.flight;
+  const double c = std::cos(controlYaw_), s = std::sin(controlYaw_);
+  flight.steering = rollInput_ * c - pitchInput_ * s;
+  flight.pitchControl = rollInput_ * s + pitchInput_ * c;
+  if (attempt_.vehicle == LanderVehicle::starship) {
+    flight.gimbalX = flight.steering * std::numbers::pi / 12;
+    flight.gimbalZ = -flight.pitchControl * std::numbers::pi / 12;
+  }
+  emit flightChanged();
+}
+
+void LanderGameSession::dropAutopilots() {
+  attempt_.guidance.reset();
+  attempt_.boosterGuidance.reset();
+  attempt_.shipGuidance.reset();
+}
+
+void LanderGameSession::resetControls() {
+  dropAutopilots();
+  heldKeys_.clear();
+  rollInput_ = pitchInput_ = 0;
+  MoonLanderPhysics& flight = attempt_.flight;
+  flight.throttle = false;
+  flight.steering = flight.pitchControl = flight.gimbalX = flight.gimbalZ = 0;
+}
+
+void LanderGameSession::releaseControls() {
+  dragOrigin_.reset();
+  resetControls();
+  emit flightChanged();
+}
+
+void LanderGameSession::resetView() {
+  camera_ = startCamera(configuration_.terrainTilt);
+  dragOrigin_.reset();
+  emit flightChanged();
+}
+
+void LanderGameSession::orbitCamera(double dx, double dy) {
+  if (!presented_ || phase_ == MoonLanderPhase::celebration) return;
+  if (!dragOrigin_) dragOrigin_ = camera_;
+  camera_.yaw = std::remainder(dragOrigin_->yaw - 0.006 * dx, 2 * std::numbers::pi);
+  camera_.elevation = std::clamp(dragOrigin_->elevation + 0.004 * dy, 0.15, 1.25);
+  emit flightChanged();
+}
+
+void LanderGameSession::setZoom(double zoom) {
+  if (!presented_ || phase_ == MoonLanderPhase::celebration || !std::isfinite(zoom)) return;
+  camera_.zoom = std::clamp(zoom, 1.0, 5.0);
+  const LanderVector target = (1 - 1 / camera_.zoom) * sceneFocus();
+  camera_.target = {target.x, target.y, target.z};
+  emit flightChanged();
+}
+
+LanderVector LanderGameSession::sceneFocus() const {
+  const double scale = landerWorldScale(attempt_.vehicle);
+  const MoonLanderPhysics& flight = attempt_.flight;
+  return {flight.x / scale, flight.y / scale, flight.z / scale};
+}
+
+LunarLanderCamera LanderGameSession::displayCamera() const {
+  if (presented_ && phase_ == MoonLanderPhase::celebration && !(reducesMotion_ && reducesMotion_())) {
+    return celebrationCamera(landingCamera_, celebrationElapsed_, sceneFocus());
+  }
+  return camera_;
+}
+
+QString LanderGameSession::statusText() const {
+  if (paused_) return QStringLiteral("Paused");
+  const LanderVehicle vehicle = attempt_.vehicle;
+  switch (phase_) {
+    case MoonLanderPhase::celebration:
+      return vehicle == LanderVehicle::starship ? QStringLiteral("Caught by chopsticks")
+                                                : QStringLiteral("Soft touchdown");
+    case MoonLanderPhase::flight:
+      switch (vehicle) {
+        case LanderVehicle::lunar:
+          return attempt_.guidance ? QStringLiteral("AI assisted landing") : QStringLiteral("Powered descent");
+        case LanderVehicle::starship:
+          if (attempt_.catchTower && attempt_.catchTower->captured) return QStringLiteral("Catch settling");
+          return attempt_.boosterGuidance ? QStringLiteral("AI assisted catch") : QStringLiteral("Booster descent");
+        case LanderVehicle::ship:
+          if (tilt(attempt_.flight) > 0.7) return QStringLiteral("Belly-flop descent · tilt to flip");
+          return attempt_.shipGuidance ? QStringLiteral("AI assisted ship landing")
+                                       : QStringLiteral("Ship landing burn");
+      }
+      break;
+    case MoonLanderPhase::crash:
+      return crash_ && crash_->exploded ? QStringLiteral("Hull breakup") : QStringLiteral("Landing leg failed");
+    case MoonLanderPhase::finished: return attempt_.flight.reason;
+  }
+  return {};
+}
+
+QMetaObject::Connection LanderGameSession::observe(QObject* context, std::function<void()> observer) {
+  // One connection stands for the four: each carries the same observer.
+  for (const auto signal : {&LanderGameSession::pausedChanged, &LanderGameSession::phaseChanged}) {
+    connect(this, signal, context, observer);
+  }
+  return connect(this, &LanderGameSession::presentedChanged, context, std::move(observer));
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,156 @@
+#pragma once
+// The moon lander's one game: the attempt it flies (vehicle, world, the
+// flight and its phase), its terrain, pause and dismissal, the held keys and
+// the camera, and the frame loop that runs only while an attempt flies on a
+// surface someone sees. The application creates it at start and installs it
+// as the model's `moonLander`.
+//
+// Owner: the application (shared with the model). Thread: main thread only.
+// No call fails; an operation that does not apply in the current state does
+// nothing.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/games/LanderEnvironment.h"
+#include "app/games/LanderVehicle.h"
+#include "app/games/moon-lander/MoonLanderSession.h"
+#include "app/games/moon-lander/flight/LanderAttempt.h"
+#include "app/games/moon-lander/flight/LanderTerrain.h"
+#include "app/games/moon-lander/flight/LanderVector.h"
+#include "app/games/moon-lander/flight/LunarLanderCrash.h"
+#include "app/platform/Clock.h"
+
+namespace Orvanta {
+
+class LanderGameSession final : public QObject, public MoonLanderSession {
+  Q_OBJECT
+
+ public:
+  explicit LanderGameSession(std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+  ~LanderGameSession() override;
+
+  // The flight every fresh attempt starts from.
+  static MoonLanderPhysics defaultFlight();
+
+  // MoonLanderSessionControlling
+  std::optional<ModuleTerrainCrawlerReference> crawler() const override { return std::nullopt; }
+  bool isPresentingCrawler() const override { return false; }
+  void dismiss() override;
+  void pause() override;
+  // Created modules' crawlers do not drive here yet: the session stays as it is.
+  void startCrawler(const QUuid&, const DesktopAnimatedWallpaperConfiguration&, double) override {}
+  void startFlight(const DesktopAnimatedWallpaperConfiguration& configuration, const MoonLanderPhysics& flight) override;
+  void updateTerrainSeed(std::int64_t seed) override;
+
+  // MoonLanderSession
+  const std::optional<ModuleTerrainCrawler>& terrainCrawler() const override { return noCrawler_; }
+  const DesktopAnimatedWallpaperConfiguration& configuration() const override { return configuration_; }
+  bool isPresented() const override { return presented_; }
+  bool isPaused() const override { return paused_; }
+  MoonLanderPhase phase() const override { return phase_; }
+  LunarLanderCamera currentCamera() const override { return camera_; }
+  void advance(double seconds) override;
+  std::optional<double> surfaceHeight(double x, double z) const override;
+  bool handleKey(std::string_view key, bool isDown) override;
+  void setControl(std::string_view control, bool pressed) override;
+  void releaseControls() override;
+  void resetView() override;
+  void togglePause() override;
+  QMetaObject::Connection observe(QObject* context, std::function<void()> observer) override;
+
+  LanderVehicle vehicle() const { return attempt_.vehicle; }
+  LanderEnvironment environment() const { return attempt_.environment; }
+  const MoonLanderPhysics& flight() const { return attempt_.flight; }
+  const std::optional<StarshipCatch>& catchTower() const { return attempt_.catchTower; }
+  const std::optional<LanderTerrain>& terrain() const { return terrain_; }
+  const std::optional<LunarLanderCrash>& crash() const { return crash_; }
+  bool soundEnabled() const { return soundEnabled_; }
+  bool isFlying() const { return presented_ && !paused_ && phase_ == MoonLanderPhase::flight; }
+  double rollInput() const { return rollInput_; }
+  double pitchInput() const { return pitchInput_; }
+  const std::set<std::string, std::less<>>& heldKeys() const { return heldKeys_; }
+  bool isLoopRunning() const { return frameTimer_ != nullptr; }
+
+  // No vehicle toggles: the lunar lander to the booster, the others back.
+  void setVehicle(std::optional<LanderVehicle> vehicle);
+  // An environment the vehicle does not fly in is ignored.
+  void setEnvironment(LanderEnvironment environment);
+  void setSoundEnabled(bool enabled);
+  // A view showing the scene became visible (true) or hidden; the loop runs
+  // while at least one is visible.
+  void setSurfaceShown(bool shown);
+  bool isSurfaceActive() const { return shownSurfaces_ > 0; }
+  // Manual takeover: drops every autopilot.
+  void setThrottle(bool on);
+  // The drag's total translation in points since it began.
+  void orbitCamera(double dx, double dy);
+  void endCameraGesture() { dragOrigin_.reset(); }
+  void setZoom(double zoom);
+  // Every control back to neutral, every autopilot dropped.
+  void resetControls();
+
+  // The first line of the heads-up display.
+  QString statusText() const;
+  // The camera to draw with: the celebration's move after a touchdown.
+  LunarLanderCamera displayCamera() const;
+  // The vehicle's position in scene units.
+  LanderVector sceneFocus() const;
+  // World metres; none off the terrain.
+  std::optional<double> terrainHeight(double x, double z) const;
+
+  // Asked at each celebration frame: with reduced motion the camera stays.
+  void setReducesMotion(std::function<bool()> reduces) { reducesMotion_ = std::move(reduces); }
+
+ signals:
+  void vehicleChanged();
+  void environmentChanged();
+  void presentedChanged();
+  void pausedChanged();
+  void phaseChanged();
+  void soundEnabledChanged();
+  // Every frame step and every control or camera change.
+  void flightChanged();
+
+ private:
+  void startLoop();
+  void tick();
+  void rebuildTerrain();
+  void setPresented(bool value);
+  void setPaused(bool value);
+  void setPhase(MoonLanderPhase value);
+  void applyTiltInput();
+  void dropAutopilots();
+  LanderTerrainSettings terrainSettings() const;
+
+  std::shared_ptr<Clock> clock_;
+  LanderAttempt attempt_;
+  bool environmentExplicitlySelected_ = false;
+  bool presented_ = false;
+  bool paused_ = false;
+  MoonLanderPhase phase_ = MoonLanderPhase::flight;
+  DesktopAnimatedWallpaperConfiguration configuration_;
+  std::optional<LanderTerrain> terrain_;
+  std::optional<LunarLanderCrash> crash_;
+  std::optional<ModuleTerrainCrawler> noCrawler_;
+  LunarLanderCamera camera_;
+  LunarLanderCamera landingCamera_;
+  std::optional<LunarLanderCamera> dragOrigin_;
+  double celebrationElapsed_ = 0;
+  double phaseElapsed_ = 0;
+  double controlYaw_ = 0;
+  double rollInput_ = 0;
+  double pitchInput_ = 0;
+  std::set<std::string, std::less<>> heldKeys_;
+  bool soundEnabled_ = true;
+  int shownSurfaces_ = 0;
+  std::function<bool()> reducesMotion_;
+  double lastTick_ = 0;
+  std::unique_ptr<ClockTimer> frameTimer_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,466 @@
+#include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/created-modules/programs/views/ModuleSceneKeys.h"
+#include "app/games/moon-lander/flight/LanderFlight.h"
+#include "app/games/moon-lander/session/LanderGameSession.h"
+#include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double fullTank = 45;
+
+QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
+
+QString environmentName(LanderEnvironment environment) {
+  QString name = text(rawValue(environment));
+  name[0] = name[0].toUpper();
+  return name;
+}
+
+QString environmentSymbol(LanderEnvironment environment) {
+  switch (environment) {
+    case LanderEnvironment::moon: return QStringLiteral("moon");
+    case LanderEnvironment::earth: return QStringLiteral("globe.americas");
+    case LanderEnvironment::mars: return QStringLiteral("circle.dotted");
+  }
+  return QStringLiteral("moon");
+}
+
+// Above the vehicle's position, metres: where the altitude is measured from.
+double referenceHeight(LanderVehicle vehicle) {
+  switch (vehicle) {
+    case LanderVehicle::lunar: return 3;
+    case LanderVehicle::starship: return 37;
+    case LanderVehicle::ship: return 26;
+  }
+  return 3;
+}
+
+QString instructionText(LanderVehicle vehicle, LanderEnvironment environment) {
+  switch (vehicle) {
+    case LanderVehicle::lunar: return QStringLiteral("Guide the lunar module onto the terrain.");
+    case LanderVehicle::starship: return QStringLiteral("Guide the booster into the catch arms.");
+    case LanderVehicle::ship:
+      return environment == LanderEnvironment::earth
+                 ? QStringLiteral("Belly-flop, tilt upright, then brake for touchdown.")
+                 : QStringLiteral("Guide the upright ship to a powered surface landing.");
+  }
+  return {};
+}
+
+// The vehicle switch's drawn icons: the lander's symbol, the booster's
+// finned body and the ship's nosed one.
+QIcon vehicleIcon(LanderVehicle vehicle, QColor ink) {
+  if (vehicle == LanderVehicle::lunar) return symbolIcon(QStringLiteral("lander"), ink, 18);
+  QPixmap pixmap(36, 36);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(ink, 1.3));
+  painter.setBrush(Qt::NoBrush);
+  if (vehicle == LanderVehicle::starship) {
+    painter.drawRect(QRectF(7, 2.5, 4, 13));
+    painter.drawLine(QPointF(7, 4), QPointF(4.5, 6));
+    painter.drawLine(QPointF(11, 4), QPointF(13.5, 6));
+  } else {
+    QPainterPath body;
+    body.moveTo(7, 15.5);
+    body.lineTo(7, 6);
+    body.quadTo(9, 1, 11, 6);
+    body.lineTo(11, 15.5);
+    body.closeSubpath();
+    painter.drawPath(body);
+    painter.drawLine(QPointF(7, 13), QPointF(5, 15.5));
+    painter.drawLine(QPointF(11, 13), QPointF(13, 15.5));
+  }
+  return QIcon(pixmap);
+}
+
+// A capsule filled to the tank's fraction.
+class FuelGauge : public QWidget {
+ public:
+  explicit FuelGauge(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(3);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Fuel"));
+  }
+  void setFuel(double fuel) {
+    const double fraction = std::clamp(fuel / fullTank, 0.0, 1.0);
+    setAccessibleDescription(QStringLiteral("%1 percent").arg(static_cast<int>(fuel * 100 / fullTank)));
+    if (fraction == fraction_) return;
+    fraction_ = fraction;
+    update();
+  }
+  void setInk(QColor ink) { ink_ = ink; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor track = ink_;
+    track.setAlphaF(0.12f);
+    painter.setBrush(track);
+    painter.drawRoundedRect(rect(), 1.5, 1.5);
+    QColor fill = ink_;
+    fill.setAlphaF(0.65f);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), 1.5, 1.5);
+  }
+
+ private:
+  double fraction_ = -1;
+  QColor ink_ = Qt::white;
+};
+
+}  // namespace
+
+DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader,
+                                                 QWidget* parent)
+    : QWidget(parent), model_(model), game_(&game), ownHeader_(ownHeader) {
+  setObjectName(QStringLiteral("desktopMoonLanderModule"));
+  setFocusPolicy(Qt::StrongFocus);
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  const QColor ink = palette.ink;
+  ink_ = ink;
+  QFont font = this->font();
+  font.setPointSizeF(11);
+  setFont(font);
+
+  auto* column = new QVBoxLayout(this);
+  // Below the card's title row, inside its sides.
+  if (ownHeader) {
+    column->setContentsMargins(0, 0, 0, 0);
+  } else {
+    column->setContentsMargins(14, 28, 14, 12);
+  }
+  column->setSpacing(7);
+
+  auto* headerRow = new QWidget(this);
+  headerRow->setObjectName(QStringLiteral("landerHeader"));
+  auto* header = new QHBoxLayout(headerRow);
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(7);
+  QPalette headerColours = headerRow->palette();
+  headerColours.setColor(QPalette::ButtonText, ink);
+  headerRow->setPalette(headerColours);
+  title_ = makeLabel("landerTitle", headerRow);
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QFont titleFont = font;
+  titleFont.setPointSizeF(10);
+  titleFont.setWeight(QFont::DemiBold);
+  title_->setFont(titleFont);
+  header->addWidget(title_);
+  for (auto*& button : switches_) {
+    button = new QToolButton(headerRow);
+    button->setAutoRaise(true);
+    button->setFixedSize(28, 28);
+    button->setIconSize(QSize(18, 18));
+    header->addWidget(button);
+  }
+  environmentMenu_ = new QToolButton(headerRow);
+  environmentMenu_->setObjectName(QStringLiteral("landerEnvironmentMenu"));
+  environmentMenu_->setAutoRaise(true);
+  environmentMenu_->setPopupMode(QToolButton::InstantPopup);
+  environmentMenu_->setMenu(new QMenu(environmentMenu_));
+  header->addWidget(environmentMenu_);
+  if (ownHeader) header->addStretch(1);
+  QColor tint = palette.ink;
+  tint.setAlphaF(0.56f);
+  expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Expand Lunar Lander"),
+                                  tint, model.usesDarkDesktopAppearance(), [this] {
+                                    if (model_.expandedDesktopModule() == DesktopModule::moonLander) {
+                                      model_.collapseModule(DesktopModule::moonLander);
+                                    } else {
+                                      model_.expandModule(DesktopModule::moonLander, false);
+                                    }
+                                  }, headerRow);
+  fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"),
+                                       QStringLiteral("Open Lunar Lander in Rado Redozuz"), tint,
+                                       model.usesDarkDesktopAppearance(),
+                                       [this] { model_.showFullDesktop(DesktopModule::moonLander); }, headerRow);
+  header->addWidget(expand_);
+  header->addWidget(fullDesktop_);
+  if (ownHeader) {
+    column->addWidget(headerRow);
+  } else {
+    // The card's title row names the module and has its own expand controls.
+    for (QWidget* hidden : {static_cast<QWidget*>(title_), static_cast<QWidget*>(expand_),
+                            static_cast<QWidget*>(fullDesktop_)}) {
+      hidden->setVisible(false);
+    }
+    setModuleTitleAccessory(this, headerRow);
+  }
+
+  scene_ = new LanderSceneView(game, this);
+  // A stack's card is short; the panels have room for the whole fall.
+  scene_->setMinimumHeight(ownHeader ? 220 : 130);
+  scene_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // A click on the scene gives the card the keys.
+  scene_->setFocusProxy(this);
+  column->addWidget(scene_, 1);
+
+  const auto label = [this](const char* name) { return makeLabel(name, this); };
+
+  // One place for the heads-up and the instruction blocks, as tall as the
+  // taller: the card keeps its height when an attempt starts or is cleared.
+  auto* blocks = new QWidget(this);
+  blocks_ = new QStackedLayout(blocks);
+  headsUp_ = new QWidget(blocks);
+  auto* hud = new QVBoxLayout(headsUp_);
+  hud->setContentsMargins(0, 0, 0, 0);
+  hud->setSpacing(7);
+  status_ = label("landerStatus");
+  motion_ = label("landerMotion");
+  altitude_ = label("landerAltitude");
+  engines_ = label("landerEngines");
+  fins_ = label("landerFins");
+  QFont digits = font;
+  digits.setStyleHint(QFont::Monospace);
+  digits.setFamily(QStringLiteral("monospace"));
+  digits.setPointSizeF(10);
+  for (auto* line : {motion_, altitude_, engines_, fins_}) line->setFont(digits);
+  for (auto* line : {status_, motion_, altitude_, engines_, fins_}) hud->addWidget(line);
+  auto* fuelRow = new QHBoxLayout;
+  fuelRow->setSpacing(8);
+  auto* fuelLabel = makeLabel("landerFuelLabel", headsUp_);
+  fuelLabel->setText(QStringLiteral("FUEL"));
+  QFont small = font;
+  small.setPointSizeF(9);
+  small.setWeight(QFont::Medium);
+  small.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  fuelLabel->setFont(small);
+  fuelRow->addWidget(fuelLabel);
+  auto* gauge = new FuelGauge(headsUp_);
+  gauge->setInk(ink);
+  gauge_ = gauge;
+  fuelRow->addWidget(gauge_, 1);
+  sound_ = new QToolButton(headsUp_);
+  sound_->setObjectName(QStringLiteral("landerSound"));
+  sound_->setAutoRaise(true);
+  connect(sound_, &QToolButton::clicked, this, [this] {
+    if (game_) game_->setSoundEnabled(!game_->soundEnabled());
+  });
+  fuelRow->addWidget(sound_);
+  hud->addLayout(fuelRow);
+  auto* attemptRow = new QHBoxLayout;
+  auto* retry = new QPushButton(QStringLiteral("Retry"), headsUp_);
+  connect(retry, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
+  pause_ = new QPushButton(headsUp_);
+  pause_->setObjectName(QStringLiteral("landerPause"));
+  connect(pause_, &QPushButton::clicked, this, [this] {
+    if (game_) game_->togglePause();
+  });
+  auto* clear = new QPushButton(QStringLiteral("Clear"), headsUp_);
+  connect(clear, &QPushButton::clicked, this, [this] {
+    if (game_) game_->dismiss();
+  });
+  auto* terrain = new QPushButton(QStringLiteral("New Terrain"), headsUp_);
+  connect(terrain, &QPushButton::clicked, this, [this] { model_.rollLanderTerrain(); });
+  for (auto* button : {retry, pause_, clear, terrain}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    attemptRow->addWidget(button);
+  }
+  attemptRow->addStretch(1);
+  hud->addLayout(attemptRow);
+  auto* hint = label("landerKeyHint");
+  hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
+  QFont caption = font;
+  caption.setPointSizeF(10);
+  hint->setFont(caption);
+  hud->addWidget(hint);
+  blocks_->addWidget(headsUp_);
+
+  instructions_ = new QWidget(blocks);
+  auto* intro = new QVBoxLayout(instructions_);
+  intro->setContentsMargins(0, 0, 0, 0);
+  intro->setSpacing(7);
+  instruction_ = label("landerInstruction");
+  instruction_->setWordWrap(true);
+  intro->addWidget(instruction_);
+  auto* startRow = new QHBoxLayout;
+  auto* start = new QPushButton(QStringLiteral("Start landing"), instructions_);
+  start->setObjectName(QStringLiteral("landerStart"));
+  connect(start, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
+  auto* newTerrain = new QPushButton(QStringLiteral("New Terrain"), instructions_);
+  connect(newTerrain, &QPushButton::clicked, this, [this] { model_.rollLanderTerrain(); });
+  for (auto* button : {start, newTerrain}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    startRow->addWidget(button);
+  }
+  startRow->addStretch(1);
+  intro->addLayout(startRow);
+  intro->addStretch(1);
+  blocks_->addWidget(instructions_);
+  column->addWidget(blocks);
+
+  rule_ = label("landerRule");
+  rule_->setWordWrap(true);
+  rule_->setFont(caption);
+  QPalette secondary = rule_->palette();
+  QColor faded = ink;
+  faded.setAlphaF(0.6f);
+  secondary.setColor(QPalette::WindowText, faded);
+  rule_->setPalette(secondary);
+  column->addWidget(rule_);
+
+  connect(&game, &LanderGameSession::vehicleChanged, this, &DesktopMoonLanderModule::refreshHeader);
+  connect(&game, &LanderGameSession::environmentChanged, this, &DesktopMoonLanderModule::refreshHeader);
+  connect(&model, &AppModel::expandedDesktopModuleChanged, this, &DesktopMoonLanderModule::refreshHeader);
+  connect(&model, &AppModel::fullDesktopModuleChanged, this, &DesktopMoonLanderModule::refreshHeader);
+  for (const auto signal : {&LanderGameSession::flightChanged, &LanderGameSession::presentedChanged,
+                            &LanderGameSession::pausedChanged, &LanderGameSession::phaseChanged,
+                            &LanderGameSession::soundEnabledChanged, &LanderGameSession::vehicleChanged,
+                            &LanderGameSession::environmentChanged}) {
+    connect(&game, signal, this, &DesktopMoonLanderModule::refreshReadouts);
+  }
+  // A new attempt takes the keys.
+  connect(&game, &LanderGameSession::presentedChanged, this, [this] {
+    if (game_ && game_->isPresented() && isVisible()) setFocus(Qt::OtherFocusReason);
+  });
+  refreshHeader();
+  refreshReadouts();
+}
+
+void DesktopMoonLanderModule::refreshHeader() {
+  if (!game_) return;
+  const LanderVehicle current = game_->vehicle();
+  title_->setText(text(title(current)));
+  int slot = 0;
+  for (const LanderVehicle vehicle : allLanderVehicles) {
+    if (vehicle == current) continue;
+    QToolButton* button = switches_[slot++];
+    button->disconnect();
+    button->setIcon(vehicleIcon(vehicle, ink_));
+    const QString tip = QStringLiteral("Switch to %1").arg(text(title(vehicle)));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    connect(button, &QToolButton::clicked, this, [this, vehicle] {
+      if (game_) game_->setVehicle(vehicle);
+    });
+  }
+  const LanderEnvironment environment = game_->environment();
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  environmentMenu_->setIcon(symbolIcon(environmentSymbol(environment), ink, 18));
+  const QString tip = QStringLiteral("Terrain environment: %1").arg(environmentName(environment));
+  environmentMenu_->setToolTip(tip);
+  environmentMenu_->setAccessibleName(tip);
+  QMenu* menu = environmentMenu_->menu();
+  menu->clear();
+  for (const LanderEnvironment offered : supportedEnvironments(current)) {
+    const QString symbol = offered == environment ? QStringLiteral("checkmark") : environmentSymbol(offered);
+    menu->addAction(symbolIcon(symbol, menu->palette().color(QPalette::WindowText), 16), environmentName(offered),
+                    this, [this, offered] {
+                      if (game_) game_->setEnvironment(offered);
+                    });
+  }
+  const bool expanded = model_.expandedDesktopModule() == DesktopModule::moonLander;
+  const bool inFullDesktop = model_.fullDesktopModule() == DesktopModule::moonLander;
+  QColor tint = ink;
+  tint.setAlphaF(0.56f);
+  expand_->update(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                           : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                  expanded ? QStringLiteral("Close expanded Lunar Lander") : QStringLiteral("Expand Lunar Lander"), tint,
+                  model_.usesDarkDesktopAppearance());
+  expand_->setVisible(ownHeader_ && !inFullDesktop);
+  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop);
+}
+
+void DesktopMoonLanderModule::refreshReadouts() {
+  if (!game_) return;
+  const LanderGameSession& game = *game_;
+  const LanderVehicle vehicle = game.vehicle();
+  const bool showsHeadsUp = game.isPresented();
+  blocks_->setCurrentWidget(showsHeadsUp ? headsUp_ : instructions_);
+  instruction_->setText(instructionText(vehicle, game.environment()));
+  rule_->setText(vehicle == LanderVehicle::starship
+                     ? QStringLiteral("Catch: descent ≤ 2 m/s · drift ≤ 1 m/s · tilt ≤ 4°. Fins must meet both arms.")
+                     : QStringLiteral("Touchdown: descent ≤ 3.25 m/s · drift ≤ 1.95 m/s · tilt ≤ 12°. Counter-tilt to stop spin."));
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  sound_->setIcon(symbolIcon(game.soundEnabled() ? QStringLiteral("speaker.wave.2") : QStringLiteral("speaker.slash"),
+                             ink, 14));
+  sound_->setToolTip(game.soundEnabled() ? QStringLiteral("Mute lander sounds") : QStringLiteral("Enable lander sounds"));
+  if (!showsHeadsUp) return;
+  const MoonLanderPhysics& flight = game.flight();
+  status_->setText(game.statusText());
+  const double tiltDegrees = tilt(flight) * 180 / std::numbers::pi;
+  motion_->setText(QString::asprintf("↓ %.1f m/s   ↔ %.1f m/s   tilt %.0f°", -flight.vy,
+                                     std::hypot(flight.vx, flight.vz), tiltDegrees));
+  const double ground = game.terrainHeight(flight.x, flight.z).value_or(0);
+  const double altitude = std::max(0.0, flight.y - referenceHeight(vehicle) - ground);
+  altitude_->setText(vehicle == LanderVehicle::lunar
+                         ? QString::asprintf("Altitude %.1f m · Fuel %.0f s", altitude, flight.fuel)
+                         : QString::asprintf("Altitude %.1f m · Fuel %.0f%%", altitude, flight.fuel / fullTank * 100));
+  const auto& tower = game.catchTower();
+  engines_->setVisible(tower.has_value());
+  fins_->setVisible(tower.has_value());
+  if (tower) {
+    const double gimbal = std::hypot(tower->propulsion.gimbalX, tower->propulsion.gimbalZ) * 180 / std::numbers::pi;
+    engines_->setText(QString::asprintf("%d engines · Gimbal %.1f°", tower->propulsion.engineCount, gimbal));
+    fins_->setText(QString::asprintf("Fins to arms %.1f m · Offset %.1f m", (flight.y + 28) - (tower->ground + 90),
+                                     std::hypot(flight.x - tower->x, flight.z - tower->z)));
+  }
+  static_cast<FuelGauge*>(gauge_)->setFuel(flight.fuel);
+  pause_->setText(game.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+  pause_->setEnabled(game.phase() != MoonLanderPhase::finished);
+}
+
+QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent) {
+  auto* line = new QLabel(parent);
+  line->setObjectName(QString::fromLatin1(name));
+  line->setTextFormat(Qt::PlainText);
+  QPalette colours = line->palette();
+  colours.setColor(QPalette::WindowText, ink_);
+  line->setPalette(colours);
+  return line;
+}
+
+bool DesktopMoonLanderModule::handleKeyEvent(QKeyEvent* event, bool isDown) {
+  if (!game_) return false;
+  const auto name = moduleSceneKeyName(*event);
+  if (event->isAutoRepeat()) return game_->isPresented() && name;
+  return name && game_->handleKey(*name, isDown);
+}
+
+void DesktopMoonLanderModule::keyPressEvent(QKeyEvent* event) {
+  if (!handleKeyEvent(event, true)) QWidget::keyPressEvent(event);
+}
+
+void DesktopMoonLanderModule::keyReleaseEvent(QKeyEvent* event) {
+  if (!handleKeyEvent(event, false)) QWidget::keyReleaseEvent(event);
+}
+
+void DesktopMoonLanderModule::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (game_) game_->releaseControls();
+}
+
+void DesktopMoonLanderModule::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (game_) game_->pause();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,70 @@
+#pragma once
+// The lander module's card, also its expanded panel: the header with the
+// vehicle switch and the terrain menu, the scene, the heads-up readouts or
+// the instructions with "Start landing", the fuel row with the sound switch,
+// the attempt's buttons and the key controls while the card has focus.
+// Values update in place on the game's changes.
+//
+// Owner: its parent widget. Thread: main thread only.
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopIconButton;
+class LanderGameSession;
+class LanderSceneView;
+
+class DesktopMoonLanderModule : public QWidget {
+  Q_OBJECT
+ public:
+  // In a desktop stack the card's own title row carries the vehicle switch
+  // and the terrain menu (`ownHeader` false); the expanded panel and Rado
+  // Redozuz have no title row, so the card draws its header.
+  DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader, QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void refreshHeader();
+  void refreshReadouts();
+  bool handleKeyEvent(QKeyEvent* event, bool isDown);
+  QLabel* makeLabel(const char* name, QWidget* parent);
+
+  AppModel& model_;
+  QPointer<LanderGameSession> game_;
+  QLabel* title_ = nullptr;
+  QToolButton* switches_[2] = {nullptr, nullptr};
+  QToolButton* environmentMenu_ = nullptr;
+  DesktopIconButton* expand_ = nullptr;
+  DesktopIconButton* fullDesktop_ = nullptr;
+  LanderSceneView* scene_ = nullptr;
+  QStackedLayout* blocks_ = nullptr;
+  QWidget* headsUp_ = nullptr;
+  QWidget* instructions_ = nullptr;
+  QLabel* instruction_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* motion_ = nullptr;
+  QLabel* altitude_ = nullptr;
+  QLabel* engines_ = nullptr;
+  QLabel* fins_ = nullptr;
+  QWidget* gauge_ = nullptr;
+  QToolButton* sound_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  QLabel* rule_ = nullptr;
+  QColor ink_;
+  bool ownHeader_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,74 @@
+#include "app/games/moon-lander/views/FullDesktopLunarLanderView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
+#include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int cardWidth = 330;
+constexpr int platePadding = 18;
+constexpr int cornerMargin = 24;
+
+class CardPlate : public QWidget {
+ public:
+  CardPlate(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) { setAttribute(Qt::WA_TranslucentBackground); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dark_ ? QColor(0, 0, 0, 184) : QColor(255, 255, 255, 184));
+    painter.drawRoundedRect(rect(), 14, 14);
+  }
+
+ private:
+  bool dark_;
+};
+
+}  // namespace
+
+FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGameSession& game, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("fullDesktopLunarLander"));
+  scene_ = new LanderSceneView(game, this);
+  scene_->setFocusPolicy(Qt::StrongFocus);
+  options_ = new ModulePresentationControls(model, DesktopModule::moonLander, false, this);
+  plate_ = new CardPlate(model.usesDarkDesktopAppearance(), this);
+  auto* inside = new QVBoxLayout(plate_);
+  inside->setContentsMargins(platePadding, platePadding, platePadding, platePadding);
+  auto* card = new DesktopMoonLanderModule(model, game, true, plate_);
+  card->setFixedWidth(cardWidth);
+  inside->addWidget(card);
+  // The scene's keys are the card's: one key handler for both.
+  scene_->setFocusProxy(card);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [&model] { model.exitFullDesktop(); });
+}
+
+void FullDesktopLunarLanderView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scene_->setGeometry(rect());
+  options_->adjustSize();
+  options_->move(platePadding, platePadding);
+  placeCard();
+}
+
+void FullDesktopLunarLanderView::placeCard() {
+  const QSize size = plate_->sizeHint();
+  plate_->setGeometry(cornerMargin, height() - cornerMargin - size.height(), size.width(), size.height());
+  plate_->raise();
+  options_->raise();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,32 @@
+#pragma once
+// The lander in Rado Redozuz: the scene over the whole panel (it takes the
+// keys and turns the camera by drags), the options menu in the top corner
+// and the lander's card on a rounded plate in the bottom corner.
+//
+// Owner: the Rado Redozuz panel. Thread: main thread only.
+#include <QPointer>
+#include <QWidget>
+
+namespace Orvanta {
+
+class AppModel;
+class LanderGameSession;
+class LanderSceneView;
+
+class FullDesktopLunarLanderView : public QWidget {
+  Q_OBJECT
+ public:
+  FullDesktopLunarLanderView(AppModel& model, LanderGameSession& game, QWidget* parent = nullptr);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeCard();
+
+  LanderSceneView* scene_;
+  QWidget* options_;
+  QWidget* plate_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,144 @@
+// Orvanta itself on the two-screen dummy X server, the Lunar Lander its only
+// card: "Start landing" puts the lander over the card's terrain, Space held
+// fires the engine, a drag on the scene turns the camera, and the heads-up
+// display ends landed or crashed with its reason.
+#include "TestPaths.h"
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/platform/UserDefaults.h"
+#include "app/support/DesktopLaunch.h"
+#include "app/support/DummyTwoScreenServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
+
+class LanderOnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OrvantaTest::startDummyScreens(screens_, {"xwininfo", "xdotool", "import"}, 271);
+  }
+
+  void TearDown() override {
+    if (app_.process.state() != QProcess::NotRunning) {
+      app_.process.terminate();
+      app_.process.waitForFinished(20'000);
+    }
+  }
+
+  void launch() {
+    auto environment = screens_.applicationEnvironment();
+    ASSERT_TRUE(environment);
+    OrvantaTest::writeDesktopSettings(screens_,
+                                      [](Orvanta::UserDefaults& d) { OrvantaTest::showOnlyModule(d, "showsMoonLanderModule"); });
+    if (HasFatalFailure()) return;
+    OrvantaTest::startApplication(app_, *environment);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 30s))
+        << "no column came up";
+    QThread::msleep(1'500);
+    column_ = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
+  }
+
+  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
+    return OrvantaTest::viewableWindows(screens_, title);
+  }
+
+  void clickAt(int x, int y) {
+    ASSERT_TRUE(screens_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+    QThread::msleep(200);
+    ASSERT_TRUE(screens_.tool("xdotool", {"click", "1"}));
+  }
+
+  // A picture of the column's top, kept under test-artifacts/ as `name`.
+  QImage keep(const QString& name) {
+    const QString path = folder_.filePath(name);
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(column_.width).arg(620).arg(column_.x).arg(column_.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
+    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / ("lander-" + name.toStdString())).string()));
+    return image;
+  }
+
+  QTemporaryDir folder_;
+  OrvantaTest::DummyTwoScreenServer screens_;
+  OrvantaTest::ChildProcess app_;
+  OrvantaTest::XWindow column_;
+};
+
+// Points from the column's top-left corner, with the card alone and dark.
+constexpr int startX = 70, startY = 249;
+const QRect sceneArea(30, 78, 298, 124);
+
+// Pixels of the scene that differ between two pictures of the column.
+int changed(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = sceneArea.top(); y <= sceneArea.bottom(); ++y) {
+    for (int x = sceneArea.left(); x <= sceneArea.right(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+  }
+  return count;
+}
+
+TEST_F(LanderOnTheDesktop, StartsFliesTurnsAndEnds) {
+  launch();
+  if (HasFatalFailure()) return;
+  const QImage before = keep(QStringLiteral("card.png"));
+  ASSERT_FALSE(before.isNull());
+  // The first click on a window that is not active may only activate it.
+  QImage started;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    clickAt(column_.x + startX, column_.y + startY);
+    QThread::msleep(1'000);
+    started = keep(QStringLiteral("started.png"));
+    if (changed(before, started) > 300) break;
+  }
+  ASSERT_GT(changed(before, started), 300) << "Start landing put no terrain and lander on the scene";
+
+  ASSERT_TRUE(screens_.tool("xdotool", {"keydown", "space"}));
+  QThread::msleep(1'200);
+  const QImage firing = keep(QStringLiteral("firing.png"));
+  ASSERT_TRUE(screens_.tool("xdotool", {"keyup", "space"}));
+  QThread::msleep(400);
+  const QImage falling = keep(QStringLiteral("falling.png"));
+  EXPECT_GT(changed(firing, falling), 20) << "the lander did not move";
+
+  // A drag across the scene turns the terrain under the camera.
+  const int cx = column_.x + sceneArea.center().x(), cy = column_.y + sceneArea.center().y();
+  ASSERT_TRUE(screens_.tool("xdotool", {"mousemove", QString::number(cx), QString::number(cy)}));
+  ASSERT_TRUE(screens_.tool("xdotool", {"mousedown", "1"}));
+  for (int step = 1; step <= 8; ++step) {
+    ASSERT_TRUE(screens_.tool("xdotool", {"mousemove", QString::number(cx + 12 * step), QString::number(cy)}));
+    QThread::msleep(40);
+  }
+  ASSERT_TRUE(screens_.tool("xdotool", {"mouseup", "1"}));
+  QThread::msleep(300);
+  const QImage turned = keep(QStringLiteral("turned.png"));
+  EXPECT_GT(changed(falling, turned), 1'000) << "the drag did not turn the view";
+
+  // The attempt ends (landed or crashed) and the scene then holds still: no
+  // frames once nothing moves.
+  QImage last = turned, still;
+  const bool settled = waitFor(
+      [&] {
+        QThread::msleep(1'000);
+        still = keep(QStringLiteral("ended.png"));
+        const bool same = !still.isNull() && changed(last, still) == 0;
+        last = still;
+        return same;
+      },
+      60s);
+  EXPECT_TRUE(settled) << "the scene never came to rest";
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The lander game's attempts on a hand-driven clock: start and dismissal,
+// vehicle and world switches, keys, and the frame loop that runs only while
+// a flying attempt is seen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/games/moon-lander/session/LanderGameSession.h"
+#include "tests/app/support/ManualClock.h"
+
+namespace {
+
+using Orvanta::LanderEnvironment;
+using Orvanta::LanderGameSession;
+using Orvanta::LanderVehicle;
+using Orvanta::MoonLanderPhase;
+
+Orvanta::DesktopAnimatedWallpaperConfiguration terrainConfiguration() {
+  Orvanta::DesktopAnimatedWallpaperConfiguration configuration;
+  configuration.animation = Orvanta::DesktopWallpaperAnimation::fractalTerrain;
+  return configuration;
+}
+
+struct LanderGameSessionTest : ::testing::Test {
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  LanderGameSession game{clock};
+
+  void start() { game.startFlight(terrainConfiguration(), LanderGameSession::defaultFlight()); }
+};
+
+TEST_F(LanderGameSessionTest, VehicleSwitchesFollowTheEnvironmentRules) {
+  game.setVehicle(std::nullopt);
+  EXPECT_EQ(game.vehicle(), LanderVehicle::starship);
+  EXPECT_EQ(game.environment(), LanderEnvironment::earth);
+  game.setEnvironment(LanderEnvironment::earth);
+  game.setVehicle(std::nullopt);
+  // Earth is no lunar world, even when chosen.
+  EXPECT_EQ(game.vehicle(), LanderVehicle::lunar);
+  EXPECT_EQ(game.environment(), LanderEnvironment::moon);
+  game.setEnvironment(LanderEnvironment::earth);
+  EXPECT_EQ(game.environment(), LanderEnvironment::moon);
+  game.setEnvironment(LanderEnvironment::mars);
+  game.setVehicle(LanderVehicle::starship);
+  EXPECT_EQ(game.environment(), LanderEnvironment::mars);
+}
+
+TEST_F(LanderGameSessionTest, StartsPlaceEachVehicle) {
+  start();
+  EXPECT_TRUE(game.isPresented());
+  EXPECT_EQ(game.flight().y, 72);
+  EXPECT_EQ(game.statusText().toStdString(), "Powered descent");
+
+  game.setVehicle(LanderVehicle::ship);
+  ASSERT_TRUE(game.isPresented());
+  EXPECT_GE(game.flight().y, 550);
+  EXPECT_EQ(game.flight().vy, -45);
+  EXPECT_DOUBLE_EQ(game.flight().pitch, M_PI / 2);
+  EXPECT_EQ(game.statusText().toStdString(), "Belly-flop descent · tilt to flip");
+  game.setEnvironment(LanderEnvironment::moon);
+  EXPECT_EQ(game.flight().vy, -20);
+  EXPECT_EQ(game.flight().pitch, 0);
+
+  game.setVehicle(LanderVehicle::starship);
+  ASSERT_TRUE(game.catchTower());
+  EXPECT_EQ(game.flight().x, game.catchTower()->x);
+  EXPECT_EQ(game.flight().z, game.catchTower()->z + 40);
+  EXPECT_EQ(game.flight().vy, -120);
+  EXPECT_EQ(game.statusText().toStdString(), "Booster descent");
+}
+
+TEST_F(LanderGameSessionTest, KeysDriveControlsOnlyWhileFlying) {
+  EXPECT_FALSE(game.handleKey("space", true));
+  start();
+  EXPECT_TRUE(game.handleKey("space", true));
+  EXPECT_TRUE(game.flight().throttle);
+  game.handleKey("left", true);
+  game.handleKey("right", true);
+  EXPECT_EQ(game.rollInput(), 0);
+  game.handleKey("right", false);
+  EXPECT_EQ(game.rollInput(), 1);
+  EXPECT_EQ(game.flight().steering, 1);
+  game.handleKey("up", true);
+  game.handleKey("w", false);
+  EXPECT_EQ(game.pitchInput(), 0);
+  EXPECT_FALSE(game.handleKey("q", true));
+
+  EXPECT_TRUE(game.handleKey("p", true));
+  EXPECT_TRUE(game.isPaused());
+  EXPECT_FALSE(game.flight().throttle);
+  EXPECT_TRUE(game.handleKey("space", true));
+  EXPECT_TRUE(game.heldKeys().empty());
+  EXPECT_EQ(game.statusText().toStdString(), "Paused");
+}
+
+TEST_F(LanderGameSessionTest, LoopRunsOnlyWhileSeenAndFlying) {
+  start();
+  EXPECT_FALSE(game.isLoopRunning());
+  game.setSurfaceShown(true);
+  ASSERT_TRUE(game.isLoopRunning());
+  const double y = game.flight().y;
+  clock->advance(0.5);
+  EXPECT_LT(game.flight().y, y);
+
+  game.togglePause();
+  EXPECT_FALSE(game.isLoopRunning());
+  const auto paused = game.flight();
+  clock->advance(10);
+  game.togglePause();
+  clock->advance(1.0 / 60);
+  // The paused time is not replayed: one frame's fall, not ten seconds'.
+  EXPECT_NEAR(game.flight().y, paused.y, 0.1);
+
+  game.setSurfaceShown(false);
+  EXPECT_FALSE(game.isLoopRunning());
+  game.dismiss();
+  game.setSurfaceShown(true);
+  EXPECT_FALSE(game.isLoopRunning());
+}
+
+TEST_F(LanderGameSessionTest, FreeFallEndsInCrashThenFinished) {
+  start();
+  game.setSurfaceShown(true);
+  for (int second = 0; second < 120 && game.phase() == MoonLanderPhase::flight; ++second) clock->advance(1);
+  ASSERT_EQ(game.phase(), MoonLanderPhase::crash);
+  EXPECT_TRUE(game.crash());
+  // A fall from 72 m strikes far above the leg-break speed.
+  EXPECT_EQ(game.statusText().toStdString(), "Hull breakup");
+  for (int second = 0; second < 60 && game.phase() == MoonLanderPhase::crash; ++second) clock->advance(1);
+  EXPECT_EQ(game.phase(), MoonLanderPhase::finished);
+  EXPECT_FALSE(game.isLoopRunning());
+  EXPECT_FALSE(game.statusText().isEmpty());
+  EXPECT_FALSE(game.handleKey("p", true) && game.isPaused());
+}
+
+TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
+  start();
+  game.orbitCamera(100, 1000);
+  EXPECT_NEAR(game.currentCamera().yaw, -0.6, 1e-9);
+  EXPECT_EQ(game.currentCamera().elevation, 1.25);
+  game.setZoom(0.5);
+  EXPECT_EQ(game.currentCamera().zoom, 1);
+  EXPECT_EQ(game.currentCamera().target.x, 0);
+  game.setZoom(std::nan(""));
+  EXPECT_EQ(game.currentCamera().zoom, 1);
+  game.setZoom(9);
+  EXPECT_EQ(game.currentCamera().zoom, 5);
+}
+
+}  // namespace

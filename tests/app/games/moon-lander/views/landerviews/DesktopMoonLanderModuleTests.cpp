@@ -1,0 +1,182 @@
+// The lander's card over a real model on a hand-driven clock: the start row
+// puts an attempt up, the readouts follow it in place, the header switches
+// vehicle and world, the keys fly while the card has focus, and the scene
+// draws and runs frames only while it is seen.
+#include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/games/moon-lander/session/LanderGameSession.h"
+#include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/support/ManualClock.h"
+#include "app/support/TemporaryConfigHome.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class LanderCardTest : public ::testing::Test {
+ protected:
+  LanderCardTest() {
+    store_ = std::move(*UserDefaults::open(UserDefaults::standardSuiteName, home_.path()));
+    model_ = std::make_unique<AppModel>(*store_, AppModelServices{});
+    model_->installClock(clock_);
+    installMoonLanderViews(*model_);
+    game_ = dynamic_cast<LanderGameSession*>(model_->moonLander.get());
+    card_.reset(moduleView(DesktopModule::moonLander, *model_, nullptr));
+    card_->resize(330, 520);
+  }
+
+  QString line(const char* name) const { return card_->findChild<QLabel*>(name)->text(); }
+  QPushButton* button(const QString& text) const {
+    for (auto* candidate : card_->findChildren<QPushButton*>()) {
+      if (candidate->text() == text && candidate->isVisibleTo(card_.get())) return candidate;
+    }
+    return nullptr;
+  }
+  QStringList switchTips() const {
+    QStringList tips;
+    for (auto* tool : card_->findChildren<QToolButton*>()) {
+      if (tool->toolTip().startsWith("Switch to ")) tips << tool->toolTip();
+    }
+    return tips;
+  }
+  QStringList environments() const {
+    QStringList names;
+    for (auto* action : card_->findChild<QToolButton*>("landerEnvironmentMenu")->menu()->actions()) {
+      names << action->text();
+    }
+    return names;
+  }
+
+  OrvantaTest::TemporaryConfigHome home_;
+  std::unique_ptr<UserDefaults> store_;
+  std::shared_ptr<OrvantaTest::ManualClock> clock_ = std::make_shared<OrvantaTest::ManualClock>();
+  std::unique_ptr<AppModel> model_;
+  LanderGameSession* game_ = nullptr;
+  std::unique_ptr<QWidget> card_;
+};
+
+TEST_F(LanderCardTest, StartRowPutsUpAnAttemptWhoseReadoutsFollowIt) {
+  ASSERT_TRUE(game_);
+  ASSERT_TRUE(dynamic_cast<DesktopMoonLanderModule*>(card_.get()));
+  card_->show();
+  EXPECT_EQ(line("landerInstruction"), "Guide the lunar module onto the terrain.");
+  ASSERT_TRUE(button("Start landing"));
+  button("Start landing")->click();
+  ASSERT_TRUE(game_->isPresented());
+  EXPECT_EQ(line("landerStatus"), "Powered descent");
+  EXPECT_TRUE(line("landerAltitude").startsWith("Altitude ")) << line("landerAltitude").toStdString();
+  EXPECT_TRUE(line("landerAltitude").endsWith("· Fuel 45 s"));
+  EXPECT_EQ(line("landerMotion"), "↓ 2.0 m/s   ↔ 1.0 m/s   tilt 0°");
+  auto* status = card_->findChild<QLabel*>("landerStatus");
+  clock_->advance(1);
+  // The same label, its text moved on.
+  EXPECT_EQ(card_->findChild<QLabel*>("landerStatus"), status);
+  EXPECT_NE(line("landerMotion"), "↓ 2.0 m/s   ↔ 1.0 m/s   tilt 0°");
+
+  button("Pause")->click();
+  EXPECT_EQ(line("landerStatus"), "Paused");
+  ASSERT_TRUE(button("Resume"));
+  button("Clear")->click();
+  EXPECT_FALSE(game_->isPresented());
+  EXPECT_TRUE(button("Start landing"));
+}
+
+TEST_F(LanderCardTest, HeaderOffersTheOtherVehiclesAndTheirWorlds) {
+  EXPECT_EQ(switchTips(), (QStringList{"Switch to STARSHIP CATCH", "Switch to STARSHIP SHIP"}));
+  EXPECT_EQ(environments(), (QStringList{"Moon", "Mars"}));
+  game_->setVehicle(LanderVehicle::ship);
+  EXPECT_EQ(line("landerTitle"), "STARSHIP SHIP");
+  EXPECT_EQ(switchTips(), (QStringList{"Switch to LUNAR LANDER", "Switch to STARSHIP CATCH"}));
+  EXPECT_EQ(environments(), (QStringList{"Moon", "Earth", "Mars"}));
+  EXPECT_EQ(line("landerInstruction"), "Belly-flop, tilt upright, then brake for touchdown.");
+  EXPECT_TRUE(line("landerRule").startsWith("Touchdown:"));
+  game_->setVehicle(LanderVehicle::starship);
+  EXPECT_TRUE(line("landerRule").startsWith("Catch:"));
+}
+
+TEST_F(LanderCardTest, KeysFlyWhileTheCardHasFocusAndLetGoWithIt) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  // Unmapped and early keys go on to the system.
+  QKeyEvent early(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(card_.get(), &early);
+  EXPECT_FALSE(early.isAccepted());
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  QTest::keyPress(card_.get(), Qt::Key_Space);
+  EXPECT_TRUE(game_->flight().throttle);
+  QTest::keyPress(card_.get(), Qt::Key_Left);
+  EXPECT_EQ(game_->rollInput(), 1);
+  QTest::keyRelease(card_.get(), Qt::Key_Space);
+  EXPECT_FALSE(game_->flight().throttle);
+  QFocusEvent lost(QEvent::FocusOut);
+  QApplication::sendEvent(card_.get(), &lost);
+  EXPECT_EQ(game_->rollInput(), 0);
+}
+
+TEST_F(LanderCardTest, SceneDrawsAndRunsFramesOnlyWhileSeen) {
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  EXPECT_FALSE(game_->isLoopRunning());
+  card_->show();
+  EXPECT_TRUE(game_->isLoopRunning());
+  auto* scene = card_->findChild<LanderSceneView*>();
+  ASSERT_TRUE(scene);
+  const QImage picture = scene->grab().toImage();
+  const QRgb background = picture.pixel(0, 0);
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); y += 2) {
+    for (int x = 0; x < picture.width(); x += 2) drawn += picture.pixel(x, y) != background;
+  }
+  // The terrain's wireframe and the lander, not an empty rectangle.
+  EXPECT_GT(drawn, 200);
+  card_->hide();
+  EXPECT_FALSE(game_->isLoopRunning());
+  // Hiding the card pauses the attempt.
+  EXPECT_TRUE(game_->isPaused());
+}
+
+TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
+  model_->expandModule(DesktopModule::moonLander, false);
+  DesktopExpandedModuleRoot expanded(*model_);
+  expanded.resize(700, 700);
+  expanded.show();
+  // The lander's own view replaces the panel's title bar.
+  EXPECT_FALSE(expanded.showsTitleBar());
+  auto* title = expanded.findChild<QLabel*>("landerTitle");
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->isVisible());
+  EXPECT_EQ(title->text(), "LUNAR LANDER");
+  // The stack's card leaves the name to the card's own title row.
+  card_->show();
+  EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
+
+  model_->showFullDesktop(DesktopModule::moonLander);
+  std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
+  full->resize(1200, 800);
+  full->show();
+  auto* inner = full->findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(inner);
+  for (auto* button : inner->findChildren<QToolButton*>()) {
+    EXPECT_FALSE(button->isVisible() && (button->toolTip() == "Expand Lunar Lander" ||
+                                         button->toolTip() == "Open Lunar Lander in Rado Redozuz"));
+  }
+  // The card rests in the bottom corner, over the scene.
+  EXPECT_EQ(inner->parentWidget()->geometry().left(), 24);
+  EXPECT_EQ(inner->parentWidget()->geometry().bottom(), 800 - 24 - 1);
+}
+
+}  // namespace
