@@ -404,7 +404,6 @@ struct SceneRenderer::Impl {
     ++drawCount;
   }
 
-  std::shared_ptr<SceneGeometry> backgroundQuad;
   SceneBloom bloom;
 };
 
