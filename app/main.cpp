@@ -83,6 +83,11 @@ int main(int argc, char* argv[]) {
   }
   std::jthread warmUp(warmUpSharedCaches);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Qt keeps compiled shaders in a disk cache whose every new entry it
+  // writes and fsyncs on the GUI thread as a window first draws through
+  // OpenGL (over half a second on a busy disk); the few shaders of the
+  // windows' composition compile in milliseconds.
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
   Orvanta::StallWatchedApplication<QApplication> application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrelwood.Tessarine"));
   // Done by now as a rule; a wrong argument exits below, which must not

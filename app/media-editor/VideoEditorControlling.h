@@ -70,6 +70,8 @@ class VideoEditorControlling {
 
   // Writes the current project to the archive at once.
   virtual std::expected<void, QString> saveProjectNow() = 0;
+  // The same write on a worker, ending once it is on disk.
+  virtual QCoro::Task<std::expected<void, QString>> saveProjectOffThread() { co_return saveProjectNow(); }
   // Ends once the archive read at start is in.
   virtual QCoro::Task<void> untilProjectsLoad() { co_return; }
   virtual VideoEditorRestartState restartState() const = 0;

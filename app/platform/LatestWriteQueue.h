@@ -4,7 +4,9 @@
 // A request older than the one waiting is answered at once without writing,
 // a waiting request is replaced by a newer one (its caller told it
 // succeeded, as the newer snapshot holds its changes), and a request not
-// newer than the last written one writes nothing.
+// newer than the last written one writes nothing. saveAwaited() is save()
+// for a caller that must know its state is on disk: its completion waits for
+// the write that holds it, and gets that write's result.
 //
 // Thread: any; `save`'s completion runs on the worker, after the queue's lock
 // is released. Destruction finishes a running write and then the waiting one:
@@ -18,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Orvanta {
 
@@ -51,18 +54,10 @@ class LatestWriteQueue {
   }
 
   void save(int revision, Write write, Completion completion) {
-    std::optional<Pending> replaced;
-    {
-      std::unique_lock guard(lock_);
-      if (pending_ && revision < pending_->revision) {
-        guard.unlock();
-        completion({});
-        return;
-      }
-      replaced = std::exchange(pending_, Pending{revision, std::move(write), std::move(completion)});
-    }
-    wake_.notify_one();
-    if (replaced) replaced->completion({});
+    enqueue(revision, std::move(write), std::move(completion), false);
+  }
+  void saveAwaited(int revision, Write write, Completion completion) {
+    enqueue(revision, std::move(write), std::move(completion), true);
   }
 
   // Waits for a running write, then writes on the caller's thread unless a
@@ -74,7 +69,37 @@ class LatestWriteQueue {
     int revision = 0;
     Write write;
     Completion completion;
+    bool awaited = false;
+    // Completions of awaited requests this one replaced.
+    std::vector<Completion> followers;
   };
+
+  void enqueue(int revision, Write write, Completion completion, bool awaited) {
+    Completion answerNow;
+    {
+      std::lock_guard guard(lock_);
+      if (pending_ && revision < pending_->revision) {
+        if (awaited) {
+          pending_->followers.push_back(std::move(completion));
+        } else {
+          answerNow = std::move(completion);
+        }
+      } else {
+        Pending next{revision, std::move(write), std::move(completion), awaited, {}};
+        if (pending_) {
+          next.followers = std::move(pending_->followers);
+          if (pending_->awaited) {
+            next.followers.push_back(std::move(pending_->completion));
+          } else {
+            answerNow = std::move(pending_->completion);
+          }
+        }
+        pending_ = std::move(next);
+      }
+    }
+    wake_.notify_one();
+    if (answerNow) answerNow({});
+  }
 
   void run() {
     pthread_setname_np(pthread_self(), threadName_.c_str());
@@ -87,7 +112,9 @@ class LatestWriteQueue {
         request = std::move(*pending_);
         pending_.reset();
       }
-      request.completion(writeIfNewer(request.revision, request.write));
+      const Result result = writeIfNewer(request.revision, request.write);
+      for (const auto& follower : request.followers) follower(result);
+      request.completion(result);
     }
   }
 

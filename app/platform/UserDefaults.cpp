@@ -1,11 +1,13 @@
 #include "app/platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -272,6 +274,34 @@ void UserDefaults::synchronizeAll() {
   }
 }
 
+bool UserDefaults::AllSynchronized::await_ready() {
+  // Without an event loop to resume on, the writes are made here.
+  if (QCoreApplication::instance() == nullptr) {
+    synchronizeAll();
+    return true;
+  }
+  const std::lock_guard guard(openSuitesLock());
+  return std::ranges::none_of(openSuites(),
+                              [](const UserDefaults* suite) { return suite->hasPendingChanges_ || suite->writeQueued_; });
+}
+
+void UserDefaults::AllSynchronized::await_suspend(std::coroutine_handle<> waiting) {
+  const std::lock_guard guard(openSuitesLock());
+  std::vector<UserDefaults*> writing;
+  for (auto* suite : openSuites()) {
+    if (suite->hasPendingChanges_ || suite->writeQueued_) writing.push_back(suite);
+  }
+  auto remaining = std::make_shared<std::size_t>(writing.size());
+  for (auto* suite : writing) {
+    suite->writeTimer_.stop();
+    // A write still out is followed by this one, so its answer comes after.
+    suite->hasPendingChanges_ = true;
+    suite->writeInBackground([remaining, waiting] {
+      if (--*remaining == 0) waiting.resume();
+    });
+  }
+}
+
 void UserDefaults::setSaveFailureHandler(std::function<void(const UserDefaultsSaveProblem&)> handler) {
   saveFailureHandler_ = std::move(handler);
 }
@@ -528,19 +558,25 @@ std::expected<void, UserDefaultsError> UserDefaults::write() {
   return {};
 }
 
-void UserDefaults::writeInBackground() {
-  if (!hasPendingChanges_) return;
+void UserDefaults::writeInBackground(std::function<void()> written) {
+  const bool awaited = static_cast<bool>(written);
+  // Posted to the application rather than the timer: it is owed even when
+  // the suite closes before the answer comes.
+  const auto answer = [written = std::move(written)] {
+    if (written) QMetaObject::invokeMethod(QCoreApplication::instance(), written, Qt::QueuedConnection);
+  };
+  if (!hasPendingChanges_) return answer();
   auto action = writeAction();
   if (!action) {
     failedWrite(action.error());
     qCWarning(defaultsLog) << suiteName_ << message(action.error().error).data();
-    return;
+    return answer();
   }
   hasPendingChanges_ = false;
   writeQueued_ = true;
   const int revision = writer_->nextRevision();
   queuedRevision_ = revision;
-  writer_->save(revision, std::move(*action), [this, revision](WriteResult result) {
+  auto landed = [this, revision, answer](WriteResult result) {
     // The writer goes before the timer, so the timer is here to take this.
     QMetaObject::invokeMethod(&writeTimer_, [this, revision, result = std::move(result)] {
       if (revision != queuedRevision_) return;
@@ -551,7 +587,13 @@ void UserDefaults::writeInBackground() {
       failedWrite(result.error());
       qCWarning(defaultsLog) << suiteName_ << message(result.error().error).data();
     }, Qt::QueuedConnection);
-  });
+    answer();
+  };
+  if (awaited) {
+    writer_->saveAwaited(revision, std::move(*action), std::move(landed));
+  } else {
+    writer_->save(revision, std::move(*action), std::move(landed));
+  }
 }
 
 void UserDefaults::failedWrite(const WriteFailure& failure) {

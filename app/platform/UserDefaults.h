@@ -32,8 +32,9 @@
 //
 // Owner: whoever opens a suite; a model handed a suite never outlives it.
 // Thread: main thread only. Changes are written on a coalescing timer of the
-// main event loop, by synchronize(), by synchronizeAll() (what a command
-// calls before it reports success to an assistant) and on destruction.
+// main event loop, by synchronize(), by synchronizeAll() and on destruction;
+// `co_await UserDefaults::allSynchronized()` (what a command awaits before it
+// reports success to an assistant) writes them on the suites' writers.
 // Failures: open() fails only for a name that cannot be a file name. A file
 // that is not valid JSON of the form above (nesting deeper than the shared
 // JSON bound included) is renamed aside (".corrupt", then ".corrupt-2" ...)
@@ -51,6 +52,7 @@
 #include <QTimer>
 
 #include <concepts>
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -182,6 +184,16 @@ class UserDefaults {
   // Writes the pending changes of every open suite now; failures go where
   // the timer's go (the log and the save failure handler).
   static void synchronizeAll();
+  // synchronizeAll() with the writes on the suites' own writer threads: the
+  // settings are taken as they are now, and the awaiting coroutine resumes on
+  // the main thread once each is on disk or has failed (failures go where the
+  // timer's go). A suite closed meanwhile finishes its write as it closes.
+  struct AllSynchronized {
+    bool await_ready();
+    void await_suspend(std::coroutine_handle<> waiting);
+    void await_resume() {}
+  };
+  static AllSynchronized allSynchronized() { return {}; }
 
   // Called once per suite, for the first write that fails; main thread.
   // Cleared by passing an empty function.
@@ -212,8 +224,9 @@ class UserDefaults {
   std::expected<std::function<WriteResult()>, WriteFailure> writeAction() const;
   // Writes now, on this thread, after any write the writer is running.
   std::expected<void, UserDefaultsError> write();
-  // The timer's write: on the writer's thread, the answer back here.
-  void writeInBackground();
+  // The timer's write: on the writer's thread, the answer back here;
+  // `written`, when given, runs on the main thread after it.
+  void writeInBackground(std::function<void()> written = {});
   void failedWrite(const WriteFailure& failure);
   void reportSaveFailure(UserDefaultsError error, const QString& reason);
   void reportSetAside(UserDefaultsSetAside setAside);

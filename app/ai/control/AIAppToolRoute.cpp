@@ -48,8 +48,9 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
                                             call.arguments.value_or(AIJSONValue::object()), model, std::move(progress));
     AIControlReply reply = co_await dispatching;
     // The assistant is told "done" only once the change is on disk; the
-    // settings' coalescing timer is for the views.
-    if (reply) UserDefaults::synchronizeAll();
+    // settings' coalescing timer is for the views. The write's fsync runs on
+    // the settings' writers, not here.
+    if (reply) co_await UserDefaults::allSynchronized();
     co_return reply;
   }
   if (call.scopes && call.scope) {

@@ -6,7 +6,7 @@
 // voice, onboarding, the MCP server, the capability runtime) goes through it.
 //
 // A control call that succeeds has written the settings it changed before
-// it answers (UserDefaults::synchronizeAll), so what the caller is told is
+// it answers (UserDefaults::allSynchronized, awaited), so what the caller is told is
 // done survives a crash right after.
 //
 // Thread: main thread; the model must outlive a call. Failures: an

@@ -146,7 +146,7 @@ QCoro::Task<OrvanCapabilityReply> runAndStoreCapability(OrvanCapabilityBridgeEnv
                                                         OrvanCapabilityInvocation invocation, std::stop_token stop) {
   auto running = runBridgedCapability(std::move(environment), std::move(invocation), stop);
   OrvanCapabilityReply reply = co_await running;
-  if (reply) UserDefaults::synchronizeAll();
+  if (reply) co_await UserDefaults::allSynchronized();
   co_return reply;
 }
 

@@ -140,6 +140,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool isRebuilding() const override { return isRebuilding_; }
   void prepareForTermination() override;
   std::expected<void, QString> saveProjectNow() override;
+  QCoro::Task<std::expected<void, QString>> saveProjectOffThread() override;
+  // The status row's Retry: the archive queued for the save worker at once;
+  // the status and the feedback line tell how it went.
+  void retryProjectSave();
   QCoro::Task<void> untilProjectsLoad() override;
   VideoEditorRestartState restartState() const override;
   QCoro::Task<void> restore(VideoEditorRestartState state) override;

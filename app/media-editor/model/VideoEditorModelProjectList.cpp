@@ -1,7 +1,7 @@
 // Operations on the list of saved projects: duplicating, opening and
 // deleting a project, clearing or renaming the open one, and showing the
-// archive. Each switch saves the archive at once, so its active project is
-// the one shown.
+// archive. Each switch queues a save of the archive at once, so its active
+// project is the one shown; the write runs on the save queue's worker.
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -23,7 +23,7 @@ QString listText(const char* text) { return QCoreApplication::translate("VideoEd
 void VideoEditorModel::openSavedProject(const VideoEditorSavedProject& project) {
   projectSaveTimer_.reset();
   restoreProject(project);
-  [[maybe_unused]] auto saved = saveProjectNow();
+  queueProjectSave();
 }
 
 bool VideoEditorModel::duplicateCurrentProject() {
@@ -31,7 +31,9 @@ bool VideoEditorModel::duplicateCurrentProject() {
   endDrags();
   commitKeyframeEdit();
   commitCropGesture();
-  if (auto saved = saveProjectNow(); !saved) return false;
+  // Nothing is saved over an archive that failed to load or is not read yet.
+  if (store_ && (projectLoadError_ || isLoadingProjects_)) return false;
+  captureCurrentProject();
   const auto source = std::find_if(savedProjects_.begin(), savedProjects_.end(),
                                    [&](const auto& project) { return project.id == currentProjectID_; });
   if (source == savedProjects_.end()) return false;
@@ -48,16 +50,6 @@ bool VideoEditorModel::duplicateCurrentProject() {
   copy.name = name;
   copy.createdAt = wholeSecondNow();
   copy.updatedAt = copy.createdAt;
-  if (store_) {
-    auto projects = savedProjects_;
-    projects.push_back(copy);
-    const VideoEditorProjectArchive archive{VideoEditorProjectArchive::currentVersion, copy.id, std::move(projects)};
-    if (auto written = store_->writer().saveNow(store_->writer().nextRevision(),
-                                                store_->writeAction(archive, heldStillPaths())); !written) {
-      setFeedback(listText("Could not save project: %1").arg(written.error().description));
-      return false;
-    }
-  }
   savedProjects_.push_back(copy);
   emit savedProjectsChanged();
   openSavedProject(copy);
@@ -86,7 +78,7 @@ void VideoEditorModel::deleteProject(QUuid projectID) {
   if (savedProjects_.empty()) savedProjects_.push_back(makeEmptyProject(untitledProjectName()));
   emit savedProjectsChanged();
   if (!wasOpen) {
-    [[maybe_unused]] auto saved = saveProjectNow();
+    queueProjectSave();
     return;
   }
   endDrags();

@@ -361,6 +361,20 @@ QCoro::Task<std::expected<void, VideoEditorArchiveError>> VideoEditorModel::save
   co_return result;
 }
 
+QCoro::Task<std::expected<void, QString>> VideoEditorModel::saveProjectOffThread() {
+  QPointer<VideoEditorModel> self(this);
+  auto saving = saveProjectsInBackground();
+  const auto saved = co_await saving;
+  if (saved) co_return std::expected<void, QString>{};
+  if (self && !projectLoadError_) setFeedback(projectText("Could not save project: %1").arg(saved.error().description));
+  co_return std::unexpected(saved.error().description);
+}
+
+void VideoEditorModel::retryProjectSave() {
+  projectSaveTimer_.reset();
+  queueProjectSave();
+}
+
 std::expected<void, QString> VideoEditorModel::saveProjectNow() {
   auto saved = saveProjectsNow();
   if (saved) return {};

@@ -70,7 +70,7 @@ VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* pa
   saveStatus_->setObjectName(QStringLiteral("videoEditorSaveStatus"));
   row->addWidget(saveStatus_);
   retrySave_ = new QPushButton(tr("Retry Save"), this);
-  connect(retrySave_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saved = editor_.saveProjectNow(); });
+  connect(retrySave_, &QPushButton::clicked, this, [this] { editor_.retryProjectSave(); });
   row->addWidget(retrySave_);
 
   for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::isRebuildingChanged,

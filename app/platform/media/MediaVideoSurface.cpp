@@ -1,9 +1,6 @@
 #include "app/platform/media/MediaVideoSurface.h"
 
-#include <QGuiApplication>
 #include <QMetaObject>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLPixelTransferOptions>
 #include <QOpenGLTexture>
@@ -15,28 +12,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/platform/media/MediaOpenGLProbe.h"
+
 namespace Orvanta {
-
-namespace {
-
-// Asked once, on the main thread: whether a context can be made current at
-// all here (the offscreen platform and a display without GL cannot).
-bool surfaceCanUseOpenGL() {
-  static const bool usable = [] {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == u"offscreen" || platform == u"minimal") return false;
-    QOffscreenSurface probe;
-    probe.create();
-    QOpenGLContext context;
-    if (!probe.isValid() || !context.create()) return false;
-    const bool current = context.makeCurrent(&probe);
-    if (current) context.doneCurrent();
-    return current;
-  }();
-  return usable;
-}
-
-}  // namespace
 
 // The mailbox: `waiting` is written by any thread under the mutex; `shown`
 // and the texture belong to the main thread.
@@ -140,10 +118,24 @@ class MediaVideoSurface::GLView : public QOpenGLWidget, protected QOpenGLFunctio
 MediaVideoSurface::MediaVideoSurface(QWidget* parent) : QWidget(parent), state_(std::make_shared<State>()) {
   state_->widget = this;
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (surfaceCanUseOpenGL()) {
-    glView_ = new GLView(*state_, this);
-    glView_->setGeometry(rect());
+  // Drawn by the painter until the process knows whether OpenGL works; the
+  // GL view then takes over in place, with the frame shown.
+  if (openGLProbeAnswer() == true) {
+    makeGLView();
+  } else if (!openGLProbeAnswer()) {
+    whenOpenGLProbed(this, [this](bool usable) {
+      if (usable) makeGLView();
+    });
   }
+}
+
+void MediaVideoSurface::makeGLView() {
+  if (glView_ != nullptr) return;
+  glView_ = new GLView(*state_, this);
+  glView_->setGeometry(rect());
+  if (isVisible()) glView_->show();
+  state_->textureStale = true;
+  repaintPicture();
 }
 
 MediaVideoSurface::~MediaVideoSurface() {

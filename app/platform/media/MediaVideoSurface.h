@@ -2,8 +2,9 @@
 // A widget that shows a player's pictures: the newest frame handed to it
 // (a one-slot mailbox, so a slow screen drops frames instead of queueing
 // them), drawn as one texture with OpenGL, or with QPainter where OpenGL is
-// not to be had, filling or fitting the widget by the frame's aspect. It
-// repaints only when a new frame arrives or its size changes.
+// not to be had (and until the process knows whether it is), filling or
+// fitting the widget by the frame's aspect. It repaints only when a new frame
+// arrives or its size changes.
 //
 // Owner: its parent widget. Thread: present() from any thread; the rest on
 // the main thread.
@@ -51,6 +52,7 @@ class MediaVideoSurface : public QWidget {
   struct State;
   class GLView;
   void repaintPicture();
+  void makeGLView();
 
   std::shared_ptr<State> state_;
   GLView* glView_ = nullptr;

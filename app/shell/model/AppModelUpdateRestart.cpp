@@ -69,7 +69,10 @@ QCoro::Task<std::expected<void, QString>> AppModel::prepareForUpdateRestart(std:
     auto loading = services_.videoEditor->untilProjectsLoad();
     co_await loading;
     if (!self) co_return std::unexpected(translated("The restart was cancelled."));
-    if (auto saved = services_.videoEditor->saveProjectNow(); !saved) co_return std::unexpected(saved.error());
+    auto saving = services_.videoEditor->saveProjectOffThread();
+    const auto saved = co_await saving;
+    if (!self) co_return std::unexpected(translated("The restart was cancelled."));
+    if (!saved) co_return std::unexpected(saved.error());
   }
   if (services_.synthesizer) {
     auto saving = services_.synthesizer->saveSession(synthSessionURL);

@@ -6,6 +6,7 @@
 
 #include "app/shell/model/AppModel.h"
 #include "app/shell/desktop/EditableTextResponder.h"
+#include "app/shell/desktop/NameOnlyFileIcons.h"
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
 
 namespace Orvanta {
@@ -25,11 +26,19 @@ QList<QUrl> runOpenMediaDialog(bool audioOnly) {
   const QString movies = QObject::tr("Movies and audio (*.mp4 *.mov *.m4v *.mkv *.webm *.avi *.wav *.aif *.aiff "
                                      "*.mp3 *.m4a *.aac *.flac *.ogg *.opus *.png *.jpg *.jpeg *.heic *.tif *.tiff "
                                      "*.gif *.bmp *.webp)");
-  return QFileDialog::getOpenFileUrls(nullptr, QObject::tr("Add Media…"), QUrl(), audioOnly ? audio : movies);
+  NameOnlyFileIcons icons;
+  QFileDialog dialog(nullptr, QObject::tr("Add Media…"));
+  dialog.setIconProvider(&icons);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilter(audioOnly ? audio : movies);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedUrls();
 }
 
 std::optional<QUrl> runMovieSaveDialog() {
+  NameOnlyFileIcons icons;
   QFileDialog dialog(nullptr, QObject::tr("Export"));
+  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QObject::tr("MPEG-4 movie (*.mp4)"));
   dialog.setDefaultSuffix(QStringLiteral("mp4"));

@@ -16,6 +16,9 @@ inline void waitForProjectsLoad(const Orvanta::VideoEditorModel& model) {
       [&] { return !model.isLoadingProjects() && model.saveStatus() != QStringLiteral("Saving\u2026"); }, 10000));
 }
 
+// Switching, duplicating or deleting a project queues its save at once.
+inline void waitForSaves(const Orvanta::VideoEditorModel& model) { waitForProjectsLoad(model); }
+
 inline std::unique_ptr<Orvanta::VideoEditorModel> loadedVideoEditor(std::unique_ptr<Orvanta::VideoEditorModel> model) {
   waitForProjectsLoad(*model);
   return model;

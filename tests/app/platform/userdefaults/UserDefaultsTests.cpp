@@ -5,17 +5,26 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <expected>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "app/platform/LatestWriteQueue.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -463,6 +472,92 @@ TEST_F(UserDefaultsTest, SynchronizeAllWritesEverySuiteWithPendingChangesAtOnce)
             QStringLiteral("acknowledged"));
   EXPECT_TRUE(UserDefaults::open("com.kestrelwood.Wrenfield", home.path()).value()->boolValue("onlyOther"));
   EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Kestrelwood.json"));
+}
+
+QCoro::Task<void> awaitAllSynchronized(bool& ended) {
+  co_await UserDefaults::allSynchronized();
+  ended = true;
+}
+
+// What an assistant is told is done: the await ends, from the event loop,
+// once every suite's state is on disk, a suite whose write fails has told
+// its handler, and a suite closed while its write is out counts too.
+TEST_F(UserDefaultsTest, AllSynchronizedEndsOnceEverySuitesWriteHasLanded) {
+  auto current = open();
+  auto closing = open("com.kestrelwood.Wrenfield");
+  writeFile(home.path() / "notAFolder", "");
+  auto failing = UserDefaults::open("com.kestrelwood.Kestrelwood", home.path() / "notAFolder").value();
+  std::vector<UserDefaultsSaveProblem> reported;
+  failing->setSaveFailureHandler([&](const UserDefaultsSaveProblem& problem) { reported.push_back(problem); });
+  current->set("desktopNote", "acknowledged");
+  closing->set("onlyOther", true);
+  failing->set("lost", true);
+
+  bool ended = false;
+  auto awaiting = awaitAllSynchronized(ended);
+  EXPECT_FALSE(ended) << "written on this thread";
+  closing.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10'000));
+  EXPECT_EQ(UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value()->string("desktopNote"),
+            QStringLiteral("acknowledged"));
+  EXPECT_TRUE(UserDefaults::open("com.kestrelwood.Wrenfield", home.path()).value()->boolValue("onlyOther"));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].error, UserDefaultsError::folderUnavailable);
+
+  // Nothing pending: it ends at once.
+  ended = false;
+  failing.reset();
+  auto idle = awaitAllSynchronized(ended);
+  EXPECT_TRUE(ended);
+}
+
+// A write that must be on disk before its caller hears: replaced by a newer
+// state while it waits, it is answered after that one's write, with its
+// result; a plain save replaced so is answered at once.
+TEST(LatestWriteQueueTest, AnAwaitedSaveIsAnsweredByTheWriteThatHoldsIt) {
+  using Result = std::expected<void, int>;
+  Orvanta::LatestWriteQueue<Result> queue("test.save");
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  std::vector<std::string> events;
+  const auto note = [&](std::string event) {
+    const std::lock_guard guard(lock);
+    events.push_back(std::move(event));
+    changed.notify_all();
+  };
+  const auto seen = [&](const std::string& event) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10),
+                            [&] { return std::ranges::find(events, event) != events.end(); });
+  };
+  queue.save(queue.nextRevision(), [&]() -> Result {
+    note("first written");
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return released; });
+    return {};
+  }, [&](Result) { note("first answered"); });
+  ASSERT_TRUE(seen("first written"));
+  queue.saveAwaited(queue.nextRevision(), [&]() -> Result { note("awaited written"); return {}; },
+                    [&](Result result) { note(result ? "awaited answered" : "awaited failed"); });
+  queue.save(queue.nextRevision(), [&]() -> Result { note("newer written"); return {}; },
+             [&](Result) { note("newer answered"); });
+  queue.save(queue.nextRevision(), [&]() -> Result { return std::unexpected(7); }, [&](Result result) {
+    note(result ? "newest answered" : "newest failed");
+  });
+  {
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(std::ranges::count(events, "newer answered"), 1) << "a plain save hears at once";
+    EXPECT_TRUE(std::ranges::none_of(events, [](const std::string& event) { return event.starts_with("awaited"); }))
+        << "answered before any write held it";
+    released = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(seen("newest failed"));
+  ASSERT_TRUE(seen("awaited failed")) << "with the result of the write that held it";
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(std::ranges::count(events, "awaited written"), 0);
+  EXPECT_EQ(std::ranges::count(events, "newer written"), 0);
 }
 
 // JSON from outside nests at most 64 deep: the settings file and the

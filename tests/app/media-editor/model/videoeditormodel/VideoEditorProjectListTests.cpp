@@ -53,6 +53,7 @@ TEST_F(ProjectListTest, DuplicateNamesTheCopyCaseSensitivelyAndOpensItFromTheArc
   model->selectClip(firstClip);
   model->removeClip(firstClip);
   ASSERT_TRUE(model->duplicateCurrentProject());
+  OrvantaTest::waitForSaves(*model);
 
   EXPECT_EQ(model->projectName(), QStringLiteral("Trip Copy 3"));
   EXPECT_NE(model->currentProjectID(), trip.id);
@@ -93,22 +94,27 @@ TEST_F(ProjectListTest, NewOpenAndDeleteSwitchProjectsAndSaveAtOnce) {
   model->openProject(seeded);
   EXPECT_EQ(model->currentProjectID(), seeded);
   EXPECT_EQ(model->clips().size(), 5u);
+  OrvantaTest::waitForSaves(*model);
   EXPECT_EQ(written().activeProjectID, seeded);
   const auto before = written();
   model->openProject(seeded);
   model->openProject(QUuid::createUuid());
+  OrvantaTest::waitForSaves(*model);
   EXPECT_EQ(written(), before);
 
   // Deleting another project leaves the open one; deleting the open one
   // opens the newest left.
   model->deleteProject(second);
+  OrvantaTest::waitForSaves(*model);
   EXPECT_EQ(model->currentProjectID(), seeded);
   EXPECT_EQ(written().projects.size(), 2u);
   clock->advance(5);
   model->deleteProject(seeded);
+  OrvantaTest::waitForSaves(*model);
   EXPECT_NE(model->currentProjectID(), seeded);
   EXPECT_EQ(written().projects.size(), 1u);
   model->deleteProject(model->currentProjectID());
+  OrvantaTest::waitForSaves(*model);
   const auto last = written();
   ASSERT_EQ(last.projects.size(), 1u);
   EXPECT_EQ(last.projects.front().name, QStringLiteral("Untitled Project"));

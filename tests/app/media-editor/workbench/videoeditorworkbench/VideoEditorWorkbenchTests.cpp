@@ -202,6 +202,16 @@ TEST_F(WorkbenchTest, TheStatusRowOffersWhatTheEditorCanDoNow) {
   EXPECT_FALSE(editor->saveProjectNow());
   EXPECT_TRUE(editor->saveFailed());
   EXPECT_FALSE(row->retrySave()->isHidden());
+  // Retry goes to the save worker: the click returns with the save under
+  // way, and once the folder can be made again it lands.
+  std::filesystem::remove(root);
+  row->retrySave()->click();
+  EXPECT_EQ(editor->saveStatus(), QStringLiteral("Saving\u2026"));
+  EXPECT_TRUE(row->retrySave()->isHidden());
+  OrvantaTest::waitForSaves(*editor);
+  EXPECT_FALSE(editor->saveFailed());
+  EXPECT_TRUE(std::filesystem::exists(root / "projects.json"));
+  EXPECT_TRUE(row->retrySave()->isHidden());
 }
 
 TEST_F(WorkbenchTest, PinchDragAndDoubleClickCropTheSelectedVideoClip) {

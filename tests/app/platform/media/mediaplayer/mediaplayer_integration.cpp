@@ -23,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/platform/media/MediaOpenGLProbe.h"
 #include "app/platform/media/MediaPlayer.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/support/DummyTwoScreenServer.h"
@@ -246,11 +247,15 @@ TEST(PlayerOnScreenChild, ShowsTheFrameOfTheClockAndHoldsItWhilePaused) {
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* surface = new MediaVideoSurface(&window);
+  // The driver load is a worker's: the surface starts with the painter.
+  EXPECT_FALSE(openGLProbeAnswer().has_value()) << "OpenGL was probed as the surface was made";
   layout->addWidget(surface);
   window.resize(320, 240);
   window.move(100, 100);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([] { return openGLProbeAnswer().has_value(); }, 30'000));
+  EXPECT_EQ(surface->usesOpenGL(), *openGLProbeAnswer());
   std::printf("OPENGL %d\n", surface->usesOpenGL() ? 1 : 0);
   std::fflush(stdout);
 

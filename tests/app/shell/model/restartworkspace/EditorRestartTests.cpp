@@ -4,6 +4,7 @@
 // "Recovered Audio Project", or is reported whole when a clip is damaged.
 #include "TestPaths.h"
 #include <QCoreApplication>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -71,12 +72,14 @@ class EditorRestartTest : public ::testing::Test {
     model_->crashWatchdogCandidates = {QStringLiteral(ORVANTA_WATCHDOG_PATH)};
   }
 
-  // Lets the editor's rebuild and the waits for it pass.
+  // Lets the editor's rebuild and the waits for it pass, and the save on
+  // a worker end.
   template <typename Task>
   void drive(Task& task) {
     for (int i = 0; i < 100 && !task.isReady(); ++i) {
       clock_->advance(0.1);
       QCoreApplication::processEvents();
+      if (!task.isReady()) QTest::qWaitFor([&] { return task.isReady(); }, 50);
     }
     ASSERT_TRUE(task.isReady());
   }

@@ -1,0 +1,83 @@
+#include "app/platform/media/MediaOpenGLProbe.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <utility>
+#include <vector>
+
+namespace Orvanta {
+
+namespace {
+
+struct Probe {
+  std::optional<bool> answer;
+  bool started = false;
+  std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> waiting;
+};
+
+Probe& probe() {
+  static Probe shared;
+  return shared;
+}
+
+// Main thread, once the driver is loaded (or could not be).
+void finish(bool contextMade) {
+  bool usable = false;
+  if (contextMade) {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (surface.isValid() && context.create()) {
+      usable = context.makeCurrent(&surface);
+      if (usable) context.doneCurrent();
+    }
+  }
+  auto& state = probe();
+  state.answer = usable;
+  for (auto& [context, answer] : std::exchange(state.waiting, {})) {
+    if (context) answer(usable);
+  }
+}
+
+void start() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == u"offscreen" || platform == u"minimal") {
+    QMetaObject::invokeMethod(qApp, [] { finish(false); }, Qt::QueuedConnection);
+    return;
+  }
+  // Qt's own check whether contexts may be made on other threads makes a
+  // context itself, so it runs on the worker too; where the answer is no,
+  // the check that follows runs on the main thread, as it did before.
+  QPointer<QObject> application = qApp;
+  QThreadPool::globalInstance()->start([application] {
+    bool made = true;
+    if (QOpenGLContext::supportsThreadedOpenGL()) {
+      QOpenGLContext context;
+      made = context.create();
+    }
+    if (application) QMetaObject::invokeMethod(application, [made] { finish(made); }, Qt::QueuedConnection);
+  });
+}
+
+}  // namespace
+
+std::optional<bool> openGLProbeAnswer() { return probe().answer; }
+
+void whenOpenGLProbed(QObject* context, std::function<void(bool usable)> answer) {
+  auto& state = probe();
+  if (state.answer) {
+    QMetaObject::invokeMethod(
+        context, [answer = std::move(answer), usable = *state.answer] { answer(usable); }, Qt::QueuedConnection);
+    return;
+  }
+  state.waiting.emplace_back(context, std::move(answer));
+  if (std::exchange(state.started, true)) return;
+  start();
+}
+
+}  // namespace Orvanta
