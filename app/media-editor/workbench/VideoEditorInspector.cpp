@@ -19,6 +19,7 @@
 
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
+#include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
@@ -424,6 +425,8 @@ void VideoEditorInspectorColumn::buildClipSection() {
   column_->addWidget(colorDivider_);
   colorPanel_ = new VideoEditorColorInspector(editor_, this);
   column_->addWidget(colorPanel_);
+  soundPanel_ = new VideoEditorSoundInspector(editor_, this);
+  column_->addWidget(soundPanel_);
 
   clipHint_ = label(QString(), 8, QFont::Medium, 0.42, this);
   clipHint_->setObjectName(QStringLiteral("inspectorClipHint"));
@@ -506,6 +509,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);
   colorPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
+  soundPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   captionPanel_->setAppearance(ink);
   refresh();
 }
@@ -543,6 +547,7 @@ void VideoEditorInspectorColumn::refresh() {
     levelRow_->setVisible(false);
     colorDivider_->setVisible(false);
     colorPanel_->setVisible(false);
+    soundPanel_->setVisible(false);
   }
   prompt_->setVisible(shown == VideoEditorInspectorSelection::prompt);
   gestureHint_->setVisible(!audioMode);
@@ -626,9 +631,14 @@ void VideoEditorInspectorColumn::refreshClip(const VideoEditorClip& clip, bool a
   // The colour panel is not locked with the clip's track: its edits skip
   // locked clips themselves.
   const bool showsColor = !audioMode && clip.kind == VideoEditorMediaKind::video && !showsAudio_;
-  colorDivider_->setVisible(showsColor);
   colorPanel_->setVisible(showsColor);
   if (showsColor) colorPanel_->setClip(clip);
+  // The sound side: the header's button turned to sound, or audio mode.
+  const bool showsSound = clip.hasAudio && clip.includesAudio &&
+                          (audioMode || showsAudio_ || clip.kind == VideoEditorMediaKind::audio);
+  colorDivider_->setVisible(showsColor || showsSound);
+  soundPanel_->setVisible(showsSound);
+  if (showsSound) soundPanel_->setClip(clip);
   clipHint_->setText(audioMode ? tr("Right-click for audio level, fades, copy and paste. Video soundtrack edits also "
                                     "affect the video clip.")
                                : tr("Right-click for audio, fades, opacity, duplicate, and detach."));

@@ -34,6 +34,7 @@ class AppModel;
 class HoverButton;
 class VideoEditorCaptionInspector;
 class VideoEditorColorInspector;
+class VideoEditorSoundInspector;
 namespace inspector {
 class LineLimitedLabel;
 }
@@ -122,6 +123,7 @@ class VideoEditorInspectorColumn : public QWidget {
   QCheckBox* titleShadowSwitch() const { return titleShadow_; }
   VideoEditorCaptionInspector* captionPanel() const { return captionPanel_; }
   VideoEditorColorInspector* colorPanel() const { return colorPanel_; }
+  VideoEditorSoundInspector* soundPanel() const { return soundPanel_; }
 
   // Brings every row up to date with the model.
   void refresh();
@@ -194,6 +196,7 @@ class VideoEditorInspectorColumn : public QWidget {
   QToolButton* fadeOut_;
   QWidget* colorDivider_;
   VideoEditorColorInspector* colorPanel_;
+  VideoEditorSoundInspector* soundPanel_;
   QLabel* clipHint_;
   QLabel* prompt_;
 

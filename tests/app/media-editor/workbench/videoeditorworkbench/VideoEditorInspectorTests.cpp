@@ -159,6 +159,12 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
                                            "inspectorGestureHint"}));
   editor->updatePreviewCropScale(1);
   EXPECT_FALSE(column->findChild<QLabel*>("inspectorPosition")->isVisibleTo(column.get()));
+  // The header's button turns the section to the clip's sound and back.
+  column->findChild<HoverButton*>("inspectorClipSettings")->click();
+  EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorDivider",
+                                           "videoEditorSoundInspector", "inspectorClipHint", "inspectorGestureHint"}));
+  column->findChild<HoverButton*>("inspectorClipSettings")->click();
+  EXPECT_TRUE(column->findChild<QWidget*>("videoEditorColorInspector")->isVisibleTo(column.get()));
 
   editor->selectTextClip(editor->textClips()[0].id);
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorTextStyling", "inspectorGestureHint"}));
@@ -170,7 +176,7 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorPrompt"}));
   editor->selectClip(id(*editor, 4));
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorLevelAndFades",
-                                                "inspectorClipHint"}));
+                                                "inspectorDivider", "videoEditorSoundInspector", "inspectorClipHint"}));
   EXPECT_EQ(text("inspectorClipHint"),
             "Right-click for audio level, fades, copy and paste. Video soundtrack edits also affect the video clip.");
   // A title selected in audio mode leaves the clip's settings or the prompt.
