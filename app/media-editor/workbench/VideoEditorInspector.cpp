@@ -19,6 +19,7 @@
 
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
+#include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
@@ -427,6 +428,24 @@ void VideoEditorInspectorColumn::buildClipSection() {
   column_->addWidget(colorPanel_);
   soundPanel_ = new VideoEditorSoundInspector(editor_, this);
   column_->addWidget(soundPanel_);
+  // The sound shaping rows below the sound panel.
+  shaping_ = new QWidget(this);
+  shaping_->setObjectName(QStringLiteral("inspectorSoundShaping"));
+  auto* shaping = new QVBoxLayout(shaping_);
+  shaping->setContentsMargins(0, 0, 0, 0);
+  shaping->setSpacing(5);
+  auto* compressionRow = new QHBoxLayout;
+  compressionRow->addWidget(label(tr("COMPRESSION"), 8, QFont::Bold, 0.5, shaping_));
+  compressionRow->addStretch(1);
+  compression_ = new VideoEditorCompressionKnob(shaping_);
+  compression_->setObjectName(QStringLiteral("inspectorCompression"));
+  connect(compression_, &VideoEditorCompressionKnob::selected, this, [this](VideoEditorCompression value) {
+    if (sectionClip_) editor_.setCompression(value, sectionClip_->id);
+  });
+  compressionRow->addWidget(compression_);
+  shaping->addLayout(compressionRow);
+  shaping->addWidget(label(tr("Smooth loud peaks · no automatic gain boost"), 8, QFont::Medium, 0.42, shaping_));
+  column_->addWidget(shaping_);
 
   clipHint_ = label(QString(), 8, QFont::Medium, 0.42, this);
   clipHint_->setObjectName(QStringLiteral("inspectorClipHint"));
@@ -510,6 +529,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   linked_->setPalette(accent);
   colorPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   soundPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
+  compression_->setColors(ink, palette().color(QPalette::Highlight));
   captionPanel_->setAppearance(ink);
   refresh();
 }
@@ -548,6 +568,7 @@ void VideoEditorInspectorColumn::refresh() {
     colorDivider_->setVisible(false);
     colorPanel_->setVisible(false);
     soundPanel_->setVisible(false);
+    shaping_->setVisible(false);
   }
   prompt_->setVisible(shown == VideoEditorInspectorSelection::prompt);
   gestureHint_->setVisible(!audioMode);
@@ -638,7 +659,13 @@ void VideoEditorInspectorColumn::refreshClip(const VideoEditorClip& clip, bool a
                           (audioMode || showsAudio_ || clip.kind == VideoEditorMediaKind::audio);
   colorDivider_->setVisible(showsColor || showsSound);
   soundPanel_->setVisible(showsSound);
-  if (showsSound) soundPanel_->setClip(clip);
+  shaping_->setVisible(showsSound);
+  if (showsSound) {
+    soundPanel_->setClip(clip);
+    compression_->showValue(clip.compression);
+    soundPanel_->setEnabled(!locked);
+    shaping_->setEnabled(!locked);
+  }
   clipHint_->setText(audioMode ? tr("Right-click for audio level, fades, copy and paste. Video soundtrack edits also "
                                     "affect the video clip.")
                                : tr("Right-click for audio, fades, opacity, duplicate, and detach."));

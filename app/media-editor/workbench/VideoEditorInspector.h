@@ -35,6 +35,7 @@ class HoverButton;
 class VideoEditorCaptionInspector;
 class VideoEditorColorInspector;
 class VideoEditorSoundInspector;
+class VideoEditorCompressionKnob;
 namespace inspector {
 class LineLimitedLabel;
 }
@@ -124,6 +125,7 @@ class VideoEditorInspectorColumn : public QWidget {
   VideoEditorCaptionInspector* captionPanel() const { return captionPanel_; }
   VideoEditorColorInspector* colorPanel() const { return colorPanel_; }
   VideoEditorSoundInspector* soundPanel() const { return soundPanel_; }
+  VideoEditorCompressionKnob* compressionKnob() const { return compression_; }
 
   // Brings every row up to date with the model.
   void refresh();
@@ -197,6 +199,8 @@ class VideoEditorInspectorColumn : public QWidget {
   QWidget* colorDivider_;
   VideoEditorColorInspector* colorPanel_;
   VideoEditorSoundInspector* soundPanel_;
+  QWidget* shaping_;
+  VideoEditorCompressionKnob* compression_;
   QLabel* clipHint_;
   QLabel* prompt_;
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
+#include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorInspector.h"
@@ -162,7 +164,8 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   // The header's button turns the section to the clip's sound and back.
   column->findChild<HoverButton*>("inspectorClipSettings")->click();
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorDivider",
-                                           "videoEditorSoundInspector", "inspectorClipHint", "inspectorGestureHint"}));
+                                           "videoEditorSoundInspector", "inspectorSoundShaping", "inspectorClipHint",
+                                           "inspectorGestureHint"}));
   column->findChild<HoverButton*>("inspectorClipSettings")->click();
   EXPECT_TRUE(column->findChild<QWidget*>("videoEditorColorInspector")->isVisibleTo(column.get()));
 
@@ -176,12 +179,31 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorPrompt"}));
   editor->selectClip(id(*editor, 4));
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorLevelAndFades",
-                                                "inspectorDivider", "videoEditorSoundInspector", "inspectorClipHint"}));
+                                                "inspectorDivider", "videoEditorSoundInspector", "inspectorSoundShaping",
+                                                "inspectorClipHint"}));
   EXPECT_EQ(text("inspectorClipHint"),
             "Right-click for audio level, fades, copy and paste. Video soundtrack edits also affect the video clip.");
   // A title selected in audio mode leaves the clip's settings or the prompt.
   editor->selectTextClip(editor->textClips()[0].id);
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorPrompt"}));
+}
+
+TEST_F(InspectorTest, TheCompressionKnobWritesTheClipAndFollowsUndoAndLocks) {
+  make(project());
+  editor->setAudioMode(true);
+  editor->selectClip(id(*editor, 4));
+  auto* knob = column->compressionKnob();
+  ASSERT_TRUE(knob->isVisibleTo(column.get()));
+  const auto depth = editor->undoDepth();
+  knob->select(2);
+  EXPECT_EQ(clip(*editor, 4).compression, VideoEditorCompression::balanced);
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  editor->undo();
+  EXPECT_EQ(knob->value(), VideoEditorCompression::off);
+  EXPECT_TRUE(column->soundPanel()->isEnabled());
+  editor->selectClip(id(*editor, 3));  // on the locked track
+  EXPECT_FALSE(knob->isEnabled());
+  EXPECT_FALSE(column->soundPanel()->isEnabled());
 }
 
 TEST_F(InspectorTest, TheSummaryCountsWhatEachModeCountsAndTheDetailsStartClosed) {
