@@ -36,6 +36,8 @@ class VideoEditorCaptionInspector;
 class VideoEditorColorInspector;
 class VideoEditorSoundInspector;
 class VideoEditorCompressionKnob;
+class VideoEditorEqualizerGraph;
+class VideoEditorFiveBandEqualizer;
 namespace inspector {
 class LineLimitedLabel;
 }
@@ -126,6 +128,11 @@ class VideoEditorInspectorColumn : public QWidget {
   VideoEditorColorInspector* colorPanel() const { return colorPanel_; }
   VideoEditorSoundInspector* soundPanel() const { return soundPanel_; }
   VideoEditorCompressionKnob* compressionKnob() const { return compression_; }
+  VideoEditorFiveBandEqualizer* fiveBandEqualizer() const { return fiveBand_; }
+  HoverButton* equalizerDetailButton() const { return equalizerDetail_; }
+  // The open 31-band popup's graph; none once it closed.
+  VideoEditorEqualizerGraph* equalizerGraph() const;
+  void toggleDetailedEqualizer();
 
   // Brings every row up to date with the model.
   void refresh();
@@ -201,6 +208,10 @@ class VideoEditorInspectorColumn : public QWidget {
   VideoEditorSoundInspector* soundPanel_;
   QWidget* shaping_;
   VideoEditorCompressionKnob* compression_;
+  HoverButton* equalizerDetail_;
+  VideoEditorFiveBandEqualizer* fiveBand_;
+  QPointer<VideoEditorEqualizerGraph> equalizerGraph_;
+  QColor shapingInk_ = Qt::white;
   QLabel* clipHint_;
   QLabel* prompt_;
 
