@@ -96,42 +96,19 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  disclosure_ = new HoverButton(tr("Properties"), this);
-  disclosure_->setObjectName(QStringLiteral("colorPropertiesToggle"));
-  disclosure_->setAccessibleName(tr("Properties"));
-  disclosure_->setCheckable(true);
-  disclosure_->setContentPadding(0, 2);
+  const VideoEditorPanelGroup group = makePanelGroup(tr("Properties"), "colorPropertiesToggle", 10, this, outer);
+  disclosure_ = group.toggle;
+  content_ = group.content;
   connect(disclosure_, &QAbstractButton::clicked, this, [this](bool open) { setExpanded(open); });
-  outer->addWidget(disclosure_, 0, Qt::AlignLeft);
-
-  content_ = new QWidget(this);
-  auto* stack = new QVBoxLayout(content_);
-  stack->setContentsMargins(0, 8, 0, 0);
-  stack->setSpacing(10);
-  outer->addWidget(content_);
+  auto* stack = group.stack;
   notice_ = new VideoEditorSelectionNotice(editor_, VideoEditorNoticeKind::color, content_);
   stack->addWidget(notice_);
   const auto addRow = [&](Row row) {
     const RowKind& kind = rowKinds()[row];
     SliderRow& entry = rows_[row];
     const QString title = row < temperature ? tr(kind.title) : QString::fromLatin1(kind.title);
-    entry.block = new QWidget(content_);
+    entry = makeSliderRow(title, kind.low, kind.high, content_);
     entry.block->setObjectName(QStringLiteral("colorSlider:") + QString::fromLatin1(kind.title));
-    auto* block = new QVBoxLayout(entry.block);
-    block->setContentsMargins(0, 0, 0, 0);
-    block->setSpacing(3);
-    auto* line = new QHBoxLayout;
-    entry.title = new QLabel(title, entry.block);
-    entry.value = new QLabel(entry.block);
-    entry.value->setObjectName(QStringLiteral("value"));
-    line->addWidget(entry.title);
-    line->addStretch(1);
-    line->addWidget(entry.value);
-    block->addLayout(line);
-    entry.slider = new VideoEditorInspectorSlider(kind.low, kind.high, entry.block);
-    entry.slider->setAccessibleName(title);
-    entry.slider->setFixedHeight(16);
-    block->addWidget(entry.slider);
     connect(entry.slider, &VideoEditorInspectorSlider::edited, this, [this, row](double value) { edit(row, value); });
     connect(entry.slider, &VideoEditorInspectorSlider::editingEnded, this, &VideoEditorColorInspector::endGroup);
     stack->addWidget(entry.block);
@@ -246,9 +223,7 @@ void VideoEditorColorInspector::setAppearance(const QColor& ink, const QColor& a
 
 void VideoEditorColorInspector::setExpanded(bool expanded) {
   expanded_ = expanded;
-  disclosure_->setChecked(expanded);
-  disclosure_->setText((expanded ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + tr("Properties"));
-  content_->setVisible(expanded);
+  showPanelGroup({disclosure_, content_, nullptr}, tr("Properties"), expanded);
 }
 
 int VideoEditorColorInspector::channel() const { return plot_->channel(); }
@@ -345,10 +320,7 @@ void VideoEditorColorInspector::refresh() {
   }
   for (int row = 0; row < rowCount; ++row) {
     const double value = rowValue(Row(row));
-    SliderRow& entry = rows_[std::size_t(row)];
-    if (!entry.slider->isSliderDown() || std::abs(entry.slider->realValue() - value) > 1e-9) entry.slider->showValue(value);
-    const QString label = rowKinds()[std::size_t(row)].label(value);
-    if (entry.value->text() != label) entry.value->setText(label);
+    showSliderRow(rows_[std::size_t(row)], value, rowKinds()[std::size_t(row)].label(value));
   }
   plot_->setCurves(liveColor().curves);
 }

@@ -16,13 +16,13 @@
 #include <optional>
 
 #include "app/media-editor/VideoEditorRecords.h"
+#include "app/media-editor/adjust/VideoEditorFineSlider.h"
 
 class QLabel;
 
 namespace Orvanta {
 
 class HoverButton;
-class VideoEditorInspectorSlider;
 class VideoEditorModel;
 class VideoEditorSelectionNotice;
 class VideoEditorToneCurvePlot;
@@ -63,12 +63,7 @@ class VideoEditorColorInspector : public QWidget {
   VideoEditorSelectionNotice* selectionNotice() const { return notice_; }
 
  private:
-  struct SliderRow {
-    QWidget* block = nullptr;
-    QLabel* title = nullptr;
-    QLabel* value = nullptr;
-    VideoEditorInspectorSlider* slider = nullptr;
-  };
+  using SliderRow = VideoEditorSliderRow;
   VideoEditorColor liveColor() const;
   double rowValue(Row row) const;
   void edit(Row row, double value);

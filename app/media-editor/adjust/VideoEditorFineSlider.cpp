@@ -3,7 +3,10 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +83,14 @@ int VideoEditorInspectorSlider::position(double value) const {
   return static_cast<int>(std::round(fraction * sliderSteps));
 }
 
+void VideoEditorInspectorSlider::setBounds(double low, double high) {
+  if (low == low_ && high == high_) return;
+  const double value = realValue();
+  low_ = low;
+  high_ = high;
+  showValue(value);
+}
+
 void VideoEditorInspectorSlider::showValue(double value) {
   if (!std::isfinite(value)) value = low_;
   value = std::clamp(value, low_, high_);
@@ -93,6 +104,32 @@ void VideoEditorInspectorSlider::setRealValue(double value) {
   showValue(value);
   emit edited(std::clamp(value, low_, high_));
   if (!isSliderDown()) emit editingEnded();
+}
+
+VideoEditorSliderRow makeSliderRow(const QString& title, double low, double high, QWidget* parent) {
+  VideoEditorSliderRow row;
+  row.block = new QWidget(parent);
+  auto* block = new QVBoxLayout(row.block);
+  block->setContentsMargins(0, 0, 0, 0);
+  block->setSpacing(3);
+  auto* line = new QHBoxLayout;
+  row.title = new QLabel(title, row.block);
+  row.value = new QLabel(row.block);
+  row.value->setObjectName(QStringLiteral("value"));
+  line->addWidget(row.title);
+  line->addStretch(1);
+  line->addWidget(row.value);
+  block->addLayout(line);
+  row.slider = new VideoEditorInspectorSlider(low, high, row.block);
+  row.slider->setAccessibleName(title);
+  row.slider->setFixedHeight(16);
+  block->addWidget(row.slider);
+  return row;
+}
+
+void showSliderRow(const VideoEditorSliderRow& row, double value, const QString& text) {
+  if (!row.slider->isSliderDown() || std::abs(row.slider->realValue() - value) > 1e-9) row.slider->showValue(value);
+  if (row.value->text() != text) row.value->setText(text);
 }
 
 }  // namespace Orvanta

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QLabel;
+
 namespace Orvanta {
 
 class VideoEditorInspectorSlider : public QSlider {
@@ -19,6 +21,9 @@ class VideoEditorInspectorSlider : public QSlider {
   double low() const { return low_; }
   double high() const { return high_; }
   double realValue() const;
+  // A range that follows its subject (a clip's length); the handle keeps
+  // the value it shows.
+  void setBounds(double low, double high);
   // Shown without reporting; clamped to the range.
   void showValue(double value);
   // As a user's change: moved and reported.
@@ -35,5 +40,18 @@ class VideoEditorInspectorSlider : public QSlider {
   double high_;
   std::optional<double> shown_;
 };
+
+// A panel's slider row: the title and the value text on one line, the
+// slider 16 points high below them.
+struct VideoEditorSliderRow {
+  QWidget* block = nullptr;
+  QLabel* title = nullptr;
+  QLabel* value = nullptr;
+  VideoEditorInspectorSlider* slider = nullptr;
+};
+VideoEditorSliderRow makeSliderRow(const QString& title, double low, double high, QWidget* parent);
+// The model's value and its text; a held handle keeps its place while the
+// value it set is shown.
+void showSliderRow(const VideoEditorSliderRow& row, double value, const QString& text);
 
 }  // namespace Orvanta

@@ -1,5 +1,6 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "app/shell/desktop/ControlHover.h"
@@ -24,6 +25,29 @@ void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const 
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colour);
   widget->setPalette(palette);
+}
+
+VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,
+                                     QVBoxLayout* outer) {
+  VideoEditorPanelGroup group;
+  group.toggle = new HoverButton(title, parent);
+  group.toggle->setObjectName(QString::fromLatin1(name));
+  group.toggle->setAccessibleName(title);
+  group.toggle->setCheckable(true);
+  group.toggle->setContentPadding(0, 2);
+  outer->addWidget(group.toggle, 0, Qt::AlignLeft);
+  group.content = new QWidget(parent);
+  group.stack = new QVBoxLayout(group.content);
+  group.stack->setContentsMargins(0, 8, 0, 0);
+  group.stack->setSpacing(spacing);
+  outer->addWidget(group.content);
+  return group;
+}
+
+void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bool open) {
+  group.toggle->setChecked(open);
+  group.toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
+  group.content->setVisible(open);
 }
 
 }  // namespace Orvanta

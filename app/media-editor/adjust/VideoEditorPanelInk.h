@@ -1,16 +1,32 @@
 #pragma once
-// How the inspector panels draw their texts: the column's ink at an opacity,
-// in a font of the given points. Thread: main thread.
+// How the inspector panels draw their texts (the column's ink at an
+// opacity, in a font of the given points) and their disclosure groups.
+// Thread: main thread.
 #include <QColor>
 #include <QFont>
 
+class QVBoxLayout;
 class QWidget;
 
 namespace Orvanta {
+
+class HoverButton;
 
 QColor panelInk(QColor ink, double opacity);
 // The font at `points` and `weight`, the text (or a hover button's title) in
 // `colour`.
 void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const QColor& colour);
+
+// A disclosure group: the toggle, added to `outer`, and below it the content
+// with 8 points above and `spacing` between its rows. The caller connects
+// the toggle's click.
+struct VideoEditorPanelGroup {
+  HoverButton* toggle = nullptr;
+  QWidget* content = nullptr;
+  QVBoxLayout* stack = nullptr;
+};
+VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,
+                                     QVBoxLayout* outer);
+void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bool open);
 
 }  // namespace Orvanta

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 
 namespace Orvanta {
@@ -23,7 +24,8 @@ VideoEditorFrameKeyboardHandler::~VideoEditorFrameKeyboardHandler() {
 
 bool VideoEditorFrameKeyboardHandler::keepsArrowsForText(const QWidget* focused) {
   return qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QTextEdit*>(focused) ||
-         qobject_cast<const QPlainTextEdit*>(focused) || qobject_cast<const QAbstractSpinBox*>(focused);
+         qobject_cast<const QPlainTextEdit*>(focused) || qobject_cast<const QAbstractSpinBox*>(focused) ||
+         qobject_cast<const VideoEditorCompressionKnob*>(focused);
 }
 
 bool VideoEditorFrameKeyboardHandler::eventFilter(QObject* watched, QEvent* event) {

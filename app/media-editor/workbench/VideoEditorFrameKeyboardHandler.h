@@ -22,7 +22,8 @@ class VideoEditorFrameKeyboardHandler : public QObject {
   VideoEditorFrameKeyboardHandler(VideoEditorModel& editor, QWidget* view);
   ~VideoEditorFrameKeyboardHandler() override;
 
-  // Whether a focused widget keeps the arrow keys for its text.
+  // Whether a focused widget keeps the arrow keys: a text field, or the
+  // compression knob, whose arrows step its detents.
   static bool keepsArrowsForText(const QWidget* focused);
 
  protected:

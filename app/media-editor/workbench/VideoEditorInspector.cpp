@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,10 @@
 
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
+#include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
+#include "app/media-editor/adjust/VideoEditorPanelInk.h"
+#include "app/media-editor/adjust/VideoEditorSoundPanel.h"
+#include "app/media-editor/workbench/VideoEditorEqualizerGraph.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
@@ -424,6 +429,51 @@ void VideoEditorInspectorColumn::buildClipSection() {
   column_->addWidget(colorDivider_);
   colorPanel_ = new VideoEditorColorInspector(editor_, this);
   column_->addWidget(colorPanel_);
+  soundPanel_ = new VideoEditorSoundInspector(editor_, this);
+  column_->addWidget(soundPanel_);
+  // The sound shaping rows below the sound panel.
+  shaping_ = new QWidget(this);
+  shaping_->setObjectName(QStringLiteral("inspectorSoundShaping"));
+  shaping_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  auto* shaping = new QVBoxLayout(shaping_);
+  shaping->setContentsMargins(0, 0, 0, 0);
+  shaping->setSpacing(5);
+  auto* compressionRow = new QHBoxLayout;
+  compressionRow->addWidget(label(tr("COMPRESSION"), 8, QFont::Bold, 0.5, shaping_));
+  compressionRow->addStretch(1);
+  compression_ = new VideoEditorCompressionKnob(shaping_);
+  compression_->setObjectName(QStringLiteral("inspectorCompression"));
+  connect(compression_, &VideoEditorCompressionKnob::selected, this, [this](VideoEditorCompression value) {
+    if (sectionClip_) editor_.setCompression(value, sectionClip_->id);
+  });
+  compressionRow->addWidget(compression_);
+  shaping->addLayout(compressionRow);
+  shaping->addWidget(label(tr("Smooth loud peaks · no automatic gain boost"), 8, QFont::Medium, 0.42, shaping_));
+  shaping->addWidget(divider(0.25));
+  auto* equalizerHeader = new QHBoxLayout;
+  equalizerHeader->addWidget(label(tr("5-BAND EQ"), 7.5, QFont::Bold, 0.46, shaping_));
+  equalizerHeader->addStretch(1);
+  equalizerDetail_ = new HoverButton(QStringLiteral("∿"), shaping_);
+  equalizerDetail_->setObjectName(QStringLiteral("inspectorEqualizerDetail"));
+  equalizerDetail_->setToolTip(tr("Open 31-band equalizer"));
+  equalizerDetail_->setAccessibleName(tr("Open 31-band equalizer"));
+  equalizerDetail_->setFixedSize(24, 20);
+  connect(equalizerDetail_, &QAbstractButton::clicked, this, &VideoEditorInspectorColumn::toggleDetailedEqualizer);
+  equalizerHeader->addWidget(equalizerDetail_);
+  shaping->addLayout(equalizerHeader);
+  fiveBand_ = new VideoEditorFiveBandEqualizer(shaping_);
+  const auto commitBands = [this] { editor_.commitAudioEdit(); };
+  connect(fiveBand_, &VideoEditorFiveBandEqualizer::bandEdited, this, [this](int offset, double gain) {
+    if (sectionClip_) editor_.setClipEqualizerPosition(offset, sectionClip_->id, gain);
+  });
+  connect(fiveBand_, &VideoEditorFiveBandEqualizer::bandEnded, this, commitBands);
+  connect(fiveBand_, &VideoEditorFiveBandEqualizer::bandReset, this, [this](int offset) {
+    if (!sectionClip_) return;
+    editor_.setClipEqualizerPosition(offset, sectionClip_->id, 0);
+    editor_.commitAudioEdit();
+  });
+  shaping->addWidget(fiveBand_);
+  column_->addWidget(shaping_);
 
   clipHint_ = label(QString(), 8, QFont::Medium, 0.42, this);
   clipHint_->setObjectName(QStringLiteral("inspectorClipHint"));
@@ -506,6 +556,12 @@ void VideoEditorInspectorColumn::applyAppearance() {
   accent.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
   linked_->setPalette(accent);
   colorPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
+  soundPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
+  compression_->setColors(ink, palette().color(QPalette::Highlight));
+  fiveBand_->setColors(ink);
+  stylePanelText(equalizerDetail_, 11 * fontScale, QFont::Bold, panelInk(ink, 0.72));
+  shapingInk_ = ink;
+  if (equalizerGraph_) equalizerGraph_->setColors(ink, palette().color(QPalette::Highlight));
   captionPanel_->setAppearance(ink);
   refresh();
 }
@@ -543,6 +599,8 @@ void VideoEditorInspectorColumn::refresh() {
     levelRow_->setVisible(false);
     colorDivider_->setVisible(false);
     colorPanel_->setVisible(false);
+    soundPanel_->setVisible(false);
+    shaping_->setVisible(false);
   }
   prompt_->setVisible(shown == VideoEditorInspectorSelection::prompt);
   gestureHint_->setVisible(!audioMode);
@@ -626,12 +684,57 @@ void VideoEditorInspectorColumn::refreshClip(const VideoEditorClip& clip, bool a
   // The colour panel is not locked with the clip's track: its edits skip
   // locked clips themselves.
   const bool showsColor = !audioMode && clip.kind == VideoEditorMediaKind::video && !showsAudio_;
-  colorDivider_->setVisible(showsColor);
   colorPanel_->setVisible(showsColor);
   if (showsColor) colorPanel_->setClip(clip);
+  // The sound side: the header's button turned to sound, or audio mode.
+  const bool showsSound = clip.hasAudio && clip.includesAudio &&
+                          (audioMode || showsAudio_ || clip.kind == VideoEditorMediaKind::audio);
+  colorDivider_->setVisible(showsColor || showsSound);
+  soundPanel_->setVisible(showsSound);
+  shaping_->setVisible(showsSound);
+  if (showsSound) {
+    soundPanel_->setClip(clip);
+    compression_->showValue(clip.compression);
+    fiveBand_->setGains(clip.equalizer.gains);
+    if (equalizerGraph_) equalizerGraph_->setGains(clip.equalizer.gains);
+    soundPanel_->setEnabled(!locked);
+    shaping_->setEnabled(!locked);
+  }
   clipHint_->setText(audioMode ? tr("Right-click for audio level, fades, copy and paste. Video soundtrack edits also "
                                     "affect the video clip.")
                                : tr("Right-click for audio, fades, opacity, duplicate, and detach."));
+}
+
+VideoEditorEqualizerGraph* VideoEditorInspectorColumn::equalizerGraph() const { return equalizerGraph_.data(); }
+
+void VideoEditorInspectorColumn::toggleDetailedEqualizer() {
+  if (equalizerGraph_) {
+    equalizerGraph_->window()->close();
+    return;
+  }
+  if (!sectionClip_) return;
+  // A popup beside the button, made when opened and gone once closed.
+  auto* popup = new QFrame(this, Qt::Popup);
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  popup->setObjectName(QStringLiteral("inspectorEqualizerPopup"));
+  auto* layout = new QVBoxLayout(popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  equalizerGraph_ = new VideoEditorEqualizerGraph(popup);
+  equalizerGraph_->setFixedSize(520 + 28, 245 + 28);
+  equalizerGraph_->setColors(shapingInk_, palette().color(QPalette::Highlight));
+  equalizerGraph_->setGains(sectionClip_->equalizer.gains);
+  connect(equalizerGraph_, &VideoEditorEqualizerGraph::gainSet, this, [this](int band, double gain) {
+    if (sectionClip_) editor_.setClipEqualizerBand(band, sectionClip_->id, gain);
+  });
+  connect(equalizerGraph_, &VideoEditorEqualizerGraph::committed, this, [this] { editor_.commitAudioEdit(); });
+  connect(equalizerGraph_, &VideoEditorEqualizerGraph::resetRequested, this, [this] {
+    if (sectionClip_) editor_.resetClipEqualizer(sectionClip_->id);
+  });
+  layout->addWidget(equalizerGraph_);
+  popup->adjustSize();
+  const QPoint anchor = equalizerDetail_->mapToGlobal(QPoint(0, equalizerDetail_->height() / 2));
+  popup->move(anchor - QPoint(popup->width() + 4, popup->height() / 2));
+  popup->show();
 }
 
 void VideoEditorInspectorColumn::chooseTitleColor() {

@@ -34,6 +34,10 @@ class AppModel;
 class HoverButton;
 class VideoEditorCaptionInspector;
 class VideoEditorColorInspector;
+class VideoEditorSoundInspector;
+class VideoEditorCompressionKnob;
+class VideoEditorEqualizerGraph;
+class VideoEditorFiveBandEqualizer;
 namespace inspector {
 class LineLimitedLabel;
 }
@@ -122,6 +126,13 @@ class VideoEditorInspectorColumn : public QWidget {
   QCheckBox* titleShadowSwitch() const { return titleShadow_; }
   VideoEditorCaptionInspector* captionPanel() const { return captionPanel_; }
   VideoEditorColorInspector* colorPanel() const { return colorPanel_; }
+  VideoEditorSoundInspector* soundPanel() const { return soundPanel_; }
+  VideoEditorCompressionKnob* compressionKnob() const { return compression_; }
+  VideoEditorFiveBandEqualizer* fiveBandEqualizer() const { return fiveBand_; }
+  HoverButton* equalizerDetailButton() const { return equalizerDetail_; }
+  // The open 31-band popup's graph; none once it closed.
+  VideoEditorEqualizerGraph* equalizerGraph() const;
+  void toggleDetailedEqualizer();
 
   // Brings every row up to date with the model.
   void refresh();
@@ -194,6 +205,13 @@ class VideoEditorInspectorColumn : public QWidget {
   QToolButton* fadeOut_;
   QWidget* colorDivider_;
   VideoEditorColorInspector* colorPanel_;
+  VideoEditorSoundInspector* soundPanel_;
+  QWidget* shaping_;
+  VideoEditorCompressionKnob* compression_;
+  HoverButton* equalizerDetail_;
+  VideoEditorFiveBandEqualizer* fiveBand_;
+  QPointer<VideoEditorEqualizerGraph> equalizerGraph_;
+  QColor shapingInk_ = Qt::white;
   QLabel* clipHint_;
   QLabel* prompt_;
 

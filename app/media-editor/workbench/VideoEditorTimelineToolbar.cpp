@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "app/media-editor/adjust/VideoEditorOutputMeters.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
@@ -113,6 +114,9 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   remove->setAccessibleName(tr("Delete selected clip or gap"));
   remove->setMinimumSize(24, 24);
   row->addStretch(1);
+  auto* meters = new VideoEditorOutputMeters(editor_, this);
+  meters->setColors(palette().color(QPalette::WindowText), palette().color(QPalette::Highlight));
+  row->addWidget(meters);
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("videoEditorTransportReadout"));
   readout_->setTextFormat(Qt::PlainText);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -67,6 +68,11 @@ TEST_F(FrameKeysTest, ArrowsStepFramesFromAFocusedSliderButNotFromATextField) {
   field->setCursorPosition(3);
   QTest::keyClick(field, Qt::Key_Left);
   EXPECT_EQ(field->cursorPosition(), 2) << "a text field keeps its arrows";
+  auto* knob = new VideoEditorCompressionKnob(window.get());
+  knob->show();
+  knob->setFocus();
+  QTest::keyClick(knob, Qt::Key_Right);
+  EXPECT_EQ(knob->value(), VideoEditorCompression::gentle) << "the knob keeps its arrows";
 
   // While a menu is open the arrows are the menu's.
   clock->advance(1);

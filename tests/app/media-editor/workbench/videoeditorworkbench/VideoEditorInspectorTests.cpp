@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/media-editor/workbench/VideoEditorEqualizerGraph.h"
+#include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
+#include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorInspector.h"
@@ -159,6 +162,13 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
                                            "inspectorGestureHint"}));
   editor->updatePreviewCropScale(1);
   EXPECT_FALSE(column->findChild<QLabel*>("inspectorPosition")->isVisibleTo(column.get()));
+  // The header's button turns the section to the clip's sound and back.
+  column->findChild<HoverButton*>("inspectorClipSettings")->click();
+  EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorDivider",
+                                           "videoEditorSoundInspector", "inspectorSoundShaping", "inspectorClipHint",
+                                           "inspectorGestureHint"}));
+  column->findChild<HoverButton*>("inspectorClipSettings")->click();
+  EXPECT_TRUE(column->findChild<QWidget*>("videoEditorColorInspector")->isVisibleTo(column.get()));
 
   editor->selectTextClip(editor->textClips()[0].id);
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorTextStyling", "inspectorGestureHint"}));
@@ -170,12 +180,89 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorPrompt"}));
   editor->selectClip(id(*editor, 4));
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorLevelAndFades",
+                                                "inspectorDivider", "videoEditorSoundInspector", "inspectorSoundShaping",
                                                 "inspectorClipHint"}));
   EXPECT_EQ(text("inspectorClipHint"),
             "Right-click for audio level, fades, copy and paste. Video soundtrack edits also affect the video clip.");
   // A title selected in audio mode leaves the clip's settings or the prompt.
   editor->selectTextClip(editor->textClips()[0].id);
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorPrompt"}));
+}
+
+TEST_F(InspectorTest, TheCompressionKnobWritesTheClipAndFollowsUndoAndLocks) {
+  make(project());
+  editor->setAudioMode(true);
+  editor->selectClip(id(*editor, 4));
+  auto* knob = column->compressionKnob();
+  ASSERT_TRUE(knob->isVisibleTo(column.get()));
+  const auto depth = editor->undoDepth();
+  knob->select(2);
+  EXPECT_EQ(clip(*editor, 4).compression, VideoEditorCompression::balanced);
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+  editor->undo();
+  EXPECT_EQ(knob->value(), VideoEditorCompression::off);
+  EXPECT_TRUE(column->soundPanel()->isEnabled());
+  editor->selectClip(id(*editor, 3));  // on the locked track
+  EXPECT_FALSE(knob->isEnabled());
+  EXPECT_FALSE(column->soundPanel()->isEnabled());
+}
+
+TEST(EqualizerGraph, ADragPicksTheBandUnderThePointerAndItsGain) {
+  const std::tuple<double, double, int, double> cases[] = {
+      {0, 50, 0, 0},     {300 * 0.5 / 30, 0, 1, 12}, {300, 100, 30, -12}, {-40, -5, 0, 12},
+      {340, 130, 30, -12}, {150, 25, 15, 6},        {300 * 0.49 / 30, 75, 0, -6}};
+  for (const auto& [x, y, band, gain] : cases) {
+    const auto set = equalizerBandAt(x, y, 300, 100);
+    ASSERT_TRUE(set) << x;
+    EXPECT_EQ(set->first, band) << x;
+    EXPECT_DOUBLE_EQ(set->second, gain) << y;
+  }
+  EXPECT_FALSE(equalizerBandAt(10, 10, 0, 100));
+  EXPECT_FALSE(equalizerBandAt(10, 10, 300, 0));
+}
+
+TEST_F(InspectorTest, TheFiveBandsDrawALineThroughTheirAnchorsAndTheGraphPaintsOneBand) {
+  make(project());
+  editor->setAudioMode(true);
+  editor->selectClip(id(*editor, 4));
+  auto* bands = column->fiveBandEqualizer();
+  ASSERT_TRUE(bands->isVisibleTo(column.get()));
+  const auto depth = editor->undoDepth();
+  auto* slider = bands->slider(2);
+  slider->setSliderDown(true);
+  slider->setRealValue(3);
+  slider->setRealValue(6);
+  slider->setSliderDown(false);
+  const auto& gains = clip(*editor, 4).equalizer.gains;
+  ASSERT_EQ(gains.size(), 31U);
+  EXPECT_DOUBLE_EQ(gains[11], 0);
+  EXPECT_DOUBLE_EQ(gains[14], 3);
+  EXPECT_DOUBLE_EQ(gains[17], 6);
+  EXPECT_DOUBLE_EQ(gains[20], 3);
+  EXPECT_EQ(bands->gainText(2), "+6");
+  EXPECT_EQ(editor->undoDepth(), depth + 1);
+
+  // A double click on the gain text puts the band back.
+  auto* text = bands->findChildren<QLabel*>().at(2 * 2 + 1);
+  ASSERT_EQ(text->text(), "+6");
+  QTest::mouseDClick(text, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(clip(*editor, 4).equalizer.gains[17], 0);
+  EXPECT_EQ(editor->undoDepth(), depth + 2);
+
+  column->show();
+  column->equalizerDetailButton()->click();
+  auto* graph = column->equalizerGraph();
+  ASSERT_TRUE(graph);
+  auto* plot = graph->plot();
+  QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(1, 0));  // (0, 0) would mean the centre
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(1, 0));
+  EXPECT_DOUBLE_EQ(clip(*editor, 4).equalizer.gains[0], 12);
+  EXPECT_DOUBLE_EQ(clip(*editor, 4).equalizer.gains[1], 0);
+  graph->resetButton()->click();
+  EXPECT_DOUBLE_EQ(clip(*editor, 4).equalizer.gains[0], 0);
+  EXPECT_EQ(editor->undoDepth(), depth + 4);
+  column->toggleDetailedEqualizer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return column->equalizerGraph() == nullptr; }, 2000));
 }
 
 TEST_F(InspectorTest, TheSummaryCountsWhatEachModeCountsAndTheDetailsStartClosed) {

@@ -1,0 +1,141 @@
+#include "app/media-editor/adjust/VideoEditorOutputMeters.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/media-editor/adjust/VideoEditorPanelInk.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+double decibels(double amplitude) { return 20 * std::log10(std::max(amplitude, 0.000001)); }
+
+}  // namespace
+
+double meterFraction(double amplitude) {
+  if (!std::isfinite(amplitude)) return 0;
+  return std::clamp((decibels(amplitude) + 60) / 60, 0.0, 1.0);
+}
+
+QString meterDescription(const VideoEditorMeterReading& reading, bool clipped) {
+  if (clipped) return QObject::tr("Clipping");
+  const auto whole = [](double v) {
+    return static_cast<qlonglong>(std::trunc(std::max(decibels(std::isfinite(v) ? v : 0), -60.0)));
+  };
+  return QObject::tr("Left %1 dB, right %2 dB").arg(whole(reading.left)).arg(whole(reading.right));
+}
+
+VideoEditorOutputMeters::VideoEditorOutputMeters(VideoEditorModel& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor), alive_(&editor) {
+  setObjectName(QStringLiteral("videoEditorOutputMeters"));
+  setFixedSize(76, 20);
+  setToolTip(tr("Stereo output · sample peak / RMS · click to clear peak hold"));
+  setAccessibleName(tr("Stereo output meters"));
+  setAccessibleDescription(meterDescription(reading_, clipped_));
+  poll_.setInterval(67);
+  connect(&poll_, &QTimer::timeout, this, &VideoEditorOutputMeters::poll);
+  connect(&editor_, &VideoEditorModel::isPlayingChanged, this, &VideoEditorOutputMeters::follow);
+}
+
+VideoEditorOutputMeters::~VideoEditorOutputMeters() { setUser(false); }
+
+void VideoEditorOutputMeters::setColors(const QColor& ink, const QColor& accent) {
+  if (ink == ink_ && accent == accent_) return;
+  ink_ = ink;
+  accent_ = accent;
+  update();
+}
+
+void VideoEditorOutputMeters::setUser(bool user) {
+  if (user == user_ || !alive_) return;
+  user_ = user;
+  if (user) {
+    editor_.addMeterUser();
+  } else {
+    editor_.removeMeterUser();
+  }
+}
+
+void VideoEditorOutputMeters::follow() {
+  const bool polls = editor_.isPlaying() && user_;
+  if (polls && !poll_.isActive()) poll_.start();
+  if (!polls) poll_.stop();
+  // Stopped: the bars drop at once; the holds and the latch stay.
+  if (!editor_.isPlaying() && !(reading_ == VideoEditorMeterReading{})) {
+    reading_ = {};
+    setAccessibleDescription(meterDescription(reading_, clipped_));
+    update();
+  }
+}
+
+void VideoEditorOutputMeters::poll() {
+  reading_ = editor_.outputMeter()->reading(editor_.currentTime());
+  holdL_ = std::max(holdL_, reading_.left);
+  holdR_ = std::max(holdR_, reading_.right);
+  clipped_ = clipped_ || reading_.left >= 1 || reading_.right >= 1;
+  setAccessibleDescription(meterDescription(reading_, clipped_));
+  update();
+}
+
+void VideoEditorOutputMeters::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  setUser(true);
+  follow();
+}
+
+void VideoEditorOutputMeters::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  setUser(false);
+  follow();
+}
+
+void VideoEditorOutputMeters::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  holdL_ = 0;
+  holdR_ = 0;
+  clipped_ = false;
+  setAccessibleDescription(meterDescription(reading_, clipped_));
+  update();
+}
+
+void VideoEditorOutputMeters::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QFont letters = font();
+  letters.setPointSizeF(6);
+  letters.setBold(true);
+  painter.setFont(letters);
+  const double letterWidth = 6;
+  const double dot = 3;
+  const double barLeft = letterWidth + 3;
+  const double w = std::max(width() - barLeft - 3 - dot, 1.0);
+  const double rowTop[] = {height() / 2.0 - 1.5 - 5, height() / 2.0 + 1.5};
+  const struct {
+    const char* letter;
+    double peak, rms, hold;
+  } rows[] = {{"L", reading_.left, reading_.leftRMS, holdL_}, {"R", reading_.right, reading_.rightRMS, holdR_}};
+  for (int i = 0; i < 2; ++i) {
+    const double top = rowTop[i];
+    painter.setPen(panelInk(ink_, 0.4));
+    painter.drawText(QRectF(0, top - 2, letterWidth, 9), Qt::AlignCenter, QString::fromLatin1(rows[i].letter));
+    painter.setPen(Qt::NoPen);
+    const auto capsule = [&](double fraction, const QColor& colour) {
+      if (fraction <= 0) return;
+      painter.setBrush(colour);
+      painter.drawRoundedRect(QRectF(barLeft, top, fraction * w, 5), 2.5, 2.5);
+    };
+    capsule(1, panelInk(ink_, 0.07));
+    capsule(meterFraction(rows[i].peak), panelInk(accent_, 0.3));
+    capsule(meterFraction(rows[i].rms), panelInk(accent_, 0.85));
+    painter.fillRect(QRectF(barLeft + std::min(meterFraction(rows[i].hold) * w, w - 1), top, 1, 5), panelInk(ink_, 0.65));
+    painter.setBrush(clipped_ ? QColor(Qt::red) : panelInk(ink_, 0.1));
+    painter.drawEllipse(QRectF(barLeft + w + 3, top + 1, dot, dot));
+  }
+}
+
+}  // namespace Orvanta
