@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -545,6 +547,10 @@ TEST_F(SynthEditorPagesTest, TheSamplePageImportsEstimatesTrimsAndRemovesItsSamp
                             20'000);
   EXPECT_EQ(design().sample.root, 69);
   EXPECT_EQ(page->rootStepper()->label()->text(), QStringLiteral("Root MIDI note 69"));
+  const auto pictures = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(pictures);
+  e.resize(700, 900);
+  EXPECT_TRUE(e.grab().save(QString::fromStdString((pictures / "synth-sample-page.png").string())));
 
   // The trim ranges never close; the field goes past the slider where the
   // validation allows it.
