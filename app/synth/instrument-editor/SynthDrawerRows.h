@@ -49,6 +49,13 @@ class SynthDesignValueRow : public QWidget {
   void refresh(const SynthSoundDesign& design);
   void setTitle(const QString& title);
   QString title() const;
+  // For ranges that follow other values; the next refresh shows it.
+  void setRange(double low, double high) {
+    low_ = low;
+    high_ = high;
+  }
+  double low() const { return low_; }
+  double high() const { return high_; }
 
   QLabel* label() const { return label_; }
   QSlider* slider() const { return slider_; }

@@ -18,6 +18,7 @@
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
+#include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -84,6 +85,10 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
+  if (synthEffectHasDrawing(unit.kind)) {
+    drawing_ = new SynthEffectVisualization(this);
+    column->addWidget(drawing_);
+  }
   const std::array<QString, 4> titles{tr("Mix"), amountLabel(unit.kind), characterLabel(unit.kind), tr("High gain")};
   const std::array<double SynthPedalSettings::*, 3> fields{&SynthPedalSettings::mix, &SynthPedalSettings::amount,
                                                            &SynthPedalSettings::character};
@@ -188,6 +193,7 @@ void SynthEffectUnitEditor::editModulation(const std::function<void(SynthEffectM
 }
 
 void SynthEffectUnitEditor::refresh(const SynthPedalSettings& unit, bool tracksOffered) {
+  if (drawing_) drawing_->setEffect(unit, std::nullopt);
   showSliderValue(knobs_[mixKnob], unit.mix);
   showSliderValue(knobs_[amountKnob], unit.amount);
   showSliderValue(knobs_[characterKnob], unit.character);

@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class SynthEffectVisualization;
 class SynthInstrumentDesigner;
 class SynthesizerService;
 
@@ -48,6 +49,8 @@ class SynthEffectUnitEditor : public QWidget {
 
   QSlider* knob(Knob knob) const { return knobs_[std::size_t(knob)]; }
   QLabel* knobLabel(Knob knob) const { return labels_[std::size_t(knob)]; }
+  // None for the kinds without a drawing.
+  SynthEffectVisualization* drawing() const { return drawing_; }
   QCheckBox* modulationToggle() const { return modulation_; }
   QWidget* modulationControls() const { return modulationBody_; }
   QComboBox* shapePicker() const { return shape_; }
@@ -65,6 +68,7 @@ class SynthEffectUnitEditor : public QWidget {
   QUuid id_;
   std::array<QSlider*, 4> knobs_{};
   std::array<QLabel*, 4> labels_{};
+  SynthEffectVisualization* drawing_ = nullptr;
   QCheckBox* modulation_;
   QWidget* modulationBody_;
   QComboBox* shape_;

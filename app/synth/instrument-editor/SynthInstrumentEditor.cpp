@@ -18,6 +18,7 @@
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
+#include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -44,11 +45,21 @@ void installPackagePanels(SynthInstrumentDesigner& designer) {
   });
 }
 
+// One audio file of any kind the media engine reads.
+void installSampleFilePanel(SynthInstrumentDesigner& designer) {
+  designer.setSampleFilePanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+    const QString chosen = QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), QCoreApplication::translate("SynthInstrumentEditor", "Import Sample"), QString(),
+        QCoreApplication::translate("SynthInstrumentEditor", "Audio (*.wav *.aif *.aiff *.caf *.flac *.mp3 *.m4a *.ogg "
+                                                             "*.opus);;All files (*)"));
+    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+  });
+}
+
 }  // namespace
 
 QStringList synthEditorPages() {
-  // The Sample page joins when it is built.
-  return {QStringLiteral("Generate"), QStringLiteral("Sound"), QStringLiteral("Effects"),
+  return {QStringLiteral("Generate"), QStringLiteral("Sound"), QStringLiteral("Sample"), QStringLiteral("Effects"),
           QStringLiteral("Arp & Chords")};
 }
 
@@ -128,6 +139,7 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   open_ = new QPushButton(tr("Open Sound…"), body_);
   stop_ = new QPushButton(tr("Stop All Notes"), body_);
   if (!designer_.hasPackagePanels()) installPackagePanels(designer_);
+  if (!designer_.hasSampleFilePanel()) installSampleFilePanel(designer_);
   connect(save_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto saving = designer_.saveSoundPackage(); });
   connect(open_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto opening = designer_.openSoundPackage(); });
   connect(undo_, &QPushButton::clicked, this, [this] { designer_.undoLastChange(); });
@@ -159,6 +171,7 @@ SynthInstrumentEditor::~SynthInstrumentEditor() {
 QWidget* SynthInstrumentEditor::currentPage() const {
   const QString& page = designer_.editorPage;
   if (page == QStringLiteral("Sound")) return sound_;
+  if (page == QStringLiteral("Sample")) return sample_;
   if (page == QStringLiteral("Effects")) return effects_;
   if (page == QStringLiteral("Arp & Chords")) return arpChords_;
   return generate_;
@@ -169,6 +182,9 @@ void SynthInstrumentEditor::showChosenPage() {
   if (designer_.editorPage == QStringLiteral("Sound") && !sound_) {
     sound_ = new SynthSoundPage(designer_, area);
     pageColumn_->addWidget(sound_);
+  } else if (designer_.editorPage == QStringLiteral("Sample") && !sample_) {
+    sample_ = new SynthSamplePage(designer_, area);
+    pageColumn_->addWidget(sample_);
   } else if (designer_.editorPage == QStringLiteral("Effects") && !effects_) {
     effects_ = new SynthEffectsPage(designer_, synthesizer_, area);
     pageColumn_->addWidget(effects_);
@@ -177,7 +193,7 @@ void SynthInstrumentEditor::showChosenPage() {
     pageColumn_->addWidget(arpChords_);
   }
   QWidget* current = currentPage();
-  for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, effects_, arpChords_}) {
+  for (QWidget* page : std::initializer_list<QWidget*>{generate_, sound_, sample_, effects_, arpChords_}) {
     if (page) page->setVisible(page == current);
   }
   // Another view of the designer may have chosen the page.
@@ -213,6 +229,7 @@ void SynthInstrumentEditor::stopAllNotes() {
 
 void SynthInstrumentEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  [[maybe_unused]] auto previewing = designer_.refreshSamplePreview();
   refresh();
 }
 
@@ -244,6 +261,8 @@ void SynthInstrumentEditor::refresh() {
   QWidget* current = currentPage();
   if (current == generate_) generate_->refresh();
   if (sound_ && current == sound_) sound_->refresh();
+  // The Sample page decides per control, as the designer's locks say.
+  if (sample_ && current == sample_) sample_->refresh();
   if (effects_) {
     effects_->setEnabled(!locked);
     if (current == effects_) effects_->refresh();

@@ -26,6 +26,7 @@ class SynthesizerService;
 
 class SynthArpChordsPage;
 class SynthEffectsPage;
+class SynthSamplePage;
 class SynthSoundPage;
 
 // The pages the selector offers, in order; each name is also its key.
@@ -46,6 +47,7 @@ class SynthInstrumentEditor : public QWidget {
   SynthSoundPage* soundPage() const { return sound_; }
   SynthEffectsPage* effectsPage() const { return effects_; }
   SynthArpChordsPage* arpChordsPage() const { return arpChords_; }
+  SynthSamplePage* samplePage() const { return sample_; }
   // The page `editorPage` names; Generate for any other name.
   QWidget* currentPage() const;
   QLabel* messageLine() const { return message_; }
@@ -80,6 +82,7 @@ class SynthInstrumentEditor : public QWidget {
   SynthSoundPage* sound_ = nullptr;
   SynthEffectsPage* effects_ = nullptr;
   SynthArpChordsPage* arpChords_ = nullptr;
+  SynthSamplePage* sample_ = nullptr;
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;

@@ -326,6 +326,7 @@ void SynthesizerService::setActive(bool active) {
   isActive_ = wanted;
   emit isActiveChanged();
   if (!wanted) {
+    designer_.abortSampleCapture();
     meterTimer_.stop();
     pressedPreviewNotes_.clear();
     acceptsLive_.store(false, std::memory_order_release);
@@ -512,6 +513,7 @@ void SynthesizerService::startMeterTimer() {
 
 void SynthesizerService::meterTick() {
   engine_.collect();
+  designer_.updateRecordingMeter();
   setVisualFrame(SynthVisualFrame::from(engine_.readout()));
   studioMeterTick_ = (studioMeterTick_ + 1) % 3;
   if (!expandedFeaturesActive_) {

@@ -133,6 +133,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void setFullDesktopVisualizerActive(bool active);
   // The studio page rather than the instrument page, in every presentation.
   bool showsTracks() const override { return showsTracks_; }
+  bool acceptsRecording() const override { return isActive_; }
   void setShowsTracks(bool shows);
 
   // The one designer: every edit and generation of the sound goes through it.

@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
 
 #include "app/platform/ThreadPoolWork.h"
 #include "app/synth/sound-design/SynthRandomEffects.h"
+#include "app/synth/sound-design/SynthSampleImport.h"
+#include "app/synth/sound-design/SynthSampleRecorder.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"
@@ -15,6 +18,8 @@
 namespace Orvanta {
 
 SynthInstrumentDesigner::SynthInstrumentDesigner(QObject* parent) : QObject(parent) {}
+
+SynthInstrumentDesigner::~SynthInstrumentDesigner() = default;
 
 void SynthInstrumentDesigner::setHost(SynthDesignerHost* host) { host_ = host; }
 
@@ -85,6 +90,7 @@ void SynthInstrumentDesigner::undoLastChange() {
   undo_.pop_back();
   commit(previous, false);
   emit changed();
+  [[maybe_unused]] auto previewing = refreshSamplePreview();
 }
 
 void SynthInstrumentDesigner::compareAlternate() {
@@ -93,6 +99,7 @@ void SynthInstrumentDesigner::compareAlternate() {
   alternate_ = host_->designerParameters();
   commit(kept, false);
   emit changed();
+  [[maybe_unused]] auto previewing = refreshSamplePreview();
 }
 
 void SynthInstrumentDesigner::clearHistory() {
@@ -340,6 +347,226 @@ QCoro::Task<void> SynthInstrumentDesigner::openSoundPackage() {
     self->setMessage(openedMessage);
   }
   emit self->changed();
+  if (read) co_await self->refreshSamplePreview();
+}
+
+namespace {
+
+// The sample layer's name: the file's name without its extension, 80 characters at most.
+QString sampleName(const std::filesystem::path& path) {
+  return QString::fromStdString(path.stem().string()).left(80);
+}
+
+}  // namespace
+
+QCoro::Task<void> SynthInstrumentDesigner::chooseSampleFile() {
+  if (isLocked() || !sampleFilePanel_) co_return;
+  QPointer<SynthInstrumentDesigner> self(this);
+  auto choosing = sampleFilePanel_();
+  const auto file = co_await choosing;
+  if (!self || !file || file->empty() || self->isLocked()) co_return;
+  co_await self->importSample(*file, self->importStart, self->preserveStereo, false);
+}
+
+QCoro::Task<void> SynthInstrumentDesigner::importSample(std::filesystem::path path, double start, bool stereo,
+                                                        bool removingSource) {
+  const auto removeSource = [&] {
+    std::error_code ignored;
+    if (removingSource) std::filesystem::remove(path, ignored);
+  };
+  if (isLocked()) {
+    removeSource();
+    co_return;
+  }
+  busy = true;
+  const QUuid token = QUuid::createUuid();
+  request_ = token;
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  cancelled_ = cancelled;
+  emit changed();
+  QPointer<SynthInstrumentDesigner> self(this);
+  using Stored = std::pair<QUuid, std::shared_ptr<const SynthSampleAsset>>;
+  ThreadPoolWork<std::expected<Stored, SynthSampleError>> decoding{
+      [path, start, stereo, cancelled]() -> std::expected<Stored, SynthSampleError> {
+        auto asset = decodeSynthSample(QString::fromStdString(path.string()), start, stereo, cancelled.get());
+        if (!asset) return std::unexpected(asset.error());
+        if (cancelled->load()) return std::unexpected(SynthSampleError{SynthSampleError::Kind::fileSystem, {}});
+        auto id = SynthSampleStore::save(*asset);
+        if (!id) return std::unexpected(id.error());
+        return Stored{*id, *asset};
+      }};
+  const auto stored = co_await decoding;
+  removeSource();
+  if (!self || self->request_ != token) co_return;
+  self->busy = false;
+  if (!stored) {
+    self->setMessage(stored.error().message());
+  } else {
+    const QString name = removingSource ? QStringLiteral("Recorded sample") : sampleName(path);
+    const QUuid id = stored->first;
+    self->applyDesign([&](SynthSoundDesign& design) {
+      design.sample.assetID = id;
+      design.sample.name = name;
+      design.sample.start = 0;
+      design.sample.end = 1;
+    });
+    // A refused edit shows what stayed applied, not the refused sample.
+    if (self->currentDesign().sample.assetID == id) {
+      self->samplePeaks_ = stored->second->peaks();
+      self->sampleDuration_ = static_cast<double>(stored->second->frames()) / 48'000.0;
+      self->setMessage(sampleReadyMessage);
+    }
+  }
+  self->cancelled_.reset();
+  emit self->changed();
+}
+
+void SynthInstrumentDesigner::cancelSampleWork() {
+  // A package's file work is not sample work: it runs to its end.
+  if (!cancelled_) return;
+  request_ = QUuid::createUuid();
+  if (cancelled_) cancelled_->store(true);
+  cancelled_.reset();
+  busy = false;
+  emit changed();
+}
+
+QCoro::Task<void> SynthInstrumentDesigner::refreshSamplePreview() {
+  const std::optional<QUuid> id = currentDesign().sample.assetID;
+  const QUuid token = QUuid::createUuid();
+  previewRequest_ = token;
+  if (!id) {
+    samplePeaks_.clear();
+    sampleDuration_ = 0;
+    emit changed();
+    co_return;
+  }
+  QPointer<SynthInstrumentDesigner> self(this);
+  ThreadPoolWork<std::expected<std::shared_ptr<const SynthSampleAsset>, SynthSampleError>> loading{
+      [id = *id] { return SynthSampleStore::load(id); }};
+  const auto loaded = co_await loading;
+  if (!self || self->previewRequest_ != token) co_return;
+  if (loaded) {
+    self->samplePeaks_ = (*loaded)->peaks();
+    self->sampleDuration_ = static_cast<double>((*loaded)->frames()) / 48'000.0;
+  } else {
+    self->samplePeaks_.clear();
+    self->sampleDuration_ = 0;
+    self->setMessage(loaded.error().message());
+  }
+  emit self->changed();
+}
+
+QCoro::Task<void> SynthInstrumentDesigner::estimateSampleRoot() {
+  if (isLocked()) co_return;
+  const std::optional<QUuid> id = currentDesign().sample.assetID;
+  if (!id) co_return;
+  const QUuid token = QUuid::createUuid();
+  request_ = token;
+  cancelled_ = std::make_shared<std::atomic<bool>>(false);
+  busy = true;
+  emit changed();
+  QPointer<SynthInstrumentDesigner> self(this);
+  ThreadPoolWork<std::expected<std::optional<std::int64_t>, SynthSampleError>> estimating{
+      [id = *id]() -> std::expected<std::optional<std::int64_t>, SynthSampleError> {
+        auto asset = SynthSampleStore::load(id);
+        if (!asset) return std::unexpected(asset.error());
+        return synthSampleRootNote(**asset);
+      }};
+  const auto note = co_await estimating;
+  if (!self || self->request_ != token) co_return;
+  self->busy = false;
+  if (!note) {
+    self->setMessage(note.error().message());
+  } else if (self->currentDesign().sample.assetID != id) {
+    // The sample was replaced meanwhile: its estimate says nothing.
+  } else if (!*note) {
+    self->setMessage(noPitchMessage);
+  } else {
+    self->setSampleRoot(**note);
+    self->setMessage(rootAppliedMessage);
+  }
+  self->cancelled_.reset();
+  emit self->changed();
+}
+
+void SynthInstrumentDesigner::startSampleRecording() {
+  if (isLocked() || !host_ || !host_->acceptsRecording()) return;
+  request_ = QUuid::createUuid();
+  auto recorder = std::make_unique<SynthSampleRecorder>();
+  if (auto started = recorder->start(); !started) {
+    setMessage(started.error());
+    return;
+  }
+  recorder_ = std::move(recorder);
+  recording = true;
+  recordingSeconds_ = 0;
+  recordingLevel_ = 0;
+  setMessage(recordingMessage);
+  emit changed();
+}
+
+void SynthInstrumentDesigner::updateRecordingMeter() {
+  if (!recording || !recorder_) return;
+  if (!recorder_->isRecording()) {
+    [[maybe_unused]] auto stopping = stopSampleRecording();
+    return;
+  }
+  const double seconds = recorder_->currentTime();
+  const double level = recorder_->averageLevel();
+  if (seconds == recordingSeconds_ && level == recordingLevel_) return;
+  recordingSeconds_ = seconds;
+  recordingLevel_ = level;
+  emit changed();
+}
+
+QCoro::Task<void> SynthInstrumentDesigner::stopSampleRecording() {
+  if (!recording || !recorder_) co_return;
+  recorder_->stop();
+  SynthRecordedTake take = recorder_->take();
+  recorder_.reset();
+  recording = false;
+  recordingLevel_ = 0;
+  // Written and read in a private folder, never under a guessable name.
+  busy = true;
+  const QUuid token = QUuid::createUuid();
+  request_ = token;
+  cancelled_ = std::make_shared<std::atomic<bool>>(false);
+  emit changed();
+  QPointer<SynthInstrumentDesigner> self(this);
+  using Written = std::expected<std::pair<std::shared_ptr<QTemporaryDir>, QString>, QString>;
+  ThreadPoolWork<Written> writing{[take = std::move(take)]() -> Written {
+    auto folder = std::make_shared<QTemporaryDir>();
+    if (!folder->isValid()) return std::unexpected(folder->errorString());
+    const QString path = folder->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".caf"));
+    if (auto written = writeSynthTake(take, path); !written) return std::unexpected(written.error());
+    return std::pair{folder, path};
+  }};
+  const auto written = co_await writing;
+  if (!self || self->request_ != token) co_return;
+  self->busy = false;
+  if (!written) {
+    self->cancelled_.reset();
+    self->setMessage(written.error());
+    emit self->changed();
+    co_return;
+  }
+  // The folder goes once the import has read (and removed) the file.
+  const auto folder = written->first;
+  co_await self->importSample(written->second.toStdString(), 0, self->preserveStereo, true);
+}
+
+void SynthInstrumentDesigner::abortSampleCapture() {
+  cancelSampleWork();
+  if (recorder_) {
+    recorder_->stop();
+    recorder_.reset();
+    request_ = QUuid::createUuid();
+    busy = false;
+  }
+  recording = false;
+  recordingLevel_ = 0;
+  emit changed();
 }
 
 }  // namespace Orvanta

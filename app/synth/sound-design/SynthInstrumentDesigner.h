@@ -12,8 +12,11 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
+#include <QUuid>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -36,7 +39,11 @@ class SynthDesignerHost {
   virtual bool studioLocksSound() const = 0;
   virtual bool expandedFeaturesActive() const = 0;
   virtual bool showsTracks() const = 0;
+  // The synthesizer runs, so a sample may be recorded.
+  virtual bool acceptsRecording() const { return false; }
 };
+
+class SynthSampleRecorder;
 
 // Where a number or flag edit writes: a field reached from the design.
 template <typename Value>
@@ -54,10 +61,18 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
       QStringLiteral("Sound generated locally. Play the keyboard to audition it.");
   static inline const QString savedMessage = QStringLiteral("Sound saved with its sample.");
   static inline const QString openedMessage = QStringLiteral("Sound opened.");
+  static inline const QString sampleReadyMessage =
+      QStringLiteral("Sample ready. Blend it with the instrument and play the keyboard.");
+  static inline const QString rootAppliedMessage =
+      QStringLiteral("Estimated root applied. Check by ear and adjust if needed.");
+  static inline const QString noPitchMessage = QStringLiteral("No stable pitch found. Set the root note manually.");
+  static inline const QString recordingMessage =
+      QStringLiteral("Recording the system input. Stops automatically after eight seconds.");
   static inline const QString proposedPackageName = QStringLiteral("My Sound.orvansound");
   static constexpr std::size_t undoLimit = 32;
 
   explicit SynthInstrumentDesigner(QObject* parent = nullptr);
+  ~SynthInstrumentDesigner() override;
 
   // None: the service is gone and every operation does nothing.
   void setHost(SynthDesignerHost* host);
@@ -83,6 +98,9 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   // Sample work in progress; they lock the sound.
   bool busy = false;
   bool recording = false;
+  // Where a file import starts, and whether it keeps two channels.
+  double importStart = 0;
+  bool preserveStereo = false;
   // The sound drawer's state, shared by every view of this designer and
   // not kept between launches.
   bool expanded = false;
@@ -95,6 +113,11 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   const std::optional<QString>& message() const { return message_; }
   const std::vector<SynthParameters>& undoList() const { return undo_; }
   const std::optional<SynthParameters>& alternate() const { return alternate_; }
+  // The preview of the current design's sample.
+  const std::vector<float>& samplePeaks() const { return samplePeaks_; }
+  double sampleDuration() const { return sampleDuration_; }
+  double recordingSeconds() const { return recordingSeconds_; }
+  double recordingLevel() const { return recordingLevel_; }
   // Set by a generation while the instrument shows expanded, else cleared.
   const std::optional<qint64>& generationTime() const { return generationTime_; }
 
@@ -123,6 +146,27 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   bool hasPackagePanels() const { return savePanel_ && openPanel_; }
   QCoro::Task<void> saveSoundPackage();
   QCoro::Task<void> openSoundPackage();
+
+  // Samples. The panel gives one audio file. An import decodes and stores
+  // on a worker while the designer is busy; a newer request or a cancel
+  // makes a late result change nothing.
+  void setSampleFilePanel(SynthPackageChooser chooser) { sampleFilePanel_ = std::move(chooser); }
+  bool hasSampleFilePanel() const { return static_cast<bool>(sampleFilePanel_); }
+  QCoro::Task<void> chooseSampleFile();
+  // `removingSource`: the file is a recording, removed once imported.
+  QCoro::Task<void> importSample(std::filesystem::path path, double start, bool stereo, bool removingSource);
+  // Ends a running import or estimate at once; nothing else.
+  void cancelSampleWork();
+  // Eight seconds of the default input into a private temporary file,
+  // imported once it stops; the meter follows the synthesizer's timer.
+  void startSampleRecording();
+  QCoro::Task<void> stopSampleRecording();
+  void updateRecordingMeter();
+  // Cancels sample work and drops a recording in progress.
+  void abortSampleCapture();
+  // Peaks and duration of the current design's sample, loaded on a worker.
+  QCoro::Task<void> refreshSamplePreview();
+  QCoro::Task<void> estimateSampleRoot();
 
   // One value of the design.
   void editDesign(const SynthDesignField<double>& field, double value);
@@ -168,6 +212,16 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   std::optional<qint64> generationTime_;
   SynthPackageChooser savePanel_;
   SynthPackageChooser openPanel_;
+  SynthPackageChooser sampleFilePanel_;
+  std::vector<float> samplePeaks_;
+  double sampleDuration_ = 0;
+  // The current request: replaced by each new one and by a cancel.
+  QUuid request_;
+  std::shared_ptr<std::atomic<bool>> cancelled_;
+  QUuid previewRequest_;
+  std::unique_ptr<SynthSampleRecorder> recorder_;
+  double recordingSeconds_ = 0;
+  double recordingLevel_ = 0;
 };
 
 }  // namespace Orvanta

@@ -8,7 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -18,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -25,6 +31,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
+#include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -487,6 +494,96 @@ TEST_F(SynthEditorPagesTest, SaveSoundAndOpenSoundGoThroughTheirPanels) {
   e.openButton()->click();
   QTRY_VERIFY_WITH_TIMEOUT(d.message() != SynthInstrumentDesigner::openedMessage, 10'000);
   EXPECT_EQ(synth.parameters(), changed);
+}
+
+TEST_F(SynthEditorPagesTest, TheSamplePageImportsEstimatesTrimsAndRemovesItsSample) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  const QString wave = data.filePath(QStringLiteral("Fork.wav"));
+  const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+  if (sox.isEmpty()) GTEST_SKIP() << "sox is not installed";
+  QProcess run;
+  run.start(sox, {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), wave, QStringLiteral("synth"),
+                  QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                  QStringLiteral("0.5")});
+  ASSERT_TRUE(run.waitForFinished(30'000));
+  ASSERT_EQ(run.exitCode(), 0);
+  std::optional<std::string> previous;
+  if (const char* home = std::getenv("XDG_DATA_HOME")) previous = home;
+  ::setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
+  const auto restore = qScopeGuard([&] {
+    if (previous) ::setenv("XDG_DATA_HOME", previous->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+  });
+
+  auto& e = open(QStringLiteral("Sample"));
+  auto* page = e.samplePage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->sampleSection()->isVisibleTo(page));
+  EXPECT_TRUE(page->importButton()->isEnabled());
+  EXPECT_FALSE(page->cancelButton()->isVisibleTo(page));
+  designer().setSampleFilePanel([&]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+    co_return std::filesystem::path(wave.toStdString());
+  });
+
+  // While the first import runs, Cancel shows and drops it; the second one lands.
+  page->importButton()->click();
+  EXPECT_TRUE(page->cancelButton()->isVisibleTo(page));
+  EXPECT_FALSE(page->importButton()->isEnabled());
+  EXPECT_FALSE(page->importOptions()->isEnabled());
+  page->cancelButton()->click();
+  EXPECT_FALSE(designer().busy);
+  EXPECT_FALSE(page->cancelButton()->isVisibleTo(page));
+  page->importButton()->click();
+  QTRY_COMPARE_WITH_TIMEOUT(designer().message().value_or(QString()), SynthInstrumentDesigner::sampleReadyMessage,
+                            20'000);
+  EXPECT_TRUE(page->sampleSection()->isVisibleTo(page));
+  EXPECT_EQ(page->nameLabel()->text(), QStringLiteral("Fork"));
+  EXPECT_EQ(page->durationLabel()->text(), QStringLiteral("1.00 s"));
+  EXPECT_FALSE(page->waveform()->peaks().empty());
+
+  page->estimateButton()->click();
+  QTRY_COMPARE_WITH_TIMEOUT(designer().message().value_or(QString()), SynthInstrumentDesigner::rootAppliedMessage,
+                            20'000);
+  EXPECT_EQ(design().sample.root, 69);
+  EXPECT_EQ(page->rootStepper()->label()->text(), QStringLiteral("Root MIDI note 69"));
+  const auto pictures = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(pictures);
+  e.resize(700, 900);
+  EXPECT_TRUE(e.grab().save(QString::fromStdString((pictures / "synth-sample-page.png").string())));
+
+  // The trim ranges never close; the field goes past the slider where the
+  // validation allows it.
+  designer().applyDesign([](SynthSoundDesign& d) { d.sample.end = 0.0005; });
+  EXPECT_DOUBLE_EQ(page->row(QStringLiteral("Trim start"))->high(), 0.001);
+  designer().applyDesign([](SynthSoundDesign& d) {
+    d.sample.end = 1;
+    d.sample.start = 0.9995;
+  });
+  EXPECT_DOUBLE_EQ(page->row(QStringLiteral("Trim end"))->low(), 0.999);
+  type(page->row(QStringLiteral("Loop crossfade"))->numberField(), QStringLiteral("0.5"));
+  EXPECT_EQ(design().sample.crossfade, 0.5);
+  type(page->row(QStringLiteral("Sample blend"))->numberField(), QStringLiteral("2"));
+  EXPECT_EQ(design().sample.blend, 0.5);
+  EXPECT_EQ(designer().message(), SynthInstrumentDesigner::invalidMessage);
+
+  // Locked, the controls without a disabled state change nothing.
+  designer().busy = true;
+  page->refresh();
+  EXPECT_FALSE(page->estimateButton()->isEnabled());
+  const auto before = design();
+  page->rootStepper()->stepper()->setValue(70);
+  page->fusionPicker()->setCurrentIndex(2);
+  emit page->fusionPicker()->activated(2);
+  page->removeButton()->click();
+  EXPECT_EQ(design(), before);
+  designer().busy = false;
+
+  page->removeButton()->click();
+  EXPECT_FALSE(design().sample.assetID);
+  EXPECT_FALSE(page->sampleSection()->isVisibleTo(page));
+  EXPECT_TRUE(designer().samplePeaks().empty());
+  EXPECT_EQ(designer().sampleDuration(), 0);
 }
 
 TEST_F(SynthEditorPagesTest, AnUnknownPageShowsGenerateAndTheSelectorSwitchesPages) {
