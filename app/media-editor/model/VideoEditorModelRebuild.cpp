@@ -211,9 +211,13 @@ void VideoEditorModel::attachMediaPlayer() {
     return mediaPlayer_->currentTime().seconds();
   };
   player.seeking.currentItem = [this] { return mediaPlayer_ ? mediaPlayer_->itemGeneration() : 0; };
-  player.seeking.seek = [engine, loading](const VideoEditorPlaybackSeek::Request& request,
-                                          std::function<void()> completed) {
-    auto start = [engine, request, completed = std::move(completed)] {
+  const QPointer<VideoEditorModel> self(this);
+  player.seeking.seek = [engine, loading, self](const VideoEditorPlaybackSeek::Request& request,
+                                                std::function<void()> completed) {
+    auto start = [engine, request, self, completed = std::move(completed)] {
+      // After shutdown no seek starts: the player goes after the event loop,
+      // which would never resume its waiter.
+      if (!self || self->hasShutDown_) return;
       auto run = [](QPointer<MediaPlayer> player, MediaTime time, MediaTime tolerance,
                     std::function<void()> completed) -> QCoro::Task<void> {
         co_await player->seek(time, tolerance, tolerance);
@@ -231,7 +235,7 @@ void VideoEditorModel::attachMediaPlayer() {
   player.refreshItem = [this] {
     // The engine takes a mix or pictures with a new item: it continues
     // where it was.
-    if (!mediaPlayer_ || !mediaPlayer_->currentItem()) return;
+    if (hasShutDown_ || !mediaPlayer_ || !mediaPlayer_->currentItem()) return;
     const bool playing = mediaPlayer_->isPlaying();
     const MediaTime at = mediaPlayer_->currentTime();
     mediaPlayer_->replaceItem(makePlayerItem());

@@ -36,6 +36,12 @@ class ImageEditorControlTest : public OrvantaTest::ModelFixture {
     editor.reset();
     ModelFixture::TearDown();
   }
+  // The workspace in the test's own folder, never the user's.
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.storageRoot = std::filesystem::path(root.filePath(QStringLiteral("Storage")).toStdString());
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
   AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
     return QCoro::waitFor(controlImageEditor(model(), *editor, QString::fromLatin1(command), arguments));
   }

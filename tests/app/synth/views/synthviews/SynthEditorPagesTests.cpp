@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
@@ -67,6 +69,9 @@ TEST(SynthEditorPageTextTests, IntervalsBeatsAndAccents) {
 class SynthEditorPagesTest : public OrvantaTest::SynthServiceTest {
  protected:
   void TearDown() override {
+    // A sample read the page started ends, and reports, before the page goes.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     editor.reset();
     SynthServiceTest::TearDown();
   }
