@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/audio/SpectrumBandLevels.h"
+#include "app/platform/audio/FrequencyBandLevels.h"
 
 namespace Orvanta {
 

@@ -1,5 +1,6 @@
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 
+#include <QLocale>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>

@@ -29,7 +29,7 @@
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
-#include "app/media-editor/workbench/VideoEditorInspector.h"
+#include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"

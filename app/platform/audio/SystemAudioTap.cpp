@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/platform/audio/PulseAudioCapture.h"
-#include "app/platform/audio/SpectrumBandLevels.h"
+#include "app/platform/audio/FrequencyBandLevels.h"
 
 namespace Orvanta {
 

@@ -27,7 +27,7 @@
 #include "app/media-editor/timeline/VideoEditorMarkerControls.h"
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
-#include "app/media-editor/workbench/VideoEditorInspector.h"
+#include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
 #include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/platform/audio/SpectrumBandLevels.h"
+#include "app/platform/audio/FrequencyBandLevels.h"
 #include "app/platform/audio/SystemAudioTap.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
 #include "app/audio/visualizer/ToneWave.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
-#include "app/platform/audio/SpectrumBandLevels.h"
+#include "app/platform/audio/FrequencyBandLevels.h"
 #include "app/platform/audio/SystemOutputVolume.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/model/AppModel.h"

@@ -20,7 +20,7 @@
 #include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/media-editor/workbench/VideoEditorInspector.h"
+#include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/model/AppModel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"

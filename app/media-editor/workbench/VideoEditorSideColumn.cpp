@@ -1,4 +1,4 @@
-#include "app/media-editor/workbench/VideoEditorInspector.h"
+#include "app/media-editor/workbench/VideoEditorSideColumn.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

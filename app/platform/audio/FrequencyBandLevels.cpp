@@ -1,4 +1,4 @@
-#include "app/platform/audio/SpectrumBandLevels.h"
+#include "app/platform/audio/FrequencyBandLevels.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/platform/audio/SpectrumBandLevels.h"
+#include "app/platform/audio/FrequencyBandLevels.h"
 #include "app/support/TestProcesses.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/media-editor/workbench/VideoEditorInspector.h"
+#include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {

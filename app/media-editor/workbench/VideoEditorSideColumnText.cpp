@@ -14,7 +14,7 @@
 
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/media-editor/workbench/VideoEditorInspector.h"
+#include "app/media-editor/workbench/VideoEditorSideColumn.h"
 
 namespace Orvanta {
 
