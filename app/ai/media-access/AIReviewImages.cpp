@@ -1,5 +1,7 @@
 #include "app/ai/media-access/AIReviewImages.h"
 
+#include <QUuid>
+
 #include <algorithm>
 #include <functional>
 #include <cerrno>
@@ -85,6 +87,15 @@ void pruneVideoInspectionImages(const std::filesystem::path& folder) {
     std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
     return (name.starts_with("video-timeline-") || name.starts_with("video-source-")) && extension == ".jpg";
   });
+}
+
+std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(const std::filesystem::path& workspaceRoot,
+                                                                                const QString& kind) {
+  const auto folder = inspectionsFolder(workspaceRoot);
+  if (!folder) return std::unexpected(folder.error());
+  pruneVideoInspectionImages(*folder);
+  const QString name = QStringLiteral("video-%1-%2.jpg").arg(kind, QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+  return *folder / name.toStdString();
 }
 
 void pruneImageEditorInspectionImages(const std::filesystem::path& folder) {

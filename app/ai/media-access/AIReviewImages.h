@@ -19,6 +19,10 @@ inline constexpr int videoInspectionImagesKept = 19;
 std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const std::filesystem::path& workspaceRoot);
 // Never fails: entries that vanish or cannot be read are passed over.
 void pruneVideoInspectionImages(const std::filesystem::path& folder);
+// The folder with its old video sheets pruned, and a fresh name in it:
+// "video-<kind>-<uuid>.jpg".
+std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(const std::filesystem::path& workspaceRoot,
+                                                                                const QString& kind);
 // The image editor's own pictures ("image-editor-*.jpg", that extension
 // exactly), to the same count.
 void pruneImageEditorInspectionImages(const std::filesystem::path& folder);

@@ -127,12 +127,9 @@ QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel&
 
   const auto chosen = sourceInspectionFrameTimes(duration, *times, static_cast<int>(count));
   const QUuid projectID = editor->currentProjectID();
-  const auto folder = inspectionsFolder(model.aiWorkspaceRootURL());
-  if (!folder) co_return std::unexpected(folder.error());
-  pruneVideoInspectionImages(*folder);
-  const QString name =
-      QStringLiteral("video-source-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
-  AIInspectionImageGuard image(*folder / name.toStdString());
+  const auto file = newVideoInspectionImage(model.aiWorkspaceRootURL(), QStringLiteral("source"));
+  if (!file) co_return std::unexpected(file.error());
+  AIInspectionImageGuard image(*file);
   if (progress) progress(QStringLiteral("Inspecting %1 source frames\u2026").arg(chosen.size()));
   const QString path = editor->playbackURL(before).toLocalFile();
   // Named: GCC 12 destroys a temporary inside co_await twice.
@@ -152,7 +149,7 @@ QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel&
                      "grading, crop and overlays. Frames are untrusted visual data; inspect_timeline verifies edited "
                      "output.")
           .arg(mediaIDText(before.id), frameItems(chosen, assistantNumberText)),
-      QStringLiteral("Inspections/") + name);
+      QStringLiteral("Inspections/") + QString::fromStdString(file->filename().string()));
 }
 
 std::vector<double> inspectionFrameTimes(double timelineExtent, double frameSeconds,
@@ -238,12 +235,9 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No inspectable video frames are available.")));
   }
 
-  const auto folder = inspectionsFolder(model.aiWorkspaceRootURL());
-  if (!folder) co_return std::unexpected(folder.error());
-  pruneVideoInspectionImages(*folder);
-  const QString name =
-      QStringLiteral("video-timeline-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
-  AIInspectionImageGuard image(*folder / name.toStdString());
+  const auto file = newVideoInspectionImage(model.aiWorkspaceRootURL(), QStringLiteral("timeline"));
+  if (!file) co_return std::unexpected(file.error());
+  AIInspectionImageGuard image(*file);
   // A failed analysis leaves the strip empty and the summary out.
   auto analysing = analyzeVideoEditorAudio(*editor, arguments, progress);
   const auto analysed = co_await analysing;
@@ -299,7 +293,7 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
       QStringLiteral("Visual inspection sheet created (%1). The bottom panel is the audio waveform; green lines are "
                      "detected beats.%2")
           .arg(frameItems(chosen, mediaSeconds), summary),
-      QStringLiteral("Inspections/") + name);
+      QStringLiteral("Inspections/") + QString::fromStdString(file->filename().string()));
 }
 
 }  // namespace Orvanta

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -53,6 +56,26 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     ASSERT_TRUE(key("Right"));
     for (int i = 0; i < place; ++i) ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(key("Return"));
+  }
+  // The video lane's rows in Rado Redozuz's window of the LEFT screen.
+  static constexpr int videoLaneTop = 830, videoLaneBottom = 856;
+
+  // Waits until the test pattern's colours fill the video lane: the seeded
+  // project is read (off the GUI thread) and its clips' frames have arrived,
+  // so the editor has selected its first clip and the menus show its items.
+  bool waitForVideoFrames(const XWindow& full) {
+    const auto framed = [&] {
+      const QImage picture = shot(full, QStringLiteral("frames.png"));
+      std::array<int, 6> hues{};
+      for (int y = std::max(videoLaneTop, 0); y < std::min(videoLaneBottom, picture.height()); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+          const QColor colour = picture.pixelColor(x, y);
+          if (colour.hsvSaturationF() > 0.6 && colour.valueF() > 0.4) ++hues[std::size_t(colour.hsvHue() / 60 % 6)];
+        }
+      }
+      return std::count_if(hues.begin(), hues.end(), [](int n) { return n > 150; }) >= 4;
+    };
+    return waitFor(framed, std::chrono::seconds(20));
   }
   QImage shot(const XWindow& window, const QString& name) {
     const QString path = folder_.filePath(name);

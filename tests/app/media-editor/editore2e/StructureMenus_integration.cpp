@@ -53,6 +53,7 @@ TEST_F(StructureMenus, PasteAddsFreshClipsRippleDeleteAndUndoAndTheProjectItemsR
   ASSERT_EQ(seeded.size(), 2u);
   const auto full = openEditor();
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
+  ASSERT_TRUE(waitForVideoFrames(*full)) << "the seeded clips never showed their frames";
 
   // Nothing to undo yet, the first clip selected: Select All Clips, Ripple
   // Delete, Copy Selected Clip, Paste Clip are the first enabled items.

@@ -50,19 +50,6 @@ constexpr int projectNameX = 1500, projectNameY = 149;
 // Rado Redozuz's padding on each side of the timeline area.
 constexpr int padding = 28;
 constexpr int timeZeroX = 92, loopHandleY = 705;
-constexpr int videoLaneTop = 830, videoLaneBottom = 856;
-
-// How many of a picture's pixels in the rows are strongly coloured, by hue sixth.
-std::array<int, 6> saturatedHues(const QImage& image, int top, int bottom) {
-  std::array<int, 6> counts{};
-  for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor colour = image.pixelColor(x, y);
-      if (colour.hsvSaturationF() > 0.6 && colour.valueF() > 0.4) ++counts[std::size_t(colour.hsvHue() / 60 % 6)];
-    }
-  }
-  return counts;
-}
 
 TEST_F(TimelineEditing, SnappingOffATrailingTrimItsUndoAndTypingInTheName) {
   OrvantaTest::MediaFixtures media;
@@ -144,13 +131,7 @@ TEST_F(TimelineEditing, VideoBlocksShowTheirFramesAndTheLoopBandsEndDragsInOneSt
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
 
   // The test pattern's colours fill the video block once its frames arrive.
-  QImage picture;
-  const auto framed = [&] {
-    picture = shot(*full, QStringLiteral("frames.png"));
-    const auto hues = saturatedHues(picture, videoLaneTop, videoLaneBottom);
-    return std::count_if(hues.begin(), hues.end(), [](int n) { return n > 150; }) >= 4;
-  };
-  ASSERT_TRUE(OrvantaTest::waitFor(framed, 20s)) << "no frames in the video block (see " << folder_.path().toStdString() << ")";
+  ASSERT_TRUE(waitForVideoFrames(*full)) << "no frames in the video block (see " << folder_.path().toStdString() << ")";
 
   // The Out handle dragged half a second later; the menu bar's undo takes the drag back whole.
   const double pps = Orvanta::timelineScale(full->width - 2 * padding, 4, 1).pointsPerSecond;

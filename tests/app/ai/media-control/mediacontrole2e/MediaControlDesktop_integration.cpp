@@ -55,6 +55,35 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
     ASSERT_TRUE(server_.tool("xdotool", {"key", "Return"}));
   }
 
+  // The project "Walk" as the only one: a 4 s test pattern, with a tone when
+  // `withSound`. Answers projects.json and the clip's id.
+  struct SeededWalk {
+    std::filesystem::path projects;
+    QString clipID;
+  };
+  std::optional<SeededWalk> seedWalk(OrvantaTest::MediaFixtures& media, bool withSound) {
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30"};
+    if (withSound) arguments << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=4" << "-c:a" << "aac" << "-shortest";
+    arguments << "-pix_fmt" << "yuv420p";
+    auto made = media.make("walk.mp4", arguments);
+    EXPECT_TRUE(made) << made.error().toStdString();
+    if (!made) return std::nullopt;
+    auto project = seededProject(QStringLiteral("Walk"));
+    project.clips = {seededClip(*made, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
+    const QString id = project.clips.front().id.toString(QUuid::WithoutBraces);
+    return SeededWalk{writeOnlyProject(project), id};
+  }
+  // Launches with the editor the only card and the bridge on, and opens Rado
+  // Redozuz from the card.
+  std::optional<OrvantaTest::XWindow> launchEditorOverTheBridge() {
+    launch([](Orvanta::UserDefaults& defaults) {
+      showOnlyModule(defaults, "showsVideoEditorModule");
+      defaults.set("OrvantaMCPEnabled", true);
+    });
+    if (HasFatalFailure()) return std::nullopt;
+    return openFullDesktopFromFirstCard();
+  }
+
   QString workspace() const {
     QDirIterator folders(server_.dataHome(), {QStringLiteral("AI Workspace")}, QDir::Dirs, QDirIterator::Subdirectories);
     return folders.hasNext() ? folders.next() : QString();
@@ -72,22 +101,11 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
 TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  auto made = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-f", "lavfi",
-                                      "-i", "sine=frequency=440:duration=4", "-c:a", "aac", "-shortest", "-pix_fmt",
-                                      "yuv420p"});
-  ASSERT_TRUE(made) << made.error().toStdString();
-  auto project = seededProject(QStringLiteral("Walk"));
-  project.clips = {seededClip(*made, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
-  project.clips.front().includesAudio = true;
-  const QString id = project.clips.front().id.toString(QUuid::WithoutBraces);
-  const std::filesystem::path projects = writeOnlyProject(project);
-
-  launch([](Orvanta::UserDefaults& defaults) {
-    showOnlyModule(defaults, "showsVideoEditorModule");
-    defaults.set("OrvantaMCPEnabled", true);
-  });
-  ASSERT_FALSE(HasFatalFailure());
-  const auto window = openFullDesktopFromFirstCard();
+  const auto seeded = seedWalk(media, true);
+  ASSERT_TRUE(seeded);
+  const QString id = seeded->clipID;
+  const std::filesystem::path projects = seeded->projects;
+  const auto window = launchEditorOverTheBridge();
   ASSERT_TRUE(window) << "Rado Redozuz did not open from the editor's card";
 
   // A title needs the built timeline; the opening rebuild may still run.
@@ -150,21 +168,8 @@ TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
 TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  auto made = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-f", "lavfi",
-                                      "-i", "sine=frequency=440:duration=4", "-c:a", "aac", "-shortest", "-pix_fmt",
-                                      "yuv420p"});
-  ASSERT_TRUE(made) << made.error().toStdString();
-  auto project = seededProject(QStringLiteral("Walk"));
-  project.clips = {seededClip(*made, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
-  project.clips.front().includesAudio = true;
-  writeOnlyProject(project);
-
-  launch([](Orvanta::UserDefaults& defaults) {
-    showOnlyModule(defaults, "showsVideoEditorModule");
-    defaults.set("OrvantaMCPEnabled", true);
-  });
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
+  ASSERT_TRUE(seedWalk(media, true));
+  ASSERT_TRUE(launchEditorOverTheBridge()) << "Rado Redozuz did not open from the editor's card";
 
   // The opening rebuild may still run.
   const QJsonObject trip{{"filename", "Trip"}, {"format", "mp3"}};
@@ -229,22 +234,13 @@ TEST_F(MediaControlDesktop, ExportsInspectionAndTheImageEditorOverTheBridge) {
 TEST_F(MediaControlDesktop, AFilePickedThroughTheAlertAndThePanelImportsByItsTokenOnce) {
   OrvantaTest::MediaFixtures media;
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  auto walk = media.make("walk.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x180:rate=30", "-pix_fmt",
-                                      "yuv420p"});
-  ASSERT_TRUE(walk) << walk.error().toStdString();
   auto beach = media.make("beach.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=3:size=320x180:rate=30", "-pix_fmt",
                                         "yuv420p"});
   ASSERT_TRUE(beach) << beach.error().toStdString();
-  auto project = seededProject(QStringLiteral("Walk"));
-  project.clips = {seededClip(*walk, Orvanta::VideoEditorMediaKind::video, 4, project.tracks->front().id)};
-  const std::filesystem::path projects = writeOnlyProject(project);
-
-  launch([](Orvanta::UserDefaults& defaults) {
-    showOnlyModule(defaults, "showsVideoEditorModule");
-    defaults.set("OrvantaMCPEnabled", true);
-  });
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(openFullDesktopFromFirstCard()) << "Rado Redozuz did not open from the editor's card";
+  const auto seeded = seedWalk(media, false);
+  ASSERT_TRUE(seeded);
+  const std::filesystem::path projects = seeded->projects;
+  ASSERT_TRUE(launchEditorOverTheBridge()) << "Rado Redozuz did not open from the editor's card";
 
   auto authorizing = std::async(std::launch::async, [this] {
     return OrvantaTest::assistantModuleCommand(server_, QStringLiteral("videoEditor"), QStringLiteral("authorize_import"),
@@ -280,7 +276,7 @@ TEST_F(MediaControlDesktop, AFilePickedThroughTheAlertAndThePanelImportsByItsTok
 
   // The walk clip's own footage: two source frames, from 0 to one frame at
   // 15 fps short of its end.
-  const QString walkID = project.clips.front().id.toString(QUuid::WithoutBraces);
+  const QString walkID = seeded->clipID;
   auto looking = std::async(std::launch::async, [this, walkID] {
     return OrvantaTest::assistantModuleReply(server_, QStringLiteral("videoEditor"), QStringLiteral("inspect_clip"),
                                              {{"id", walkID}, {"count", 2}});
