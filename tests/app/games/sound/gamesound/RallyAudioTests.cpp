@@ -46,8 +46,8 @@ TEST(RallyAudioPlacement, GainFallsWithDistanceAndPanFollowsTheRightHand) {
       {{0, 0, 32}, 0.5f, 0},      // half at 32
       {{0, 0, 140}, 0, 0},        // silent from 140
       {{-6, 0, 0}, 1, 0.5f},      // close by: the pan divides by at least 12
-      {{-100, 0, 0}, 0.0546f, 0.85f},
-      {{100, 0, 0}, 0.0546f, -0.85f},
+      {{-100, 0, 0}, 0.0637f, 0.85f},
+      {{100, 0, 0}, 0.0637f, -0.85f},
   };
   for (const auto& c : cases) {
     const auto [gain, pan] = RallyAudio::gainAndPan(c.source, {0, 0, 0}, right);

@@ -185,7 +185,8 @@ TEST_F(LanderGameSessionTest, TheEngineSoundsFollowTheControlsAndACrashPlaysItsI
 
   game.setSoundEnabled(true);
   start();
-  for (int second = 0; second < 120 && game.phase() == MoonLanderPhase::flight; ++second) clock->advance(0.25);
+  // Frame by frame: the impact's release comes within a quarter second.
+  for (int frame = 0; frame < 120 * 60 && game.phase() == MoonLanderPhase::flight; ++frame) clock->advance(1.0 / 60);
   ASSERT_EQ(game.phase(), MoonLanderPhase::crash);
   EXPECT_TRUE(game.audio()->isImpacting());
   const bool exploded = game.crash() && game.crash()->exploded;
