@@ -14,15 +14,17 @@ namespace Orvanta {
 namespace {
 
 // One worker for every game's stream: its tasks run in the order given, so
-// a start and a pause never pass each other.
+// a start and a pause never pass each other. At exit it finishes the
+// streams' ends still queued before the process goes.
 QThreadPool& gameSoundWorker() {
-  static QThreadPool* pool = [] {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(1);
-    made->setObjectName(QStringLiteral("Orvanta.gameSound"));
-    return made;
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setMaxThreadCount(1);
+    pool.setObjectName(QStringLiteral("Orvanta.gameSound"));
+    return true;
   }();
-  return *pool;
+  (void)configured;
+  return pool;
 }
 
 }  // namespace
@@ -36,7 +38,8 @@ struct GameVoiceMixer::Stream {
   // Worker only (its tasks and the stream's end).
   std::mutex mutex;
   std::unique_ptr<AudioOutputStream> output;
-  bool closing = false;
+  // Set by the mixer's end, so a start still queued connects nothing.
+  std::atomic<bool> closing{false};
   // Main thread writes, the worker reads: never a lock the main thread waits on.
   std::atomic<bool> wanted{false};
 
@@ -70,12 +73,12 @@ GameVoiceMixer::~GameVoiceMixer() {
   if (stream_->options.output != Output::soundServer) return;
   // The stream ends on the worker; the sounds its voices may still read go
   // with it, freed only after it.
+  stream_->closing.store(true);
   std::vector<GameSound> sounds = std::move(held_);
   for (auto& [sequence, sound] : retired_) sounds.push_back(std::move(sound));
   gameSoundWorker().start([stream = stream_, sounds = std::move(sounds)]() mutable {
     {
       std::lock_guard lock(stream->mutex);
-      stream->closing = true;
       stream->output.reset();
     }
     sounds.clear();
