@@ -18,12 +18,6 @@ using namespace Orvanta;
 
 class GameSoundServerTest : public OrvantaTest::PrivateSoundServerTest {};
 
-double rms(const std::vector<float>& samples) {
-  double sum = 0;
-  for (float sample : samples) sum += static_cast<double>(sample) * sample;
-  return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
-}
-
 TEST_F(GameSoundServerTest, TheHornIsHeardAtItsPitchAndAStopSilencesTheMotor) {
   QByteArray recorded;
   OrvantaTest::ChildProcess recorder;
@@ -58,7 +52,7 @@ TEST_F(GameSoundServerTest, TheHornIsHeardAtItsPitchAndAStopSilencesTheMotor) {
         return true;
       },
       10'000));
-  EXPECT_LT(rms(after), 1e-4);
+  EXPECT_LT(OrvantaTest::rootMeanSquare(after), 1e-4);
 }
 
 }  // namespace

@@ -17,12 +17,6 @@ using namespace Orvanta;
 
 class LanderFlightSoundTest : public OrvantaTest::PrivateSoundServerTest {};
 
-double rms(const std::vector<float>& samples, std::size_t from) {
-  double sum = 0;
-  for (std::size_t i = from; i < samples.size(); ++i) sum += static_cast<double>(samples[i]) * samples[i];
-  return samples.size() > from ? std::sqrt(sum / static_cast<double>(samples.size() - from)) : 0;
-}
-
 TEST_F(LanderFlightSoundTest, TheEngineIsHeardWhileSpaceIsHeldAndStopsWithIt) {
   QByteArray recorded;
   OrvantaTest::ChildProcess recorder;
@@ -45,7 +39,7 @@ TEST_F(LanderFlightSoundTest, TheEngineIsHeardWhileSpaceIsHeldAndStopsWithIt) {
   const std::size_t stoppedAt = OrvantaTest::recordedSamples(recorded).size();
   ASSERT_TRUE(QTest::qWaitFor([&] { return OrvantaTest::recordedSamples(recorded).size() > stoppedAt + 24'000; },
                               10'000));
-  EXPECT_LT(rms(OrvantaTest::recordedSamples(recorded), stoppedAt + 14'400), 1e-4);
+  EXPECT_LT(OrvantaTest::rootMeanSquare(OrvantaTest::recordedSamples(recorded), stoppedAt + 14'400), 1e-4);
   EXPECT_FALSE(game.audio()->isUnavailable());
 }
 
