@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/games/rally-engine/RallyEngine.h"
+#include "app/games/sound/RallyAudio.h"
 #include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
 #include "core/JSONWriter.h"
@@ -97,6 +98,7 @@ RallySession::RallySession(UserDefaults& defaults, RallySessionOptions options, 
       return std::uniform_int_distribution<std::int64_t>(1, 2'000'000'000)(generator);
     };
   }
+  makeAudio_ = [clock = clock_] { return std::make_unique<RallyAudio>(clock); };
   loadSettings();
   if (team_) {
     team_->configure(std::string(rallyGameID), realtimeInterval);
@@ -192,6 +194,7 @@ void RallySession::setMuted(bool muted) {
     muted_ = muted;
     Q_EMIT changed();
   }
+  if (muted && audio_) audio_->stop();
   if (persistsSettings_) (void)defaults_.set(mutedKey, muted);
 }
 
@@ -534,6 +537,7 @@ void RallySession::stop() {
   ++aiInputGeneration_;
   const bool wasRunning = running_;
   setRunning(false);
+  if (audio_) audio_->stop();
   if (!wasRunning || mode_ != RallyMode::friendRace) return;
   if (isHost()) {
     readyPlayers_.clear();
@@ -617,6 +621,7 @@ void RallySession::step(const Keys& keys) {
       stop();
       setNotice(QStringLiteral("Connection delayed. Race paused."));
     }
+    updateSound();
     return progress();
   }
 
@@ -657,6 +662,7 @@ void RallySession::step(const Keys& keys) {
   }
   if (++ticks_ % 3 == 0) bump();
   claimSalvage();
+  updateSound();
   broadcastFrame(true);
   concludeIfFinished();
   progress();
@@ -711,6 +717,7 @@ void RallySession::resetRace(std::vector<RallySetup> setups) {
   salvageNotice_.clear();
   race_ = UUID::random();
   spectatorTarget_.reset();
+  heard_ = 0;
   snapshots_ = {};
   action_ = lights_ = secondAction_ = secondLights_ = horn_ = secondHorn_ = 0;
   remote_.clear();
@@ -758,6 +765,10 @@ void RallySession::concludeIfFinished() {
   if (!engine_->finished) return;
   const bool wasRunning = running_;
   setRunning(false);
+  if (audio_) {
+    audio_->stopMotor();
+    audio_->stopBoost();
+  }
   bump();
   setNotice(engine_->winner ? winnerText(*engine_->winner) : QStringLiteral("All vehicles fell · Draw"));
   if (wasRunning && isHost()) broadcastFrame(false);
@@ -778,6 +789,55 @@ void RallySession::completeObjective(bool success) {
   }
   concludeIfFinished();
   setNotice(text);
+}
+
+// Sound -----------------------------------------------------------------------
+
+void RallySession::updateSound() {
+  const auto& events = engine_->events;
+  const auto finish = [&] {
+    if (!events.empty()) heard_ = events.back().id;
+  };
+  if (muted_) return finish();
+  const auto fresh = std::ranges::find_if(events, [&](const RallyEvent& event) { return event.id > heard_; });
+  if (!running_ && fresh == events.end()) return finish();
+  if (!audio_) audio_ = makeAudio_ ? makeAudio_() : nullptr;
+  if (!audio_) return finish();
+  const auto& bodies = engine_->bodies;
+  const auto viewed = static_cast<std::size_t>(viewedRacerIndex());
+  if (viewed >= bodies.size()) return finish();
+  const RallyBody& car = bodies[viewed];
+  const Vec3 listener = car.position;
+  // Facing down the course (+z) unless the hood view turns with one car.
+  Vec3 right{-1, 0, 0};
+  if (hoodView_ && hasSingleDriver()) {
+    const Vec3 forward = car.forward();
+    const Vec3 level{forward.x, 0, forward.z};
+    if (dot(level, level) > 0.0025) right = cross(normalized(level), Vec3{0, 1, 0});
+  }
+  for (auto event = fresh; event != events.end(); ++event) {
+    if (event->kind == RallyEventKind::countdown || event->kind == RallyEventKind::go ||
+        event->kind == RallyEventKind::win) {
+      audio_->play(*event, 1, 0);
+    } else if (event->player >= 0 && static_cast<std::size_t>(event->player) < bodies.size()) {
+      const auto [gain, pan] = RallyAudio::gainAndPan(bodies[static_cast<std::size_t>(event->player)].position,
+                                                      listener, right);
+      audio_->play(*event, gain, pan);
+    }
+  }
+  if (running_ && !engine_->finished && engine_->countdown == 0 && viewed < engine_->setups.size()) {
+    const RallySetup& setup = engine_->setups[viewed];
+    if (setup.engineDriveFactor() == 0) {
+      audio_->stopMotor();
+    } else {
+      const bool inWater = engine_->canyon && engine_->waterLevel(car.position.x, car.position.z).has_value();
+      audio_->updateMotor(car, car.motorLoad.value_or(0) > 0.05, setup, inWater, engine_->stage);
+    }
+    audio_->updateBoost(listener, right, bodies, engine_->setups);
+  } else {
+    audio_->stopBoost();
+  }
+  finish();
 }
 
 void RallySession::memberJoined(const std::string& id) {
@@ -866,9 +926,11 @@ void RallySession::applyOffer(const nlohmann::json& payload) {
   if (hostSender_.empty()) hostSender_ = sender;
   if (offer->race != race_ || offer->setups != engine_->setups || *offer->stage != engine_->stage) {
     running_ = false;
+    if (audio_) audio_->stop();
     spectatorTarget_.reset();
     race_ = offer->race;
     engine_ = std::make_unique<RallyEngine>(offer->seed, offer->setups, *offer->stage, offer->distance);
+    heard_ = 0;
     snapshots_ = {};
     action_ = lights_ = horn_ = 0;
     awaitingHost_ = false;
@@ -939,6 +1001,7 @@ void RallySession::applyFrame(const nlohmann::json& payload) {
   for (std::size_t i = 0; i < frame->bodies.size(); ++i) {
     if (frame->bodies[i].wheels.size() != static_cast<std::size_t>(engine_->setups[i].wheelCount())) return;
   }
+  const bool wasRunning = running_;
   snapshotAt_ = now();
   if (!running_) snapshots_ = {};
   snapshots_.record(frame->bodies, frame->elapsed + 3 - frame->countdown, snapshotAt_);
@@ -959,9 +1022,11 @@ void RallySession::applyFrame(const nlohmann::json& payload) {
     }
   } else {
     setRunning(false);
+    if (audio_) audio_->stop();
   }
   claimSalvage();
   bump();
+  if (running_ || (engine_->finished && wasRunning)) updateSound();
   concludeIfFinished();
 }
 

@@ -37,6 +37,7 @@ class RallyEngine;
 namespace Orvanta {
 
 class Clock;
+class RallyAudio;
 class UserDefaults;
 
 enum class RallyMode { computer, local, friendRace };
@@ -145,6 +146,16 @@ class RallySession final : public QObject, public RallySessionControlling {
 
   GameRelayLink* team() const { return team_.get(); }
 
+  // The race's sound: every new engine event once, placed from the viewed
+  // racer, and the viewed car's motor and the loudest boost while driving.
+  // The race tick and a guest's applied frames call it.
+  void updateSound();
+  // None until the first sound.
+  const RallyAudio* audio() const { return audio_.get(); }
+  std::int64_t heardEventID() const { return heard_; }
+  // How the sound is made on first need (the sound server's by default).
+  void setAudioFactory(std::function<std::unique_ptr<RallyAudio>()> factory) { makeAudio_ = std::move(factory); }
+
  Q_SIGNALS:
   // After every change the views show.
   void changed();
@@ -219,6 +230,9 @@ class RallySession final : public QObject, public RallySessionControlling {
   // A guest takes lobbies and frames from one sender only: the host whose
   // first valid offer listed it.
   std::string hostSender_;
+  std::function<std::unique_ptr<RallyAudio>()> makeAudio_;
+  std::unique_ptr<RallyAudio> audio_;
+  std::int64_t heard_ = 0;
 };
 
 }  // namespace Orvanta

@@ -16,6 +16,13 @@ inline std::vector<float> recordedSamples(const QByteArray& recorded) {
   return mono;
 }
 
+// The root mean square of the samples from `from` on (0 when there are none).
+inline double rootMeanSquare(const std::vector<float>& samples, std::size_t from = 0) {
+  double sum = 0;
+  for (std::size_t i = from; i < samples.size(); ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return samples.size() > from ? std::sqrt(sum / static_cast<double>(samples.size() - from)) : 0;
+}
+
 // Waits until `count` samples are recorded from `settle` samples after the
 // first one (at `from` or later) louder than `threshold`, and returns them.
 inline std::optional<std::vector<float>> heardAfterOnset(const QByteArray& recorded, std::size_t from, float threshold,

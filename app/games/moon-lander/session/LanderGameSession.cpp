@@ -36,6 +36,7 @@ double startAltitude(double tilt, LanderVector ground, LanderVector above) {
 
 LanderGameSession::LanderGameSession(std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent), clock_(std::move(clock)) {
+  makeAudio_ = [clock = clock_] { return std::make_unique<LunarLanderAudio>(clock); };
   attempt_.flight = defaultFlight();
   camera_ = startCamera(0.52);
   landingCamera_ = camera_;
@@ -124,6 +125,8 @@ void LanderGameSession::dismiss() {
   setPresented(false);
   resetControls();
   startLoop();
+  if (audio_) audio_->stop();
+  audio_.reset();
   crash_.reset();
   dragOrigin_.reset();
   emit flightChanged();
@@ -192,6 +195,7 @@ void LanderGameSession::updateTerrainSeed(std::int64_t seed) {
 void LanderGameSession::setSoundEnabled(bool enabled) {
   if (soundEnabled_ == enabled) return;
   soundEnabled_ = enabled;
+  if (!enabled && audio_) audio_->stop();
   emit soundEnabledChanged();
 }
 
@@ -240,8 +244,33 @@ void LanderGameSession::tick() {
   const double now = clock_->uptime();
   const double elapsed = now - lastTick_;
   lastTick_ = now;
+  const MoonLanderPhase before = phase_;
   advance(elapsed);
+  updateSound(before);
   startLoop();
+}
+
+// After the frame's physics: the loops follow the engines, and a crash on
+// this frame plays its impact once.
+void LanderGameSession::updateSound(MoonLanderPhase before) {
+  if (!soundEnabled_) return;
+  const MoonLanderPhysics& flight = attempt_.flight;
+  bool commanded = flight.throttle;
+  if (attempt_.guidance) {
+    commanded = attempt_.guidance->engineActive;
+  } else if (attempt_.boosterGuidance) {
+    commanded = attempt_.boosterGuidance->engineActive;
+  } else if (attempt_.shipGuidance) {
+    commanded = attempt_.shipGuidance->engineActive;
+  }
+  const bool fuelled = flight.fuel > 0;
+  const bool main = isFlying() && commanded && fuelled;
+  const bool rcs = isFlying() && fuelled && (flight.steering != 0 || flight.pitchControl != 0);
+  const bool crashed = before != MoonLanderPhase::crash && phase_ == MoonLanderPhase::crash;
+  if (!audio_ && (main || rcs || crashed) && makeAudio_) audio_ = makeAudio_();
+  if (!audio_) return;
+  audio_->setThrust(main, rcs);
+  if (crashed) audio_->playImpact(crash_ && crash_->exploded);
 }
 
 void LanderGameSession::advance(double seconds) {
@@ -366,6 +395,7 @@ void LanderGameSession::dropAutopilots() {
 
 void LanderGameSession::resetControls() {
   dropAutopilots();
+  if (audio_) audio_->stop();
   heldKeys_.clear();
   rollInput_ = pitchInput_ = 0;
   MoonLanderPhysics& flight = attempt_.flight;

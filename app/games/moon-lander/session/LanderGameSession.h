@@ -23,6 +23,7 @@
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
+#include "app/games/moon-lander/session/LunarLanderAudio.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
@@ -103,6 +104,13 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   // World metres; none off the terrain.
   std::optional<double> terrainHeight(double x, double z) const;
 
+  // None until a frame first needs a sound; dropped when the game is dismissed.
+  const LunarLanderAudio* audio() const { return audio_.get(); }
+  // How the sound is made (the sound server's by default).
+  void setAudioFactory(std::function<std::unique_ptr<LunarLanderAudio>()> factory) {
+    makeAudio_ = std::move(factory);
+  }
+
   // Asked at each celebration frame: with reduced motion the camera stays.
   void setReducesMotion(std::function<bool()> reduces) { reducesMotion_ = std::move(reduces); }
 
@@ -125,6 +133,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   void setPhase(MoonLanderPhase value);
   void applyTiltInput();
   void dropAutopilots();
+  void updateSound(MoonLanderPhase before);
   LanderTerrainSettings terrainSettings() const;
 
   std::shared_ptr<Clock> clock_;
@@ -151,6 +160,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   std::function<bool()> reducesMotion_;
   double lastTick_ = 0;
   std::unique_ptr<ClockTimer> frameTimer_;
+  std::function<std::unique_ptr<LunarLanderAudio>()> makeAudio_;
+  std::unique_ptr<LunarLanderAudio> audio_;
 };
 
 }  // namespace Orvanta

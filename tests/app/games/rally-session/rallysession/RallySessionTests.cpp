@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/games/rally-session/RallySession.h"
+#include "app/games/sound/RallyAudio.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "tests/app/games/GameTestApplication.h"
@@ -41,8 +42,11 @@ class RallySessionTest : public ::testing::Test {
 
   std::unique_ptr<RallySession> session(RallySessionOptions options = {},
                                         std::unique_ptr<GameRelayLink> link = nullptr, UserDefaults* store = nullptr) {
-    return std::make_unique<RallySession>(store ? *store : *defaults, options, clock, std::move(link),
-                                          [] { return std::int64_t{2026}; });
+    auto made = std::make_unique<RallySession>(store ? *store : *defaults, options, clock, std::move(link),
+                                               [] { return std::int64_t{2026}; });
+    // Sound made for no stream: the suite plays nothing on the machine's server.
+    made->setAudioFactory([clock = clock] { return std::make_unique<RallyAudio>(clock, GameVoiceMixer::Output::none); });
+    return made;
   }
 
   QTemporaryDir home;
@@ -398,6 +402,56 @@ TEST_F(FriendRaceTest, SilentHostPausesTheGuestAfterThreeSeconds) {
   EXPECT_EQ(guest->notice(), QStringLiteral("Connection delayed. Race paused."));
   room.pump();
   EXPECT_FALSE(host->running());
+}
+
+TEST_F(RallySessionTest, EachEventSoundsOnceAndTheMotorWaitsForTheStart) {
+  auto s = session();
+  s->updateSound();
+  // Not running and nothing new: nothing made.
+  EXPECT_EQ(s->audio(), nullptr);
+  s->startCountdown();
+  s->step({});
+  ASSERT_NE(s->audio(), nullptr);
+  EXPECT_TRUE(s->audio()->bank().contains("countdown.0"));
+  EXPECT_EQ(s->heardEventID(), s->engine().events.back().id);
+  // Counting down: cues sound, the motor waits.
+  EXPECT_FALSE(s->audio()->isMotorRunning());
+  const auto sent = s->audio()->mixer().commandsSent();
+  s->updateSound();
+  EXPECT_EQ(s->audio()->mixer().commandsSent(), sent);
+  for (int tick = 0; tick < 100 && s->engine().countdown > 0; ++tick) {
+    clock->advance(1.0 / 30);
+    s->step({13});
+  }
+  s->step({13});
+  EXPECT_TRUE(s->audio()->bank().contains("go.0"));
+  EXPECT_TRUE(s->audio()->isMotorRunning());
+  EXPECT_TRUE(s->audio()->mixer().isRunning());
+
+  s->setMuted(true);
+  EXPECT_FALSE(s->audio()->isMotorRunning());
+  EXPECT_FALSE(s->audio()->mixer().isRunning());
+  s->pressKey(38);
+  s->step({13});
+  // Muted: events are marked heard and never played later.
+  EXPECT_EQ(s->heardEventID(), s->engine().events.back().id);
+  EXPECT_FALSE(s->audio()->bank().contains("horn.0"));
+  EXPECT_FALSE(s->audio()->mixer().isRunning());
+  s->setMuted(false);
+  s->step({13});
+  EXPECT_FALSE(s->audio()->bank().contains("horn.0"));
+  s->stop();
+  EXPECT_FALSE(s->audio()->isMotorRunning());
+  EXPECT_FALSE(s->audio()->mixer().isRunning());
+}
+
+TEST_F(RallySessionTest, AMutedRaceMakesNoSoundObject) {
+  auto s = session();
+  s->setMuted(true);
+  s->startCountdown();
+  for (int tick = 0; tick < 10; ++tick) s->step({});
+  EXPECT_EQ(s->audio(), nullptr);
+  EXPECT_EQ(s->heardEventID(), s->engine().events.back().id);
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ Orvanta::DesktopAnimatedWallpaperConfiguration terrainConfiguration() {
 struct LanderGameSessionTest : ::testing::Test {
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
   LanderGameSession game{clock};
+  // Sound made for no stream: the suite plays nothing on the machine's server.
+  LanderGameSessionTest() {
+    game.setAudioFactory([clock = clock] {
+      return std::make_unique<Orvanta::LunarLanderAudio>(clock, Orvanta::GameVoiceMixer::Output::none);
+    });
+  }
 
   void start() { game.startFlight(terrainConfiguration(), LanderGameSession::defaultFlight()); }
 };
@@ -144,6 +150,55 @@ TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
   EXPECT_EQ(game.currentCamera().zoom, 1);
   game.setZoom(9);
   EXPECT_EQ(game.currentCamera().zoom, 5);
+}
+
+TEST_F(LanderGameSessionTest, TheEngineSoundsFollowTheControlsAndACrashPlaysItsImpactOnce) {
+  using Orvanta::LunarLanderAudio;
+  start();
+  game.setSurfaceShown(true);
+  clock->advance(0.1);
+  // Nothing to hear yet: no sound object.
+  EXPECT_EQ(game.audio(), nullptr);
+  game.handleKey("space", true);
+  clock->advance(1.0 / 60);
+  ASSERT_NE(game.audio(), nullptr);
+  EXPECT_TRUE(game.audio()->isMainOn());
+  EXPECT_FALSE(game.audio()->isRCSOn());
+  game.handleKey("left", true);
+  clock->advance(1.0 / 60);
+  EXPECT_TRUE(game.audio()->isRCSOn());
+  const auto sent = game.audio()->mixer().commandsSent();
+  clock->advance(5.0 / 60);
+  // Frames with the same request restart nothing.
+  EXPECT_EQ(game.audio()->mixer().commandsSent(), sent);
+  game.handleKey("space", false);
+  game.handleKey("left", false);
+  clock->advance(1.0 / 60);
+  EXPECT_FALSE(game.audio()->isMainOn());
+  EXPECT_FALSE(game.audio()->mixer().isRunning());
+
+  // Muted, a crash plays nothing.
+  game.setSoundEnabled(false);
+  for (int second = 0; second < 120 && game.phase() == MoonLanderPhase::flight; ++second) clock->advance(1);
+  ASSERT_EQ(game.phase(), MoonLanderPhase::crash);
+  EXPECT_FALSE(game.audio()->isImpacting());
+
+  game.setSoundEnabled(true);
+  start();
+  // Frame by frame: the impact's release comes within a quarter second.
+  for (int frame = 0; frame < 120 * 60 && game.phase() == MoonLanderPhase::flight; ++frame) clock->advance(1.0 / 60);
+  ASSERT_EQ(game.phase(), MoonLanderPhase::crash);
+  EXPECT_TRUE(game.audio()->isImpacting());
+  const bool exploded = game.crash() && game.crash()->exploded;
+  const auto effect = exploded ? LunarLanderAudio::Effect::breakup : LunarLanderAudio::Effect::leg;
+  EXPECT_EQ(game.audio()->mixer().sound(LunarLanderAudio::impactVoice)->frameLength(),
+            LunarLanderAudio::frameCount(effect));
+  clock->advance(LunarLanderAudio::releaseWait(effect) + 0.02);
+  EXPECT_FALSE(game.audio()->isImpacting());
+  EXPECT_FALSE(game.audio()->mixer().isRunning());
+
+  game.dismiss();
+  EXPECT_EQ(game.audio(), nullptr);
 }
 
 }  // namespace
