@@ -21,6 +21,7 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
+#include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/relay/GameRelaySession.h"
 #include "app/platform/Clock.h"
@@ -132,6 +133,13 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// The game relay's own address, else the hosted service's.
+QUrl gameRelayAddress(const UserDefaults& defaults) {
+  QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
+  if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
+  return relay;
+}
+
 // Only async-signal-safe work here: the event loop picks the byte up.
 void forwardSignal(int signal) {
   const char byte = static_cast<char>(signal);
@@ -212,12 +220,16 @@ int OrvantaApp::run() {
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
   // The rally session is made on first use, over the model's settings.
   services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions options) -> std::unique_ptr<RallySessionControlling> {
-    // The game relay's own address, else the hosted service's.
-    QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
-    if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
+    const QUrl relay = gameRelayAddress(defaults);
     auto clock = std::make_shared<SystemClock>();
     auto team = options.allowsNetworking ? std::make_unique<GameRelaySession>(clock, relay) : nullptr;
     return std::make_unique<RallySession>(defaults, options, clock, std::move(team));
+  };
+  // The arena session is made on first use; its relay client opens nothing
+  // until the user hosts or joins a duel.
+  services.makeDivaderaArena = [defaults = defaults_.get()]() -> std::unique_ptr<DivaderaSessionControlling> {
+    auto clock = std::make_shared<SystemClock>();
+    return std::make_unique<DivaderaSession>(clock, std::make_unique<GameRelaySession>(clock, gameRelayAddress(*defaults)));
   };
   // The documents model and its archive are made on first use; the archive
   // touches the disk only when an operation runs.
