@@ -73,6 +73,8 @@ class DivaderaSession final : public QObject, public DivaderaSessionControlling 
   void setMuted(bool muted);
 
   bool isGuest() const;
+  // The fighter this side plays: 1 for an online guest, else 0.
+  int localFighterIndex() const { return isGuest() ? 1 : 0; }
   bool canStart() const;
   bool canPlay() const;
   // The engine to draw this frame; valid until the next call or change.

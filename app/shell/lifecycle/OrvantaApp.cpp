@@ -52,6 +52,7 @@
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
@@ -408,6 +409,8 @@ int OrvantaApp::run() {
   model_->synthesizerSoundDesigner = soundDesigner;
   // The lander game lives as long as the model, its card with it.
   installMoonLanderViews(*model_);
+  // The arena's card, panel and Rado Redozuz view; the session waits for the first of them.
+  installDivaderaViews();
   model_->locationProvider = locationProvider_.get();
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();
