@@ -1,5 +1,6 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -23,12 +24,16 @@ DivaderaCanvas::DivaderaCanvas(DivaderaSession& session, std::shared_ptr<Clock> 
       session_(session),
       clock_(std::move(clock)),
       environment_(std::move(environment)),
-      enabled_(enabled),
-      view_(new SceneView(this)) {
+      enabled_(enabled) {
   setObjectName(QStringLiteral("divaderaCanvas"));
-  view_->setScene(scene_.scene());
-  view_->setPointOfView(scene_.camera());
-  view_->setFocusProxy(this);
+  // The offscreen platform has no OpenGL: there the surface runs and keeps
+  // its scene without drawing it.
+  if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+    view_ = new SceneView(this);
+    view_->setScene(scene_.scene());
+    view_->setPointOfView(scene_.camera());
+    view_->setFocusProxy(this);
+  }
   setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &DivaderaCanvas::tick);
@@ -110,7 +115,7 @@ void DivaderaCanvas::render() {
   const double aspect = double(std::max(width(), 1)) / double(std::max(height(), 1));
   scene_.update(session_.presentedEngine(), enabled_ && session_.running(), environment_->reducesMotion(), finishAge,
                 aspect);
-  view_->requestFrame();
+  if (view_) view_->requestFrame();
 }
 
 bool DivaderaCanvas::holdsFinish() const {
@@ -174,7 +179,7 @@ void DivaderaCanvas::hideEvent(QHideEvent* event) {
 
 void DivaderaCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  view_->setGeometry(rect());
+  if (view_) view_->setGeometry(rect());
 }
 
 }  // namespace Orvanta

@@ -66,7 +66,7 @@ class DivaderaCanvas final : public QWidget {
   std::shared_ptr<ModuleSceneEnvironment> environment_;
   bool enabled_;
   Arena::DivaderaScene scene_;
-  SceneView* view_;
+  SceneView* view_ = nullptr;
   QTimer timer_;
   DivaderaSession::Keys keys_;
   DivaderaSession::Keys taps_;
