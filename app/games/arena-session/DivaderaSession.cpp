@@ -20,21 +20,21 @@ constexpr double publishInterval = 0.03332333333333333;
 
 const QString lobbyNotice = QStringLiteral("Three stocks · three minutes · last fighter standing");
 
-QString heroName(DivaderaHero hero) {
-  switch (hero) {
-    case DivaderaHero::fox: return QStringLiteral("Kitsu");
-    case DivaderaHero::moth: return QStringLiteral("Luma");
-    case DivaderaHero::robot: return QStringLiteral("Bolt");
-    case DivaderaHero::golem: return QStringLiteral("Moss");
-  }
-  return {};
-}
-
 DivaderaEngine newEngine(DivaderaStage stage, std::span<const DivaderaHero> heroes) {
   return DivaderaEngine(stage, heroes, UUID::random());
 }
 
 }  // namespace
+
+QString heroName(Arena::DivaderaHero hero) {
+  switch (hero) {
+    case Arena::DivaderaHero::fox: return QStringLiteral("Kitsu");
+    case Arena::DivaderaHero::moth: return QStringLiteral("Luma");
+    case Arena::DivaderaHero::robot: return QStringLiteral("Bolt");
+    case Arena::DivaderaHero::golem: return QStringLiteral("Moss");
+  }
+  return {};
+}
 
 std::string_view rawValue(DivaderaMode mode) {
   switch (mode) {

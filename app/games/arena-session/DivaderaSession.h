@@ -36,6 +36,8 @@ class Clock;
 
 enum class DivaderaMode { computer, local, online };
 std::string_view rawValue(DivaderaMode mode);
+// The hero's display name: "Kitsu", "Luma", "Bolt", "Moss".
+QString heroName(Arena::DivaderaHero hero);
 
 class DivaderaSession final : public QObject, public DivaderaSessionControlling {
   Q_OBJECT

@@ -14,7 +14,6 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
@@ -41,9 +40,13 @@ void darkText(QWidget& widget) {
   palette.setColor(QPalette::WindowText, Qt::white);
   palette.setColor(QPalette::Text, Qt::white);
   palette.setColor(QPalette::ButtonText, Qt::white);
-  palette.setColor(QPalette::Button, QColor(255, 255, 255, 30));
-  palette.setColor(QPalette::Base, QColor(255, 255, 255, 20));
+  // Solid tones: the widget style paints no alpha on buttons and fields.
+  palette.setColor(QPalette::Button, QColor(44, 50, 68));
+  palette.setColor(QPalette::Base, QColor(30, 35, 50));
+  palette.setColor(QPalette::AlternateBase, QColor(38, 44, 60));
   palette.setColor(QPalette::Window, QColor(20, 24, 36));
+  palette.setColor(QPalette::Highlight, QColor(255, 201, 133));
+  palette.setColor(QPalette::HighlightedText, Qt::black);
   widget.setPalette(palette);
 }
 
@@ -64,11 +67,8 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
     column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);
     return;
   }
-  column->setContentsMargins(0, 0, 0, 0);
-  auto* title = new DesktopModuleTitle(QStringLiteral("Divadera Arena"), QStringLiteral("sparkles"),
-                                       DesktopModule::divaderaArena, this);
-  title->setAppearance(palette, model.appFontSize());
-  column->addWidget(title);
+  // Below the card frame's title row, inside its sides.
+  column->setContentsMargins(14, 28, 14, 12);
   auto* preview = new DivaderaCanvas(session, model.clock(), std::move(environment), false, this);
   preview->setFixedHeight(160);
   column->addWidget(preview);

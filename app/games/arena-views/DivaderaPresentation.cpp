@@ -21,16 +21,6 @@ double bounded(double value, double low, double high) {
 
 QColor divaderaAccent() { return QColor::fromRgbF(1.0f, 0.79f, 0.52f); }
 
-QString heroName(DivaderaHero hero) {
-  switch (hero) {
-    case DivaderaHero::fox: return QStringLiteral("Kitsu");
-    case DivaderaHero::moth: return QStringLiteral("Luma");
-    case DivaderaHero::robot: return QStringLiteral("Bolt");
-    case DivaderaHero::golem: return QStringLiteral("Moss");
-  }
-  return {};
-}
-
 QString heroSymbol(DivaderaHero hero) {
   switch (hero) {
     case DivaderaHero::fox: return QStringLiteral("hare.fill");

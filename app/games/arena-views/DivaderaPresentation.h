@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "app/games/arena-engine/DivaderaRecords.h"
+#include "app/games/arena-session/DivaderaSession.h"
 
 namespace Orvanta {
 
@@ -20,7 +21,6 @@ enum class DivaderaMode;
 // The game's chrome: sRGB (1.00, 0.79, 0.52).
 QColor divaderaAccent();
 
-QString heroName(Arena::DivaderaHero hero);
 QString heroSymbol(Arena::DivaderaHero hero);
 QString heroBlurb(Arena::DivaderaHero hero);
 QColor heroTint(Arena::DivaderaHero hero);
