@@ -338,7 +338,8 @@ void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
   auto* popup = new QFrame(this, Qt::Popup);
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->setObjectName(QStringLiteral("divaderaPopup"));
-  popup->setStyleSheet(QStringLiteral("#divaderaPopup { background: rgb(24,28,40); border: 1px solid rgba(255,255,255,40); }"));
+  popup->setStyleSheet(QStringLiteral("#divaderaPopup { background: rgb(24,28,40); border: 1px solid rgba(255,255,255,40); }"
+                                     "#divaderaPopup QLabel { color: white; }"));
   auto* layout = new QVBoxLayout(popup);
   layout->setContentsMargins(0, 0, 0, 0);
   content->setParent(popup);
