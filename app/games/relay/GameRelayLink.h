@@ -9,6 +9,7 @@
 // cannot be encoded or one over the frame limit is dropped silently; room
 // errors reach the user through the client's own status text.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ class GameRelayLink {
     std::function<void(const std::string& type, const nlohmann::json& payload)> message{};
     // This guest's connection to the room ended.
     std::function<void()> left{};
+    // The status text, the invitation or the busy flag changed.
+    std::function<void()> changed{};
   };
 
   virtual ~GameRelayLink() = default;
@@ -37,6 +40,13 @@ class GameRelayLink {
   virtual std::string participantID() const = 0;
   // The relay's member id of the message being delivered; empty otherwise.
   virtual std::string sender() const = 0;
+  // What the views show of the room: the client's status line, the host's
+  // link once a room exists, and whether a room is being made or joined.
+  virtual std::string statusText() const = 0;
+  virtual std::optional<std::string> invitationLink() const = 0;
+  virtual bool isBusy() const = 0;
+  // Whether pasted text is a complete invitation to this relay; changes nothing.
+  virtual bool readsInvitation(std::string_view text) const = 0;
 
   // A realtime send is dropped while the previous one is in flight or
   // sooner than the interval after it; other sends are never paced.

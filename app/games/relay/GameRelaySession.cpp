@@ -53,6 +53,16 @@ void GameRelaySession::configure(std::string gameID, double realtimeInterval) {
 void GameRelaySession::setStatus(QString text) {
   status_ = std::move(text);
   Q_EMIT changed();
+  if (handlers_.changed) handlers_.changed();
+}
+
+std::optional<std::string> GameRelaySession::invitationLink() const {
+  if (!invitation_) return std::nullopt;
+  return invitation_->toString().toStdString();
+}
+
+bool GameRelaySession::readsInvitation(std::string_view text) const {
+  return invitationURL(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), base_).has_value();
 }
 
 std::optional<GameRelaySession::Invitation> GameRelaySession::invitationURL(const QString& text, const QUrl& base) {

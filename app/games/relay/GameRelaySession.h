@@ -55,6 +55,10 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   bool isConnected() const override { return connected_; }
   std::string participantID() const override { return participantID_; }
   std::string sender() const override { return sender_; }
+  std::string statusText() const override { return status_.toStdString(); }
+  std::optional<std::string> invitationLink() const override;
+  bool isBusy() const override { return busy_; }
+  bool readsInvitation(std::string_view text) const override;
   void send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime) override;
   void createInvitation() override;
   void join(std::string_view link) override;

@@ -54,6 +54,9 @@ class RallyAudio {
   static std::pair<float, float> gainAndPan(Rally::Vec3 source, Rally::Vec3 listener, Rally::Vec3 right);
 
   void play(const Rally::RallyEvent& event, float gain, float pan);
+  // One named sound at `gain` (nothing at or below the audible floor) on the
+  // voice that started longest ago; the arena's cues come this way too.
+  void playNamed(const std::string& name, int variant, float gain, float pan);
   void updateMotor(const Rally::RallyBody& body, bool loaded, const Rally::RallySetup& setup, bool suppressSkid,
                    Rally::RallyStage stage);
   void stopMotor();
@@ -82,7 +85,6 @@ class RallyAudio {
     float pan;
   };
   bool startEngineIfNeeded();
-  void playNamed(const std::string& name, int variant, float gain, float pan);
   GameSound buffer(const std::string& name, int variant);
   static bool isSkidding(const Rally::RallyBody& body, const Rally::RallySetup& setup, bool suppress);
   static std::optional<BoostTarget> boostTarget(const std::vector<Rally::RallyBody>& bodies,

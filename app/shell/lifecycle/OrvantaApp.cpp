@@ -21,6 +21,8 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
+#include "app/games/arena-session/DivaderaSession.h"
+#include "app/games/arena-session/DivaderaSoundCues.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/relay/GameRelaySession.h"
 #include "app/platform/Clock.h"
@@ -51,6 +53,7 @@
 #include "app/audio/dj-deck/DJControllerMIDI.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
+#include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
@@ -132,6 +135,13 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// The game relay's own address, else the hosted service's.
+QUrl gameRelayAddress(const UserDefaults& defaults) {
+  QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
+  if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
+  return relay;
+}
+
 // Only async-signal-safe work here: the event loop picks the byte up.
 void forwardSignal(int signal) {
   const char byte = static_cast<char>(signal);
@@ -212,12 +222,17 @@ int OrvantaApp::run() {
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
   // The rally session is made on first use, over the model's settings.
   services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions options) -> std::unique_ptr<RallySessionControlling> {
-    // The game relay's own address, else the hosted service's.
-    QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
-    if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
+    const QUrl relay = gameRelayAddress(defaults);
     auto clock = std::make_shared<SystemClock>();
     auto team = options.allowsNetworking ? std::make_unique<GameRelaySession>(clock, relay) : nullptr;
     return std::make_unique<RallySession>(defaults, options, clock, std::move(team));
+  };
+  // The arena session is made on first use; its relay client opens nothing
+  // until the user hosts or joins a duel.
+  services.makeDivaderaArena = [defaults = defaults_.get()]() -> std::unique_ptr<DivaderaSessionControlling> {
+    auto clock = std::make_shared<SystemClock>();
+    return std::make_unique<DivaderaSession>(clock, std::make_unique<GameRelaySession>(clock, gameRelayAddress(*defaults)),
+                                             [clock] { return makeDivaderaCuePlayer(clock); });
   };
   // The documents model and its archive are made on first use; the archive
   // touches the disk only when an operation runs.
@@ -396,6 +411,8 @@ int OrvantaApp::run() {
   model_->synthesizerSoundDesigner = soundDesigner;
   // The lander game lives as long as the model, its card with it.
   installMoonLanderViews(*model_);
+  // The arena's card, panel and Rado Redozuz view; the session waits for the first of them.
+  installDivaderaViews();
   model_->locationProvider = locationProvider_.get();
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();

@@ -19,7 +19,10 @@ TEST(PositionalKeys, XKeycodesAndQtKeys) {
                        Case{43, Qt::Key_H, 4}, Case{44, Qt::Key_J, 38}, Case{54, Qt::Key_C, 8},
                        Case{33, Qt::Key_P, 35}, Case{71, Qt::Key_F5, 96}, Case{72, Qt::Key_F6, 97},
                        Case{73, Qt::Key_F7, 98}, Case{74, Qt::Key_F8, 100}, Case{113, Qt::Key_Left, 123},
-                       Case{114, Qt::Key_Right, 124}, Case{116, Qt::Key_Down, 125}, Case{111, Qt::Key_Up, 126}}) {
+                       Case{114, Qt::Key_Right, 124}, Case{116, Qt::Key_Down, 125}, Case{111, Qt::Key_Up, 126},
+                       Case{27, Qt::Key_R, 15},       Case{46, Qt::Key_L, 37},         Case{45, Qt::Key_K, 40},
+                       Case{59, Qt::Key_Comma, 43},   Case{61, Qt::Key_Slash, 44},     Case{57, Qt::Key_N, 45},
+                       Case{58, Qt::Key_M, 46},       Case{60, Qt::Key_Period, 47}}) {
     SCOPED_TRACE(c.xKeycode);
     EXPECT_EQ(macVirtualKeyCode(c.xKeycode, Qt::Key_unknown), c.mac);
     EXPECT_EQ(macVirtualKeyCode(0, c.qtKey), c.mac);

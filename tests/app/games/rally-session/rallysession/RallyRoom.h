@@ -23,6 +23,10 @@ class RallyRoom {
     bool isConnected() const override { return connected; }
     std::string participantID() const override { return id_; }
     std::string sender() const override { return sender_; }
+    std::string statusText() const override { return {}; }
+    std::optional<std::string> invitationLink() const override { return std::nullopt; }
+    bool isBusy() const override { return false; }
+    bool readsInvitation(std::string_view text) const override { return text.starts_with("https://"); }
     void send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime) override {
       if (!connected) return;
       auto text = KestrelwoodCore::writeJSON(payload);

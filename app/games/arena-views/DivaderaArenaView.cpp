@@ -1,0 +1,264 @@
+#include "app/games/arena-views/DivaderaArenaView.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/games/arena-session/DivaderaSession.h"
+#include "app/games/arena-views/DivaderaCanvas.h"
+#include "app/games/arena-views/DivaderaPresentation.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+namespace {
+
+using Arena::DivaderaFighter;
+using Arena::DivaderaItemKind;
+
+QFont heavyFont(double points, QFont::Weight weight = QFont::Black, double tracking = 0) {
+  QFont font;
+  font.setPointSizeF(points);
+  font.setWeight(weight);
+  if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  return font;
+}
+
+// The stage caption, clock, badges and countdown, painted from the session
+// at each new revision; clicks pass through to the canvas.
+class DivaderaHud final : public QWidget {
+ public:
+  explicit DivaderaHud(DivaderaSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("divaderaHud"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& engine = session_.engine();
+    // Top bar on a fading shade.
+    QLinearGradient shade(0, 0, 0, 56);
+    shade.setColorAt(0, QColor(0, 0, 0, 102));
+    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRect(0, 0, width(), 56), shade);
+    p.setPen(Qt::white);
+    p.setFont(heavyFont(11, QFont::Bold, 1));
+    const QRect top(14, 14, width() - 28, 24);
+    p.drawPixmap(top.left(), top.top() + 4, symbolIcon(QStringLiteral("sparkle"), Qt::white, 16).pixmap(14, 14));
+    p.drawText(top.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, stageCaption(session_.stage()));
+    QFont clock = heavyFont(18, QFont::Bold);
+    clock.setFamily(QStringLiteral("monospace"));
+    p.setFont(clock);
+    p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, matchClockText(engine.remaining));
+
+    // One badge per fighter along the bottom.
+    const int count = static_cast<int>(engine.fighters.size());
+    if (count > 0) {
+      const int spacing = 10, padding = 14;
+      const int badgeWidth = std::min(260, (width() - 2 * padding - spacing * (count - 1)) / count);
+      const int badgeHeight = 64;
+      const int totalWidth = badgeWidth * count + spacing * (count - 1);
+      int x = (width() - totalWidth) / 2;
+      const int y = height() - padding - badgeHeight;
+      for (int i = 0; i < count; ++i, x += badgeWidth + spacing) badge(p, QRect(x, y, badgeWidth, badgeHeight), engine.fighters[std::size_t(i)], i);
+    }
+
+    if (session_.running() && engine.countdown > 0) {
+      p.setOpacity(1);
+      p.setPen(divaderaAccent());
+      p.setFont(heavyFont(11, QFont::Bold, 6));
+      const QRect middle(0, height() / 2 - 80, width(), 24);
+      p.drawText(middle, Qt::AlignCenter, QStringLiteral("GET READY"));
+      p.setPen(Qt::white);
+      p.setFont(heavyFont(72));
+      p.drawText(QRect(0, middle.bottom() + 4, width(), 110), Qt::AlignHCenter | Qt::AlignTop,
+                 QString::number(countdownNumber(engine.countdown)));
+    }
+  }
+
+ private:
+  void badge(QPainter& p, const QRect& box, const DivaderaFighter& f, int index) {
+    const QColor slot = slotColor(index);
+    p.setOpacity(f.stocks < 1 ? 0.45 : 1);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    p.fillPath(shape, QColor::fromRgbF(0.04f, 0.07f, 0.13f, 0.86f));
+    const QRect inner = box.adjusted(12, 12, -12, -12);
+    p.drawPixmap(inner.left(), inner.top() + 6, symbolIcon(heroSymbol(f.hero), slot, 28).pixmap(24, 24));
+    const int textLeft = inner.left() + 34;
+    p.setPen(Qt::white);
+    p.setFont(heavyFont(10, QFont::Black, 1));
+    const QString name = heroName(f.hero).toUpper();
+    p.drawText(QPoint(textLeft, inner.top() + 14), name);
+    const int nameWidth = QFontMetrics(p.font()).horizontalAdvance(name);
+    p.setPen(slot);
+    p.setFont(heavyFont(8, QFont::Bold));
+    p.drawText(QPoint(textLeft + nameWidth + 5, inner.top() + 14),
+               roleTag(session_.mode(), session_.localFighterIndex(), index));
+    p.setPen(Qt::NoPen);
+    for (int dot = 0; dot < 3; ++dot) {
+      QColor fill = slot;
+      if (dot >= f.stocks) fill.setAlphaF(0.15f);
+      p.setBrush(fill);
+      p.drawEllipse(QRectF(textLeft + dot * 9, inner.top() + 22, 5, 5));
+    }
+    const QString damage = damageText(f);
+    p.setPen(damageIsHigh(f.damage) && f.stocks >= 1 ? QColor::fromRgbF(1.0f, 0.49f, 0.48f) : QColor(Qt::white));
+    p.setFont(heavyFont(22));
+    p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, damage);
+    if (f.item) {
+      const int damageWidth = QFontMetrics(p.font()).horizontalAdvance(damage);
+      const QString symbol = *f.item == DivaderaItemKind::hammer ? QStringLiteral("hammer.fill") : QStringLiteral("star.fill");
+      p.drawPixmap(inner.right() - damageWidth - 22, inner.center().y() - 7,
+                   symbolIcon(symbol, divaderaAccent(), 16).pixmap(14, 14));
+    }
+    // The shield bar along the bottom edge.
+    QColor bar = slot;
+    bar.setAlphaF(0.7f);
+    const double shield = f.shield > 0 ? std::min(f.shield, 100.0) : 0.0;
+    const double stripWidth = box.width() - 20;
+    const double length = stripWidth * shield / 100;
+    p.setBrush(bar);
+    p.drawRoundedRect(QRectF(box.left() + 10 + (stripWidth - length) / 2, box.bottom() - 2, length, 2), 1, 1);
+    p.setOpacity(1);
+  }
+
+  DivaderaSession& session_;
+};
+
+const QString breatherSubtitle = QStringLiteral("Launch rivals beyond the arena. Keep your last stock.");
+
+}  // namespace
+
+DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent)
+    : QWidget(parent), session_(session) {
+  setObjectName(QStringLiteral("divaderaMatchPanel"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(30, 30, 30, 30);
+  column->setSpacing(10);
+  icon_ = new QLabel(this);
+  title_ = new QLabel(this);
+  subtitle_ = new QLabel(this);
+  button_ = new QPushButton(this);
+  button_->setObjectName(QStringLiteral("divaderaPrimaryButton"));
+  for (auto* label : {icon_, title_, subtitle_}) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+  }
+  title_->setFont(heavyFont(20, QFont::Black, 1));
+  title_->setStyleSheet(QStringLiteral("color: white;"));
+  subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204);"));
+  column->addWidget(button_, 0, Qt::AlignHCenter);
+  connect(button_, &QPushButton::clicked, this, &DivaderaMatchPanel::press);
+  refresh();
+}
+
+QString DivaderaMatchPanel::titleText() const {
+  const auto& engine = session_.engine();
+  if (engine.finished) return session_.notice();
+  return engine.elapsed > 0 ? QStringLiteral("TAKE A BREATHER") : QStringLiteral("THE SKY IS YOUR ARENA");
+}
+
+QString DivaderaMatchPanel::buttonText() const {
+  const auto& engine = session_.engine();
+  if (session_.isGuest()) return session_.ready() ? QStringLiteral("Ready · waiting for host") : QStringLiteral("Ready");
+  if (engine.finished) return QStringLiteral("Rematch");
+  return engine.elapsed > 0 ? QStringLiteral("Resume battle") : QStringLiteral("Start battle");
+}
+
+bool DivaderaMatchPanel::buttonEnabled() const {
+  return session_.isGuest() ? session_.team().isConnected() : session_.canPlay();
+}
+
+void DivaderaMatchPanel::press() {
+  if (session_.isGuest()) {
+    session_.toggleReady();
+  } else {
+    if (session_.engine().finished) session_.newMatch();
+    session_.start();
+  }
+  refresh();
+}
+
+void DivaderaMatchPanel::refresh() {
+  const auto& engine = session_.engine();
+  const QString symbol = engine.finished      ? QStringLiteral("crown.fill")
+                         : engine.elapsed > 0 ? QStringLiteral("pause.circle")
+                                              : QStringLiteral("sparkle");
+  icon_->setPixmap(symbolIcon(symbol, divaderaAccent(), 36).pixmap(30, 30));
+  title_->setText(titleText());
+  subtitle_->setText(engine.finished ? QStringLiteral("One more round? Pick a stage and rematch.") : breatherSubtitle);
+  button_->setText(buttonText());
+  button_->setEnabled(buttonEnabled());
+  if (session_.isGuest()) {
+    button_->setStyleSheet({});
+  } else {
+    button_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,201,133); color: black; border-radius: 14px;"
+                                          " padding: 9px 18px; font-weight: bold; }"
+                                          "QPushButton:disabled { background: rgba(255,201,133,90); color: rgba(0,0,0,120); }"));
+  }
+  adjustSize();
+}
+
+void DivaderaMatchPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+  QLinearGradient fill(rect().topLeft(), rect().bottomRight());
+  fill.setColorAt(0, QColor::fromRgbF(0.07f, 0.10f, 0.19f, 0.95f));
+  fill.setColorAt(1, QColor::fromRgbF(0.035f, 0.055f, 0.10f, 0.96f));
+  p.fillPath(shape, fill);
+  QColor border = divaderaAccent();
+  border.setAlphaF(0.25f);
+  p.setPen(QPen(border, 1));
+  p.drawPath(shape);
+}
+
+DivaderaArenaView::DivaderaArenaView(DivaderaSession& session, std::shared_ptr<Clock> clock,
+                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+    : QWidget(parent), session_(session) {
+  setObjectName(QStringLiteral("divaderaArena"));
+  setMinimumHeight(340);
+  canvas_ = new DivaderaCanvas(session, std::move(clock), std::move(environment), true, this);
+  hud_ = new DivaderaHud(session, this);
+  panel_ = new DivaderaMatchPanel(session, this);
+  for (auto signal : {&DivaderaSession::revisionChanged, &DivaderaSession::runningChanged,
+                      &DivaderaSession::noticeChanged, &DivaderaSession::readyChanged,
+                      &DivaderaSession::peerReadyChanged, &DivaderaSession::stageChanged,
+                      &DivaderaSession::modeChanged, &DivaderaSession::teamChanged})
+    connect(&session, signal, this, &DivaderaArenaView::follow);
+  follow();
+}
+
+void DivaderaArenaView::follow() {
+  hud_->update();
+  panel_->setVisible(!session_.running());
+  if (panel_->isVisible()) {
+    panel_->refresh();
+    layoutLayers();
+  }
+}
+
+void DivaderaArenaView::layoutLayers() {
+  canvas_->setGeometry(rect());
+  hud_->setGeometry(rect());
+  const QSize size = panel_->sizeHint().expandedTo(QSize(360, 0));
+  panel_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+  hud_->raise();
+  panel_->raise();
+}
+
+void DivaderaArenaView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutLayers();
+}
+
+}  // namespace Orvanta

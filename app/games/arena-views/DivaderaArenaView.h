@@ -1,0 +1,68 @@
+#pragma once
+// The arena with what lies over it: the drawing surface, the heads-up
+// display (stage caption and clock along the top, one badge per fighter
+// along the bottom; it takes no clicks), the "GET READY" countdown while a
+// started match counts down, and the start, pause and result panel
+// whenever the match is not running. Everything shown is read from the
+// session; only the panel's button acts.
+//
+// Owner: the workspace. Thread: main thread only.
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace Orvanta {
+
+class Clock;
+class DivaderaCanvas;
+class DivaderaSession;
+class ModuleSceneEnvironment;
+
+// The panel of the paused, unplayed or finished match.
+class DivaderaMatchPanel final : public QWidget {
+  Q_OBJECT
+ public:
+  DivaderaMatchPanel(DivaderaSession& session, QWidget* parent = nullptr);
+  // Takes the session's state in place.
+  void refresh();
+  QString titleText() const;
+  QString buttonText() const;
+  bool buttonEnabled() const;
+  void press();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  DivaderaSession& session_;
+  QLabel* icon_;
+  QLabel* title_;
+  QLabel* subtitle_;
+  QPushButton* button_;
+};
+
+class DivaderaArenaView final : public QWidget {
+  Q_OBJECT
+ public:
+  DivaderaArenaView(DivaderaSession& session, std::shared_ptr<Clock> clock,
+                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr);
+  DivaderaCanvas& canvas() const { return *canvas_; }
+  DivaderaMatchPanel& panel() const { return *panel_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutLayers();
+  void follow();
+
+  DivaderaSession& session_;
+  DivaderaCanvas* canvas_;
+  QWidget* hud_;
+  DivaderaMatchPanel* panel_;
+};
+
+}  // namespace Orvanta

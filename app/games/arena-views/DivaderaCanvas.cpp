@@ -1,0 +1,185 @@
+#include "app/games/arena-views/DivaderaCanvas.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <array>
+
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/platform/Clock.h"
+#include "app/platform/PositionalKeys.h"
+#include "app/platform/scene/SceneView.h"
+
+namespace Orvanta {
+namespace {
+
+constexpr std::array<std::uint16_t, 18> gameKeys{0, 2, 13, 1, 49, 38, 40, 37, 15, 123, 124, 125, 126, 44, 45, 46, 43, 47};
+
+}  // namespace
+
+DivaderaCanvas::DivaderaCanvas(DivaderaSession& session, std::shared_ptr<Clock> clock,
+                               std::shared_ptr<ModuleSceneEnvironment> environment, bool enabled, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      clock_(std::move(clock)),
+      environment_(std::move(environment)),
+      enabled_(enabled) {
+  setObjectName(QStringLiteral("divaderaCanvas"));
+  // The offscreen platform has no OpenGL: there the surface runs and keeps
+  // its scene without drawing it.
+  if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+    view_ = new SceneView(this);
+    view_->setScene(scene_.scene());
+    view_->setPointOfView(scene_.camera());
+    view_->setFocusProxy(this);
+  }
+  setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &DivaderaCanvas::tick);
+  // Starting, pausing and finishing refresh every surface; a still one
+  // redraws each new revision.
+  connect(&session_, &DivaderaSession::runningChanged, this, [this] {
+    refresh();
+    if (!timer_.isActive()) render();
+  });
+  connect(&session_, &DivaderaSession::revisionChanged, this, [this] {
+    if (!timer_.isActive()) render();
+  });
+  connect(environment_.get(), &ModuleSceneEnvironment::keyWindowChanged, this, [this](QWidget* window) {
+    if (!window || window == this->window()) refresh();
+  });
+  connect(environment_.get(), &ModuleSceneEnvironment::reducesMotionChanged, this, &DivaderaCanvas::refresh);
+  // Any thermal change pauses, even one for the better.
+  connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this, &DivaderaCanvas::stop);
+  connect(environment_.get(), &ModuleSceneEnvironment::suspended, this, &DivaderaCanvas::stop);
+  render();
+}
+
+DivaderaCanvas::~DivaderaCanvas() { stop(); }
+
+bool DivaderaCanvas::isGameKey(std::uint16_t code) { return std::ranges::find(gameKeys, code) != gameKeys.end(); }
+
+void DivaderaCanvas::letGo() {
+  timer_.stop();
+  keys_.clear();
+  taps_.clear();
+}
+
+void DivaderaCanvas::refresh() {
+  if (!enabled_) {
+    timer_.stop();
+    return;
+  }
+  if (!moduleSceneMayPlay(*this, true, *environment_)) {
+    stop();
+    return;
+  }
+  if (!session_.running() && !holdsFinish()) {
+    letGo();
+    if (session_.renderOwner == owner_) session_.renderOwner.reset();
+    return;
+  }
+  if (session_.renderOwner && *session_.renderOwner != owner_) return;
+  const bool slow = environment_->thermalState() != KestrelwoodCore::SystemThermalState::nominal ||
+                    environment_->reducesMotion();
+  const int interval = slow ? 1000 / 30 : 1000 / 60;
+  if (timer_.isActive() && timer_.interval() == interval) return;
+  timer_.stop();
+  session_.renderOwner = owner_;
+  setFocus(Qt::OtherFocusReason);
+  timer_.start(interval);
+}
+
+void DivaderaCanvas::tick() {
+  refresh();
+  if (!timer_.isActive()) return;
+  if (session_.running()) {
+    DivaderaSession::Keys held = keys_;
+    held.insert(taps_.begin(), taps_.end());
+    session_.tick(held, clock_->uptime());
+  }
+  taps_.clear();
+  render();
+}
+
+void DivaderaCanvas::render() {
+  const auto& live = session_.engine();
+  double finishAge = 0;
+  if (live.finished) {
+    if (!finishClock_) finishClock_ = clock_->uptime();
+    finishAge = std::max(0.0, clock_->uptime() - *finishClock_);
+  } else {
+    finishClock_.reset();
+  }
+  const double aspect = double(std::max(width(), 1)) / double(std::max(height(), 1));
+  scene_.update(session_.presentedEngine(), enabled_ && session_.running(), environment_->reducesMotion(), finishAge,
+                aspect);
+  if (view_) view_->requestFrame();
+}
+
+bool DivaderaCanvas::holdsFinish() const {
+  const auto& live = session_.engine();
+  if (!live.finished || !finishClock_) return false;
+  double longest = 0;
+  for (const auto& effect : live.effects) longest = std::max(longest, effect.life);
+  return clock_->uptime() - *finishClock_ < longest;
+}
+
+void DivaderaCanvas::stop() {
+  if (enabled_ && (!session_.renderOwner || *session_.renderOwner == owner_)) {
+    session_.stop();
+    session_.renderOwner.reset();
+  }
+  letGo();
+  finishClock_.reset();
+}
+
+void DivaderaCanvas::keyPressEvent(QKeyEvent* event) {
+  const auto code = macVirtualKeyCode(event->nativeScanCode(), event->key());
+  if (code == pauseKey) {
+    session_.stop();
+    refresh();
+    return;
+  }
+  if (!code || !isGameKey(*code)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  keys_.insert(*code);
+  if (!event->isAutoRepeat()) taps_.insert(*code);
+}
+
+void DivaderaCanvas::keyReleaseEvent(QKeyEvent* event) {
+  // X11 reports auto-repeat as release-press pairs: a repeated release lets nothing go.
+  if (event->isAutoRepeat()) return;
+  if (const auto code = macVirtualKeyCode(event->nativeScanCode(), event->key())) keys_.erase(*code);
+}
+
+void DivaderaCanvas::focusOutEvent(QFocusEvent* event) {
+  keys_.clear();
+  taps_.clear();
+  QWidget::focusOutEvent(event);
+}
+
+void DivaderaCanvas::mousePressEvent(QMouseEvent*) {
+  if (enabled_) setFocus(Qt::MouseFocusReason);
+}
+
+void DivaderaCanvas::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refresh();
+  render();
+}
+
+void DivaderaCanvas::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  stop();
+}
+
+void DivaderaCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (view_) view_->setGeometry(rect());
+}
+
+}  // namespace Orvanta

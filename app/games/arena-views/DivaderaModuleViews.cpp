@@ -1,0 +1,137 @@
+#include "app/games/arena-views/DivaderaModuleViews.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/games/arena-session/DivaderaSession.h"
+#include "app/games/arena-views/DivaderaCanvas.h"
+#include "app/games/arena-views/DivaderaWorkspace.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
+
+namespace Orvanta {
+namespace {
+
+// The arena's own night: its workspace is drawn light on dark everywhere.
+void paintArenaNight(QWidget& widget, double radius) {
+  QPainter p(&widget);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient night(widget.rect().topLeft(), widget.rect().bottomRight());
+  night.setColorAt(0, QColor::fromRgbF(0.025f, 0.045f, 0.085f));
+  night.setColorAt(1, QColor::fromRgbF(0.09f, 0.10f, 0.17f));
+  QPainterPath shape;
+  shape.addRoundedRect(widget.rect(), radius, radius);
+  p.fillPath(shape, night);
+}
+
+void darkText(QWidget& widget) {
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  palette.setColor(QPalette::Text, Qt::white);
+  palette.setColor(QPalette::ButtonText, Qt::white);
+  // Solid tones: the widget style paints no alpha on buttons and fields.
+  palette.setColor(QPalette::Button, QColor(44, 50, 68));
+  palette.setColor(QPalette::Base, QColor(30, 35, 50));
+  palette.setColor(QPalette::AlternateBase, QColor(38, 44, 60));
+  palette.setColor(QPalette::Window, QColor(20, 24, 36));
+  palette.setColor(QPalette::Highlight, QColor(255, 201, 133));
+  palette.setColor(QPalette::HighlightedText, Qt::black);
+  widget.setPalette(palette);
+}
+
+DivaderaSession* arenaSession(AppModel& model) { return dynamic_cast<DivaderaSession*>(model.divaderaArena()); }
+
+}  // namespace
+
+DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& session, bool expanded,
+                                             std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+    : QWidget(parent), expanded_(expanded) {
+  setObjectName(QStringLiteral("desktopDivaderaModule"));
+  auto* column = new QVBoxLayout(this);
+  column->setSpacing(10);
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+  if (expanded) {
+    column->setContentsMargins(16, 16, 16, 16);
+    darkText(*this);
+    column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);
+    return;
+  }
+  // Below the card frame's title row, inside its sides.
+  column->setContentsMargins(14, 28, 14, 12);
+  auto* preview = new DivaderaCanvas(session, model.clock(), std::move(environment), false, this);
+  preview->setFixedHeight(160);
+  column->addWidget(preview);
+  const auto line = [&](const QString& text, double points, double alpha) {
+    auto* label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(points * scale(model.appFontSize()));
+    label->setFont(font);
+    QColor ink = palette.ink;
+    ink.setAlphaF(float(alpha));
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+    return label;
+  };
+  column->addWidget(line(QStringLiteral("Small heroes. Sky-high battles."), 12, 1));
+  auto* enter = new QPushButton(QStringLiteral("Enter the arena"), this);
+  enter->setObjectName(QStringLiteral("divaderaEnter"));
+  connect(enter, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::divaderaArena); });
+  column->addWidget(enter, 0, Qt::AlignLeft);
+  column->addWidget(line(QStringLiteral("Solo · Local versus · Online duel"), 10, 0.6));
+}
+
+void DesktopDivaderaModule::paintEvent(QPaintEvent*) {
+  if (expanded_) paintArenaNight(*this, 16);
+}
+
+FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSession& session,
+                                                 std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("fullDesktopDivadera"));
+  darkText(*this);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(12);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new ModulePresentationControls(model, DesktopModule::divaderaArena, false, this));
+  top->addStretch(1);
+  column->addLayout(top);
+  column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [&model] { model.exitFullDesktop(); });
+}
+
+void FullDesktopDivaderaView::paintEvent(QPaintEvent*) { paintArenaNight(*this, 0); }
+
+void installDivaderaViews() {
+  const auto card = [](bool expanded) {
+    return [expanded](AppModel& model, QWidget* parent) -> QWidget* {
+      auto* session = arenaSession(model);
+      if (!session) return new QWidget(parent);
+      return new DesktopDivaderaModule(model, *session, expanded, systemSceneEnvironment(), parent);
+    };
+  };
+  registerModuleView(DesktopModule::divaderaArena, card(false));
+  registerExpandedModuleView(DesktopModule::divaderaArena, card(true));
+  registerFullDesktopModuleView(DesktopModule::divaderaArena, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* session = arenaSession(model);
+    if (!session) return new QWidget(parent);
+    return new FullDesktopDivaderaView(model, *session, systemSceneEnvironment(), parent);
+  });
+}
+
+}  // namespace Orvanta

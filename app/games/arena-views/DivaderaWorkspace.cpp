@@ -1,0 +1,530 @@
+#include "app/games/arena-views/DivaderaWorkspace.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/games/arena-engine/DivaderaMoves.h"
+#include "app/games/arena-session/DivaderaSession.h"
+#include "app/games/arena-views/DivaderaArenaView.h"
+#include "app/games/arena-views/DivaderaPresentation.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+namespace {
+
+using Arena::DivaderaHero;
+using Arena::DivaderaMove;
+using Arena::DivaderaStage;
+
+QLabel* text(const QString& value, double points, QFont::Weight weight, QWidget* parent, double tracking = 0) {
+  auto* label = new QLabel(value, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPointSizeF(points);
+  font.setWeight(weight);
+  if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+  label->setFont(font);
+  return label;
+}
+
+void colour(QWidget* widget, const QColor& ink) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  widget->setPalette(palette);
+}
+
+QColor secondary() { return QColor(255, 255, 255, 150); }
+
+// A hero's card in the roster: avatar, name and blurb, a check when chosen.
+class FighterCard final : public QWidget {
+ public:
+  FighterCard(DivaderaHero hero, std::function<void()> choose, QWidget* parent)
+      : QWidget(parent), hero_(hero), choose_(std::move(choose)) {
+    setObjectName(QStringLiteral("divaderaFighter_") + heroName(hero));
+    setMinimumHeight(64);
+    setCursor(Qt::PointingHandCursor);
+  }
+  void setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+  }
+  void click() {
+    if (isEnabled()) choose_();
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override { click(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1 : 0.5);
+    const QColor tint = heroTint(hero_);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    QColor fill = selected_ ? tint : QColor(Qt::white);
+    fill.setAlphaF(selected_ ? 0.10f : 0.035f);
+    p.fillPath(shape, fill);
+    QColor line = selected_ ? tint : QColor(Qt::white);
+    line.setAlphaF(selected_ ? 0.7f : 0.08f);
+    p.setPen(QPen(line, 1));
+    p.drawPath(shape);
+    const QRectF avatar(11, (height() - 42) / 2.0, 42, 42);
+    QColor disc = tint;
+    disc.setAlphaF(selected_ ? 0.20f : 0.09f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(avatar);
+    p.drawPixmap(avatar.center() - QPointF(12, 12), symbolIcon(heroSymbol(hero_), tint, 24).pixmap(24, 24));
+    QFont name = font();
+    name.setPointSizeF(11);
+    name.setWeight(QFont::Black);
+    name.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    p.setFont(name);
+    p.setPen(Qt::white);
+    p.drawText(QPointF(62, height() / 2.0 - 3), heroName(hero_).toUpper());
+    QFont blurb = font();
+    blurb.setPointSizeF(8.5);
+    p.setFont(blurb);
+    p.setPen(secondary());
+    p.drawText(QRectF(62, height() / 2.0 + 2, width() - 90, 16), Qt::AlignLeft | Qt::AlignTop, heroBlurb(hero_));
+    if (selected_)
+      p.drawPixmap(width() - 26, (height() - 16) / 2, symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, 16).pixmap(16, 16));
+  }
+
+ private:
+  DivaderaHero hero_;
+  std::function<void()> choose_;
+  bool selected_ = false;
+};
+
+constexpr DivaderaMove groundMoves[] = {DivaderaMove::neutral, DivaderaMove::side, DivaderaMove::up, DivaderaMove::down};
+constexpr DivaderaMove airMoves[] = {DivaderaMove::neutralAir, DivaderaMove::forwardAir, DivaderaMove::backAir,
+                                     DivaderaMove::upAir, DivaderaMove::downAir};
+constexpr DivaderaMove specialMoves[] = {DivaderaMove::neutralSpecial, DivaderaMove::sideSpecial,
+                                         DivaderaMove::upSpecial, DivaderaMove::downSpecial};
+
+QString fighterCaption(DivaderaHero hero) {
+  switch (hero) {
+    case DivaderaHero::fox:
+      return QStringLiteral("Mirror flame counters one close hit; it also absorbs a projectile. Ember rush carries you forward.");
+    case DivaderaHero::moth:
+      return QStringLiteral("Seeking moon tracks a rival. Prism step blinks forward. Gravity bloom pulls rivals toward its center.");
+    case DivaderaHero::robot:
+      return QStringLiteral("Returning fist can strike on its outward path. Magnet mine arms after a short delay and explodes near rivals.");
+    case DivaderaHero::golem:
+      return QStringLiteral("Boulders follow an arc. Root lance travels along platforms. Meteor shell reduces damage; in the air it slams down and releases a shockwave on landing.");
+  }
+  return {};
+}
+
+}  // namespace
+
+DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<Clock> clock,
+                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+    : QWidget(parent), session_(session) {
+  setObjectName(QStringLiteral("divaderaWorkspace"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  column->addWidget(header());
+  arena_ = new DivaderaArenaView(session, std::move(clock), std::move(environment), this);
+  column->addWidget(arena_, 1);
+  column->addWidget(matchRow());
+  column->addWidget(rosterRow());
+  legend_ = text({}, 9, QFont::Normal, this);
+  colour(legend_, secondary());
+  column->addWidget(legend_);
+  for (auto signal : {&DivaderaSession::modeChanged, &DivaderaSession::stageChanged, &DivaderaSession::heroChanged,
+                      &DivaderaSession::secondHeroChanged, &DivaderaSession::computersChanged,
+                      &DivaderaSession::runningChanged, &DivaderaSession::mutedChanged, &DivaderaSession::readyChanged,
+                      &DivaderaSession::peerReadyChanged, &DivaderaSession::revisionChanged,
+                      &DivaderaSession::teamChanged})
+    connect(&session, signal, this, &DivaderaWorkspace::follow);
+  follow();
+}
+
+QWidget* DivaderaWorkspace::header() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* title = new QVBoxLayout;
+  title->setSpacing(3);
+  auto* art = new QHBoxLayout;
+  art->setSpacing(8);
+  auto* star = new QLabel(row);
+  star->setPixmap(symbolIcon(QStringLiteral("sparkle"), divaderaAccent(), 28).pixmap(24, 24));
+  art->addWidget(star);
+  auto* name = text(QStringLiteral("DIVADERA"), 24, QFont::Black, row, 4);
+  colour(name, Qt::white);
+  art->addWidget(name);
+  auto* arenaWord = text(QStringLiteral("ARENA"), 10, QFont::ExtraBold, row, 3);
+  colour(arenaWord, divaderaAccent());
+  arenaWord->setContentsMargins(0, 5, 0, 0);
+  art->addWidget(arenaWord);
+  art->addStretch(1);
+  title->addLayout(art);
+  auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 10, QFont::Medium, row, 0.6);
+  colour(tagline, secondary());
+  title->addWidget(tagline);
+  layout->addLayout(title);
+  layout->addStretch(1);
+  const auto button = [&](const QString& label, const QString& symbol) {
+    auto* b = new QPushButton(symbolIcon(symbol, Qt::white, 16), label, row);
+    b->setObjectName(QStringLiteral("divadera") + QString(label).remove(QLatin1Char(' ')));
+    layout->addWidget(b);
+    return b;
+  };
+  auto* moves = button(QStringLiteral("Moves"), QStringLiteral("bolt.shield"));
+  connect(moves, &QPushButton::clicked, this, [this, moves] { openPopup(moveGuide(), moves); });
+  auto* help = button(QStringLiteral("How to play"), QStringLiteral("questionmark.circle"));
+  connect(help, &QPushButton::clicked, this, [this, help] { openPopup(howToPlay(), help); });
+  auto* invite = button(QStringLiteral("Invite a friend"), QStringLiteral("person.2"));
+  connect(invite, &QPushButton::clicked, this, [this, invite] {
+    session_.stop();
+    openPopup(inviteView(), invite);
+  });
+  sound_ = new QToolButton(row);
+  sound_->setObjectName(QStringLiteral("divaderaSound"));
+  sound_->setToolTip(QStringLiteral("Toggle game sound"));
+  connect(sound_, &QToolButton::clicked, this, [this] { session_.setMuted(!session_.muted()); });
+  layout->addWidget(sound_);
+  return row;
+}
+
+QWidget* DivaderaWorkspace::matchRow() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  layout->addWidget(text(QStringLiteral("Stage"), 10, QFont::Normal, row));
+  stage_ = new QComboBox(row);
+  stage_->setObjectName(QStringLiteral("divaderaStage"));
+  stage_->setMaximumWidth(245);
+  for (DivaderaStage stage : Arena::allDivaderaStages) stage_->addItem(stageTitle(stage));
+  connect(stage_, &QComboBox::activated, this, [this](int index) {
+    session_.setStage(Arena::allDivaderaStages[std::size_t(index)]);
+    session_.newMatch();
+  });
+  layout->addWidget(stage_);
+  status_ = text({}, 10, QFont::Normal, row);
+  colour(status_, divaderaAccent());
+  layout->addWidget(status_);
+  leave_ = new QPushButton(QStringLiteral("Leave"), row);
+  connect(leave_, &QPushButton::clicked, this, [this] { session_.leaveOnline(); });
+  layout->addWidget(leave_);
+  mode_ = new QComboBox(row);
+  mode_->setObjectName(QStringLiteral("divaderaMode"));
+  mode_->setMaximumWidth(210);
+  mode_->addItem(QStringLiteral("Solo"));
+  mode_->addItem(QStringLiteral("Local versus"));
+  connect(mode_, &QComboBox::activated, this, [this](int index) {
+    session_.choose(index == 0 ? DivaderaMode::computer : DivaderaMode::local);
+  });
+  layout->addWidget(mode_);
+  computers_ = new QSpinBox(row);
+  computers_->setObjectName(QStringLiteral("divaderaComputers"));
+  computers_->setPrefix(QStringLiteral("CPU: "));
+  computers_->setFixedWidth(100);
+  connect(computers_, &QSpinBox::valueChanged, this, [this](int value) {
+    if (following_) return;
+    session_.setComputers(value);
+    session_.newMatch();
+  });
+  layout->addWidget(computers_);
+  layout->addStretch(1);
+  end_ = new QPushButton(row);
+  end_->setObjectName(QStringLiteral("divaderaEndButton"));
+  connect(end_, &QPushButton::clicked, this, [this] {
+    if (session_.running()) {
+      session_.stop();
+    } else {
+      session_.newMatch();
+    }
+  });
+  layout->addWidget(end_);
+  return row;
+}
+
+QWidget* DivaderaWorkspace::rosterRow() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  for (int i = 0; i < 4; ++i) {
+    fighters_[i] = new FighterCard(Arena::allDivaderaHeroes[std::size_t(i)], [this, i] { chooseFighter(i); }, row);
+    layout->addWidget(fighters_[i], 1);
+  }
+  second_ = new QComboBox(row);
+  second_->setObjectName(QStringLiteral("divaderaSecond"));
+  second_->setFixedWidth(140);
+  for (DivaderaHero hero : Arena::allDivaderaHeroes) second_->addItem(heroName(hero));
+  connect(second_, &QComboBox::activated, this, [this](int index) {
+    session_.setSecondHero(Arena::allDivaderaHeroes[std::size_t(index)]);
+    session_.newMatch();
+  });
+  layout->addWidget(second_);
+  return row;
+}
+
+void DivaderaWorkspace::chooseFighter(int index) {
+  session_.setHero(Arena::allDivaderaHeroes[std::size_t(index)]);
+  if (!session_.isGuest()) {
+    session_.newMatch();
+  } else if (session_.ready()) {
+    session_.toggleReady();
+  }
+}
+
+void DivaderaWorkspace::follow() {
+  following_ = true;
+  const bool online = session_.mode() == DivaderaMode::online;
+  const bool running = session_.running();
+  const bool editable = session_.canStart();
+  stage_->setCurrentIndex(static_cast<int>(session_.stage()));
+  stage_->setEnabled(editable);
+  status_->setVisible(online);
+  leave_->setVisible(online);
+  if (online) {
+    status_->setText(session_.team().isHost()
+                         ? (session_.peerReady() ? QStringLiteral("Friend ready") : QStringLiteral("Waiting for friend to ready"))
+                         : (session_.ready() ? QStringLiteral("Ready") : QStringLiteral("Online duel")));
+  }
+  mode_->setVisible(!online);
+  computers_->setVisible(!online);
+  if (!online) {
+    mode_->setCurrentIndex(session_.mode() == DivaderaMode::local ? 1 : 0);
+    mode_->setEnabled(!running);
+    const bool local = session_.mode() == DivaderaMode::local;
+    computers_->setRange(local ? 0 : 1, local ? 2 : 3);
+    computers_->setValue(session_.computers());
+    computers_->setEnabled(!running);
+  }
+  const bool replay = !running && session_.engine().elapsed > 0 && editable;
+  end_->setVisible(running || replay);
+  end_->setText(running ? QStringLiteral("Pause") : QStringLiteral("New match"));
+  for (int i = 0; i < 4; ++i) {
+    auto* card = static_cast<FighterCard*>(fighters_[i]);
+    card->setSelected(session_.hero() == Arena::allDivaderaHeroes[std::size_t(i)]);
+    card->setEnabled(!running);
+  }
+  second_->setVisible(!online);
+  second_->setCurrentIndex(static_cast<int>(session_.secondHero()));
+  second_->setEnabled(!running);
+  second_->setToolTip(session_.mode() == DivaderaMode::local ? QStringLiteral("P2") : QStringLiteral("Rival"));
+  legend_->setText(session_.mode() == DivaderaMode::local
+                       ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special   |   P2 arrows aim · / jump · N "
+                                        "strike · M special · , shield · . roll")
+                       : QStringLiteral("WASD move / aim · Space jump · J strike · K special · L shield · R roll · P pause"));
+  sound_->setIcon(symbolIcon(session_.muted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"),
+                             Qt::white, 16));
+  following_ = false;
+}
+
+void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
+  auto* popup = new QFrame(this, Qt::Popup);
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  popup->setObjectName(QStringLiteral("divaderaPopup"));
+  popup->setStyleSheet(QStringLiteral("#divaderaPopup { background: rgb(24,28,40); border: 1px solid rgba(255,255,255,40); }"
+                                     "#divaderaPopup QLabel { color: white; }"));
+  auto* layout = new QVBoxLayout(popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  content->setParent(popup);
+  layout->addWidget(content);
+  popup->adjustSize();
+  // Kept inside the screen that shows the anchor.
+  QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height() + 4));
+  if (const QScreen* screen = anchor->screen()) {
+    const QRect area = screen->availableGeometry();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - popup->height())));
+  }
+  popup->move(at);
+  popup->show();
+}
+
+QWidget* DivaderaWorkspace::moveGuide() {
+  auto* box = new QWidget;
+  box->setFixedWidth(370);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(12);
+  const DivaderaHero hero = session_.hero();
+  column->addWidget(text(heroName(hero) + QStringLiteral(" · Moves"), 15, QFont::Bold, box));
+  auto* intro = text(QStringLiteral("Hold a direction, then press the attack button. Space jumps. Up + special recovers; "
+                                    "down + strike spikes while airborne."),
+                     9, QFont::Normal, box);
+  intro->setWordWrap(true);
+  colour(intro, secondary());
+  column->addWidget(intro);
+  auto* tabs = new QHBoxLayout;
+  auto* group = new QButtonGroup(box);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(6);
+  auto* caption = text({}, 9, QFont::Normal, box);
+  caption->setWordWrap(true);
+  colour(caption, secondary());
+  const auto show = [this, rows, caption, box, hero](int tab) {
+    moveTab_ = tab;
+    while (auto* item = rows->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const std::span<const DivaderaMove> moves = tab == 0 ? std::span<const DivaderaMove>(groundMoves)
+                                                : tab == 1 ? std::span<const DivaderaMove>(airMoves)
+                                                           : std::span<const DivaderaMove>(specialMoves);
+    for (DivaderaMove move : moves) {
+      auto* row = new QFrame(box);
+      row->setStyleSheet(QStringLiteral("QFrame { background: rgba(255,255,255,18); border-radius: 8px; }"));
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(8, 8, 8, 8);
+      auto* label = text(QString::fromUtf8(Arena::label(move).data(), qsizetype(Arena::label(move).size())), 9,
+                         QFont::Bold, row);
+      label->setFixedWidth(85);
+      line->addWidget(label);
+      const auto& spec = Arena::DivaderaMoveSpec::lookup(move, false, hero);
+      const bool special = Arena::isSpecial(move);
+      auto* name = text((special ? QStringLiteral("K · ") : QStringLiteral("J · ")) +
+                            QString::fromUtf8(spec.name.data(), qsizetype(spec.name.size())),
+                        10, QFont::Normal, row);
+      if (special) colour(name, divaderaAccent());
+      line->addWidget(name, 1);
+      rows->addWidget(row);
+    }
+    caption->setText(tab == 1 ? QStringLiteral("Aim toward your facing for forward air, or behind you for back air. Drifting "
+                                               "does not turn you around in the air. Neutral air hits on both sides; up air "
+                                               "juggles and down air spikes. Landing ends the attack with a brief recovery.")
+                              : QStringLiteral("Hold S to crouch; S + J attacks low. W + J attacks overhead. Down + Space drops "
+                                               "through raised platforms. Specials work on the ground and in the air."));
+    box->adjustSize();
+  };
+  const QString names[] = {QStringLiteral("Ground"), QStringLiteral("Air"), QStringLiteral("Specials")};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QPushButton(names[i], box);
+    b->setCheckable(true);
+    b->setChecked(i == moveTab_);
+    group->addButton(b, i);
+    tabs->addWidget(b);
+  }
+  connect(group, &QButtonGroup::idClicked, box, show);
+  column->addLayout(tabs);
+  column->addLayout(rows);
+  column->addWidget(caption);
+  auto* fighter = text(fighterCaption(hero), 9, QFont::Normal, box);
+  fighter->setWordWrap(true);
+  colour(fighter, secondary());
+  column->addWidget(fighter);
+  show(moveTab_);
+  return box;
+}
+
+QWidget* DivaderaWorkspace::howToPlay() {
+  auto* box = new QWidget;
+  box->setFixedWidth(390);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(22, 22, 22, 22);
+  column->setSpacing(12);
+  column->addWidget(text(QStringLiteral("A little courage. A little air control."), 12, QFont::Bold, box));
+  const QString paragraphs[] = {
+      QStringLiteral("Damage makes you fly farther. Everyone starts with three stocks. Crossing the glowing side "
+                     "boundaries or falling into the abyss costs a stock. The last fighter wins; at three minutes, stocks "
+                     "then lowest damage decide."),
+      QStringLiteral("Space jumps; tap again for a double jump. Release Space early for a short hop. A brief jump buffer "
+                     "and edge grace help timed inputs; tap down while descending to fast fall. WASD aims your attacks: "
+                     "neutral, side, up or down. W + K is your rising recovery, available once per airtime. Hold S to "
+                     "crouch; S + Space drops through upper platforms."),
+      QStringLiteral("J has separate ground and aerial attacks. S + J is a crouching low strike; W + J is an upward "
+                     "strike. In the air, J becomes neutral, forward, back, up or down air. Down air spikes. K performs "
+                     "directional specials. Open Moves to see your fighter\u2019s complete moveset. Hold L to shield, or "
+                     "R to roll. Shields can break."),
+      QStringLiteral("Walk over items: gold stars give one projectile, violet crystals give one heavy hammer swing, and "
+                     "pink crystals heal 30%. Use J for held items."),
+      QStringLiteral("Local player two: arrows move and aim, slash jumps, N strikes, M uses specials, comma shields and "
+                     "period rolls. Online guests use the player-one controls."),
+  };
+  for (const QString& paragraph : paragraphs) {
+    auto* label = text(paragraph, 10, QFont::Normal, box);
+    label->setWordWrap(true);
+    column->addWidget(label);
+  }
+  return box;
+}
+
+QWidget* DivaderaWorkspace::inviteView() {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("divaderaInvite"));
+  box->setFixedWidth(340);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(22, 22, 22, 22);
+  column->setSpacing(12);
+  column->addWidget(text(QStringLiteral("A duel across the sky"), 12, QFont::Bold, box));
+  auto* about = text(QStringLiteral("Private two-player matches use Orvanta\u2019s existing game relay. Only fighter choices, "
+                                    "controls and match state are shared. Both players need this Divadera Arena build. "
+                                    "Invitations expire after two hours."),
+                     9, QFont::Normal, box);
+  about->setWordWrap(true);
+  colour(about, secondary());
+  column->addWidget(about);
+  auto* status = text({}, 9, QFont::Normal, box);
+  status->setWordWrap(true);
+  column->addWidget(status);
+  auto* create = new QPushButton(QStringLiteral("Create invitation"), box);
+  auto* field = new QLineEdit(box);
+  field->setPlaceholderText(QStringLiteral("Paste a Divadera Arena invitation"));
+  auto* join = new QPushButton(QStringLiteral("Join duel"), box);
+  auto* copy = new QPushButton(QStringLiteral("Copy invitation"), box);
+  auto* guidance = text(QStringLiteral("Send the link privately. Your friend chooses a fighter and clicks Ready; you click "
+                                       "Start battle."),
+                        9, QFont::Normal, box);
+  guidance->setWordWrap(true);
+  auto* leave = new QPushButton(QStringLiteral("Leave room"), box);
+  for (QWidget* w : std::initializer_list<QWidget*>{create, field, join, copy, guidance, leave}) column->addWidget(w);
+  connect(create, &QPushButton::clicked, box, [this] { session_.host(); });
+  connect(join, &QPushButton::clicked, box, [this, field] { session_.join(field->text()); });
+  connect(copy, &QPushButton::clicked, box, [this] {
+    if (auto link = session_.team().invitationLink())
+      QGuiApplication::clipboard()->setText(QString::fromStdString(*link), QClipboard::Clipboard);
+  });
+  connect(leave, &QPushButton::clicked, box, [this] { session_.leaveOnline(); });
+  const auto follow = [this, status, create, field, join, copy, guidance, leave, box] {
+    const auto& team = session_.team();
+    status->setText(QString::fromStdString(team.statusText()));
+    // A room exists once hosting or joining began and until it is left.
+    const bool room = session_.mode() == DivaderaMode::online && (team.isConnected() || team.invitationLink());
+    const bool hosting = room && team.invitationLink().has_value();
+    create->setVisible(!room);
+    field->setVisible(!room);
+    join->setVisible(!room);
+    join->setEnabled(!field->text().isEmpty() && !team.isBusy());
+    copy->setVisible(hosting);
+    guidance->setVisible(hosting);
+    leave->setVisible(room);
+    box->adjustSize();
+    if (box->window() != box) box->window()->adjustSize();
+  };
+  connect(field, &QLineEdit::textChanged, box, follow);
+  connect(&session_, &DivaderaSession::teamChanged, box, follow);
+  connect(&session_, &DivaderaSession::modeChanged, box, follow);
+  follow();
+  return box;
+}
+
+void DivaderaWorkspace::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  session_.stop();
+}
+
+}  // namespace Orvanta

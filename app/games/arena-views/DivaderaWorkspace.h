@@ -1,0 +1,72 @@
+#pragma once
+// The arena game itself: the header (title art, Moves, How to play, Invite
+// a friend, the sound switch), the arena, and the three lobby rows (stage,
+// play mode or online status, computers, Pause or New match; the fighter
+// cards and the second fighter; the keys). Moves, How to play and the
+// invitation open popups. A lobby control writes its session property only
+// on a change and then asks for a new match. Leaving the screen pauses.
+//
+// Owner: the card, the expanded panel or Rado Redozuz. Thread: main thread.
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace Orvanta {
+
+class Clock;
+class DivaderaArenaView;
+class DivaderaSession;
+class ModuleSceneEnvironment;
+
+class DivaderaWorkspace final : public QWidget {
+  Q_OBJECT
+ public:
+  DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<Clock> clock,
+                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr);
+
+  DivaderaArenaView& arena() const { return *arena_; }
+  // The lobby's controls, for the tests.
+  QComboBox& stagePicker() const { return *stage_; }
+  QComboBox& modePicker() const { return *mode_; }
+  QSpinBox& computerStepper() const { return *computers_; }
+  QComboBox& secondPicker() const { return *second_; }
+  QPushButton& endButton() const { return *end_; }
+  QLabel& onlineStatus() const { return *status_; }
+  void chooseFighter(int hero);
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QWidget* header();
+  QWidget* matchRow();
+  QWidget* rosterRow();
+  void follow();
+  void openPopup(QWidget* content, QWidget* anchor);
+  QWidget* moveGuide();
+  QWidget* howToPlay();
+  QWidget* inviteView();
+
+  DivaderaSession& session_;
+  DivaderaArenaView* arena_ = nullptr;
+  QComboBox* stage_ = nullptr;
+  QComboBox* mode_ = nullptr;
+  QSpinBox* computers_ = nullptr;
+  QComboBox* second_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* leave_ = nullptr;
+  QPushButton* end_ = nullptr;
+  QLabel* legend_ = nullptr;
+  QToolButton* sound_ = nullptr;
+  QWidget* fighters_[4] = {};
+  int moveTab_ = 0;
+  bool following_ = false;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,266 @@
+// The arena's views offscreen: the words and numbers of the display, the
+// match panel's states, the lobby's writes, and the drawing surface's loop
+// between two surfaces, its rates, pauses and keys, on a hand-driven clock.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <cmath>
+
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/games/arena-session/DivaderaSession.h"
+#include "app/games/arena-views/DivaderaArenaView.h"
+#include "app/games/arena-views/DivaderaCanvas.h"
+#include "app/games/arena-views/DivaderaPresentation.h"
+#include "app/games/arena-views/DivaderaWorkspace.h"
+#include "app/support/ManualClock.h"
+#include "core/JSONWriter.h"
+#include "tests/app/games/rally-session/rallysession/RallyRoom.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace Orvanta::Arena;
+using OrvantaTest::ManualClock;
+using OrvantaTest::RallyRoom;
+using Thermal = KestrelwoodCore::SystemThermalState;
+
+class ArenaTestEnvironment final : public ModuleSceneEnvironment {
+ public:
+  bool key = true, reduce = false;
+  Thermal thermal = Thermal::nominal;
+  bool isKeyWindow(const QWidget&) const override { return key; }
+  Thermal thermalState() const override { return thermal; }
+  bool reducesMotion() const override { return reduce; }
+  void changeThermal(Thermal now) {
+    thermal = now;
+    Q_EMIT thermalStateChanged();
+  }
+  void changeMotion(bool now) {
+    reduce = now;
+    Q_EMIT reducesMotionChanged();
+  }
+  void suspend() { Q_EMIT suspended(); }
+};
+
+TEST(ArenaPresentation, ClockCountdownDamageAndTags) {
+  const std::vector<std::pair<double, QString>> clocks{
+      {180, "3:00"}, {65.9, "1:05"}, {9.99, "0:09"}, {0, "0:00"}, {-4, "0:00"}, {NAN, "0:00"}, {1e300, "16666666:40"}};
+  for (const auto& [remaining, shown] : clocks) EXPECT_EQ(matchClockText(remaining), shown) << remaining;
+  EXPECT_EQ(countdownNumber(2.01), 3);
+  EXPECT_EQ(countdownNumber(1.0), 1);
+  EXPECT_EQ(countdownNumber(0.2), 1);
+  EXPECT_EQ(countdownNumber(NAN), 0);
+  DivaderaFighter f;
+  const std::vector<std::pair<double, QString>> damages{
+      {0, "0%"}, {42.9, "42%"}, {90.5, "90%"}, {NAN, "-1000000000%"}, {1e300, "1000000000%"}, {-1e300, "-1000000000%"}};
+  for (const auto& [damage, shown] : damages) {
+    f.damage = damage;
+    EXPECT_EQ(damageText(f), shown) << damage;
+  }
+  f.stocks = 0;
+  EXPECT_EQ(damageText(f), "OUT");
+  EXPECT_FALSE(damageIsHigh(90));
+  EXPECT_TRUE(damageIsHigh(90.5));
+  EXPECT_EQ(roleTag(DivaderaMode::local, 0, 1), "P2");
+  EXPECT_EQ(roleTag(DivaderaMode::local, 0, 2), "CPU");
+  EXPECT_EQ(roleTag(DivaderaMode::computer, 0, 0), "YOU");
+  EXPECT_EQ(roleTag(DivaderaMode::online, 1, 0), "RIVAL");
+  EXPECT_EQ(roleTag(DivaderaMode::online, 1, 1), "YOU");
+  EXPECT_EQ(stageCaption(DivaderaStage::grove), "02 / MOONLIT GROVE");
+  EXPECT_EQ(slotColor(5), slotColor(1));
+}
+
+class ArenaViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { session = std::make_unique<DivaderaSession>(clock, room.link("host", true)); }
+  std::unique_ptr<DivaderaCanvas> canvas(bool enabled) {
+    auto made = std::make_unique<DivaderaCanvas>(*session, clock, environment, enabled);
+    made->resize(400, 300);
+    return made;
+  }
+  static void key(QWidget& target, QEvent::Type type, int qtKey, bool repeat = false) {
+    QKeyEvent event(type, qtKey, Qt::NoModifier, 0, 0, 0, QString(), repeat);
+    QApplication::sendEvent(&target, &event);
+  }
+
+  RallyRoom room;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<ArenaTestEnvironment> environment = std::make_shared<ArenaTestEnvironment>();
+  std::unique_ptr<DivaderaSession> session;
+};
+
+TEST_F(ArenaViewsTest, TheMatchPanelFollowsTheMatch) {
+  DivaderaMatchPanel panel(*session);
+  EXPECT_EQ(panel.titleText(), "THE SKY IS YOUR ARENA");
+  EXPECT_EQ(panel.buttonText(), "Start battle");
+  EXPECT_TRUE(panel.buttonEnabled());
+  panel.press();
+  EXPECT_TRUE(session->running());
+  session->tick({}, 10);
+  session->tick({}, 10.1);
+  session->tick({}, 10.2);  // countdown only: no elapsed yet
+  for (double t = 10.3; session->engine().elapsed == 0; t += 0.1) session->tick({}, t);
+  session->stop();
+  panel.refresh();
+  EXPECT_EQ(panel.titleText(), "TAKE A BREATHER");
+  EXPECT_EQ(panel.buttonText(), "Resume battle");
+  session->setMuted(true);
+  panel.press();
+  for (double t = 20; session->running() && t < 400; t += 0.1) session->tick({}, t);
+  ASSERT_TRUE(session->engine().finished);
+  panel.refresh();
+  EXPECT_EQ(panel.titleText(), session->notice());
+  EXPECT_EQ(panel.buttonText(), "Rematch");
+  panel.press();  // a fresh match goes straight into its countdown
+  EXPECT_TRUE(session->running());
+  EXPECT_EQ(session->engine().remaining, 180);
+}
+
+TEST_F(ArenaViewsTest, TheGuestsPanelOffersReadyOnly) {
+  auto link = room.link("guest", false);
+  auto* guestLink = link.get();
+  DivaderaSession guest(clock, std::move(link));
+  guest.join(QStringLiteral("https://relay.example/join/x"));
+  DivaderaMatchPanel panel(guest);
+  EXPECT_EQ(panel.buttonText(), "Ready");
+  EXPECT_TRUE(panel.buttonEnabled());
+  panel.press();  // no host state yet: nothing to ready for
+  EXPECT_EQ(panel.buttonText(), "Ready");
+  session->host();
+  guestLink->deliver("host", "world", KestrelwoodCore::writeJSON(encode(session->engine().snapshot())).value());
+  panel.press();
+  EXPECT_EQ(panel.buttonText(), "Ready · waiting for host");
+  panel.press();
+  EXPECT_EQ(panel.buttonText(), "Ready");
+  guestLink->connected = false;
+  panel.refresh();
+  EXPECT_FALSE(panel.buttonEnabled());
+  room.forget(guestLink);
+}
+
+TEST_F(ArenaViewsTest, TheLobbyWritesOnlyChangesThenAsksForANewMatch) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  int stageWrites = 0, revisions = 0;
+  QObject::connect(session.get(), &DivaderaSession::stageChanged, [&] { ++stageWrites; });
+  QObject::connect(session.get(), &DivaderaSession::revisionChanged, [&] { ++revisions; });
+  auto& stage = workspace.stagePicker();
+  Q_EMIT stage.activated(0);  // the same stage: no write, still a new match
+  EXPECT_EQ(stageWrites, 0);
+  EXPECT_EQ(revisions, 1);
+  stage.setCurrentIndex(2);
+  Q_EMIT stage.activated(2);
+  EXPECT_EQ(stageWrites, 1);
+  EXPECT_EQ(session->engine().stage, DivaderaStage::foundry);
+  // Local versus sets the stepper to 0 with the range 0 to 2.
+  Q_EMIT workspace.modePicker().activated(1);
+  EXPECT_EQ(session->mode(), DivaderaMode::local);
+  EXPECT_EQ(workspace.computerStepper().value(), 0);
+  EXPECT_EQ(workspace.computerStepper().maximum(), 2);
+  workspace.computerStepper().setValue(2);
+  EXPECT_EQ(session->engine().fighters.size(), 4u);
+  workspace.chooseFighter(1);
+  EXPECT_EQ(session->engine().fighters[0].hero, DivaderaHero::moth);
+  // Running: the pickers are off and the end button pauses.
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  session->start();
+  EXPECT_FALSE(workspace.stagePicker().isEnabled());
+  EXPECT_EQ(workspace.endButton().text(), "Pause");
+  workspace.endButton().click();
+  EXPECT_FALSE(session->running());
+}
+
+TEST_F(ArenaViewsTest, OneSurfaceDrivesAndPausesOnEveryTrigger) {
+  auto first = canvas(true);
+  auto second = canvas(true);
+  first->show();
+  second->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+  session->start();
+  // The first to refresh owns the loop; the other waits.
+  EXPECT_NE(first->isDriving(), second->isDriving());
+  auto* driver = first->isDriving() ? first.get() : second.get();
+  auto* waiter = driver == first.get() ? second.get() : first.get();
+  EXPECT_EQ(session->renderOwner, driver->owner());
+  EXPECT_EQ(driver->cadenceMs(), 1000 / 60);
+  environment->changeMotion(true);
+  EXPECT_EQ(driver->cadenceMs(), 1000 / 30);
+  environment->changeMotion(false);
+  EXPECT_EQ(driver->cadenceMs(), 1000 / 60);
+  // P pauses; the owner lets go once the match stops.
+  key(*driver, QEvent::KeyPress, Qt::Key_P);
+  EXPECT_FALSE(session->running());
+  EXPECT_FALSE(driver->isDriving());
+  EXPECT_FALSE(session->renderOwner);
+  session->start();
+  EXPECT_TRUE(first->isDriving() || second->isDriving());
+  // Any thermal change pauses, even to nominal.
+  environment->changeThermal(Thermal::fair);
+  EXPECT_FALSE(session->running());
+  environment->thermal = Thermal::nominal;
+  session->start();
+  environment->suspend();
+  EXPECT_FALSE(session->running());
+  // A disabled surface never drives nor pauses.
+  auto preview = canvas(false);
+  preview->show();
+  session->start();
+  preview->stop();
+  EXPECT_TRUE(session->running());
+  EXPECT_FALSE(preview->isDriving());
+  (void)waiter;
+}
+
+TEST_F(ArenaViewsTest, ATapActsOnceAndAHeldKeySurvivesAutoRepeat) {
+  auto surface = canvas(true);
+  surface->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(surface.get()));
+  session->start();
+  ASSERT_TRUE(surface->isDriving());
+  // D held, with X11's auto-repeat release-press pairs between.
+  key(*surface, QEvent::KeyPress, Qt::Key_D);
+  key(*surface, QEvent::KeyRelease, Qt::Key_D, true);
+  key(*surface, QEvent::KeyPress, Qt::Key_D, true);
+  EXPECT_EQ(surface->heldKeys(), DivaderaSession::Keys{2});
+  key(*surface, QEvent::KeyRelease, Qt::Key_D);
+  EXPECT_TRUE(surface->heldKeys().empty());
+  // A non-game key reaches nothing.
+  key(*surface, QEvent::KeyPress, Qt::Key_Q);
+  EXPECT_TRUE(surface->heldKeys().empty());
+  // Jump tapped and released between ticks reaches the session in one tick call.
+  for (int i = 0; i < 40; ++i) {  // past the countdown
+    clock->advance(0.1);
+    surface->tick();
+  }
+  ASSERT_TRUE(session->running());
+  const auto lastJump = [&] { return session->engine().fighters[0].previous.jump; };
+  key(*surface, QEvent::KeyPress, Qt::Key_Space);
+  key(*surface, QEvent::KeyRelease, Qt::Key_Space);
+  clock->advance(0.02);
+  surface->tick();
+  EXPECT_TRUE(lastJump());
+  clock->advance(0.02);
+  surface->tick();
+  EXPECT_FALSE(lastJump());
+  // Held across ticks, it stays in every call until released.
+  key(*surface, QEvent::KeyPress, Qt::Key_Space);
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(0.02);
+    surface->tick();
+    EXPECT_TRUE(lastJump());
+  }
+  key(*surface, QEvent::KeyRelease, Qt::Key_Space);
+  // Losing focus lets every key go.
+  key(*surface, QEvent::KeyPress, Qt::Key_A);
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(surface.get(), &out);
+  EXPECT_TRUE(surface->heldKeys().empty());
+}
+
+}  // namespace
