@@ -9,6 +9,7 @@
 #include "app/ai/prompts/AIAppDataScope.h"
 #include "app/ai/views/AIChatViewRules.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 
@@ -208,7 +209,10 @@ QCoro::Task<AIAppActionResult> DesktopOnboardingController::routeOrientationTool
                                                       call.arguments.value_or(AIJSONValue::object()));
     if (self->model_ && self->model_->aiModuleActivityHandler) self->model_->aiModuleActivityHandler(false);
     if (!reply) co_return std::unexpected(orientationToolFailure(reply.error()));
-    co_return *reply;
+    // What the assistant is told is done is on disk first.
+    const QString text = *reply;
+    co_await UserDefaults::allSynchronized();
+    co_return text;
   } else if (controls) {
     if ((command == QLatin1String("show") || command == QLatin1String("move")) && call.module) {
       arriving = fromRawValue<DesktopModule>(*call.module);

@@ -2,12 +2,20 @@
 // scripted voice service on loopback TLS, the sound side faked at its
 // interface: the instructions and the four tools the service is offered,
 // `select` placing modules, `complete` ending the setup once the closing
-// words have played, and a socket address the hosted rule refuses.
+// words have played, a socket address the hosted rule refuses, and, with a
+// chat session on a real workspace, Reset AI History taking the
+// orientation's conversation and the name it learned.
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/memory/AIMemoryStore.h"
+#include "app/ai/memory/AIUserMemoryStore.h"
 #include "app/ai/providers/AIJSONValue.h"
 #include "app/ai/voice/XAIRealtimeVoice.h"
 #include "app/shell/model/AppModel.h"
@@ -68,6 +76,7 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
     dependencies.clock = clock;
     dependencies.makeAudioIO = [state = audio] { return std::make_unique<OrientationAudioIO>(state); };
     AppModelServices services;
+    services.aiChatSession = makeChatSession();
     auto made = std::make_unique<XAIRealtimeVoice>(std::move(dependencies));
     voice = made.get();
     services.xAIRealtimeVoice = std::move(made);
@@ -85,6 +94,8 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
     ScriptedServiceTest::TearDown();
   }
 
+  virtual std::unique_ptr<AIChatSessionControlling> makeChatSession() { return nullptr; }
+
   // The orientation started and listening, with the service's peer.
   std::shared_ptr<OrvantaTest::ScriptedRealtimeServer::Peer> listening() {
     controller->startVoiceOrientation();
@@ -99,11 +110,11 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
   }
 
   static void callTool(OrvantaTest::ScriptedRealtimeServer::Peer& peer, const QString& response, const QString& id,
-                       const QString& arguments) {
+                       const QString& arguments, const char* tool = "control_tessarine_module") {
     AIJSONValue done{{"type", "response.function_call_arguments.done"},
                      {"response_id", response.toStdString()},
                      {"call_id", id.toStdString()},
-                     {"name", "control_tessarine_module"},
+                     {"name", tool},
                      {"arguments", arguments.toStdString()}};
     peer.say(QString::fromStdString(done.dump()));
   }
@@ -184,6 +195,74 @@ TEST_F(VoiceOrientationService, ASocketAddressOutsideTheHostedRuleEndsInTheFaile
   EXPECT_EQ(controls.statusText(), voice->statusText());
   EXPECT_TRUE(controls.statusText().contains(QStringLiteral("Invalid managed Voice connection."))) << controls.statusText().toStdString();
   EXPECT_TRUE(controls.showsRetry());
+}
+
+class VoiceOrientationWorkspace : public VoiceOrientationService {
+ protected:
+  std::unique_ptr<AIChatSessionControlling> makeChatSession() override {
+    AIChatSessionDependencies dependencies;
+    dependencies.memoryStore = std::make_shared<AIMemoryStore>(root());
+    dependencies.userMemoryStore = std::make_shared<AIUserMemoryStore>(root());
+    return std::make_unique<AIChatSessionModel>(root(), true, std::move(dependencies));
+  }
+  void TearDown() override {
+    VoiceOrientationService::TearDown();
+    for (int round = 0; round < 20; ++round) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::filesystem::path root() const { return std::filesystem::path(workspace.path().toStdString()); }
+  // Whether any stored conversation holds the text.
+  bool conversationsHold(const QString& text) const {
+    QDirIterator files(workspace.path() + QStringLiteral("/Conversations"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text)) return true;
+    }
+    return false;
+  }
+  bool remembersUserName() const {
+    AIMemoryStore store(root());
+    const auto memories = store.activeMemories(100);
+    return memories && std::ranges::any_of(*memories, [](const AIMemoryItem& item) {
+             return item.key == QStringLiteral("user_name") && item.value.contains(QStringLiteral("Robin"));
+           });
+  }
+
+  QTemporaryDir workspace;
+};
+
+TEST_F(VoiceOrientationWorkspace, ResetAIHistoryTakesTheOrientationsConversationAndTheNameItLearned) {
+  ASSERT_TRUE(workspace.isValid());
+  auto peer = listening();
+  ASSERT_TRUE(peer);
+  peer->say(R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"Call me Robin."})");
+  peer->say(R"({"type":"response.created","response":{"id":"r1"}})");
+  callTool(*peer, QStringLiteral("r1"), QStringLiteral("c1"),
+           QStringLiteral(R"({"kind":"profile","key":"user_name","value":"The user is called Robin."})"),
+           "learn_user_memory");
+  peer->say(R"({"type":"response.output_audio_transcript.delta","delta":"Lovely to meet you, Robin."})");
+  peer->say(R"({"type":"response.output_audio_transcript.done"})");
+  peer->say(R"({"type":"response.done","response":{"id":"r1"}})");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return peer->received.filter(QStringLiteral("function_call_output")).size() == 1; }, 10'000));
+  EXPECT_TRUE(peer->received.filter(QStringLiteral("function_call_output")).first().contains("Learned one private"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return remembersUserName(); }, 10'000));
+  auto* chat = dynamic_cast<AIChatSessionModel*>(model->aiChatSession());
+  ASSERT_NE(chat, nullptr);
+  ASSERT_TRUE(chat->saveActiveConversation().has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return conversationsHold(QStringLiteral("Call me Robin.")); }, 10'000));
+
+  controller->finish();
+  QCoro::waitFor(model->resetAIHistory());
+  for (int round = 0; round < 20; ++round) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_FALSE(remembersUserName());
+  EXPECT_FALSE(conversationsHold(QStringLiteral("Call me Robin.")));
+  EXPECT_FALSE(conversationsHold(QStringLiteral("Robin")));
 }
 
 }  // namespace
