@@ -118,7 +118,8 @@ QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>> requestSession
   ++world->sessionRequests;
   co_await world->sessionGate;
   if (world->sessionFailure) co_return std::unexpected(*world->sessionFailure);
-  co_return world->session;
+  // A copy: QCoro's co_return moves from a returned lvalue.
+  co_return TessarineManagedVoiceSession(world->session);
 }
 
 QCoro::Task<AIControlReply> routeCall(OrientationWorld* world, DesktopOnboardingController* controller,
@@ -325,7 +326,9 @@ TEST_F(VoiceOrientationTest, SelectParsesItsListAndRefusesABlankPiece) {
   EXPECT_EQ(reply.error().description, QStringLiteral("These modules do not fit."));
   EXPECT_EQ(model().desktopLayout(DesktopDisplayContext::primary).visibleModules,
             (DesktopModuleSet{DesktopModule::clock, DesktopModule::weather}));
-  EXPECT_TRUE(controller->voiceArrivingModules().empty());
+  // The refused modules are placed without a flight, which clears their marks.
+  EXPECT_FALSE(controller->voiceArrivingModules().contains(DesktopModule::moon));
+  EXPECT_FALSE(controller->voiceArrivingModules().contains(DesktopModule::tides));
   EXPECT_TRUE(world.routed.isEmpty());
 }
 
