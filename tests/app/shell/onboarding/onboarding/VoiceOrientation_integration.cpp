@@ -99,9 +99,12 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
   // The orientation started and listening, with the service's peer.
   std::shared_ptr<OrvantaTest::ScriptedRealtimeServer::Peer> listening() {
     controller->startVoiceOrientation();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.latest() && !server.latest()->received.isEmpty(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.latest() && server.latest()->socket; }, 20'000));
     auto peer = server.latest();
     if (!peer) return peer;
+    // A hosted socket says nothing until the service names its provider.
+    peer->say(R"({"type":"tessarine.voice.provider","provider":"openai"})");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !peer->received.isEmpty(); }, 20'000));
     peer->say(R"({"type":"session.updated"})");
     EXPECT_TRUE(QTest::qWaitFor([&] { return audio->captures == 1; }, 10'000));
     audio->onAudio(QByteArray(960, '\x10'));
