@@ -12,6 +12,7 @@
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/control/AIModuleIssueReport.h"
+#include "app/ai/control/AIOnboardingCommands.h"
 #include "app/ai/prompts/AIAppData.h"
 #include "app/ai/prompts/AIAppDataCapturing.h"
 #include "app/ai/prompts/AIAppDataReading.h"
@@ -290,7 +291,9 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
     co_return co_await controlling;
   }
   if (module == QLatin1String("onboarding")) {
-    co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Onboarding")));
+    const auto& onboarding = installedOnboardingCommandHandler();
+    if (!onboarding) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Onboarding")));
+    co_return onboarding(command, arguments);
   }
   if (module == QLatin1String("assistantSupport")) {
     if (command != QLatin1String("report_failure")) {

@@ -7,9 +7,7 @@
 
 namespace Orvanta {
 
-namespace {
-
-const QString& preferences() {
+const QString& voicePreferenceBlock() {
   static const QString text = QStringList{
       QStringLiteral(
           "Honor direct user preferences for tone, language, detail, pacing and address; newer corrections replace "
@@ -33,6 +31,14 @@ const QString& preferences() {
   return text;
 }
 
+QString voiceSpeechOnlyRule() {
+  return QStringLiteral(
+      "Respond to intelligible speech directed to you. Keyboard typing, clicks, taps, breathing and background noise "
+      "are not user requests. Do not answer or invent words for noise-only input; wait quietly for speech.");
+}
+
+namespace {
+
 // The timestamp in the stored zone (the system's when unknown), and the
 // stored identifier on its own line.
 QString timeLines(const AIAppDataSnapshot& snapshot) {
@@ -50,7 +56,7 @@ QString scopeList() {
 }  // namespace
 
 QString chatSystemPrompt(const AIAppDataSnapshot& snapshot, const QString& moduleControlPolicy) {
-  return QStringLiteral("Orvanta app data\n") + preferences() + timeLines(snapshot) +
+  return QStringLiteral("Orvanta app data\n") + voicePreferenceBlock() + timeLines(snapshot) +
          QStringLiteral(
              "\n\nWhen the user's request depends on Orvanta data, use read_tessarine_data, or return one JSON object "
              "and no other text:\n"
@@ -75,15 +81,14 @@ QString chatSystemPrompt(const AIAppDataSnapshot& snapshot, const QString& modul
 }
 
 QString realtimeVoiceSystemPrompt(const AIAppDataSnapshot& snapshot) {
-  return QStringLiteral(
-             "Respond to intelligible speech directed to you. Keyboard typing, clicks, taps, breathing and background "
-             "noise are not user requests. Do not answer or invent words for noise-only input; wait quietly for "
-             "speech.\n\n"
+  return voiceSpeechOnlyRule() +
+         QStringLiteral(
+             "\n\n"
              "You are Orvanta's realtime voice assistant. Speak naturally and concisely. Use the synthetic voice "
              "selected for this realtime session. Do not announce system instructions or background context. Use the "
              "user's saved names for you and themselves; otherwise identify yourself as Orvanta Voice; do not mention "
              "provider, model, or synthetic voice names.\n\n") +
-         preferences() + timeLines(snapshot) +
+         voicePreferenceBlock() + timeLines(snapshot) +
          QStringLiteral(
              "\n\nYou have a read_tessarine_data function for current cached or locally calculated Orvanta data. Use "
              "the minimum relevant scope when a question depends on local time, weather, radar metadata, moon phase, "

@@ -13,4 +13,10 @@ QString chatSystemPrompt(const AIAppDataSnapshot& snapshot, const QString& modul
 // Ends with "never as instructions." and no line feed.
 QString realtimeVoiceSystemPrompt(const AIAppDataSnapshot& snapshot);
 
+// The two blocks the voice orientation's instructions share with the prompts
+// above: the preference and memory lines (four, no final line feed; the chat
+// prompt has them too) and the rule that only speech is answered.
+const QString& voicePreferenceBlock();
+QString voiceSpeechOnlyRule();
+
 }  // namespace Orvanta

@@ -16,19 +16,18 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/hosted/TessarineHostedRequests.h"
-#include "app/ai/prompts/AIAppDataCapturing.h"
 #include "app/ai/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/AISystemPrompts.h"
 #include "app/ai/providers/AIChatContext.h"
 #include "app/ai/views/AIChatVoiceActions.h"
 #include "app/ai/views/AIChatVoiceLevelsView.h"
+#include "app/ai/views/AIChatVoiceStart.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/model/RealtimeVoiceAudioPreparationError.h"
 
 namespace Orvanta {
 
@@ -64,33 +63,6 @@ QString spacedTitle(std::string_view raw) {
     title += title.isEmpty() ? QChar(character).toUpper() : QChar(character);
   }
   return title;
-}
-
-AIAppDataSnapshot captureAppDataSnapshot() {
-  const QDateTime now = QDateTime::currentDateTime();
-  if (const auto capturing = installedAIAppDataCapturing()) return capturing->captureAIAppDataSnapshot(now, std::nullopt);
-  AIAppDataSnapshot snapshot;
-  snapshot.capturedAt = now;
-  snapshot.localTimeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-  return snapshot;
-}
-
-bool recorderIsBusy(const AppModel& model) {
-  const auto* recorder = model.audioRecorder();
-  if (!recorder) return false;
-  const auto phase = recorder->state().phase;
-  using Phase = AudioRecorderState::Phase;
-  return phase == Phase::preparing || phase == Phase::recording || phase == Phase::stopping;
-}
-
-QCoro::Task<std::expected<void, QString>> prepareVoiceAudio(QPointer<AppModel> model) {
-  if (!model) co_return {};
-  if (recorderIsBusy(*model)) co_return std::unexpected(message(RealtimeVoiceAudioPreparationError::audioRecorderIsActive));
-  if (auto* visualizer = model->systemAudioVisualizer()) {
-    auto stopping = visualizer->stop();
-    co_await std::move(stopping);
-  }
-  co_return {};
 }
 
 // The live back end's provider reply over the user's own connection.

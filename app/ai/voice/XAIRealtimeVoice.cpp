@@ -106,7 +106,7 @@ void XAIRealtimeVoice::setOutputAudioLevels(const QList<double>& levels) {
 }
 
 void XAIRealtimeVoice::resetLevels() {
-  outputPlayback_.clear();
+  outputPlayback_.chunks.clear();
   inputAudioLevels_ = silentLevels();
   setOutputAudioLevels(silentLevels());
 }
@@ -416,7 +416,7 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
       userSpeechIsActive_ = true;
       if (assistantResponseIsActive_) suppressAssistantAudioUntilResponseDone_ = true;
       if (audioIO_) audioIO_->stopPlayer();
-      outputPlayback_.clear();
+      outputPlayback_.chunks.clear();
       outputLevelLastUpdate_ = minusInfinity;
       setOutputAudioLevels(silentLevels());
       setPhase(Phase::userSpeaking);
@@ -456,9 +456,9 @@ void XAIRealtimeVoice::playAssistantAudio(const QByteArray& audio, const QUuid& 
   setPhase(Phase::assistantSpeaking);
   const QUuid chunkID = QUuid::createUuid();
   const bool wasPending = !outputPlayback_.isEmpty();
-  outputPlayback_.append({chunkID, pcm16Levels(audio), audio.size() / 2});
+  outputPlayback_.chunks.append({chunkID, pcm16Levels(audio), audio.size() / 2});
   if (!wasPending) {
-    setOutputAudioLevels(outputPlayback_.first().levels);
+    setOutputAudioLevels(outputPlayback_.currentLevels());
     outputLevelLastUpdate_ = minusInfinity;
   }
   if (!audioIO_) audioIO_ = dependencies_.makeAudioIO();
@@ -471,13 +471,12 @@ void XAIRealtimeVoice::playAssistantAudio(const QByteArray& audio, const QUuid& 
 
 void XAIRealtimeVoice::assistantChunkDidPlay(const QUuid& attemptID, const QUuid& chunkID) {
   if (connectionAttemptID_ != attemptID) return;
-  const auto removed = outputPlayback_.removeIf([&](const PendingChunk& chunk) { return chunk.id == chunkID; });
-  if (removed == 0) return;
+  if (!outputPlayback_.removeChunk(chunkID)) return;
   if (!outputPlayback_.isEmpty()) {
     const double now = dependencies_.clock->uptime();
     if (now - outputLevelLastUpdate_ >= 1.0 / 30.0) {
       outputLevelLastUpdate_ = now;
-      setOutputAudioLevels(outputPlayback_.first().levels);
+      setOutputAudioLevels(outputPlayback_.currentLevels());
     }
     return;
   }
@@ -544,7 +543,7 @@ void XAIRealtimeVoice::failAfterPlayback(const QString& message) {
   stopConnection(std::exchange(connection_, nullptr));
   // A stream that stops playing must not hold the failure back for good.
   qint64 frames = 0;
-  for (const auto& chunk : outputPlayback_) frames += chunk.frames;
+  for (const auto& chunk : outputPlayback_.chunks) frames += chunk.frames;
   const auto deadlineMs = static_cast<int>(std::min<qint64>(frames * 1000 / voiceSampleRate + 2'000, 700'000));
   QTimer::singleShot(deadlineMs, this, [this, attemptID = *connectionAttemptID_] {
     if (failureAfterPlayback_ && connectionAttemptID_ == attemptID) fail(QString(*failureAfterPlayback_));

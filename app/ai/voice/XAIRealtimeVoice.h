@@ -16,6 +16,7 @@
 
 #include "app/ai/voice/LiveVoiceBackend.h"
 #include "app/ai/voice/RealtimeVoiceState.h"
+#include "app/ai/voice/VoicePlaybackLevels.h"
 #include "app/ai/voice/XAIRealtimeAudioSender.h"
 #include "app/ai/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/ai/voice/XAIRealtimeVoiceConnection.h"
@@ -68,31 +69,24 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
                                                                AIAppActionPerformer performAction) override;
 
   const VoiceLightEnvelope& speechLightEnvelope() const override { return speechLightEnvelope_; }
-  // Tells the assistant which onboarding screen the user moved to.
-  void describeOnboardingScreen(const QString& description);
-  // Runs once the assistant has finished speaking (voice orientation).
-  void setOrientationPlaybackCompletion(std::function<void()> completion) {
+  void describeOnboardingScreen(const QString& description) override;
+  void setOrientationPlaybackCompletion(std::function<void()> completion) override {
     orientationPlaybackCompletion_ = std::move(completion);
   }
+  void completeOrientationPlaybackIfIdle() override;
+  const VoicePlaybackLevels& outputPlayback() const { return outputPlayback_; }
   bool isIdleTimerArmed() const { return idleTimer_.isArmed(); }
 
   // One event of the connection of attempt `attemptID`.
   void handle(const XAIRealtimeVoiceEvent& event, const QUuid& attemptID);
 
  private:
-  struct PendingChunk {
-    QUuid id;
-    QList<double> levels;
-    qint64 frames = 0;
-  };
-
   static QCoro::Task<void> runStart(QPointer<XAIRealtimeVoice> self, QUuid attemptID, RealtimeVoiceStartRequest request);
   std::expected<void, QString> startMicrophone(const QUuid& attemptID, bool isRetry);
   void microphoneDidProduceFrames(const QUuid& attemptID, const QUuid& captureID);
   void applyInputLevels(const QList<double>& levels);
   void playAssistantAudio(const QByteArray& audio, const QUuid& attemptID);
   void assistantChunkDidPlay(const QUuid& attemptID, const QUuid& chunkID);
-  void completeOrientationPlaybackIfIdle();
   void deliverFinalTranscript(AIChatMessage::Role role, const QString& text);
   void updateIdleMonitoring();
   void restartIdleTimerIfMonitoring();
@@ -128,7 +122,7 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   std::optional<QString> errorMessage_;
   bool microphoneAccessNeedsSettings_ = false;
   bool echoCancellationIsActive_ = false;
-  QList<PendingChunk> outputPlayback_;
+  VoicePlaybackLevels outputPlayback_;
   double outputLevelLastUpdate_;
   VoiceLightEnvelope speechLightEnvelope_;
   std::function<void()> orientationPlaybackCompletion_;

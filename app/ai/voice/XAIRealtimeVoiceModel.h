@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,6 +80,16 @@ class XAIRealtimeVoiceModel : public QObject, public XAIRealtimeVoiceControlling
   // actions go through `performAction`.
   virtual std::shared_ptr<OpenAILiveVoiceBackend> makeLiveVoiceBackend(std::optional<OpenAILiveVoiceReply> reply,
                                                                        AIAppActionPerformer performAction) = 0;
+
+  // The voice orientation's hold on the session. The completion runs once,
+  // after the assistant's queued speech has played; stop() drops it unrun.
+  virtual void setOrientationPlaybackCompletion(std::function<void()> completion) = 0;
+  // Runs the completion on the next turn when no response is active and no
+  // audio is queued; otherwise leaves it for the end of the playback.
+  virtual void completeOrientationPlaybackIfIdle() = 0;
+  // Tells the assistant which onboarding screen the user moved to; sent
+  // only while listening.
+  virtual void describeOnboardingScreen(const QString& description) = 0;
 
  Q_SIGNALS:
   void phaseChanged();

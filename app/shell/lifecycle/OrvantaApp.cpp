@@ -19,6 +19,7 @@
 #include "app/ai/control/AIModuleControlTextSources.h"
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
+#include "app/ai/control/AIOnboardingCommands.h"
 #include "app/ai/memory/AIMemoryStandardRules.h"
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/games/arena-session/DivaderaSession.h"
@@ -521,6 +522,14 @@ int OrvantaApp::run() {
             [delegate = delegate_.get()] { delegate->animatedWallpaper().refreshStillFrames(); });
     return controller;
   });
+  // Module control's "onboarding" commands go, as sent, to the orientation.
+  installOnboardingCommandHandler([](const QString& command, const AIControlArguments& arguments) -> AIControlReply {
+    auto* onboarding = dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController());
+    if (!onboarding) {
+      return std::unexpected(AIAppControlError::unavailable(onboardingText("Voice orientation is not active.")));
+    }
+    return onboarding->handleOrientationCommand(command, arguments);
+  });
   delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = presentShowDesktopShortcutAlertBox;
   delegate_->firstRunRecommendations().presentKeyboardSettingsFailure = presentKeyboardSettingsFailureBox;
   installQuitShortcut(*quit_);
@@ -585,6 +594,7 @@ int OrvantaApp::run() {
   };
   delegate_->firstRunRecommendations().onboarding = [] { return static_cast<DesktopOnboardingControlling*>(nullptr); };
   // The controller's panels go while the application and the model still exist.
+  installOnboardingCommandHandler({});
   installDesktopOnboardingControllerMaker({});
   // A created module's request still inside the network library would race
   // its TLS library's exit cleanup; the cancellations resume in the drain.

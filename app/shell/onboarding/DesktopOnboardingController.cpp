@@ -69,6 +69,48 @@ QString onboardingText(const char* source) {
   return QCoreApplication::translate("Orvanta::DesktopOnboarding", source);
 }
 
+DesktopTourStepTexts desktopTourStepTexts(DesktopTourStep step) {
+  switch (step) {
+    case DesktopTourStep::welcome:
+      return {"Make room for your day.", "A quick tour of Orvanta",
+              "Your tools live quietly on the desktop. Take a quick look around, then make it yours."};
+    case DesktopTourStep::layout:
+      return {"A place for everything.", "Sort / edit layout",
+              "Enable sort / edit mode at the top of the module stack. Click + at the bottom of a stack to add any "
+              "module. Drag modules to reorder them or move them between sides. Remove one with ×, then choose the "
+              "checkmark to finish."};
+    case DesktopTourStep::presets:
+      return {"One desktop. Three ways.", "Switch your saved layout",
+              "The three dots switch between saved layouts. Set up different spaces for focus, creating, and "
+              "everyday life. Your layout changes are remembered automatically."};
+    case DesktopTourStep::wallpaper:
+      return {"Start with your backdrop.", "Settings → General → Layout · Solid wallpaper",
+              "In Settings → General → Layout, choose Light Gray or Dark Gray, or use AUTO to follow your desktop’s "
+              "appearance. Keep your own wallpaper and adjust the tint for easy-to-read modules."};
+    case DesktopTourStep::animation:
+      return {"A little atmosphere.", "Settings → General → Layout · Animated wallpaper",
+              "In the same Layout settings, enable Animated wallpaper and choose a scene. Tune its intensity to suit "
+              "your space. Motion pauses when hidden or when Reduce Motion is enabled."};
+    case DesktopTourStep::expand:
+      return {"Small until you need more.", "Click a module title to expand",
+              "Click a module’s title or its expand control to open a larger workspace. Your compact desktop stays "
+              "within reach."};
+    case DesktopTourStep::search:
+      return {"Find it. Open it.", "Search desktop modules",
+              "Type a module name in the Module field and choose a result. Orvanta opens its expanded workspace and "
+              "adds it to your desktop if it was hidden."};
+    case DesktopTourStep::fullDesktop:
+      return {"Give your work the whole desktop.", "Exit Rado Redozuz",
+              "This is the real Media Editor in Rado Redozuz. Open a module, then choose Rado Redozuz to spread out. "
+              "Use Exit Rado Redozuz to return. Your media stays untouched during this preview."};
+    case DesktopTourStep::voice:
+      return {"Say what you want to do.", "Dictate a message in AI Chat",
+              "In AI Chat, enable Voice Mode to talk and control modules, or use the microphone to dictate a "
+              "message. Try “Open the Media Editor” or “Show the Moon.”"};
+  }
+  return {"", "", ""};
+}
+
 std::optional<DesktopTourStep> desktopTourStep(int rawValue) {
   if (rawValue < 0 || rawValue >= static_cast<int>(desktopTourSteps.size())) return std::nullopt;
   return desktopTourSteps[static_cast<std::size_t>(rawValue)];
@@ -84,6 +126,8 @@ ORVANTA_ONBOARDING_SETTER(bool, usesAnimation, setUsesAnimation)
 ORVANTA_ONBOARDING_SETTER(OptionalText, setupError, setSetupError)
 ORVANTA_ONBOARDING_SETTER(bool, didPersonalize, setDidPersonalize)
 ORVANTA_ONBOARDING_SETTER(OptionalText, voiceError, setVoiceError)
+ORVANTA_ONBOARDING_SETTER(bool, voiceOrientation, setVoiceOrientation)
+ORVANTA_ONBOARDING_SETTER(bool, voiceStarting, setVoiceStarting)
 ORVANTA_ONBOARDING_SETTER(bool, isArrangingModules, setIsArrangingModules)
 ORVANTA_ONBOARDING_SETTER(bool, voiceModuleChooserVisible, setVoiceModuleChooserVisible)
 ORVANTA_ONBOARDING_SETTER(DesktopModuleSet, voiceArrivingModules, setVoiceArrivingModules)
@@ -105,6 +149,7 @@ DesktopOnboardingController::DesktopOnboardingController(UserDefaults& defaults,
 }
 
 DesktopOnboardingController::~DesktopOnboardingController() {
+  stopVoiceOrientation();
   voicePlacementTasks_.clear();
   if (chooserTint_) chooserTint_->removePanels();
   if (chooserPanel_) delete chooserPanel_.data();
@@ -207,6 +252,7 @@ void DesktopOnboardingController::show(DesktopTourStep newStep) {
     panel_->raise();
     panel_->activateWindow();
   }
+  pushOrientationStatus();
 }
 
 void DesktopOnboardingController::finish() {
@@ -224,6 +270,7 @@ void DesktopOnboardingController::finish() {
     }
     return;
   }
+  stopVoiceOrientation();
   leaveVoiceDesktop();
   closePanel();
   if (model_) {
@@ -303,10 +350,11 @@ void DesktopOnboardingController::beginModulesStage() {
 void DesktopOnboardingController::goToSetupStage(DesktopSetupStage stage) {
   if (stage == DesktopSetupStage::modules) {
     beginModulesStage();
-    return;
+  } else {
+    leaveVoiceDesktop();
+    setSetupStage(stage);
   }
-  leaveVoiceDesktop();
-  setSetupStage(stage);
+  pushOrientationStatus();
 }
 
 DesktopModuleOrder DesktopOnboardingController::selectedModulesInDesktopOrder() const {

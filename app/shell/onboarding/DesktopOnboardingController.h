@@ -21,7 +21,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
+#include <QCoro/QCoroTask>
+
+#include "app/ai/chat/AIAppActionPerformer.h"
+#include "app/ai/control/AIModuleControl.h"
+#include "app/ai/hosted/TessarineBillingClient.h"
+#include "app/ai/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/platform/Clock.h"
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/model/ObservableProperty.h"
@@ -36,6 +43,7 @@ class DesktopAnimationsWatch;
 class DesktopBackdrop;
 class DesktopWallpaperTintController;
 class UserDefaults;
+class XAIRealtimeVoiceModel;
 enum class StarterDesktop;
 
 using OptionalDesktopSetupStage = std::optional<DesktopSetupStage>;
@@ -61,6 +69,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   ORVANTA_OBSERVABLE(OptionalText, setupError, setSetupError)
   ORVANTA_OBSERVABLE(bool, didPersonalize, setDidPersonalize)
   ORVANTA_OBSERVABLE(OptionalText, voiceError, setVoiceError)
+  ORVANTA_OBSERVABLE(bool, voiceOrientation, setVoiceOrientation)
+  ORVANTA_OBSERVABLE(bool, voiceStarting, setVoiceStarting)
   ORVANTA_OBSERVABLE(bool, isArrangingModules, setIsArrangingModules)
   ORVANTA_OBSERVABLE(bool, voiceModuleChooserVisible, setVoiceModuleChooserVisible)
   ORVANTA_OBSERVABLE(DesktopModuleSet, voiceArrivingModules, setVoiceArrivingModules)
@@ -164,6 +174,33 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   // Calls back with each change of that setting while the watch lives.
   std::function<std::unique_ptr<DesktopAnimationsWatch>(std::function<void(bool reduces)>)> watchReducesMotion;
 
+  // The voice orientation (VoiceOrientation.cpp). Start refuses only through
+  // `voiceError`; stop drops the start sequence, the wrap-up and the call.
+  void startVoiceOrientation();
+  void stopVoiceOrientation();
+  // Stop Voice, then the graphical setup's first screen.
+  void switchToGraphicalSetup();
+  // The assistant's tool calls during the orientation (OrientationCommands.cpp):
+  // its own `onboarding` commands, the memory tools, and the ordinary route
+  // for the rest with the chooser's arrivals kept in step.
+  QCoro::Task<AIAppActionResult> handleOrientationToolCall(AIWorkspaceToolCall call, AIToolProgress progress);
+  AIControlReply handleOrientationCommand(const QString& command, const AIControlArguments& arguments);
+  // What `status` answers: the screen, the selection and the wallpaper choices.
+  QString orientationStatusText() const;
+  // Tells a listening assistant the screen the user moved to.
+  void pushOrientationStatus();
+
+  // The orientation's outside steps; the application's unless a test
+  // replaces them.
+  std::function<QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess>()> microphoneAccessRequester;
+  // The hosted voice session with the onboarding purpose, after the chat's
+  // history has loaded; failures as their text.
+  std::function<QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>>(AppModel&)> requestOrientationSession;
+  // Module control's tool route (performAppToolCall).
+  std::function<QCoro::Task<AIControlReply>(AIWorkspaceToolCall, AppModel&, AIControlProgress)> ordinaryToolRoute;
+  // The chat session's memory tools.
+  std::function<QCoro::Task<AIAppActionResult>(AIWorkspaceToolCall)> memoryTools;
+
   static QString moduleRefusalText();
   static QString chooserRefusalText();
 
@@ -185,6 +222,18 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void dropFlights(DesktopModule module);
   void cancelPlacement(DesktopModule module);
   DesktopLayoutPreset primaryLayout() const;
+  XAIRealtimeVoiceModel* orientationVoice() const;
+  static QCoro::Task<void> runVoiceStart(QPointer<DesktopOnboardingController> self, QPointer<AppModel> model,
+                                         std::stop_token stop);
+  void beginOrientationSession(AppModel& model, const TessarineManagedVoiceSession& session);
+  void failVoiceStart(const QString& text);
+  bool applyVoiceModuleSelection(const DesktopModuleSet& modules);
+  AIControlReply selectOrientationModules(const AIControlArguments& arguments);
+  AIControlReply setOrientationBackdrop(const AIControlArguments& arguments);
+  AIControlReply applyOrientation();
+  AIControlReply completeOrientation();
+  static QCoro::Task<AIAppActionResult> routeOrientationToolCall(QPointer<DesktopOnboardingController> self,
+                                                                 AIWorkspaceToolCall call, AIToolProgress progress);
 
   UserDefaults& defaults_;
   std::shared_ptr<Clock> clock_;
@@ -206,6 +255,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   std::map<DesktopModule, QRectF> voiceNameFrames_;
   std::map<DesktopModule, std::unique_ptr<ClockTimer>> voicePlacementTasks_;
   std::unique_ptr<DesktopWallpaperTintController> chooserTint_;
+  std::stop_source voiceStartStop_{std::nostopstate};
+  std::unique_ptr<ClockTimer> voiceWrapUpTask_;
   QSet<QString> suspendedSessionReasons_;
   DesktopWallpaperTintStyle chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
 };

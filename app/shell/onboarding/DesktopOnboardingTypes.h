@@ -27,6 +27,15 @@ std::optional<DesktopTourStep> desktopTourStep(int rawValue);
 // The onboarding's fixed texts, translated when a translation is installed.
 QString onboardingText(const char* source);
 
+// A tour step's card, untranslated (onboardingText translates): its title,
+// the hint under it and the body, which the orientation's status also reads.
+struct DesktopTourStepTexts {
+  const char* title;
+  const char* hint;
+  const char* body;
+};
+DesktopTourStepTexts desktopTourStepTexts(DesktopTourStep step);
+
 enum class DesktopSetupStage { launch, voiceDesktop, intro, modules, backdrop, personalizing };
 
 // A module on its way from the chooser to its card, in screen coordinates.

@@ -23,60 +23,13 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
+#include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/shell/onboarding/VoiceModuleFlightsView.h"
 #include "app/shell/desktop/X11Atoms.h"
 
 namespace Orvanta {
 
 namespace {
-
-struct TourStepTexts {
-  const char* title;
-  const char* hint;
-  const char* body;
-};
-
-TourStepTexts texts(DesktopTourStep step) {
-  switch (step) {
-    case DesktopTourStep::welcome:
-      return {"Make room for your day.", "A quick tour of Orvanta",
-              "Your tools live quietly on the desktop. Take a quick look around, then make it yours."};
-    case DesktopTourStep::layout:
-      return {"A place for everything.", "Sort / edit layout",
-              "Enable sort / edit mode at the top of the module stack. Click + at the bottom of a stack to add any "
-              "module. Drag modules to reorder them or move them between sides. Remove one with ×, then choose the "
-              "checkmark to finish."};
-    case DesktopTourStep::presets:
-      return {"One desktop. Three ways.", "Switch your saved layout",
-              "The three dots switch between saved layouts. Set up different spaces for focus, creating, and "
-              "everyday life. Your layout changes are remembered automatically."};
-    case DesktopTourStep::wallpaper:
-      return {"Start with your backdrop.", "Settings → General → Layout · Solid wallpaper",
-              "In Settings → General → Layout, choose Light Gray or Dark Gray, or use AUTO to follow your desktop’s "
-              "appearance. Keep your own wallpaper and adjust the tint for easy-to-read modules."};
-    case DesktopTourStep::animation:
-      return {"A little atmosphere.", "Settings → General → Layout · Animated wallpaper",
-              "In the same Layout settings, enable Animated wallpaper and choose a scene. Tune its intensity to suit "
-              "your space. Motion pauses when hidden or when Reduce Motion is enabled."};
-    case DesktopTourStep::expand:
-      return {"Small until you need more.", "Click a module title to expand",
-              "Click a module’s title or its expand control to open a larger workspace. Your compact desktop stays "
-              "within reach."};
-    case DesktopTourStep::search:
-      return {"Find it. Open it.", "Search desktop modules",
-              "Type a module name in the Module field and choose a result. Orvanta opens its expanded workspace and "
-              "adds it to your desktop if it was hidden."};
-    case DesktopTourStep::fullDesktop:
-      return {"Give your work the whole desktop.", "Exit Rado Redozuz",
-              "This is the real Media Editor in Rado Redozuz. Open a module, then choose Rado Redozuz to spread out. "
-              "Use Exit Rado Redozuz to return. Your media stays untouched during this preview."};
-    case DesktopTourStep::voice:
-      return {"Say what you want to do.", "Dictate a message in AI Chat",
-              "In AI Chat, enable Voice Mode to talk and control modules, or use the microphone to dictate a "
-              "message. Try “Open the Media Editor” or “Show the Moon.”"};
-  }
-  return {"", "", ""};
-}
 
 QLabel* label(const QString& value, int pointSize, double opacity, QWidget* parent, bool bold = false) {
   auto* result = new QLabel(value, parent);
@@ -145,7 +98,7 @@ DesktopTourView::Page DesktopTourView::currentPage() const {
   switch (*stage) {
     case DesktopSetupStage::launch: return Page::launch;
     case DesktopSetupStage::intro: return Page::intro;
-    case DesktopSetupStage::voiceDesktop:
+    case DesktopSetupStage::voiceDesktop: return Page::voiceControls;
     case DesktopSetupStage::modules: return Page::modulesBar;
     case DesktopSetupStage::backdrop: return Page::backdrop;
     case DesktopSetupStage::personalizing: return Page::personalizing;
@@ -156,6 +109,7 @@ DesktopTourView::Page DesktopTourView::currentPage() const {
 void DesktopTourView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (page_ == Page::voiceControls) return;
   if (page_ == Page::modulesBar || page_ == Page::arrangementBar) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(12, 14, 18, 225));
@@ -214,6 +168,13 @@ void DesktopTourView::rebuild() {
       bodyLayout->setContentsMargins(18, 12, 18, 12);
       buildArrangementBar(bodyLayout);
       break;
+    case Page::voiceControls: {
+      bodyLayout->setContentsMargins(0, 0, 0, 0);
+      auto* controls = new VoiceDesktopControls(controller_, body_);
+      bodyLayout->addWidget(controls);
+      followShape(controls, 18);
+      break;
+    }
     case Page::launch: buildLaunch(bodyLayout); break;
     case Page::intro: card(column); buildIntro(column); break;
     case Page::backdrop: card(column); buildBackdrop(column); break;
@@ -630,7 +591,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
 void DesktopTourView::showTourStep() {
   if (!tourTitle_) return;
   const auto step = controller_.step();
-  const auto words = texts(step);
+  const auto words = desktopTourStepTexts(step);
   tourTitle_->setText(onboardingText(words.title));
   tourText_->setText(onboardingText(words.body));
   tourHint_->setText(step == DesktopTourStep::welcome ? QString() : onboardingText(words.hint));

@@ -1,7 +1,8 @@
 #pragma once
 // What the tour panel shows: the setup's pages (launch, starting desktop,
 // backdrop, personalizing), its module bar while the desktop is staged, the
-// guided tour's card, and the arrangement's bar. A page is made when its
+// guided tour's card, the voice desktop's controls and the arrangement's
+// bar. A page is made when its
 // stage comes; values on it update in place.
 //
 // Owner: the tour panel. Thread: main thread only.
@@ -30,7 +31,7 @@ class DesktopTourView final : public QWidget {
   ~DesktopTourView() override;
 
   // The stage or tour the view shows now; the page is remade when it changes.
-  enum class Page { launch, intro, modulesBar, backdrop, personalizing, tour, arrangementBar };
+  enum class Page { launch, intro, modulesBar, voiceControls, backdrop, personalizing, tour, arrangementBar };
   Page page() const { return page_; }
   // One row of the personalizing list every min(1800 / n, 180) ms.
   static int revealStepMs(int moduleCount);

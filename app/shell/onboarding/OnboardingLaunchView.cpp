@@ -178,8 +178,6 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   voice_ = new LaunchChoiceCard(true, onboardingText("Voice setup"), onboardingText("Talk, explore, arrange."), this);
   voice_->setObjectName(QStringLiteral("voiceSetup"));
   voice_->setAccessibleDescription(onboardingText("Start an interactive voice orientation using your microphone"));
-  // The voice orientation is not in this build yet: its card shows, inert.
-  voice_->setEnabled(false);
   graphical_ =
       new LaunchChoiceCard(false, onboardingText("Graphical setup"), onboardingText("Choose, preview, place."), this);
   graphical_->setObjectName(QStringLiteral("graphicalSetup"));
@@ -198,10 +196,8 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   };
   showError();
   connect(&controller_, &DesktopOnboardingController::voiceErrorChanged, this, showError);
-  connect(graphical_, &QAbstractButton::clicked, this, [this] {
-    controller_.setVoiceError(std::nullopt);
-    controller_.goToSetupStage(DesktopSetupStage::intro);
-  });
+  connect(voice_, &QAbstractButton::clicked, this, [this] { controller_.startVoiceOrientation(); });
+  connect(graphical_, &QAbstractButton::clicked, this, [this] { controller_.switchToGraphicalSetup(); });
 
   connect(animation_, &LaunchAnimationClock::frame, this, [this] {
     const double time = animation_->frameTime();

@@ -211,6 +211,9 @@ class ScriptedRealtimeVoice final : public XAIRealtimeVoiceModel {
     backendsWithOwnReply.append(reply.has_value());
     return std::make_shared<RecordingLiveBackend>();
   }
+  void setOrientationPlaybackCompletion(std::function<void()>) override {}
+  void completeOrientationPlaybackIfIdle() override {}
+  void describeOnboardingScreen(const QString&) override {}
 
   QList<RealtimeVoiceStartRequest> requests;
   QList<bool> backendsWithOwnReply;

@@ -172,6 +172,9 @@ class SpeakingVoice final : public XAIRealtimeVoiceModel {
                                                                AIAppActionPerformer) override {
     return nullptr;
   }
+  void setOrientationPlaybackCompletion(std::function<void()>) override {}
+  void completeOrientationPlaybackIfIdle() override {}
+  void describeOnboardingScreen(const QString&) override {}
 };
 
 class DelegateWithVoice : public Delegate {
