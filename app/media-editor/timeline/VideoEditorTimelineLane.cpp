@@ -1,4 +1,5 @@
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -257,6 +258,12 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
                      clipPercentLabel(c->volume));
     painter.restore();
 
+    if (selected) {
+      for (const auto& diamond : timelineKeyframeDiamonds(*c, block.width(), contents_.audioMode)) {
+        paintKeyframeDiamond(painter, block.topLeft() + diamond.centre, 7,
+                             diamond.property == VideoEditorKeyframeProperty::cropPan ? accent : keyframeSpeedColor());
+      }
+    }
     // Trim grips.
     if (contents_.tool == VideoEditorTool::select) {
       const double grip = std::min({block.width() / 3, 18.0, 5.0});
@@ -334,9 +341,33 @@ void VideoEditorTimelineLane::paintWaveform(QPainter& painter, const VideoEditor
   painter.fillPath(path, timelineTint(color, 0.68));
 }
 
+std::optional<VideoEditorTimelineLane::DiamondHit> VideoEditorTimelineLane::diamondAt(QPointF point) const {
+  // The split tool's surface covers the block; the trim grips lie above the diamonds.
+  if (contents_.tool != VideoEditorTool::select) return std::nullopt;
+  const auto hit = hitAt(point);
+  if (!hit || hit->part == Part::leadingHandle || hit->part == Part::trailingHandle) return std::nullopt;
+  if (!contents_.selectedClipIDs.contains(hit->clipID)) return std::nullopt;
+  const VideoEditorClip* c = clip(hit->clipID);
+  if (!c) return std::nullopt;
+  const QRectF block = blockRect(hit->clipID);
+  const auto diamonds = timelineKeyframeDiamonds(*c, block.width(), contents_.audioMode);
+  const auto found = timelineDiamondAt(diamonds, point - block.topLeft());
+  if (!found) return std::nullopt;
+  return DiamondHit{c->id, found->id, found->property, timelineDiamondHelp(*found)};
+}
+
+void VideoEditorTimelineLane::selectKeyframe(const QUuid& clipID, const QUuid& keyframeID,
+                                             VideoEditorKeyframeProperty property) {
+  if (callbacks_.onKeyframeSelect && clip(clipID)) callbacks_.onKeyframeSelect(keyframeID, property, clipID);
+}
+
 bool VideoEditorTimelineLane::event(QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
+  if (const auto diamond = diamondAt(help->pos())) {
+    QToolTip::showText(help->globalPos(), diamond->help, this);
+    return true;
+  }
   const auto hit = hitAt(help->pos());
   const VideoEditorClip* c = hit ? clip(hit->clipID) : nullptr;
   if (!c) {
@@ -363,6 +394,10 @@ void VideoEditorTimelineLane::hideEvent(QHideEvent* event) {
 void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(event);
+    return;
+  }
+  if (const auto diamond = diamondAt(event->position())) {
+    if (callbacks_.onKeyframeSelect) callbacks_.onKeyframeSelect(diamond->keyframeID, diamond->property, diamond->clipID);
     return;
   }
   const auto hit = hitAt(event->position());

@@ -89,6 +89,8 @@ class VideoEditorTimelineLane : public QWidget {
     // One frame earlier (−1) or later (+1), committed at once.
     std::function<void(const QUuid&, int step)> onNudge;
     std::function<void(const QUuid&)> onRemove;
+    // A keyframe diamond of the selected clip clicked.
+    std::function<void(const QUuid& keyframeID, VideoEditorKeyframeProperty, const QUuid& clipID)> onKeyframeSelect;
   };
 
   struct Contents {
@@ -136,6 +138,8 @@ class VideoEditorTimelineLane : public QWidget {
   void selectClip(const QUuid& clipID);
   // As the block's mute button: selects, then mutes or unmutes.
   void toggleMute(const QUuid& clipID);
+  // As a click on one of a selected clip's keyframe diamonds.
+  void selectKeyframe(const QUuid& clipID, const QUuid& keyframeID, VideoEditorKeyframeProperty property);
   QRectF muteButtonRect(const QUuid& clipID) const;
   // The clip's description for assistive technology: kind and duration.
   QString accessibleValue(const QUuid& clipID) const;
@@ -178,6 +182,14 @@ class VideoEditorTimelineLane : public QWidget {
   };
 
   const VideoEditorClip* clip(const QUuid& id) const;
+  // The selected clip's diamond under `point`, in the select tool.
+  struct DiamondHit {
+    QUuid clipID;
+    QUuid keyframeID;
+    VideoEditorKeyframeProperty property;
+    QString help;
+  };
+  std::optional<DiamondHit> diamondAt(QPointF point) const;
   std::optional<Hit> hitAt(QPointF point) const;
   void updateDrag(QPointF globalPoint);
   void finishDrag();

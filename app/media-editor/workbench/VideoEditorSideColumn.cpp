@@ -22,6 +22,7 @@
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
+#include "app/media-editor/adjust/VideoEditorKeyframeInspector.h"
 #include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/workbench/VideoEditorEqualizerGraph.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -479,6 +480,8 @@ void VideoEditorInspectorColumn::buildClipSection() {
   clipHint_->setObjectName(QStringLiteral("inspectorClipHint"));
   clipHint_->setWordWrap(true);
   column_->addWidget(clipHint_);
+  keyframePanel_ = new VideoEditorKeyframeInspector(editor_, this);
+  column_->addWidget(keyframePanel_);
 
   prompt_ = label(tr("Select a timeline clip"), 10, QFont::Medium, 0.42, this);
   prompt_->setObjectName(QStringLiteral("inspectorPrompt"));
@@ -557,6 +560,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   linked_->setPalette(accent);
   colorPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   soundPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
+  keyframePanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   compression_->setColors(ink, palette().color(QPalette::Highlight));
   fiveBand_->setColors(ink);
   stylePanelText(equalizerDetail_, 11 * fontScale, QFont::Bold, panelInk(ink, 0.72));
@@ -587,7 +591,8 @@ void VideoEditorInspectorColumn::refresh() {
   } else {
     sectionTextID_.reset();
   }
-  for (QWidget* row : {clipHeader_, static_cast<QWidget*>(levelText_), static_cast<QWidget*>(clipHint_)}) {
+  for (QWidget* row : {clipHeader_, static_cast<QWidget*>(levelText_), static_cast<QWidget*>(clipHint_),
+                       static_cast<QWidget*>(keyframePanel_)}) {
     row->setVisible(media);
   }
   if (media) {
@@ -700,6 +705,8 @@ void VideoEditorInspectorColumn::refreshClip(const VideoEditorClip& clip, bool a
     soundPanel_->setEnabled(!locked);
     shaping_->setEnabled(!locked);
   }
+  keyframePanel_->setClip(clip, audioMode);
+  keyframePanel_->setEnabled(!locked);
   clipHint_->setText(audioMode ? tr("Right-click for audio level, fades, copy and paste. Video soundtrack edits also "
                                     "affect the video clip.")
                                : tr("Right-click for audio, fades, opacity, duplicate, and detach."));

@@ -35,6 +35,7 @@ class HoverButton;
 class VideoEditorCaptionInspector;
 class VideoEditorColorInspector;
 class VideoEditorSoundInspector;
+class VideoEditorKeyframeInspector;
 class VideoEditorCompressionKnob;
 class VideoEditorEqualizerGraph;
 class VideoEditorFiveBandEqualizer;
@@ -127,6 +128,7 @@ class VideoEditorInspectorColumn : public QWidget {
   VideoEditorCaptionInspector* captionPanel() const { return captionPanel_; }
   VideoEditorColorInspector* colorPanel() const { return colorPanel_; }
   VideoEditorSoundInspector* soundPanel() const { return soundPanel_; }
+  VideoEditorKeyframeInspector* keyframePanel() const { return keyframePanel_; }
   VideoEditorCompressionKnob* compressionKnob() const { return compression_; }
   VideoEditorFiveBandEqualizer* fiveBandEqualizer() const { return fiveBand_; }
   HoverButton* equalizerDetailButton() const { return equalizerDetail_; }
@@ -213,6 +215,7 @@ class VideoEditorInspectorColumn : public QWidget {
   QPointer<VideoEditorEqualizerGraph> equalizerGraph_;
   QColor shapingInk_ = Qt::white;
   QLabel* clipHint_;
+  VideoEditorKeyframeInspector* keyframePanel_;
   QLabel* prompt_;
 
   // Title.

@@ -306,6 +306,10 @@ void VideoEditorTimelineArea::syncTracks() {
         callbacks.onRemove = [target](const QUuid& clipID) {
           if (target) removeClip(*target, clipID);
         };
+        callbacks.onKeyframeSelect = [target](const QUuid& keyframeID, VideoEditorKeyframeProperty property,
+                                              const QUuid& clipID) {
+          if (target) target->selectKeyframe(keyframeID, property, clipID);
+        };
         lane = new VideoEditorTimelineLane(std::move(callbacks), content_);
         lane->setViewport(viewport_);
         lane->show();
