@@ -52,6 +52,7 @@
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-views/RallyViews.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
@@ -396,6 +397,7 @@ int OrvantaApp::run() {
   model_->synthesizerSoundDesigner = soundDesigner;
   // The lander game lives as long as the model, its card with it.
   installMoonLanderViews(*model_);
+  installRallyViews();
   model_->locationProvider = locationProvider_.get();
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();

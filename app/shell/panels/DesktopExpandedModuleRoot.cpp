@@ -39,6 +39,7 @@ std::map<DesktopModule, ExpandedModuleViewMaker>& expandedViews() {
 bool hasOwnExpandedView(DesktopModule module) {
   switch (module) {
     case DesktopModule::moonLander:
+    case DesktopModule::radaRozev:
     case DesktopModule::weather:
     case DesktopModule::modelViewer:
     case DesktopModule::imageEditor:
