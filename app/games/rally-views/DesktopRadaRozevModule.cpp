@@ -66,7 +66,7 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   preview->setObjectName(QStringLiteral("radaRozevPreview"));
   preview->setFixedHeight(145);
   column->addWidget(preview);
-  auto* open = new QPushButton(QStringLiteral("Open garage & race"), this);
+  auto* open = new QPushButton(QStringLiteral("Open garage && race"), this);
   open->setObjectName(QStringLiteral("radaRozevOpen"));
   connect(open, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::radaRozev); });
   column->addWidget(open, 0, Qt::AlignLeft);
