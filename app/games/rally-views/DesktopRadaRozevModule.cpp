@@ -62,10 +62,19 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   column->setContentsMargins(14, 28, 14, 12);
   setModuleTitleAccessory(this, fullDesktop);
   column->addWidget(scaledLabel(QStringLiteral("Build a buggy. Leave your rival in the dust."), 12, palette.ink, this));
-  auto* preview = new RallyCanvas(session, model.clock(), {}, this);
-  preview->setObjectName(QStringLiteral("radaRozevPreview"));
-  preview->setFixedHeight(145);
-  column->addWidget(preview);
+  // The preview's place holds until the OpenGL driver is loaded off the GUI thread.
+  auto* place = new QWidget(this);
+  place->setFixedHeight(145);
+  auto* holder = new QVBoxLayout(place);
+  holder->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(place);
+  whenOpenGLIsLoaded(place, [place, holder, &session, clock = model.clock()] {
+    auto* preview = new RallyCanvas(session, clock, {}, place);
+    preview->setObjectName(QStringLiteral("radaRozevPreview"));
+    preview->setCornerRadius(8);
+    holder->addWidget(preview);
+    preview->show();
+  });
   auto* open = new QPushButton(QStringLiteral("Open garage && race"), this);
   open->setObjectName(QStringLiteral("radaRozevOpen"));
   connect(open, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::radaRozev); });

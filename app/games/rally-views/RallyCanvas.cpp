@@ -1,7 +1,12 @@
 #include "app/games/rally-views/RallyCanvas.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QOpenGLContext>
+#include <QThreadPool>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -63,6 +68,29 @@ std::vector<Rally::RallyBadge> badges(const std::vector<Rally::RallyProfile>& pr
 }
 
 }  // namespace
+
+void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
+  enum class Load { none, running, done };
+  static Load load = Load::none;
+  static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+  if (load == Load::done || !QOpenGLContext::supportsThreadedOpenGL()) return then();
+  waiting.emplace_back(receiver, std::move(then));
+  if (load == Load::running) return;
+  load = Load::running;
+  QThreadPool::globalInstance()->start([] {
+    {
+      QOpenGLContext context;
+      (void)context.create();
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+      load = Load::done;
+      auto ready = std::move(waiting);
+      waiting.clear();
+      for (auto& [object, run] : ready)
+        if (object) run();
+    });
+  });
+}
 
 RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
                          std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
@@ -305,6 +333,19 @@ void RallyCanvas::showEvent(QShowEvent* event) {
 void RallyCanvas::hideEvent(QHideEvent* event) {
   SceneView::hideEvent(event);
   updateRunState();
+}
+
+void RallyCanvas::setCornerRadius(double radius) {
+  cornerRadius_ = radius;
+  if (radius <= 0) return clearMask();
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(rect()), radius, radius);
+  setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+void RallyCanvas::resizeEvent(QResizeEvent* event) {
+  SceneView::resizeEvent(event);
+  if (cornerRadius_ > 0) setCornerRadius(cornerRadius_);
 }
 
 void RallyCanvas::changeEvent(QEvent* event) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,6 +31,11 @@ namespace Rally {
 class RallyScene;
 }
 
+// Runs `then` on the GUI thread once the OpenGL driver is loaded, which a
+// worker does on the first call (its load takes the GUI thread hundreds of
+// milliseconds); nothing if `receiver` is gone by then.
+void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
+
 class RallyCanvas : public SceneView {
   Q_OBJECT
  public:
@@ -41,6 +47,8 @@ class RallyCanvas : public SceneView {
   // Whether the canvas may run and take the keyboard (the card's preview may not).
   void setRaceEnabled(bool enabled);
   bool raceEnabled() const { return enabled_; }
+  // The course is drawn inside rounded corners of this radius.
+  void setCornerRadius(double radius);
   bool isTicking() const { return timer_ != nullptr; }
   bool ownsSession() const;
   const std::set<std::uint16_t>& heldKeys() const { return keys_; }
@@ -64,6 +72,7 @@ class RallyCanvas : public SceneView {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool isActive() const;
@@ -86,6 +95,7 @@ class RallyCanvas : public SceneView {
   double nextDue_ = 0;
   std::optional<double> finishEffectClock_;
   QPointF lastDrag_;
+  double cornerRadius_ = 0;
 };
 
 }  // namespace Orvanta

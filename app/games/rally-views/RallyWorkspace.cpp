@@ -172,6 +172,7 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   raceArea_->installEventFilter(this);
   canvas_ = new RallyCanvas(*session_, std::move(clock), std::move(environment), raceArea_);
   canvas_->setRaceEnabled(true);
+  canvas_->setCornerRadius(16);
   headsUp_ = new RallyHeadsUpOverlay(raceArea_);
 
   spectating_ = new Capsule(QColor::fromRgbF(0.06f, 0.12f, 0.15f, 0.9f), raceArea_);
@@ -476,10 +477,6 @@ void RallyWorkspace::refresh() {
 void RallyWorkspace::placeOverlays() {
   const QRect area = raceArea_->rect();
   canvas_->setGeometry(area);
-  // The course is drawn inside the area's rounded corners.
-  QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(area), 16, 16);
-  canvas_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
   headsUp_->setGeometry(area);
   outline_->setGeometry(area);
   const QSize bar = spectating_->sizeHint();
