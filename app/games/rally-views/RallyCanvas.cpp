@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QThreadPool>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QWheelEvent>
@@ -18,12 +19,14 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/platform/Clock.h"
 #include "app/platform/PositionalKeys.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
 
 namespace Orvanta {
 
 namespace {
 
 constexpr double tickSeconds = 1.0 / 30;
+constexpr double maximumInternalWidth = 960;
 
 // The canvas that drives each session now (the session's render owner).
 std::map<const RallySession*, const RallyCanvas*>& renderOwners() {
@@ -94,14 +97,13 @@ void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
 
 RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
                          std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
-    : SceneView(parent),
+    : QWidget(parent),
       session_(&session),
       clock_(std::move(clock)),
       environment_(environment ? std::move(environment) : systemSceneEnvironment()),
       renderer_(std::make_unique<Rally::RallyScene>()) {
   setObjectName(QStringLiteral("rallyCanvas"));
-  setScene(renderer_->scene());
-  setPointOfView(renderer_->camera());
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
   wasRunning_ = session.running();
   renderFrame();
@@ -238,7 +240,7 @@ void RallyCanvas::renderFrame() {
                     session.mode() == RallyMode::local && !spectating, spectating, hidden, engine.elapsed + extra,
                     false, hood, pose, aspect);
   wasRacing_ = session.running();
-  requestFrame();
+  update();
 }
 
 bool RallyCanvas::event(QEvent* event) {
@@ -250,12 +252,12 @@ bool RallyCanvas::event(QEvent* event) {
       return true;
     }
   }
-  return SceneView::event(event);
+  return QWidget::event(event);
 }
 
 void RallyCanvas::keyPressEvent(QKeyEvent* event) {
   const auto code = keyCode(*event);
-  if (!enabled_ || !code || !session_) return SceneView::keyPressEvent(event);
+  if (!enabled_ || !code || !session_) return QWidget::keyPressEvent(event);
   RallySession& session = *session_;
   const bool repeat = event->isAutoRepeat();
   if (session.isSpectating() && (*code == MacKey::left || *code == MacKey::right)) {
@@ -276,14 +278,14 @@ void RallyCanvas::keyPressEvent(QKeyEvent* event) {
   } else if (isHeldKey(*code)) {
     keys_.insert(*code);
   } else {
-    return SceneView::keyPressEvent(event);
+    return QWidget::keyPressEvent(event);
   }
   event->accept();
 }
 
 void RallyCanvas::keyReleaseEvent(QKeyEvent* event) {
   const auto code = keyCode(*event);
-  if (!code) return SceneView::keyReleaseEvent(event);
+  if (!code) return QWidget::keyReleaseEvent(event);
   // Under X a held key repeats as release and press pairs marked as repeats.
   if (!event->isAutoRepeat()) keys_.erase(*code);
   event->accept();
@@ -291,7 +293,7 @@ void RallyCanvas::keyReleaseEvent(QKeyEvent* event) {
 
 void RallyCanvas::focusOutEvent(QFocusEvent* event) {
   keys_.clear();
-  SceneView::focusOutEvent(event);
+  QWidget::focusOutEvent(event);
 }
 
 void RallyCanvas::mousePressEvent(QMouseEvent* event) {
@@ -317,7 +319,7 @@ void RallyCanvas::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void RallyCanvas::wheelEvent(QWheelEvent* event) {
-  if (!enabled_ || !session_ || !inPreRace()) return SceneView::wheelEvent(event);
+  if (!enabled_ || !session_ || !inPreRace()) return QWidget::wheelEvent(event);
   // A notch counts as 15 points, as the platform's wheels scroll.
   const double deltaY = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 15;
   orbit_.distance = std::clamp(orbit_.distance + deltaY * 0.08, 5.0, 35.0);
@@ -326,30 +328,55 @@ void RallyCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 void RallyCanvas::showEvent(QShowEvent* event) {
-  SceneView::showEvent(event);
+  QWidget::showEvent(event);
   updateRunState();
 }
 
 void RallyCanvas::hideEvent(QHideEvent* event) {
-  SceneView::hideEvent(event);
+  QWidget::hideEvent(event);
   updateRunState();
 }
 
 void RallyCanvas::setCornerRadius(double radius) {
   cornerRadius_ = radius;
-  if (radius <= 0) return clearMask();
-  QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(rect()), radius, radius);
-  setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+  update();
 }
 
-void RallyCanvas::resizeEvent(QResizeEvent* event) {
-  SceneView::resizeEvent(event);
-  if (cornerRadius_ > 0) setCornerRadius(cornerRadius_);
+void RallyCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (cornerRadius_ > 0) {
+    // What lies behind the rounded corners.
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    painter.setClipPath(rounded);
+  }
+  if (!gl_ && renderError_.isEmpty()) {
+    auto made = SceneOffscreenRenderer::make();
+    if (made) gl_ = std::move(*made);
+    else renderError_ = made.error();
+  }
+  // A large view draws at a reduced internal size (the course is soft) and
+  // is scaled up: the software renderers' cost grows with the pixels.
+  const qreal ratio = devicePixelRatioF();
+  const qreal scale = std::min(1.0, maximumInternalWidth / std::max(1.0, width() * ratio));
+  const QSize size = (QSizeF(this->size()) * ratio * scale).toSize();
+  if (gl_ && !size.isEmpty()) {
+    if (auto picture = gl_->render(*renderer_->scene(), *renderer_->camera(), size)) {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(QRectF(rect()), *picture);
+      ++framesDrawn_;
+      return;
+    } else {
+      renderError_ = picture.error();
+    }
+  }
+  painter.fillRect(rect(), QColor(21, 47, 56));
 }
 
 void RallyCanvas::changeEvent(QEvent* event) {
-  SceneView::changeEvent(event);
+  QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) updateRunState();
 }
 

@@ -18,13 +18,15 @@
 #include <set>
 
 #include "app/games/rally-scene/RallyOrbit.h"
-#include "app/platform/scene/SceneView.h"
+#include <QImage>
+#include <QWidget>
 
 namespace Orvanta {
 
 class Clock;
 class ClockTimer;
 class ModuleSceneEnvironment;
+class SceneOffscreenRenderer;
 class RallySession;
 
 namespace Rally {
@@ -36,7 +38,7 @@ class RallyScene;
 // milliseconds); nothing if `receiver` is gone by then.
 void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
 
-class RallyCanvas : public SceneView {
+class RallyCanvas : public QWidget {
   Q_OBJECT
  public:
   // `environment` defaults to the system's gate.
@@ -54,6 +56,7 @@ class RallyCanvas : public SceneView {
   const std::set<std::uint16_t>& heldKeys() const { return keys_; }
   const Rally::RallyOrbit& orbit() const { return orbit_; }
   const Rally::RallyScene& rallyScene() const { return *renderer_; }
+  std::uint64_t frameCount() const { return framesDrawn_; }
 
   void updateRunState();
   // Pauses a race this canvas drives and lets go of the session.
@@ -72,7 +75,7 @@ class RallyCanvas : public SceneView {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool isActive() const;
@@ -96,6 +99,11 @@ class RallyCanvas : public SceneView {
   std::optional<double> finishEffectClock_;
   QPointF lastDrag_;
   double cornerRadius_ = 0;
+  // The scene is drawn offscreen and painted as a picture, so the window
+  // around it stays a plain widget window (no OpenGL composition of it).
+  std::unique_ptr<SceneOffscreenRenderer> gl_;
+  QString renderError_;
+  std::uint64_t framesDrawn_ = 0;
 };
 
 }  // namespace Orvanta

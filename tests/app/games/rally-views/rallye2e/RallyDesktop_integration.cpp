@@ -130,7 +130,14 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
 
   // Another window takes the keyboard: the race pauses and stays paused.
   keys("keyup");
-  ASSERT_TRUE(screens_.tool("xdotool", {"windowfocus", "--sync", column_.id}));
+  // A column still shown elsewhere, else the right screen's bare desktop.
+  bool focused = false;
+  for (const auto& column : viewable(QStringLiteral("Orvanta Desktop Dashboard"))) {
+    if (focused || !(column.x >= panel.x + panel.width || column.x + column.width <= panel.x)) continue;
+    clickAt(column.x + column.width / 2, column.y + 20);
+    focused = screens_.tool("xdotool", {"windowfocus", "--sync", column.id}, false).has_value();
+  }
+  if (!focused) clickAt(2200, 600);
   QThread::msleep(1'000);
   const QImage paused = keep(QStringLiteral("paused.png"), whole);
   QThread::msleep(1'000);
