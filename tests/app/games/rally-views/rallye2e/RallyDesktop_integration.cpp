@@ -26,10 +26,14 @@ using OrvantaTest::waitFor;
 class RallyOnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    OrvantaTest::startDummyScreens(screens_, {"xwininfo", "xdotool", "import"}, 283);
+    OrvantaTest::startDummyScreens(screens_, {"xwininfo", "xdotool", "import", "xmessage"}, 283);
   }
 
   void TearDown() override {
+    if (other_.state() != QProcess::NotRunning) {
+      other_.kill();
+      other_.waitForFinished(5'000);
+    }
     if (app_.process.state() != QProcess::NotRunning) {
       app_.process.terminate();
       app_.process.waitForFinished(20'000);
@@ -77,6 +81,7 @@ class RallyOnTheDesktop : public ::testing::Test {
   OrvantaTest::DummyTwoScreenServer screens_;
   OrvantaTest::ChildProcess app_;
   OrvantaTest::XWindow column_;
+  QProcess other_;
 };
 
 int changed(const QImage& a, const QImage& b, const QRect& area) {
@@ -119,25 +124,29 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
 
   // "Race": the countdown, then W and D held drive the buggy.
   press(raceButton);
-  QThread::msleep(3'600);
+  QThread::msleep(1'000);
+  const QImage started = keep(QStringLiteral("started.png"), whole);
   keys("keydown");
-  QThread::msleep(1'500);
-  const QImage driving = keep(QStringLiteral("driving.png"), whole);
-  QThread::msleep(500);
-  const QImage later = keep(QStringLiteral("driving-later.png"), whole);
-  EXPECT_GT(changed(driving, later, course), 5'000) << "the course did not move under a driven buggy";
-  EXPECT_GT(changed(lobby, driving, speedReadout), 30) << "the speed readout stayed at 0";
+  // The countdown first (a loaded software renderer may draw it slowly).
+  QImage driving, later;
+  const bool moving = waitFor(
+      [&] {
+        driving = keep(QStringLiteral("driving.png"), whole);
+        QThread::msleep(500);
+        later = keep(QStringLiteral("driving-later.png"), whole);
+        return changed(driving, later, course) > 5'000 && changed(started, later, speedReadout) > 30;
+      },
+      150s);
+  EXPECT_TRUE(moving) << "the course did not move under a driven buggy, or its speed readout stayed at 0";
 
   // Another window takes the keyboard: the race pauses and stays paused.
   keys("keyup");
-  // A column still shown elsewhere, else the right screen's bare desktop.
-  bool focused = false;
-  for (const auto& column : viewable(QStringLiteral("Orvanta Desktop Dashboard"))) {
-    if (focused || !(column.x >= panel.x + panel.width || column.x + column.width <= panel.x)) continue;
-    clickAt(column.x + column.width / 2, column.y + 20);
-    focused = screens_.tool("xdotool", {"windowfocus", "--sync", column.id}, false).has_value();
-  }
-  if (!focused) clickAt(2200, 600);
+  // Another program's window takes the keyboard.
+  other_.setProcessEnvironment(*screens_.applicationEnvironment());
+  other_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+1800+200"),
+                                            QStringLiteral("another window")});
+  ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("xmessage")).empty(); }, 20s));
+  ASSERT_TRUE(screens_.tool("xdotool", {"windowfocus", "--sync", viewable(QStringLiteral("xmessage")).front().id}));
   QThread::msleep(1'000);
   const QImage paused = keep(QStringLiteral("paused.png"), whole);
   QThread::msleep(1'000);
