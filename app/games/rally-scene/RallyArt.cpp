@@ -82,6 +82,9 @@ QColor systemColor(SystemColor color) {
     case SystemColor::orange: return srgb(255, 149, 0);
     case SystemColor::gray: return srgb(142, 142, 147);
     case SystemColor::brown: return srgb(162, 132, 94);
+    case SystemColor::cyan: return srgb(50, 173, 230);
+    case SystemColor::mint: return srgb(0, 199, 190);
+    case SystemColor::teal: return srgb(48, 176, 199);
   }
   return srgb(0, 0, 0);
 }

@@ -35,7 +35,7 @@ struct Palette {
 const std::array<QColor, 6>& paintColors();
 
 // The few system colours the rally draws with, as fixed sRGB values.
-enum class SystemColor { red, orange, gray, brown };
+enum class SystemColor { red, orange, gray, brown, cyan, mint, teal };
 QColor systemColor(SystemColor color);
 
 // (1 - f) first + f second, per sRGB component.

@@ -16,6 +16,7 @@
 // why through `notice` where there is something to fix.
 #include <QObject>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,6 +73,7 @@ class RallySession final : public QObject, public RallySessionControlling {
   int revision() const { return revision_; }
   const QString& notice() const { return notice_; }
   const QString& salvageNotice() const { return salvageNotice_; }
+  double salvageNoticeUntil() const { return salvageNoticeUntil_; }
   bool peerReady() const { return peerReady_; }
   const std::vector<std::string>& members() const { return members_; }
   const std::vector<Profile>& profiles() const { return profiles_; }
@@ -102,6 +104,12 @@ class RallySession final : public QObject, public RallySessionControlling {
   void setHoodView(bool hoodView);
   void setNPCCount(int count);
   void setLandscape(Rally::RallyStage stage);
+  // The distance sliders' value, metres (the next lobby refresh takes it).
+  void setDistance(double metres) {
+    if (!std::isfinite(metres) || metres == distance_) return;
+    distance_ = metres;
+    Q_EMIT changed();
+  }
 
   // Lobby and race start.
   void applyMode();

@@ -36,7 +36,7 @@ class SceneView : public QOpenGLWidget {
   // Why nothing can be drawn (no OpenGL 3.3 core); empty while all is well.
   QString renderError() const { return renderError_; }
 
- signals:
+ Q_SIGNALS:
   void frameDrawn();
 
  protected:

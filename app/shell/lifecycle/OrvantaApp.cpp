@@ -56,6 +56,7 @@
 #include "app/audio/dj-deck/views/DJDeckViews.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-views/RallyViews.h"
 #include "app/media-editor/hosting/VideoEditorHostingViews.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorModuleViews.h"
@@ -414,6 +415,7 @@ int OrvantaApp::run() {
   installMoonLanderViews(*model_);
   // The arena's card, panel and Rado Redozuz view; the session waits for the first of them.
   installDivaderaViews();
+  installRallyViews();
   model_->locationProvider = locationProvider_.get();
   // Places typed for the weather are found in the same gazetteer.
   model_->weatherClient = weatherClient_.get();

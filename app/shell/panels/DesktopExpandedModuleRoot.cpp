@@ -40,6 +40,7 @@ bool hasOwnExpandedView(DesktopModule module) {
   switch (module) {
     case DesktopModule::moonLander:
     case DesktopModule::divaderaArena:
+    case DesktopModule::radaRozev:
     case DesktopModule::weather:
     case DesktopModule::modelViewer:
     case DesktopModule::imageEditor:

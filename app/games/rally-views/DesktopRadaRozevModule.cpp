@@ -1,0 +1,107 @@
+#include "app/games/rally-views/DesktopRadaRozevModule.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyCanvas.h"
+#include "app/games/rally-views/RallyWorkspace.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QString workspaceTitle = QStringLiteral("RADA ROZEV");
+
+QLabel* scaledLabel(const QString& text, double size, QColor ink, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSizeF(size);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  label->setPalette(palette);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& session, bool expanded, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("desktopRadaRozevModule"));
+  const bool dark = model.usesDarkDesktopAppearance();
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
+  auto* column = new QVBoxLayout(this);
+  column->setSpacing(10);
+  QColor tint = palette.ink;
+  tint.setAlphaF(0.56f);
+  auto* fullDesktop = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                            QStringLiteral("Rado Redozuz"), tint, dark,
+                                            [&model] { model.showFullDesktop(DesktopModule::radaRozev); }, this);
+  fullDesktop->setObjectName(QStringLiteral("radaRozevFullDesktop"));
+  if (expanded) {
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QHBoxLayout;
+    header->addStretch(1);
+    header->addWidget(fullDesktop);
+    column->addLayout(header);
+    column->addWidget(new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this), 1);
+    return;
+  }
+  // Below the card's title row, inside its sides; the title row takes the button.
+  column->setContentsMargins(14, 28, 14, 12);
+  setModuleTitleAccessory(this, fullDesktop);
+  column->addWidget(scaledLabel(QStringLiteral("Build a buggy. Leave your rival in the dust."), 12, palette.ink, this));
+  // The preview's place holds until the OpenGL driver is loaded off the GUI thread.
+  auto* place = new QWidget(this);
+  place->setFixedHeight(145);
+  auto* holder = new QVBoxLayout(place);
+  holder->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(place);
+  whenOpenGLIsLoaded(place, [place, holder, &session, clock = model.clock()] {
+    auto* preview = new RallyCanvas(session, clock, {}, place);
+    preview->setObjectName(QStringLiteral("radaRozevPreview"));
+    preview->setCornerRadius(8);
+    holder->addWidget(preview);
+    preview->show();
+  });
+  auto* open = new QPushButton(QStringLiteral("Open garage && race"), this);
+  open->setObjectName(QStringLiteral("radaRozevOpen"));
+  connect(open, &QPushButton::clicked, this, [&model] { model.showFullDesktop(DesktopModule::radaRozev); });
+  column->addWidget(open, 0, Qt::AlignLeft);
+  QColor secondary = palette.ink;
+  secondary.setAlphaF(0.55f);
+  column->addWidget(scaledLabel(QStringLiteral("Procedural downhill racing · Solo or up to six racers"), 10, secondary, this));
+}
+
+FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& session, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("fullDesktopRally"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(22, 22, 22, 22);
+  column->setSpacing(10);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new ModulePresentationControls(model, DesktopModule::radaRozev, false, this));
+  top->addStretch(1);
+  column->addLayout(top);
+  column->addWidget(new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this), 1);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [&model] { model.exitFullDesktop(); });
+}
+
+void FullDesktopRallyView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+}
+
+}  // namespace Orvanta

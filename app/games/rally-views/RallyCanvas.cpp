@@ -1,0 +1,383 @@
+#include "app/games/rally-views/RallyCanvas.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QOpenGLContext>
+#include <QThreadPool>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <map>
+
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/games/rally-engine/RallyEngine.h"
+#include "app/games/rally-scene/RallyScene.h"
+#include "app/games/rally-session/RallySession.h"
+#include "app/platform/Clock.h"
+#include "app/platform/PositionalKeys.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double tickSeconds = 1.0 / 30;
+constexpr double maximumInternalWidth = 960;
+
+// The canvas that drives each session now (the session's render owner).
+std::map<const RallySession*, const RallyCanvas*>& renderOwners() {
+  static std::map<const RallySession*, const RallyCanvas*> owners;
+  return owners;
+}
+
+const RallyCanvas* renderOwner(const RallySession& session) {
+  const auto it = renderOwners().find(&session);
+  return it == renderOwners().end() ? nullptr : it->second;
+}
+
+void setRenderOwner(const RallySession& session, const RallyCanvas* canvas) {
+  if (canvas) renderOwners()[&session] = canvas;
+  else renderOwners().erase(&session);
+}
+
+bool isPressKey(std::uint16_t key) {
+  using namespace MacKey;
+  return key == space || key == h || key == j || key == f5 || key == f6 || key == f8;
+}
+
+bool isHeldKey(std::uint16_t key) {
+  using namespace MacKey;
+  return key == w || key == a || key == s || key == d || key == b || key == f7 || key == left || key == right ||
+         key == down || key == up;
+}
+
+bool isCanvasKey(std::uint16_t key) {
+  return isPressKey(key) || isHeldKey(key) || key == MacKey::c || key == MacKey::p;
+}
+
+std::optional<std::uint16_t> keyCode(const QKeyEvent& event) {
+  return macVirtualKeyCode(event.nativeScanCode(), event.key());
+}
+
+std::vector<Rally::RallyBadge> badges(const std::vector<Rally::RallyProfile>& profiles) {
+  std::vector<Rally::RallyBadge> result;
+  result.reserve(profiles.size());
+  for (const auto& profile : profiles) result.push_back({profile.name, profile.thumbnail});
+  return result;
+}
+
+}  // namespace
+
+void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
+  enum class Load { none, running, done };
+  static Load load = Load::none;
+  static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+  if (load == Load::done || !QOpenGLContext::supportsThreadedOpenGL()) return then();
+  waiting.emplace_back(receiver, std::move(then));
+  if (load == Load::running) return;
+  load = Load::running;
+  QThreadPool::globalInstance()->start([] {
+    {
+      QOpenGLContext context;
+      (void)context.create();
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+      load = Load::done;
+      auto ready = std::move(waiting);
+      waiting.clear();
+      for (auto& [object, run] : ready)
+        if (object) run();
+    });
+  });
+}
+
+RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
+                         std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+    : QWidget(parent),
+      session_(&session),
+      clock_(std::move(clock)),
+      environment_(environment ? std::move(environment) : systemSceneEnvironment()),
+      renderer_(std::make_unique<Rally::RallyScene>()) {
+  setObjectName(QStringLiteral("rallyCanvas"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::NoFocus);
+  wasRunning_ = session.running();
+  renderFrame();
+  connect(environment_.get(), &ModuleSceneEnvironment::keyWindowChanged, this, [this](QWidget* window) {
+    if (!window || window == this->window()) updateRunState();
+  });
+  connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this, &RallyCanvas::halt);
+  connect(environment_.get(), &ModuleSceneEnvironment::suspended, this, &RallyCanvas::halt);
+  connect(&session, &RallySession::changed, this, &RallyCanvas::sessionChanged);
+}
+
+RallyCanvas::~RallyCanvas() {
+  halt();
+  if (session_ && renderOwner(*session_) == this) setRenderOwner(*session_, nullptr);
+}
+
+bool RallyCanvas::ownsSession() const { return session_ && renderOwner(*session_) == this; }
+
+void RallyCanvas::setRaceEnabled(bool enabled) {
+  enabled_ = enabled;
+  setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+  renderFrame();
+  updateRunState();
+}
+
+bool RallyCanvas::isActive() const { return moduleSceneMayPlay(*this, true, *environment_); }
+
+bool RallyCanvas::inPreRace() const {
+  const auto& engine = session_->engine();
+  return engine.elapsed == 0 && engine.countdown == 3 && !session_->running();
+}
+
+bool RallyCanvas::finishEffectActive() const {
+  const auto& engine = session_->engine();
+  if (!engine.finished || !finishEffectClock_) return false;
+  const double time = engine.elapsed + (clock_->uptime() - *finishEffectClock_);
+  return std::ranges::any_of(engine.bodies, [time](const Rally::RallyBody& body) {
+    return body.fall && body.fall->time > time - Rally::RallyFallRenderer::burstLength;
+  });
+}
+
+void RallyCanvas::updateRunState() {
+  if (!session_) return;
+  if (!enabled_) {
+    timer_.reset();
+    return;
+  }
+  if (!isActive()) {
+    halt();
+    return;
+  }
+  if (!session_->running() && !finishEffectActive()) {
+    if (timer_) renderFrame();
+    timer_.reset();
+    keys_.clear();
+    if (ownsSession()) setRenderOwner(*session_, nullptr);
+    return;
+  }
+  const RallyCanvas* owner = renderOwner(*session_);
+  if ((owner == nullptr || owner == this) && !timer_) {
+    setRenderOwner(*session_, this);
+    setFocus(Qt::OtherFocusReason);
+    nextDue_ = clock_->uptime();
+    schedule();
+  }
+}
+
+void RallyCanvas::schedule() {
+  // One-shot timers on the model's clock, re-armed each tick at a steady
+  // pace; a canvas that fell behind skips the frames it missed.
+  const double now = clock_->uptime();
+  nextDue_ = std::max(nextDue_ + tickSeconds, now);
+  timer_ = clock_->startTimer(nextDue_ - now, [this] { tick(); });
+}
+
+void RallyCanvas::halt() {
+  if (session_ && enabled_) {
+    const RallyCanvas* owner = renderOwner(*session_);
+    if (owner == nullptr || owner == this) {
+      session_->stop();
+      setRenderOwner(*session_, nullptr);
+    }
+  }
+  timer_.reset();
+  keys_.clear();
+}
+
+void RallyCanvas::tick() {
+  // This timer has fired; a new one is armed only while the canvas drives.
+  timer_.reset();
+  if (!session_) return;
+  schedule();
+  updateRunState();
+  if (!timer_) return;
+  if (session_->running()) session_->step(keys_);
+  renderFrame();
+}
+
+void RallyCanvas::sessionChanged() {
+  if (!session_) return;
+  const bool running = session_->running();
+  const bool started = running && !wasRunning_;
+  const bool stopped = !running && wasRunning_;
+  wasRunning_ = running;
+  // The driving canvas draws on its ticks; the others follow changes
+  // outside races, and a race's start and stop.
+  if (!timer_ && (!running || started || stopped)) renderFrame();
+  if (started || stopped || running) updateRunState();
+}
+
+void RallyCanvas::renderFrame() {
+  if (!session_) return;
+  RallySession& session = *session_;
+  const auto& engine = session.engine();
+  double extra = 0;
+  if (engine.finished) {
+    if (!finishEffectClock_) finishEffectClock_ = clock_->uptime();
+    extra = std::max(clock_->uptime() - *finishEffectClock_, 0.0);
+  } else {
+    finishEffectClock_.reset();
+  }
+  std::optional<Rally::RallyScene::Pose> pose;
+  const int local = session.localRacerIndex();
+  if (enabled_ && inPreRace() && local >= 0 && std::size_t(local) < engine.bodies.size())
+    pose = Rally::rallyOrbitPose(engine, local, session.mode() == RallyMode::local, orbit_);
+  const bool begun = engine.elapsed != 0 || engine.countdown != 3 || session.running();
+  const bool hood = session.hoodView() && session.hasSingleDriver() && begun;
+  const bool spectating = session.isSpectating();
+  const std::uint64_t hidden =
+      session.mode() == RallyMode::local ? 3U : (local < 64 ? std::uint64_t(1) << local : 0U);
+  const double aspect = double(std::max(width(), 1)) / double(std::max(height(), 1));
+  renderer_->render(engine, session.viewedRacerIndex(), session.displayedBodies(),
+                    enabled_ && session.running() && wasRacing_, badges(session.profiles()),
+                    session.mode() == RallyMode::local && !spectating, spectating, hidden, engine.elapsed + extra,
+                    false, hood, pose, aspect);
+  wasRacing_ = session.running();
+  update();
+}
+
+bool RallyCanvas::event(QEvent* event) {
+  // The race's keys are the canvas's while it has the focus, not shortcuts'.
+  if (event->type() == QEvent::ShortcutOverride && enabled_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (const auto code = keyCode(*key); code && isCanvasKey(*code) && key->modifiers() == Qt::NoModifier) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void RallyCanvas::keyPressEvent(QKeyEvent* event) {
+  const auto code = keyCode(*event);
+  if (!enabled_ || !code || !session_) return QWidget::keyPressEvent(event);
+  RallySession& session = *session_;
+  const bool repeat = event->isAutoRepeat();
+  if (session.isSpectating() && (*code == MacKey::left || *code == MacKey::right)) {
+    if (!repeat) {
+      session.cycleSpectator(*code == MacKey::left ? -1 : 1);
+      renderFrame();
+    }
+  } else if (isPressKey(*code)) {
+    if (!repeat) session.pressKey(*code);
+  } else if (*code == MacKey::c) {
+    if (!repeat && session.hasSingleDriver() && !session.isSpectating()) {
+      session.setHoodView(!session.hoodView());
+      renderFrame();
+    }
+  } else if (*code == MacKey::p) {
+    session.stop();
+    updateRunState();
+  } else if (isHeldKey(*code)) {
+    keys_.insert(*code);
+  } else {
+    return QWidget::keyPressEvent(event);
+  }
+  event->accept();
+}
+
+void RallyCanvas::keyReleaseEvent(QKeyEvent* event) {
+  const auto code = keyCode(*event);
+  if (!code) return QWidget::keyReleaseEvent(event);
+  // Under X a held key repeats as release and press pairs marked as repeats.
+  if (!event->isAutoRepeat()) keys_.erase(*code);
+  event->accept();
+}
+
+void RallyCanvas::focusOutEvent(QFocusEvent* event) {
+  keys_.clear();
+  QWidget::focusOutEvent(event);
+}
+
+void RallyCanvas::mousePressEvent(QMouseEvent* event) {
+  if (enabled_) setFocus(Qt::MouseFocusReason);
+  lastDrag_ = event->position();
+  event->accept();
+}
+
+void RallyCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+  orbit_ = {};
+  renderFrame();
+  event->accept();
+}
+
+void RallyCanvas::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF delta = event->position() - lastDrag_;
+  lastDrag_ = event->position();
+  if (!(event->buttons() & Qt::LeftButton) || !enabled_ || !session_ || !inPreRace()) return;
+  orbit_.yaw += delta.x() * -0.012;
+  orbit_.pitch = std::clamp(orbit_.pitch + delta.y() * 0.01, 0.08, 1.25);
+  renderFrame();
+  event->accept();
+}
+
+void RallyCanvas::wheelEvent(QWheelEvent* event) {
+  if (!enabled_ || !session_ || !inPreRace()) return QWidget::wheelEvent(event);
+  // A notch counts as 15 points, as the platform's wheels scroll.
+  const double deltaY = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 15;
+  orbit_.distance = std::clamp(orbit_.distance + deltaY * 0.08, 5.0, 35.0);
+  renderFrame();
+  event->accept();
+}
+
+void RallyCanvas::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  updateRunState();
+}
+
+void RallyCanvas::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  updateRunState();
+}
+
+void RallyCanvas::setCornerRadius(double radius) {
+  cornerRadius_ = radius;
+  update();
+}
+
+void RallyCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (cornerRadius_ > 0) {
+    // What lies behind the rounded corners.
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    painter.setClipPath(rounded);
+  }
+  if (!gl_ && renderError_.isEmpty()) {
+    auto made = SceneOffscreenRenderer::make();
+    if (made) gl_ = std::move(*made);
+    else renderError_ = made.error();
+  }
+  // A large view draws at a reduced internal size (the course is soft) and
+  // is scaled up: the software renderers' cost grows with the pixels.
+  const qreal ratio = devicePixelRatioF();
+  const qreal scale = std::min(1.0, maximumInternalWidth / std::max(1.0, width() * ratio));
+  const QSize size = (QSizeF(this->size()) * ratio * scale).toSize();
+  if (gl_ && !size.isEmpty()) {
+    if (auto picture = gl_->render(*renderer_->scene(), *renderer_->camera(), size)) {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(QRectF(rect()), *picture);
+      ++framesDrawn_;
+      return;
+    } else {
+      renderError_ = picture.error();
+    }
+  }
+  painter.fillRect(rect(), QColor(21, 47, 56));
+}
+
+void RallyCanvas::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) updateRunState();
+}
+
+}  // namespace Orvanta

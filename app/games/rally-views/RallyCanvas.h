@@ -1,0 +1,109 @@
+#pragma once
+// The race's 3D view: draws the session's race through its own rally scene,
+// takes the keyboard for one or two local drivers, drives the race at 30 Hz
+// while the race runs and the view may play, pauses the race when its
+// window stops being key or exposed, or when the system asks (thermal
+// state, screens asleep, session switched out), and lets the user orbit the
+// pre-race camera. Several canvases may show one session; only the one that
+// owns it ticks, and a halt releases it. Idle, it draws nothing; a canvas
+// that does not own the session draws on changes outside races only.
+//
+// Owner: its parent widget. Thread: main thread only.
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "app/games/rally-scene/RallyOrbit.h"
+#include <QImage>
+#include <QWidget>
+
+namespace Orvanta {
+
+class Clock;
+class ClockTimer;
+class ModuleSceneEnvironment;
+class SceneOffscreenRenderer;
+class RallySession;
+
+namespace Rally {
+class RallyScene;
+}
+
+// Runs `then` on the GUI thread once the OpenGL driver is loaded, which a
+// worker does on the first call (its load takes the GUI thread hundreds of
+// milliseconds); nothing if `receiver` is gone by then.
+void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
+
+class RallyCanvas : public QWidget {
+  Q_OBJECT
+ public:
+  // `environment` defaults to the system's gate.
+  RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
+              std::shared_ptr<ModuleSceneEnvironment> environment = {}, QWidget* parent = nullptr);
+  ~RallyCanvas() override;
+
+  // Whether the canvas may run and take the keyboard (the card's preview may not).
+  void setRaceEnabled(bool enabled);
+  bool raceEnabled() const { return enabled_; }
+  // The course is drawn inside rounded corners of this radius.
+  void setCornerRadius(double radius);
+  bool isTicking() const { return timer_ != nullptr; }
+  bool ownsSession() const;
+  const std::set<std::uint16_t>& heldKeys() const { return keys_; }
+  const Rally::RallyOrbit& orbit() const { return orbit_; }
+  const Rally::RallyScene& rallyScene() const { return *renderer_; }
+  std::uint64_t frameCount() const { return framesDrawn_; }
+
+  void updateRunState();
+  // Pauses a race this canvas drives and lets go of the session.
+  void halt();
+  void renderFrame();
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool isActive() const;
+  bool inPreRace() const;
+  bool finishEffectActive() const;
+  void tick();
+  void schedule();
+  void sessionChanged();
+
+  QPointer<RallySession> session_;
+  std::shared_ptr<Clock> clock_;
+  std::shared_ptr<ModuleSceneEnvironment> environment_;
+  std::unique_ptr<Rally::RallyScene> renderer_;
+  bool enabled_ = false;
+  std::unique_ptr<ClockTimer> timer_;
+  std::set<std::uint16_t> keys_;
+  Rally::RallyOrbit orbit_;
+  bool wasRacing_ = false;
+  bool wasRunning_ = false;
+  double nextDue_ = 0;
+  std::optional<double> finishEffectClock_;
+  QPointF lastDrag_;
+  double cornerRadius_ = 0;
+  // The scene is drawn offscreen and painted as a picture, so the window
+  // around it stays a plain widget window (no OpenGL composition of it).
+  std::unique_ptr<SceneOffscreenRenderer> gl_;
+  QString renderError_;
+  std::uint64_t framesDrawn_ = 0;
+};
+
+}  // namespace Orvanta

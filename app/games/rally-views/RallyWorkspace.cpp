@@ -1,0 +1,498 @@
+#include "app/games/rally-views/RallyWorkspace.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/games/rally-engine/RallyEngine.h"
+#include "app/games/rally-scene/RallyArt.h"
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyCanvas.h"
+#include "app/games/rally-views/RallyHeadsUp.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString utf8View(std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); }
+
+QString kilometres(double metres) { return QLocale().toString(metres / 1000, 'g', QLocale::FloatingPointShortest); }
+
+QLabel* caption(QWidget* parent, bool secondary = true) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPixelSize(11);
+  label->setFont(font);
+  if (secondary) {
+    QPalette palette = label->palette();
+    QColor ink = palette.color(QPalette::WindowText);
+    ink.setAlphaF(0.6f);
+    palette.setColor(QPalette::WindowText, ink);
+    label->setPalette(palette);
+  }
+  return label;
+}
+
+void setShown(QWidget* widget, bool shown) {
+  if (widget->isVisibleTo(widget->parentWidget()) != shown) widget->setVisible(shown);
+}
+
+void setLabel(QLabel* label, const QString& value) {
+  if (label->text() != value) label->setText(value);
+}
+
+void setButtonText(QPushButton* button, const QString& value) {
+  if (button->text() != value) button->setText(value);
+}
+
+QSlider* distanceSlider(QWidget* parent, int width) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setRange(1, 20);  // 500 m steps
+  slider->setPageStep(1);
+  slider->setFixedWidth(width);
+  return slider;
+}
+
+// A capsule drawn behind its children.
+class Capsule : public QWidget {
+ public:
+  Capsule(QColor fill, QWidget* parent) : QWidget(parent), fill_(fill) { setAttribute(Qt::WA_TranslucentBackground); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_);
+    painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+  }
+
+ private:
+  QColor fill_;
+};
+
+// The race area's rounded border, over everything, letting clicks through.
+class AreaOutline : public QWidget {
+ public:
+  explicit AreaOutline(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  }
+};
+
+}  // namespace
+
+RallyWorkspace::RallyWorkspace(RallySession& session, QString title, std::shared_ptr<Clock> clock,
+                               std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+    : QWidget(parent), session_(&session) {
+  setObjectName(QStringLiteral("rallyWorkspace"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(makeHeader(title));
+  column->addWidget(makeRaceArea(std::move(clock), std::move(environment)), 1);
+  column->addWidget(makeLobby());
+  column->addWidget(makeStageRow());
+  column->addWidget(makeSettingsRow());
+  column->addWidget(makeControls());
+  help_ = caption(this);
+  help_->setObjectName(QStringLiteral("rallyKeyHelp"));
+  help_->setWordWrap(true);
+  column->addWidget(help_);
+  connect(&session, &RallySession::changed, this, &RallyWorkspace::refresh);
+  refresh();
+}
+
+QWidget* RallyWorkspace::makeHeader(const QString& title) {
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(3);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(10);
+  auto* flag = new QLabel(header);
+  QPixmap pixmap(44, 44);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    const QColor ink = Rally::RallyArt::paintColors()[0];
+    painter.setPen(QPen(ink, 2));
+    painter.drawLine(QPointF(3, 20), QPointF(3, 2));
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c)
+        if ((r + c) % 2 == 0) painter.fillRect(QRectF(4 + c * 4, 2 + r * 4, 4, 4), ink);
+  }
+  flag->setPixmap(pixmap);
+  line->addWidget(flag);
+  auto* name = new QLabel(title, header);
+  name->setObjectName(QStringLiteral("rallyTitle"));
+  QFont font = name->font();
+  font.setPixelSize(22);
+  font.setWeight(QFont::Black);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  name->setFont(font);
+  line->addWidget(name);
+  line->addStretch(1);
+  titles->addLayout(line);
+  raceType_ = caption(header);
+  raceType_->setObjectName(QStringLiteral("rallyRaceType"));
+  titles->addWidget(raceType_);
+  row->addLayout(titles);
+  row->addStretch(1);
+  return header;
+}
+
+QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_ptr<ModuleSceneEnvironment> environment) {
+  raceArea_ = new QWidget(this);
+  raceArea_->setObjectName(QStringLiteral("rallyRaceArea"));
+  raceArea_->setMinimumHeight(260);
+  raceArea_->installEventFilter(this);
+  canvas_ = new RallyCanvas(*session_, std::move(clock), std::move(environment), raceArea_);
+  canvas_->setRaceEnabled(true);
+  canvas_->setCornerRadius(16);
+  headsUp_ = new RallyHeadsUpOverlay(raceArea_);
+
+  spectating_ = new Capsule(QColor::fromRgbF(0.06f, 0.12f, 0.15f, 0.9f), raceArea_);
+  spectating_->setObjectName(QStringLiteral("rallySpectating"));
+  auto* bar = new QHBoxLayout(spectating_);
+  bar->setContentsMargins(10, 10, 10, 10);
+  const auto arrow = [this](const QString& symbol, const QString& help, int step) {
+    auto* button = new QToolButton(spectating_);
+    button->setIcon(symbolIcon(symbol, Qt::white, 14));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, step] {
+      if (session_) session_->cycleSpectator(step);
+    });
+    return button;
+  };
+  bar->addWidget(arrow(QStringLiteral("chevron.left"), QStringLiteral("Previous vehicle"), -1));
+  spectatingLabel_ = new QLabel(spectating_);
+  QFont bold = spectatingLabel_->font();
+  bold.setPixelSize(11);
+  bold.setBold(true);
+  spectatingLabel_->setFont(bold);
+  QPalette white = spectatingLabel_->palette();
+  white.setColor(QPalette::WindowText, Qt::white);
+  spectatingLabel_->setPalette(white);
+  bar->addWidget(spectatingLabel_);
+  bar->addWidget(arrow(QStringLiteral("chevron.right"), QStringLiteral("Next vehicle"), 1));
+  outline_ = new AreaOutline(raceArea_);
+  return raceArea_;
+}
+
+QWidget* RallyWorkspace::makeLobby() {
+  lobby_ = new QWidget(this);
+  lobby_->setObjectName(QStringLiteral("rallyLobby"));
+  auto* row = new QHBoxLayout(lobby_);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(14);
+  auto* grid = new QVBoxLayout;
+  grid->setSpacing(6);
+  gridHeading_ = caption(lobby_, false);
+  QFont bold = gridHeading_->font();
+  bold.setBold(true);
+  gridHeading_->setFont(bold);
+  grid->addWidget(gridHeading_);
+  gridRows_ = caption(lobby_, false);
+  gridRows_->setTextFormat(Qt::PlainText);
+  grid->addWidget(gridRows_);
+  row->addLayout(grid, 0);
+  row->addStretch(1);
+  lobbyDistance_ = new QWidget(lobby_);
+  auto* distance = new QVBoxLayout(lobbyDistance_);
+  distance->setContentsMargins(0, 0, 0, 0);
+  distance->setSpacing(6);
+  lobbyDistanceLabel_ = caption(lobbyDistance_, false);
+  lobbyDistanceLabel_->setAlignment(Qt::AlignRight);
+  distance->addWidget(lobbyDistanceLabel_);
+  lobbySlider_ = distanceSlider(lobbyDistance_, 200);
+  distance->addWidget(lobbySlider_);
+  row->addWidget(lobbyDistance_, 0, Qt::AlignTop);
+  auto* instruction = caption(lobby_);
+  instruction->setWordWrap(true);
+  instruction->setMaximumWidth(230);
+  instruction->setText(QStringLiteral("Tune in the garage, then ready up. Drag the course to orbit; scroll to zoom. "
+                                      "Everyone must be ready before the host starts."));
+  row->addWidget(instruction, 0, Qt::AlignTop);
+  connect(lobbySlider_, &QSlider::valueChanged, this, [this](int steps) {
+    if (session_ && !refreshing_) session_->setDistance(steps * 500.0);
+  });
+  connect(lobbySlider_, &QSlider::sliderReleased, this, [this] {
+    if (session_) session_->refreshLobby();
+  });
+  return lobby_;
+}
+
+QWidget* RallyWorkspace::makeStageRow() {
+  auto* box = new QWidget(this);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(QStringLiteral("Stage"), box);
+  row->addWidget(label);
+  stage_ = new QComboBox(box);
+  stage_->setObjectName(QStringLiteral("rallyStage"));
+  stage_->setAccessibleName(QStringLiteral("Stage"));
+  stage_->setMaximumWidth(250 - 50);
+  for (const auto stage : Rally::allRallyStages) stage_->addItem(utf8View(Rally::title(stage)));
+  label->setBuddy(stage_);
+  row->addWidget(stage_);
+  stageDescription_ = caption(box);
+  row->addWidget(stageDescription_, 1);
+  connect(stage_, &QComboBox::activated, this, [this](int index) {
+    if (session_ && index >= 0 && index < int(Rally::allRallyStages.size()))
+      session_->setLandscape(Rally::allRallyStages[std::size_t(index)]);
+    refresh();
+  });
+  return box;
+}
+
+QWidget* RallyWorkspace::makeSettingsRow() {
+  settings_ = new QWidget(this);
+  auto* row = new QHBoxLayout(settings_);
+  row->setContentsMargins(0, 0, 0, 0);
+  computers_ = new QSpinBox(settings_);
+  computers_->setObjectName(QStringLiteral("rallyComputerRacers"));
+  computers_->setPrefix(QStringLiteral("Computer racers: "));
+  computers_->setAccessibleName(QStringLiteral("Computer racers"));
+  computers_->setMaximumWidth(240);
+  row->addWidget(computers_);
+  summary_ = caption(settings_);
+  row->addWidget(summary_);
+  distanceBox_ = new QWidget(settings_);
+  auto* distance = new QHBoxLayout(distanceBox_);
+  distance->setContentsMargins(0, 0, 0, 0);
+  distance->addStretch(1);
+  distanceLabel_ = caption(distanceBox_, false);
+  distance->addWidget(distanceLabel_);
+  distance_ = distanceSlider(distanceBox_, 160);
+  distance_->setAccessibleName(QStringLiteral("Race distance"));
+  distance->addWidget(distance_);
+  row->addWidget(distanceBox_, 1);
+  row->addStretch(0);
+  connect(computers_, &QSpinBox::valueChanged, this, [this](int count) {
+    if (session_ && !refreshing_) session_->setNPCCount(count);
+  });
+  connect(distance_, &QSlider::valueChanged, this, [this](int steps) {
+    if (session_ && !refreshing_) session_->setDistance(steps * 500.0);
+  });
+  connect(distance_, &QSlider::sliderReleased, this, [this] {
+    if (session_) session_->refreshLobby();
+  });
+  return settings_;
+}
+
+QWidget* RallyWorkspace::makeControls() {
+  auto* box = new QWidget(this);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  const auto button = [box, row](const char* name) {
+    auto* b = new QPushButton(box);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::TabFocus);
+    row->addWidget(b);
+    return b;
+  };
+  ready_ = button("rallyReady");
+  connect(ready_, &QPushButton::clicked, this, [this] {
+    if (!session_) return;
+    if (session_->isLocalRacerReady()) session_->withdrawReady();
+    else session_->markReady();
+  });
+  guestPause_ = button("rallyGuestPause");
+  guestPause_->setText(QStringLiteral("Pause"));
+  connect(guestPause_, &QPushButton::clicked, this, [this] {
+    if (session_) session_->stop();
+  });
+  race_ = button("rallyRace");
+  QPalette tint = race_->palette();
+  tint.setColor(QPalette::Button, Rally::RallyArt::paintColors()[0]);
+  tint.setColor(QPalette::ButtonText, Qt::white);
+  race_->setPalette(tint);
+  race_->setDefault(true);
+  connect(race_, &QPushButton::clicked, this, [this] {
+    if (!session_) return;
+    if (session_->running()) {
+      session_->stop();
+    } else {
+      session_->startCountdown();
+      // The keys go to the race.
+      canvas_->setFocus(Qt::OtherFocusReason);
+    }
+  });
+  newRace_ = button("rallyNewRace");
+  newRace_->setText(QStringLiteral("New race"));
+  connect(newRace_, &QPushButton::clicked, this, [this] {
+    if (session_) session_->refreshLobby();
+  });
+  leave_ = button("rallyLeave");
+  leave_->setText(QStringLiteral("Leave race"));
+  connect(leave_, &QPushButton::clicked, this, [this] {
+    if (session_) session_->leaveFriendRace();
+  });
+  opponent_ = new QComboBox(box);
+  opponent_->setObjectName(QStringLiteral("rallyOpponent"));
+  opponent_->setAccessibleName(QStringLiteral("Opponent"));
+  opponent_->addItems({QStringLiteral("Computer"), QStringLiteral("Two players")});
+  opponent_->setMaximumWidth(240);
+  row->addWidget(opponent_);
+  connect(opponent_, &QComboBox::activated, this, [this](int index) {
+    if (!session_) return;
+    const RallyMode mode = index == 1 ? RallyMode::local : RallyMode::computer;
+    if (mode != session_->mode()) session_->setMode(mode);
+  });
+  row->addStretch(1);
+  camera_ = new QComboBox(box);
+  camera_->setObjectName(QStringLiteral("rallyCamera"));
+  camera_->setAccessibleName(QStringLiteral("Camera"));
+  camera_->addItems({QStringLiteral("Chase view"), QStringLiteral("Hood view")});
+  camera_->setMaximumWidth(190);
+  row->addWidget(camera_);
+  connect(camera_, &QComboBox::activated, this, [this](int index) {
+    if (session_) session_->setHoodView(index == 1);
+  });
+  sound_ = new QToolButton(box);
+  sound_->setObjectName(QStringLiteral("rallySound"));
+  sound_->setToolTip(QStringLiteral("Toggle race sounds"));
+  sound_->setAccessibleName(QStringLiteral("Toggle race sounds"));
+  sound_->setAutoRaise(true);
+  row->addWidget(sound_);
+  connect(sound_, &QToolButton::clicked, this, [this] {
+    if (session_) session_->setMuted(!session_->muted());
+  });
+  notice_ = caption(box, false);
+  notice_->setObjectName(QStringLiteral("rallyNotice"));
+  notice_->setWordWrap(true);
+  notice_->setMaximumWidth(260);
+  row->addWidget(notice_);
+  return box;
+}
+
+void RallyWorkspace::refresh() {
+  if (!session_) return;
+  const RallySession& s = *session_;
+  const auto& engine = s.engine();
+  refreshing_ = true;
+  setLabel(raceType_, rallyRaceTypeText(s));
+  headsUp_->setState(rallyHeadsUp(s));
+  const bool spectating = s.isSpectating();
+  if (spectating) setLabel(spectatingLabel_, rallySpectatingText(s));
+  if (spectating != spectating_->isVisibleTo(raceArea_)) {
+    spectating_->setVisible(spectating);
+    placeOverlays();
+  }
+
+  const bool friendRace = s.mode() == RallyMode::friendRace;
+  const bool begun = engine.elapsed != 0 || engine.countdown != 3;
+  setShown(lobby_, friendRace && !s.running() && !engine.finished);
+  if (lobby_->isVisibleTo(this)) {
+    setLabel(gridHeading_, QStringLiteral("STARTING GRID · %1 / 6").arg(s.members().size()));
+    QStringList rows;
+    for (std::size_t i = 0; i < s.members().size(); ++i) {
+      const auto& id = s.members()[i];
+      const bool computer = id.starts_with("npc:");
+      const bool ready = computer || s.readyPlayers().contains(id);
+      const QString name = i < s.profiles().size() ? s.profiles()[i].name : QString();
+      rows << QStringLiteral("%1  %2  %3")
+                  .arg(ready ? QStringLiteral("✔") : QStringLiteral("○"), name,
+                       computer ? QStringLiteral("Computer") : ready ? QStringLiteral("Ready") : QStringLiteral("In garage"));
+    }
+    setLabel(gridRows_, rows.join(QLatin1Char('\n')));
+    const bool hostEdits = s.isHost() && !begun && !s.running();
+    setShown(lobbyDistance_, hostEdits);
+    setLabel(lobbyDistanceLabel_, QStringLiteral("Distance for 3–6 racers: %1 km").arg(kilometres(s.distance())));
+    if (!lobbySlider_->isSliderDown()) lobbySlider_->setValue(int(std::lround(s.distance() / 500)));
+  }
+
+  const int stageIndex = int(std::ranges::find(Rally::allRallyStages, s.stage()) - Rally::allRallyStages.begin());
+  if (stage_->currentIndex() != stageIndex) stage_->setCurrentIndex(stageIndex);
+  stage_->setEnabled(s.canEditLobby());
+  setLabel(stageDescription_, utf8View(Rally::description(s.stage())));
+
+  setShown(settings_, s.canEditLobby());
+  const int lower = s.mode() == RallyMode::computer ? 1 : 0;
+  const int upper = std::max(6 - s.humanRacerCount(), 0);
+  if (computers_->minimum() != lower || computers_->maximum() != std::max(upper, lower))
+    computers_->setRange(lower, std::max(upper, lower));
+  if (computers_->value() != s.npcCount()) computers_->setValue(s.npcCount());
+  setLabel(summary_, QStringLiteral("%1 human + %2 computer · 6 vehicles maximum").arg(s.humanRacerCount()).arg(s.npcCount()));
+  setShown(distanceBox_, !friendRace && engine.bodies.size() >= 3);
+  setLabel(distanceLabel_, QStringLiteral("Race distance: %1 km").arg(kilometres(s.distance())));
+  if (!distance_->isSliderDown()) distance_->setValue(int(std::lround(s.distance() / 500)));
+
+  const bool guest = friendRace && !s.isHost();
+  setShown(ready_, friendRace && !s.running() && !engine.finished);
+  setButtonText(ready_, s.isLocalRacerReady() ? QStringLiteral("Not ready") : QStringLiteral("Ready"));
+  ready_->setEnabled(!(!s.isHost() && !s.peerReady()));
+  setShown(guestPause_, guest && s.running());
+  setShown(race_, !guest);
+  setShown(newRace_, !guest);
+  setButtonText(race_, s.running() ? QStringLiteral("Pause") : QStringLiteral("Race"));
+  race_->setEnabled(s.running() || s.canStart());
+  setShown(leave_, friendRace);
+  setShown(opponent_, !friendRace);
+  const int opponentIndex = s.mode() == RallyMode::local ? 1 : 0;
+  if (opponent_->currentIndex() != opponentIndex) opponent_->setCurrentIndex(opponentIndex);
+  const int cameraIndex = s.hoodView() ? 1 : 0;
+  if (camera_->currentIndex() != cameraIndex) camera_->setCurrentIndex(cameraIndex);
+  camera_->setEnabled(s.hasSingleDriver() && !spectating);
+  const QString cameraHelp = s.hasSingleDriver() ? QStringLiteral("C switches chase and hood views")
+                                                 : QStringLiteral("Two local drivers share the chase camera");
+  if (camera_->toolTip() != cameraHelp) camera_->setToolTip(cameraHelp);
+  const QString soundSymbol = s.muted() ? QStringLiteral("speaker.slash") : QStringLiteral("speaker.wave.2");
+  if (sound_->property("symbol").toString() != soundSymbol) {
+    sound_->setProperty("symbol", soundSymbol);
+    sound_->setIcon(symbolIcon(soundSymbol, palette().color(QPalette::WindowText), 16));
+  }
+  setLabel(notice_, s.notice());
+  setLabel(help_, rallyKeyHelp(s));
+  refreshing_ = false;
+}
+
+void RallyWorkspace::placeOverlays() {
+  const QRect area = raceArea_->rect();
+  canvas_->setGeometry(area);
+  headsUp_->setGeometry(area);
+  outline_->setGeometry(area);
+  const QSize bar = spectating_->sizeHint();
+  spectating_->setGeometry((area.width() - bar.width()) / 2, area.height() - 14 - bar.height(), bar.width(), bar.height());
+  spectating_->raise();
+  outline_->raise();
+}
+
+bool RallyWorkspace::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == raceArea_ && event->type() == QEvent::Resize) placeOverlays();
+  return QWidget::eventFilter(watched, event);
+}
+
+void RallyWorkspace::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (session_) session_->stop();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,89 @@
+#pragma once
+// The rally's working surface: the header (title, race type), the race area
+// (the canvas with the heads-up display, the crate notice, the spectating
+// bar, the countdown and the finish panel), the lobby of a friend race, the
+// stage row, the race settings, the race controls and the key help. It owns
+// no race state: it shows the session and calls its operations, updating
+// its widgets in place on the session's changes. Leaving the screen stops
+// the race.
+//
+// Owner: its parent widget. Thread: main thread only.
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+
+namespace Orvanta {
+
+class Clock;
+class ModuleSceneEnvironment;
+class RallyCanvas;
+class RallyHeadsUpOverlay;
+class RallySession;
+
+class RallyWorkspace : public QWidget {
+  Q_OBJECT
+ public:
+  RallyWorkspace(RallySession& session, QString title, std::shared_ptr<Clock> clock,
+                 std::shared_ptr<ModuleSceneEnvironment> environment = {}, QWidget* parent = nullptr);
+
+  RallyCanvas* canvas() const { return canvas_; }
+  const RallyHeadsUpOverlay* headsUp() const { return headsUp_; }
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void refresh();
+  void placeOverlays();
+  QWidget* makeHeader(const QString& title);
+  QWidget* makeRaceArea(std::shared_ptr<Clock> clock, std::shared_ptr<ModuleSceneEnvironment> environment);
+  QWidget* makeLobby();
+  QWidget* makeStageRow();
+  QWidget* makeSettingsRow();
+  QWidget* makeControls();
+
+  QPointer<RallySession> session_;
+  RallyCanvas* canvas_ = nullptr;
+  QWidget* raceArea_ = nullptr;
+  RallyHeadsUpOverlay* headsUp_ = nullptr;
+  QWidget* spectating_ = nullptr;
+  QLabel* spectatingLabel_ = nullptr;
+  QWidget* outline_ = nullptr;
+  QLabel* raceType_ = nullptr;
+  QWidget* lobby_ = nullptr;
+  QLabel* gridHeading_ = nullptr;
+  QLabel* gridRows_ = nullptr;
+  QWidget* lobbyDistance_ = nullptr;
+  QLabel* lobbyDistanceLabel_ = nullptr;
+  QSlider* lobbySlider_ = nullptr;
+  QComboBox* stage_ = nullptr;
+  QLabel* stageDescription_ = nullptr;
+  QWidget* settings_ = nullptr;
+  QSpinBox* computers_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QWidget* distanceBox_ = nullptr;
+  QLabel* distanceLabel_ = nullptr;
+  QSlider* distance_ = nullptr;
+  QPushButton* ready_ = nullptr;
+  QPushButton* guestPause_ = nullptr;
+  QPushButton* race_ = nullptr;
+  QPushButton* newRace_ = nullptr;
+  QPushButton* leave_ = nullptr;
+  QComboBox* opponent_ = nullptr;
+  QComboBox* camera_ = nullptr;
+  QToolButton* sound_ = nullptr;
+  QLabel* notice_ = nullptr;
+  QLabel* help_ = nullptr;
+  bool refreshing_ = false;
+};
+
+}  // namespace Orvanta

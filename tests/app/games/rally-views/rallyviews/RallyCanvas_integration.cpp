@@ -1,0 +1,223 @@
+// The race canvas against a session on a hand-driven clock, with a gate the
+// test decides: only the owning canvas ticks and a halt releases the
+// session, losing the key window pauses without resuming, repeats of the
+// press keys do nothing, a held key survives the repeat releases, and C
+// turns the hood view only where it is available. And each stage's starting
+// grid from the pre-race orbit against its golden. The canvases need OpenGL:
+// these run in a second run of this executable on the two-screen dummy X
+// server (Mesa's llvmpipe).
+// The engine first: its `emit` comes before Qt's keyword of that name.
+#include "app/games/rally-engine/RallyEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "app/created-modules/programs/programviews/SceneTestDoubles.h"
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyCanvas.h"
+#include "app/games/rally-views/RallyHeadsUp.h"
+#include "app/platform/PositionalKeys.h"
+#include "app/platform/UserDefaults.h"
+#include "TestPaths.h"
+#include "app/games/rally-scene/RallyOrbit.h"
+#include "app/games/rally-scene/RallyScene.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/support/DummyScreenChildRun.h"
+#include "app/support/ImageGolden.h"
+#include "app/support/ManualClock.h"
+
+using namespace Orvanta;
+using OrvantaTest::FakeSceneEnvironment;
+using OrvantaTest::ManualClock;
+
+namespace {
+
+constexpr const char* rallyScreenVariable = "ORVANTA_RALLY_CANVAS_ON_SCREEN";
+
+class RallyCanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
+    ASSERT_TRUE(home.isValid());
+    defaults = std::move(*UserDefaults::open(QStringLiteral("rally"), home.path().toStdString()));
+    session = std::make_unique<RallySession>(*defaults, RallySessionOptions{false, false}, clock, nullptr,
+                                             [] { return std::int64_t{2026}; });
+    window = std::make_unique<QWidget>();
+    window->resize(480, 300);
+    layout = new QVBoxLayout(window.get());
+  }
+
+  RallyCanvas* addCanvas() {
+    auto* canvas = new RallyCanvas(*session, clock, environment, window.get());
+    layout->addWidget(canvas);
+    canvas->setRaceEnabled(true);
+    return canvas;
+  }
+
+  void show() {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  void key(RallyCanvas* canvas, QEvent::Type type, Qt::Key qtKey, bool repeat) {
+    QKeyEvent event(type, qtKey, Qt::NoModifier, 0, 0, 0, QString(), repeat);
+    QApplication::sendEvent(canvas, &event);
+  }
+
+  void tick() { clock->advance(1.0 / 30 + 1e-6); }
+
+  QTemporaryDir home;
+  std::unique_ptr<UserDefaults> defaults;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<FakeSceneEnvironment> environment = std::make_shared<FakeSceneEnvironment>();
+  std::unique_ptr<RallySession> session;
+  std::unique_ptr<QWidget> window;
+  QVBoxLayout* layout = nullptr;
+};
+
+TEST_F(RallyCanvasTest, OnlyTheOwnerTicksAndAHaltReleasesTheSession) {
+  auto* first = addCanvas();
+  auto* second = addCanvas();
+  show();
+  EXPECT_FALSE(first->isTicking()) << "nothing runs before a race";
+  session->startCountdown();
+  ASSERT_TRUE(session->running());
+  EXPECT_NE(first->isTicking(), second->isTicking()) << "exactly one canvas drives the race";
+  RallyCanvas* owner = first->isTicking() ? first : second;
+  RallyCanvas* watcher = owner == first ? second : first;
+  EXPECT_TRUE(owner->ownsSession());
+  for (int i = 0; i < 6; ++i) tick();
+  EXPECT_LT(session->engine().countdown, 3) << "the owner's ticks step the race";
+  EXPECT_FALSE(watcher->isTicking());
+
+  owner->halt();
+  EXPECT_FALSE(session->running()) << "a halt pauses the race";
+  EXPECT_FALSE(owner->ownsSession());
+  const double countdown = session->engine().countdown;
+  for (int i = 0; i < 6; ++i) tick();
+  EXPECT_EQ(session->engine().countdown, countdown) << "nobody steps a paused race";
+  // The next start is taken by whichever canvas sees it first.
+  session->startCountdown();
+  EXPECT_TRUE(first->isTicking() || second->isTicking());
+}
+
+TEST_F(RallyCanvasTest, LosingTheKeyWindowPausesAndDoesNotResume) {
+  auto* canvas = addCanvas();
+  show();
+  session->startCountdown();
+  ASSERT_TRUE(canvas->isTicking());
+  environment->changeKey(false);
+  EXPECT_FALSE(session->running());
+  EXPECT_FALSE(canvas->isTicking());
+  environment->changeKey(true);
+  EXPECT_FALSE(session->running()) << "a paused race waits for the user";
+  session->startCountdown();
+  environment->suspend();
+  EXPECT_FALSE(session->running()) << "screens asleep halt the race";
+  session->startCountdown();
+  environment->changeThermal(KestrelwoodCore::SystemThermalState::fair);
+  EXPECT_FALSE(session->running()) << "any change of the thermal state halts the race";
+}
+
+TEST_F(RallyCanvasTest, RepeatsAndHeldKeys) {
+  auto* canvas = addCanvas();
+  show();
+  session->startCountdown();
+  const auto action = [&] { return session->input(false, {}).action; };
+  const auto before = action();
+  key(canvas, QEvent::KeyPress, Qt::Key_Space, true);
+  EXPECT_EQ(action(), before) << "an auto-repeated Space does nothing";
+  key(canvas, QEvent::KeyPress, Qt::Key_Space, false);
+  EXPECT_EQ(action(), before + 1);
+
+  key(canvas, QEvent::KeyPress, Qt::Key_D, false);
+  EXPECT_TRUE(canvas->heldKeys().contains(MacKey::d));
+  key(canvas, QEvent::KeyRelease, Qt::Key_D, true);
+  key(canvas, QEvent::KeyPress, Qt::Key_D, true);
+  EXPECT_TRUE(canvas->heldKeys().contains(MacKey::d)) << "a held D survives its repeats";
+  EXPECT_EQ(session->input(false, canvas->heldKeys()).steering, -1);
+  key(canvas, QEvent::KeyRelease, Qt::Key_D, false);
+  EXPECT_FALSE(canvas->heldKeys().contains(MacKey::d));
+
+  key(canvas, QEvent::KeyPress, Qt::Key_P, false);
+  EXPECT_FALSE(session->running()) << "P pauses";
+  EXPECT_FALSE(canvas->isTicking());
+}
+
+TEST_F(RallyCanvasTest, CTurnsTheHoodViewOnlyWhereItIsAvailable) {
+  auto* canvas = addCanvas();
+  show();
+  session->setMode(RallyMode::local);
+  ASSERT_FALSE(session->hasSingleDriver());
+  key(canvas, QEvent::KeyPress, Qt::Key_C, false);
+  EXPECT_FALSE(session->hoodView()) << "two drivers on the course share the chase camera";
+  session->setMode(RallyMode::computer);
+  key(canvas, QEvent::KeyPress, Qt::Key_C, true);
+  EXPECT_FALSE(session->hoodView()) << "a repeat does nothing";
+  key(canvas, QEvent::KeyPress, Qt::Key_C, false);
+  EXPECT_TRUE(session->hoodView());
+}
+
+TEST_F(RallyCanvasTest, APreviewNeverTakesTheKeysOrTheRace) {
+  auto* preview = new RallyCanvas(*session, clock, environment, window.get());
+  layout->addWidget(preview);
+  show();
+  session->startCountdown();
+  EXPECT_FALSE(preview->isTicking());
+  EXPECT_EQ(preview->focusPolicy(), Qt::NoFocus);
+  environment->changeKey(false);
+  EXPECT_TRUE(session->running()) << "a preview never pauses the session";
+}
+
+TEST_F(RallyCanvasTest, TheHeadsUpFollowsTheRace) {
+  auto state = rallyHeadsUp(*session);
+  ASSERT_EQ(state.racers.size(), 2U);
+  EXPECT_EQ(state.racers[0].index, 0);
+  EXPECT_EQ(state.racers[1].index, 1);
+  EXPECT_FALSE(state.centre.race) << "a duel shows the lead gap";
+  EXPECT_EQ(rallyRaceTypeText(*session), QStringLiteral("Procedural course · local keyboard and computer opponents."));
+  EXPECT_FALSE(state.countdown);
+  session->startCountdown();
+  EXPECT_EQ(rallyHeadsUp(*session).countdown, 3);
+  EXPECT_TRUE(rallyKeyHelp(*session).startsWith(QStringLiteral("W accelerate")));
+}
+
+TEST(RallyStagesOnScreen, EachStartingGridMatchesItsGolden) {
+  if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
+  auto made = SceneOffscreenRenderer::make();
+  if (!made) {
+    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+    GTEST_SKIP() << made.error().toStdString();
+  }
+  for (const auto stage : Rally::allRallyStages) {
+    Rally::RallyEngine engine(2026, {Rally::RallySetup{}, Rally::RallySetup::preset(1), Rally::RallySetup::preset(2)},
+                              stage, 2000);
+    Rally::RallyScene scene;
+    const auto pose = Rally::rallyOrbitPose(engine, 0, false, Rally::RallyOrbit{});
+    scene.render(engine, 0, engine.bodies, false, {}, false, false, 1, 0, false, false, pose, 1.6);
+    auto picture = (*made)->render(*scene.scene(), *scene.camera(), {640, 400});
+    ASSERT_TRUE(picture) << picture.error().toStdString();
+    const QString name = QString::fromUtf8(Rally::rawValue(stage).data()) + QStringLiteral(".png");
+    EXPECT_TRUE(OrvantaTest::matchesGolden(
+        *picture, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/") + name))
+        << name.toStdString();
+  }
+}
+
+class RallyOnDummyScreens : public OrvantaTest::DummyScreensParentRun {};
+
+TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
+  start(rallyScreenVariable, {}, 209);
+  if (IsSkipped() || HasFatalFailure()) return;
+  OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
+                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*"), 7);
+}
+
+}  // namespace
