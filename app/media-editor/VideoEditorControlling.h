@@ -80,10 +80,10 @@ class VideoEditorControlling {
   virtual QCoro::Task<void> restore(VideoEditorRestartState state) = 0;
   // True when the project has neither clips nor text clips.
   virtual bool isEmpty() const = 0;
-  // Creates and saves the project "Recovered Audio Project"; may hand back
-  // the new project's restart state.
-  virtual std::expected<std::optional<VideoEditorRestartState>, QString> importRecoveredAudioProject(
-      const RetiredAudioWorkspace& workspace, bool presents) = 0;
+  // Creates and saves the project "Recovered Audio Project", the writes on
+  // a worker; may hand back the new project's restart state.
+  virtual QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> importRecoveredAudioProject(
+      RetiredAudioWorkspace workspace, bool presents) = 0;
 
   // The Rado Redozuz menus and file drops.
   virtual bool isAudioMode() const = 0;

@@ -351,6 +351,10 @@ QCoro::Task<AIJSONValue> OrvanMCPControl::runToolCall(AIJSONValue id, QString na
     text = *reply;
   }
   if (!current()) co_return cancelled;
+  // What the client is told is done is on disk first; the fsyncs run on the
+  // settings' writers.
+  co_await UserDefaults::allSynchronized();
+  if (!current()) co_return cancelled;
 
   if (isVisualInspectionRequest(*call)) {
     const auto split = extractVisualAttachment(text);

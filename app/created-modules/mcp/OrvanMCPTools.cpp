@@ -88,9 +88,6 @@ const QString& mcpServerInstructions() {
 }
 
 AIJSONValue toolTextResult(const AIJSONValue& id, const QString& text, bool isError) {
-  // Every tool success is answered through here: what the client is told
-  // is done is on disk first.
-  if (!isError) UserDefaults::synchronizeAll();
   AIJSONValue content = AIJSONValue::array();
   content.push_back(AIJSONValue{{"type", "text"}, {"text", utf8(text)}});
   return AIJSONValue{{"jsonrpc", "2.0"},

@@ -28,8 +28,7 @@ inline constexpr qint64 inspectionImageByteLimit = 1'048'576;
 AIJSONValue mcpToolDefinitions();
 const QString& mcpServerInstructions();
 
-// {"jsonrpc":"2.0","id":id,"result":{"content":[{"type":"text","text":…}],"isError":…}};
-// a success writes the settings' pending changes first.
+// {"jsonrpc":"2.0","id":id,"result":{"content":[{"type":"text","text":…}],"isError":…}}.
 AIJSONValue toolTextResult(const AIJSONValue& id, const QString& text, bool isError);
 // The text, then the JPEG as standard Base64; never an error.
 AIJSONValue toolImageResult(const AIJSONValue& id, const QString& text, const QByteArray& base64JPEG);

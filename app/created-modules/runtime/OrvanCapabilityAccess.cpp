@@ -225,7 +225,8 @@ QCoro::Task<OrvanCapabilityValue> OrvanCapabilityAccess::handleAgentRequest(AIJS
   if (!context) co_return failed(revokedGrantFailure());
   if (!result) co_return failed(result.error());
   if (request["method"] == "watch_add") noteSuccessfulCommand("watch_add");
-  UserDefaults::synchronizeAll();
+  // On disk before the agent hears it is done; written on the settings' writers.
+  co_await UserDefaults::allSynchronized();
   co_return OrvanCapabilityValue{agentSuccessReply(id, std::move(result->json))};
 }
 

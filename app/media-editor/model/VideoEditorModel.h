@@ -148,8 +148,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   VideoEditorRestartState restartState() const override;
   QCoro::Task<void> restore(VideoEditorRestartState state) override;
   bool isEmpty() const override;
-  std::expected<std::optional<VideoEditorRestartState>, QString> importRecoveredAudioProject(
-      const RetiredAudioWorkspace& workspace, bool presents) override;
+  QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> importRecoveredAudioProject(
+      RetiredAudioWorkspace workspace, bool presents) override;
   bool isAudioMode() const override { return isAudioMode_; }
   bool hasClips() const override { return !clips_->empty(); }
   bool hasVideoClips() const override;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <QPointer>
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorRecoveredAudio.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -57,15 +59,15 @@ QCoro::Task<void> VideoEditorModel::restore(VideoEditorRestartState state) {
   if (state.wasPlaying) play();
 }
 
-std::expected<std::optional<VideoEditorRestartState>, QString> VideoEditorModel::importRecoveredAudioProject(
-    const RetiredAudioWorkspace& workspace, bool presents) {
-  if (workspace.clips.empty()) return std::nullopt;
+QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> VideoEditorModel::importRecoveredAudioProject(
+    RetiredAudioWorkspace workspace, bool presents) {
+  if (workspace.clips.empty()) co_return std::nullopt;
+  QPointer<VideoEditorModel> self(this);
   const QUuid projectID = workspace.clips.front().id;
   const auto known = [&] {
     return std::find_if(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p.id == projectID; });
   };
   if (known() == savedProjects_.end()) {
-    if (auto saved = saveProjectNow(); !saved) return std::unexpected(saved.error());
     const int count = recoveredTrackCount(workspace);
     std::vector<VideoEditorTrack> tracks;
     for (int number = 1; number <= count; ++number) {
@@ -82,27 +84,34 @@ std::expected<std::optional<VideoEditorRestartState>, QString> VideoEditorModel:
     project.updatedAt = project.createdAt;
     for (const auto& clip : workspace.clips) {
       auto converted = recoveredClip(clip, tracks);
-      if (!converted) return std::unexpected(converted.error().description);
+      if (!converted) co_return std::unexpected(converted.error().description);
       project.clips.push_back(std::move(*converted));
     }
     project.tracks = std::move(tracks);
-    if (store_) {
+    // The open project's edits first; both writes on a worker.
+    auto saving = saveProjectOffThread();
+    if (auto saved = co_await saving; !saved) co_return std::unexpected(saved.error());
+    if (!self) co_return std::nullopt;
+    if (store_ && known() == savedProjects_.end()) {
       auto projects = savedProjects_;
       projects.push_back(project);
       const VideoEditorProjectArchive archive{VideoEditorProjectArchive::currentVersion,
                                               presents ? projectID : currentProjectID_, std::move(projects)};
-      if (auto written = store_->writer().saveNow(store_->writer().nextRevision(),
-                                                  store_->writeAction(archive, heldStillPaths()));
-          !written) {
-        return std::unexpected(written.error().description);
-      }
+      ThreadPoolWork<VideoEditorSaveQueue::Result> writing{
+          [writer = store_->sharedWriter(), revision = store_->writer().nextRevision(),
+           write = store_->writeAction(archive, heldStillPaths())] { return writer->saveNow(revision, write); }};
+      auto written = co_await writing;
+      if (!self) co_return std::nullopt;
+      if (!written) co_return std::unexpected(written.error().description);
     }
-    savedProjects_.push_back(std::move(project));
-    emit savedProjectsChanged();
+    if (known() == savedProjects_.end()) {
+      savedProjects_.push_back(std::move(project));
+      emit savedProjectsChanged();
+    }
   }
-  if (!presents) return std::nullopt;
+  if (!presents) co_return std::nullopt;
   const auto entry = known();
-  if (entry == savedProjects_.end()) return std::nullopt;
+  if (entry == savedProjects_.end()) co_return std::nullopt;
   setAudioMode(true);
   openSavedProject(VideoEditorSavedProject(*entry));
   if (workspace.selectedTrack && *workspace.selectedTrack >= 0 &&
@@ -111,7 +120,7 @@ std::expected<std::optional<VideoEditorRestartState>, QString> VideoEditorModel:
     setSelectedTrackID(tracks_[static_cast<std::size_t>(*workspace.selectedTrack)].id);
     noteSelection(before);
   }
-  return VideoEditorRestartState{workspace.playhead, workspace.selectedClipID, std::nullopt, workspace.wasPlaying};
+  co_return VideoEditorRestartState{workspace.playhead, workspace.selectedClipID, std::nullopt, workspace.wasPlaying};
 }
 
 }  // namespace Orvanta

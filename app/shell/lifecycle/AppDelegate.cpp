@@ -37,11 +37,13 @@ QPointer<AppModel>& sharedModelReference() {
 // The first OpenGL context of the process loads the driver (with llvmpipe,
 // LLVM too): a tenth of a second, seconds on a loaded machine. Made on a
 // worker while the columns come up, that is done by the time the animated
-// wallpaper makes its own context on the GUI thread. Nothing is drawn with
-// it; a desktop without the wallpaper does not load the driver at start.
+// wallpaper's render thread makes its own. Nothing is drawn with it; a
+// desktop without the wallpaper does not load the driver at start. Qt's
+// check whether contexts may be made on other threads makes one itself, so
+// it runs on the worker too.
 std::jthread startOpenGLWarmUp() {
-  if (!QOpenGLContext::supportsThreadedOpenGL()) return {};
   return std::jthread([] {
+    if (!QOpenGLContext::supportsThreadedOpenGL()) return;
     QOpenGLContext context;
     (void)context.create();
   });

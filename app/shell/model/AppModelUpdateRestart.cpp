@@ -169,7 +169,9 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
     VideoEditorRestartState editorState = snapshot.videoEditor;
     if (snapshot.retiredAudioWorkspace) {
       const bool presents = snapshot.retiredAudioWasPresented.value_or(false) || services_.videoEditor->isEmpty();
-      auto imported = services_.videoEditor->importRecoveredAudioProject(*snapshot.retiredAudioWorkspace, presents);
+      auto importing = services_.videoEditor->importRecoveredAudioProject(*snapshot.retiredAudioWorkspace, presents);
+      const auto imported = co_await importing;
+      if (!self) co_return;
       if (!imported) {
         failures.append(imported.error());
       } else if (*imported) {

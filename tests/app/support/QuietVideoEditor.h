@@ -32,9 +32,9 @@ struct QuietVideoEditor : QuietVideoEditorReads {
   Orvanta::VideoEditorRestartState restartState() const override { return {}; }
   QCoro::Task<void> restore(Orvanta::VideoEditorRestartState) override { co_return; }
   bool isEmpty() const override { return true; }
-  std::expected<std::optional<Orvanta::VideoEditorRestartState>, QString> importRecoveredAudioProject(
-      const Orvanta::RetiredAudioWorkspace&, bool) override {
-    return std::nullopt;
+  QCoro::Task<std::expected<std::optional<Orvanta::VideoEditorRestartState>, QString>> importRecoveredAudioProject(
+      Orvanta::RetiredAudioWorkspace, bool) override {
+    co_return std::nullopt;
   }
   bool isAudioMode() const override { return false; }
   bool hasClips() const override { return false; }

@@ -1,11 +1,7 @@
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include <QGuiApplication>
+#include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
@@ -13,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "app/platform/ThreadPoolWork.h"
 
@@ -20,208 +17,39 @@ namespace Orvanta {
 
 namespace {
 
-// Frames are drawn through OpenGL where a context can be made (llvmpipe
-// without a GPU); the offscreen platform has none. A software renderer is
-// told apart by its name.
-struct OpenGLSupport {
-  bool available = false;
-  bool software = false;
-};
-
-const OpenGLSupport& openGLSupport() {
-  static const OpenGLSupport support = [] {
-    OpenGLSupport found;
-    QOpenGLContext context;
-    if (!context.create()) return found;
-    found.available = true;
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    if (context.makeCurrent(&surface)) {
-      const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-      const QByteArray renderer = QByteArray(name ? name : "").toLower();
-      found.software = renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
-                       renderer.contains("software") || renderer.contains("swrast");
-      context.doneCurrent();
-    }
-    return found;
-  }();
-  return support;
-}
-
-bool openGLAvailable() { return openGLSupport().available; }
-
-class OpenGLCanvas final : public QOpenGLWidget {
+// The pictures of the render thread, each over the part it covers: a frame
+// repaints and sends to the X server only where the last one lay and where
+// this one lies, and the backdrop stays a raster window (an OpenGL widget
+// would make Qt compose the whole window through OpenGL for every frame).
+class RenderedCanvas final : public QWidget {
  public:
-  OpenGLCanvas(AnimatedWallpaperLayer& layer, QWidget* parent) : QOpenGLWidget(parent), layer_(layer) {
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setAlphaBufferSize(8);
-    // Qt's OpenGL paint engine smooths edges only through multisampling.
-    format.setSamples(4);
-    setFormat(format);
-    // Each frame clears and draws all of it; the buffers stay as left,
-    // which keeps the frame drawing's depths from frame to frame.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-    // Composited over the backdrop's picture rather than painted opaque.
-    setAttribute(Qt::WA_AlwaysStackOnTop);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  ~OpenGLCanvas() override {
-    if (!context()) return;
-    makeCurrent();
-    forgetFence();
-    doneCurrent();
-  }
+  static inline const QString name = QStringLiteral("wallpaperCanvas");
 
-  // False while the driver still works on the last frame drawn.
-  bool lastFrameFinished() {
-    if (!fence_) return true;
-    makeCurrent();
-    auto* gl = context() ? context()->extraFunctions() : nullptr;
-    const GLenum status = gl ? gl->glClientWaitSync(fence_, GL_SYNC_FLUSH_COMMANDS_BIT, 0) : GL_ALREADY_SIGNALED;
-    const bool finished = status != GL_TIMEOUT_EXPIRED;
-    if (finished) forgetFence();
-    doneCurrent();
-    return finished;
-  }
-
- protected:
-  void paintGL() override {
-    {
-      QPainter painter(this);
-      layer_.draw(painter, true);
-    }
-    placeFence();
-  }
-
- private:
-  bool hasFences() const {
-    const QOpenGLContext* made = context();
-    return made && (made->format().version() >= qMakePair(3, 2) || made->hasExtension("GL_ARB_sync"));
-  }
-  void placeFence() {
-    if (!hasFences()) return;
-    forgetFence();
-    fence_ = context()->extraFunctions()->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  }
-  void forgetFence() {
-    if (fence_ && context()) context()->extraFunctions()->glDeleteSync(fence_);
-    fence_ = nullptr;
-  }
-
-  AnimatedWallpaperLayer& layer_;
-  GLsync fence_ = nullptr;
-};
-
-// The terrain drawn offscreen, and only the box it covers read back into a
-// plain child. An OpenGL widget would make Qt compose the whole backdrop
-// window through OpenGL for every frame, which on a software renderer costs
-// many times the terrain's own drawing; here a frame repaints and sends to
-// the X server only the boxes the terrain covered and covers.
-class OffscreenTerrainCanvas final : public QWidget {
- public:
-  static inline const QString name = QStringLiteral("wallpaperTerrainCanvas");
-
-  OffscreenTerrainCanvas(AnimatedWallpaperLayer& layer, QWidget* parent) : QWidget(parent), layer_(layer) {
+  RenderedCanvas(std::function<void()> shown, QWidget* parent) : QWidget(parent), shown_(std::move(shown)) {
     setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setAlphaBufferSize(8);
-    format.setSamples(0);
-    context_.setFormat(format);
-    surface_.setFormat(format);
-  }
-  ~OffscreenTerrainCanvas() override {
-    if (!context_.isValid() || !context_.makeCurrent(&surface_)) return;
-    mesh_.reset();
-    target_.reset();
-    context_.doneCurrent();
   }
 
-  bool make() {
-    surface_.create();
-    return context_.create() && surface_.isValid();
-  }
-
-  // Draws the layer's current terrain frame and repaints where the last
-  // one lay and where this one lies.
-  void render() {
+  void present(WallpaperRendered rendered) {
     const QRect last = shownAt_;
-    if (drawsItself_ || !draw()) {
-      image_ = QImage();
-      shownAt_ = rect();
-    }
+    image_ = std::move(rendered.image);
+    shownAt_ = image_.isNull() ? QRect() : rendered.box;
     update(last.united(shownAt_));
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (image_.isNull()) return;
     QPainter painter(this);
-    // Without its shaders the terrain is drawn by the painter.
-    if (drawsItself_) {
-      layer_.draw(painter, false);
-    } else if (!image_.isNull()) {
-      painter.drawImage(shownAt_.topLeft(), image_);
-    }
+    painter.drawImage(shownAt_.topLeft(), image_);
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
-    render();
-  }
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    if (isVisible()) render();
+    shown_();
   }
 
  private:
-  // False when nothing was drawn here; `drawsItself_` then says whether
-  // the painter takes over.
-  bool draw() {
-    auto frame = layer_.currentTerrainFrame();
-    if (!frame) {
-      image_ = QImage();
-      shownAt_ = QRect();
-      return true;
-    }
-    const double ratio = devicePixelRatioF();
-    frame->devicePixelRatio = ratio;
-    const QSize size(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio)));
-    if (size.isEmpty() || !context_.makeCurrent(&surface_)) return false;
-    if (!target_ || target_->size() != size) target_ = std::make_unique<QOpenGLFramebufferObject>(size);
-    if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
-    auto& gl = *context_.functions();
-    QRect box;
-    const bool drawn = target_->bind() && mesh_->draw(gl, *frame, &box);
-    if (drawn && !box.isEmpty()) {
-      QImage read(box.size(), QImage::Format_ARGB32_Premultiplied);
-      gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-      // Blue, green, red, alpha bytes: the image's own order, so a paint
-      // is a plain blend.
-      gl.glReadPixels(box.x(), size.height() - box.y() - box.height(), box.width(), box.height(), GL_BGRA,
-                      GL_UNSIGNED_BYTE, read.bits());
-      image_ = std::move(read).mirrored();
-      image_.setDevicePixelRatio(ratio);
-      shownAt_ = QRectF(QPointF(box.topLeft()) / ratio, QSizeF(box.size()) / ratio).toAlignedRect();
-    } else {
-      image_ = QImage();
-      shownAt_ = QRect();
-    }
-    target_->release();
-    context_.doneCurrent();
-    if (!drawn) {
-      drawsItself_ = true;
-      return false;
-    }
-    layer_.countFrame();
-    return true;
-  }
-
-  AnimatedWallpaperLayer& layer_;
-  QOpenGLContext context_;
-  QOffscreenSurface surface_;
-  std::unique_ptr<QOpenGLFramebufferObject> target_;
-  std::unique_ptr<WallpaperTerrainMesh> mesh_;
-  bool drawsItself_ = false;
+  std::function<void()> shown_;
   QImage image_;
   QRect shownAt_;  // where `image_` lies, logical pixels
 };
@@ -235,18 +63,17 @@ class RasterCanvas final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    layer_.draw(painter, false);
+    layer_.draw(painter);
   }
 
  private:
   AnimatedWallpaperLayer& layer_;
 };
 
-AnimatedWallpaperLayer::CanvasKind wantedCanvas(const DesktopAnimatedWallpaperConfiguration& configuration) {
-  using Kind = AnimatedWallpaperLayer::CanvasKind;
-  if (!openGLAvailable()) return Kind::raster;
-  return configuration.animation == DesktopWallpaperAnimation::fractalTerrain ? Kind::offscreenTerrain
-                                                                               : Kind::multisampled;
+// The offscreen and minimal platforms have no OpenGL context to make.
+bool platformDrawsOpenGL() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != u"offscreen" && platform != u"minimal";
 }
 
 bool sceneMoves(const DesktopAnimatedWallpaperConfiguration& configuration) {
@@ -272,24 +99,40 @@ AnimatedWallpaperLayer::AnimatedWallpaperLayer(const DesktopAnimatedWallpaperCon
 AnimatedWallpaperLayer::~AnimatedWallpaperLayer() = default;
 
 void AnimatedWallpaperLayer::makeCanvas() {
-  const CanvasKind kind = wantedCanvas(configuration_);
-  if (canvas_ && kind == canvasKind_) return;
-  delete canvas_;
-  canvas_ = nullptr;
-  canvasKind_ = kind;
-  if (kind == CanvasKind::offscreenTerrain) {
-    auto* offscreen = new OffscreenTerrainCanvas(*this, this);
-    if (offscreen->make()) {
-      canvas_ = offscreen;
-    } else {
-      delete offscreen;
-    }
-  } else if (kind == CanvasKind::multisampled) {
-    canvas_ = new OpenGLCanvas(*this, this);
-  }
-  if (!canvas_) canvas_ = new RasterCanvas(*this, this);
+  if (canvas_) return;
+  if (!platformDrawsOpenGL()) return useRasterCanvas();
+  canvasKind_ = CanvasKind::rendered;
+  auto* canvas = new RenderedCanvas([this] { redraw(); }, this);
+  canvas_ = canvas;
+  renderer_ = std::make_unique<WallpaperRenderThread>(
+      [this](WallpaperRendered rendered) { showRendered(std::move(rendered)); },
+      [this] {
+        // A software renderer's frame costs several milliseconds of the CPU
+        // even for the terrain's box alone: it gets half the frames.
+        if (timer_ && renderer_->isSoftware()) timer_->setInterval(softwareFrameInterval);
+        redraw();
+      },
+      [this] {
+        // Not inside the render thread's own answer, which its end deletes.
+        QMetaObject::invokeMethod(this, [this] { useRasterCanvas(); }, Qt::QueuedConnection);
+      });
   canvas_->setGeometry(rect());
   if (isVisible()) canvas_->show();
+}
+
+void AnimatedWallpaperLayer::useRasterCanvas() {
+  renderer_.reset();
+  delete canvas_;
+  canvasKind_ = CanvasKind::raster;
+  canvas_ = new RasterCanvas(*this, this);
+  canvas_->setGeometry(rect());
+  if (isVisible()) canvas_->show();
+}
+
+void AnimatedWallpaperLayer::showRendered(WallpaperRendered rendered) {
+  ++framesDrawn_;
+  if (auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_)) canvas->present(std::move(rendered));
+  if (std::exchange(redrawWaits_, false)) redraw();
 }
 
 QCoro::Task<void> AnimatedWallpaperLayer::makeTerrain(std::int64_t seed, double smoothness) {
@@ -298,7 +141,7 @@ QCoro::Task<void> AnimatedWallpaperLayer::makeTerrain(std::int64_t seed, double 
   ThreadPoolWork<FractalTerrainHeightMap> work{[seed, smoothness] { return FractalTerrainHeightMap(seed, smoothness); }};
   FractalTerrainHeightMap made = co_await work;
   if (!self || generation != terrainGeneration_) co_return;
-  terrain_ = made;
+  terrain_ = std::make_shared<const FractalTerrainHeightMap>(std::move(made));
   redraw();
 }
 
@@ -337,9 +180,8 @@ void AnimatedWallpaperLayer::updateTimeline() {
     return;
   }
   timer_ = std::make_unique<QTimer>();
-  // A software renderer's frame costs several milliseconds of the CPU even
-  // for the terrain's box alone: it gets half the frames.
-  timer_->setInterval(openGLSupport().software ? softwareFrameInterval : frameInterval);
+  timer_->setInterval(renderer_ && renderer_->isReady() && renderer_->isSoftware() ? softwareFrameInterval
+                                                                                   : frameInterval);
   timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_.get(), &QTimer::timeout, this, [this] { tick(); });
   timer_->start();
@@ -347,17 +189,36 @@ void AnimatedWallpaperLayer::updateTimeline() {
 
 void AnimatedWallpaperLayer::redraw() {
   if (!canvas_ || !isVisible()) return;
-  if (auto* offscreen = dynamic_cast<OffscreenTerrainCanvas*>(canvas_)) {
-    offscreen->render();
-  } else {
+  if (!renderer_) {
     canvas_->update();
+    return;
   }
+  if (renderer_->isBusy()) {
+    redrawWaits_ = true;
+    return;
+  }
+  if (!renderer_->isReady()) return;
+  WallpaperRenderJob job;
+  job.size = size();
+  job.devicePixelRatio = devicePixelRatioF();
+  if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
+    job.terrain = currentTerrainFrame();
+    job.heights = terrain_;
+    // Nothing to draw until the height map is there.
+    if (!job.terrain) {
+      if (auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_)) canvas->present({});
+      return;
+    }
+  } else {
+    job.frame = currentFrame();
+  }
+  renderer_->render(std::move(job));
 }
 
 void AnimatedWallpaperLayer::tick() {
-  // A software driver that has not finished the last frame gets no new
-  // one: the frames slow down rather than pile up.
-  if (auto* gl = dynamic_cast<OpenGLCanvas*>(canvas_); gl && isVisible() && !gl->lastFrameFinished()) {
+  // A frame still being drawn gets no new one: the frames slow down
+  // rather than pile up.
+  if (renderer_ && renderer_->isBusy()) {
     ++framesSkipped_;
     return;
   }
@@ -367,6 +228,7 @@ void AnimatedWallpaperLayer::tick() {
 void AnimatedWallpaperLayer::resizeEvent(QResizeEvent* event) {
   DesktopBackdropLayer::resizeEvent(event);
   if (canvas_) canvas_->setGeometry(rect());
+  if (renderer_) redraw();
 }
 
 AnimatedWallpaperScenes::FrameInputs AnimatedWallpaperLayer::frameInputs() const {
@@ -378,7 +240,7 @@ AnimatedWallpaperScenes::FrameInputs AnimatedWallpaperLayer::frameInputs() const
   frame.width = width();
   frame.height = height();
   frame.t = still ? 0 : std::fmod(now, 3600) * speedFactor;
-  frame.terrain.terrain = terrain();
+  frame.terrain.terrain = terrain_.get();
   if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
     std::optional<double> age;
     if (!still) {
@@ -422,12 +284,9 @@ std::optional<TerrainMeshFrame> AnimatedWallpaperLayer::currentTerrainFrame() co
   return frame;
 }
 
-void AnimatedWallpaperLayer::draw(QPainter& painter, bool onClear) {
+void AnimatedWallpaperLayer::draw(QPainter& painter) {
   ++framesDrawn_;
-  if (onClear)
-    paintWallpaperFrameOnClear(painter, currentFrame());
-  else
-    paintWallpaperFrame(painter, currentFrame());
+  paintWallpaperFrame(painter, currentFrame());
 }
 
 }  // namespace Orvanta

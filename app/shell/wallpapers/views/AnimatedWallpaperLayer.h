@@ -1,15 +1,17 @@
 #pragma once
-// One screen's animated wallpaper: a backdrop layer whose canvas draws the
-// configured scene's frames. The fractal terrain is drawn from its own
-// vertex buffers into an offscreen target, and only the box it covers is
-// read back into a plain child; the other scenes go through an OpenGL
-// widget; without a context a plain widget paints them. Its render state
-// says what the controller decided for the screen; the layer runs one
-// 33 ms timer (66 ms on a software renderer) only while the state is
-// active, motion is allowed and the scene moves, and otherwise draws one still
-// frame at time 0 that repaints only when an input changes. A tick whose
-// previous frame the driver has not finished yet is skipped. The height map
-// is made on the thread pool; until it is there the terrain draws nothing.
+// One screen's animated wallpaper: a backdrop layer whose canvas shows the
+// configured scene's frames. They are drawn through OpenGL on a thread of
+// their own (WallpaperRenderThread: the terrain from its vertex buffers,
+// only the box it covers; the other scenes through Qt's engine and the
+// wallpaper's pass) and shown as pictures by a plain child; without a
+// context a plain widget paints them. Its render state says what the
+// controller decided for the screen; the layer runs one 33 ms timer (66 ms
+// on a software renderer) only while the state is active, motion is allowed
+// and the scene moves, and otherwise draws one still frame at time 0 that
+// repaints only when an input changes. A tick while the last frame is still
+// being drawn is skipped. The height map is made on the thread pool; until
+// it is there the terrain draws nothing, as the scenes do until the render
+// thread's context is made.
 //
 // Owner: the backdrop window (its child); the controller keeps a pointer.
 // Thread: main thread only. Nothing fails.
@@ -30,6 +32,7 @@
 #include "app/shell/wallpapers/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
+#include "app/shell/wallpapers/views/WallpaperRenderThread.h"
 #include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 
 namespace Orvanta {
@@ -63,7 +66,7 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   bool usesDarkAppearance() const { return usesDarkAppearance_; }
   void setUsesDarkAppearance(bool dark) { usesDarkAppearance_ = dark; }
   // Null until the height map has been made.
-  const FractalTerrainHeightMap* terrain() const { return terrain_ ? &*terrain_ : nullptr; }
+  const FractalTerrainHeightMap* terrain() const { return terrain_.get(); }
 
   // Module-use ripple timing, kept per screen by the controller; a ripple
   // runs one period and repeats while a use goes on.
@@ -71,10 +74,9 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   double moduleRippleStartedAt = -std::numeric_limits<double>::infinity();
   int activeModuleUses = 0;
 
-  // What draws the frames: the terrain offscreen, read back into a plain
-  // child; the other scenes through Qt's engine on a multisampled OpenGL
-  // widget; the painter alone where no OpenGL context can be made.
-  enum class CanvasKind { offscreenTerrain, multisampled, raster };
+  // What draws the frames: the render thread, its pictures shown by a
+  // plain child; the painter alone where no OpenGL context can be made.
+  enum class CanvasKind { rendered, raster };
 
   bool isRunning() const { return timer_ != nullptr; }
   int framesDrawn() const { return framesDrawn_; }
@@ -83,11 +85,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   WallpaperFrame currentFrame() const;
   // The terrain's frame for its vertex buffers: the fractal terrain only.
   std::optional<TerrainMeshFrame> currentTerrainFrame() const;
-  // Draws the current frame (the canvas calls it from its paint).
-  // `onClear`: the painter's target is cleared first (the OpenGL layer).
-  void draw(QPainter& painter, bool onClear);
-  // A frame the canvas drew itself.
-  void countFrame() { ++framesDrawn_; }
+  // Draws the current frame (the painter's canvas calls it from its paint).
+  void draw(QPainter& painter);
   // Draws a still frame again (its inputs changed); a running one draws anyway.
   void refreshStillFrame() {
     if (!isRunning()) redraw();
@@ -101,13 +100,15 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   void redraw();
   void tick();
   void makeCanvas();
+  void useRasterCanvas();
+  void showRendered(WallpaperRendered rendered);
   AnimatedWallpaperScenes::FrameInputs frameInputs() const;
   QCoro::Task<void> makeTerrain(std::int64_t seed, double smoothness);
 
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::shared_ptr<Clock> clock_;
   AnimatedWallpaperInputs inputs_;
-  std::optional<FractalTerrainHeightMap> terrain_;
+  std::shared_ptr<const FractalTerrainHeightMap> terrain_;
   std::uint64_t terrainGeneration_ = 0;
   bool isActive_ = false;
   bool reducesMotion_ = false;
@@ -115,6 +116,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   std::unique_ptr<QTimer> timer_;
   QWidget* canvas_ = nullptr;
   CanvasKind canvasKind_ = CanvasKind::raster;
+  std::unique_ptr<WallpaperRenderThread> renderer_;
+  bool redrawWaits_ = false;  // asked while a frame was being drawn
   int framesDrawn_ = 0;
   int framesSkipped_ = 0;
 };

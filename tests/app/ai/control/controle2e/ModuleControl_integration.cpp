@@ -46,6 +46,7 @@
 #include "app/shell/settings-store/SettingsStore.h"
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/GUIStalls.h"
 #include "app/support/TestProcesses.h"
 #include "app/support/RecordedReplyServer.h"
 
@@ -112,6 +113,9 @@ TEST(ModuleControlDesktop, RunsTheScriptedTurns) {
   QtScreenProvider screens;
   AppDelegate delegate(**defaults, screens);
   delegate.connect(*application.model);
+  // From the first column on, a stall of the GUI thread over half a second fails the run.
+  ASSERT_TRUE(OrvantaTest::firstColumnShown());
+  const OrvantaTest::LongStallCheck stalls;
 
   for (const auto& turn : script) {
     provider.requests.clear();

@@ -308,8 +308,12 @@ TEST_F(MCPEndpointTest, ToolCallsConvertAndRouteAsTheAssistantsDo) {
   }
 
   // Every spelling of the runtime module reaches the capability runtime under the MCP owner.
+  // A success is answered once the settings' pending changes are on disk.
+  store().set("mcpPendingCheck", QStringLiteral("written"));
   const auto help = callTool("control_tessarine_module", control(" Runtime ", "help", AIJSONValue::object()));
   EXPECT_EQ(resultText(help), std::string(capabilityHelpText()));
+  EXPECT_EQ(UserDefaults::open(UserDefaults::standardSuiteName, store().folder()).value()->string("mcpPendingCheck"),
+            QStringLiteral("written"));
   EXPECT_EQ(resultText(callTool("control_tessarine_module", control("runtime", "HELP", AIJSONValue::object()))),
             std::string(capabilityHelpText()));
   const auto added = callTool("control_tessarine_module",

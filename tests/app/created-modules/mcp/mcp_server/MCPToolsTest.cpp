@@ -9,8 +9,6 @@
 #include "app/ai/prompts/AIAppDataPromptService.h"
 #include "app/ai/providers/AIToolDependencies.h"
 #include "app/created-modules/mcp/OrvanMCPTools.h"
-#include "app/platform/UserDefaults.h"
-#include "app/support/TemporaryConfigHome.h"
 
 namespace Orvanta {
 namespace {
@@ -63,19 +61,6 @@ TEST(MCPTools, OnlyAJPEGDirectlyInInspectionsOfAtMostOneMebibyteIsLoaded) {
   const auto full = loadInspectionImage(QStringLiteral("Inspections/full.jpg"), root);
   ASSERT_TRUE(full);
   EXPECT_EQ(QByteArray::fromBase64(*full).size(), 1'048'576);
-}
-
-// Every tool success is built here, so it is here that what the client is
-// told is done reaches the disk.
-TEST(MCPTools, ASuccessEnvelopeWritesPendingSettingsFirst) {
-  OrvantaTest::TemporaryConfigHome home;
-  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value();
-  defaults->set("desktopNote", "set over MCP");
-  static_cast<void>(toolTextResult(1, "refused", true));
-  EXPECT_FALSE(fs::exists(home.path() / "com.kestrelwood.Tessarine.json"));
-  EXPECT_EQ(toolTextResult(2, "done", false)["result"]["isError"], false);
-  EXPECT_EQ(UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value()->string("desktopNote"),
-            QStringLiteral("set over MCP"));
 }
 
 }  // namespace

@@ -142,6 +142,14 @@ TEST_F(CapabilityAccessTest, EnablingWritesAPrivateGrantAndServesTheAgent) {
   EXPECT_EQ(discovered["result"]["capabilities"].size(), 2u);
   EXPECT_EQ(rpc("access_enable")["error"]["data"], "unknown_command");
   EXPECT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["error"]["code"], "already_enabled");
+
+  // What the agent is told is done is on disk first.
+  const auto added = rpc("watch_add", {{"capability", "state.note.v1"}, {"inputs", AIJSONValue::object()},
+                                       {"interval", 60}, {"duration", 600}});
+  ASSERT_TRUE(added.is_object() && added.contains("result")) << added.dump();
+  EXPECT_TRUE(UserDefaults::open(defaults_->suiteName(), defaults_->folder())
+                  .value()
+                  ->boolValue(OrvanCapabilityAccess::subscriptionsEnabledKey));
 }
 
 TEST_F(CapabilityAccessTest, SocketRequestsAreCheckedBeforeTheRuntime) {

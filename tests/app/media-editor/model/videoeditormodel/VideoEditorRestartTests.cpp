@@ -142,7 +142,7 @@ TEST_F(RestartTest, TheWorkspaceBecomesOneRecoveredProjectWithItsTracks) {
   workspace.selectedTrack = 7;
 
   // Not opening: listed and saved, the open project stays active.
-  auto listed = model->importRecoveredAudioProject(workspace, false);
+  auto listed = QCoro::waitFor(model->importRecoveredAudioProject(workspace, false));
   ASSERT_TRUE(listed) << listed.error().toStdString();
   EXPECT_FALSE(*listed);
   EXPECT_EQ(model->currentProjectID(), open);
@@ -150,7 +150,7 @@ TEST_F(RestartTest, TheWorkspaceBecomesOneRecoveredProjectWithItsTracks) {
   EXPECT_EQ(model->savedProjects().back().name, QStringLiteral("Recovered Audio Project"));
 
   // A second import opens the same project in audio mode.
-  auto opened = model->importRecoveredAudioProject(workspace, true);
+  auto opened = QCoro::waitFor(model->importRecoveredAudioProject(workspace, true));
   ASSERT_TRUE(opened && *opened);
   EXPECT_EQ(**opened, (VideoEditorRestartState{3, workspace.clips[1].id, std::nullopt, true}));
   EXPECT_EQ(model->savedProjects().size(), 2u);
@@ -163,7 +163,7 @@ TEST_F(RestartTest, TheWorkspaceBecomesOneRecoveredProjectWithItsTracks) {
   // One damaged clip refuses the whole workspace, writing nothing.
   RetiredAudioWorkspace damaged;
   damaged.clips = {retired(0), retired(0, std::numeric_limits<double>::quiet_NaN())};
-  auto refused = model->importRecoveredAudioProject(damaged, true);
+  auto refused = QCoro::waitFor(model->importRecoveredAudioProject(damaged, true));
   EXPECT_FALSE(refused);
   EXPECT_EQ(model->savedProjects().size(), 2u);
   EXPECT_EQ(model->currentProjectID(), workspace.clips[0].id);

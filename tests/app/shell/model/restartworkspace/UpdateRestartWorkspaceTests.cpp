@@ -92,10 +92,10 @@ class FakeEditor final : public OrvantaTest::QuietVideoEditor {
     restored = value;
     co_return;
   }
-  std::expected<std::optional<VideoEditorRestartState>, QString> importRecoveredAudioProject(
-      const RetiredAudioWorkspace&, bool presents) override {
+  QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> importRecoveredAudioProject(
+      RetiredAudioWorkspace, bool presents) override {
     log_.push_back(presents ? "editor import shown" : "editor import");
-    return std::optional(VideoEditorRestartState{0.0, std::nullopt, std::nullopt, false});
+    co_return std::optional(VideoEditorRestartState{0.0, std::nullopt, std::nullopt, false});
   }
 
  private:

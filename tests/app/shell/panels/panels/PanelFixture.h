@@ -70,9 +70,9 @@ struct FakeVideoEditor : QuietVideoEditorReads {
   Orvanta::VideoEditorRestartState restartState() const override { return {}; }
   QCoro::Task<void> restore(Orvanta::VideoEditorRestartState) override { co_return; }
   bool isEmpty() const override { return !clips; }
-  std::expected<std::optional<Orvanta::VideoEditorRestartState>, QString> importRecoveredAudioProject(
-      const Orvanta::RetiredAudioWorkspace&, bool) override {
-    return std::nullopt;
+  QCoro::Task<std::expected<std::optional<Orvanta::VideoEditorRestartState>, QString>> importRecoveredAudioProject(
+      Orvanta::RetiredAudioWorkspace, bool) override {
+    co_return std::nullopt;
   }
   bool isAudioMode() const override { return audioMode; }
   bool hasClips() const override { return clips; }

@@ -10,7 +10,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
-#include <QOpenGLWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -187,8 +186,9 @@ TEST(WallpaperPassOnScreenChild, AFrameDrawnSmallerAndStretchedKeepsItsSoftPaint
   EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;
 }
 
-// The layer's own OpenGL widget, which clears its buffers its own way and
-// is painted again for the grab: its still frame as Qt's engine draws it.
+// The layer's render thread, which clears its multisampled target its own
+// way, and the picture its canvas shows: its still frame as Qt's engine
+// draws it.
 TEST(WallpaperPassOnScreenChild, TheLayersWidgetShowsItsStillFrame) {
   ORVANTA_PASS_CHILD_ONLY();
   OpenGLCanvas gl;
@@ -202,10 +202,12 @@ TEST(WallpaperPassOnScreenChild, TheLayersWidgetShowsItsStillFrame) {
     AnimatedWallpaperLayer layer(configuration, std::make_shared<SystemClock>(), {});
     layer.resize(canvas);
     layer.show();
-    auto* widget = layer.findChild<QOpenGLWidget*>();
-    ASSERT_TRUE(widget);
+    auto* shownBy = layer.findChild<QWidget*>(QStringLiteral("wallpaperCanvas"));
+    ASSERT_TRUE(shownBy);
     ASSERT_TRUE(QTest::qWaitFor([&] { return layer.framesDrawn() > 0; }, 10000));
-    const QImage shown = widget->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage shown(shownBy->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    shownBy->render(&shown, {}, {}, QWidget::DrawChildren);
     const QImage reference = gl.draw(layer.currentFrame(), true);
     const Difference difference = compare(shown, reference);
     EXPECT_GT(difference.drawn, 0);

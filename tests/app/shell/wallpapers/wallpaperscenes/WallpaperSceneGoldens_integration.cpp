@@ -5,7 +5,6 @@
 // the tolerance). A layer made inactive, as a covered screen's is, draws no
 // further frame. The checks run in a second run of this executable on the
 // two-screen dummy X server, since the offscreen platform has no OpenGL.
-#include <QOpenGLWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,26 +73,18 @@ TEST_P(WallpaperGoldenChild, TheLayerShowsItsGoldenFrame) {
   layer.resize(goldenCanvas);
   layer.show();
   layer.setActive(true);
-  // The terrain is read back into a plain child, the other scenes show in
-  // an OpenGL widget.
-  auto* widget = layer.findChild<QOpenGLWidget*>();
-  auto* offscreen = layer.findChild<QWidget*>(QStringLiteral("wallpaperTerrainCanvas"));
-  if (!widget && !offscreen) GTEST_SKIP() << "no OpenGL context on this display";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return layer.framesDrawn() > 0; }, 10000));
-  if (widget && !widget->isValid()) GTEST_SKIP() << "no OpenGL context on this display";
+  // Every scene is drawn on the render thread and shown by a plain child.
+  auto* canvas = layer.findChild<QWidget*>(QStringLiteral("wallpaperCanvas"));
+  if (!canvas) GTEST_SKIP() << "no OpenGL context on this display";
   if (configuration.animation == DesktopWallpaperAnimation::fractalTerrain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return layer.terrain() != nullptr; }, 10000));
   }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer.framesDrawn() > 0; }, 10000));
   ASSERT_TRUE(layer.isRunning());
-  QImage shown;
-  if (widget) {
-    shown = widget->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  } else {
-    // Without the window's background: what the canvas lays over the picture.
-    shown = QImage(offscreen->size(), QImage::Format_ARGB32_Premultiplied);
-    shown.fill(Qt::transparent);
-    offscreen->render(&shown, {}, {}, QWidget::DrawChildren);
-  }
+  // Without the window's background: what the canvas lays over the picture.
+  QImage shown(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+  shown.fill(Qt::transparent);
+  canvas->render(&shown, {}, {}, QWidget::DrawChildren);
   EXPECT_TRUE(OrvantaTest::matchesGolden(shown, goldenPath(QString::fromLatin1(GetParam().name))));
 
   // Covered: the controller makes the layer inactive; no frame follows.

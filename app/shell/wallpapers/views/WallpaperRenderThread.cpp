@@ -1,0 +1,219 @@
+#include "app/shell/wallpapers/views/WallpaperRenderThread.h"
+
+#include <QMetaObject>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+#include <utility>
+
+namespace Orvanta {
+
+namespace {
+
+QSurfaceFormat wallpaperSurfaceFormat() {
+  QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+  format.setAlphaBufferSize(8);
+  format.setSamples(0);
+  return format;
+}
+
+// Qt's engine binds its target again whenever it starts or resumes.
+class FramebufferPaintDevice final : public QOpenGLPaintDevice {
+ public:
+  explicit FramebufferPaintDevice(QOpenGLFramebufferObject& target) : QOpenGLPaintDevice(target.size()), target_(target) {}
+  void ensureActiveTarget() override { target_.bind(); }
+
+ private:
+  QOpenGLFramebufferObject& target_;
+};
+
+// The bound framebuffer's `box` (device pixels, y down) as an image in
+// the painter's byte order, rows top down.
+QImage readBack(QOpenGLFunctions& gl, const QRect& box, int targetHeight, double ratio) {
+  QImage read(box.size(), QImage::Format_ARGB32_Premultiplied);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.glReadPixels(box.x(), targetHeight - box.y() - box.height(), box.width(), box.height(), GL_BGRA,
+                  GL_UNSIGNED_BYTE, read.bits());
+  QImage image = std::move(read).mirrored();
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
+bool isSoftwareRenderer(QOpenGLContext& context) {
+  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const QByteArray renderer = QByteArray(name ? name : "").toLower();
+  return renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("software") ||
+         renderer.contains("swrast");
+}
+
+}  // namespace
+
+// Lives on the render thread; everything OpenGL is made, used and
+// destroyed there.
+class WallpaperRenderThread::Worker final : public QObject {
+ public:
+  explicit Worker(QObject* answers) : answers_(answers) {}
+
+  // Loads the driver with the context; the GUI thread makes the surface.
+  void makeContext(const std::function<void(std::optional<QSurfaceFormat>)>& answer) {
+    if (!QOpenGLContext::supportsThreadedOpenGL()) return answer(std::nullopt);
+    context_ = std::make_unique<QOpenGLContext>();
+    context_->setFormat(wallpaperSurfaceFormat());
+    if (!context_->create()) {
+      context_.reset();
+      return answer(std::nullopt);
+    }
+    answer(context_->format());
+  }
+
+  // Null where the context does not become current on `surface`.
+  std::optional<bool> attach(QOffscreenSurface* surface) {
+    surface_ = surface;
+    if (!context_ || !surface_ || !context_->makeCurrent(surface_)) return std::nullopt;
+    return isSoftwareRenderer(*context_);
+  }
+
+  // Null where nothing can be drawn (the shaders did not link).
+  std::optional<WallpaperRendered> draw(const WallpaperRenderJob& job) {
+    if (!context_ || QOpenGLContext::currentContext() != context_.get()) return std::nullopt;
+    const double ratio = job.devicePixelRatio > 0 ? job.devicePixelRatio : 1;
+    const QSize pixels(static_cast<int>(std::lround(job.size.width() * ratio)),
+                       static_cast<int>(std::lround(job.size.height() * ratio)));
+    if (pixels.isEmpty()) return WallpaperRendered{};
+    auto& gl = *context_->functions();
+    WallpaperRendered rendered;
+    if (job.terrain) {
+      if (!plain_ || plain_->size() != pixels) plain_ = std::make_unique<QOpenGLFramebufferObject>(pixels);
+      if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
+      TerrainMeshFrame frame = *job.terrain;
+      frame.devicePixelRatio = ratio;
+      QRect box;
+      if (!plain_->bind() || !mesh_->draw(gl, frame, &box)) return std::nullopt;
+      if (!box.isEmpty()) {
+        rendered.image = readBack(gl, box, pixels.height(), ratio);
+        rendered.box = QRectF(QPointF(box.topLeft()) / ratio, QSizeF(box.size()) / ratio).toAlignedRect();
+      }
+      plain_->release();
+      return rendered;
+    }
+    if (!samples_ || samples_->size() != pixels) {
+      // Qt's engine smooths edges only through multisampling; the pass
+      // needs the depth buffer.
+      QOpenGLFramebufferObjectFormat format;
+      format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+      format.setSamples(4);
+      samples_ = std::make_unique<QOpenGLFramebufferObject>(pixels, format);
+      resolved_ = std::make_unique<QOpenGLFramebufferObject>(pixels);
+    }
+    if (!samples_->isValid() || !resolved_->isValid() || !samples_->bind()) return std::nullopt;
+    {
+      FramebufferPaintDevice device(*samples_);
+      device.setDevicePixelRatio(ratio);
+      QPainter painter(&device);
+      paintWallpaperFrameOnClear(painter, job.frame);
+    }
+    QOpenGLFramebufferObject::blitFramebuffer(resolved_.get(), samples_.get());
+    resolved_->bind();
+    rendered.image = readBack(gl, QRect(QPoint(), pixels), pixels.height(), ratio);
+    rendered.box = QRect(QPoint(), job.size);
+    resolved_->release();
+    return rendered;
+  }
+
+  // Before the thread ends: the context's objects go with it.
+  void release() {
+    if (context_ && surface_ && context_->makeCurrent(surface_)) {
+      // The wallpaper pass keeps its programs and targets on the context.
+      for (auto* kept : context_->findChildren<QObject*>(Qt::FindDirectChildrenOnly)) delete kept;
+      mesh_.reset();
+      plain_.reset();
+      samples_.reset();
+      resolved_.reset();
+      context_->doneCurrent();
+    }
+    context_.reset();
+  }
+
+  QObject* answers() const { return answers_; }
+
+ private:
+  QObject* answers_;
+  std::unique_ptr<QOpenGLContext> context_;
+  QOffscreenSurface* surface_ = nullptr;
+  std::unique_ptr<WallpaperTerrainMesh> mesh_;
+  std::unique_ptr<QOpenGLFramebufferObject> plain_, samples_, resolved_;
+};
+
+WallpaperRenderThread::WallpaperRenderThread(std::function<void(WallpaperRendered)> shown,
+                                             std::function<void()> ready, std::function<void()> failed)
+    : shown_(std::move(shown)), whenReady_(std::move(ready)), failed_(std::move(failed)) {
+  thread_.setObjectName(QStringLiteral("wallpaper frames"));
+  worker_ = new Worker(&receiver_);
+  worker_->moveToThread(&thread_);
+  thread_.start();
+  QMetaObject::invokeMethod(worker_, [this, worker = worker_] {
+    worker->makeContext([this, worker](std::optional<QSurfaceFormat> format) {
+      QMetaObject::invokeMethod(worker->answers(), [this, format] {
+        if (format) contextMade(*format);
+        else if (!std::exchange(failedOnce_, true)) failed_();
+      });
+    });
+  });
+}
+
+void WallpaperRenderThread::contextMade(const QSurfaceFormat& format) {
+  // The driver is in: the surface takes milliseconds here.
+  surface_ = std::make_unique<QOffscreenSurface>();
+  surface_->setFormat(format);
+  surface_->create();
+  if (!surface_->isValid()) {
+    if (!std::exchange(failedOnce_, true)) failed_();
+    return;
+  }
+  QMetaObject::invokeMethod(worker_, [this, worker = worker_, surface = surface_.get()] {
+    const std::optional<bool> software = worker->attach(surface);
+    QMetaObject::invokeMethod(worker->answers(), [this, software] {
+      if (!software) {
+        if (!std::exchange(failedOnce_, true)) failed_();
+        return;
+      }
+      ready_ = true;
+      software_ = *software;
+      whenReady_();
+    });
+  });
+}
+
+bool WallpaperRenderThread::render(WallpaperRenderJob job) {
+  if (!ready_ || busy_) return false;
+  busy_ = true;
+  QMetaObject::invokeMethod(worker_, [this, worker = worker_, job = std::move(job)] {
+    std::optional<WallpaperRendered> rendered = worker->draw(job);
+    QMetaObject::invokeMethod(worker->answers(), [this, rendered = std::move(rendered)]() mutable {
+      busy_ = false;
+      if (!rendered) {
+        ready_ = false;
+        if (!std::exchange(failedOnce_, true)) failed_();
+        return;
+      }
+      shown_(std::move(*rendered));
+    });
+  });
+  return true;
+}
+
+WallpaperRenderThread::~WallpaperRenderThread() {
+  // At most the frame being drawn runs before the release.
+  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->release(); });
+  thread_.quit();
+  thread_.wait();
+  delete worker_;
+  surface_.reset();
+}
+
+}  // namespace Orvanta
