@@ -199,7 +199,7 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
 }
 
 ExpandedSynthesizerRoot::~ExpandedSynthesizerRoot() {
-  if (registered_) synthesizer_.setExpandedFeaturesActive(false);
+  if (registered_) synthesizer_.setExpandedSurface(QStringLiteral("workspace"), false);
 }
 
 void ExpandedSynthesizerRoot::showEvent(QShowEvent* event) {
@@ -216,7 +216,7 @@ void ExpandedSynthesizerRoot::refreshSurface() {
   const bool wanted = isVisible() && model_.synthesizerIsExpanded() && !model_.fullDesktopModule();
   if (wanted == registered_) return;
   registered_ = wanted;
-  synthesizer_.setExpandedFeaturesActive(wanted);
+  synthesizer_.setExpandedSurface(QStringLiteral("workspace"), wanted);
   // Shown, the panel plays: the service starts as the card does.
   if (wanted) synthesizer_.setActive(true);
 }
