@@ -37,6 +37,17 @@ const DesktopDashboardPalette& fullDesktopPalette(const AppModel& model) {
   return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
 }
 
+// `widget` as wide as the row allows up to `maximumWidth`, centred.
+QHBoxLayout* centredRow(QWidget* widget, int maximumWidth) {
+  widget->setMaximumWidth(maximumWidth);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(0);
+  row->addWidget(widget, 1);
+  row->addStretch(0);
+  return row;
+}
+
 }  // namespace
 
 std::pair<int, int> synthFullDesktopNoteRange(int keyboardOctave) {
@@ -101,7 +112,6 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   scroll_->viewport()->setAutoFillBackground(false);
   auto* instrument = new QWidget(scroll_);
   instrument->setObjectName(QStringLiteral("synthFullDesktopInstrumentPage"));
-  instrument->setAutoFillBackground(false);
   auto* page = new QVBoxLayout(instrument);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(14);
@@ -115,13 +125,13 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   presetColumn->addWidget(summary_, 0, Qt::AlignHCenter);
   page->addLayout(presetColumn);
   grid_ = new SynthControlGrid(synthesizer_, instrument);
-  grid_->setMaximumWidth(620);
-  page->addWidget(grid_, 0, Qt::AlignHCenter);
+  page->addLayout(centredRow(grid_, 620));
   editor_ = new SynthInstrumentEditor(synthesizer_, instrument);
-  editor_->setMaximumWidth(800);
-  page->addWidget(editor_, 0, Qt::AlignHCenter);
+  page->addLayout(centredRow(editor_, 800));
   page->addStretch(1);
   scroll_->setWidget(instrument);
+  // The scroll area fills its page; the backdrop shows through.
+  instrument->setAutoFillBackground(false);
   pages_->addWidget(scroll_);
   // The studio's page: issue 96's SynthTrackWorkspace goes in this slot
   // (at most 800 points wide, exactly 360 tall) when it lands.
@@ -135,9 +145,8 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   cardColumn->addWidget(hint_);
   const auto [lower, upper] = synthFullDesktopNoteRange(synthesizer_.keyboardOctave());
   keyboard_ = new SynthMiniKeyboard(synthesizer_, lower, upper, card_);
-  keyboard_->setMaximumWidth(980);
   keyboard_->setFixedHeight(132);
-  cardColumn->addWidget(keyboard_, 0, Qt::AlignHCenter);
+  cardColumn->addLayout(centredRow(keyboard_, 980));
   auto* cardRow = new QHBoxLayout;
   cardRow->setContentsMargins(36, 0, 36, 0);
   cardRow->addWidget(card_);
