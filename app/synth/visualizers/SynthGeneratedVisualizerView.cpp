@@ -177,9 +177,21 @@ void SynthGeneratedVisualizerView::hideEvent(QHideEvent* event) {
 }
 
 void SynthGeneratedVisualizerView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
   const bool still = !timer_;
-  render(painter, size(), still, still ? 0 : SynthVisualizerEnvironment::shared().clock().uptime());
+  const double date = still ? 0 : SynthVisualizerEnvironment::shared().clock().uptime();
+  // The picture is soft: frames are drawn at half size and scaled up, a
+  // quarter of the pixels to fill on the CPU.
+  const QSize reduced((width() + 1) / 2, (height() + 1) / 2);
+  if (frame_.size() != reduced) frame_ = QImage(reduced, QImage::Format_ARGB32_Premultiplied);
+  frame_.fill(Qt::transparent);
+  {
+    QPainter reducedPainter(&frame_);
+    reducedPainter.scale(0.5, 0.5);
+    render(reducedPainter, size(), still, date);
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(rect(), frame_);
 }
 
 void SynthGeneratedVisualizerView::render(QPainter& painter, const QSizeF& size, bool still, double date) {

@@ -9,6 +9,7 @@
 // timer object exists at all. Takes no pointer input.
 //
 // Owner: the view that places it. Thread: main thread only.
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -68,6 +69,7 @@ class SynthGeneratedVisualizerView final : public QWidget {
   const double started_;
   bool visible_ = false;
   std::unique_ptr<QTimer> timer_;
+  QImage frame_;
   SynthVisualizerVisibilityProbe* probe_;
 };
 
