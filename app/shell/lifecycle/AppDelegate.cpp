@@ -25,6 +25,7 @@
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 
 namespace Orvanta {
 
@@ -81,12 +82,18 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
   occlusion_ = std::make_unique<WindowOcclusion>([this] {
     animatedWallpaper_->occlusionChanged();
     weatherWallpaper_->occlusionChanged();
+    SynthVisualizerEnvironment::shared().coverageMayHaveChanged();
   });
+  SynthVisualizerEnvironment::shared().setCoverage(
+      [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); });
   animatedWallpaper_->isScreenVisible = [this](QScreen* screen) { return occlusion_->isVisible(screen); };
   weatherWallpaper_->isScreenVisible = animatedWallpaper_->isScreenVisible;
-  animatedWallpaper_->setReducesMotion(desktopInterfaceDisablesAnimations());
+  const bool reducesMotion = desktopInterfaceDisablesAnimations();
+  animatedWallpaper_->setReducesMotion(reducesMotion);
+  SynthVisualizerEnvironment::shared().setReducesMotion(reducesMotion);
   animationsWatch_ = watchDesktopInterfaceAnimations([this](bool disables) {
     animatedWallpaper_->setReducesMotion(disables);
+    SynthVisualizerEnvironment::shared().setReducesMotion(disables);
   });
   makeTerminationPowerController = [] { return std::make_unique<KestrelwoodCore::PowerController>(); };
   QObject::connect(firstRunRecommendations_.get(), &FirstRunRecommendations::isWallpaperOnboardingActiveChanged, this,
@@ -96,7 +103,10 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
                    });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+  // The estimate goes with the delegate.
+  SynthVisualizerEnvironment::shared().setCoverage({});
+}
 
 AppModel* AppDelegate::connectedModel() const { return connectedModel_.data(); }
 

@@ -128,6 +128,7 @@
 #include "app/shell/usage/UsageUpload.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/system/state/CalendarSyncServicing.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
 
@@ -575,6 +576,7 @@ int OrvantaApp::run() {
               delegate->animatedWallpaper().sessionActivityChanged(reason, suspended);
               delegate->weatherWallpaper().sessionActivityChanged(reason, suspended);
             }
+            SynthVisualizerEnvironment::shared().sessionActivityChanged(reason, suspended);
             if (auto* onboarding = existingDesktopOnboardingController()) {
               onboarding->sessionActivityChanged(reason, suspended);
             }

@@ -50,6 +50,8 @@ QWidget* fullDesktopModuleView(DesktopModule module, AppModel& model, QWidget* p
   if (const auto found = makers.find(module); found != makers.end() && found->second) {
     if (QWidget* view = found->second(model, parent)) return view;
   }
+  // A kind no longer shown: Rado Redozuz draws nothing for it.
+  if (module == DesktopModule::rorirEvizar) return new QWidget(parent);
   if (module == DesktopModule::imageEditor || module == DesktopModule::modelViewer) {
     return moduleViewUnderControls(module, model, parent);
   }

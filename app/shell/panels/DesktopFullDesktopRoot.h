@@ -2,7 +2,8 @@
 // The content of the Rado Redozuz panel: the current full-desktop module's
 // own Rado Redozuz view when its area installed one; for the image editor
 // and the model viewer their module view under the presentation controls;
-// for every other kind the plain GenericFullDesktopModuleView. It follows
+// nothing for rorirEvizar; for every other kind the plain
+// GenericFullDesktopModuleView. It follows
 // AppModel::fullDesktopModule and takes file drops for the controller.
 // Escape leaves Rado Redozuz through the panel.
 //

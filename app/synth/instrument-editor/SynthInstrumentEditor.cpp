@@ -81,6 +81,7 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   connect(header_, &QAbstractButton::clicked, this, [this] {
     designer_.expanded = !designer_.expanded;
     refreshExpansion();
+    emit expansionChanged();
   });
   headerRow->addWidget(header_);
   headerRow->addStretch(1);

@@ -62,6 +62,10 @@ class SynthInstrumentEditor : public QWidget {
   // Empties the held preview keys and stops what the renderer plays.
   void stopAllNotes();
 
+ signals:
+  // The drawer opened or closed (the designer's `expanded`).
+  void expansionChanged();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

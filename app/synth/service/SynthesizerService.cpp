@@ -471,9 +471,14 @@ QString SynthesizerService::soundTitle() const {
   return drumKitSelected_ ? tr("Drum Kit") : displayName(instrument_);
 }
 
-void SynthesizerService::setExpandedFeaturesActive(bool active) {
+void SynthesizerService::setExpandedSurface(const QString& surface, bool visible) {
+  if (visible) expandedSurfaces_.insert(surface);
+  else expandedSurfaces_.erase(surface);
+  setFullDesktopVisualizerActive(expandedSurfaces_.contains(QStringLiteral("fullDesktop")));
+  const bool active = !expandedSurfaces_.empty();
   if (expandedFeaturesActive_ == active) return;
   expandedFeaturesActive_ = active;
+  emit expandedFeaturesActiveChanged();
   if (isActive_) startMeterTimer();
 }
 

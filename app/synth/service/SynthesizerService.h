@@ -121,7 +121,10 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   const QStringList& midiSourceNames() const { return midiSourceNames_; }
   const std::set<int>& pressedPreviewNotes() const { return pressedPreviewNotes_; }
   bool expandedFeaturesActive() const override { return expandedFeaturesActive_; }
-  void setExpandedFeaturesActive(bool active);
+  // An expanded view ("workspace", "fullDesktop", ...) shown or gone: the
+  // expanded features run while any is registered, and "fullDesktop" is the
+  // full-desktop visualizer.
+  void setExpandedSurface(const QString& surface, bool visible);
   // What the generated visualizer draws; a change is stored (when the
   // service persists), an equal assignment writes nothing.
   SynthGeneratedVisualizer generatedVisualizer() const { return generatedVisualizer_; }
@@ -153,6 +156,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void generatedVisualizerChanged();
   void abstractExpressionChanged();
   void fullDesktopVisualizerActiveChanged();
+  void expandedFeaturesActiveChanged();
 
  private:
   // SynthDesignerHost.
@@ -199,6 +203,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   SynthVisualFrame visualFrame_;
   bool restoringTrackSound_ = false;
   bool expandedFeaturesActive_ = false;
+  std::set<QString> expandedSurfaces_;
   bool showsTracks_ = false;
   bool isActive_ = false;
   std::optional<QString> audioError_;

@@ -14,8 +14,10 @@
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/DesktopContentMetrics.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthViewStyle.h"
+#include "app/synth/views/FullDesktopSynthesizerView.h"
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
@@ -212,6 +214,12 @@ void installSynthesizerViews() {
       return frame;
     }
     return new DesktopSynthesizerModule(model, *synthesizer, parent);
+  });
+  registerGlyphSymbol(QStringLiteral("waveform.path"), QStringLiteral("\u223F"));
+  registerFullDesktopModuleView(DesktopModule::synthesizer, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* synthesizer = dynamic_cast<SynthesizerService*>(model.synthesizer());
+    if (synthesizer == nullptr) return nullptr;
+    return new FullDesktopSynthesizerView(model, *synthesizer, parent);
   });
 }
 

@@ -16,6 +16,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/SynthBackdropLayer.h"
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
@@ -178,6 +179,13 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   keyboard_ = new SynthMiniKeyboard(synthesizer_, lower, upper, this);
   card->addWidget(keyboard_);
 
+  // Behind the card: the moving backdrop, then the card's fill.
+  cardFill_ = new SynthCardFill(this);
+  cardFill_->lower();
+  backdrop_ = new SynthBackdropLayer(model_, synthesizer_, SynthBackdropLayer::Host::expanded, this);
+  backdrop_->lower();
+  connect(&synthesizer_, &SynthesizerService::generatedVisualizerChanged, this,
+          &ExpandedSynthesizerRoot::refreshCardFill);
   connect(&synthesizer_, &SynthesizerService::soundChanged, this, &ExpandedSynthesizerRoot::refreshSound);
   connect(&synthesizer_, &SynthesizerService::midiSourceNamesChanged, this, &ExpandedSynthesizerRoot::refreshMIDI);
   connect(&synthesizer_, &SynthesizerService::showsTracksChanged, this, &ExpandedSynthesizerRoot::refreshPage);
@@ -199,7 +207,7 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
 }
 
 ExpandedSynthesizerRoot::~ExpandedSynthesizerRoot() {
-  if (registered_) synthesizer_.setExpandedFeaturesActive(false);
+  if (registered_) synthesizer_.setExpandedSurface(QStringLiteral("workspace"), false);
 }
 
 void ExpandedSynthesizerRoot::showEvent(QShowEvent* event) {
@@ -216,7 +224,7 @@ void ExpandedSynthesizerRoot::refreshSurface() {
   const bool wanted = isVisible() && model_.synthesizerIsExpanded() && !model_.fullDesktopModule();
   if (wanted == registered_) return;
   registered_ = wanted;
-  synthesizer_.setExpandedFeaturesActive(wanted);
+  synthesizer_.setExpandedSurface(QStringLiteral("workspace"), wanted);
   // Shown, the panel plays: the service starts as the card does.
   if (wanted) synthesizer_.setActive(true);
 }
@@ -246,6 +254,7 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   keyboard_->setInk(ink);
   refreshSound();
   refreshMIDI();
+  refreshCardFill();
 }
 
 void ExpandedSynthesizerRoot::refreshSound() {
@@ -261,6 +270,14 @@ void ExpandedSynthesizerRoot::refreshSound() {
   refreshPage();
 }
 
+void ExpandedSynthesizerRoot::refreshCardFill() {
+  const QColor surface = modulePalette(model_).surface;
+  std::optional<QColor> fill;
+  if (synthesizer_.showsTracks()) fill = withAlpha(surface, 0.80);
+  else if (synthesizer_.generatedVisualizer() == SynthGeneratedVisualizer::abstract) fill = withAlpha(surface, 0.68);
+  cardFill_->setFill(fill, std::nullopt);
+}
+
 void ExpandedSynthesizerRoot::refreshMIDI() {
   midiText_->setText(synthExpandedMIDIStatus(static_cast<int>(synthesizer_.midiSourceNames().size())));
 }
@@ -270,6 +287,7 @@ void ExpandedSynthesizerRoot::refreshPage() {
   tracks_->setText(tracks ? tr("Instrument") : tr("Tracks"));
   pages_->setCurrentIndex(tracks ? 1 : 0);
   visualizer_->setVisible(!tracks);
+  refreshCardFill();
   const bool tall = synthesizer_.isDrumKitSelected() || !tracks;
   keyboard_->setFixedHeight(tall ? 96 : 62);
 }

@@ -22,6 +22,8 @@ class AppModel;
 class HoverButton;
 class SynthControlGrid;
 class SynthInstrumentEditor;
+class SynthBackdropLayer;
+class SynthCardFill;
 class SynthVisualizerMenu;
 class SynthMiniKeyboard;
 class SynthOctaveButton;
@@ -71,6 +73,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthComputerKeyboardHint* hint() const { return hint_; }
   SynthInstrumentEditor* instrumentEditor() const { return editor_; }
   SynthControlGrid* controlGrid() const { return grid_; }
+  SynthBackdropLayer* backdrop() const { return backdrop_; }
   // Whether it holds the service's expanded features on.
   bool registersSurface() const { return registered_; }
 
@@ -84,6 +87,7 @@ class ExpandedSynthesizerRoot : public QWidget {
   void refreshMIDI();
   void refreshPage();
   void refreshSurface();
+  void refreshCardFill();
 
   AppModel& model_;
   SynthesizerService& synthesizer_;
@@ -100,6 +104,8 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthInstrumentEditor* editor_;
   SynthComputerKeyboardHint* hint_;
   SynthMiniKeyboard* keyboard_;
+  SynthBackdropLayer* backdrop_;
+  SynthCardFill* cardFill_;
   bool registered_ = false;
 };
 

@@ -102,8 +102,7 @@ void WindowOcclusion::scheduleChange() {
   });
 }
 
-bool WindowOcclusion::isCovered(QScreen* screen) {
-  if (screen == nullptr || occlusionConnection() == nullptr) return false;
+const WindowOcclusion::Snapshot& WindowOcclusion::current() {
   if (!snapshot_) {
     snapshot_ = read();
     if (!invalidationPending_) {
@@ -114,6 +113,28 @@ bool WindowOcclusion::isCovered(QScreen* screen) {
       });
     }
   }
+  return *snapshot_;
+}
+
+bool WindowOcclusion::isCovered(QWindow* window) {
+  if (window == nullptr || window->handle() == nullptr || occlusionConnection() == nullptr) return false;
+  const Snapshot& snapshot = current();
+  const WId id = window->winId();
+  const auto found = std::ranges::find_if(snapshot.stacking, [id](const auto& entry) { return entry.first == id; });
+  if (found == snapshot.stacking.end()) return false;
+  std::vector<QRect> above;
+  for (auto entry = std::next(found); entry != snapshot.stacking.end(); ++entry)
+    if (entry->second) above.push_back(snapshot.windows[*entry->second]);
+  const QRect logical = window->geometry();
+  const double ratio = window->devicePixelRatio();
+  const QRect area(QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio)),
+                   QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+  return windowsCover(area, above);
+}
+
+bool WindowOcclusion::isCovered(QScreen* screen) {
+  if (screen == nullptr || occlusionConnection() == nullptr) return false;
+  current();
   const QRect logical = screen->geometry();
   const double ratio = screen->devicePixelRatio();
   QRect area(QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio)),
@@ -166,6 +187,7 @@ WindowOcclusion::Snapshot WindowOcclusion::read() const {
       backdrops.push_back(static_cast<xcb_window_t>(window->winId()));
   const auto current = cardinals(connection, root, atoms.currentDesktop);
   for (const xcb_window_t window : candidates) {
+    snapshot.stacking.emplace_back(static_cast<WId>(window), std::nullopt);
     if (std::ranges::find(backdrops, window) != backdrops.end()) continue;
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
@@ -193,6 +215,7 @@ WindowOcclusion::Snapshot WindowOcclusion::read() const {
                                         nullptr),
         &std::free);
     if (!origin) continue;
+    snapshot.stacking.back().second = snapshot.windows.size();
     snapshot.windows.emplace_back(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
   }
   return snapshot;

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QRect>
 #include <QScreen>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -39,14 +40,21 @@ class WindowOcclusion final : public QObject, public QAbstractNativeEventFilter 
 
   bool isCovered(QScreen* screen);
   bool isVisible(QScreen* screen) { return !isCovered(screen); }
+  // Whether the windows stacked above `window` together cover it; a window
+  // the stacking does not list is never covered.
+  bool isCovered(QWindow* window);
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   struct Snapshot {
     std::vector<QRect> windows;  // device pixels, root coordinates
+    // Every listed window bottom to top, with the index of its rectangle in
+    // `windows` when it covers.
+    std::vector<std::pair<WId, std::optional<std::size_t>>> stacking;
     std::optional<QRect> workArea;
   };
+  const Snapshot& current();
   Snapshot read() const;
   void scheduleChange();
 

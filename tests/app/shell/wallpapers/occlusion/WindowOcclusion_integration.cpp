@@ -118,6 +118,13 @@ TEST(OcclusionChild, OnTheDummyScreens) {
   auto second = windowAt(QRect(800, 0, 800, 1000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return occlusion.isCovered(left); }, 10000));
   EXPECT_FALSE(occlusion.isCovered(right));
+  // One window: only the windows stacked above it count.
+  EXPECT_FALSE(occlusion.isCovered(first->windowHandle()));
+  auto over = windowAt(QRect(0, 0, 800, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return occlusion.isCovered(first->windowHandle()); }, 10000));
+  EXPECT_FALSE(occlusion.isCovered(over->windowHandle()));
+  over->hide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !occlusion.isCovered(first->windowHandle()); }, 10000));
 
   // A see-through panel over the whole screen, as the onboarding's flight
   // panel is: once a plain window over it goes, the screen is visible again

@@ -1,0 +1,240 @@
+#include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/wallpapers/AnimatedWallpaperRenderer.h"
+#include "app/synth/visualizers/SynthInstrumentGlyph.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
+#include "app/synth/visualizers/SynthVisualizerVisibilityProbe.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double fallbackHue = 0.58;
+constexpr double fallbackOpacity = 0.24;
+constexpr double fallbackElevation = 0.58;
+constexpr double fallbackTilt = 0.52;
+constexpr int fallbackDetail = 18;
+
+double liftedHeight(double height) { return std::max(height, 480.0); }
+
+}  // namespace
+
+void drawSynthFallbackTerrain(QPainter& painter, const QSizeF& size, const FractalTerrainHeightMap& base,
+                              double elapsed) {
+  using namespace AnimatedWallpaperRenderer;
+  const double width = size.width(), height = size.height();
+  const double angle = 0.34 * elapsed;
+  const double s = std::sin(angle), c = std::cos(angle);
+  const double scale = 0.285 * std::min(width, height);
+  const double x0 = width / 2, y0 = 0.53 * height;
+  constexpr int stride = fallbackDetail + 1;
+  std::vector<ProjectedTerrainPoint> points;
+  points.reserve(stride * stride);
+  for (int row = 0; row < stride; ++row) {
+    const double v = static_cast<double>(row) / fallbackDetail;
+    for (int column = 0; column < stride; ++column) {
+      const double u = static_cast<double>(column) / fallbackDetail;
+      const double x = 2 * u - 1, z = 2 * v - 1;
+      const double rx = c * x - s * z, rz = c * z + s * x;
+      const double h = base.sample(u, v);
+      points.push_back({{x0 + scale * rx, y0 + fallbackTilt * scale * rz - 0.46 * fallbackElevation * scale * h}, rz, h});
+    }
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(Qt::NoPen);
+  for (const TerrainCellIndex& cell : terrainCellOrder(points, fallbackDetail)) {
+    const int i = cell.topLeft;
+    const auto& p0 = points[static_cast<std::size_t>(i)];
+    const auto& p1 = points[static_cast<std::size_t>(i + 1)];
+    const auto& p2 = points[static_cast<std::size_t>(i + stride + 1)];
+    const auto& p3 = points[static_cast<std::size_t>(i + stride)];
+    const double t =
+        std::clamp((p0.elevation + p1.elevation + p2.elevation + p3.elevation) / 4 * 0.5 + 0.5, 0.0, 1.0);
+    const double lit = 0.55 + 0.34 * (p0.elevation - p2.elevation) + 0.16 * (p1.elevation - p3.elevation);
+    const double hue = std::fmod(1 + fallbackHue + 0.1 * (t - 0.5), 1.0);
+    const double b = lit >= 0 ? 0.12 * std::min(lit, 1.0) : 0;
+    painter.setBrush(QColor::fromHsvF(static_cast<float>(hue), static_cast<float>(0.28 + 0.18 * t),
+                                      static_cast<float>(std::min(1.0, 0.6 + 0.2 * t + b)),
+                                      static_cast<float>(fallbackOpacity * 0.7)));
+    const QPolygonF quad{QPointF(p0.position.x, p0.position.y), QPointF(p1.position.x, p1.position.y),
+                         QPointF(p2.position.x, p2.position.y), QPointF(p3.position.x, p3.position.y)};
+    painter.drawPolygon(quad, Qt::WindingFill);
+  }
+  QPainterPath grid;
+  for (int row = 0; row < stride; ++row)
+    for (int column = 0; column < stride; ++column) {
+      const auto& point = points[static_cast<std::size_t>(row * stride + column)].position;
+      if (column == 0) grid.moveTo(point.x, point.y);
+      else grid.lineTo(point.x, point.y);
+    }
+  for (int column = 0; column < stride; ++column)
+    for (int row = 0; row < stride; ++row) {
+      const auto& point = points[static_cast<std::size_t>(row * stride + column)].position;
+      if (row == 0) grid.moveTo(point.x, point.y);
+      else grid.lineTo(point.x, point.y);
+    }
+  QPen pen(QColor::fromHsvF(static_cast<float>(fallbackHue), 0.24f, 1.0f, static_cast<float>(fallbackOpacity * 0.48)),
+           0.55, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  pen.setMiterLimit(10);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(pen);
+  painter.drawPath(grid);
+  painter.restore();
+}
+
+SynthGeneratedVisualizerView::SynthGeneratedVisualizerView(SynthesizerService& synthesizer, bool dark,
+                                                           double intensity, std::optional<bool> viewportVisible,
+                                                           QWidget* parent)
+    : QWidget(parent),
+      synthesizer_(synthesizer),
+      dark_(dark),
+      intensity_(intensity),
+      viewportVisible_(viewportVisible),
+      baseTerrain_(synthTerrainSeed, 0.55),
+      started_(SynthVisualizerEnvironment::shared().clock().uptime()) {
+  setObjectName(QStringLiteral("synthGeneratedVisualizer"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(QString());
+  probe_ = new SynthVisualizerVisibilityProbe(*this, [this](bool visible) {
+    if (visible_ == visible) return;
+    visible_ = visible;
+    refreshGate();
+  });
+  auto& environment = SynthVisualizerEnvironment::shared();
+  for (auto signal : {&SynthVisualizerEnvironment::activityChanged, &SynthVisualizerEnvironment::reducesMotionChanged})
+    connect(&environment, signal, this, &SynthGeneratedVisualizerView::refreshGate);
+  for (auto signal : {&SynthesizerService::isActiveChanged, &SynthesizerService::expandedFeaturesActiveChanged,
+                      &SynthesizerService::showsTracksChanged})
+    connect(&synthesizer_, signal, this, &SynthGeneratedVisualizerView::refreshGate);
+  connect(&synthesizer_, &SynthesizerService::generatedVisualizerChanged, this, [this] {
+    resetClocks();
+    refreshGate();
+    update();
+  });
+  // A still frame follows the sound; a running one redraws anyway.
+  for (auto signal : {&SynthesizerService::soundChanged, &SynthesizerService::abstractExpressionChanged})
+    connect(&synthesizer_, signal, this, [this] {
+      if (!timer_) update();
+    });
+  connect(&synthesizer_.soundDesigner(), &SynthInstrumentDesigner::changed, this, [this] {
+    if (!timer_) update();
+  });
+  refreshGate();
+}
+
+SynthGeneratedVisualizerView::~SynthGeneratedVisualizerView() = default;
+
+void SynthGeneratedVisualizerView::setDark(bool dark) {
+  if (dark_ == dark) return;
+  dark_ = dark;
+  update();
+}
+
+bool SynthGeneratedVisualizerView::isAnimating() const {
+  const auto& environment = SynthVisualizerEnvironment::shared();
+  return viewportVisible_.value_or(visible_) && environment.isAwake() && environment.isSessionActive() &&
+         !environment.reducesMotion() && synthesizer_.isActive() && synthesizer_.expandedFeaturesActive() &&
+         !synthesizer_.showsTracks() && synthesizer_.generatedVisualizer() != SynthGeneratedVisualizer::off;
+}
+
+bool SynthGeneratedVisualizerView::hasRunningTimer() const { return timer_ && timer_->isActive(); }
+
+void SynthGeneratedVisualizerView::resetClocks() {
+  terrain_.resetClock();
+  abstract_.reset();
+}
+
+void SynthGeneratedVisualizerView::refreshGate() {
+  const bool animating = isAnimating();
+  if (animating == static_cast<bool>(timer_)) return;
+  if (animating) {
+    timer_ = std::make_unique<QTimer>();
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(1000 / 30);
+    connect(timer_.get(), &QTimer::timeout, this, [this] { update(); });
+    timer_->start();
+  } else {
+    timer_.reset();
+    resetClocks();
+  }
+  update();
+}
+
+void SynthGeneratedVisualizerView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  resetClocks();
+}
+
+void SynthGeneratedVisualizerView::paintEvent(QPaintEvent*) {
+  const bool still = !timer_;
+  const double date = still ? 0 : SynthVisualizerEnvironment::shared().clock().uptime();
+  // The picture is soft: frames are drawn at half size and scaled up, a
+  // quarter of the pixels to fill on the CPU.
+  const QSize reduced((width() + 1) / 2, (height() + 1) / 2);
+  if (frame_.size() != reduced) frame_ = QImage(reduced, QImage::Format_ARGB32_Premultiplied);
+  frame_.fill(Qt::transparent);
+  {
+    QPainter reducedPainter(&frame_);
+    reducedPainter.scale(0.5, 0.5);
+    render(reducedPainter, size(), still, date);
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(rect(), frame_);
+}
+
+void SynthGeneratedVisualizerView::render(QPainter& painter, const QSizeF& size, bool still, double date) {
+  const auto mode = synthesizer_.generatedVisualizer();
+  if (mode == SynthGeneratedVisualizer::off || !(size.width() > 0) || !(size.height() > 0)) return;
+  static const SynthVisualFrame silent;
+  const SynthVisualFrame& frame = still ? silent : synthesizer_.visualFrame();
+  const double elapsed = still ? 0 : date - started_;
+  const auto& design = synthesizer_.soundDesign();
+  const auto& designer = synthesizer_.soundDesigner();
+  const std::span<const float> peaks(designer.samplePeaks());
+  const SynthGenerationStamp generation = designer.generationTime();
+  painter.setClipRect(QRectF(QPointF(0, 0), size));
+  const double lifted = liftedHeight(size.height());
+  if (!design || !design->source) {
+    if (mode == SynthGeneratedVisualizer::terrain) {
+      painter.save();
+      painter.translate(0, (size.height() - lifted) / 2);
+      drawSynthFallbackTerrain(painter, QSizeF(size.width(), lifted), baseTerrain_, elapsed);
+      painter.restore();
+    } else {
+      drawInstrumentGlyph(painter, size, synthesizer_.instrument(), frame, elapsed, intensity_,
+                          dark_ ? QColor(Qt::white) : QColor(Qt::black), QColor(Qt::cyan));
+    }
+    return;
+  }
+  if (mode == SynthGeneratedVisualizer::abstract) {
+    abstract_.update(*design, synthesizer_.abstractExpression(), peaks, generation, synthesizer_.brightness(),
+                     synthesizer_.motion());
+    if (still) abstract_.reset();
+    else abstract_.advance(date, frame);
+    std::optional<double> age;
+    if (generation) age = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - *generation) / 1000;
+    abstract_.draw(painter, size, intensity_, dark_, still, age);
+    return;
+  }
+  painter.save();
+  painter.translate(0, (size.height() - lifted) / 2);
+  terrain_.update(*design, peaks, generation, baseTerrain_, nullptr, elapsed, synthesizer_.brightness());
+  if (still) terrain_.resetClock();
+  else terrain_.advance(date, frame);
+  terrain_.draw(painter, QSizeF(size.width(), lifted), still, nullptr, std::nullopt, intensity_);
+  painter.restore();
+}
+
+}  // namespace Orvanta

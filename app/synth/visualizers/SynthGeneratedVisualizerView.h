@@ -1,0 +1,76 @@
+#pragma once
+// A decorative, full-bleed drawing of the synthesizer's current sound: the
+// terrain or an abstract expression as the service's generatedVisualizer
+// says, from the live visual frame; without a designed sound a turning
+// wireframe of the base terrain or the instrument's glyph. It animates at
+// 30 Hz only while the gate holds (seen, machine awake, session in front,
+// no reduced motion, the synthesizer active with its expanded features, no
+// track list, mode not off); otherwise it holds one still frame and no
+// timer object exists at all. Takes no pointer input.
+//
+// Owner: the view that places it. Thread: main thread only.
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "app/synth/visualizers/SynthAbstractState.h"
+#include "app/synth/visualizers/SynthTerrainState.h"
+
+class QTimer;
+
+namespace Orvanta {
+
+class SynthVisualizerVisibilityProbe;
+
+// The wireframe shown for terrain without a designed sound, at `elapsed`
+// seconds (0 for a still frame), on a canvas of `size` already lifted to
+// 480 points of height.
+void drawSynthFallbackTerrain(QPainter& painter, const QSizeF& size, const FractalTerrainHeightMap& base,
+                              double elapsed);
+
+class SynthGeneratedVisualizerView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `viewportVisible`, when given, stands in for the probe's answer.
+  SynthGeneratedVisualizerView(SynthesizerService& synthesizer, bool dark, double intensity,
+                               std::optional<bool> viewportVisible = std::nullopt, QWidget* parent = nullptr);
+  ~SynthGeneratedVisualizerView() override;
+
+  void setDark(bool dark);
+  bool isAnimating() const;
+  bool hasRunningTimer() const;
+  void resetClocks();
+
+  const SynthTerrainState& terrainState() const { return terrain_; }
+  const SynthAbstractState& abstractState() const { return abstract_; }
+  bool probeReportsVisible() const { return visible_; }
+
+  // Draws one rendering as the view would: `date` on the environment's
+  // clock, or a still frame.
+  void render(QPainter& painter, const QSizeF& size, bool still, double date);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void refreshGate();
+
+  SynthesizerService& synthesizer_;
+  bool dark_;
+  const double intensity_;
+  const std::optional<bool> viewportVisible_;
+  SynthTerrainState terrain_;
+  SynthAbstractState abstract_;
+  const FractalTerrainHeightMap baseTerrain_;
+  const double started_;
+  bool visible_ = false;
+  std::unique_ptr<QTimer> timer_;
+  QImage frame_;
+  SynthVisualizerVisibilityProbe* probe_;
+};
+
+}  // namespace Orvanta

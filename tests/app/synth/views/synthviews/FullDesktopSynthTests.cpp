@@ -1,0 +1,94 @@
+// The full-desktop synthesizer offscreen: Rado Redozuz gives it once the
+// synthesizer's views are installed (and nothing for rorirEvizar), its four
+// octaves, its MIDI status, and its surface, which makes the visualizer the
+// full-desktop one and leaves the synthesizer on when it goes.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/model/AppModel.h"
+#include "app/shell/model/AppModelServices.h"
+#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/synth/instrument-editor/SynthVisualizerMenu.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/synth/views/FullDesktopSynthesizerView.h"
+#include "app/synth/views/SynthBackdropLayer.h"
+#include "app/synth/views/SynthKeyboard.h"
+#include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class FullDesktopSynthTest : public OrvantaTest::SynthServiceTest {
+ protected:
+  void SetUp() override {
+    SynthServiceTest::SetUp();
+    AppModelServices services;
+    auto owned = std::make_unique<SynthesizerService>(*defaults, false, false);
+    synth = owned.get();
+    services.synthesizer = std::move(owned);
+    model = std::make_unique<AppModel>(*defaults, std::move(services));
+    installSynthesizerViews();
+  }
+  void TearDown() override {
+    model.reset();
+    SynthServiceTest::TearDown();
+  }
+
+  SynthesizerService* synth = nullptr;
+  std::unique_ptr<AppModel> model;
+};
+
+TEST_F(FullDesktopSynthTest, RadoRedozuzShowsTheSynthesizerAndNothingForRorirEvizar) {
+  QWidget parent;
+  QWidget* view = fullDesktopModuleView(DesktopModule::synthesizer, *model, &parent);
+  EXPECT_NE(qobject_cast<FullDesktopSynthesizerView*>(view), nullptr);
+  QWidget* retired = fullDesktopModuleView(DesktopModule::rorirEvizar, *model, &parent);
+  EXPECT_EQ(qobject_cast<GenericFullDesktopModuleView*>(retired), nullptr);
+  EXPECT_TRUE(retired->children().isEmpty());
+  EXPECT_NE(qobject_cast<GenericFullDesktopModuleView*>(fullDesktopModuleView(DesktopModule::djDeck, *model, &parent)),
+            nullptr);
+}
+
+TEST_F(FullDesktopSynthTest, FourOctavesFromTheClampedOctaveAndTheMIDIStatus) {
+  EXPECT_EQ(synthFullDesktopNoteRange(0), std::make_pair(0, 48));
+  EXPECT_EQ(synthFullDesktopNoteRange(4), std::make_pair(36, 84));
+  EXPECT_EQ(synthFullDesktopNoteRange(8), std::make_pair(72, 120));
+  EXPECT_EQ(synthFullDesktopMIDIStatus(0), QStringLiteral("MIDI OMNI · READY"));
+  EXPECT_EQ(synthFullDesktopMIDIStatus(1), QStringLiteral("MIDI OMNI · 1 CONNECTED"));
+
+  FullDesktopSynthesizerView view(*model, *synth);
+  EXPECT_EQ(view.midiStatus()->text(), QStringLiteral("MIDI OMNI · READY"));
+  EXPECT_EQ(std::make_pair(view.keyboard()->lower(), view.keyboard()->upper()), std::make_pair(36, 84));
+  synth->setKeyboardOctave(6);
+  EXPECT_EQ(std::make_pair(view.keyboard()->lower(), view.keyboard()->upper()), std::make_pair(60, 108));
+}
+
+TEST_F(FullDesktopSynthTest, ItsSurfaceMakesTheVisualizerFullDesktopAndLeavesTheSynthesizerOn) {
+  auto view = std::make_unique<FullDesktopSynthesizerView>(*model, *synth);
+  view->resize(1200, 800);
+  EXPECT_FALSE(synth->fullDesktopVisualizerActive());
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  EXPECT_TRUE(synth->isActive());
+  EXPECT_TRUE(synth->fullDesktopVisualizerActive());
+  EXPECT_TRUE(synth->expandedFeaturesActive());
+  // A plain sound: the fluid backdrop; the studio: none, and no menu.
+  EXPECT_EQ(view->backdrop()->kind(), SynthBackdropKind::fluid);
+  synth->setShowsTracks(true);
+  EXPECT_EQ(view->backdrop()->kind(), SynthBackdropKind::none);
+  EXPECT_TRUE(view->visualizerMenu()->isHidden());
+  synth->setShowsTracks(false);
+  view->hide();
+  EXPECT_FALSE(synth->fullDesktopVisualizerActive());
+  EXPECT_FALSE(synth->expandedFeaturesActive());
+  EXPECT_TRUE(synth->isActive());
+  view.reset();
+  EXPECT_FALSE(synth->fullDesktopVisualizerActive());
+}
+
+}  // namespace
