@@ -14,6 +14,7 @@
 #include "app/synth/SynthesizerControlling.h"
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 
 namespace Orvanta {
@@ -27,6 +28,7 @@ class SynthMiniKeyboard;
 class SynthOctaveButton;
 class SynthPresetButton;
 class SynthSignalLine;
+class SynthTrackWorkspace;
 class SynthesizerService;
 
 // The keys the expanded view shows: two octaves from 12 × octave, the octave
@@ -70,6 +72,8 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthMiniKeyboard* keyboard() const { return keyboard_; }
   SynthComputerKeyboardHint* hint() const { return hint_; }
   SynthInstrumentEditor* instrumentEditor() const { return editor_; }
+  // None until the Tracks page was first shown.
+  SynthTrackWorkspace* trackWorkspace() const { return workspace_; }
   SynthControlGrid* controlGrid() const { return grid_; }
   // Whether it holds the service's expanded features on.
   bool registersSurface() const { return registered_; }
@@ -100,6 +104,8 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthInstrumentEditor* editor_;
   SynthComputerKeyboardHint* hint_;
   SynthMiniKeyboard* keyboard_;
+  QScrollArea* studio_;
+  SynthTrackWorkspace* workspace_ = nullptr;
   bool registered_ = false;
 };
 
