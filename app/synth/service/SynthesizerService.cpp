@@ -70,6 +70,7 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
   connectDesigner();
   pushParametersToRenderer();
   if (startsMIDI) makeMIDIInput(nullptr);
+  refreshStatus();
 }
 
 SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings,
@@ -79,6 +80,7 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
   connectDesigner();
   pushParametersToRenderer();
   makeMIDIInput(std::move(midiBackend));
+  refreshStatus();
 }
 
 SynthesizerService::~SynthesizerService() {

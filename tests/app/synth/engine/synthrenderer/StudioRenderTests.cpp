@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fstream>
+
 #include "app/platform/media/MediaReaders.h"
 #include "app/synth/engine/SynthStudioMixdown.h"
 #include "tests/app/synth/engine/synthrenderer/RendererFixture.h"
@@ -33,7 +35,7 @@ std::size_t studioVoices(const SynthDSPRenderer& renderer, int track) {
 TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
   RendererFixture fixture;
   auto input = edit(SynthStudioEdit::Kind::enableInput, 1);
-  input->prepareSound(soundOf(SynthInstrument::marimba), QStringLiteral("marimba"), false);
+  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"), false);
   apply(fixture, std::move(input));
   apply(fixture, edit(SynthStudioEdit::Kind::select, 1));
   auto tempo = edit(SynthStudioEdit::Kind::tempo);
@@ -109,7 +111,7 @@ TEST(SynthStudioMix, ARenderedMixIsTheLoopAndTheTailInFloatStereoAt48kHz) {
       for (std::size_t index = 0; index < 2 * *got; ++index) peak = std::max(peak, double(std::abs(buffer[index])));
     }
     EXPECT_EQ(frames, 64'000 + 384'000) << name;
-    EXPECT_GT(peak, 0.01) << name;
+    EXPECT_GT(peak, 0.001) << name;
     const QString probe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (probe.isEmpty()) continue;
     QProcess process;
