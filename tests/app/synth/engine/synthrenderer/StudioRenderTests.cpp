@@ -16,12 +16,12 @@ using namespace Orvanta;
 using OrvantaTest::RendererFixture;
 namespace fs = std::filesystem;
 
-void apply(RendererFixture& fixture, std::unique_ptr<SynthStudioEdit> edit) {
+void applyToStudio(RendererFixture& fixture, std::unique_ptr<SynthStudioEdit> edit) {
   fixture.renderer.apply(std::move(edit));
   fixture.drain();
 }
 
-std::unique_ptr<SynthStudioEdit> edit(SynthStudioEdit::Kind kind, int track = 0) {
+std::unique_ptr<SynthStudioEdit> studioEdit(SynthStudioEdit::Kind kind, int track = 0) {
   return SynthStudioEdit::make(kind, track);
 }
 
@@ -34,18 +34,18 @@ std::size_t studioVoices(const SynthDSPRenderer& renderer, int track) {
 // A loop of one bar at 180 bpm is 64,000 frames.
 TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
   RendererFixture fixture;
-  auto input = edit(SynthStudioEdit::Kind::enableInput, 1);
+  auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
   input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"), false);
-  apply(fixture, std::move(input));
-  apply(fixture, edit(SynthStudioEdit::Kind::select, 1));
-  auto tempo = edit(SynthStudioEdit::Kind::tempo);
+  applyToStudio(fixture, std::move(input));
+  applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
+  auto tempo = studioEdit(SynthStudioEdit::Kind::tempo);
   tempo->bpm = 180;
   tempo->bars = 1;
-  apply(fixture, std::move(tempo));
-  auto loop = edit(SynthStudioEdit::Kind::songMode);
+  applyToStudio(fixture, std::move(tempo));
+  auto loop = studioEdit(SynthStudioEdit::Kind::songMode);
   loop->flag = false;
-  apply(fixture, std::move(loop));
-  auto take = edit(SynthStudioEdit::Kind::record, 1);
+  applyToStudio(fixture, std::move(loop));
+  auto take = studioEdit(SynthStudioEdit::Kind::record, 1);
   SynthStudioEdit* raw = take.get();
   fixture.renderer.apply(std::move(take));
   ASSERT_TRUE(raw->accepted);
@@ -74,7 +74,7 @@ TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack
   EXPECT_EQ(found->note, 64);
 
   // Stopped, the track's notes let go.
-  apply(fixture, edit(SynthStudioEdit::Kind::stop));
+  applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::stop));
   fixture.render(256);
   EXPECT_FALSE(fixture.renderer.studio().playing);
   for (const SynthVoice& voice : fixture.renderer.voices())

@@ -9,13 +9,13 @@ using namespace Orvanta;
 using OrvantaTest::SynthServiceTest;
 namespace fs = std::filesystem;
 
-using Outcome = std::expected<void, QString>;
+using StudioOutcome = std::expected<void, QString>;
 
-QCoro::Task<void> keep(QCoro::Task<Outcome> task, std::optional<Outcome>* into) { *into = co_await task; }
+QCoro::Task<void> keepOutcome(QCoro::Task<StudioOutcome> task, std::optional<StudioOutcome>* into) { *into = co_await task; }
 
-Outcome finished(QCoro::Task<Outcome> task) {
-  std::optional<Outcome> outcome;
-  auto waiting = keep(std::move(task), &outcome);
+StudioOutcome finishedOutcome(QCoro::Task<StudioOutcome> task) {
+  std::optional<StudioOutcome> outcome;
+  auto waiting = keepOutcome(std::move(task), &outcome);
   EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000));
   return outcome.value_or(std::unexpected(QStringLiteral("timed out")));
 }
@@ -54,7 +54,7 @@ TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionCom
     QSignalSpy busy(&synth, &SynthesizerService::studioBusyChanged);
     auto saving = synth.saveSession(package);
     EXPECT_TRUE(synth.studioBusy());
-    const Outcome saved = finished(std::move(saving));
+    const StudioOutcome saved = finishedOutcome(std::move(saving));
     ASSERT_TRUE(saved) << saved.error().toStdString();
     EXPECT_FALSE(synth.studioBusy());
     EXPECT_EQ(busy.count(), 2);
@@ -62,7 +62,7 @@ TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionCom
 
   auto& synth = restart(false);
   EXPECT_EQ(synth.studioStatus().tracks[1].noteCount, 0);
-  const Outcome opened = finished(synth.loadSession(package));
+  const StudioOutcome opened = finishedOutcome(synth.loadSession(package));
   ASSERT_TRUE(opened) << opened.error().toStdString();
   const SynthStudioStatus& status = synth.studioStatus();
   EXPECT_EQ(status.bpm, 180);
@@ -79,7 +79,7 @@ TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionCom
   EXPECT_DOUBLE_EQ(notes.note(1).beat, 1.5);
 
   // A package that does not read leaves the studio as it is.
-  const Outcome missing = finished(synth.loadSession(fs::path(folder.path().toStdString()) / "none.kestloop"));
+  const StudioOutcome missing = finishedOutcome(synth.loadSession(fs::path(folder.path().toStdString()) / "none.kestloop"));
   EXPECT_FALSE(missing);
   EXPECT_EQ(synth.studioStatus().tracks[1].noteCount, 2);
   EXPECT_FALSE(synth.studioBusy());

@@ -13,14 +13,14 @@ namespace {
 using namespace Orvanta;
 namespace fs = std::filesystem;
 
-fs::path pathIn(const QTemporaryDir& folder, const char* name) { return fs::path(folder.path().toStdString()) / name; }
+fs::path packagePathIn(const QTemporaryDir& folder, const char* name) { return fs::path(folder.path().toStdString()) / name; }
 
-std::string textOf(const fs::path& file) {
+std::string packageTextOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeText(const fs::path& file, const std::string& text) {
+void writePackageText(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
@@ -62,7 +62,7 @@ SynthStudioSnapshot sampleSnapshot() {
 
 TEST(SynthStudioPackage, ASessionReadsBackWholeAndAnEarlierPackageIsReplaced) {
   QTemporaryDir folder;
-  const fs::path package = pathIn(folder, "Song.kestloop");
+  const fs::path package = packagePathIn(folder, "Song.kestloop");
   SynthStudioSnapshot first = sampleSnapshot();
   first.document.bpm = 120;
   first.audio[2].reset();
@@ -99,11 +99,11 @@ TEST(SynthStudioPackage, ASessionReadsBackWholeAndAnEarlierPackageIsReplaced) {
 
 TEST(SynthStudioPackage, AFolderThatIsNoSessionIsNeverReplaced) {
   QTemporaryDir folder;
-  const fs::path other = pathIn(folder, "Photos");
+  const fs::path other = packagePathIn(folder, "Photos");
   fs::create_directory(other);
-  writeText(other / "keep.txt", "mine");
+  writePackageText(other / "keep.txt", "mine");
   EXPECT_FALSE(writeSynthStudioPackage(sampleSnapshot(), other));
-  EXPECT_EQ(textOf(other / "keep.txt"), "mine");
+  EXPECT_EQ(packageTextOf(other / "keep.txt"), "mine");
 }
 
 struct Tamper {
@@ -113,24 +113,24 @@ struct Tamper {
 };
 
 void replaceInSession(const fs::path& package, const std::string& from, const std::string& to) {
-  std::string text = textOf(package / "session.json");
+  std::string text = packageTextOf(package / "session.json");
   const auto at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from << " in " << text;
   text.replace(at, from.size(), to);
-  writeText(package / "session.json", text);
+  writePackageText(package / "session.json", text);
 }
 
 void writeFirstBeat(const fs::path& notes, double beat) {
-  std::string bytes = textOf(notes);
+  std::string bytes = packageTextOf(notes);
   std::memcpy(bytes.data() + 12, &beat, sizeof beat);
-  writeText(notes, bytes);
+  writePackageText(notes, bytes);
 }
 
 class SynthStudioPackageTamper : public ::testing::TestWithParam<Tamper> {};
 
 TEST_P(SynthStudioPackageTamper, EachCheckOfTheReader) {
   QTemporaryDir folder;
-  const fs::path package = pathIn(folder, "Song.kestloop");
+  const fs::path package = packagePathIn(folder, "Song.kestloop");
   ASSERT_TRUE(writeSynthStudioPackage(sampleSnapshot(), package));
   GetParam().change(package);
   const auto read = readSynthStudioPackage(package);
@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         Tamper{"untouched", [](const fs::path&) {}, true},
         Tamper{"olderMagic",
                [](const fs::path& p) {
-                 std::string bytes = textOf(p / "notes-0.midi-data");
+                 std::string bytes = packageTextOf(p / "notes-0.midi-data");
                  bytes.replace(0, 4, "KSN2");
-                 writeText(p / "notes-0.midi-data", bytes);
+                 writePackageText(p / "notes-0.midi-data", bytes);
                },
                true},
         Tamper{"tempoOutOfRange", [](const fs::path& p) { replaceInSession(p, "\"bpm\":180", "\"bpm\":200"); }, false},
@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& p) { replaceInSession(p, "\"noteCount\":10", "\"noteCount\":11"); }, false},
         Tamper{"notesTruncated",
                [](const fs::path& p) {
-                 const std::string bytes = textOf(p / "notes-0.midi-data");
-                 writeText(p / "notes-0.midi-data", bytes.substr(0, bytes.size() - 5));
+                 const std::string bytes = packageTextOf(p / "notes-0.midi-data");
+                 writePackageText(p / "notes-0.midi-data", bytes.substr(0, bytes.size() - 5));
                },
                false},
         Tamper{"fallingBeat", [](const fs::path& p) { writeFirstBeat(p / "notes-0.midi-data", 9.0); }, false},
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                false},
         Tamper{"badController",
                [](const fs::path& p) {
-                 writeText(p / "controllers-0.json", R"([{"beat":1,"channel":0,"controller":7,"value":300}])");
+                 writePackageText(p / "controllers-0.json", R"([{"beat":1,"channel":0,"controller":7,"value":300}])");
                },
                false},
         Tamper{"unknownInstrument",
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                  replaceInSession(p, "\"instrumentID\":\"drumKit\"", "\"instrumentID\":\"kazoo\"");
                },
                false},
-        Tamper{"sessionTooLarge", [](const fs::path& p) { writeText(p / "session.json", std::string(70'000, ' ')); },
+        Tamper{"sessionTooLarge", [](const fs::path& p) { writePackageText(p / "session.json", std::string(70'000, ' ')); },
                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
