@@ -63,7 +63,8 @@ TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack
   const SynthTrackNote note = track.notes->note(0);
   EXPECT_EQ(note.pitch, 64);
   EXPECT_NEAR(note.beat, 1.0, 0.01);
-  EXPECT_NEAR(note.duration, 0.5, 0.01);
+  // Blocks of 256 frames: the key is let go up to a block late.
+  EXPECT_NEAR(note.duration, 0.5, 0.02);
   EXPECT_EQ(fixture.renderer.readout().studio.tracks[1].noteCount, 1u);
 
   // The next pass plays it with the track's instrument, as studio playback.
