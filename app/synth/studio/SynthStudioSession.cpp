@@ -170,25 +170,6 @@ std::int64_t synthStudioLoopFrames(std::int64_t bpm, std::int64_t bars) {
   return static_cast<std::int64_t>(60.0 / static_cast<double>(bpm) * static_cast<double>(bars * 4) * 48'000.0);
 }
 
-SynthTrackInfoDocument synthTrackDocument(const SynthStudioTrack& track) {
-  SynthTrackInfoDocument row;
-  row.hasAudio = track.audio != nullptr;
-  row.muted = track.muted;
-  row.solo = track.solo;
-  row.gain = track.gain;
-  for (const SynthPedalDSP& pedal : track.pedals) row.pedals.push_back(pedal.settings());
-  row.sound = track.sound;
-  if (row.sound->design) row.sound->design->effects = row.pedals;
-  row.instrumentID = track.instrumentID;
-  row.drumVariation = track.drumVariation;
-  row.drumStyle = track.drumStyle;
-  row.drumKitSeed = track.drumKitSeed;
-  row.quantization = track.quantization;
-  row.noteCount = track.notes ? static_cast<std::int64_t>(track.notes->count()) : 0;
-  row.lengthBeats = track.contentEndBeat;
-  return row;
-}
-
 void restoreSynthStudio(SynthTrackStudio& studio, const SynthStudioSnapshot& snapshot) {
   const SynthStudioDocument& document = snapshot.document;
   studio.stop();

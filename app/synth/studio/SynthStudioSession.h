@@ -34,9 +34,6 @@ struct SynthStudioSnapshot {
   bool hasNotes() const;
 };
 
-// One track's row of the document, from its settings and content.
-SynthTrackInfoDocument synthTrackDocument(const SynthStudioTrack& track);
-
 // A stopped, rewound studio holding the snapshot's tracks (storages shared),
 // their effects made and, for a sounding track, prepared.
 void restoreSynthStudio(SynthTrackStudio& studio, const SynthStudioSnapshot& snapshot);
