@@ -73,14 +73,14 @@ TEST_F(SynthServiceOnPrivateSoundServer, ATakePlaysBackIsSavedReopenedAndExporte
   reopened.setActive(true);
   awaitStudio(reopened.openStudio(package));
   ASSERT_EQ(reopened.studioMessage(), QStringLiteral("Session opened. Press Play to hear it."));
-  EXPECT_EQ(reopened.studioStatus().tracks[1].noteCount, 1);
-  EXPECT_EQ(reopened.studioStatus().bpm, 180);
+  // The stream takes the opened studio within a block or two.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         reopened.refreshStatus();
         return reopened.studioStatus().tracks[1].noteCount == 1;
       },
       5'000));
+  EXPECT_EQ(reopened.studioStatus().bpm, 180);
 
   awaitStudio(reopened.saveStudio(mix, true));
   ASSERT_EQ(reopened.studioMessage(), QStringLiteral("Track mix exported."));
