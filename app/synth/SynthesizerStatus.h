@@ -312,17 +312,39 @@ inline bool matches(const SynthFactoryPreset& preset, const SynthParameters& par
 struct SynthTrackInfo {
   // Zero-based track index.
   int id = 0;
+  // Loop audio or notes, and not queued for a take.
   bool hasAudio = false;
+  // Recording, or still holding notes or a sustain pedal of its take.
   bool isRecording = false;
   bool isQueued = false;
+  bool muted = false;
+  bool solo = false;
+  double gain = 1;
   std::vector<SynthPedalSettings> pedals;
+  // A SynthInstrument's raw value, "drumKit" or "micSample".
+  QString instrumentID = QStringLiteral("aetherGlass");
+  double drumVariation = 0.35;
+  std::uint32_t drumKitSeed = 0;
+  std::int64_t micFrames = 0;
+  std::int64_t noteCount = 0;
+  std::int64_t automationCount = 0;
+  friend bool operator==(const SynthTrackInfo&, const SynthTrackInfo&) = default;
 };
 
 struct SynthStudioStatus {
   std::vector<SynthTrackInfo> tracks;
   bool playing = false;
+  // 0...1 through the loop, or through the song in song mode.
+  double position = 0;
   int bpm = 0;
   int bars = 0;
+  std::int64_t memoryBytes = 0;
+  bool songMode = false;
+  double beat = 0;
+  double lengthBeats = 0;
+  bool metronome = false;
+  std::optional<QString> message;
+  friend bool operator==(const SynthStudioStatus&, const SynthStudioStatus&) = default;
 };
 
 // The assistant's note-level score: beats are quarter notes from beat 0,

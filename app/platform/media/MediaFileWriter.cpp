@@ -42,11 +42,15 @@ const char* containerFormatName(MediaContainer container) {
       return "ipod";
     case MediaContainer::caf:
       return "caf";
+    case MediaContainer::wav:
+      return "wav";
   }
   return "mov";
 }
 
-bool containerMovesIndex(MediaContainer container) { return container != MediaContainer::caf; }
+bool containerMovesIndex(MediaContainer container) {
+  return container != MediaContainer::caf && container != MediaContainer::wav;
+}
 
 QString partialPathFor(const QString& path) {
   const QFileInfo target(path);

@@ -1,7 +1,7 @@
 #pragma once
 // Writing a media file: pictures encoded into one video track and float PCM
 // into one audio track, muxed as QuickTime (mov), MPEG-4 (mp4), iPod audio
-// (m4a) or Core Audio Format (caf). Frames go in with their presentation
+// (m4a), Core Audio Format (caf) or RIFF WAVE (wav, audio only). Frames go in with their presentation
 // times; finish() flushes the encoders and closes the file.
 //
 // Owner: the caller. The file is written under a hidden partial name beside
@@ -29,7 +29,7 @@
 
 namespace Orvanta {
 
-enum class MediaContainer { mov, mp4, ipod, caf };
+enum class MediaContainer { mov, mp4, ipod, caf, wav };
 
 struct MediaVideoEncoding {
   // FFmpeg's encoder: "libx264", "libx265".

@@ -102,8 +102,8 @@ void SynthDSPRenderer::receive(const SynthMIDIMessage& message) {
 }
 
 void SynthDSPRenderer::play(const SynthMIDIMessage& message, std::optional<std::uint64_t> scoreVoiceID,
-                            std::optional<int> trackID, bool, std::optional<std::uint64_t> generatedID) {
-  if (!trackID && liveTrack_) trackID = liveTrack_->index;
+                            std::optional<int> trackID, bool recordIntoStudio,
+                            std::optional<std::uint64_t> generatedID) {
   const std::uint8_t key = channelKey(std::visit([](const auto& m) { return m.channel; }, message.value), trackID);
   std::visit(
       [&](const auto& m) {
@@ -122,6 +122,28 @@ void SynthDSPRenderer::play(const SynthMIDIMessage& message, std::optional<std::
         }
       },
       message.value);
+  // Live playing belongs to the selected track, whose take records it.
+  if (recordIntoStudio && !trackID && studio_.midiEnabled) {
+    const std::optional<std::uint64_t> voice = scoreVoiceID ? scoreVoiceID : generatedID;
+    studio_.handleMIDIMessage(message, drumSeed_, static_cast<std::int64_t>(voice.value_or(0)), !voice);
+  }
+}
+
+void SynthDSPRenderer::StudioPlayer::startNote(int track, const SynthTrackNote& note) {
+  renderer.noteOn({note.channel, note.pitch, note.velocity}, {}, track, {}, &note);
+}
+
+void SynthDSPRenderer::StudioPlayer::controller(int track, std::uint8_t channel, std::uint8_t controller,
+                                                std::int64_t value) {
+  const auto clamped = static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
+  if (controller == 128) {
+    renderer.play(SynthMIDIMessage::pitchBend(channel, static_cast<int>(std::clamp<std::int64_t>(value, -8192, 8191))),
+                  {}, track, false);
+  } else if (controller == 129) {
+    renderer.play(SynthMIDIMessage::channelPressure(channel, clamped), {}, track, false);
+  } else {
+    renderer.play(SynthMIDIMessage::controlChange(channel, controller, clamped), {}, track, false);
+  }
 }
 
 void SynthDSPRenderer::noteOff(const SynthMIDIMessage::NoteOff& off, std::optional<int> trackID) {
@@ -212,8 +234,18 @@ void SynthDSPRenderer::enforceDesignedVoiceBudget(int cost) {
 }
 
 void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<std::uint64_t> scoreVoiceID,
-                              std::optional<int> trackID, std::optional<std::uint64_t> generatedID) {
-  const std::uint32_t seed = drumSeed_;
+                              std::optional<int> trackID, std::optional<std::uint64_t> generatedID,
+                              const SynthTrackNote* studioNote) {
+  const std::uint32_t seed = studioNote ? studioNote->seed : drumSeed_;
+  // A studio note plays its track's sound; live playing, once the studio
+  // takes input, the selected track's drum kit when it has one.
+  const SynthStudioTrack* track = nullptr;
+  if (trackID && *trackID >= 0 && *trackID < SynthTrackStudio::trackCount) {
+    track = &studio_.tracks[static_cast<std::size_t>(*trackID)];
+  } else if (!trackID && !scoreVoiceID && studio_.midiEnabled && studio_.selected >= 0 &&
+             studio_.selected < SynthTrackStudio::trackCount) {
+    track = &studio_.tracks[static_cast<std::size_t>(studio_.selected)];
+  }
   ++ageCounter_;
   if (recentCount_ == recentEventCount) {
     std::move(recent_.begin() + 1, recent_.end(), recent_.begin());
@@ -230,9 +262,11 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
     }
   }
 
-  const bool isDrum =
-      trackID && liveTrack_ && liveTrack_->index == *trackID && liveTrack_->kind == SynthLiveTrack::Kind::drumKit;
-  SynthDesignRuntime* runtime = isDrum ? nullptr : sound_->runtime.get();
+  const bool isDrum = track != nullptr && track->instrumentID == QLatin1StringView("drumKit");
+  // A track's designed sound plays only on the selected track, whose sound
+  // the renderer's mirrors.
+  const bool ownSound = !studioNote || *trackID == studio_.selected;
+  SynthDesignRuntime* runtime = isDrum || !ownSound ? nullptr : sound_->runtime.get();
   enforceDesignedVoiceBudget(designedCost(runtime));
   if (voices_.size() >= maximumVoices) removeVoice(stealVictim(false));
 
@@ -264,7 +298,13 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   voice.channel = on.channel;
   voice.velocity = on.velocity / 127.0;
   voice.age = ageCounter_;
-  voice.instrument = sound.instrument;
+  voice.instrument = studioNote ? track->sound.instrument : sound.instrument;
+  if (studioNote) {
+    voice.isStudioPlayback = true;
+    voice.gateFrames = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(std::llround(studioNote->duration * 60.0 / static_cast<double>(studio_.bpm) *
+                                                  sampleRate_)));
+  }
   if (scoreVoiceID && performance_) {
     const auto& instruments = performance_->performance.instruments;
     if (const auto found = instruments.find(*scoreVoiceID); found != instruments.end()) {
@@ -277,9 +317,9 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
     voice.imprintCount = 24;
   }
   voice.trackID = trackID;
-  voice.gateFrames = -1;
+  if (!studioNote) voice.gateFrames = -1;
   if (isDrum) {
-    const double v = std::clamp(liveTrack_->drumVariation, 0.0, 1.0);
+    const double v = std::clamp(track->drumVariation, 0.0, 1.0);
     const double r0 = ((seed >> 16) / 32767.5 - 1) * v;
     const double r1 = ((seed & 0xFFFF) / 32767.5 - 1) * v;
     SynthDrumVoice drum;
@@ -288,8 +328,8 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
     drum.pitchScale = std::exp2(0.1 * r1);
     drum.decayScale = 1 + 0.24 * r0;
     drum.levelScale = 1 + 0.12 * r1;
-    drum.style = liveTrack_->drumStyle;
-    drum.recipe = SynthDrumRecipe::make(drum.kind, drum.style, liveTrack_->drumKitSeed);
+    drum.style = track->drumStyle;
+    drum.recipe = SynthDrumRecipe::make(drum.kind, drum.style, track->drumKitSeed);
     voice.drum = drum;
   }
   voice.designRuntime = runtime;
@@ -470,10 +510,6 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthImprintInstall> imprint) {
   retire(std::move(previous));
 }
 
-void SynthDSPRenderer::setLiveTrack(std::optional<SynthLiveTrack> track) {
-  if (track) track->index = std::clamp(track->index, 0, 3);
-  liveTrack_ = track;
-}
 
 bool SynthDSPRenderer::startPerformance(std::unique_ptr<SynthPerformanceInstall> performance) {
   if (!performance) return false;
@@ -520,6 +556,181 @@ void SynthDSPRenderer::tickNoteGenerator(SynthNoteGenerator& generator, double b
       }
     }
   });
+}
+
+std::unique_ptr<SynthStudioEdit> SynthStudioEdit::make(Kind kind, int track) {
+  auto edit = std::make_unique<SynthStudioEdit>();
+  edit->kind = kind;
+  edit->track = track;
+  switch (kind) {
+    case Kind::record: edit->take = SynthTrackStudio::prepareTake(); break;
+    case Kind::clearTrack: edit->emptyTrack = std::make_unique<SynthStudioTrack>(); break;
+    case Kind::stop:
+    case Kind::collect:
+      edit->retiredNotes.reserve(32);
+      edit->retiredAudio.reserve(32);
+      break;
+    default: break;
+  }
+  return edit;
+}
+
+void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QString& instrument, bool keeps) {
+  keepsPedals = keeps;
+  std::vector<SynthPedalDSP> chain;
+  if (parameters.design)
+    for (const SynthPedalSettings& settings : parameters.design->effects) chain.emplace_back(settings, !keeps);
+  // Without pedals this makes only the echo of the space.
+  SynthStudioTrack prepared;
+  prepared.sound = parameters;
+  prepared.prepareEffects();
+  sound = parameters;
+  instrumentID = instrument;
+  pedals = std::move(chain);
+  spaceEffect = std::move(prepared.spaceEffect);
+}
+
+void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
+  if (!edit) return;
+  using Kind = SynthStudioEdit::Kind;
+  SynthTrackStudio& studio = studio_;
+  const bool inRange = edit->track >= 0 && edit->track < SynthTrackStudio::trackCount;
+  SynthStudioTrack* track = inRange ? &studio.tracks[static_cast<std::size_t>(edit->track)] : nullptr;
+  // Swaps, never copies: what goes comes back in the edit.
+  auto installSound = [&](SynthStudioTrack& target) {
+    std::swap(target.sound, edit->sound);
+    std::swap(target.instrumentID, edit->instrumentID);
+    if (edit->keepsPedals && target.pedals.size() == edit->pedals.size()) {
+      for (std::size_t index = 0; index < target.pedals.size(); ++index)
+        target.pedals[index].setSettings(edit->pedals[index].settings());
+    } else {
+      std::swap(target.pedals, edit->pedals);
+    }
+    std::swap(target.spaceEffect, edit->spaceEffect);
+  };
+  switch (edit->kind) {
+    case Kind::enableInput:
+      if (!studio.midiEnabled && track) {
+        studio.midiEnabled = true;
+        installSound(*track);
+      }
+      break;
+    case Kind::select:
+      if (inRange) studio.selected = edit->track;
+      break;
+    case Kind::trackSound:
+      if (track && !track->audio) installSound(*track);
+      break;
+    case Kind::trackMix:
+      if (track) {
+        track->gain = std::clamp(edit->gain, 0.0, 1.0);
+        track->muted = edit->muted;
+        track->solo = edit->solo;
+      }
+      break;
+    case Kind::trackDrums:
+      if (track) {
+        track->drumVariation = std::clamp(edit->drumVariation, 0.0, 1.0);
+        track->drumStyle = edit->drumStyle;
+        track->drumKitSeed = edit->drumKitSeed;
+      }
+      break;
+    case Kind::clearTrack:
+      if (track && edit->emptyTrack) {
+        releaseVoicesWhere([&](const SynthVoice& voice) { return voice.trackID == edit->track; }, false);
+        studio.clearTrackInCallback(edit->track, *edit->emptyTrack);
+      }
+      break;
+    case Kind::togglePlayback:
+      if (studio.playing) releaseStudioVoices();
+      if (studio.playing) {
+        studio.stopInCallback();
+      } else {
+        studio.togglePlayback();
+      }
+      break;
+    case Kind::stop:
+      releaseStudioVoices();
+      studio.stopInCallback();
+      studio.moveRetired(edit->retiredNotes, edit->retiredAudio);
+      break;
+    case Kind::seek: studio.seek(edit->beat); break;
+    case Kind::tempo:
+      // Tempo and length hold while audio loops or a take depend on them.
+      if (!studio.playing && std::ranges::none_of(studio.tracks, [](const SynthStudioTrack& t) { return t.audio != nullptr; })) {
+        studio.bpm = SynthTrackStudio::clampedBpm(static_cast<double>(edit->bpm));
+        studio.bars = SynthTrackStudio::clampedBars(edit->bars);
+      }
+      break;
+    case Kind::songMode:
+      if (!studio.playing) studio.songMode = edit->flag;
+      break;
+    case Kind::metronome: studio.metronome = edit->flag; break;
+    case Kind::record:
+      studio.message = SynthStudioMessage::none;
+      edit->accepted = studio.startMIDIRecording(edit->track, edit->take);
+      break;
+    case Kind::adopt:
+      if (edit->studio) {
+        releaseStudioVoices();
+        studio.adopt(*edit->studio, true);
+        studio.selected = edit->studio->selected;
+        studio.message = SynthStudioMessage::none;
+      }
+      break;
+    case Kind::collect: studio.moveRetired(edit->retiredNotes, edit->retiredAudio); break;
+    case Kind::snapshot:
+      if (SynthStudioEdit::SnapshotAnswer* answer = edit->answer.get()) {
+        for (std::size_t index = 0; index < studio.tracks.size(); ++index) {
+          const SynthStudioTrack& source = studio.tracks[index];
+          answer->notes[index] = source.notes;
+          answer->audio[index] = source.audio;
+          answer->controllers[index] = &source.controllers;
+          answer->automation[index] = &source.automation;
+          answer->contentEnd[index] = source.contentEndBeat;
+        }
+        answer->bpm = studio.bpm;
+        answer->bars = studio.bars;
+        answer->songMode = studio.songMode;
+        answer->midiEnabled = studio.midiEnabled;
+        answer->answered.store(true, std::memory_order_release);
+      }
+      break;
+    case Kind::growNotes:
+      if (track && track->notes && (track->recording || track->queued))
+        for (auto& page : edit->pages) track->notes->adoptPage(page);
+      break;
+  }
+  retire(std::move(edit));
+}
+
+void SynthDSPRenderer::publishStudio() {
+  SynthStudioReadout& out = readout_.studio;
+  for (std::size_t index = 0; index < studio_.tracks.size(); ++index) {
+    const SynthStudioTrack& track = studio_.tracks[index];
+    auto& row = out.tracks[index];
+    row.recording = track.recording;
+    row.queued = track.queued;
+    row.hasAudio = track.audio != nullptr;
+    row.muted = track.muted;
+    row.solo = track.solo;
+    row.gain = track.gain;
+    row.noteCount = track.notes ? track.notes->count() : 0;
+    row.noteCapacity = track.notes ? track.notes->capacity() : 0;
+    row.contentEndBeat = track.contentEndBeat;
+    row.revision = track.revision;
+  }
+  out.playing = studio_.playing;
+  out.midiEnabled = studio_.midiEnabled;
+  out.songMode = studio_.songMode;
+  out.metronome = studio_.metronome;
+  out.position = studio_.position;
+  out.beat = studio_.beatOf(studio_.position);
+  out.lengthBeats = studio_.lengthBeats();
+  out.bpm = studio_.bpm;
+  out.bars = studio_.bars;
+  out.selected = studio_.selected;
+  out.message = studio_.message;
 }
 
 }  // namespace Orvanta

@@ -13,6 +13,7 @@
 // Failures: none; out-of-range input is dropped, the voice limits steal.
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "app/synth/SynthPerformance.h"
 #include "app/synth/engine/SynthVoice.h"
 #include "app/synth/sound-design/SynthDesignRuntime.h"
+#include "app/synth/studio/SynthTrackStudio.h"
 
 namespace Orvanta {
 
@@ -78,15 +80,119 @@ struct SynthDelayLines final : SynthRenderObject {
   std::vector<float> right = std::vector<float>(length);
 };
 
-// The studio track live input goes to, until the studio itself lands: it
-// plays the renderer's sound, or the drum kit.
-struct SynthLiveTrack {
-  enum class Kind { instrument, drumKit };
-  int index = 0;
-  Kind kind = Kind::instrument;
+// A change of the renderer's studio, made on the main thread and applied on
+// the render thread, which swaps what it replaces into the edit: the edit
+// comes back with the old lists, sounds and tracks for the main thread to
+// free. Everything a change needs (effects with their delay lines, a
+// take's pages, a new track) is made beforehand.
+struct SynthStudioEdit final : SynthRenderObject {
+  enum class Kind {
+    enableInput,
+    select,
+    trackSound,
+    trackMix,
+    trackDrums,
+    clearTrack,
+    togglePlayback,
+    stop,
+    seek,
+    tempo,
+    songMode,
+    metronome,
+    record,
+    adopt,
+    collect,
+    snapshot,
+    growNotes
+  };
+  Kind kind = Kind::collect;
+  int track = 0;
+  // trackSound, enableInput: the sound, its instrument id, the effects of
+  // its design and the echo of its space (made by prepare()).
+  SynthParameters sound = defaultSynthParameters();
+  QString instrumentID;
+  std::vector<SynthPedalDSP> pedals;
+  std::optional<SynthPedalDSP> spaceEffect;
+  // With keepsPedals the running chain (same ids and kinds) takes the
+  // settings of `pedals` instead of being replaced.
+  bool keepsPedals = false;
+  // trackMix.
+  double gain = 1;
+  bool muted = false;
+  bool solo = false;
+  // trackDrums.
+  double drumVariation = 0.35;
   SynthDrumStyle drumStyle = SynthDrumStyle::classic;
-  double drumVariation = 0;
   std::uint32_t drumKitSeed = 0;
+  // seek: the beat; tempo: bpm and bars.
+  double beat = 0;
+  std::int64_t bpm = 120;
+  std::int64_t bars = 4;
+  bool flag = false;
+  // record.
+  SynthStudioTake take;
+  bool accepted = false;
+  // clearTrack: the empty track swapped in (and the old one out).
+  std::unique_ptr<SynthStudioTrack> emptyTrack;
+  // adopt: the studio taken in (it leaves with the old tracks).
+  std::unique_ptr<SynthTrackStudio> studio;
+  // growNotes: pages for a recording track's store; those it did not take
+  // come back.
+  std::vector<std::unique_ptr<SynthNoteStorage::Page>> pages;
+  // collect: what the studio let go of in callbacks.
+  std::vector<std::shared_ptr<SynthNoteStorage>> retiredNotes;
+  std::vector<std::shared_ptr<SynthLoopAudio>> retiredAudio;
+  // snapshot: filled on the render thread, read by the main thread once
+  // `answered` is set.
+  struct SnapshotAnswer {
+    // The tracks' storages by reference, their lists by address (valid
+    // while no take runs and no edit replaces a track), and the values
+    // only the studio knows.
+    std::array<std::shared_ptr<SynthNoteStorage>, SynthTrackStudio::trackCount> notes;
+    std::array<std::shared_ptr<SynthLoopAudio>, SynthTrackStudio::trackCount> audio;
+    std::array<const std::vector<SynthMIDIControllerEvent>*, SynthTrackStudio::trackCount> controllers{};
+    std::array<const std::vector<SynthEffectAutomation>*, SynthTrackStudio::trackCount> automation{};
+    std::array<double, SynthTrackStudio::trackCount> contentEnd{};
+    std::int64_t bpm = 120;
+    std::int64_t bars = 4;
+    bool songMode = false;
+    bool midiEnabled = false;
+    std::atomic<bool> answered{false};
+  };
+  std::shared_ptr<SnapshotAnswer> answer;
+
+  static std::unique_ptr<SynthStudioEdit> make(Kind kind, int track = 0);
+  // Sets the sound and makes its design's effects (without delay lines
+  // when `keepsPedals`: the running chain keeps its own) and space echo.
+  void prepareSound(const SynthParameters& parameters, const QString& instrument, bool keepsPedals);
+};
+
+// The studio's state as the last block left it, in fixed capacity.
+struct SynthStudioReadout {
+  struct Track {
+    bool recording = false;
+    bool queued = false;
+    bool hasAudio = false;
+    bool muted = false;
+    bool solo = false;
+    double gain = 1;
+    std::size_t noteCount = 0;
+    std::size_t noteCapacity = 0;
+    double contentEndBeat = 0;
+    std::uint64_t revision = 0;
+  };
+  std::array<Track, SynthTrackStudio::trackCount> tracks{};
+  bool playing = false;
+  bool midiEnabled = false;
+  bool songMode = true;
+  bool metronome = false;
+  std::int64_t position = 0;
+  double beat = 0;
+  double lengthBeats = 16;
+  std::int64_t bpm = 120;
+  std::int64_t bars = 4;
+  int selected = 0;
+  SynthStudioMessage message = SynthStudioMessage::none;
 };
 
 // The last block's meter and note state, in fixed capacity.
@@ -104,6 +210,7 @@ struct SynthRendererReadout {
   bool acceptsInput = false;
   QUuid performanceID;
   QUuid completedPerformanceID;
+  SynthStudioReadout studio;
 };
 
 class SynthDSPRenderer {
@@ -130,7 +237,13 @@ class SynthDSPRenderer {
   void setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayLines> lines = {});
   void install(std::unique_ptr<SynthSoundInstall> sound);
   void install(std::unique_ptr<SynthImprintInstall> imprint);
-  void setLiveTrack(std::optional<SynthLiveTrack> track);
+  // Applies a studio change; the edit is retired with what it replaced.
+  void apply(std::unique_ptr<SynthStudioEdit> edit);
+  // The renderer's studio, for offline renders (never while a stream runs
+  // the renderer).
+  SynthTrackStudio& studio() { return studio_; }
+  // Copies the studio's state into the readout (each process() does).
+  void publishStudio();
 
   void stopPerformance();
   void releaseStudioVoices();
@@ -177,7 +290,16 @@ class SynthDSPRenderer {
 
   void retire(std::unique_ptr<SynthRenderObject> object);
   void noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<std::uint64_t> scoreVoiceID, std::optional<int> trackID,
-              std::optional<std::uint64_t> generatedID);
+              std::optional<std::uint64_t> generatedID, const SynthTrackNote* studioNote = nullptr);
+  // The studio's playback: notes and controllers of a track.
+  struct StudioPlayer final : SynthStudioPlayer {
+    SynthDSPRenderer& renderer;
+    explicit StudioPlayer(SynthDSPRenderer& owner) : renderer(owner) {}
+    void startNote(int track, const SynthTrackNote& note) override;
+    void controller(int track, std::uint8_t channel, std::uint8_t controller, std::int64_t value) override;
+  };
+  // The studio stopped in a frame: its notes and its tracks' held ones end.
+  void endStudioPlayback();
   void noteOff(const SynthMIDIMessage::NoteOff& off, std::optional<int> trackID);
   void controlChange(std::uint8_t key, std::uint8_t controller, std::uint8_t value);
   void release(SynthVoice& voice) const;
@@ -300,8 +422,10 @@ class SynthDSPRenderer {
   std::unique_ptr<SynthImprintInstall> imprint_;
   std::unique_ptr<SynthDelayLines> delay_;
   std::unique_ptr<SynthPerformanceInstall> performance_;
-  std::optional<SynthLiveTrack> liveTrack_;
-  // The instrument bus, then the four track buses.
+  SynthTrackStudio studio_;
+  StudioPlayer studioPlayer_{*this};
+  // The instrument bus (all live playing), then the four track buses of
+  // studio playback.
   std::array<RenderBus, 5> buses_{};
   int controlFrame_ = 0;
   std::vector<SynthVoice> voices_;

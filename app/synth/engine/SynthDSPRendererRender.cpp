@@ -82,16 +82,19 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   const double feedback = parameters.space * 0.47 + 0.18;
   const double wet = parameters.space * 0.28;
   const double targetGain = parameters.masterGain * 0.19;
-  const double bpm = parameters.design ? parameters.design->performance.bpm : 120;
-  const bool anyTrack = liveTrack_.has_value();
+  const double bpm = studio_.playing ? static_cast<double>(studio_.bpm)
+                     : parameters.design ? parameters.design->performance.bpm
+                                         : 120;
   std::span<SynthPedalDSP> effects = sound_->effects;
   SynthNoteGenerator* generator = sound_->noteGenerator.get();
-  const double trackGain = parameters.masterGain * 0.19;
   BandLevels bands;
   double energy = 0;
 
-  for (std::size_t chunkStart = 0; chunkStart < frameCount; chunkStart += renderChunkFrames) {
-    const std::size_t chunk = std::min(renderChunkFrames, frameCount - chunkStart);
+  std::size_t chunk = 0;
+  for (std::size_t chunkStart = 0; chunkStart < frameCount; chunkStart += chunk) {
+    // While the studio plays, its notes may start on any frame and its
+    // transport moves with each mixed frame: every frame is a chunk.
+    chunk = std::min(studio_.playing ? std::size_t{1} : renderChunkFrames, frameCount - chunkStart);
     for (auto& bus : buses_) {
       std::fill_n(bus.left.begin(), chunk, 0.0);
       std::fill_n(bus.right.begin(), chunk, 0.0);
@@ -104,6 +107,7 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       if (runtime != nullptr && controlFrame_ == 0) runtime->advance(sampleRate, bpm);
       controlFrame_ = (controlFrame_ + 1) % 32;
       dispatchPerformance();
+      studio_.scheduleEvents(studioPlayer_);
       std::size_t end = f + 1;
       // A generator's notes may fall on any frame: each frame is a run.
       while (end < chunk && generator == nullptr && (runtime == nullptr || controlFrame_ != 0) &&
@@ -131,14 +135,19 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       smoothedGain_ += (1 - gainCoef) * (targetGain - smoothedGain_);
       double outL = std::tanh((dryL + wet * tapL) * smoothedGain_);
       double outR = std::tanh((dryR + wet * tapR) * smoothedGain_);
-      for (auto& effect : effects) std::tie(outL, outR) = effect.process(outL, outR, bpm, 0, false);
-      // Until the studio's mix lands, track buses join the instrument bus
-      // through their own saturation.
-      if (anyTrack) {
-        for (std::size_t t = 1; t < buses_.size(); ++t) {
-          outL += std::tanh(buses_[t].left[i] * trackGain);
-          outR += std::tanh(buses_[t].right[i] * trackGain);
+      // With the studio taking input, live playing sounds through the
+      // selected track's effects instead.
+      if (!studio_.midiEnabled)
+        for (auto& effect : effects) std::tie(outL, outR) = effect.process(outL, outR, bpm, 0, false);
+      if (studio_.needsProcessing()) {
+        std::array<std::pair<double, double>, SynthTrackStudio::trackCount> tracks;
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+          const double gain = studio_.tracks[t].sound.masterGain * 0.19;
+          tracks[t] = {std::tanh(buses_[t + 1].left[i] * gain), std::tanh(buses_[t + 1].right[i] * gain)};
         }
+        const bool wasPlaying = studio_.playing;
+        std::tie(outL, outR) = studio_.renderFrame(outL, outR, tracks);
+        if (wasPlaying && !studio_.playing) endStudioPlayback();
       }
       // A damaged value never reaches the sound server: NaN becomes silence.
       outL = std::isnan(outL) ? 0.0 : std::clamp(outL, -1.0, 1.0);
@@ -174,6 +183,17 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   readout_.noteEventCount = recentCount_;
   readout_.voiceCount = voices_.size();
   readout_.acceptsInput = acceptsInput_;
+  publishStudio();
+}
+
+void SynthDSPRenderer::endStudioPlayback() {
+  std::fill(sustain_.begin() + 16, sustain_.end(), false);
+  for (auto& voice : voices_) {
+    if (voice.isStudioPlayback || (voice.trackID && voice.isSustained)) {
+      voice.isSustained = false;
+      release(voice);
+    }
+  }
 }
 
 }  // namespace Orvanta

@@ -61,13 +61,6 @@ SynthRendererCommand SynthRendererCommand::cancelPerformance(const QUuid& id) {
   return command;
 }
 
-SynthRendererCommand SynthRendererCommand::liveTrack(std::optional<SynthLiveTrack> track) {
-  SynthRendererCommand command;
-  command.kind = Kind::liveTrack;
-  command.track = track;
-  return command;
-}
-
 SynthRenderEngine::SynthRenderEngine() = default;
 
 SynthRenderEngine::~SynthRenderEngine() {
@@ -118,8 +111,7 @@ void SynthRenderEngine::post(SynthRendererCommand command) {
         }
       }
       break;
-    case Kind::acceptsInput:
-    case Kind::liveTrack: {
+    case Kind::acceptsInput: {
       // Only the newest state matters; the one it replaces never reached
       // the renderer, so its delay lines are freed here.
       const auto found = std::find_if(waiting_.begin(), waiting_.end(),
@@ -181,6 +173,8 @@ void SynthRenderEngine::run(SynthRendererCommand& command) noexcept {
         renderer_.install(std::unique_ptr<SynthSoundInstall>(sound));
       } else if (auto* imprint = dynamic_cast<SynthImprintInstall*>(command.object)) {
         renderer_.install(std::unique_ptr<SynthImprintInstall>(imprint));
+      } else if (auto* edit = dynamic_cast<SynthStudioEdit*>(command.object)) {
+        renderer_.apply(std::unique_ptr<SynthStudioEdit>(edit));
       }
       break;
     case Kind::acceptsInput:
@@ -198,10 +192,26 @@ void SynthRenderEngine::run(SynthRendererCommand& command) noexcept {
           std::unique_ptr<SynthPerformanceInstall>(static_cast<SynthPerformanceInstall*>(command.object)));
       break;
     case Kind::cancelPerformance: renderer_.cancelPerformance(command.id); break;
-    case Kind::liveTrack: renderer_.setLiveTrack(command.track); break;
   }
   command.object = nullptr;
   handBack();
+}
+
+void SynthRenderEngine::applyWhileStopped() {
+  collect();
+  for (std::size_t count = mainQueue_.size(); count > 0; --count) {
+    auto command = mainQueue_.pop();
+    if (!command) break;
+    run(*command);
+  }
+  renderer_.publishStudio();
+  publish();
+  collect();
+}
+
+void SynthRenderEngine::publish() noexcept {
+  readouts_[static_cast<std::size_t>(back_)] = renderer_.readout();
+  back_ = middle_.exchange(back_ | freshBit, std::memory_order_acq_rel) & ~freshBit;
 }
 
 std::size_t SynthRenderEngine::process(const AudioBlock& block) noexcept {
@@ -223,8 +233,7 @@ std::size_t SynthRenderEngine::process(const AudioBlock& block) noexcept {
     std::fill_n(block.channel(channel).data(), block.frames(), 0.0f);
   }
   handBack();
-  readouts_[static_cast<std::size_t>(back_)] = renderer_.readout();
-  back_ = middle_.exchange(back_ | freshBit, std::memory_order_acq_rel) & ~freshBit;
+  publish();
   return block.frames();
 }
 

@@ -10,7 +10,7 @@
 // The render thread owns the renderer: it never locks, allocates or frees,
 // and objects it is done with come back to be freed in collect().
 // Failures: a full queue keeps main-thread commands waiting for the next
-// post() or collect(), a newer sound, input state or live track replacing
+// post() or collect(), a newer sound or input state replacing
 // one that waits; a live message that finds its queue full is dropped and
 // counted.
 #include <atomic>
@@ -32,8 +32,7 @@ struct SynthRendererCommand {
     releaseStudioVoices,
     trimIdleEffectMemory,
     startPerformance,
-    cancelPerformance,
-    liveTrack
+    cancelPerformance
   };
   Kind kind = Kind::message;
   SynthMIDIMessage message;
@@ -41,7 +40,6 @@ struct SynthRendererCommand {
   SynthRenderObject* object = nullptr;
   bool flag = false;
   QUuid id;
-  std::optional<SynthLiveTrack> track;
 
   static SynthRendererCommand note(const SynthMIDIMessage& message);
   static SynthRendererCommand install(std::unique_ptr<SynthRenderObject> object);
@@ -50,7 +48,6 @@ struct SynthRendererCommand {
   static SynthRendererCommand trimIdleEffectMemory(std::unique_ptr<SynthEffectMemory> memory);
   static SynthRendererCommand startPerformance(std::unique_ptr<SynthPerformanceInstall> performance);
   static SynthRendererCommand cancelPerformance(const QUuid& id);
-  static SynthRendererCommand liveTrack(std::optional<SynthLiveTrack> track);
 };
 
 class SynthRenderEngine final : public AudioEngine {
@@ -79,6 +76,11 @@ class SynthRenderEngine final : public AudioEngine {
   AudioLayout layout() const override { return AudioLayout::planar; }
   std::size_t process(const AudioBlock& block) noexcept override;
 
+  // Runs the waiting main-queue commands and publishes the studio's state
+  // on the calling thread: only while no stream runs the engine (nothing
+  // renders, yet studio edits and snapshots must land).
+  void applyWhileStopped();
+
   // For offline renders that drive the engine and inspect the renderer
   // between blocks (never while a stream runs it).
   SynthDSPRenderer& renderer() { return renderer_; }
@@ -87,6 +89,7 @@ class SynthRenderEngine final : public AudioEngine {
   void run(SynthRendererCommand& command) noexcept;
   void handBack() noexcept;
   bool pushNow(SynthRendererCommand& command);
+  void publish() noexcept;
 
   SynthDSPRenderer renderer_;
   AudioCommandQueue<SynthRendererCommand> mainQueue_{mainQueueCapacity};

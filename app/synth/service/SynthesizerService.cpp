@@ -70,6 +70,7 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
   connectDesigner();
   pushParametersToRenderer();
   if (startsMIDI) makeMIDIInput(nullptr);
+  refreshStatus();
 }
 
 SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings,
@@ -79,6 +80,7 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
   connectDesigner();
   pushParametersToRenderer();
   makeMIDIInput(std::move(midiBackend));
+  refreshStatus();
 }
 
 SynthesizerService::~SynthesizerService() {
@@ -306,6 +308,8 @@ void SynthesizerService::pushParametersToRenderer() {
   }
   installedNotes_ = std::move(notes);
   engine_.post(SynthRendererCommand::install(std::move(sound)));
+  // With track input on, the selected track plays and records this sound.
+  if (trackInput_) postTrackSound(selectedTrack_);
 }
 
 void SynthesizerService::setAudioError(std::optional<QString> error) {
@@ -438,8 +442,6 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerfo
   }
 }
 
-bool SynthesizerService::isDrumKitSelected() const { return drumKitSelected_; }
-
 void SynthesizerService::applyFactoryPreset(const QString& id) {
   const auto presets = synthFactoryPresets();
   const auto found = std::ranges::find(presets, id, &SynthFactoryPreset::id);
@@ -449,43 +451,12 @@ void SynthesizerService::applyFactoryPreset(const QString& id) {
   apply(sound);
 }
 
-void SynthesizerService::selectInstrument(int track, const QString& instrumentID) {
-  if (studioBusy() || track != selectedTrack()) return;
-  const bool drums = instrumentID == QStringLiteral("drumKit");
-  const auto instrument = fromRawValue<SynthInstrument>(instrumentID);
-  if (!drums && !instrument) return;
-  pushParametersToRenderer();
-  // Without a studio the plain instrument plays on no track at all, so its
-  // bus and level stay those of the free-playing keyboard.
-  std::optional<SynthLiveTrack> live;
-  if (drums) live = SynthLiveTrack{track, SynthLiveTrack::Kind::drumKit};
-  engine_.post(SynthRendererCommand::liveTrack(live));
-  if (drumKitSelected_ != drums) {
-    drumKitSelected_ = drums;
-    emit soundChanged();
-  }
-  if (instrument) setInstrument(*instrument);
-}
-
-QString SynthesizerService::soundTitle() const {
-  return drumKitSelected_ ? tr("Drum Kit") : displayName(instrument_);
-}
-
-void SynthesizerService::setExpandedSurface(const QString& surface, bool visible) {
-  if (visible) expandedSurfaces_.insert(surface);
-  else expandedSurfaces_.erase(surface);
-  setFullDesktopVisualizerActive(expandedSurfaces_.contains(QStringLiteral("fullDesktop")));
-  const bool active = !expandedSurfaces_.empty();
-  if (expandedFeaturesActive_ == active) return;
-  expandedFeaturesActive_ = active;
-  emit expandedFeaturesActiveChanged();
-  if (isActive_) startMeterTimer();
-}
-
 void SynthesizerService::setShowsTracks(bool shows) {
-  if (showsTracks_ == shows) return;
-  showsTracks_ = shows;
-  emit showsTracksChanged();
+  if (showsTracks_ != shows) {
+    showsTracks_ = shows;
+    emit showsTracksChanged();
+  }
+  if (shows) enableTrackInput();
 }
 
 void SynthesizerService::setGeneratedVisualizer(SynthGeneratedVisualizer visualizer) {
@@ -521,6 +492,7 @@ void SynthesizerService::meterTick() {
   designer_.updateRecordingMeter();
   setVisualFrame(SynthVisualFrame::from(engine_.readout()));
   studioMeterTick_ = (studioMeterTick_ + 1) % 3;
+  if (!expandedFeaturesActive_ || studioMeterTick_ == 0) refreshStatus();
   if (!expandedFeaturesActive_) {
     // Room for the lines of the bypassed effects that hold one, if any.
     std::size_t lines = 0;
@@ -542,20 +514,12 @@ void SynthesizerService::setVisualFrame(SynthVisualFrame frame) {
   emit visualFrameChanged();
 }
 
-void SynthesizerService::refreshStatus() { engine_.collect(); }
-
 SynthesizerStatus SynthesizerService::status() const {
   SynthesizerStatus status;
   status.isActive = isActive_;
   status.generatedVisualizer = generatedVisualizer_;
   status.abstractExpression = abstractExpression_;
-  for (int track = 0; track < 4; ++track) {
-    SynthTrackInfo info;
-    info.id = track;
-    status.studioStatus.tracks.push_back(std::move(info));
-  }
-  status.studioStatus.bpm = 120;
-  status.studioStatus.bars = 4;
+  status.studioStatus = studioStatus_;
   status.aiScore = aiScore_;
   status.lastPerformedScore = lastPerformedScore_;
   status.isPerformingScore = aiPerformanceID_.has_value();
@@ -574,11 +538,5 @@ SynthParameters SynthesizerService::parameters() const {
   parameters.design = soundDesign_;
   return parameters;
 }
-
-// The studio arrives later: a session holds nothing yet, so saving and
-// loading succeed without touching the file, and an update restart is not
-// held up.
-QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::filesystem::path) { co_return {}; }
-QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::filesystem::path) { co_return {}; }
 
 }  // namespace Orvanta

@@ -24,6 +24,7 @@
 #include "app/synth/engine/SynthRenderEngine.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/service/SynthAudioEngine.h"
+#include "app/synth/studio/SynthStudioSession.h"
 
 namespace Orvanta {
 
@@ -75,7 +76,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   SynthesizerStatus status() const override;
   SynthParameters parameters() const override;
   std::span<const SynthFactoryPreset> factoryPresets() const override;
-  bool studioBusy() const override { return false; }
+  bool studioBusy() const override { return studioBusy_; }
   void setActive(bool active) override;
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override;
   QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path location) override;
@@ -106,12 +107,44 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // changes nothing.
   void applyFactoryPreset(const QString& id);
 
-  // The track live input plays. Until the studio lands there is one, track
-  // 0: "drumKit" gives it the drum kit, an instrument's raw value gives it
-  // that instrument; other tracks and ids change nothing.
-  int selectedTrack() const { return 0; }
+  // The studio track live input plays and records into, 0...3. A choice
+  // outside that range, or while a track records or waits to, keeps the
+  // selection and changes nothing.
+  int selectedTrack() const { return selectedTrack_; }
+  void setSelectedTrack(int track);
+  // A track's instrument: "drumKit" or an instrument's raw value; refused
+  // while busy, on a track with loop audio, for other ids.
   void selectInstrument(int track, const QString& instrumentID);
   bool selectedTrackIsMicrophoneSample() const { return false; }
+  // The studio takes live input: the selected track gets the current sound
+  // the first time.
+  void enableTrackInput();
+
+  // The studio. Each operation posts its change to the renderer, then
+  // refreshes the status; refused while busy where a session's file work
+  // could see it.
+  const SynthStudioStatus& studioStatus() const { return studioStatus_; }
+  const std::optional<QString>& studioMessage() const { return studioMessage_; }
+  void toggleStudioPlayback();
+  void stopStudio();
+  // To beat (bar - 1) x 4, while stopped.
+  void seekStudio(int bar);
+  // Both clamped (60...180, 1/2/4/8); held while a track has loop audio.
+  void setStudioTempo(double bpm, std::int64_t bars);
+  void setStudioSongMode(bool songMode);
+  void setStudioMetronome(bool on);
+  void setTrackMix(int track, double gain, bool muted, bool solo);
+  void clearTrack(int track);
+  // A MIDI take on an empty track (it becomes the selected one), queued for
+  // the loop's start while a loop plays.
+  void startTrackRecording(int track);
+  // The panels' commands: the outcome lands in studioMessage().
+  QCoro::Task<void> saveStudio(std::filesystem::path location, bool exportingMix);
+  QCoro::Task<void> openStudio(std::filesystem::path location);
+  // "Synth Mix.caf" for a song past 10,000 s, else "Synth Mix.wav".
+  QString proposedMixName() const;
+  // Expanded views that want fast metering ("workspace", "fullDesktop").
+  void setExpandedSurface(const QString& id, bool visible);
   // "Drum Kit" for the drum kit, else the instrument's name.
   QString soundTitle() const;
 
@@ -121,10 +154,8 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   const QStringList& midiSourceNames() const { return midiSourceNames_; }
   const std::set<int>& pressedPreviewNotes() const { return pressedPreviewNotes_; }
   bool expandedFeaturesActive() const override { return expandedFeaturesActive_; }
-  // An expanded view ("workspace", "fullDesktop", ...) shown or gone: the
-  // expanded features run while any is registered, and "fullDesktop" is the
-  // full-desktop visualizer.
-  void setExpandedSurface(const QString& surface, bool visible);
+  // The "workspace" surface.
+  void setExpandedFeaturesActive(bool active) { setExpandedSurface(QStringLiteral("workspace"), active); }
   // What the generated visualizer draws; a change is stored (when the
   // service persists), an equal assignment writes nothing.
   SynthGeneratedVisualizer generatedVisualizer() const { return generatedVisualizer_; }
@@ -157,13 +188,16 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void abstractExpressionChanged();
   void fullDesktopVisualizerActiveChanged();
   void expandedFeaturesActiveChanged();
+  void studioStatusChanged();
+  void studioMessageChanged();
+  void studioBusyChanged();
+  void selectedTrackChanged();
 
  private:
   // SynthDesignerHost.
   SynthParameters designerParameters() const override { return parameters(); }
   void applyDesignerParameters(const SynthParameters& parameters) override { apply(parameters); }
   std::vector<SynthPedalSettings> liveEffects() const override;
-  // No studio yet: nothing records or waits.
   bool studioLocksSound() const override { return studioBusy(); }
 
   void readSettings();
@@ -178,6 +212,30 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // Applies the clamp, then (unless it changed the value again) the
   // after-change step.
   void assignControl(double& field, double value, double low, double high, double notANumber);
+
+  // The studio's side. What the main thread set on each track, which the
+  // session's document is built from.
+  struct TrackSettings {
+    SynthParameters sound = synthStudioTrackSound();
+    QString instrumentID = QStringLiteral("aetherGlass");
+    double gain = 1;
+    bool muted = false;
+    bool solo = false;
+    double drumVariation = 0.35;
+    SynthDrumStyle drumStyle = SynthDrumStyle::classic;
+    std::uint32_t drumKitSeed = 0;
+    SynthQuantization quantization;
+  };
+  void postStudio(std::unique_ptr<SynthStudioEdit> edit);
+  bool studioRecordsOrWaits() const;
+  void loadSelectedTrackSound();
+  void postTrackSound(int track);
+  void setStudioMessage(std::optional<QString> message);
+  void setStudioBusy(bool busy);
+  void growRecordingStores(const SynthStudioReadout& readout);
+  // The live studio as one value; none when the renderer did not answer.
+  QCoro::Task<std::optional<SynthStudioSnapshot>> studioSnapshot();
+  void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection);
 
   UserDefaults& defaults_;
   const bool persistsSettings_;
@@ -208,7 +266,6 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   bool isActive_ = false;
   std::optional<QString> audioError_;
   std::set<int> pressedPreviewNotes_;
-  bool drumKitSelected_ = false;
   QTimer meterTimer_;
   int studioMeterTick_ = 0;
   // The design whose runtime the renderer was last given (none: no runtime).
@@ -227,6 +284,16 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   bool performanceStopRequested_ = false;
   std::optional<AISynthScore> aiScore_;
   std::optional<AISynthScore> lastPerformedScore_;
+
+  std::array<TrackSettings, SynthTrackStudio::trackCount> trackSettings_;
+  bool trackInput_ = false;
+  int selectedTrack_ = 0;
+  bool studioBusy_ = false;
+  std::optional<QString> studioMessage_;
+  SynthStudioStatus studioStatus_;
+  SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
+  std::set<QString> expandedSurfaces_;
+  int collectTick_ = 0;
 };
 
 }  // namespace Orvanta

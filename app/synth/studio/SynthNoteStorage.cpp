@@ -22,6 +22,14 @@ void SynthNoteStorage::addPage() {
   if (pages_.size() < maximumPages) pages_.push_back(std::make_unique<Page>());
 }
 
+double SynthNoteStorage::maximumEnd(std::size_t page) const { return pages_[page]->maximumEnd; }
+
+std::unique_ptr<SynthNoteStorage::Page> SynthNoteStorage::makePage() { return std::make_unique<Page>(); }
+
+void SynthNoteStorage::adoptPage(std::unique_ptr<Page>& page) {
+  if (page && pages_.size() < pages_.capacity() && pages_.size() < maximumPages) pages_.push_back(std::move(page));
+}
+
 void SynthNoteStorage::trim() { pages_.resize(std::min(pages_.size(), (count_ + pageSize - 1) / pageSize)); }
 
 void SynthNoteStorage::sortByBeat() {

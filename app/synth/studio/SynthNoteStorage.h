@@ -47,6 +47,14 @@ class SynthNoteStorage {
   void addPage();
   // Keeps the pages the stored notes use. Main thread.
   void trim();
+
+  // Pages made on the main thread and taken by a store on the render
+  // thread: once the store reserved its slots (main thread), adoptPage()
+  // never allocates; a page it cannot take stays with the caller.
+  struct Page;
+  static std::unique_ptr<Page> makePage();
+  void reservePageSlots() { pages_.reserve(maximumPages); }
+  void adoptPage(std::unique_ptr<Page>& page);
   // Stable by beat and each page's maximum end taken afresh, so edits and
   // overdubs that landed out of order read back whole. In place, without
   // allocating; linear on notes already in order.
@@ -55,19 +63,20 @@ class SynthNoteStorage {
   // Requires index < capacity(); raises the page's maximum end.
   void set(const SynthTrackNote& note, std::size_t index);
   const SynthTrackNote& note(std::size_t index) const;
-  double maximumEnd(std::size_t page) const { return pages_[page]->maximumEnd; }
+  double maximumEnd(std::size_t page) const;
 
   std::vector<SynthTrackNote> notes() const;
   // At most `limit` notes overlapping [from, to), in storage order.
   std::vector<SynthTrackNote> notes(double from, double to, std::size_t limit) const;
 
  private:
-  struct Page {
-    double maximumEnd = 0;
-    std::unique_ptr<SynthTrackNote[]> records = std::make_unique<SynthTrackNote[]>(pageSize);
-  };
   std::vector<std::unique_ptr<Page>> pages_;
   std::size_t count_ = 0;
+};
+
+struct SynthNoteStorage::Page {
+  double maximumEnd = 0;
+  std::unique_ptr<SynthTrackNote[]> records = std::make_unique<SynthTrackNote[]>(pageSize);
 };
 
 class SynthLoopAudio {

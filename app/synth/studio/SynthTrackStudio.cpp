@@ -161,8 +161,14 @@ void SynthTrackStudio::clearTrack(int index) {
   if (!hasContent()) stop();
 }
 
-void SynthTrackStudio::adopt(SynthTrackStudio& other) {
-  stop();
+void SynthTrackStudio::clearTrackInCallback(int index, SynthStudioTrack& empty) {
+  if (index < 0 || index >= trackCount) return;
+  std::swap(tracks[index], empty);
+  if (!hasContent()) stopInCallback();
+}
+
+void SynthTrackStudio::adopt(SynthTrackStudio& other, bool inCallback) {
+  stop(inCallback);
   std::swap(tracks, other.tracks);
   bpm = other.bpm;
   bars = other.bars;
@@ -205,13 +211,27 @@ void SynthTrackStudio::prepareForPlayback() {
     track.controllerPlayback.assign(track.controllers.begin(), track.controllers.end());
     if (!songMode)
       for (SynthMIDIControllerEvent& event : track.controllerPlayback) event.beat = std::fmod(event.beat, loop);
-    std::ranges::stable_sort(track.controllerPlayback, {}, &SynthMIDIControllerEvent::beat);
+    // An insertion sort: stable, in place (a stable sort may take a
+    // buffer, and this runs on the render thread) and linear on events
+    // already in order, as a take's are.
+    auto& events = track.controllerPlayback;
+    for (std::size_t index = 1; index < events.size(); ++index) {
+      if (!(events[index].beat < events[index - 1].beat)) continue;
+      const SynthMIDIControllerEvent moving = events[index];
+      std::size_t at = index;
+      while (at > 0 && moving.beat < events[at - 1].beat) {
+        events[at] = events[at - 1];
+        --at;
+      }
+      events[at] = moving;
+    }
   }
 }
 
 SynthStudioTake SynthTrackStudio::prepareTake() {
   SynthStudioTake take;
   take.notes = std::make_shared<SynthNoteStorage>();
+  take.notes->reservePageSlots();
   for (std::size_t page = 0; page < takePages; ++page) take.notes->addPage();
   take.controllers.reserve(SynthStudioTrack::maximumControllerEvents);
   take.controllerPlayback.reserve(SynthStudioTrack::maximumControllerEvents);
@@ -522,6 +542,14 @@ std::vector<std::shared_ptr<SynthNoteStorage>> SynthTrackStudio::takeRetiredNote
   for (auto& slot : retiredNotes_)
     if (slot) taken.push_back(std::move(slot));
   return taken;
+}
+
+void SynthTrackStudio::moveRetired(std::vector<std::shared_ptr<SynthNoteStorage>>& notes,
+                                   std::vector<std::shared_ptr<SynthLoopAudio>>& audio) {
+  for (auto& slot : retiredNotes_)
+    if (slot && notes.size() < notes.capacity()) notes.push_back(std::move(slot));
+  for (auto& slot : retiredAudio_)
+    if (slot && audio.size() < audio.capacity()) audio.push_back(std::move(slot));
 }
 
 std::vector<std::shared_ptr<SynthLoopAudio>> SynthTrackStudio::takeRetiredAudio() {

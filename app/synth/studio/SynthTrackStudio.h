@@ -164,9 +164,13 @@ class SynthTrackStudio {
   void stopInCallback();
   void seek(double beat);
   void clearTrack(int index);
+  // In a callback: the track swaps places with `empty` (a new track made
+  // by the owner), which takes the old one away to be freed.
+  void clearTrackInCallback(int index, SynthStudioTrack& empty);
   // Stops, then takes the other studio's tracks, tempo, bars, mode and MIDI
-  // switch; what this studio held goes to the other.
-  void adopt(SynthTrackStudio& other);
+  // switch; what this studio held goes to the other. In a callback the
+  // stop frees nothing (stopInCallback()).
+  void adopt(SynthTrackStudio& other, bool inCallback = false);
   void resetCursors();
   void prepareForPlayback();
 
@@ -186,6 +190,10 @@ class SynthTrackStudio {
   // What stopInCallback() dropped, for the owner to free.
   std::vector<std::shared_ptr<SynthNoteStorage>> takeRetiredNotes();
   std::vector<std::shared_ptr<SynthLoopAudio>> takeRetiredAudio();
+  // The same into lists the owner reserved: moves only what fits, never
+  // allocates (the render thread's way).
+  void moveRetired(std::vector<std::shared_ptr<SynthNoteStorage>>& notes,
+                   std::vector<std::shared_ptr<SynthLoopAudio>>& audio);
 
  private:
   void stop(bool inCallback);

@@ -20,6 +20,7 @@
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
+#include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/synth/views/SynthViewStyle.h"
 #include "app/system/ModuleContentStyle.h"
 
@@ -167,10 +168,13 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   // The scroll area fills its page; the backdrop shows through.
   instrument->setAutoFillBackground(false);
   pages_->addWidget(scroll);
-  // The studio's page comes with the studio.
-  auto* studio = new QWidget(pages_);
-  studio->setObjectName(QStringLiteral("synthStudioPage"));
-  pages_->addWidget(studio);
+  // The studio's page; its workspace is made when the page is first shown.
+  studio_ = new QScrollArea(pages_);
+  studio_->setObjectName(QStringLiteral("synthStudioPage"));
+  studio_->setFrameShape(QFrame::NoFrame);
+  studio_->setWidgetResizable(true);
+  studio_->viewport()->setAutoFillBackground(false);
+  pages_->addWidget(studio_);
   card->addWidget(pages_, 1);
 
   hint_ = new SynthComputerKeyboardHint(synthesizer_, false, this);
@@ -252,6 +256,7 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   grid_->setInk(ink, scale);
   editor_->setInk(ink, dark);
   keyboard_->setInk(ink);
+  if (workspace_) workspace_->setInk(withAlpha(ink, 0.58));
   refreshSound();
   refreshMIDI();
   refreshCardFill();
@@ -285,6 +290,12 @@ void ExpandedSynthesizerRoot::refreshMIDI() {
 void ExpandedSynthesizerRoot::refreshPage() {
   const bool tracks = synthesizer_.showsTracks();
   tracks_->setText(tracks ? tr("Instrument") : tr("Tracks"));
+  if (tracks && !workspace_) {
+    workspace_ = new SynthTrackWorkspace(synthesizer_, studio_);
+    workspace_->setAutoFillBackground(false);
+    workspace_->setInk(withAlpha(modulePalette(model_).ink, 0.58));
+    studio_->setWidget(workspace_);
+  }
   pages_->setCurrentIndex(tracks ? 1 : 0);
   visualizer_->setVisible(!tracks);
   refreshCardFill();

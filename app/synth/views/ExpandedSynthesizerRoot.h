@@ -14,6 +14,7 @@
 #include "app/synth/SynthesizerControlling.h"
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 
 namespace Orvanta {
@@ -29,6 +30,7 @@ class SynthMiniKeyboard;
 class SynthOctaveButton;
 class SynthPresetButton;
 class SynthSignalLine;
+class SynthTrackWorkspace;
 class SynthesizerService;
 
 // The keys the expanded view shows: two octaves from 12 × octave, the octave
@@ -72,6 +74,8 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthMiniKeyboard* keyboard() const { return keyboard_; }
   SynthComputerKeyboardHint* hint() const { return hint_; }
   SynthInstrumentEditor* instrumentEditor() const { return editor_; }
+  // None until the Tracks page was first shown.
+  SynthTrackWorkspace* trackWorkspace() const { return workspace_; }
   SynthControlGrid* controlGrid() const { return grid_; }
   SynthBackdropLayer* backdrop() const { return backdrop_; }
   // Whether it holds the service's expanded features on.
@@ -106,6 +110,8 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthMiniKeyboard* keyboard_;
   SynthBackdropLayer* backdrop_;
   SynthCardFill* cardFill_;
+  QScrollArea* studio_;
+  SynthTrackWorkspace* workspace_ = nullptr;
   bool registered_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "app/synth/views/FullDesktopSynthesizerView.h"
+#include "app/synth/views/SynthTrackWorkspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,8 +134,8 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   // The scroll area fills its page; the backdrop shows through.
   instrument->setAutoFillBackground(false);
   pages_->addWidget(scroll_);
-  // The studio's page: issue 96's SynthTrackWorkspace goes in this slot
-  // (at most 800 points wide, exactly 360 tall) when it lands.
+  // The studio's page (at most 800 points wide, exactly 360 tall); its
+  // workspace is made the first time the page shows.
   studio_ = new QWidget(pages_);
   studio_->setObjectName(QStringLiteral("synthFullDesktopStudioSlot"));
   studio_->setMaximumWidth(800);
@@ -251,6 +252,14 @@ void FullDesktopSynthesizerView::refreshMIDI() {
 void FullDesktopSynthesizerView::refreshPage() {
   const bool tracks = synthesizer_.showsTracks();
   tracks_->setText(tracks ? tr("Instrument") : tr("Tracks"));
+  if (tracks && !workspace_) {
+    workspace_ = new SynthTrackWorkspace(synthesizer_, studio_);
+    workspace_->setAutoFillBackground(false);
+    auto* holder = new QVBoxLayout(studio_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(workspace_);
+  }
+  if (workspace_) workspace_->setInk(withAlpha(fullDesktopPalette(model_).ink, 0.58));
   pages_->setCurrentIndex(tracks ? 1 : 0);
   visualizer_->setVisible(!tracks);
   const auto& palette = fullDesktopPalette(model_);

@@ -20,6 +20,8 @@ class QStackedWidget;
 
 namespace Orvanta {
 
+class SynthTrackWorkspace;
+
 class AppModel;
 class HoverButton;
 class SynthBackdropLayer;
@@ -53,6 +55,8 @@ class FullDesktopSynthesizerView final : public QWidget {
   QScrollArea* instrumentArea() const { return scroll_; }
   // Where the studio workspace sits while the studio is shown.
   QWidget* studioSlot() const { return studio_; }
+  // None until the Tracks page was first shown.
+  SynthTrackWorkspace* trackWorkspace() const { return workspace_; }
   bool registersSurface() const { return registered_; }
 
  protected:
@@ -87,6 +91,7 @@ class FullDesktopSynthesizerView final : public QWidget {
   SynthControlGrid* grid_;
   SynthInstrumentEditor* editor_;
   QWidget* studio_;
+  SynthTrackWorkspace* workspace_ = nullptr;
   SynthComputerKeyboardHint* hint_;
   SynthMiniKeyboard* keyboard_;
   bool registered_ = false;

@@ -84,7 +84,11 @@ std::unique_ptr<SynthPerformanceInstall> performanceFor(int round) {
 TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNothing) {
   SynthRenderEngine engine;
   engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
-  engine.post(SynthRendererCommand::liveTrack(SynthLiveTrack{2, SynthLiveTrack::Kind::instrument}));
+  {
+    auto input = SynthStudioEdit::make(SynthStudioEdit::Kind::enableInput, 2);
+    input->prepareSound(defaultSynthParameters(), QStringLiteral("aetherGlass"), false);
+    engine.post(SynthRendererCommand::install(std::move(input)));
+  }
   AudioOfflineDriver driver(engine, {SynthRenderEngine::sampleRate, 2}, AudioEngine::streamBlockFrames);
   constexpr std::size_t leastFrames = 10 * 48'000;
   constexpr int midiCount = 20'000;
@@ -143,9 +147,16 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
     }
     if (round % 11 == 0) engine.post(SynthRendererCommand::startPerformance(performanceFor(round)));
     if (round % 13 == 0) {
-      engine.post(SynthRendererCommand::liveTrack(SynthLiveTrack{round % 4, SynthLiveTrack::Kind::drumKit,
-                                                                 static_cast<SynthDrumStyle>(round % 8), 0.5,
-                                                                 static_cast<std::uint32_t>(round)}));
+      // Another track selected, playing the drum kit.
+      engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::select, round % 4)));
+      auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, round % 4);
+      sound->prepareSound(defaultSynthParameters(), QStringLiteral("drumKit"), false);
+      engine.post(SynthRendererCommand::install(std::move(sound)));
+      auto drums = SynthStudioEdit::make(SynthStudioEdit::Kind::trackDrums, round % 4);
+      drums->drumStyle = static_cast<SynthDrumStyle>(round % 8);
+      drums->drumVariation = 0.5;
+      drums->drumKitSeed = static_cast<std::uint32_t>(round);
+      engine.post(SynthRendererCommand::install(std::move(drums)));
     }
     if (round % 17 == 0) engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
     if (round % 23 == 0) {

@@ -88,7 +88,7 @@ class DrumGolden : public ::testing::TestWithParam<int> {};
 
 TEST_P(DrumGolden, TheKindsPadMatchesItsGolden) {
   RendererFixture fixture;
-  fixture.renderer.setLiveTrack(SynthLiveTrack{0, SynthLiveTrack::Kind::drumKit});
+  fixture.useDrumTrack(0);
   fixture.noteOn(synthDrumPadNotes[static_cast<std::size_t>(GetParam())], 100);
   expectMatchesGolden("drum-" + std::to_string(GetParam()), fixture.render(goldenFrames));
 }

@@ -78,7 +78,7 @@ std::vector<float> drumHitAfter(int earlierNotes, double variation) {
   auto parameters = defaultSynthParameters();
   parameters.space = 0;
   RendererFixture fixture(parameters);
-  fixture.renderer.setLiveTrack(SynthLiveTrack{1, SynthLiveTrack::Kind::drumKit, SynthDrumStyle::punch, variation, 77});
+  fixture.useDrumTrack(1, SynthDrumStyle::punch, variation, 77);
   for (int note = 0; note < earlierNotes; ++note) fixture.noteOn(40 + note, 90);
   fixture.controller(120, 0);
   fixture.noteOn(38, 110);

@@ -58,6 +58,19 @@ class RendererFixture {
     return audio;
   }
 
+  // The studio takes live input and its selected track plays the drum kit.
+  void useDrumTrack(int track, Orvanta::SynthDrumStyle style = Orvanta::SynthDrumStyle::classic, double variation = 0,
+                    std::uint32_t seed = 0) {
+    auto& studio = renderer.studio();
+    studio.midiEnabled = true;
+    studio.selected = track;
+    auto& drums = studio.tracks[static_cast<std::size_t>(track)];
+    drums.instrumentID = QStringLiteral("drumKit");
+    drums.drumStyle = style;
+    drums.drumVariation = variation;
+    drums.drumKitSeed = seed;
+  }
+
   void drain() {
     for (auto& object : renderer.retired()) object.reset();
     renderer.clearRetired();

@@ -51,7 +51,7 @@ struct VoiceRule {
   std::function<void(const RendererFixture&)> expect;
 };
 
-void useDrumKit(RendererFixture& f) { f.renderer.setLiveTrack(SynthLiveTrack{0, SynthLiveTrack::Kind::drumKit}); }
+void useDrumKit(RendererFixture& f) { f.useDrumTrack(0); }
 
 void useDesign(RendererFixture& f, SynthSoundDesign design) {
   auto parameters = defaultSynthParameters();

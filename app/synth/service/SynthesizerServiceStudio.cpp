@@ -1,0 +1,492 @@
+// The service's studio side: tracks and their sounds, the transport, takes,
+// the status, and sessions and mixes, whose file work runs on workers.
+#include <qcoro/qcorotimer.h>
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/platform/ThreadPoolWork.h"
+#include "app/synth/engine/SynthStudioMixdown.h"
+#include "app/synth/service/SynthesizerService.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Edit = SynthStudioEdit::Kind;
+
+const QString drumKitID = QStringLiteral("drumKit");
+
+// Room is added while fewer than this many notes are free.
+constexpr std::size_t spareNotesWanted = 3 * SynthNoteStorage::pageSize;
+constexpr std::size_t pagesPerGrowth = 8;
+
+std::vector<std::pair<QUuid, SynthPedalKind>> chainOf(const std::vector<SynthPedalSettings>& pedals) {
+  std::vector<std::pair<QUuid, SynthPedalKind>> chain;
+  for (const auto& pedal : pedals) chain.emplace_back(pedal.id, pedal.kind);
+  return chain;
+}
+
+std::vector<SynthPedalSettings> pedalsOf(const SynthParameters& sound) {
+  return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
+}
+
+}  // namespace
+
+bool SynthesizerService::isDrumKitSelected() const {
+  return trackInput_ && trackSettings_[static_cast<std::size_t>(selectedTrack_)].instrumentID == drumKitID;
+}
+
+QString SynthesizerService::soundTitle() const { return isDrumKitSelected() ? tr("Drum Kit") : displayName(instrument_); }
+
+void SynthesizerService::postStudio(std::unique_ptr<SynthStudioEdit> edit) {
+  engine_.post(SynthRendererCommand::install(std::move(edit)));
+  // Nothing renders: the change lands here, as no stream can run it.
+  if (!audio_.isRunning()) engine_.applyWhileStopped();
+}
+
+bool SynthesizerService::studioRecordsOrWaits() const {
+  return std::ranges::any_of(studioStatus_.tracks,
+                             [](const SynthTrackInfo& track) { return track.isRecording || track.isQueued; });
+}
+
+void SynthesizerService::postTrackSound(int track) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount) return;
+  const auto index = static_cast<std::size_t>(track);
+  TrackSettings& settings = trackSettings_[index];
+  if (index < studioStatus_.tracks.size() && studioStatus_.tracks[index].hasAudio &&
+      engine_.readout().studio.tracks[index].hasAudio)
+    return;
+  if (track == selectedTrack_) {
+    const auto previous = chainOf(pedalsOf(settings.sound));
+    settings.sound = parameters();
+    if (settings.instrumentID != drumKitID) settings.instrumentID = rawValueString(instrument_);
+    auto edit = SynthStudioEdit::make(Edit::trackSound, track);
+    edit->keepsPedals = previous == chainOf(pedalsOf(settings.sound)) && !previous.empty();
+    edit->prepareSound(settings.sound, settings.instrumentID, edit->keepsPedals);
+    postStudio(std::move(edit));
+    return;
+  }
+  auto edit = SynthStudioEdit::make(Edit::trackSound, track);
+  edit->prepareSound(settings.sound, settings.instrumentID, false);
+  postStudio(std::move(edit));
+}
+
+void SynthesizerService::enableTrackInput() {
+  if (!trackInput_) {
+    trackInput_ = true;
+    TrackSettings& settings = trackSettings_[static_cast<std::size_t>(selectedTrack_)];
+    settings.sound = parameters();
+    if (settings.instrumentID != drumKitID) settings.instrumentID = rawValueString(instrument_);
+    auto edit = SynthStudioEdit::make(Edit::enableInput, selectedTrack_);
+    edit->prepareSound(settings.sound, settings.instrumentID, false);
+    postStudio(std::move(edit));
+  }
+  pushParametersToRenderer();
+  refreshStatus();
+}
+
+void SynthesizerService::setSelectedTrack(int track) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
+  if (track != selectedTrack_) {
+    pressedPreviewNotes_.clear();
+    engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+    designer_.abortSampleCapture();
+    designer_.clearHistory();
+    selectedTrack_ = track;
+    emit selectedTrackChanged();
+  }
+  postStudio(SynthStudioEdit::make(Edit::select, track));
+  if (trackInput_) loadSelectedTrackSound();
+  emit soundChanged();
+  refreshStatus();
+}
+
+void SynthesizerService::loadSelectedTrackSound() {
+  const SynthParameters sound = trackSettings_[static_cast<std::size_t>(selectedTrack_)].sound;
+  restoringTrackSound_ = true;
+  setInstrument(sound.instrument);
+  setTuningCents(sound.tuningCents);
+  setBrightness(sound.brightness);
+  setTexture(sound.texture);
+  setMotion(sound.motion);
+  setSpace(sound.space);
+  setMasterGain(sound.masterGain);
+  setSoundDesign(sound.design);
+  restoringTrackSound_ = false;
+  // The free-play sound in the user defaults stays as it was.
+  pushParametersToRenderer();
+}
+
+void SynthesizerService::selectInstrument(int track, const QString& instrumentID) {
+  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount) return;
+  const bool drums = instrumentID == drumKitID;
+  const auto instrument = fromRawValue<SynthInstrument>(instrumentID);
+  if (!drums && !instrument) return;
+  enableTrackInput();
+  const auto index = static_cast<std::size_t>(track);
+  if (studioStatus_.tracks.size() > index && studioStatus_.tracks[index].hasAudio &&
+      engine_.readout().studio.tracks[index].hasAudio)
+    return;
+  TrackSettings& settings = trackSettings_[index];
+  settings.instrumentID = instrumentID;
+  if (instrument) settings.sound.instrument = *instrument;
+  if (track == selectedTrack_) {
+    loadSelectedTrackSound();
+  } else {
+    postTrackSound(track);
+  }
+  emit soundChanged();
+  refreshStatus();
+}
+
+void SynthesizerService::toggleStudioPlayback() {
+  if (!studioStatus_.playing) startIfActive();
+  if (audioError_) return;
+  postStudio(SynthStudioEdit::make(Edit::togglePlayback));
+  refreshStatus();
+}
+
+void SynthesizerService::stopStudio() {
+  postStudio(SynthStudioEdit::make(Edit::stop));
+  refreshStatus();
+}
+
+void SynthesizerService::seekStudio(int bar) {
+  if (studioBusy_ || studioStatus_.playing) return;
+  auto edit = SynthStudioEdit::make(Edit::seek);
+  edit->beat = std::max(0, bar - 1) * 4.0;
+  postStudio(std::move(edit));
+  refreshStatus();
+}
+
+void SynthesizerService::setStudioTempo(double bpm, std::int64_t bars) {
+  if (studioBusy_) return;
+  auto edit = SynthStudioEdit::make(Edit::tempo);
+  // Clamped here as in the studio: a session file only holds what reads back.
+  edit->bpm = SynthTrackStudio::clampedBpm(bpm);
+  edit->bars = SynthTrackStudio::clampedBars(bars);
+  postStudio(std::move(edit));
+  refreshStatus();
+}
+
+void SynthesizerService::setStudioSongMode(bool songMode) {
+  if (studioBusy_) return;
+  auto edit = SynthStudioEdit::make(Edit::songMode);
+  edit->flag = songMode;
+  postStudio(std::move(edit));
+  refreshStatus();
+}
+
+void SynthesizerService::setStudioMetronome(bool on) {
+  auto edit = SynthStudioEdit::make(Edit::metronome);
+  edit->flag = on;
+  postStudio(std::move(edit));
+  refreshStatus();
+}
+
+void SynthesizerService::setTrackMix(int track, double gain, bool muted, bool solo) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount || !std::isfinite(gain)) return;
+  TrackSettings& settings = trackSettings_[static_cast<std::size_t>(track)];
+  settings.gain = std::clamp(gain, 0.0, 1.0);
+  settings.muted = muted;
+  settings.solo = solo;
+  auto edit = SynthStudioEdit::make(Edit::trackMix, track);
+  edit->gain = settings.gain;
+  edit->muted = muted;
+  edit->solo = solo;
+  postStudio(std::move(edit));
+  refreshStatus();
+}
+
+void SynthesizerService::clearTrack(int track) {
+  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount) return;
+  const auto index = static_cast<std::size_t>(track);
+  if (index < studioStatus_.tracks.size() &&
+      (studioStatus_.tracks[index].isRecording || studioStatus_.tracks[index].isQueued))
+    return;
+  // The track starts afresh with the sound it had, so it plays as before.
+  TrackSettings kept = trackSettings_[index];
+  trackSettings_[index] = TrackSettings{};
+  trackSettings_[index].sound = kept.sound;
+  trackSettings_[index].instrumentID = kept.instrumentID;
+  postStudio(SynthStudioEdit::make(Edit::clearTrack, track));
+  postTrackSound(track);
+  refreshStatus();
+}
+
+void SynthesizerService::startTrackRecording(int track) {
+  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
+  const auto index = static_cast<std::size_t>(track);
+  if (index < studioStatus_.tracks.size() && studioStatus_.tracks[index].hasAudio) return;
+  startIfActive();
+  if (audioError_) return;
+  enableTrackInput();
+  if (track != selectedTrack_) setSelectedTrack(track);
+  if (track != selectedTrack_) return;
+  setStudioMessage(std::nullopt);
+  postStudio(SynthStudioEdit::make(Edit::record, track));
+  refreshStatus();
+}
+
+void SynthesizerService::growRecordingStores(const SynthStudioReadout& readout) {
+  for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
+    const auto& track = readout.tracks[index];
+    if (!(track.recording || track.queued) || track.noteCapacity == 0) continue;
+    if (track.noteCapacity >= SynthNoteStorage::maximumNotes ||
+        track.noteCapacity - std::min(track.noteCount, track.noteCapacity) >= spareNotesWanted)
+      continue;
+    auto edit = SynthStudioEdit::make(Edit::growNotes, static_cast<int>(index));
+    for (std::size_t page = 0; page < pagesPerGrowth; ++page) edit->pages.push_back(SynthNoteStorage::makePage());
+    postStudio(std::move(edit));
+  }
+}
+
+void SynthesizerService::setStudioMessage(std::optional<QString> message) {
+  if (studioMessage_ == message) return;
+  studioMessage_ = std::move(message);
+  emit studioMessageChanged();
+}
+
+void SynthesizerService::setStudioBusy(bool busy) {
+  if (studioBusy_ == busy) return;
+  studioBusy_ = busy;
+  emit studioBusyChanged();
+}
+
+void SynthesizerService::refreshStatus() {
+  engine_.collect();
+  const SynthStudioReadout readout = engine_.readout().studio;
+  growRecordingStores(readout);
+  // What stops in the render thread waits there to be freed here.
+  if (++collectTick_ >= 10) {
+    collectTick_ = 0;
+    postStudio(SynthStudioEdit::make(Edit::collect));
+  }
+  SynthStudioStatus status;
+  for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
+    const auto& row = readout.tracks[index];
+    const TrackSettings& settings = trackSettings_[index];
+    SynthTrackInfo info;
+    info.id = static_cast<int>(index);
+    info.hasAudio = (row.hasAudio || row.noteCount > 0) && !row.queued;
+    info.isRecording = row.recording;
+    info.isQueued = row.queued;
+    info.muted = row.muted;
+    info.solo = row.solo;
+    info.gain = row.gain;
+    info.pedals = pedalsOf(settings.sound);
+    info.instrumentID = settings.instrumentID;
+    info.drumVariation = settings.drumVariation;
+    info.drumKitSeed = settings.drumKitSeed;
+    info.noteCount = static_cast<std::int64_t>(row.noteCount);
+    status.memoryBytes += static_cast<std::int64_t>(row.noteCapacity * sizeof(SynthTrackNote));
+    status.tracks.push_back(std::move(info));
+  }
+  status.playing = readout.playing;
+  status.bpm = static_cast<int>(readout.bpm);
+  status.bars = static_cast<int>(readout.bars);
+  status.songMode = readout.songMode;
+  status.metronome = readout.metronome;
+  status.beat = readout.beat;
+  status.lengthBeats = readout.lengthBeats;
+  const double loop = static_cast<double>(synthStudioLoopFrames(readout.bpm, readout.bars));
+  status.position = readout.songMode ? readout.beat / std::max(readout.lengthBeats, 1.0)
+                                     : static_cast<double>(readout.position) / std::max(loop, 1.0);
+  const QString text = synthStudioMessageText(readout.message);
+  if (!text.isEmpty()) status.message = text;
+  if (status != studioStatus_) {
+    studioStatus_ = std::move(status);
+    emit studioStatusChanged();
+  }
+  // A limit's message is shown once, when it appears.
+  if (readout.message != shownStudioMessage_) {
+    shownStudioMessage_ = readout.message;
+    if (!text.isEmpty()) setStudioMessage(tr(text.toUtf8().constData()));
+  }
+}
+
+void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
+  if (visible) {
+    expandedSurfaces_.insert(id);
+  } else {
+    expandedSurfaces_.erase(id);
+  }
+  setFullDesktopVisualizerActive(expandedSurfaces_.contains(QStringLiteral("fullDesktop")));
+  const bool active = !expandedSurfaces_.empty();
+  if (active == expandedFeaturesActive_) return;
+  expandedFeaturesActive_ = active;
+  if (!active) designer_.abortSampleCapture();
+  emit expandedFeaturesActiveChanged();
+  if (isActive_) startMeterTimer();
+}
+
+QString SynthesizerService::proposedMixName() const {
+  const double seconds = studioStatus_.lengthBeats * 60.0 / std::max(studioStatus_.bpm, 1);
+  return studioStatus_.songMode && seconds > 10'000 ? QStringLiteral("Synth Mix.caf") : QStringLiteral("Synth Mix.wav");
+}
+
+QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapshot() {
+  QPointer<SynthesizerService> self(this);
+  auto edit = SynthStudioEdit::make(Edit::snapshot);
+  auto answer = std::make_shared<SynthStudioEdit::SnapshotAnswer>();
+  edit->answer = answer;
+  postStudio(std::move(edit));
+  // A running stream answers within a block or two.
+  for (int wait = 0; !answer->answered.load(std::memory_order_acquire) && wait < 400; ++wait) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await pause;
+    if (!self) co_return std::nullopt;
+  }
+  if (!answer->answered.load(std::memory_order_acquire)) co_return std::nullopt;
+  SynthStudioSnapshot snapshot;
+  SynthStudioDocument& document = snapshot.document;
+  document.bpm = answer->bpm;
+  document.bars = answer->bars;
+  document.songMode = answer->songMode;
+  document.selectedTrack = selectedTrack_;
+  document.version = answer->midiEnabled ? SynthStudioDocument::currentVersion : 1;
+  for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
+    const TrackSettings& settings = trackSettings_[index];
+    // The lists stay as they are while the studio is busy and nothing
+    // records: the copies are taken before anything may change them.
+    snapshot.notes[index] = answer->notes[index];
+    snapshot.audio[index] = answer->audio[index];
+    if (answer->controllers[index]) snapshot.controllers[index] = *answer->controllers[index];
+    if (answer->automation[index]) snapshot.automation[index] = *answer->automation[index];
+    SynthTrackInfoDocument row;
+    row.hasAudio = snapshot.audio[index] != nullptr;
+    row.muted = settings.muted;
+    row.solo = settings.solo;
+    row.gain = settings.gain;
+    row.pedals = pedalsOf(settings.sound);
+    row.sound = settings.sound;
+    row.instrumentID = settings.instrumentID;
+    row.drumVariation = settings.drumVariation;
+    row.drumStyle = settings.drumStyle;
+    row.drumKitSeed = settings.drumKitSeed;
+    row.quantization = settings.quantization;
+    row.noteCount = snapshot.notes[index] ? static_cast<std::int64_t>(snapshot.notes[index]->count()) : 0;
+    row.lengthBeats = answer->contentEnd[index];
+    document.tracks.push_back(std::move(row));
+  }
+  co_return snapshot;
+}
+
+void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection) {
+  auto fresh = std::make_unique<SynthTrackStudio>();
+  restoreSynthStudio(*fresh, snapshot);
+  if (selection) fresh->selected = *selection;
+  const int selected = fresh->selected;
+  for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
+    const SynthStudioTrack& track = fresh->tracks[index];
+    TrackSettings& settings = trackSettings_[index];
+    settings.sound = track.sound;
+    if (settings.sound.design) {
+      settings.sound.design->effects.clear();
+      for (const SynthPedalDSP& pedal : track.pedals) settings.sound.design->effects.push_back(pedal.settings());
+    }
+    settings.instrumentID = track.instrumentID;
+    settings.gain = track.gain;
+    settings.muted = track.muted;
+    settings.solo = track.solo;
+    settings.drumVariation = track.drumVariation;
+    settings.drumStyle = track.drumStyle;
+    settings.drumKitSeed = track.drumKitSeed;
+    settings.quantization = track.quantization;
+  }
+  trackInput_ = fresh->midiEnabled;
+  pressedPreviewNotes_.clear();
+  auto edit = SynthStudioEdit::make(Edit::adopt);
+  edit->studio = std::move(fresh);
+  postStudio(std::move(edit));
+  if (selected != selectedTrack_) {
+    selectedTrack_ = selected;
+    designer_.clearHistory();
+    emit selectedTrackChanged();
+  }
+  if (trackInput_) loadSelectedTrackSound();
+  emit soundChanged();
+  refreshStatus();
+}
+
+QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location, bool exportingMix) {
+  if (studioBusy_ || studioRecordsOrWaits()) co_return;
+  QPointer<SynthesizerService> self(this);
+  setStudioBusy(true);
+  auto taking = studioSnapshot();
+  auto snapshot = co_await taking;
+  if (!self) co_return;
+  if (!snapshot) {
+    setStudioBusy(false);
+    setStudioMessage(tr("The studio did not answer; nothing was saved."));
+    co_return;
+  }
+  ThreadPoolWork<std::expected<void, QString>> writing{[snapshot = std::move(*snapshot), location, exportingMix] {
+    return exportingMix ? exportSynthStudioMix(snapshot, location) : writeSynthStudioPackage(snapshot, location);
+  }};
+  const auto written = co_await writing;
+  if (!self) co_return;
+  setStudioBusy(false);
+  setStudioMessage(written ? (exportingMix ? tr("Track mix exported.") : tr("Session saved.")) : written.error());
+}
+
+QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location) {
+  if (studioBusy_ || studioRecordsOrWaits()) co_return;
+  QPointer<SynthesizerService> self(this);
+  setStudioBusy(true);
+  ThreadPoolWork<std::expected<SynthStudioSnapshot, QString>> reading{
+      [location] { return readSynthStudioPackage(location); }};
+  const auto read = co_await reading;
+  if (!self) co_return;
+  if (!read) {
+    setStudioBusy(false);
+    setStudioMessage(read.error());
+    co_return;
+  }
+  // The panel's open keeps the track the user has selected.
+  installSnapshot(*read, selectedTrack_);
+  setStudioBusy(false);
+  setStudioMessage(tr("Session opened. Press Play to hear it."));
+}
+
+QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::filesystem::path location) {
+  if (studioBusy_) co_return std::unexpected(tr("The synth studio is busy."));
+  QPointer<SynthesizerService> self(this);
+  setStudioBusy(true);
+  // Sounding studio voices end before the studio is taken.
+  engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::releaseStudioVoices));
+  auto taking = studioSnapshot();
+  auto snapshot = co_await taking;
+  if (!self) co_return std::unexpected(tr("The synth studio is busy."));
+  if (!snapshot) {
+    setStudioBusy(false);
+    co_return std::unexpected(tr("The studio did not answer; nothing was saved."));
+  }
+  ThreadPoolWork<std::expected<void, QString>> writing{
+      [snapshot = std::move(*snapshot), location] { return writeSynthStudioPackage(snapshot, location); }};
+  auto written = co_await writing;
+  if (self) self->setStudioBusy(false);
+  co_return written;
+}
+
+QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::filesystem::path location) {
+  if (studioBusy_) co_return std::unexpected(tr("The synth studio is busy."));
+  QPointer<SynthesizerService> self(this);
+  setStudioBusy(true);
+  ThreadPoolWork<std::expected<SynthStudioSnapshot, QString>> reading{
+      [location] { return readSynthStudioPackage(location); }};
+  auto read = co_await reading;
+  if (!self) co_return std::unexpected(tr("The synth studio is busy."));
+  if (!read) {
+    setStudioBusy(false);
+    co_return std::unexpected(read.error());
+  }
+  // By path, the document's selection is taken too.
+  installSnapshot(*read, static_cast<int>(read->document.selectedTrack.value_or(0)));
+  setStudioBusy(false);
+  co_return {};
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,379 @@
+#include "app/synth/views/SynthTrackWorkspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/SynthViewStyle.h"
+
+namespace Orvanta {
+
+namespace {
+
+const QString drumKitID = QStringLiteral("drumKit");
+
+QString documentsPath(const QString& name) {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
+
+std::optional<std::filesystem::path> chosenPath(const QString& chosen) {
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(chosen.toStdString());
+}
+
+bool anyContent(const SynthStudioStatus& status) {
+  return std::ranges::any_of(status.tracks, &SynthTrackInfo::hasAudio);
+}
+
+bool recordingUnderWay(const SynthStudioStatus& status) {
+  return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
+}
+
+QString instrumentName(const QString& id) {
+  if (id == drumKitID) return SynthTrackWorkspace::tr("Drum Kit");
+  if (const auto instrument = fromRawValue<SynthInstrument>(id)) return displayName(*instrument);
+  return SynthTrackWorkspace::tr("Instrument");
+}
+
+QString stateText(const SynthTrackInfo& track) {
+  if (track.isQueued) return SynthTrackWorkspace::tr("Next loop");
+  if (track.isRecording) return SynthTrackWorkspace::tr("Recording");
+  if (track.noteCount < 1) return track.hasAudio ? SynthTrackWorkspace::tr("Audio") : SynthTrackWorkspace::tr("Empty");
+  return track.noteCount == 1 ? SynthTrackWorkspace::tr("1 note")
+                              : SynthTrackWorkspace::tr("%1 notes").arg(track.noteCount);
+}
+
+}  // namespace
+
+QString synthPlaybackTime(double beat, int bpm) {
+  const auto seconds = static_cast<long long>(beat * 60.0 / std::max(bpm, 1));
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack) {
+  const auto selected = static_cast<std::size_t>(selectedTrack);
+  if (recordingUnderWay(status)) return SynthTrackWorkspace::tr("Playing and recording. Press Stop when you're finished.");
+  if (selected < status.tracks.size() && status.tracks[selected].hasAudio)
+    return SynthTrackWorkspace::tr("Select an empty track to record another part, or edit this track below.");
+  if (status.songMode) return SynthTrackWorkspace::tr("Choose a sound, press Record, then play. Press Stop to finish.");
+  return SynthTrackWorkspace::tr("Record one loop. New parts start at the next loop boundary.");
+}
+
+SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidget* parent)
+    : QWidget(parent), synthesizer_(synthesizer) {
+  setObjectName(QStringLiteral("synthTrackWorkspace"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+
+  auto* timing = new QHBoxLayout;
+  timing->setSpacing(12);
+  mode_ = new QComboBox(this);
+  mode_->setObjectName(QStringLiteral("synthStudioMode"));
+  mode_->addItem(tr("Song"), true);
+  mode_->addItem(tr("Loop"), false);
+  mode_->setFixedWidth(140);
+  connect(mode_, &QComboBox::activated, this,
+          [this](int index) { synthesizer_.setStudioSongMode(mode_->itemData(index).toBool()); });
+  tempo_ = new QSpinBox(this);
+  tempo_->setObjectName(QStringLiteral("synthStudioTempo"));
+  tempo_->setRange(60, 180);
+  tempo_->setSingleStep(5);
+  tempo_->setSuffix(tr(" BPM"));
+  tempo_->setKeyboardTracking(false);
+  connect(tempo_, &QSpinBox::valueChanged, this, [this](int bpm) {
+    synthesizer_.setStudioTempo(bpm, synthesizer_.studioStatus().bars);
+    refresh();
+  });
+  bars_ = new QComboBox(this);
+  bars_->setObjectName(QStringLiteral("synthStudioBars"));
+  for (int bars : {1, 2, 4, 8}) bars_->addItem(bars == 1 ? tr("1 bar") : tr("%1 bars").arg(bars), bars);
+  bars_->setFixedWidth(85);
+  connect(bars_, &QComboBox::activated, this, [this](int index) {
+    synthesizer_.setStudioTempo(synthesizer_.studioStatus().bpm, bars_->itemData(index).toInt());
+    refresh();
+  });
+  session_ = new QToolButton(this);
+  session_->setObjectName(QStringLiteral("synthStudioSessionMenu"));
+  session_->setText(tr("Session"));
+  session_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(session_);
+  connect(menu->addAction(tr("Save session…")), &QAction::triggered, this, [this] { saveSession(); });
+  connect(menu->addAction(tr("Open session…")), &QAction::triggered, this, [this] {
+    if (anyContent(synthesizer_.studioStatus()) &&
+        QMessageBox::question(this, tr("Open another session?"),
+                              tr("This replaces the current tracks. Save your session first to keep it."),
+                              QMessageBox::Cancel | QMessageBox::Open, QMessageBox::Cancel) != QMessageBox::Open)
+      return;
+    openSession();
+  });
+  auto* exporting = menu->addAction(tr("Export track mix…"));
+  exporting->setObjectName(QStringLiteral("synthStudioExportMix"));
+  connect(exporting, &QAction::triggered, this, [this] { exportMix(); });
+  connect(menu, &QMenu::aboutToShow, this,
+          [this, exporting] { exporting->setEnabled(anyContent(synthesizer_.studioStatus())); });
+  session_->setMenu(menu);
+  timing->addWidget(mode_);
+  timing->addWidget(tempo_);
+  timing->addWidget(bars_);
+  timing->addStretch(1);
+  timing->addWidget(session_);
+  column->addLayout(timing);
+
+  auto* transport = new QHBoxLayout;
+  transport->setSpacing(10);
+  play_ = new QPushButton(this);
+  play_->setObjectName(QStringLiteral("synthStudioPlay"));
+  connect(play_, &QPushButton::clicked, this, [this] { synthesizer_.toggleStudioPlayback(); });
+  record_ = new QPushButton(this);
+  record_->setObjectName(QStringLiteral("synthStudioRecord"));
+  connect(record_, &QPushButton::clicked, this,
+          [this] { synthesizer_.startTrackRecording(synthesizer_.selectedTrack()); });
+  time_ = new QLabel(this);
+  time_->setObjectName(QStringLiteral("synthStudioTime"));
+  time_->setAccessibleName(tr("Playback time"));
+  metronome_ = new QPushButton(tr("Metronome"), this);
+  metronome_->setObjectName(QStringLiteral("synthStudioMetronome"));
+  metronome_->setCheckable(true);
+  connect(metronome_, &QPushButton::toggled, this, [this](bool on) { synthesizer_.setStudioMetronome(on); });
+  transport->addWidget(play_);
+  transport->addWidget(record_);
+  transport->addWidget(time_);
+  transport->addStretch(1);
+  transport->addWidget(metronome_);
+  column->addLayout(transport);
+
+  hint_ = new QLabel(this);
+  hint_->setWordWrap(true);
+  column->addWidget(hint_);
+
+  auto* cards = new QHBoxLayout;
+  cards->setSpacing(6);
+  for (int index = 0; index < 4; ++index) {
+    auto* card = new QPushButton(this);
+    card->setObjectName(QStringLiteral("synthStudioTrack%1").arg(index + 1));
+    card->setCheckable(true);
+    card->setMinimumHeight(64);
+    connect(card, &QPushButton::clicked, this, [this, index] {
+      synthesizer_.setSelectedTrack(index);
+      refresh();
+    });
+    cards_[static_cast<std::size_t>(index)] = card;
+    cards->addWidget(card, 1);
+  }
+  column->addLayout(cards);
+
+  auto* instrumentRow = new QHBoxLayout;
+  instrument_ = new QComboBox(this);
+  instrument_->setObjectName(QStringLiteral("synthStudioInstrument"));
+  instrument_->setMaximumWidth(270);
+  instrument_->addItem(tr("Drum Kit"), drumKitID);
+  instrument_->insertSeparator(1);
+  for (const auto instrument : declaredCases<SynthInstrument>())
+    instrument_->addItem(displayName(instrument), rawValueString(instrument));
+  connect(instrument_, &QComboBox::activated, this, [this](int index) {
+    synthesizer_.selectInstrument(synthesizer_.selectedTrack(), instrument_->itemData(index).toString());
+  });
+  clear_ = new QPushButton(tr("Clear track…"), this);
+  clear_->setObjectName(QStringLiteral("synthStudioClear"));
+  connect(clear_, &QPushButton::clicked, this, [this] {
+    const int track = synthesizer_.selectedTrack();
+    if (QMessageBox::question(this, tr("Clear this track?"),
+                              tr("The recording and effects on this track will be removed. Saved sessions stay "
+                                 "available."),
+                              QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::Cancel) == QMessageBox::Discard)
+      synthesizer_.clearTrack(track);
+  });
+  instrumentRow->addWidget(instrument_);
+  instrumentRow->addStretch(1);
+  instrumentRow->addWidget(clear_);
+  column->addLayout(instrumentRow);
+
+  auto* levels = new QHBoxLayout;
+  levels->setSpacing(12);
+  levels->addWidget(new QLabel(tr("Volume"), this));
+  volume_ = new QSlider(Qt::Horizontal, this);
+  volume_->setObjectName(QStringLiteral("synthStudioVolume"));
+  volume_->setRange(0, 1000);
+  volume_->setMaximumWidth(160);
+  mute_ = new QCheckBox(tr("Mute"), this);
+  solo_ = new QCheckBox(tr("Solo"), this);
+  auto mix = [this] {
+    synthesizer_.setTrackMix(synthesizer_.selectedTrack(), volume_->value() / 1000.0, mute_->isChecked(),
+                             solo_->isChecked());
+  };
+  connect(volume_, &QSlider::valueChanged, this, mix);
+  connect(mute_, &QCheckBox::toggled, this, mix);
+  connect(solo_, &QCheckBox::toggled, this, mix);
+  levels->addWidget(volume_);
+  levels->addWidget(mute_);
+  levels->addWidget(solo_);
+  levels->addStretch(1);
+  column->addLayout(levels);
+
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("synthStudioMessage"));
+  message_->setWordWrap(true);
+  column->addWidget(message_);
+  column->addStretch(1);
+
+  setChoosers(
+      [this](const QString& proposed) -> QCoro::Task<std::optional<std::filesystem::path>> {
+        co_return chosenPath(QFileDialog::getSaveFileName(this, tr("Save synth session"), documentsPath(proposed)));
+      },
+      [this](const QString&) -> QCoro::Task<std::optional<std::filesystem::path>> {
+        co_return chosenPath(QFileDialog::getExistingDirectory(this, tr("Open synth session")));
+      },
+      [this](const QString& proposed) -> QCoro::Task<std::optional<std::filesystem::path>> {
+        const QString filter = proposed.endsWith(QStringLiteral(".caf")) ? tr("CAF audio (*.caf)")
+                                                                         : tr("WAV audio (*.wav);;CAF audio (*.caf)");
+        co_return chosenPath(
+            QFileDialog::getSaveFileName(this, tr("Export track mix"), documentsPath(proposed), filter));
+      });
+
+  for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::studioBusyChanged,
+                      &SynthesizerService::selectedTrackChanged, &SynthesizerService::soundChanged})
+    connect(&synthesizer_, signal, this, &SynthTrackWorkspace::refresh);
+  connect(&synthesizer_, &SynthesizerService::studioMessageChanged, this, &SynthTrackWorkspace::refreshMessage);
+  refresh();
+  refreshMessage();
+}
+
+void SynthTrackWorkspace::setChoosers(Chooser saveSession, Chooser openSession, Chooser exportMix) {
+  saveChooser_ = std::move(saveSession);
+  openChooser_ = std::move(openSession);
+  exportChooser_ = std::move(exportMix);
+}
+
+void SynthTrackWorkspace::setInk(const QColor& ink) {
+  for (QWidget* text : std::initializer_list<QWidget*>{hint_, time_, message_}) setSynthTextColour(text, ink);
+}
+
+void SynthTrackWorkspace::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  synthesizer_.pushParametersToRenderer();
+  synthesizer_.refreshStatus();
+}
+
+QCoro::Task<void> SynthTrackWorkspace::saveSession() {
+  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  QPointer<SynthTrackWorkspace> self(this);
+  auto choosing = saveChooser_(QStringLiteral("Synth Session.kestloop"));
+  const auto chosen = co_await choosing;
+  if (!self || !chosen) co_return;
+  auto saving = synthesizer_.saveStudio(*chosen, false);
+  co_await saving;
+}
+
+QCoro::Task<void> SynthTrackWorkspace::openSession() {
+  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  QPointer<SynthTrackWorkspace> self(this);
+  auto choosing = openChooser_(QString());
+  const auto chosen = co_await choosing;
+  if (!self || !chosen) co_return;
+  auto opening = synthesizer_.openStudio(*chosen);
+  co_await opening;
+}
+
+QCoro::Task<void> SynthTrackWorkspace::exportMix() {
+  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  QPointer<SynthTrackWorkspace> self(this);
+  auto choosing = exportChooser_(synthesizer_.proposedMixName());
+  const auto chosen = co_await choosing;
+  if (!self || !chosen) co_return;
+  auto exporting = synthesizer_.saveStudio(*chosen, true);
+  co_await exporting;
+}
+
+void SynthTrackWorkspace::refresh() {
+  const SynthStudioStatus& status = synthesizer_.studioStatus();
+  const bool busy = synthesizer_.studioBusy();
+  const bool recording = recordingUnderWay(status);
+  const bool content = anyContent(status);
+  const int selected = synthesizer_.selectedTrack();
+  const auto selectedIndex = static_cast<std::size_t>(selected);
+  const bool selectedHasContent = selectedIndex < status.tracks.size() && status.tracks[selectedIndex].hasAudio;
+  const bool transportLocked = status.playing || busy;
+
+  {
+    const QSignalBlocker blocking(mode_);
+    mode_->setCurrentIndex(status.songMode ? 0 : 1);
+  }
+  mode_->setEnabled(!status.playing && !busy);
+  {
+    const QSignalBlocker blocking(tempo_);
+    tempo_->setValue(status.bpm);
+  }
+  tempo_->setEnabled(!transportLocked);
+  {
+    const QSignalBlocker blocking(bars_);
+    bars_->setCurrentIndex(std::max(0, bars_->findData(status.bars)));
+  }
+  bars_->setVisible(!status.songMode);
+  bars_->setEnabled(!transportLocked);
+  session_->setEnabled(!recording && !busy);
+
+  play_->setText(status.playing ? tr("Stop") : tr("Play"));
+  play_->setEnabled(!busy && (content || status.playing));
+  record_->setText(recording ? tr("Recording…") : tr("Record Track %1").arg(selected + 1));
+  record_->setEnabled(!selectedHasContent && !recording && !busy);
+  time_->setText(synthPlaybackTime(status.beat, status.bpm));
+  {
+    const QSignalBlocker blocking(metronome_);
+    metronome_->setChecked(status.metronome);
+  }
+  hint_->setText(synthStudioHint(status, selected));
+
+  for (std::size_t index = 0; index < cards_.size(); ++index) {
+    QPushButton* card = cards_[index];
+    if (index >= status.tracks.size()) continue;
+    const SynthTrackInfo& track = status.tracks[index];
+    QString title = tr("Track %1").arg(index + 1);
+    if (track.muted) title += tr(" · Mute");
+    if (track.solo) title += tr(" · S");
+    card->setText(title + u'\n' + instrumentName(track.instrumentID) + u'\n' + stateText(track));
+    card->setChecked(static_cast<int>(index) == selected);
+    card->setEnabled(!recording);
+  }
+  if (selectedIndex < status.tracks.size()) {
+    const SynthTrackInfo& track = status.tracks[selectedIndex];
+    {
+      const QSignalBlocker blocking(instrument_);
+      instrument_->setCurrentIndex(std::max(0, instrument_->findData(track.instrumentID)));
+    }
+    instrument_->setEnabled(!recording && !busy && !(selectedHasContent && track.noteCount == 0));
+    clear_->setEnabled(!recording && !busy);
+    const QSignalBlocker volume(volume_);
+    const QSignalBlocker mute(mute_);
+    const QSignalBlocker solo(solo_);
+    volume_->setValue(static_cast<int>(std::lround(track.gain * 1000)));
+    mute_->setChecked(track.muted);
+    solo_->setChecked(track.solo);
+  }
+}
+
+void SynthTrackWorkspace::refreshMessage() {
+  const auto& message = synthesizer_.studioMessage();
+  message_->setText(message.value_or(QString()));
+  message_->setVisible(message.has_value());
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include "app/platform/media/MediaReaders.h"
+#include "app/synth/engine/SynthStudioMixdown.h"
+#include "tests/app/synth/engine/synthrenderer/RendererFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+using OrvantaTest::RendererFixture;
+namespace fs = std::filesystem;
+
+void applyToStudio(RendererFixture& fixture, std::unique_ptr<SynthStudioEdit> edit) {
+  fixture.renderer.apply(std::move(edit));
+  fixture.drain();
+}
+
+std::unique_ptr<SynthStudioEdit> studioEdit(SynthStudioEdit::Kind kind, int track = 0) {
+  return SynthStudioEdit::make(kind, track);
+}
+
+std::size_t studioVoices(const SynthDSPRenderer& renderer, int track) {
+  return static_cast<std::size_t>(std::ranges::count_if(renderer.voices(), [&](const SynthVoice& voice) {
+    return voice.isStudioPlayback && voice.trackID == track;
+  }));
+}
+
+// A loop of one bar at 180 bpm is 64,000 frames.
+TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack) {
+  RendererFixture fixture;
+  auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
+  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"), false);
+  applyToStudio(fixture, std::move(input));
+  applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
+  auto tempo = studioEdit(SynthStudioEdit::Kind::tempo);
+  tempo->bpm = 180;
+  tempo->bars = 1;
+  applyToStudio(fixture, std::move(tempo));
+  auto loop = studioEdit(SynthStudioEdit::Kind::songMode);
+  loop->flag = false;
+  applyToStudio(fixture, std::move(loop));
+  auto take = studioEdit(SynthStudioEdit::Kind::record, 1);
+  SynthStudioEdit* raw = take.get();
+  fixture.renderer.apply(std::move(take));
+  ASSERT_TRUE(raw->accepted);
+  fixture.drain();
+  ASSERT_TRUE(fixture.renderer.readout().studio.tracks[1].recording || fixture.renderer.studio().tracks[1].recording);
+
+  fixture.render(16'000);  // beat 1
+  fixture.noteOn(64, 90);
+  fixture.render(8'000);
+  fixture.noteOff(64);
+  fixture.render(64'000 - 24'000 + 256);
+  const SynthStudioTrack& track = fixture.renderer.studio().tracks[1];
+  EXPECT_FALSE(track.recording);
+  ASSERT_EQ(track.notes->count(), 1u);
+  const SynthTrackNote note = track.notes->note(0);
+  EXPECT_EQ(note.pitch, 64);
+  EXPECT_NEAR(note.beat, 1.0, 0.01);
+  // Blocks of 256 frames: the key is let go up to a block late.
+  EXPECT_NEAR(note.duration, 0.5, 0.02);
+  EXPECT_EQ(fixture.renderer.readout().studio.tracks[1].noteCount, 1u);
+
+  // The next pass plays it with the track's instrument, as studio playback.
+  fixture.render(16'000);
+  ASSERT_EQ(studioVoices(fixture.renderer, 1), 1u);
+  const auto found = std::ranges::find_if(fixture.renderer.voices(), &SynthVoice::isStudioPlayback);
+  EXPECT_EQ(found->instrument, SynthInstrument::marimba);
+  EXPECT_EQ(found->note, 64);
+
+  // Stopped, the track's notes let go.
+  applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::stop));
+  fixture.render(256);
+  EXPECT_FALSE(fixture.renderer.studio().playing);
+  for (const SynthVoice& voice : fixture.renderer.voices())
+    if (voice.isStudioPlayback) EXPECT_EQ(voice.stage, SynthEnvelopeStage::release);
+}
+
+SynthStudioSnapshot oneBarOfNotes() {
+  SynthStudioSnapshot snapshot;
+  snapshot.document.bpm = 180;
+  snapshot.document.bars = 1;
+  snapshot.document.songMode = false;
+  for (int index = 0; index < 4; ++index) snapshot.document.tracks.emplace_back();
+  snapshot.notes[0] = std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{
+      {0, 1, 1, 7, 60, 100, 0, 0}, {2, 1, 2, 8, 67, 100, 0, 0}});
+  snapshot.document.tracks[0].noteCount = 2;
+  return snapshot;
+}
+
+TEST(SynthStudioMix, ARenderedMixIsTheLoopAndTheTailInFloatStereoAt48kHz) {
+  QTemporaryDir folder;
+  for (const char* name : {"mix.wav", "mix.CAF"}) {
+    const fs::path file = fs::path(folder.path().toStdString()) / name;
+    ASSERT_TRUE(exportSynthStudioMix(oneBarOfNotes(), file));
+    auto reader = AudioSampleReader::open(QString::fromStdString(file.string()), {});
+    ASSERT_TRUE(reader);
+    EXPECT_EQ((*reader)->sampleRate(), 48'000);
+    EXPECT_EQ((*reader)->channels(), 2);
+    std::vector<float> buffer(2 * 4'096);
+    std::int64_t frames = 0;
+    double peak = 0;
+    while (auto got = (*reader)->read(buffer)) {
+      if (*got == 0) break;
+      frames += static_cast<std::int64_t>(*got);
+      for (std::size_t index = 0; index < 2 * *got; ++index) peak = std::max(peak, double(std::abs(buffer[index])));
+    }
+    EXPECT_EQ(frames, 64'000 + 384'000) << name;
+    EXPECT_GT(peak, 0.001) << name;
+    const QString probe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (probe.isEmpty()) continue;
+    QProcess process;
+    process.start(probe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                          QStringLiteral("stream=codec_name:format=format_name"), QStringLiteral("-of"),
+                          QStringLiteral("csv=p=0"), QString::fromStdString(file.string())});
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("pcm_f32le"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(std::string_view(name).ends_with("CAF") ? QStringLiteral("caf") : QStringLiteral("wav")))
+        << out.toStdString();
+  }
+}
+
+TEST(SynthStudioMix, AWAVPastItsLimitIsRefusedBeforeAnyFileAndAnEarlierFileStays) {
+  QTemporaryDir folder;
+  const fs::path file = fs::path(folder.path().toStdString()) / "long.wav";
+  std::ofstream(file) << "earlier";
+  SynthStudioSnapshot snapshot = oneBarOfNotes();
+  snapshot.document.songMode = true;
+  snapshot.document.tracks[0].lengthBeats = 1e9;
+  EXPECT_GE(synthRenderedMixFrames(snapshot.document), synthWAVFrameLimit);
+  const auto exported = exportSynthStudioMix(snapshot, file);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error(), QStringLiteral("This mix exceeds the WAV size limit. Export as CAF instead."));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path().toStdString())) ++entries;
+  EXPECT_EQ(entries, 1);
+  std::ifstream in(file);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "earlier");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The studio on a private PulseAudio server, as the workspace drives it: a
+// take from the keys on track 1 plays back on the sink's monitor; the
+// session is saved while the stream runs, opened in a new service with the
+// same notes, and its mix exported as a WAV that reads as float stereo at
+// 48 kHz, one loop plus the eight-second tail long.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "app/platform/media/MediaReaders.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+using OrvantaTest::SynthServiceOnPrivateSoundServer;
+namespace fs = std::filesystem;
+
+QCoro::Task<void> runStudioTask(QCoro::Task<void> task, bool* done) {
+  co_await task;
+  *done = true;
+}
+
+void awaitStudio(QCoro::Task<void> task) {
+  bool done = false;
+  auto waiting = runStudioTask(std::move(task), &done);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60'000));
+}
+
+TEST_F(SynthServiceOnPrivateSoundServer, ATakePlaysBackIsSavedReopenedAndExported) {
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Take.kestloop";
+  const fs::path mix = fs::path(folder.path().toStdString()) / "Synth Mix.wav";
+  std::vector<SynthTrackNote> recorded;
+  {
+    SynthesizerService synth(*defaults_, false, false);
+    synth.setActive(true);
+    ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
+    synth.setShowsTracks(true);
+    synth.setStudioTempo(180, 1);
+    synth.setStudioSongMode(false);
+    synth.selectInstrument(1, QStringLiteral("tidalOrgan"));
+    synth.setSelectedTrack(1);
+    synth.startTrackRecording(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { synth.refreshStatus(); return synth.studioStatus().tracks[1].isRecording; }, 5'000));
+    synth.pressPreviewNote(69, 110);
+    QTest::qWait(300);
+    synth.removePressedPreviewNote(69);
+    synth.sendNoteOff(0, 69, 0);
+    // The take covers one loop of 1.33 s, then the loop plays it back.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          synth.refreshStatus();
+          const auto& track = synth.studioStatus().tracks[1];
+          return !track.isRecording && track.noteCount == 1;
+        },
+        10'000));
+    const std::size_t from = recording().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording().size() > from + 96'000; }, 10'000));
+    const auto played = recording();
+    float peak = 0;
+    for (std::size_t index = from; index < played.size(); ++index) peak = std::max(peak, std::fabs(played[index]));
+    EXPECT_GT(peak, 0.001F) << "the take was not heard";
+
+    awaitStudio(synth.saveStudio(package, false));
+    EXPECT_EQ(synth.studioMessage(), QStringLiteral("Session saved."));
+    recorded = synth.renderEngine().renderer().studio().tracks[1].notes->notes();
+    synth.stopStudio();
+  }
+  SynthesizerService reopened(*defaults_, false, false);
+  reopened.setActive(true);
+  awaitStudio(reopened.openStudio(package));
+  ASSERT_EQ(reopened.studioMessage(), QStringLiteral("Session opened. Press Play to hear it."));
+  // The stream takes the opened studio within a block or two.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        reopened.refreshStatus();
+        return reopened.studioStatus().tracks[1].noteCount == 1;
+      },
+      5'000));
+  EXPECT_EQ(reopened.studioStatus().bpm, 180);
+
+  awaitStudio(reopened.saveStudio(mix, true));
+  ASSERT_EQ(reopened.studioMessage(), QStringLiteral("Track mix exported."));
+  auto reader = AudioSampleReader::open(QString::fromStdString(mix.string()), {});
+  ASSERT_TRUE(reader);
+  EXPECT_EQ((*reader)->sampleRate(), 48'000);
+  EXPECT_EQ((*reader)->channels(), 2);
+  std::vector<float> buffer(8'192);
+  std::int64_t frames = 0;
+  while (auto got = (*reader)->read(buffer)) {
+    if (*got == 0) break;
+    frames += static_cast<std::int64_t>(*got);
+  }
+  EXPECT_EQ(frames, 64'000 + 384'000);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].pitch, 69);
+  EXPECT_EQ(reopened.renderEngine().renderer().studio().tracks[1].notes->notes(), recorded);
+}
+
+}  // namespace
