@@ -261,7 +261,6 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   SynthVisualFrame visualFrame_;
   bool restoringTrackSound_ = false;
   bool expandedFeaturesActive_ = false;
-  std::set<QString> expandedSurfaces_;
   bool showsTracks_ = false;
   bool isActive_ = false;
   std::optional<QString> audioError_;
