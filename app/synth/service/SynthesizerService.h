@@ -161,6 +161,13 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   std::vector<SynthPedalSettings> liveEffects() const override;
   // No studio yet: nothing records or waits.
   bool studioLocksSound() const override { return studioBusy(); }
+  SynthGeneratedVisualizer designerVisualizer() const override { return generatedVisualizer_; }
+  SynthAbstractExpression designerExpression() const override { return abstractExpression_; }
+  void setDesignerVisualizer(SynthGeneratedVisualizer mode, SynthAbstractExpression expression) override {
+    setGeneratedVisualizer(mode);
+    setAbstractExpression(expression);
+  }
+  void rememberRandomizeEffects(bool randomize) override;
 
   void readSettings();
   void connectDesigner();
