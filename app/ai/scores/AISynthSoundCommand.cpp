@@ -104,16 +104,6 @@ const AIJSONValue* argument(const AIJSONValue& arguments, const char* key) {
 
 bool isFiniteNumber(const AIJSONValue& value) { return value.is_number() && std::isfinite(value.get<double>()); }
 
-// A finite number in 0...1, the current value when absent.
-AIAppControlResult<double> unitArgument(const AIJSONValue& arguments, const char* key, double current) {
-  const auto number = requiredScoreNumber(arguments, key, current);
-  if (!number) return number;
-  if (!(*number >= 0 && *number <= 1)) {
-    return std::unexpected(refusal(QString::fromUtf8(key) + QStringLiteral(" must be 0...1")));
-  }
-  return number;
-}
-
 AIAppControlResult<std::optional<double>> optionalFiniteNumber(const AIJSONValue& arguments, const char* key) {
   const auto* value = argument(arguments, key);
   if (value == nullptr) return std::optional<double>{};
@@ -142,9 +132,9 @@ Reply generateSound(SynthInstrumentDesigning& designer, const AIJSONValue& argum
     return std::unexpected(checked.error());
   }
   SynthGenerationChoices choices = designer.generationChoices();
-  const auto attack = unitArgument(arguments, "attack_character", choices.attackCharacter);
+  const auto attack = unitInterval(arguments, "attack_character", choices.attackCharacter);
   if (!attack) return std::unexpected(attack.error());
-  const auto roughness = unitArgument(arguments, "roughness", choices.roughness);
+  const auto roughness = unitInterval(arguments, "roughness", choices.roughness);
   if (!roughness) return std::unexpected(roughness.error());
   bool randomize = choices.randomizeEffects;
   if (const auto* value = argument(arguments, "randomize_effects")) {

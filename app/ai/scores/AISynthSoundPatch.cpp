@@ -256,7 +256,7 @@ AIAppControlResult<SynthParameters> applyInstrumentSpec(const AIJSONValue& spec,
       const auto known = fromRawValue<SynthInstrument>(name);
       if (!known) return std::unexpected(patchRefusal(QStringLiteral("Unknown instrument ") + name));
       result.instrument = *known;
-      // A named instrument plays its own source unless the spec generates one.
+      // A named instrument plays its own source unless one is generated.
       if (!generates && result.design) {
         result.design->source.reset();
         result.design->synthesis.generic = false;

@@ -40,7 +40,7 @@ AIAppControlResult<SynthSoundDesign> soundDesignApplyingPatch(const AIJSONValue&
 inline const QString aiSoundPatchChangedAssetText =
     QStringLiteral("Invalid patch or changed sample asset; use native sample import/record");
 
-// A track's instrument spec ("instrument", "generate", "patch", "macros";
+// A track's instrument settings ("instrument", "generate", "patch", "macros";
 // other members are left to the caller) applied to its sound.
 AIAppControlResult<SynthParameters> applyInstrumentSpec(const AIJSONValue& spec, const SynthParameters& current);
 

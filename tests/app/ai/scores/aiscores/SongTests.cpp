@@ -16,7 +16,7 @@ AIJSONValue noteList(int count, double start = 0) {
   return notes;
 }
 
-std::string refusal(const AIJSONValue& song) {
+std::string songRefusalOf(const AIJSONValue& song) {
   const auto made = makeSong(song);
   return made ? std::string("made") : message(made.error()).toStdString();
 }
@@ -73,11 +73,11 @@ TEST(Song, RefusalsInTheirOrder) {
       {{{"tracks", {{{"notes", notes}, {"muted", nullptr}}}}}, "muted must be boolean"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(refusal(c.song), std::string("Invalid app action: ") + c.answer) << c.song.dump();
+    EXPECT_EQ(songRefusalOf(c.song), std::string("Invalid app action: ") + c.answer) << c.song.dump();
   }
-  EXPECT_EQ(refusal({{"tracks", {{{"notes", noteList(1024)}}}}, {"bpm", 180}}), "made");
-  EXPECT_EQ(refusal({{"tracks", {{{"notes", notes}}}}, {"length_beats", 7200}}), "made");
-  EXPECT_EQ(refusal({{"tracks", {{{"notes", notes}, {"instrument", "drumKit"}, {"drum_seed", 4294967295LL}}}}}), "made");
+  EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", noteList(1024)}}}}, {"bpm", 180}}), "made");
+  EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", notes}}}}, {"length_beats", 7200}}), "made");
+  EXPECT_EQ(songRefusalOf({{"tracks", {{{"notes", notes}, {"instrument", "drumKit"}, {"drum_seed", 4294967295LL}}}}}), "made");
 }
 
 TEST(Song, TrackSettingsKeepWhatTheyDoNotName) {

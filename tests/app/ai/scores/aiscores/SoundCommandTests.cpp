@@ -6,43 +6,13 @@
 #include "app/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
+#include "app/support/FakeDesignerHost.h"
 
 namespace {
 
 using namespace Orvanta;
 
-// The synthesizer as the designer reaches it, with the visualizer and a
-// live chain that may differ from the stored one.
-class SoundCommandHost final : public SynthDesignerHost {
- public:
-  SynthParameters sound{SynthInstrument::concertPiano, 12, 0.4, 0.3, 0.2, 0.1, 0.8, std::nullopt};
-  std::optional<std::vector<SynthPedalSettings>> liveChain;
-  bool studioLocked = false;
-  SynthGeneratedVisualizer visualizer = SynthGeneratedVisualizer::terrain;
-  SynthAbstractExpression expression = SynthAbstractExpression::soundDriven;
-  std::optional<bool> rememberedRandomize;
-  int applies = 0;
-
-  SynthParameters designerParameters() const override { return sound; }
-  void applyDesignerParameters(const SynthParameters& parameters) override {
-    sound = parameters;
-    ++applies;
-  }
-  std::vector<SynthPedalSettings> liveEffects() const override {
-    if (liveChain) return *liveChain;
-    return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
-  }
-  bool studioLocksSound() const override { return studioLocked; }
-  bool expandedFeaturesActive() const override { return false; }
-  bool showsTracks() const override { return false; }
-  SynthGeneratedVisualizer designerVisualizer() const override { return visualizer; }
-  SynthAbstractExpression designerExpression() const override { return expression; }
-  void setDesignerVisualizer(SynthGeneratedVisualizer mode, SynthAbstractExpression abstract) override {
-    visualizer = mode;
-    expression = abstract;
-  }
-  void rememberRandomizeEffects(bool randomize) override { rememberedRandomize = randomize; }
-};
+using SoundCommandHost = OrvantaTest::FakeDesignerHost;
 
 struct SoundCommandTest : ::testing::Test {
   SoundCommandHost host;
@@ -318,7 +288,7 @@ TEST_F(SoundPatchTest, TheLimitIs32768BytesOfTheWritersCompactForm) {
   EXPECT_FALSE(soundPatchBytes(AIJSONValue(std::string(32'767, 'b'))));
 }
 
-TEST(InstrumentSpec, ItsMembersInTheirOrder) {
+TEST(InstrumentSettings, ItsMembersInTheirOrder) {
   SynthParameters current{SynthInstrument::concertPiano, 12, 0.4, 0.3, 0.2, 0.1, 0.8, SynthSoundDesign{}};
   current.design->source = SynthProceduralSource{};
   current.design->synthesis.generic = true;

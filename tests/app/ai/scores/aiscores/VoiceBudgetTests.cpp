@@ -8,15 +8,15 @@ namespace {
 
 using namespace Orvanta;
 
-enum class Kind { engine, simple, layered, drums };
+enum class VoiceKind { engine, simple, layered, drums };
 
 // `count` notes held together from beat `start`, on channel `channel`.
-AISynthBudgetTrack heldTogether(Kind kind, int count, double start = 0, std::uint8_t channel = 0) {
+AISynthBudgetTrack heldTogether(VoiceKind kind, int count, double start = 0, std::uint8_t channel = 0) {
   AISynthBudgetTrack track;
-  track.instrumentID = kind == Kind::drums ? QStringLiteral("drumKit") : QStringLiteral("concertPiano");
-  if (kind == Kind::simple || kind == Kind::layered) {
+  track.instrumentID = kind == VoiceKind::drums ? QStringLiteral("drumKit") : QStringLiteral("concertPiano");
+  if (kind == VoiceKind::simple || kind == VoiceKind::layered) {
     SynthSoundDesign design;
-    if (kind == Kind::layered) {
+    if (kind == VoiceKind::layered) {
       design.source = SynthProceduralSource{};
       design.source->articulation = SynthProceduralSource::Articulation{};
     }
@@ -33,7 +33,7 @@ std::string budget(std::array<AISynthBudgetTrack, 4> tracks) {
   return checked ? "passes" : message(checked.error()).toStdString();
 }
 
-const std::string over = "Invalid app action: " + aiSynthVoiceBudgetText.toStdString();
+const std::string overBudget = "Invalid app action: " + aiSynthVoiceBudgetText.toStdString();
 
 TEST(VoiceBudget, ItsEdgesAsOneTable) {
   const struct {
@@ -41,41 +41,41 @@ TEST(VoiceBudget, ItsEdgesAsOneTable) {
     std::array<AISynthBudgetTrack, 4> tracks;
     bool passes;
   } cases[] = {
-      {"24 layered", {heldTogether(Kind::layered, 24)}, true},
-      {"25 layered", {heldTogether(Kind::layered, 25)}, false},
-      {"32 simple", {heldTogether(Kind::simple, 32)}, true},
-      {"33 simple", {heldTogether(Kind::simple, 33)}, false},
-      {"12 layered and 16 simple", {heldTogether(Kind::layered, 12), heldTogether(Kind::simple, 16)}, true},
-      {"12 layered and 17 simple", {heldTogether(Kind::layered, 12), heldTogether(Kind::simple, 17)}, false},
-      {"128 on one engine track", {heldTogether(Kind::engine, 128)}, true},
+      {"24 layered", {heldTogether(VoiceKind::layered, 24)}, true},
+      {"25 layered", {heldTogether(VoiceKind::layered, 25)}, false},
+      {"32 simple", {heldTogether(VoiceKind::simple, 32)}, true},
+      {"33 simple", {heldTogether(VoiceKind::simple, 33)}, false},
+      {"12 layered and 16 simple", {heldTogether(VoiceKind::layered, 12), heldTogether(VoiceKind::simple, 16)}, true},
+      {"12 layered and 17 simple", {heldTogether(VoiceKind::layered, 12), heldTogether(VoiceKind::simple, 17)}, false},
+      {"128 on one engine track", {heldTogether(VoiceKind::engine, 128)}, true},
       {"64, 64 and one more",
-       {heldTogether(Kind::engine, 64), heldTogether(Kind::engine, 64), heldTogether(Kind::engine, 1)},
+       {heldTogether(VoiceKind::engine, 64), heldTogether(VoiceKind::engine, 64), heldTogether(VoiceKind::engine, 1)},
        false},
-      {"32 drums", {heldTogether(Kind::drums, 32)}, true},
-      {"33 drums", {heldTogether(Kind::drums, 33)}, false},
+      {"32 drums", {heldTogether(VoiceKind::drums, 32)}, true},
+      {"33 drums", {heldTogether(VoiceKind::drums, 33)}, false},
       {"32 drums beside 96 designed units",
-       {heldTogether(Kind::drums, 32), heldTogether(Kind::layered, 24)},
+       {heldTogether(VoiceKind::drums, 32), heldTogether(VoiceKind::layered, 24)},
        true},
       // Ends at beat 4 exactly where the next 32 begin: the releases come first.
-      {"back to back", {heldTogether(Kind::simple, 32), heldTogether(Kind::simple, 32, 4)}, true},
+      {"back to back", {heldTogether(VoiceKind::simple, 32), heldTogether(VoiceKind::simple, 32, 4)}, true},
       {"all empty", {}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(budget(c.tracks), c.passes ? "passes" : over) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(budget(c.tracks), c.passes ? "passes" : overBudget) << c.name;
 }
 
 TEST(VoiceBudget, ThePedalKeepsReleasedNotesOfItsChannelOnlyAndNeverDrums) {
   // 20 simple notes end at beat 4 under channel 0's pedal; 20 more start at
   // beat 4: 40 voices (120 units) while the pedal is down.
-  const auto pedalled = [](Kind kind, std::uint8_t releaseChannel, std::uint8_t value) {
+  const auto pedalled = [](VoiceKind kind, std::uint8_t releaseChannel, std::uint8_t value) {
     auto first = heldTogether(kind, 20);
     first.pedals = {{0, 0, value}, {6, releaseChannel, 0}};
     auto second = heldTogether(kind, 20, 4);
     return std::array<AISynthBudgetTrack, 4>{first, second};
   };
-  EXPECT_EQ(budget(pedalled(Kind::simple, 0, 64)), over) << "64 holds";
-  EXPECT_EQ(budget(pedalled(Kind::simple, 0, 63)), "passes") << "63 does not";
-  EXPECT_EQ(budget(pedalled(Kind::simple, 1, 127)), over) << "a release on channel 1 frees nothing on channel 0";
-  EXPECT_EQ(budget(pedalled(Kind::drums, 0, 127)), "passes") << "drums are never sustained";
+  EXPECT_EQ(budget(pedalled(VoiceKind::simple, 0, 64)), overBudget) << "64 holds";
+  EXPECT_EQ(budget(pedalled(VoiceKind::simple, 0, 63)), "passes") << "63 does not";
+  EXPECT_EQ(budget(pedalled(VoiceKind::simple, 1, 127)), overBudget) << "a release on channel 1 frees nothing on channel 0";
+  EXPECT_EQ(budget(pedalled(VoiceKind::drums, 0, 127)), "passes") << "drums are never sustained";
 
   auto emptyWithPedal = AISynthBudgetTrack{};
   emptyWithPedal.pedals = {{0, 0, 127}};
