@@ -237,7 +237,10 @@ TEST_F(SoundPatchTest, RefusalsAtAnyDepth) {
 TEST_F(SoundPatchTest, ArraysReplaceWholeAndNullClearsWhatIsOptional) {
   SynthPedalSettings old;
   old.kind = SynthPedalKind::chorus;
-  design.effects = {old, old};
+  old.id = QUuid::createUuid();
+  SynthPedalSettings older = old;
+  older.id = QUuid::createUuid();
+  design.effects = {old, older};
   const auto one = applied(AIJSONValue::parse(R"({"effects": [{"kind": "distortion"}]})"));
   ASSERT_EQ(one.effects.size(), 1U);
   const auto& effect = one.effects.front();
@@ -261,7 +264,9 @@ TEST_F(SoundPatchTest, ArraysReplaceWholeAndNullClearsWhatIsOptional) {
 
   SynthProceduralSource procedural;
   procedural.partials = {{1, 0.3, 0, 0}, {2, 0.2, 0, 0}, {3, 0.1, 0, 0}};
-  design = applied(AIJSONValue{{"source", encodeJSON(SynthSoundDesign{.source = procedural})["source"]}});
+  // A version 1 design has no source: the patch raises it too.
+  design = applied(
+      AIJSONValue{{"version", 4}, {"source", encodeJSON(SynthSoundDesign{.source = procedural})["source"]}});
   ASSERT_TRUE(design.source);
   EXPECT_EQ(refusal(R"({"source": {"journey": {}}})"),
             "Invalid app action: Unknown patch field journey; inspect the current patch first");

@@ -385,7 +385,7 @@ TEST_F(AudioActivityTest, ARecordingOpensInTheMediaEditorAsANamedAudioProject) {
   EXPECT_EQ(open().back(), "editor new project refused") << "a failed save of the open project ends it";
 
   editor_->newProjectSaves = true;
-  recording.folderURL = QUrl::fromLocalFile("/tmp/Recordings/" + QString(78, QChar(0x1F3B5)));
+  recording.folderURL = QUrl::fromLocalFile("/tmp/Recordings/" + QStringLiteral("🎵").repeated(78));
   const Log named = open();
   ASSERT_GE(named.size(), 3U);
   const QString name = QString::fromStdString(named[2]).mid(QStringLiteral("editor name ").size());
