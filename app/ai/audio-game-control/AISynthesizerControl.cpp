@@ -110,7 +110,7 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
                                                                       AIControlArguments arguments,
                                                                       AIControlProgress progress) {
   // The designer answers "Synth unavailable" itself when there is none.
-  if (isSoundCommand(command)) co_return performSoundCommand(model.synthesizerSoundDesigner, command, arguments);
+  if (isSoundCommand(command)) co_return handleSoundCommand(model.synthesizerSoundDesigner, command, arguments);
   SynthesizerControlling* synthesizer = model.synthesizer();
   if (!synthesizer) co_return std::unexpected(notYet(QStringLiteral("Synthesizer")));
   // Rows whose target lands later: the studio's commands.

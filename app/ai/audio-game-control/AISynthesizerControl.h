@@ -2,7 +2,7 @@
 // The assistant's synthesizer commands: the status line, the sound settings
 // (`configure`), single notes with their timed release, stopping what
 // plays, the import of a MIDI score the user picks, and the sound
-// designer's commands (handed to performSoundCommand). Installed into
+// designer's commands (handed to handleSoundCommand). Installed into
 // module control by the lifecycle.
 //
 // Thread: main thread. Failures: AIAppControlError values; `configure`

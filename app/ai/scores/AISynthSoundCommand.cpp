@@ -254,7 +254,7 @@ bool isSoundCommand(const QString& command) {
   return commands.contains(command);
 }
 
-AIAppControlResult<QString> performSoundCommand(SynthInstrumentDesigning* designer, const QString& command,
+AIAppControlResult<QString> handleSoundCommand(SynthInstrumentDesigning* designer, const QString& command,
                                                 const AIJSONValue& arguments) {
   if (designer == nullptr || !designer->hasSynthesizer()) {
     return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Synth unavailable")));

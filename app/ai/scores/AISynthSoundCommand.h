@@ -19,7 +19,7 @@ class SynthInstrumentDesigning;
 bool isSoundCommand(const QString& command);
 
 // `designer` may be absent: "Synth unavailable".
-AIAppControlResult<QString> performSoundCommand(SynthInstrumentDesigning* designer, const QString& command,
+AIAppControlResult<QString> handleSoundCommand(SynthInstrumentDesigning* designer, const QString& command,
                                                 const AIJSONValue& arguments);
 
 }  // namespace Orvanta

@@ -20,7 +20,7 @@ struct SoundCommandTest : ::testing::Test {
   SoundCommandTest() { designer.setHost(&host); }
 
   std::string run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
-    const auto reply = performSoundCommand(&designer, QString::fromUtf8(command), arguments);
+    const auto reply = handleSoundCommand(&designer, QString::fromUtf8(command), arguments);
     return (reply ? *reply : "error: " + message(reply.error())).toStdString();
   }
   std::string run(const char* command, const char* arguments) { return run(command, AIJSONValue::parse(arguments)); }
@@ -30,7 +30,7 @@ const std::string updated =
     "Sound updated locally. Read synthesizer state or inspect_sound to inspect it; microphone capture was not started.";
 
 TEST_F(SoundCommandTest, TheChecksComeInTheirOrderAndARefusalChangesNothing) {
-  EXPECT_EQ(performSoundCommand(nullptr, "fly", {}).error().text, "Synth unavailable");
+  EXPECT_EQ(handleSoundCommand(nullptr, "fly", {}).error().text, "Synth unavailable");
   designer.setHost(nullptr);
   EXPECT_EQ(run("fly"), "error: Synth unavailable") << "before the word is looked at";
   designer.setHost(&host);
@@ -186,7 +186,7 @@ struct RefusingDesigner final : SynthInstrumentDesigning {
 
 TEST(SoundCommand, AGenerationThatCommitsNothingSaysSo) {
   RefusingDesigner designer;
-  const auto reply = performSoundCommand(&designer, "generate_sound", AIJSONValue::object());
+  const auto reply = handleSoundCommand(&designer, "generate_sound", AIJSONValue::object());
   ASSERT_FALSE(reply);
   EXPECT_EQ(message(reply.error()), "Sound generation failed: the generated sound is not valid.");
 }
