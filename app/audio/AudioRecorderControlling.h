@@ -159,6 +159,15 @@ class AudioRecorderControlling {
   // `discardRecording` also removes the take.
   virtual void startLevelTest() {}
   virtual void stopLevelTest(bool /*discardRecording*/) {}
+  // The folder of the session being recorded; none while idle.
+  virtual std::optional<QUrl> activeRecordingFolderURL() const { return std::nullopt; }
+  // Reads the audio files of one source of a stored recording, in part
+  // order. The reader holds no reference to the recorder and touches only
+  // that folder: a worker runs it.
+  virtual std::function<std::vector<QUrl>()> audioFileURLsReader(const AudioRecordingSummary& /*recording*/,
+                                                                 AudioRecorderSource /*source*/) const {
+    return [] { return std::vector<QUrl>{}; };
+  }
 };
 
 }  // namespace Orvanta

@@ -118,6 +118,19 @@ class VideoEditorControlling {
   virtual void splitClips(double time) = 0;
   virtual void resetPreviewCrop() = 0;
   virtual void newProject() = 0;
+  // The same, ending once the new project is open: false when none was
+  // made (the open project's save failed, which the editor shows, or the
+  // editor cannot start one now).
+  virtual QCoro::Task<bool> startNewProject() {
+    newProject();
+    co_return true;
+  }
+  // The open project's name; its save is scheduled.
+  virtual void setProjectName(const QString&) {}
+  // The audio-only workspace.
+  virtual void setAudioMode(bool) {}
+  // A message on the editor's feedback line.
+  virtual void showFeedback(const QString&) {}
   virtual void duplicateProject() = 0;
   // Queues the files as imports for the selected unlocked track; ignored
   // after shutdown.

@@ -1,18 +1,17 @@
 #include "app/ai/audio-game-control/AIAudioRecorderControl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
-#include <chrono>
 
 #include "app/ai/audio-game-control/AILatestRecording.h"
 #include "app/ai/audio-game-control/AISynthScoreCommand.h"
 #include "app/ai/media-access/AIMediaImport.h"
 #include "app/audio/AudioRecorderControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/platform/ClockSleep.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -74,13 +73,35 @@ AIAppControlError recorderModelGone() {
   return AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available."));
 }
 
+AIAppControlError mediaEditorMissing() {
+  return AIAppControlError::unavailable(QStringLiteral("The Video Editor is not available."));
+}
+
+QCoro::Task<AIAppControlResult<void>> importIntoMediaEditor(AppModel& model, QUrl track, AIControlProgress progress) {
+  auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
+  if (editor == nullptr) co_return std::unexpected(mediaEditorMissing());
+  auto importing = importMediaIntoVideoEditor(*editor, track, std::move(progress));
+  const auto imported = co_await importing;
+  if (!imported) co_return std::unexpected(imported.error());
+  co_return AIAppControlResult<void>{};
+}
+
+// The stored recording whose session folder is `folder`.
+std::optional<AudioRecordingSummary> recordingIn(const AudioRecorderControlling& recorder, const QUrl& folder) {
+  const QString wanted = QDir::cleanPath(folder.toLocalFile());
+  for (const auto& recording : recorder.status().recordings) {
+    if (QDir::cleanPath(recording.folderURL.toLocalFile()) == wanted) return recording;
+  }
+  return std::nullopt;
+}
+
 // The recorder around one score performance: system audio only, a short
-// lead-in and tail, the score command's own play, then the saved recording,
-// optionally imported into the media editor. A failed play still stops and
-// keeps the recording.
+// lead-in and tail on the model's clock, the score's own play, then the
+// saved recording, optionally imported into the media editor. A failed play
+// still stops and keeps the recording; the import takes the session this
+// call recorded into, not whichever is newest by then.
 QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArguments arguments,
-                                                AIControlProgress progress) {
-  using namespace std::chrono_literals;
+                                                AIControlProgress progress, AISynthSequenceSteps steps) {
   const auto report = [&progress](const QString& text) {
     if (progress) progress(text);
   };
@@ -89,7 +110,19 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   if (*mode && **mode != QLatin1String("play")) {
     co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Recording requires mode play")));
   }
+  // Read before the music starts: a malformed flag must not cost a take.
+  const auto import = optionalBoolArgument("import_to_video_editor", arguments);
+  if (!import) co_return std::unexpected(import.error());
+  const bool imports = import->value_or(false);
+  if (!steps.import) {
+    if (imports && dynamic_cast<VideoEditorModel*>(model.videoEditor()) == nullptr) {
+      co_return std::unexpected(mediaEditorMissing());
+    }
+    steps.import = importIntoMediaEditor;
+  }
+  if (!steps.play) steps.play = controlSynthScore;
   const QPointer<AppModel> guard(&model);
+  const std::shared_ptr<Clock> clock = model.clock();
   auto* recorder = model.audioRecorder();
   recorder->setCapturesSystemAudio(true);
   recorder->setCapturesAudioInput(false);
@@ -101,15 +134,15 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   if (model.audioRecorder()->state().phase != Phase::recording) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("System-audio recording could not start.")));
   }
-  auto leadIn = QCoro::sleepFor(100ms);
-  co_await leadIn;
+  const std::optional<QUrl> session = model.audioRecorder()->activeRecordingFolderURL();
+  ClockSleepSlot wait;
+  co_await ClockSleep{*clock, 0.1, wait};
   if (!guard) co_return std::unexpected(recorderModelGone());
-  auto playing = controlSynthScore(model, arguments, progress);
+  auto playing = steps.play(model, arguments, progress);
   const auto played = co_await playing;
   if (!guard) co_return std::unexpected(recorderModelGone());
   if (played) {
-    auto tail = QCoro::sleepFor(100ms);
-    co_await tail;
+    co_await ClockSleep{*clock, 0.1, wait};
     if (!guard) co_return std::unexpected(recorderModelGone());
     report(QStringLiteral("Finalizing WAV headers and saving the synth recording…"));
   }
@@ -118,16 +151,14 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   co_await stopping;
   if (!guard) co_return std::unexpected(recorderModelGone());
   if (!played) co_return std::unexpected(played.error());
-  const auto import = optionalBoolArgument("import_to_video_editor", arguments);
-  if (!import) co_return std::unexpected(import.error());
-  if (import->value_or(false)) {
-    const auto track = latestRecordingTrackURL(AudioRecorderSource::systemAudio, model);
-    if (!track) co_return std::unexpected(track.error());
-    auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
-    if (editor == nullptr) {
-      co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The Video Editor is not available.")));
+  if (imports) {
+    const auto made = session ? recordingIn(*model.audioRecorder(), *session) : std::nullopt;
+    if (!made) {
+      co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No saved audio recording is available.")));
     }
-    auto importing = importMediaIntoVideoEditor(*editor, *track, progress);
+    const auto track = recordingTrackURL(AudioRecorderSource::systemAudio, *made);
+    if (!track) co_return std::unexpected(track.error());
+    auto importing = steps.import(model, *track, progress);
     const auto imported = co_await importing;
     if (!guard) co_return std::unexpected(recorderModelGone());
     if (!imported) co_return std::unexpected(imported.error());
@@ -249,7 +280,7 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     if (model.synthesizer() == nullptr) {
       co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Synthesizer is not available")));
     }
-    auto recording = recordSynthSequence(model, std::move(arguments), progress);
+    auto recording = recordSynthSequence(model, std::move(arguments), progress, steps_);
     co_return co_await recording;
   }
   co_return std::unexpected(

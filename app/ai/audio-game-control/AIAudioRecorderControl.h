@@ -5,6 +5,9 @@
 //
 // Thread: main thread. Failures: AIAppControlError values; fields that
 // `configure` applied before a failing one stay applied.
+#include <QUrl>
+
+#include <functional>
 #include <memory>
 
 #include "app/ai/control/AIModuleCommandHandling.h"
@@ -13,10 +16,22 @@ namespace Orvanta {
 
 class AudioRecorderControlling;
 
+// How record_synth_sequence plays its score and imports the track it
+// recorded; empty members take the score command and the media editor's
+// import that waits for the clip.
+struct AISynthSequenceSteps {
+  std::function<QCoro::Task<AIControlReply>(AppModel&, AIControlArguments, AIControlProgress)> play;
+  std::function<QCoro::Task<AIAppControlResult<void>>(AppModel&, QUrl, AIControlProgress)> import;
+};
+
 class AIAudioRecorderControl final : public AIModuleCommandHandling {
  public:
+  explicit AIAudioRecorderControl(AISynthSequenceSteps steps = {}) : steps_(std::move(steps)) {}
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
                                                   AIControlProgress progress) override;
+
+ private:
+  AISynthSequenceSteps steps_;
 };
 
 // "Audio Recorder is idle; system audio off, input on (Desk Microphone)."

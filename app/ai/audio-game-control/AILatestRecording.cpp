@@ -33,7 +33,11 @@ AIAppControlResult<QUrl> latestRecordingTrackURL(AudioRecorderSource source, con
   if (recordings.empty()) {
     return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No saved audio recording is available.")));
   }
-  const QString folder = recordings.front().folderURL.toLocalFile();
+  return recordingTrackURL(source, recordings.front());
+}
+
+AIAppControlResult<QUrl> recordingTrackURL(AudioRecorderSource source, const AudioRecordingSummary& recording) {
+  const QString folder = recording.folderURL.toLocalFile();
   const auto noTrack = [source] {
     return std::unexpected(AIAppControlError::unavailable(
         QStringLiteral("The latest recording has no %1 track.").arg(displayName(source).toLower())));

@@ -20,5 +20,7 @@ AIAppControlResult<AudioRecorderSource> recorderSourceArgument(const AIControlAr
 // The file of `source`'s track in the newest recording. A manifest that
 // names a file outside the recording's folder counts as no track.
 AIAppControlResult<QUrl> latestRecordingTrackURL(AudioRecorderSource source, const AppModel& model);
+// The same for one stored recording.
+AIAppControlResult<QUrl> recordingTrackURL(AudioRecorderSource source, const AudioRecordingSummary& recording);
 
 }  // namespace Orvanta

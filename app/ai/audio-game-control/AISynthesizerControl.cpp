@@ -10,6 +10,7 @@
 #include "app/ai/audio-game-control/AISynthScoreImport.h"
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AISynthInstrumentNames.h"
+#include "app/ai/scores/AISynthSoundCommand.h"
 #include "app/shell/model/AppModel.h"
 #include "app/synth/SynthesizerControlling.h"
 
@@ -108,13 +109,13 @@ AIControlReply playNote(AppModel& model, SynthesizerControlling& synthesizer, co
 QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments,
                                                                       AIControlProgress progress) {
+  // The designer answers "Synth unavailable" itself when there is none.
+  if (isSoundCommand(command)) co_return handleSoundCommand(model.synthesizerSoundDesigner, command, arguments);
   SynthesizerControlling* synthesizer = model.synthesizer();
   if (!synthesizer) co_return std::unexpected(notYet(QStringLiteral("Synthesizer")));
-  // Rows whose targets land later: the studio and the sound designer's
-  // commands.
+  // Rows whose target lands later: the studio's commands.
   if (isOneOf(command, {"inspect_studio", "compose_song", "write_track", "configure_track", "select_track",
-                        "play_song", "stop_song", "sound_controls", "inspect_sound", "generate_sound",
-                        "configure_sound", "edit_sound", "undo_sound", "compare_sound", "configure_visualizer"})) {
+                        "play_song", "stop_song"})) {
     co_return std::unexpected(notYet(command));
   }
   if (command == QLatin1String("play_sequence")) {

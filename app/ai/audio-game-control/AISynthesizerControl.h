@@ -1,7 +1,8 @@
 #pragma once
 // The assistant's synthesizer commands: the status line, the sound settings
 // (`configure`), single notes with their timed release, stopping what
-// plays, and the import of a MIDI score the user picks. Installed into
+// plays, the import of a MIDI score the user picks, and the sound
+// designer's commands (handed to handleSoundCommand). Installed into
 // module control by the lifecycle.
 //
 // Thread: main thread. Failures: AIAppControlError values; `configure`

@@ -861,6 +861,24 @@ void AudioRecorderService::revealLatestRecording() {
   if (target && dependencies_.revealInFiles) dependencies_.revealInFiles(*target);
 }
 
+std::optional<QUrl> AudioRecorderService::activeRecordingFolderURL() const {
+  if (!activeFolderURL_) return std::nullopt;
+  return QUrl::fromLocalFile(QString::fromStdString(activeFolderURL_->string()));
+}
+
+std::function<std::vector<QUrl>()> AudioRecorderService::audioFileURLsReader(const AudioRecordingSummary& recording,
+                                                                             AudioRecorderSource source) const {
+  return [folderURL = recording.folderURL, source] {
+    std::vector<QUrl> files;
+    if (!folderURL.isLocalFile()) return files;
+    const auto folder = std::filesystem::path(folderURL.toLocalFile().toStdString());
+    for (const auto& part : AudioRecordingStorage::partPaths(folder, source)) {
+      files.push_back(QUrl::fromLocalFile(QString::fromStdString(part.string())));
+    }
+    return files;
+  };
+}
+
 void AudioRecorderService::revealRecording(const QUuid& id) {
   const auto found = std::ranges::find(recordings_, id, &AudioRecordingSummary::id);
   if (found != recordings_.end() && dependencies_.revealInFiles) {

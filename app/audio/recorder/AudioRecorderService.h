@@ -113,6 +113,9 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void togglePlayback(const QUuid& recordingID, AudioRecorderSource source) override;
   void startLevelTest() override;
   void stopLevelTest(bool discardRecording) override;
+  std::optional<QUrl> activeRecordingFolderURL() const override;
+  std::function<std::vector<QUrl>()> audioFileURLsReader(const AudioRecordingSummary& recording,
+                                                         AudioRecorderSource source) const override;
 
   bool isBusy() const;
   bool isScanning() const { return scan_.has_value(); }

@@ -176,6 +176,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void splitClips(double time) override;
   void resetPreviewCrop() override { resetCrop(); }
   void newProject() override;
+  QCoro::Task<bool> startNewProject() override;
+  void showFeedback(const QString& text) override { setFeedback(text); }
   void duplicateProject() override { duplicateCurrentProject(); }
   void importMedia(const QList<QUrl>& urls) override { importMedia(urls, std::nullopt, std::nullopt); }
   void exportMovie(const QUrl& destination, VideoEditorExportResolution resolution) override;
@@ -275,7 +277,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void setFileRevealer(FileRevealer revealer) { fileRevealer_ = std::move(revealer); }
 
   // --- Edits (each one undoable step; non-finite numbers refused) ---
-  void setProjectName(const QString& name);
+  void setProjectName(const QString& name) override;
   // Replaces every caption by the file's cues, selects the first and turns
   // burn-in on; a refused file changes nothing.
   std::expected<void, VideoEditorCaptionFailure> importCaptions(const QByteArray& srt);
@@ -308,7 +310,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Switching in keeps the selection to what the mode shows and, when a clip
   // was selected and none is left, selects the first audio clip (else the
   // first clip whose sound is included). Records no step, saves nothing.
-  void setAudioMode(bool audioOnly);
+  void setAudioMode(bool audioOnly) override;
   // In audio mode: the audio tracks and the video tracks holding a clip whose
   // sound is included; else every track.
   std::vector<VideoEditorTrack> displayedTracks() const;
@@ -945,7 +947,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   using ArchiveLoad = std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>;
   static QCoro::Task<void> loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder);
   void adoptLoadedArchive(ArchiveLoad loaded);
-  static QCoro::Task<void> startNewProject(QPointer<VideoEditorModel> model);
+  static QCoro::Task<bool> startNewProjectIn(QPointer<VideoEditorModel> model);
   // Captures the open project and writes the archive on a worker.
   QCoro::Task<std::expected<void, VideoEditorArchiveError>> saveProjectsInBackground();
   // The save a debounce ends in, handed to the queue at once.

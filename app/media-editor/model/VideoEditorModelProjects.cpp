@@ -382,24 +382,27 @@ std::expected<void, QString> VideoEditorModel::saveProjectNow() {
   return std::unexpected(saved.error().description);
 }
 
-void VideoEditorModel::newProject() {
-  if (hasShutDown_ || isStartingNewProject_) return;
+void VideoEditorModel::newProject() { [[maybe_unused]] auto starting = startNewProject(); }
+
+QCoro::Task<bool> VideoEditorModel::startNewProject() {
+  if (hasShutDown_ || isStartingNewProject_) co_return false;
   // After a failed load nothing is saved, so no project is made.
-  if (store_ && projectLoadError_) return;
+  if (store_ && projectLoadError_) co_return false;
   endDrags();
-  [[maybe_unused]] auto starting = startNewProject(QPointer<VideoEditorModel>(this));
+  auto starting = startNewProjectIn(QPointer<VideoEditorModel>(this));
+  co_return co_await starting;
 }
 
-QCoro::Task<void> VideoEditorModel::startNewProject(QPointer<VideoEditorModel> model) {
+QCoro::Task<bool> VideoEditorModel::startNewProjectIn(QPointer<VideoEditorModel> model) {
   model->isStartingNewProject_ = true;
   auto saving = model->saveProjectsInBackground();
   const auto saved = co_await saving;
-  if (!model) co_return;
+  if (!model) co_return false;
   model->isStartingNewProject_ = false;
-  if (model->hasShutDown_) co_return;
+  if (model->hasShutDown_) co_return false;
   if (!saved) {
     model->setFeedback(projectText("Could not save project: %1").arg(saved.error().description));
-    co_return;
+    co_return false;
   }
   // Edits made while the save ran go with the next one.
   model->captureCurrentProject();
@@ -408,6 +411,7 @@ QCoro::Task<void> VideoEditorModel::startNewProject(QPointer<VideoEditorModel> m
   emit model->savedProjectsChanged();
   model->restoreProject(project);
   model->queueProjectSave();
+  co_return true;
 }
 
 void VideoEditorModel::showKeptSession(const std::expected<std::filesystem::path, VideoEditorArchiveError>& kept) {

@@ -1117,6 +1117,10 @@ class AppModel : public QObject {
   QCoro::Task<void> updateSystemAudioCapture();
   // The user's start: nothing while the voice is busy.
   QCoro::Task<void> startSystemAudioVisualizer();
+  // One source of a stored recording as a new audio project in the media
+  // editor, which it shows expanded; nothing while the recorder or the
+  // editor is busy. A source without files says so in the editor.
+  QCoro::Task<void> openRecordingInMediaEditor(AudioRecordingSummary recording, AudioRecorderSource source);
   // The user's start, after which capture keeps running only while a
   // consumer needs it: asks for access on the user's behalf.
   QCoro::Task<void> requestSystemAudioAccess();

@@ -2,9 +2,14 @@
 // consumers, and the handlers through which the voice, the recorder and
 // now-playing make capture and the desktop follow. A busy realtime voice
 // has priority over system audio; a recording has priority over the voice.
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
+#include "app/media-editor/VideoEditorControlling.h"
+#include "app/platform/GraphemeText.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -160,6 +165,46 @@ QCoro::Task<void> AppModel::resetAIHistory() {
     if (!self) co_return;
   }
   setIsResettingAIHistory(false);
+}
+
+namespace {
+
+bool recordingEditorIsBusy(const AppModel& model) {
+  const auto* recorder = model.audioRecorder();
+  const auto* editor = model.videoEditor();
+  if (recorder == nullptr || editor == nullptr) return true;
+  using Phase = AudioRecorderState::Phase;
+  const auto phase = recorder->state().phase;
+  return phase == Phase::preparing || phase == Phase::recording || phase == Phase::stopping ||
+         recorder->status().isTestingLevels || editor->isImporting() || editor->isExporting();
+}
+
+}  // namespace
+
+QCoro::Task<void> AppModel::openRecordingInMediaEditor(AudioRecordingSummary recording, AudioRecorderSource source) {
+  if (recordingEditorIsBusy(*this)) co_return;
+  QPointer<AppModel> self(this);
+  ThreadPoolWork<std::vector<QUrl>> listing{audioRecorder()->audioFileURLsReader(recording, source)};
+  const std::vector<QUrl> files = co_await listing;
+  // The listing gave others a turn: the same refusal holds now.
+  if (!self || recordingEditorIsBusy(*self)) co_return;
+  self->audioRecorder()->stopPlayback();
+  self->setShowsVideoEditorModule(true);
+  self->setShowsDesktopTemperaturePanel(true);
+  self->exitFullDesktop();
+  self->expandModule(DesktopModule::videoEditor, false);
+  if (files.empty()) {
+    self->videoEditor()->showFeedback(tr("The recorded audio file could not be found."));
+    co_return;
+  }
+  auto starting = self->videoEditor()->startNewProject();
+  const bool started = co_await starting;
+  if (!self || !started || self->videoEditor() == nullptr) co_return;
+  auto* editor = self->videoEditor();
+  const QString folderName = QFileInfo(QDir::cleanPath(recording.folderURL.toLocalFile())).fileName();
+  editor->setProjectName(graphemePrefix(folderName + QStringLiteral(" — ") + displayName(source), 80));
+  editor->setAudioMode(true);
+  editor->importMedia(QList<QUrl>(files.begin(), files.end()));
 }
 
 }  // namespace Orvanta

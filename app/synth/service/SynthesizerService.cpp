@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/platform/ClockSleep.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
@@ -92,6 +93,10 @@ SynthesizerService::~SynthesizerService() {
 void SynthesizerService::connectDesigner() {
   designer_.setHost(this);
   designer_.randomizeEffects = defaults_.boolValue(proceduralEffectsKey);
+}
+
+void SynthesizerService::rememberRandomizeEffects(bool randomize) {
+  if (persistsSettings_) (void)defaults_.set(proceduralEffectsKey, DefaultsValue(randomize));
 }
 
 std::span<const SynthFactoryPreset> SynthesizerService::factoryPresets() const { return synthFactoryPresets(); }
@@ -369,34 +374,6 @@ void SynthesizerService::stopPerformance() {
   engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
 }
 
-namespace {
-
-// The wait between two polls: resumes the coroutine once `seconds` have
-// passed on the clock, on the loop's next turn so the timer is never
-// destroyed inside its own call. It lives in the coroutine's frame, which
-// drops it (and a pending timer) when destroyed.
-struct PollWait {
-  QObject* context = new QObject;
-  std::unique_ptr<ClockTimer> timer;
-  ~PollWait() { context->deleteLater(); }
-};
-
-// Trivially destructible: GCC 12 may destroy a co_await temporary twice.
-struct ClockSleep {
-  Clock& clock;
-  double seconds;
-  PollWait& wait;
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> handle) {
-    wait.timer = clock.startTimer(seconds, [handle, context = wait.context] {
-      QTimer::singleShot(0, context, [handle] { handle.resume(); });
-    });
-  }
-  void await_resume() const noexcept {}
-};
-
-}  // namespace
-
 QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerformance performance) {
   if (aiPerformanceID_) {
     co_return std::unexpected(QStringLiteral("A synth performance is already playing; stop it before starting another"));
@@ -425,7 +402,7 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerfo
     self->engine_.post(SynthRendererCommand::cancelPerformance(id));
   });
   bool shown = false;
-  PollWait wait;
+  ClockSleepSlot wait;
   for (;;) {
     const SynthRendererReadout& readout = engine_.readout();
     if (readout.completedPerformanceID == id) co_return {};

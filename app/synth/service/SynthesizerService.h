@@ -199,6 +199,13 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void applyDesignerParameters(const SynthParameters& parameters) override { apply(parameters); }
   std::vector<SynthPedalSettings> liveEffects() const override;
   bool studioLocksSound() const override { return studioBusy(); }
+  SynthGeneratedVisualizer designerVisualizer() const override { return generatedVisualizer_; }
+  SynthAbstractExpression designerExpression() const override { return abstractExpression_; }
+  void setDesignerVisualizer(SynthGeneratedVisualizer mode, SynthAbstractExpression expression) override {
+    setGeneratedVisualizer(mode);
+    setAbstractExpression(expression);
+  }
+  void rememberRandomizeEffects(bool randomize) override;
 
   void readSettings();
   void connectDesigner();

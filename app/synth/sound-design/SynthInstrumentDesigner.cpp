@@ -47,6 +47,57 @@ bool SynthInstrumentDesigner::isLocked() const {
   return busy || recording || (host_ && host_->studioLocksSound());
 }
 
+SynthParameters SynthInstrumentDesigner::currentParameters() const {
+  return host_ ? host_->designerParameters() : SynthParameters{};
+}
+
+SynthGenerationChoices SynthInstrumentDesigner::generationChoices() const {
+  return {family, seed_, character, movement, attackCharacter, roughness, randomizeEffects};
+}
+
+void SynthInstrumentDesigner::setGenerationChoices(const SynthGenerationChoices& choices) {
+  bool changedAny = false;
+  const auto store = [&changedAny](auto& field, const auto& value) {
+    if (field == value) return;
+    field = value;
+    changedAny = true;
+  };
+  store(attackCharacter, choices.attackCharacter);
+  store(roughness, choices.roughness);
+  if (randomizeEffects != choices.randomizeEffects) {
+    randomizeEffects = choices.randomizeEffects;
+    changedAny = true;
+    if (host_) host_->rememberRandomizeEffects(randomizeEffects);
+  }
+  store(family, choices.family);
+  if (seed_ != choices.seed) {
+    seed_ = choices.seed;
+    changedAny = true;
+  }
+  store(character, choices.character);
+  store(movement, choices.movement);
+  if (changedAny) emit changed();
+}
+
+std::expected<void, QString> SynthInstrumentDesigner::generateFromChoices(std::optional<std::uint64_t> explicitSeed) {
+  if (!host_) return std::unexpected(QStringLiteral("Synth unavailable"));
+  if (isLocked()) return std::unexpected(QStringLiteral("Finish recording or importing before editing the sound"));
+  if (generate(false, explicitSeed)) return {};
+  return std::unexpected(message_.value_or(QStringLiteral("Sound generation failed.")));
+}
+
+SynthGeneratedVisualizer SynthInstrumentDesigner::generatedVisualizer() const {
+  return host_ ? host_->designerVisualizer() : SynthGeneratedVisualizer::terrain;
+}
+
+SynthAbstractExpression SynthInstrumentDesigner::abstractExpression() const {
+  return host_ ? host_->designerExpression() : SynthAbstractExpression::soundDriven;
+}
+
+void SynthInstrumentDesigner::setVisualizer(SynthGeneratedVisualizer mode, SynthAbstractExpression expression) {
+  if (host_) host_->setDesignerVisualizer(mode, expression);
+}
+
 SynthSoundDesign SynthInstrumentDesigner::currentDesign() const {
   if (!host_) return {};
   const auto parameters = host_->designerParameters();
@@ -108,8 +159,8 @@ void SynthInstrumentDesigner::clearHistory() {
   emit changed();
 }
 
-void SynthInstrumentDesigner::generate(bool variation, std::optional<std::uint64_t> explicitSeed) {
-  if (isLocked() || !host_) return;
+bool SynthInstrumentDesigner::generate(bool variation, std::optional<std::uint64_t> explicitSeed) {
+  if (isLocked() || !host_) return false;
   const SynthSoundDesign inForce = currentDesign();
   if (explicitSeed) {
     setSeed(*explicitSeed);
@@ -153,7 +204,7 @@ void SynthInstrumentDesigner::generate(bool variation, std::optional<std::uint64
   // dropped without a word.
   if (!isValid(design)) {
     setMessage(QStringLiteral("Sound generation failed: the generated sound is not valid."));
-    return;
+    return false;
   }
   commit(sound, true);
   if (host_->expandedFeaturesActive() && !host_->showsTracks()) {
@@ -164,6 +215,7 @@ void SynthInstrumentDesigner::generate(bool variation, std::optional<std::uint64
   if (design.source && didGenerate) didGenerate(seed_);
   setMessage(generatedMessage);
   emit changed();
+  return true;
 }
 
 void SynthInstrumentDesigner::editDesign(const SynthDesignField<double>& field, double value) {

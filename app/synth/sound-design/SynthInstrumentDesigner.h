@@ -14,6 +14,7 @@
 
 #include <QUuid>
 #include <atomic>
+#include <expected>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,12 @@ class SynthDesignerHost {
   virtual bool showsTracks() const = 0;
   // The synthesizer runs, so a sample may be recorded.
   virtual bool acceptsRecording() const { return false; }
+  // The generated visualizer, which the sound commands also set.
+  virtual SynthGeneratedVisualizer designerVisualizer() const { return SynthGeneratedVisualizer::terrain; }
+  virtual SynthAbstractExpression designerExpression() const { return SynthAbstractExpression::soundDriven; }
+  virtual void setDesignerVisualizer(SynthGeneratedVisualizer, SynthAbstractExpression) {}
+  // Keeps the procedural-effects choice for the next launch.
+  virtual void rememberRandomizeEffects(bool) {}
 };
 
 class SynthSampleRecorder;
@@ -83,6 +90,16 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   bool showsTracks() const override;
   // The wallpaper's shuffle: a generation with that seed.
   void generateSound(std::int64_t seed) override;
+  bool hasSynthesizer() const override { return host_ != nullptr; }
+  SynthParameters currentParameters() const override;
+  bool canUndo() const override { return !undo_.empty(); }
+  bool hasAlternate() const override { return alternate_.has_value(); }
+  SynthGenerationChoices generationChoices() const override;
+  void setGenerationChoices(const SynthGenerationChoices& choices) override;
+  std::expected<void, QString> generateFromChoices(std::optional<std::uint64_t> explicitSeed) override;
+  SynthGeneratedVisualizer generatedVisualizer() const override;
+  SynthAbstractExpression abstractExpression() const override;
+  void setVisualizer(SynthGeneratedVisualizer mode, SynthAbstractExpression expression) override;
 
   // The generation choices and locks.
   QString family = QStringLiteral("Unrestricted");
@@ -121,20 +138,21 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   // Set by a generation while the instrument shows expanded, else cleared.
   const std::optional<qint64>& generationTime() const { return generationTime_; }
 
-  bool isLocked() const;
-  SynthSoundDesign currentDesign() const;
-  std::vector<SynthPedalSettings> liveEffects() const;
+  bool isLocked() const override;
+  SynthSoundDesign currentDesign() const override;
+  std::vector<SynthPedalSettings> liveEffects() const override;
 
   // The sound in force with `edit` applied to its design (the live chain in
   // it), validated, then committed with undo.
   void applyDesign(const std::function<void(SynthSoundDesign&)>& edit);
   // Invalid designs are dropped silently: callers that answer validate first.
-  void commit(const SynthParameters& parameters, bool recordUndo);
-  void undoLastChange();
-  void compareAlternate();
+  void commit(const SynthParameters& parameters, bool recordUndo) override;
+  void undoLastChange() override;
+  void compareAlternate() override;
   // A new sound from the choices: a variation of the sound in force or a
-  // fresh one, from `explicitSeed` or the next seed.
-  void generate(bool variation, std::optional<std::uint64_t> explicitSeed = std::nullopt);
+  // fresh one, from `explicitSeed` or the next seed. False when nothing was
+  // committed (locked, or the generated sound is not valid: the message).
+  bool generate(bool variation, std::optional<std::uint64_t> explicitSeed = std::nullopt);
   // Drops undo and alternate (another track chosen, a song made).
   void clearHistory();
 

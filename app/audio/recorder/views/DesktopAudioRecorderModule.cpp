@@ -21,6 +21,7 @@
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/SymbolIcons.h"
+#include "app/media-editor/VideoEditorControlling.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
@@ -702,6 +703,22 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       if (recorder_) recorder_->revealRecording(id);
     });
     line->addWidget(show);
+    // The editor's busy flags as the rows were last built; the model refuses
+    // a press that finds it busy since.
+    const auto* editor = model_.videoEditor();
+    const bool editorBusy = editor == nullptr || editor->isImporting() || editor->isExporting();
+    auto* open = new HoverButton(QStringLiteral("∿"), row);
+    open->setObjectName(QStringLiteral("recorderEditorButton"));
+    open->setToolTip(tr("Open in Media Editor"));
+    open->setAccessibleName(open->toolTip());
+    open->setEnabled(source && !locked && !editorBusy);
+    open->setTitleColor(ink(0.54));
+    if (source) {
+      connect(open, &QAbstractButton::clicked, this, [this, recording, track = *source] {
+        [[maybe_unused]] auto opening = model_.openRecordingInMediaEditor(recording, track);
+      });
+    }
+    line->addWidget(open);
     auto* remove = new HoverButton(QStringLiteral("✕"), row);
     remove->setObjectName(QStringLiteral("recorderDeleteButton"));
     remove->setToolTip(tr("Delete recording"));
@@ -710,7 +727,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     remove->setTitleColor(ink(0.38));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { deleteRecording(id); });
     line->addWidget(remove);
-    for (auto* button : {play, show, remove}) {
+    for (auto* button : {play, show, open, remove}) {
       setRecorderFont(button, 8, QFont::Medium);
       button->setLightInk(lightInk);
     }

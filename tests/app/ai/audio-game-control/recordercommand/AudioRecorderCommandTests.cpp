@@ -5,11 +5,15 @@
 #include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
+#include "app/support/ManualClock.h"
 #include "app/support/QuietSynthesizer.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -153,12 +157,91 @@ TEST_F(RecorderCommandTest, ASynthSequenceThatFailsStillSavesItsRecording) {
   const std::string badImport = R"({"import_to_video_editor": "yes", "notes": [{"beat": 0, "duration": 1, "note": 60}]})";
   EXPECT_EQ(run("record_synth_sequence", badImport.c_str()).first,
             "error: Invalid app action: 'import_to_video_editor' must be true or false");
-  EXPECT_EQ(synthesizer_->performances, 1) << "the flag is read after the performance";
-  EXPECT_EQ(recorder_->recordings().size(), 2U);
+  EXPECT_EQ(synthesizer_->performances, 0) << "the flag is read before the music starts";
+  EXPECT_EQ(recorder_->recordings().size(), 1U);
+  EXPECT_EQ(run("record_synth_sequence", R"({"import_to_video_editor": true})").first,
+            "error: The Video Editor is not available.")
+      << "refused before anything records";
+  EXPECT_EQ(recorder_->recordings().size(), 1U);
 
   systemAudio_->outcome = {FakeSystemAudio::Phase::permissionDenied, "System audio recording permission was not granted."};
   EXPECT_EQ(run("record_synth_sequence", oneNote).first, "error: System-audio recording could not start.");
-  EXPECT_EQ(synthesizer_->performances, 1) << "nothing plays without the recording";
+  EXPECT_EQ(synthesizer_->performances, 0) << "nothing plays without the recording";
+}
+
+QCoro::Task<AIAppControlResult<void>> importDone() { co_return AIAppControlResult<void>{}; }
+
+// The score played by a stand-in on the model's manual clock: it may fail,
+// and the user may stop the call's recording and start another meanwhile.
+class SynthSequenceTest : public RecorderCommandTest {
+ protected:
+  SynthSequenceTest() {
+    model_->installClock(clock_);
+    AISynthSequenceSteps steps;
+    steps.play = [this](AppModel& model, AIControlArguments, AIControlProgress) { return play(model); };
+    steps.import = [this](AppModel&, QUrl track, AIControlProgress) {
+      imported.push_back(track);
+      return importDone();
+    };
+    installModuleCommandHandler(DesktopModule::audioRecorder, std::make_shared<AIAudioRecorderControl>(steps));
+  }
+
+  QCoro::Task<AIControlReply> play(AppModel& model) {
+    sessionDuringPlay = model.audioRecorder()->activeRecordingFolderURL();
+    systemAudio_->bridge.deliver(RecorderPCMChunk{QByteArray(19200, '\x02'), 48000, 2});
+    if (userRecordsMeanwhile) {
+      auto stopping = model.setAudioRecording(false);
+      co_await stopping;
+      auto starting = model.setAudioRecording(true);
+      co_await starting;
+      systemAudio_->bridge.deliver(RecorderPCMChunk{QByteArray(19200, '\x03'), 48000, 2});
+    }
+    if (fails) co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Score has no notes")));
+    co_return QStringLiteral("played");
+  }
+
+  // The call, its clock moved on in small steps until it answers.
+  QString record(const char* arguments) {
+    auto task = performModuleControl("audioRecorder", "record_synth_sequence", AIJSONValue::parse(arguments), *model_,
+                                     {});
+    QElapsedTimer waited;
+    waited.start();
+    while (!task.isReady() && waited.elapsed() < 20'000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      clock_->advance(0.02);
+    }
+    EXPECT_TRUE(task.isReady());
+    const auto answer = QCoro::waitFor(task);
+    return answer ? *answer : "error: " + message(answer.error());
+  }
+
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  bool fails = false;
+  bool userRecordsMeanwhile = false;
+  std::optional<QUrl> sessionDuringPlay;
+  std::vector<QUrl> imported;
+};
+
+TEST_F(SynthSequenceTest, AFailingScoreStillStopsAndSavesItsRecording) {
+  fails = true;
+  EXPECT_EQ(record(R"({"import_to_video_editor": true})"), "error: Invalid app action: Score has no notes");
+  EXPECT_EQ(recorder_->state().phase, AudioRecorderState::Phase::idle);
+  ASSERT_EQ(recorder_->recordings().size(), 1U);
+  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::complete);
+  EXPECT_TRUE(imported.empty());
+}
+
+TEST_F(SynthSequenceTest, TheImportTakesTheRecordingThisCallMadeNotANewerOne) {
+  userRecordsMeanwhile = true;
+  const QString answer = record(R"({"import_to_video_editor": true})");
+  EXPECT_TRUE(answer.startsWith("playback_status=completed.")) << answer.toStdString();
+  ASSERT_EQ(recorder_->recordings().size(), 2U);
+  ASSERT_TRUE(sessionDuringPlay);
+  const auto& ours = recorder_->recordings().back();
+  EXPECT_EQ(QDir::cleanPath(ours.folderURL.toLocalFile()), QDir::cleanPath(sessionDuringPlay->toLocalFile()));
+  EXPECT_NE(recorder_->recordings().front().id, ours.id) << "the user's take is the newest";
+  ASSERT_EQ(imported.size(), 1U);
+  EXPECT_EQ(QFileInfo(imported.front().toLocalFile()).dir().path(), QDir::cleanPath(ours.folderURL.toLocalFile()));
 }
 
 }  // namespace

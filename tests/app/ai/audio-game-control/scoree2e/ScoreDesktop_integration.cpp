@@ -5,12 +5,16 @@
 // after its length; save and list show the performance and the library's
 // catalog on disk names it; a single note is heard at its pitch and the
 // status line names the instrument; a play asked to record the system
-// audio lands as one recorder session; the GUI thread never stalls.
+// audio lands as one recorder session; a sound edit over MCP changes the
+// sound the synthesizer holds and its undo brings it back; the GUI thread
+// never stalls.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QThread>
 
 #include <chrono>
@@ -166,6 +170,33 @@ TEST_F(ScoreOverMCP, ARecordedSequenceLandsAsASystemAudioRecording) {
   QFile manifest(manifests.front());
   ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
   EXPECT_TRUE(manifest.readAll().contains("system-audio")) << "the session holds the system-audio track";
+  errors_.expectNoLongStalls();
+}
+
+TEST_F(ScoreOverMCP, ASoundEditChangesTheSoundAndItsUndoBringsItBack) {
+  const auto design = [&]() -> QJsonObject {
+    const auto inspected = synthesizer(QStringLiteral("inspect_sound"));
+    if (!inspected) return {};
+    return QJsonDocument::fromJson(inspected->toUtf8()).object();
+  };
+  const QJsonObject before = design();
+  ASSERT_FALSE(before.isEmpty()) << "inspect_sound answered no design";
+  const auto edited = synthesizer(
+      QStringLiteral("edit_sound"),
+      {{"patch", QJsonObject{{"synthesis", QJsonObject{{"cutoff", 0.21}}},
+                             {"effects", QJsonArray{QJsonObject{{"kind", "reverb"}}}}}}});
+  ASSERT_TRUE(edited);
+  EXPECT_TRUE(edited->startsWith("Sound updated locally.")) << edited->toStdString();
+  const QJsonObject after = design();
+  EXPECT_EQ(after.value("synthesis").toObject().value("cutoff").toDouble(), 0.21);
+  ASSERT_EQ(after.value("effects").toArray().size(), 1);
+  EXPECT_EQ(after.value("effects").toArray().at(0).toObject().value("kind").toString(), "reverb");
+  const auto refused = synthesizer(QStringLiteral("edit_sound"), {{"patch", QJsonObject{{"synthesis", QJsonObject{{"cutof", 1}}}}}});
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->contains("Unknown patch field cutof; inspect the current patch first")) << refused->toStdString();
+  const auto undone = synthesizer(QStringLiteral("undo_sound"));
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(design(), before);
   errors_.expectNoLongStalls();
 }
 

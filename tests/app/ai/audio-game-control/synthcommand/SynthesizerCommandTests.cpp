@@ -120,6 +120,22 @@ TEST_F(SynthesizerCommandTest, RefusalsChangeNothing) {
   EXPECT_TRUE(synth->pressedPreviewNotes().empty());
 }
 
+TEST_F(SynthesizerCommandTest, SoundCommandsReachTheServicesDesigner) {
+  model();
+  EXPECT_EQ(text(run("inspect_sound")), "Synth unavailable") << "no designer installed";
+  model().synthesizerSoundDesigner = &synth->soundDesigner();
+  EXPECT_EQ(text(run("configure_visualizer", {{"mode", "abstract"}, {"expression", "harmonicRain"}})),
+            "Generated sound visualizer: abstract, expression: harmonicRain. Sound and playback preserved.");
+  EXPECT_EQ(synth->generatedVisualizer(), SynthGeneratedVisualizer::abstract);
+  EXPECT_EQ(synth->abstractExpression(), SynthAbstractExpression::harmonicRain);
+  const auto before = synth->soundDesign();
+  ASSERT_TRUE(run("edit_sound", {{"patch", {{"synthesis", {{"cutoff", 0.25}}}}}}));
+  ASSERT_TRUE(synth->soundDesign());
+  EXPECT_EQ(synth->soundDesign()->synthesis.cutoff, 0.25);
+  ASSERT_TRUE(run("undo_sound"));
+  EXPECT_EQ(synth->soundDesign(), before);
+}
+
 // Allows once and picks the next queued file.
 class PickingPrompter : public AIFileAccessPrompting {
  public:

@@ -8,6 +8,7 @@
 
 #include "app/shell/model/AppModel.h"
 #include "app/support/Gate.h"
+#include "app/support/QuietVideoEditor.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {
@@ -36,9 +37,19 @@ class FakeRecorder final : public AudioRecorderControlling {
   AudioRecorderState current;
   bool systemAudio = false;
   std::function<void()> changed;
+  std::vector<QUrl> files;
+  bool testing = false;
   AudioRecorderState state() const override { return current; }
   bool capturesSystemAudio() const override { return systemAudio; }
-  AudioRecorderStatus status() const override { return {}; }
+  AudioRecorderStatus status() const override {
+    AudioRecorderStatus shown;
+    shown.isTestingLevels = testing;
+    return shown;
+  }
+  std::function<std::vector<QUrl>()> audioFileURLsReader(const AudioRecordingSummary&,
+                                                         AudioRecorderSource) const override {
+    return [found = files] { return found; };
+  }
   std::vector<AudioRecorderSource> recordingSources() const override { return {}; }
   void setStateDidChange(std::function<void()> handler) override { changed = std::move(handler); }
   QCoro::Task<void> startRecording(SystemAudioCaptureControlling* capture) override {
@@ -51,6 +62,30 @@ class FakeRecorder final : public AudioRecorderControlling {
   }
   void stopForTermination() override {}
   void stopPlayback() override { log_.push_back("recorder playback stop"); }
+
+ private:
+  Log& log_;
+};
+
+// The editor's side of opening a recording.
+class FakeEditor final : public QuietVideoEditor {
+ public:
+  explicit FakeEditor(Log& log) : log_(log) {}
+  bool importing = false;
+  bool exporting = false;
+  bool newProjectSaves = true;
+  bool isImporting() const override { return importing; }
+  bool isExporting() const override { return exporting; }
+  QCoro::Task<bool> startNewProject() override {
+    log_.push_back(newProjectSaves ? "editor new project" : "editor new project refused");
+    co_return newProjectSaves;
+  }
+  void setProjectName(const QString& name) override { log_.push_back("editor name " + name.toStdString()); }
+  void setAudioMode(bool audio) override { log_.push_back(audio ? "editor audio mode" : "editor video mode"); }
+  void showFeedback(const QString& text) override { log_.push_back("editor feedback " + text.toStdString()); }
+  void importMedia(const QList<QUrl>& urls) override {
+    for (const auto& url : urls) log_.push_back("editor import " + url.fileName().toStdString());
+  }
 
  private:
   Log& log_;
@@ -151,6 +186,9 @@ class AudioActivityTest : public ::testing::Test {
     services.workServices.systemAudioVisualizer = std::move(capture);
     services.workServices.aiChatDictation = std::make_unique<FakeDictation>(log_);
     services.workServices.moduleCreator = std::make_unique<FakeCreator>(log_);
+    auto editor = std::make_unique<FakeEditor>(log_);
+    editor_ = editor.get();
+    services.videoEditor = std::move(editor);
     model_ = std::make_unique<AppModel>(*store_, std::move(services));
     model_->desktopMonitorConfigurationHandler = [this] { log_.push_back("layout"); };
     settle();
@@ -167,6 +205,7 @@ class AudioActivityTest : public ::testing::Test {
   FakeRecorder* recorder_ = nullptr;
   FakeCapture* capture_ = nullptr;
   FakeChat* chat_ = nullptr;
+  FakeEditor* editor_ = nullptr;
   std::unique_ptr<AppModel> model_;
 };
 
@@ -303,6 +342,55 @@ TEST_F(AudioActivityTest, ResetOfAIHistoryRunsOnceAtATimeInOrder) {
   EXPECT_EQ(log_, (Log{"dictation stop", "voice stop", "chat reset", "chat reset done", "creator reset"}));
   EXPECT_FALSE(model_->isResettingAIHistory());
   EXPECT_TRUE(first.isReady());
+}
+
+TEST_F(AudioActivityTest, ARecordingOpensInTheMediaEditorAsANamedAudioProject) {
+  AudioRecordingSummary recording;
+  recording.folderURL = QUrl::fromLocalFile("/tmp/Recordings/2026-12-29 18.00.00/");
+  recording.sources = {AudioRecorderSource::systemAudio};
+  const auto open = [&] {
+    log_.clear();
+    auto opening = model_->openRecordingInMediaEditor(recording, AudioRecorderSource::systemAudio);
+    QCoro::waitFor(opening);
+    // Layout passes may come between; the recorder's and editor's steps count.
+    Log steps;
+    std::ranges::copy_if(log_, std::back_inserter(steps), [](const std::string& entry) {
+      return entry.starts_with("editor ") || entry.starts_with("recorder ");
+    });
+    return steps;
+  };
+  // Busy recorder or editor: nothing at all.
+  recorder_->current.phase = AudioRecorderState::Phase::recording;
+  EXPECT_EQ(open(), Log{});
+  recorder_->current.phase = AudioRecorderState::Phase::idle;
+  recorder_->testing = true;
+  EXPECT_EQ(open(), Log{});
+  recorder_->testing = false;
+  editor_->exporting = true;
+  EXPECT_EQ(open(), Log{});
+  editor_->exporting = false;
+
+  EXPECT_EQ(open(), (Log{"recorder playback stop", "editor feedback The recorded audio file could not be found."}));
+  EXPECT_TRUE(model_->showsVideoEditorModule());
+  EXPECT_TRUE(model_->showsDesktopTemperaturePanel());
+
+  recorder_->files = {QUrl::fromLocalFile("/tmp/r/system-audio-part-001.wav"),
+                      QUrl::fromLocalFile("/tmp/r/system-audio-part-002.wav")};
+  const Log opened = open();
+  EXPECT_EQ(std::vector(opened.begin() + 1, opened.end()),
+            (Log{"editor new project", "editor name 2026-12-29 18.00.00 — System audio", "editor audio mode",
+                 "editor import system-audio-part-001.wav", "editor import system-audio-part-002.wav"}));
+
+  editor_->newProjectSaves = false;
+  EXPECT_EQ(open().back(), "editor new project refused") << "a failed save of the open project ends it";
+
+  editor_->newProjectSaves = true;
+  recording.folderURL = QUrl::fromLocalFile("/tmp/Recordings/" + QStringLiteral("🎵").repeated(78));
+  const Log named = open();
+  ASSERT_GE(named.size(), 3U);
+  const QString name = QString::fromStdString(named[2]).mid(QStringLiteral("editor name ").size());
+  EXPECT_EQ(name.toStdU32String().size(), 80U) << "80 characters, not 80 UTF-16 units";
+  EXPECT_TRUE(name.endsWith(" —"));
 }
 
 }  // namespace

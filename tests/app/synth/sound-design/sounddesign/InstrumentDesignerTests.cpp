@@ -6,35 +6,13 @@
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"
+#include "app/support/FakeDesignerHost.h"
 
 namespace {
 
 using namespace Orvanta;
 
-// The synthesizer as the designer sees it: the sound applied and a live
-// chain that may differ from the stored one.
-class DesignerTestHost final : public SynthDesignerHost {
- public:
-  SynthParameters sound{SynthInstrument::concertPiano, 12, 0.4, 0.3, 0.2, 0.1, 0.8, std::nullopt};
-  std::optional<std::vector<SynthPedalSettings>> liveChain;
-  bool studioLocked = false;
-  bool expanded = true;
-  bool tracks = false;
-  int applies = 0;
-
-  SynthParameters designerParameters() const override { return sound; }
-  void applyDesignerParameters(const SynthParameters& parameters) override {
-    sound = parameters;
-    ++applies;
-  }
-  std::vector<SynthPedalSettings> liveEffects() const override {
-    if (liveChain) return *liveChain;
-    return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
-  }
-  bool studioLocksSound() const override { return studioLocked; }
-  bool expandedFeaturesActive() const override { return expanded; }
-  bool showsTracks() const override { return tracks; }
-};
+using DesignerTestHost = OrvantaTest::FakeDesignerHost;
 
 struct DesignerFixture : ::testing::Test {
   DesignerTestHost host;

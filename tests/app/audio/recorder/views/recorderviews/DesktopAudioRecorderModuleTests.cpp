@@ -8,6 +8,8 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
+#include "app/support/QuietVideoEditor.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace {
@@ -92,6 +95,17 @@ TEST(RecorderCardTexts, MeterSegmentsAndPeakTexts) {
   EXPECT_EQ(all[QColor(Qt::red).rgb()], 3);
 }
 
+// The media editor as a recording opens in it.
+struct OpeningEditor final : QuietVideoEditor {
+  QString name;
+  bool audioMode = false;
+  QList<QUrl> imported;
+  QCoro::Task<bool> startNewProject() override { co_return true; }
+  void setProjectName(const QString& text) override { name = text; }
+  void setAudioMode(bool audio) override { audioMode = audio; }
+  void importMedia(const QList<QUrl>& urls) override { imported += urls; }
+};
+
 class RecorderCardTest : public ::testing::Test {
  protected:
   RecorderCardTest() {
@@ -108,6 +122,9 @@ class RecorderCardTest : public ::testing::Test {
     recorder_ = recorder.get();
     AppModelServices services;
     services.workServices.audioRecorder = std::move(recorder);
+    auto editor = std::make_unique<OpeningEditor>();
+    editor_ = editor.get();
+    services.videoEditor = std::move(editor);
     model_ = std::make_unique<AppModel>(*store_, std::move(services));
     installAudioRecorderViews();
   }
@@ -136,6 +153,7 @@ class RecorderCardTest : public ::testing::Test {
   std::shared_ptr<FakeInputCaptureLedger> inputs_ = std::make_shared<FakeInputCaptureLedger>();
   std::vector<std::filesystem::path> revealed_;
   AudioRecorderService* recorder_ = nullptr;
+  OpeningEditor* editor_ = nullptr;
   std::unique_ptr<AppModel> model_;
 };
 
@@ -159,6 +177,15 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   ASSERT_EQ(recorder_->recordings().size(), 1U);
   const auto rows = card->findChildren<QWidget*>("recorderRecentRow");
   ASSERT_EQ(rows.size(), 1);
+
+  rows[0]->findChild<HoverButton*>("recorderEditorButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_->imported.isEmpty(); }, 5000)) << "nothing reached the editor";
+  const QString folder = recorder_->recordings().front().folderURL.toLocalFile();
+  EXPECT_EQ(editor_->name, QFileInfo(QDir::cleanPath(folder)).fileName() + " — Input 1");
+  EXPECT_TRUE(editor_->audioMode);
+  ASSERT_EQ(editor_->imported.size(), 1);
+  EXPECT_EQ(QFileInfo(editor_->imported[0].toLocalFile()).dir().path(), QDir::cleanPath(folder));
+  EXPECT_TRUE(model_->showsVideoEditorModule());
 
   rows[0]->findChild<HoverButton*>("recorderRevealButton")->click();
   ASSERT_EQ(revealed_.size(), 1U);
@@ -208,6 +235,7 @@ TEST_F(RecorderCardTest, TwoInputsGiveARowATrackMenuThatOnlyStoresWhileNothingPl
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker() && !picker()->isEnabled(); }, 2000));
   EXPECT_FALSE(card->findChild<HoverButton*>("recorderPlayButton")->isEnabled());
   EXPECT_FALSE(card->findChild<HoverButton*>("recorderDeleteButton")->isEnabled());
+  EXPECT_FALSE(card->findChild<HoverButton*>("recorderEditorButton")->isEnabled());
   card->recordButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
 }
