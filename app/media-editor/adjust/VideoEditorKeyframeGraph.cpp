@@ -67,8 +67,28 @@ void registerKeyframeSymbols() {
                           [diamond](QPainter& p, const QRectF& b, const QColor& t) { diamond(p, b, t, 1); });
     registerSymbolPainter(QStringLiteral("minus.diamond"),
                           [diamond](QPainter& p, const QRectF& b, const QColor& t) { diamond(p, b, t, -1); });
-    registerGlyphSymbol(QStringLiteral("speedometer"), QStringLiteral("\u23F2"));
-    registerGlyphSymbol(QStringLiteral("viewfinder"), QStringLiteral("\u2316"));
+    // A gauge: an open arc and its needle.
+    registerSymbolPainter(QStringLiteral("speedometer"), [](QPainter& p, const QRectF& b, const QColor& t) {
+      const QRectF dial = b.adjusted(b.width() * 0.1, b.height() * 0.15, -b.width() * 0.1, b.height() * 0.05);
+      p.setPen(QPen(t, std::max(1.0, b.height() / 12), Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(dial, -30 * 16, 240 * 16);
+      p.drawLine(dial.center(), dial.center() + QPointF(dial.width() * 0.28, -dial.height() * 0.22));
+    });
+    // Four corner brackets around a dot.
+    registerSymbolPainter(QStringLiteral("viewfinder"), [](QPainter& p, const QRectF& b, const QColor& t) {
+      const QRectF box = b.adjusted(b.width() * 0.12, b.height() * 0.12, -b.width() * 0.12, -b.height() * 0.12);
+      const double arm = box.width() * 0.3;
+      p.setPen(QPen(t, std::max(1.0, b.height() / 12)));
+      for (const QPointF& corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        const double dx = corner.x() < box.center().x() ? arm : -arm;
+        const double dy = corner.y() < box.center().y() ? arm : -arm;
+        p.drawLine(corner, corner + QPointF(dx, 0));
+        p.drawLine(corner, corner + QPointF(0, dy));
+      }
+      p.setBrush(t);
+      p.drawEllipse(box.center(), b.width() * 0.06, b.width() * 0.06);
+    });
     return true;
   }();
   (void)registered;
@@ -397,6 +417,7 @@ void VideoEditorKeyframeGraph::refresh() {
   axisRow_->setVisible(!speed);
   axisX_->setChecked(!yAxis_);
   axisY_->setChecked(yAxis_);
+  showSegments(axisX_, axisY_);
   duration_->setText(QString::asprintf("%.2f s", timelineLength(clip.timeMap)));
   delete_->setEnabled(selected.has_value());
   readout_->setVisible(selected.has_value());
@@ -408,10 +429,16 @@ void VideoEditorKeyframeGraph::refresh() {
     readout_->setText(keyframeGraphReadout(property_, *selected));
     linear_->setChecked(!selected->curve.eased);
     eased_->setChecked(selected->curve.eased);
+    showSegments(linear_, eased_);
     if (eased) easing_->setKeyframe(*selected);
   }
   empty_->setVisible(keyframes_.empty());
   plot_->update();
+}
+
+void VideoEditorKeyframeGraph::showSegments(HoverButton* first, HoverButton* second) {
+  // The chosen segment in full ink, the other dimmed.
+  for (HoverButton* segment : {first, second}) segment->setTitleColor(panelInk(ink_, segment->isChecked() ? 0.95 : 0.4));
 }
 
 void VideoEditorKeyframeGraph::addAtPlayhead() {

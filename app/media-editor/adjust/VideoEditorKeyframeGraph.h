@@ -110,6 +110,7 @@ class VideoEditorKeyframeGraph : public QWidget {
  private:
   friend class VideoEditorKeyframePlot;
   void refresh();
+  void showSegments(HoverButton* first, HoverButton* second);
   void addAtPlayhead();
   void deleteSelected();
   void chooseEased(bool eased);
