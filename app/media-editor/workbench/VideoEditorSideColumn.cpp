@@ -22,7 +22,7 @@
 #include "app/media-editor/adjust/VideoEditorColorPanel.h"
 #include "app/media-editor/adjust/VideoEditorCompressionKnob.h"
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
-#include "app/media-editor/adjust/VideoEditorKeyframeInspector.h"
+#include "app/media-editor/adjust/VideoEditorKeyframeSection.h"
 #include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/workbench/VideoEditorEqualizerGraph.h"
 #include "app/media-editor/model/VideoEditorModel.h"

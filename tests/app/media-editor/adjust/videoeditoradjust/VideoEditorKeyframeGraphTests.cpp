@@ -12,7 +12,7 @@
 #include "app/media-editor/adjust/VideoEditorEasingHandles.h"
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorKeyframeGraph.h"
-#include "app/media-editor/adjust/VideoEditorKeyframeInspector.h"
+#include "app/media-editor/adjust/VideoEditorKeyframeSection.h"
 #include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"

@@ -1,4 +1,4 @@
-#include "app/media-editor/adjust/VideoEditorKeyframeInspector.h"
+#include "app/media-editor/adjust/VideoEditorKeyframeSection.h"
 
 #include <QFrame>
 #include <QLabel>
