@@ -187,6 +187,8 @@ void AnimatedWallpaperLayer::updateTimeline() {
   timer_->start();
 }
 
+bool AnimatedWallpaperLayer::isDrawing() const { return renderer_ && (renderer_->isBusy() || redrawWaits_); }
+
 void AnimatedWallpaperLayer::redraw() {
   if (!canvas_ || !isVisible()) return;
   if (!renderer_) {

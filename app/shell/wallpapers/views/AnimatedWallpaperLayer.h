@@ -80,6 +80,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
 
   bool isRunning() const { return timer_ != nullptr; }
   int framesDrawn() const { return framesDrawn_; }
+  // A frame asked of the render thread has not been shown yet.
+  bool isDrawing() const;
   int framesSkipped() const { return framesSkipped_; }
   // The frame this layer would draw now at its size.
   WallpaperFrame currentFrame() const;

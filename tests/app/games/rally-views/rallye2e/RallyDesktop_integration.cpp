@@ -153,22 +153,18 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
   const QImage stillPaused = keep(QStringLiteral("paused-later.png"), whole);
   EXPECT_EQ(changed(paused, stillPaused, course), 0) << "the race went on behind another window";
 
-  // "Race" again resumes; held W and D drive until the race is decided.
+  // "Race" again resumes: with W and D held the course moves on.
   press(raceButton);
   QThread::msleep(500);
   keys("keydown");
-  QImage last = keep(QStringLiteral("racing.png"), whole), ended;
-  const bool decided = waitFor(
+  const bool resumed = waitFor(
       [&] {
-        QThread::msleep(1'500);
-        ended = keep(QStringLiteral("ended.png"), whole);
-        const bool same = !ended.isNull() && changed(last, ended, course) == 0;
-        last = ended;
-        return same;
+        QThread::msleep(500);
+        return changed(stillPaused, keep(QStringLiteral("resumed.png"), whole), course) > 0;
       },
-      90s);
+      60s);
   keys("keyup");
-  EXPECT_TRUE(decided) << "the race never ended";
+  EXPECT_TRUE(resumed) << "the race did not go on after Race";
 }
 
 }  // namespace

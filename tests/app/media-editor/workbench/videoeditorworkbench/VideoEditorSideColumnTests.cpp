@@ -154,19 +154,20 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
 
   editor->selectClip(id(*editor, 0));
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorDivider",
-                                           "videoEditorColorInspector", "inspectorClipHint", "inspectorGestureHint"}));
+                                           "videoEditorColorInspector", "inspectorClipHint", "videoEditorKeyframeInspector",
+                                           "inspectorGestureHint"}));
   // A zoomed video clip shows where its crop sits.
   editor->updatePreviewCropScale(1.01);
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorPosition", "inspectorLevel",
                                            "inspectorDivider", "videoEditorColorInspector", "inspectorClipHint",
-                                           "inspectorGestureHint"}));
+                                           "videoEditorKeyframeInspector", "inspectorGestureHint"}));
   editor->updatePreviewCropScale(1);
   EXPECT_FALSE(column->findChild<QLabel*>("inspectorPosition")->isVisibleTo(column.get()));
   // The header's button turns the section to the clip's sound and back.
   column->findChild<HoverButton*>("inspectorClipSettings")->click();
   EXPECT_EQ(shownRows(), (top + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorDivider",
                                            "videoEditorSoundInspector", "inspectorSoundShaping", "inspectorClipHint",
-                                           "inspectorGestureHint"}));
+                                           "videoEditorKeyframeInspector", "inspectorGestureHint"}));
   column->findChild<HoverButton*>("inspectorClipSettings")->click();
   EXPECT_TRUE(column->findChild<QWidget*>("videoEditorColorInspector")->isVisibleTo(column.get()));
 
@@ -181,7 +182,7 @@ TEST_F(InspectorTest, EachModeAndSelectionShowsItsRowsInOrder) {
   editor->selectClip(id(*editor, 4));
   EXPECT_EQ(shownRows(), (audioTop + QStringList{"inspectorClipHeader", "inspectorLevel", "inspectorLevelAndFades",
                                                 "inspectorDivider", "videoEditorSoundInspector", "inspectorSoundShaping",
-                                                "inspectorClipHint"}));
+                                                "inspectorClipHint", "videoEditorKeyframeInspector"}));
   EXPECT_EQ(text("inspectorClipHint"),
             "Right-click for audio level, fades, copy and paste. Video soundtrack edits also affect the video clip.");
   // A title selected in audio mode leaves the clip's settings or the prompt.

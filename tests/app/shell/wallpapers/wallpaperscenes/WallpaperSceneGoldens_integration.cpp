@@ -90,7 +90,8 @@ TEST_P(WallpaperGoldenChild, TheLayerShowsItsGoldenFrame) {
   // Covered: the controller makes the layer inactive; no frame follows.
   layer.setActive(false);
   EXPECT_FALSE(layer.isRunning());
-  QTest::qWait(100);
+  // The still frame the change asks for lands, however slow the render thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !layer.isDrawing(); }, 10000));
   const int frames = layer.framesDrawn();
   QTest::qWait(300);
   EXPECT_EQ(layer.framesDrawn(), frames);
