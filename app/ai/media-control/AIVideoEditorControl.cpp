@@ -395,7 +395,7 @@ Reply keyframe(Call& call, bool deletes) {
   const auto keyframeID = canonicalUUID(*keyframeText);
   if (!keyframeID) return unknown();
   const VideoEditorClip clip = *clipWithID(editor, *id);
-  const auto& list = *property == VideoEditorKeyframeProperty::cropPan ? clip.animation.pan : clip.animation.speed;
+  const auto& list = keyframesOf(clip, *property);
   const auto found = std::ranges::find(list, *keyframeID, &VideoEditorKeyframe::id);
   if (found == list.end()) return unknown();
   if (deletes) {

@@ -28,10 +28,6 @@ namespace {
 constexpr int curveSamples = 96;
 constexpr double diamondHitBox = 20;
 
-const std::vector<VideoEditorKeyframe>& storedKeyframes(const VideoEditorClip& clip, VideoEditorKeyframeProperty property) {
-  return property == VideoEditorKeyframeProperty::cropPan ? clip.animation.pan : clip.animation.speed;
-}
-
 double clipTimeOf(const VideoEditorClip& clip, double sourceTime) {
   return timelineTimeAt(clip.timeMap.fullSegments, sourceTime, clip.timeMap.origin);
 }
@@ -127,7 +123,7 @@ QWidget* segmentedPair(const QString& title, HoverButton* first, HoverButton* se
 std::vector<VideoEditorKeyframe> keyframeGraphKeyframes(const VideoEditorClip& clip, VideoEditorKeyframeProperty property,
                                                         VideoEditorKeyframeProperty selectedProperty,
                                                         const std::optional<VideoEditorKeyframe>& draft) {
-  auto keyframes = storedKeyframes(clip, property);
+  auto keyframes = keyframesOf(clip, property);
   if (draft && selectedProperty == property) {
     for (auto& keyframe : keyframes) {
       if (keyframe.id == draft->id) keyframe = *draft;

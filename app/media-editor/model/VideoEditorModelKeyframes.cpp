@@ -15,14 +15,6 @@ constexpr std::size_t keyframesPerProperty = 64;
 // Closer than this, two keyframes are the same point; a drag keeps this apart.
 constexpr double keyframeSpacing = 0.001;
 
-std::vector<VideoEditorKeyframe>& keyframesOf(VideoEditorClipAnimation& animation, VideoEditorKeyframeProperty property) {
-  return property == VideoEditorKeyframeProperty::cropPan ? animation.pan : animation.speed;
-}
-
-const std::vector<VideoEditorKeyframe>& keyframesOf(const VideoEditorClip& clip, VideoEditorKeyframeProperty property) {
-  return property == VideoEditorKeyframeProperty::cropPan ? clip.animation.pan : clip.animation.speed;
-}
-
 }  // namespace
 
 void VideoEditorModel::setKeyframes(VideoEditorClip& clip, std::vector<VideoEditorKeyframe> keyframes,

@@ -17,6 +17,16 @@ struct RawValues<VideoEditorKeyframeProperty> {
   static constexpr std::array<std::string_view, 2> values{"cropPan", "speed"};
 };
 
+// The property's keyframe list.
+inline std::vector<VideoEditorKeyframe>& keyframesOf(VideoEditorClipAnimation& animation,
+                                                     VideoEditorKeyframeProperty property) {
+  return property == VideoEditorKeyframeProperty::cropPan ? animation.pan : animation.speed;
+}
+inline const std::vector<VideoEditorKeyframe>& keyframesOf(const VideoEditorClip& clip,
+                                                           VideoEditorKeyframeProperty property) {
+  return property == VideoEditorKeyframeProperty::cropPan ? clip.animation.pan : clip.animation.speed;
+}
+
 // The place of the later of two neighbours around `time` in a list sorted by
 // `timeOf`, whose first element lies before it and last after it: the
 // earlier neighbour is the one before (the last of equal times).

@@ -29,17 +29,16 @@ std::vector<VideoEditorTimelineDiamond> timelineKeyframeDiamonds(const VideoEdit
   std::vector<VideoEditorTimelineDiamond> diamonds;
   const double length = std::max(timelineLength(clip.timeMap), 0.0001);
   const double windowEnd = clip.sourceDuration - clip.trimEnd;
-  const auto row = [&](const std::vector<VideoEditorKeyframe>& keyframes, VideoEditorKeyframeProperty property,
-                       double y) {
-    for (const auto& keyframe : keyframes) {
+  const auto row = [&](VideoEditorKeyframeProperty property, double y) {
+    for (const auto& keyframe : keyframesOf(clip, property)) {
       if (!(keyframe.time >= clip.trimStart && keyframe.time <= windowEnd)) continue;
       const double t = timelineTimeAt(clip.timeMap.fullSegments, keyframe.time, clip.timeMap.origin);
       const double x = std::min(std::max(t / length * width, diamondInset), std::max(width - diamondInset, diamondInset));
       diamonds.push_back({keyframe.id, property, QPointF(x, y), t});
     }
   };
-  if (!audioOnly) row(clip.animation.pan, VideoEditorKeyframeProperty::cropPan, panRowY);
-  row(clip.animation.speed, VideoEditorKeyframeProperty::speed, speedRowY);
+  if (!audioOnly) row(VideoEditorKeyframeProperty::cropPan, panRowY);
+  row(VideoEditorKeyframeProperty::speed, speedRowY);
   return diamonds;
 }
 
