@@ -560,11 +560,12 @@ std::optional<VideoEditorKeyframe> VideoEditorKeyframePlot::diamondAt(QPointF po
   const VideoEditorClip* clip = graph_.clip();
   if (!clip) return std::nullopt;
   const auto visible = keyframeGraphVisible(*clip, graph_.keyframes());
+  const QRectF area = plotArea();
   // The last drawn lies on top.
   for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-    const auto centre = diamondCentre(it->id);
-    if (centre && std::abs(point.x() - centre->x()) <= diamondHitBox / 2 &&
-        std::abs(point.y() - centre->y()) <= diamondHitBox / 2) {
+    const QPointF centre =
+        area.topLeft() + keyframeGraphPoint(*clip, *it, graph_.property(), graph_.showsYAxis(), area.size());
+    if (std::abs(point.x() - centre.x()) <= diamondHitBox / 2 && std::abs(point.y() - centre.y()) <= diamondHitBox / 2) {
       return *it;
     }
   }
