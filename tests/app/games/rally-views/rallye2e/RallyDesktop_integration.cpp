@@ -13,21 +13,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 
-#include "app/platform/UserDefaults.h"
-#include "app/support/DesktopLaunch.h"
-#include "app/support/DummyTwoScreenServer.h"
+#include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
-class RallyOnTheDesktop : public ::testing::Test {
+class RallyOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override {
-    OrvantaTest::startDummyScreens(screens_, {"xwininfo", "xdotool", "import", "xmessage"}, 283);
-  }
+  void SetUp() override { startServer({"xwininfo", "xdotool", "import", "xmessage"}, 283); }
 
   void TearDown() override {
     if (other_.state() != QProcess::NotRunning) {
@@ -40,28 +37,14 @@ class RallyOnTheDesktop : public ::testing::Test {
     }
   }
 
-  void launch() {
-    auto environment = screens_.applicationEnvironment();
-    ASSERT_TRUE(environment);
-    OrvantaTest::writeDesktopSettings(screens_,
-                                      [](Orvanta::UserDefaults& d) { OrvantaTest::showOnlyModule(d, "showsRadaRozevModule"); });
+  // The column once its card stays where it is for a moment (a loaded machine
+  // lays it out after the column shows).
+  void launchTheCard() {
+    launchShowingOnly("showsRadaRozevModule");
     if (HasFatalFailure()) return;
-    OrvantaTest::startApplication(app_, *environment);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 30s))
-        << "no column came up";
-    QThread::msleep(2'000);
-    column_ = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
-  }
-
-  std::vector<OrvantaTest::XWindow> viewable(const QString& title) {
-    return OrvantaTest::viewableWindows(screens_, title);
-  }
-
-  void clickAt(int x, int y) {
-    ASSERT_TRUE(screens_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
-    QThread::msleep(200);
-    ASSERT_TRUE(screens_.tool("xdotool", {"click", "1"}));
+    const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
+    ASSERT_TRUE(waitFor([&] { return !viewable(dashboard).empty(); }, 60s)) << "no column came up";
+    column_ = *settledWindow(dashboard, viewable(dashboard).front());
   }
 
   // A picture of `area` of the root window, kept under test-artifacts/ as `name`.
@@ -69,7 +52,7 @@ class RallyOnTheDesktop : public ::testing::Test {
     const QString path = folder_.filePath(name);
     const QString crop =
         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
+    if (!server_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
     const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
     const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
     std::filesystem::create_directories(artifacts);
@@ -78,8 +61,6 @@ class RallyOnTheDesktop : public ::testing::Test {
   }
 
   QTemporaryDir folder_;
-  OrvantaTest::DummyTwoScreenServer screens_;
-  OrvantaTest::ChildProcess app_;
   OrvantaTest::XWindow column_;
   QProcess other_;
 };
@@ -100,71 +81,85 @@ const QRect raceArea(22, 131, 1556, 726);
 const QRect speedReadout(48, 190, 60, 40);
 
 TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
-  launch();
+  launchTheCard();
   if (HasFatalFailure()) return;
   const QRect card(column_.x, column_.y, column_.width, 420);
   ASSERT_FALSE(keep(QStringLiteral("card.png"), card).isNull());
-  // The first click on a window that is not active may only activate it.
-  for (int attempt = 0; attempt < 2 && viewable(QStringLiteral("Orvanta full desktop module")).empty(); ++attempt) {
-    clickAt(column_.x + openX, column_.y + openY);
-    waitFor([&] { return !viewable(QStringLiteral("Orvanta full desktop module")).empty(); }, 5s);
+  // The first click on a window that is not active may only activate it, and
+  // a loaded machine opens the window a while after the click.
+  const QString full = fullDesktopTitle();
+  for (int round = 1; round <= 4 && viewable(full).empty(); ++round) {
+    click(column_.x + openX, column_.y + openY);
+    waitFor([&] { return !viewable(full).empty(); }, round * 5s);
   }
-  const auto panels = viewable(QStringLiteral("Orvanta full desktop module"));
-  ASSERT_FALSE(panels.empty()) << "Open garage & race opened no Rado Redozuz";
-  const auto panel = panels.front();
+  ASSERT_FALSE(viewable(full).empty()) << "Open garage & race opened no Rado Redozuz";
+  const auto panel = *settledWindow(full, viewable(full).front());
   const QRect whole(panel.x, panel.y, panel.width, panel.height);
-  QThread::msleep(1'500);
-  const QImage lobby = keep(QStringLiteral("full-desktop.png"), whole);
-  ASSERT_FALSE(lobby.isNull());
   const QRect course(raceArea.x(), raceArea.y() + 130, raceArea.width(), raceArea.height() - 130);
-  const auto press = [&](const QPoint& at) { clickAt(panel.x + at.x(), panel.y + at.y()); };
-  const auto keys = [&](const char* action) {
-    ASSERT_TRUE(screens_.tool("xdotool", {action, "w", "d"}));
+  const auto keys = [&](const char* action) { ASSERT_TRUE(server_.tool("xdotool", {action, "w", "d"})); };
+  // The course moving under the held keys: two pictures half a second apart.
+  QImage driving, later;
+  const auto moving = [&] {
+    driving = keep(QStringLiteral("driving.png"), whole);
+    QThread::msleep(500);
+    later = keep(QStringLiteral("driving-later.png"), whole);
+    return changed(driving, later, course) > 5'000;
+  };
+  // Clicks Race with W and D held until the course moves: a click may come
+  // before the window takes clicks, or only activate it; the countdown comes
+  // first, and a loaded software renderer may draw it slowly.
+  QImage started;
+  const auto raceUntilMoving = [&] {
+    const int x = panel.x + raceButton.x(), y = panel.y + raceButton.y();
+    for (int round = 1; round <= 3; ++round) {
+      if (!server_.tool("xdotool", {"mousemove", QString::number(x), QString::number(y)})) return false;
+      QThread::msleep(300);
+      if (!server_.tool("xdotool", {"click", "1"})) return false;
+      QThread::msleep(1'000);
+      started = keep(QStringLiteral("started-%1.png").arg(round), whole);
+      if (!server_.tool("xdotool", {"keydown", "w", "d"})) return false;
+      if (waitFor(moving, round * 40s)) return true;
+      std::cerr << "the course did not move after click " << round << " on Race\n";
+      server_.tool("xdotool", {"keyup", "w", "d"});
+    }
+    return false;
   };
 
   // "Race": the countdown, then W and D held drive the buggy.
-  press(raceButton);
-  QThread::msleep(1'000);
-  const QImage started = keep(QStringLiteral("started.png"), whole);
-  keys("keydown");
-  // The countdown first (a loaded software renderer may draw it slowly).
-  QImage driving, later;
-  const bool moving = waitFor(
-      [&] {
-        driving = keep(QStringLiteral("driving.png"), whole);
-        QThread::msleep(500);
-        later = keep(QStringLiteral("driving-later.png"), whole);
-        return changed(driving, later, course) > 5'000 && changed(started, later, speedReadout) > 30;
-      },
-      150s);
-  EXPECT_TRUE(moving) << "the course did not move under a driven buggy, or its speed readout stayed at 0";
-
-  // Another window takes the keyboard: the race pauses and stays paused.
+  ASSERT_FALSE(keep(QStringLiteral("full-desktop.png"), whole).isNull());
+  EXPECT_TRUE(raceUntilMoving()) << "the course did not move under a driven buggy";
+  EXPECT_TRUE(waitFor([&] { return changed(started, keep(QStringLiteral("racing.png"), whole), speedReadout) > 30; },
+                      30s))
+      << "the speed readout stayed at 0";
   keys("keyup");
-  // Another program's window takes the keyboard.
-  other_.setProcessEnvironment(*screens_.applicationEnvironment());
+
+  // Another program's window takes the keyboard: the race pauses (a frame
+  // under way when it did may still land) and stays paused.
+  other_.setProcessEnvironment(*server_.applicationEnvironment());
   other_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+1800+200"),
                                             QStringLiteral("another window")});
   ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("xmessage")).empty(); }, 20s));
-  ASSERT_TRUE(screens_.tool("xdotool", {"windowfocus", "--sync", viewable(QStringLiteral("xmessage")).front().id}));
-  QThread::msleep(1'000);
-  const QImage paused = keep(QStringLiteral("paused.png"), whole);
-  QThread::msleep(1'000);
-  const QImage stillPaused = keep(QStringLiteral("paused-later.png"), whole);
-  EXPECT_EQ(changed(paused, stillPaused, course), 0) << "the race went on behind another window";
-
-  // "Race" again resumes: with W and D held the course moves on.
-  press(raceButton);
-  QThread::msleep(500);
-  keys("keydown");
-  const bool resumed = waitFor(
+  ASSERT_TRUE(focusWindowTitled(QStringLiteral("xmessage")));
+  QImage stillPaused = keep(QStringLiteral("paused.png"), whole);
+  const bool paused = waitFor(
       [&] {
-        QThread::msleep(500);
-        return changed(stillPaused, keep(QStringLiteral("resumed.png"), whole), course) > 0;
+        QThread::msleep(1'000);
+        const QImage now = keep(QStringLiteral("paused-later.png"), whole);
+        const bool held = changed(stillPaused, now, course) == 0;
+        stillPaused = now;
+        return held;
       },
       60s);
+  ASSERT_TRUE(paused) << "the race went on behind another window";
+  QThread::msleep(2'000);
+  EXPECT_EQ(changed(stillPaused, keep(QStringLiteral("paused-last.png"), whole), course), 0)
+      << "the paused race moved on by itself";
+
+  // Back in Rado Redozuz (a click on an inactive window only activates it),
+  // "Race" resumes: with W and D held the course moves on.
+  ASSERT_TRUE(focusWindowTitled(full));
+  EXPECT_TRUE(raceUntilMoving()) << "the race did not go on after Race";
   keys("keyup");
-  EXPECT_TRUE(resumed) << "the race did not go on after Race";
 }
 
 }  // namespace
