@@ -17,6 +17,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+// How long an edit may take to reach projects.json: the save runs on a worker,
+// which a loaded machine may start late.
+constexpr auto savedWithin = 30s;
 
 class TimelineEditing : public OrvantaTest::EditorMenuTest {
  protected:
@@ -76,7 +79,7 @@ TEST_F(TimelineEditing, SnappingOffATrailingTrimItsUndoAndTypingInTheName) {
     trimmed = saved(archive);
     return trimmed && trimmed->clips.size() == 1 && trimmed->clips.front().trimEnd > 0;
   };
-  ASSERT_TRUE(OrvantaTest::waitFor(cut, 10s)) << "the trim did not reach projects.json (see " << folder_.path().toStdString() << ")";
+  ASSERT_TRUE(OrvantaTest::waitFor(cut, savedWithin)) << "the trim did not reach projects.json (see " << folder_.path().toStdString() << ")";
   EXPECT_NEAR(trimmed->clips.front().trimEnd, 100 / pps, 2 / pps);
   shot(*full, QStringLiteral("trimmed.png"));
 
@@ -86,7 +89,7 @@ TEST_F(TimelineEditing, SnappingOffATrailingTrimItsUndoAndTypingInTheName) {
     const auto now = saved(archive);
     return now && now->clips.size() == 1 && now->clips.front().trimEnd == 0;
   };
-  ASSERT_TRUE(OrvantaTest::waitFor(restored, 10s)) << "the undo did not reach projects.json";
+  ASSERT_TRUE(OrvantaTest::waitFor(restored, savedWithin)) << "the undo did not reach projects.json";
 
   // An "s" typed into the name is the name's, not the split tool's.
   ASSERT_TRUE(clickAt(full->x + projectNameX, full->y + projectNameY));
@@ -97,7 +100,7 @@ TEST_F(TimelineEditing, SnappingOffATrailingTrimItsUndoAndTypingInTheName) {
     const auto now = saved(archive);
     return now && now->name == QStringLiteral("Tones");
   };
-  ASSERT_TRUE(OrvantaTest::waitFor(renamed, 10s)) << "the name did not end in s (see " << folder_.path().toStdString() << ")";
+  ASSERT_TRUE(OrvantaTest::waitFor(renamed, savedWithin)) << "the name did not end in s (see " << folder_.path().toStdString() << ")";
   ASSERT_TRUE(clickAt(full->x + clipTitleX, full->y + clipTitleY));
   QThread::msleep(1500);
   const auto last = saved(archive);
@@ -146,7 +149,7 @@ TEST_F(TimelineEditing, VideoBlocksShowTheirFramesAndTheLoopBandsEndDragsInOneSt
     looped = saved(archive);
     return looped && looped->loopRange && looped->loopRange->end > 3.2;
   };
-  ASSERT_TRUE(OrvantaTest::waitFor(moved, 10s)) << "the loop's end did not move (see " << folder_.path().toStdString() << ")";
+  ASSERT_TRUE(OrvantaTest::waitFor(moved, savedWithin)) << "the loop's end did not move (see " << folder_.path().toStdString() << ")";
   EXPECT_NEAR(looped->loopRange->end, 3.5, 3 / pps);
   EXPECT_DOUBLE_EQ(looped->loopRange->start, 1);
   shot(*full, QStringLiteral("looped.png"));
@@ -155,7 +158,7 @@ TEST_F(TimelineEditing, VideoBlocksShowTheirFramesAndTheLoopBandsEndDragsInOneSt
     const auto now = saved(archive);
     return now && now->loopRange && now->loopRange->end == 3;
   };
-  ASSERT_TRUE(OrvantaTest::waitFor(restored, 10s)) << "the undo did not take the whole drag back";
+  ASSERT_TRUE(OrvantaTest::waitFor(restored, savedWithin)) << "the undo did not take the whole drag back";
   quitCleanly();
 }
 
@@ -186,10 +189,10 @@ TEST_F(TimelineEditing, AClipCarriedOntoItsTracksHeaderGoesToTheTracksEnd) {
       return now && now->clips.size() == 2 && now->clips[0].id == a && now->clips[1].id == b;
     };
   };
-  ASSERT_TRUE(OrvantaTest::waitFor(order(second, first), 10s))
+  ASSERT_TRUE(OrvantaTest::waitFor(order(second, first), savedWithin))
       << "the clip did not go to the track's end (see " << folder_.path().toStdString() << ")";
   ASSERT_TRUE(key("ctrl+z"));
-  ASSERT_TRUE(OrvantaTest::waitFor(order(first, second), 10s)) << "one undo did not put the order back";
+  ASSERT_TRUE(OrvantaTest::waitFor(order(first, second), savedWithin)) << "one undo did not put the order back";
   quitCleanly();
 }
 
