@@ -56,6 +56,7 @@ constexpr int enterX = 80, enterY = 284;
 const QPoint startBattle(799, 547);
 const QRect arenaArea(24, 152, 1552, 686);
 const QRect clockFigure(1490, 158, 82, 40);
+const QPoint skyPoint(200, 300);
 
 TEST_F(ArenaOnTheDesktop, EntersStartsMovesPausesAndResumes) {
   // Mesa's software driver leaves allocations at exit that no frame can be
@@ -66,7 +67,6 @@ TEST_F(ArenaOnTheDesktop, EntersStartsMovesPausesAndResumes) {
   qputenv("ASAN_OPTIONS", asan);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
-  QThread::msleep(2'000);
   const auto column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
   ASSERT_FALSE(keep(QStringLiteral("card.png"), QRect(column.x, column.y, column.width, 420)).isNull());
   // The first click on a window that is not active may only activate it.
@@ -78,9 +78,15 @@ TEST_F(ArenaOnTheDesktop, EntersStartsMovesPausesAndResumes) {
   ASSERT_FALSE(shown.empty()) << "Enter the arena opened no Rado Redozuz";
   const auto panel = *settledWindow(fullDesktopTitle(), shown.front());
   const QRect whole(panel.x, panel.y, panel.width, panel.height);
-  QThread::msleep(1'500);
-  const QImage lobby = keep(QStringLiteral("lobby.png"), whole);
-  ASSERT_FALSE(lobby.isNull());
+  // Once the first picture of the stage is painted over the canvas's fill.
+  QImage lobby;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        lobby = keep(QStringLiteral("lobby.png"), whole);
+        return !lobby.isNull() && lobby.pixelColor(skyPoint) != QColor(12, 16, 30);
+      },
+      30s))
+      << "the arena's stage was never drawn";
   const auto press = [&](const QPoint& at) { click(panel.x + at.x(), panel.y + at.y()); };
   const auto key = [&](const char* action, const char* name) {
     ASSERT_TRUE(server_.tool("xdotool", {action, name}));
