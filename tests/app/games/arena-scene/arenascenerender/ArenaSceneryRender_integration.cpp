@@ -1,15 +1,18 @@
 // Each stage's scenery drawn on a real OpenGL driver (Mesa's llvmpipe on the
 // two-screen dummy X server, in a second run of this executable) from the
-// arena camera's resting place, with its bloom, against a golden per stage.
+// arena camera's resting place, with its bloom, against a golden per stage;
+// and the arena's whole scene at a fixed moment of a four-fighter match.
 #include <gtest/gtest.h>
 
 #include <numbers>
 
 #include "TestPaths.h"
+#include "app/games/arena-scene/DivaderaScene.h"
 #include "app/games/arena-scene/DivaderaSceneParts.h"
 #include "app/games/arena-scene/DivaderaStageArt.h"
 #include "app/games/arena-scene/DivaderaStageScenery.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/support/ArenaMatchMoment.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/TestProcesses.h"
@@ -73,6 +76,32 @@ TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
   }
 }
 
+// Figures, items, shots and sparks as the match has them eight seconds in
+// (the countdown's three included), every fighter played by the computer.
+TEST(ArenaSceneryOnScreenChild, FourFightersAtAFixedMomentMatchTheirGoldens) {
+  if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
+  auto made = SceneOffscreenRenderer::make();
+  if (!made) {
+    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+    GTEST_SKIP() << made.error().toStdString();
+  }
+  const struct {
+    DivaderaStage stage;
+    const char* golden;
+  } stages[] = {{DivaderaStage::shrine, "shrine-match.png"}, {DivaderaStage::grove, "grove-match.png"},
+                {DivaderaStage::foundry, "foundry-match.png"}};
+  for (const auto& s : stages) {
+    DivaderaScene arena;
+    arena.update(OrvantaTest::arenaMatchMoment(s.stage, 8), true, false, 0, 1.6);
+    auto picture = (*made)->render(*arena.scene(), *arena.camera(), {640, 400});
+    ASSERT_TRUE(picture) << picture.error().toStdString();
+    EXPECT_TRUE(OrvantaTest::matchesGolden(
+        *picture, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/arena-scene/arenascenerender/goldens/") +
+                      s.golden))
+        << s.golden;
+  }
+}
+
 class ArenaSceneryOnDummyScreens : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,7 +124,7 @@ TEST_F(ArenaSceneryOnDummyScreens, TheStagesDrawOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
 }
