@@ -122,6 +122,7 @@ DivaderaScene::Rig DivaderaScene::makeRig(DivaderaHero hero, int index) {
   // One piece: a new node of `shape` in surface `rgb` at `at` in `parent`.
   const auto piece = [this](SceneNode& parent, std::shared_ptr<SceneGeometry> shape, std::uint32_t rgb,
                             QVector3D at = {}, double emission = 0) {
+    shape->joinElements();
     shape->materials = {makeSurfaceMaterial(rgb, emission)};
     auto made = node(std::move(shape));
     made->position = at;
@@ -293,6 +294,7 @@ DivaderaScene::Rig DivaderaScene::makeRig(DivaderaHero hero, int index) {
 void DivaderaScene::addHeroDetails(Rig& rig, std::uint32_t) {
   const auto piece = [this](SceneNode& parent, std::shared_ptr<SceneGeometry> shape, std::uint32_t rgb,
                             QVector3D at = {}, double emission = 0, float turn = 0, QVector3D scale = {1, 1, 1}) {
+    shape->joinElements();
     shape->materials = {makeSurfaceMaterial(rgb, emission)};
     auto made = node(std::move(shape));
     made->position = at;
