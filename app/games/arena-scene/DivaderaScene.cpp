@@ -85,18 +85,6 @@ DivaderaScene::DivaderaScene()
     item->hidden = true;
     scene_->rootNode->addChild(item);
   }
-  for (std::size_t i = 0; i < projectileSprites; ++i) {
-    shots_.push_back(makeGlowSprite(0xFFFFFF, 1.1, 1, glowImage_));
-    ++builtNodes_;
-    shots_.back()->hidden = true;
-    scene_->rootNode->addChild(shots_.back());
-  }
-  for (std::size_t i = 0; i < effectSprites; ++i) {
-    sparks_.push_back(makeGlowSprite(0xFFFFFF, 1.6, 1, glowImage_));
-    ++builtNodes_;
-    sparks_.back()->hidden = true;
-    scene_->rootNode->addChild(sparks_.back());
-  }
 }
 
 void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool reduceMotion, double finishedFor,
@@ -202,35 +190,17 @@ void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool redu
     drifter.node->setEulerAngles({0, 0, float(roll)});
   }
 
-  // Projectiles glow in their owner's colour; effects flare and fade.
-  for (std::size_t k = 0; k < shots_.size(); ++k) {
-    auto& shot = *shots_[k];
-    shot.hidden = k >= engine.projectiles.size();
-    if (shot.hidden) continue;
-    const auto& p = engine.projectiles[k];
-    shot.position = QVector3D(float(p.x), float(p.y), 0.2f);
-    const auto owner = static_cast<std::size_t>(std::clamp(p.owner, 0, 3));
-    if (shot.geometry && !shot.geometry->materials.empty())
-      shot.geometry->materials.front()->multiply =
-          arenaColor(owner < engine.fighters.size() ? heroGlow(engine.fighters[owner].hero) : 0xFFFFFF);
-  }
-  for (std::size_t k = 0; k < sparks_.size(); ++k) {
-    auto& spark = *sparks_[k];
-    spark.hidden = k >= engine.effects.size();
-    if (spark.hidden) continue;
-    const auto& e = engine.effects[k];
-    const double left = e.duration > 0 ? std::clamp(e.life / e.duration, 0.0, 1.0) : 0;
-    spark.position = QVector3D(float(e.x), float(e.y), 0.3f);
-    const float size = float(0.6 + 1.4 * (1 - left) * std::clamp(e.power, 0.2, 2.0));
-    spark.scale = {size, size, size};
-    spark.opacity = left;
-    const auto player = static_cast<std::size_t>(std::clamp(e.player, 0, 3));
-    if (spark.geometry && !spark.geometry->materials.empty())
-      spark.geometry->materials.front()->multiply =
-          arenaColor(player < engine.fighters.size() ? heroGlow(engine.fighters[player].hero) : 0xFFFFFF);
-  }
-
   framing_.follow(engine.fighters, running && !reduceMotion, aspect);
+  if (!effects_) {
+    effects_ = std::make_unique<DivaderaEffects>(*scene_);
+    const auto count = [](const SceneNode& n, auto& self) -> std::size_t {
+      std::size_t total = 1;
+      for (const auto& child : n.children()) total += self(*child, self);
+      return total;
+    };
+    builtNodes_ += count(*effects_->root(), count);
+  }
+  effects_->update(finishedFor, framing_.x, framing_.y, framing_.distance, aspect, engine, reduceMotion);
   placeCamera(*camera_, framing_, cameraShake(engine.effects, finishedFor, running, reduceMotion), t);
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/games/arena-engine/DivaderaEngine.h"
 #include "app/games/arena-scene/DivaderaCamera.h"
+#include "app/games/arena-scene/DivaderaEffects.h"
 #include "app/games/arena-scene/DivaderaStageScenery.h"
 #include "app/platform/scene/Scene.h"
 
@@ -24,9 +25,6 @@ namespace Orvanta::Arena {
 
 class DivaderaScene {
  public:
-  static constexpr std::size_t projectileSprites = 12;
-  static constexpr std::size_t effectSprites = 32;
-
   // One arm or leg: nodes placed by the pose in the figure's space, none
   // nested in another; `upper` and `lower` carry one unit along +y.
   struct Limb {
@@ -49,6 +47,8 @@ class DivaderaScene {
   const std::vector<Rig>& actors() const { return actors_; }
   const std::array<std::shared_ptr<SceneNode>, 3>& items() const { return items_; }
   const DivaderaCamera& framing() const { return framing_; }
+  // The combat effects and projectiles, made by the first update.
+  const DivaderaEffects* effects() const { return effects_.get(); }
   // Nodes made since creation; a steady frame makes none.
   std::size_t builtNodes() const { return builtNodes_; }
 
@@ -68,8 +68,7 @@ class DivaderaScene {
   DivaderaStageScenery scenery_;
   std::vector<Rig> actors_;
   std::array<std::shared_ptr<SceneNode>, 3> items_;
-  std::vector<std::shared_ptr<SceneNode>> shots_;
-  std::vector<std::shared_ptr<SceneNode>> sparks_;
+  std::unique_ptr<DivaderaEffects> effects_;
   DivaderaCamera framing_;
   QImage glowImage_;
   QImage shadowImage_;
