@@ -34,13 +34,23 @@ void addLight(Scene& scene, SceneLightType type, std::uint32_t rgb, double inten
   scene.rootNode->addChild(node);
 }
 
-TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
-  if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
-  auto made = SceneOffscreenRenderer::make();
-  if (!made) {
-    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
-    GTEST_SKIP() << made.error().toStdString();
+// The second run, on the dummy server: a renderer on Mesa, or a skip.
+class ArenaSceneryOnScreenChild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
+    auto made = SceneOffscreenRenderer::make();
+    if (!made) {
+      if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+      GTEST_SKIP() << made.error().toStdString();
+    }
+    renderer_ = std::move(*made);
   }
+
+  std::unique_ptr<SceneOffscreenRenderer> renderer_;
+};
+
+TEST_F(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
   const QImage glow = makeGlowImage();
   const struct {
     DivaderaStage stage;
@@ -65,7 +75,7 @@ TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
     eye->camera->bloomBlurRadius = 4;
     eye->position = {0, 2.5f, 29};
     scene.rootNode->addChild(eye);
-    auto picture = (*made)->render(scene, *eye, {640, 400});
+    auto picture = renderer_->render(scene, *eye, {640, 400});
     ASSERT_TRUE(picture) << picture.error().toStdString();
     EXPECT_TRUE(OrvantaTest::matchesGolden(
         *picture, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/arena-scene/arenascenerender/goldens/") +
@@ -78,13 +88,7 @@ TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
 
 // Figures, items, shots and sparks as the match has them eight seconds in
 // (the countdown's three included), every fighter played by the computer.
-TEST(ArenaSceneryOnScreenChild, FourFightersAtAFixedMomentMatchTheirGoldens) {
-  if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
-  auto made = SceneOffscreenRenderer::make();
-  if (!made) {
-    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
-    GTEST_SKIP() << made.error().toStdString();
-  }
+TEST_F(ArenaSceneryOnScreenChild, FourFightersAtAFixedMomentMatchTheirGoldens) {
   const struct {
     DivaderaStage stage;
     const char* golden;
@@ -93,7 +97,7 @@ TEST(ArenaSceneryOnScreenChild, FourFightersAtAFixedMomentMatchTheirGoldens) {
   for (const auto& s : stages) {
     DivaderaScene arena;
     arena.update(OrvantaTest::arenaMatchMoment(s.stage, 8), true, false, 0, 1.6);
-    auto picture = (*made)->render(*arena.scene(), *arena.camera(), {640, 400});
+    auto picture = renderer_->render(*arena.scene(), *arena.camera(), {640, 400});
     ASSERT_TRUE(picture) << picture.error().toStdString();
     EXPECT_TRUE(OrvantaTest::matchesGolden(
         *picture, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/arena-scene/arenascenerender/goldens/") +

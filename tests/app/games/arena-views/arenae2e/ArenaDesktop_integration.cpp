@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "app/support/TwoScreenApplicationTest.h"
 
@@ -25,29 +24,15 @@ class ArenaOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
   void SetUp() override { startServer({"xwininfo", "xdotool", "import"}, 291); }
 
-  // A picture of `area` of the root window, kept under test-artifacts/ as `name`.
+  // A picture of `area` of the root window, kept under test-artifacts/ as "arena-" + `name`.
   QImage keep(const QString& name, const QRect& area) {
-    const QString path = folder_.filePath(name);
-    const QString crop =
-        QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    if (!server_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
-    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / ("arena-" + name.toStdString())).string()));
-    return image;
+    return OrvantaTest::keepScreenArea(server_, folder_, QStringLiteral("arena-") + name, area);
   }
 
   QTemporaryDir folder_;
 };
 
-int changed(const QImage& a, const QImage& b, const QRect& area) {
-  if (a.size() != b.size()) return area.width() * area.height();
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
-  return count;
-}
+using OrvantaTest::changedPixels;
 
 // Points from the column's top-left corner, with the card alone.
 constexpr int enterX = 80, enterY = 284;
@@ -102,7 +87,7 @@ TEST_F(ArenaOnTheDesktop, EntersStartsMovesPausesAndResumes) {
         battle = keep(QStringLiteral("battle.png"), whole);
         QThread::msleep(500);
         later = keep(QStringLiteral("battle-later.png"), whole);
-        return changed(battle, later, arenaArea) > 2'000 && changed(lobby, later, clockFigure) > 20;
+        return changedPixels(battle, later, arenaArea) > 2'000 && changedPixels(lobby, later, clockFigure) > 20;
       },
       90s);
   key("keyup", "d");
@@ -116,7 +101,7 @@ TEST_F(ArenaOnTheDesktop, EntersStartsMovesPausesAndResumes) {
         paused = keep(QStringLiteral("paused.png"), whole);
         QThread::msleep(1'000);
         stillPaused = keep(QStringLiteral("paused-later.png"), whole);
-        return changed(paused, stillPaused, arenaArea) == 0;
+        return changedPixels(paused, stillPaused, arenaArea) == 0;
       },
       30s);
   EXPECT_TRUE(holds) << "the battle went on after P";
@@ -126,7 +111,7 @@ TEST_F(ArenaOnTheDesktop, EntersStartsMovesPausesAndResumes) {
   const bool resumed = waitFor(
       [&] {
         QThread::msleep(500);
-        return changed(stillPaused, keep(QStringLiteral("resumed.png"), whole), clockFigure) > 20;
+        return changedPixels(stillPaused, keep(QStringLiteral("resumed.png"), whole), clockFigure) > 20;
       },
       60s);
   EXPECT_TRUE(resumed) << "the clock did not run on after Resume";

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "app/platform/UserDefaults.h"
 #include "app/support/DesktopLaunch.h"
@@ -64,17 +63,9 @@ class RallyOnTheDesktop : public ::testing::Test {
     ASSERT_TRUE(screens_.tool("xdotool", {"click", "1"}));
   }
 
-  // A picture of `area` of the root window, kept under test-artifacts/ as `name`.
+  // A picture of `area` of the root window, kept under test-artifacts/ as "rally-" + `name`.
   QImage keep(const QString& name, const QRect& area) {
-    const QString path = folder_.filePath(name);
-    const QString crop =
-        QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    if (!screens_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
-    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / ("rally-" + name.toStdString())).string()));
-    return image;
+    return OrvantaTest::keepScreenArea(screens_, folder_, QStringLiteral("rally-") + name, area);
   }
 
   QTemporaryDir folder_;
@@ -84,12 +75,7 @@ class RallyOnTheDesktop : public ::testing::Test {
   QProcess other_;
 };
 
-int changed(const QImage& a, const QImage& b, const QRect& area) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
-  return count;
-}
+using OrvantaTest::changedPixels;
 
 // Points from the column's top-left corner, with the card alone and dark.
 constexpr int openX = 88, openY = 288;
@@ -134,7 +120,7 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
         driving = keep(QStringLiteral("driving.png"), whole);
         QThread::msleep(500);
         later = keep(QStringLiteral("driving-later.png"), whole);
-        return changed(driving, later, course) > 5'000 && changed(started, later, speedReadout) > 30;
+        return changedPixels(driving, later, course) > 5'000 && changedPixels(started, later, speedReadout) > 30;
       },
       150s);
   EXPECT_TRUE(moving) << "the course did not move under a driven buggy, or its speed readout stayed at 0";
@@ -151,7 +137,7 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
   const QImage paused = keep(QStringLiteral("paused.png"), whole);
   QThread::msleep(1'000);
   const QImage stillPaused = keep(QStringLiteral("paused-later.png"), whole);
-  EXPECT_EQ(changed(paused, stillPaused, course), 0) << "the race went on behind another window";
+  EXPECT_EQ(changedPixels(paused, stillPaused, course), 0) << "the race went on behind another window";
 
   // "Race" again resumes: with W and D held the course moves on.
   press(raceButton);
@@ -160,7 +146,7 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
   const bool resumed = waitFor(
       [&] {
         QThread::msleep(500);
-        return changed(stillPaused, keep(QStringLiteral("resumed.png"), whole), course) > 0;
+        return changedPixels(stillPaused, keep(QStringLiteral("resumed.png"), whole), course) > 0;
       },
       60s);
   keys("keyup");
