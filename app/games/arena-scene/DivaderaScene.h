@@ -2,12 +2,12 @@
 // The scene one arena view draws: the camera with its bloom, three lights,
 // the stage's scenery, one figure per fighter posed on the engine's body
 // pose (so what is seen to swing is what hits), the three item nodes, and
-// fixed pools of glow sprites for projectiles and effects. It mirrors the
+// the combat effects' and projectiles' pools (DivaderaEffects). It mirrors the
 // engine value it is handed and never changes the match. Scenery and
 // figures are rebuilt only when the stage or the roster changes; a frame
 // only moves, shows, hides, fades and tints.
 //
-// Owner: one arena view. Thread: main thread.
+// Owner: one arena view. Thread: one at a time (the view's frame thread).
 #include <QImage>
 
 #include <array>
