@@ -1,11 +1,16 @@
 // The arena's frames at 1280×800 on Mesa's software driver (llvmpipe) on the
 // tests' dummy X server, beside the scene layer's baseline box in the same
 // run: each stage's scenery under the arena's lights, seen through its lens
-// from the camera's resting place, with and without HDR and bloom.
+// from the camera's resting place, with and without HDR and bloom; and a
+// whole match frame, four fighters on each stage, through the arena's own
+// scene with its bloom, at the goal's size and at the canvas's internal
+// size (960 wide).
 #include "app/games/arena-scene/DivaderaCamera.h"
+#include "app/games/arena-scene/DivaderaScene.h"
 #include "app/games/arena-scene/DivaderaSceneParts.h"
 #include "app/games/arena-scene/DivaderaStageArt.h"
 #include "app/games/arena-scene/DivaderaStageScenery.h"
+#include "app/support/ArenaMatchMoment.h"
 #include "bench/support/SceneFrameBench.h"
 
 namespace {
@@ -44,9 +49,22 @@ void ArenaStageFrame(benchmark::State& state) {
   OrvantaBench::SceneFrameBench::shared().frames(state, scene, *eye);
 }
 
+// Four fighters eight seconds into a match (the countdown's three
+// included), every one played by the computer, so moves, shots and sparks
+// are on the stage.
+void ArenaMatchFrame(benchmark::State& state) {
+  DivaderaScene arena;
+  const auto engine = OrvantaTest::arenaMatchMoment(static_cast<DivaderaStage>(state.range(0)), 8);
+  const QSize size = state.range(1) ? QSize(960, 600) : OrvantaBench::sceneFrameSize;
+  arena.update(engine, true, false, 0, double(size.width()) / size.height());
+  OrvantaBench::SceneFrameBench::shared().frames(state, *arena.scene(), *arena.camera(), size);
+}
+
 BENCHMARK(OrvantaBench::SceneFrame)->Name("SceneFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
 // Stage 0 shrine, 1 grove, 2 foundry; without and with bloom.
 BENCHMARK(ArenaStageFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Stage 0 shrine, 1 grove, 2 foundry; at 1280×800, then 960×600.
+BENCHMARK(ArenaMatchFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -57,17 +57,18 @@ struct SceneFrameBench {
 
   // Frames of `scene` seen from `eye`, each drawn and finished, after one
   // that uploads the geometry and makes the framebuffers.
-  void frames(benchmark::State& state, const Orvanta::Scene& scene, const Orvanta::SceneNode& eye) {
+  void frames(benchmark::State& state, const Orvanta::Scene& scene, const Orvanta::SceneNode& eye,
+              QSize size = sceneFrameSize) {
     if (!renderer) {
       state.SkipWithError(failure.toUtf8().constData());
       return;
     }
-    if (auto drawn = renderer->draw(scene, eye, sceneFrameSize); !drawn) {
+    if (auto drawn = renderer->draw(scene, eye, size); !drawn) {
       state.SkipWithError(drawn.error().toUtf8().constData());
       return;
     }
     for (auto _ : state) {
-      if (auto drawn = renderer->draw(scene, eye, sceneFrameSize); !drawn) {
+      if (auto drawn = renderer->draw(scene, eye, size); !drawn) {
         state.SkipWithError(drawn.error().toUtf8().constData());
         return;
       }

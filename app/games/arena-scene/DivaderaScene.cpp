@@ -12,39 +12,6 @@
 namespace Orvanta::Arena {
 namespace {
 
-// The body's segments, from one pose point to another.
-using PoseEnd = DivaderaPoint DivaderaPose::*;
-struct Bone {
-  PoseEnd from, to;
-  float radius;
-};
-constexpr std::array bones{
-    Bone{&DivaderaPose::leftShoulder, &DivaderaPose::leftElbow, 0.11f},
-    Bone{&DivaderaPose::leftElbow, &DivaderaPose::leftHand, 0.09f},
-    Bone{&DivaderaPose::rightShoulder, &DivaderaPose::rightElbow, 0.11f},
-    Bone{&DivaderaPose::rightElbow, &DivaderaPose::rightHand, 0.09f},
-    Bone{&DivaderaPose::leftHip, &DivaderaPose::leftKnee, 0.13f},
-    Bone{&DivaderaPose::leftKnee, &DivaderaPose::leftFoot, 0.11f},
-    Bone{&DivaderaPose::rightHip, &DivaderaPose::rightKnee, 0.13f},
-    Bone{&DivaderaPose::rightKnee, &DivaderaPose::rightFoot, 0.11f},
-    Bone{&DivaderaPose::leftShoulder, &DivaderaPose::leftHip, 0.2f},
-    Bone{&DivaderaPose::rightShoulder, &DivaderaPose::rightHip, 0.2f},
-    Bone{&DivaderaPose::tailBase, &DivaderaPose::tailTip, 0.08f},
-    Bone{&DivaderaPose::leftShoulder, &DivaderaPose::leftWingTip, 0.05f},
-    Bone{&DivaderaPose::rightShoulder, &DivaderaPose::rightWingTip, 0.05f},
-    Bone{&DivaderaPose::weaponBase, &DivaderaPose::weaponHead, 0.09f},
-};
-
-std::uint32_t heroBody(DivaderaHero hero) {
-  switch (hero) {
-    case DivaderaHero::fox: return 0xE9893A;
-    case DivaderaHero::moth: return 0xC9D6F2;
-    case DivaderaHero::robot: return 0x8FA3B8;
-    case DivaderaHero::golem: return 0x7E8F5A;
-  }
-  return 0xFFFFFF;
-}
-
 std::uint32_t itemColor(DivaderaItemKind kind) {
   switch (kind) {
     case DivaderaItemKind::star: return 0xFFE19A;
@@ -60,17 +27,6 @@ std::shared_ptr<SceneLight> light(SceneLightType type, std::uint32_t rgb, double
   made->color = arenaColor(rgb);
   made->intensity = intensity;
   return made;
-}
-
-// A unit cylinder along y placed between two points of the figure's plane.
-void placeBetween(SceneNode& segment, DivaderaPoint a, DivaderaPoint b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
-  segment.hidden = length < 1e-6;
-  if (segment.hidden) return;
-  segment.position = QVector3D(float((a.x + b.x) / 2), float((a.y + b.y) / 2), 0);
-  segment.setEulerAngles({0, 0, float(std::atan2(-dx, dy))});
-  segment.scale = QVector3D(1, float(length), 1);
 }
 
 }  // namespace
@@ -90,7 +46,8 @@ std::shared_ptr<SceneNode> DivaderaScene::node(std::shared_ptr<SceneGeometry> ge
   return SceneNode::make(std::move(geometry));
 }
 
-DivaderaScene::DivaderaScene() : scene_(std::make_shared<Scene>()), glowImage_(makeGlowImage()) {
+DivaderaScene::DivaderaScene()
+    : scene_(std::make_shared<Scene>()), glowImage_(makeGlowImage()), shadowImage_(makeShadowImage()) {
   camera_ = node();
   camera_->name = QStringLiteral("camera");
   camera_->camera = std::make_shared<SceneCamera>();
@@ -128,66 +85,6 @@ DivaderaScene::DivaderaScene() : scene_(std::make_shared<Scene>()), glowImage_(m
     item->hidden = true;
     scene_->rootNode->addChild(item);
   }
-  for (std::size_t i = 0; i < projectileSprites; ++i) {
-    shots_.push_back(makeGlowSprite(0xFFFFFF, 1.1, 1, glowImage_));
-    ++builtNodes_;
-    shots_.back()->hidden = true;
-    scene_->rootNode->addChild(shots_.back());
-  }
-  for (std::size_t i = 0; i < effectSprites; ++i) {
-    sparks_.push_back(makeGlowSprite(0xFFFFFF, 1.6, 1, glowImage_));
-    ++builtNodes_;
-    sparks_.back()->hidden = true;
-    scene_->rootNode->addChild(sparks_.back());
-  }
-}
-
-DivaderaScene::Rig DivaderaScene::makeRig(DivaderaHero hero) {
-  Rig rig;
-  rig.hero = hero;
-  rig.root = node();
-  const auto body = makeSurfaceMaterial(heroBody(hero), 0.08);
-  for (const Bone& bone : bones) {
-    auto geometry = SceneShapes::cylinder(bone.radius, 1, 12);
-    geometry->materials = {body};
-    rig.segments.push_back(node(geometry));
-    rig.root->addChild(rig.segments.back());
-  }
-  auto headGeometry = SceneShapes::sphere(0.36, 20);
-  headGeometry->materials = {makeSurfaceMaterial(heroBody(hero), 0.12)};
-  rig.head = node(headGeometry);
-  rig.root->addChild(rig.head);
-  auto shieldGeometry = SceneShapes::sphere(1.15, 24);
-  auto shieldMaterial = makeGlowMaterial(heroGlow(hero));
-  shieldMaterial->transparency = 0.35;
-  shieldGeometry->materials = {shieldMaterial};
-  rig.shield = node(shieldGeometry);
-  rig.shield->position = {0, 0.8f, 0};
-  rig.shield->hidden = true;
-  rig.root->addChild(rig.shield);
-  auto ringGeometry = SceneShapes::torus(0.55, 0.03, 32, 6);
-  ringGeometry->materials = {makeGlowMaterial(heroGlow(hero))};
-  rig.ring = node(ringGeometry);
-  rig.ring->opacity = 0.45;
-  rig.root->addChild(rig.ring);
-  rig.shadow = makeGlowSprite(0x000000, 1.4, 0.4, glowImage_);
-  ++builtNodes_;
-  rig.shadow->setEulerAngles({float(-std::numbers::pi / 2), 0, 0});
-  if (auto& geometry = rig.shadow->geometry; geometry && !geometry->materials.empty()) {
-    geometry->materials.front()->blendMode = SceneBlendMode::alpha;
-  }
-  scene_->rootNode->addChild(rig.root);
-  scene_->rootNode->addChild(rig.shadow);
-  return rig;
-}
-
-void DivaderaScene::pose(Rig& rig, const DivaderaFighter& fighter, double t) {
-  const DivaderaPose body = DivaderaPose::make(fighter, t, true);
-  for (std::size_t i = 0; i < bones.size(); ++i)
-    placeBetween(*rig.segments[i], body.*bones[i].from, body.*bones[i].to);
-  const DivaderaPoint neck{(body.leftShoulder.x + body.rightShoulder.x) / 2,
-                           (body.leftShoulder.y + body.rightShoulder.y) / 2};
-  rig.head->position = QVector3D(float(neck.x + 0.1 * std::sin(body.headTilt)), float(neck.y + 0.38), 0);
 }
 
 void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool reduceMotion, double finishedFor,
@@ -202,7 +99,8 @@ void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool redu
       rig.shadow->removeFromParent();
     }
     actors_.clear();
-    for (const auto& fighter : engine.fighters) actors_.push_back(makeRig(fighter.hero));
+    for (std::size_t i = 0; i < engine.fighters.size(); ++i)
+      actors_.push_back(makeRig(engine.fighters[i].hero, int(i)));
   }
 
   const double t = engine.elapsed + finishedFor;
@@ -214,13 +112,32 @@ void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool redu
     rig.shadow->hidden = rig.root->hidden;
     if (rig.root->hidden) continue;
     rig.root->position = QVector3D(float(f.x), float(f.y), 0);
-    pose(rig, f, t);
+    pose(rig, f, t, int(i), reduceMotion);
+    // The robot's fist flies as a projectile: the hand goes with it.
+    const bool damaging =
+        f.attack > 0 && DivaderaMoveSpec::lookup(f.move, f.attackAir, f.hero).damage > 0;
+    rig.right.tip->hidden = f.hero == DivaderaHero::robot && !damaging &&
+                            std::ranges::any_of(engine.projectiles, [&](const DivaderaProjectile& p) {
+                              return p.kind == DivaderaShot::fist && p.owner == int(i);
+                            });
     rig.shield->hidden = !f.shielding;
     const float bubble = float(f.shield / 100 * 0.35 + 0.65);
     rig.shield->scale = {bubble, bubble, bubble};
     const bool flicker = f.invincible > 0 && !reduceMotion;
     rig.ring->opacity = flicker ? 0.45 + 0.3 * s18 : 0.45;
     rig.root->opacity = flicker ? 0.6 + 0.4 * std::fabs(s9) : 1;
+    const double speed = std::hypot(f.vx, f.vy);
+    rig.wake->hidden = reduceMotion || speed < 11 ||
+                       !(f.stun > 0 || f.fastFalling || f.roll > 0 ||
+                         (f.move == DivaderaMove::sideSpecial && attackIsActive(f)));
+    if (!rig.wake->hidden) {
+      for (std::size_t k = 0; k < rig.wake->children().size(); ++k) {
+        const double d = 0.028 * double(k + 1);
+        auto& streak = *rig.wake->children()[k];
+        streak.position = QVector3D(float(-f.vx * d), float(0.9 - f.vy * d), 0.12f);
+        streak.scale = QVector3D(float(1 + 0.018 * speed), 1, 1);
+      }
+    }
     std::optional<double> ground;
     for (const auto& p : platforms(engine.stage)) {
       if (std::fabs(f.x - p.x) < p.width / 2 && f.y >= p.y - 0.1) ground = std::max(ground.value_or(p.y), p.y);
@@ -273,35 +190,17 @@ void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool redu
     drifter.node->setEulerAngles({0, 0, float(roll)});
   }
 
-  // Projectiles glow in their owner's colour; effects flare and fade.
-  for (std::size_t k = 0; k < shots_.size(); ++k) {
-    auto& shot = *shots_[k];
-    shot.hidden = k >= engine.projectiles.size();
-    if (shot.hidden) continue;
-    const auto& p = engine.projectiles[k];
-    shot.position = QVector3D(float(p.x), float(p.y), 0.2f);
-    const auto owner = static_cast<std::size_t>(std::clamp(p.owner, 0, 3));
-    if (shot.geometry && !shot.geometry->materials.empty())
-      shot.geometry->materials.front()->multiply =
-          arenaColor(owner < engine.fighters.size() ? heroGlow(engine.fighters[owner].hero) : 0xFFFFFF);
-  }
-  for (std::size_t k = 0; k < sparks_.size(); ++k) {
-    auto& spark = *sparks_[k];
-    spark.hidden = k >= engine.effects.size();
-    if (spark.hidden) continue;
-    const auto& e = engine.effects[k];
-    const double left = e.duration > 0 ? std::clamp(e.life / e.duration, 0.0, 1.0) : 0;
-    spark.position = QVector3D(float(e.x), float(e.y), 0.3f);
-    const float size = float(0.6 + 1.4 * (1 - left) * std::clamp(e.power, 0.2, 2.0));
-    spark.scale = {size, size, size};
-    spark.opacity = left;
-    const auto player = static_cast<std::size_t>(std::clamp(e.player, 0, 3));
-    if (spark.geometry && !spark.geometry->materials.empty())
-      spark.geometry->materials.front()->multiply =
-          arenaColor(player < engine.fighters.size() ? heroGlow(engine.fighters[player].hero) : 0xFFFFFF);
-  }
-
   framing_.follow(engine.fighters, running && !reduceMotion, aspect);
+  if (!effects_) {
+    effects_ = std::make_unique<DivaderaEffects>(*scene_);
+    const auto count = [](const SceneNode& n, auto& self) -> std::size_t {
+      std::size_t total = 1;
+      for (const auto& child : n.children()) total += self(*child, self);
+      return total;
+    };
+    builtNodes_ += count(*effects_->root(), count);
+  }
+  effects_->update(finishedFor, framing_.x, framing_.y, framing_.distance, aspect, engine, reduceMotion);
   placeCamera(*camera_, framing_, cameraShake(engine.effects, finishedFor, running, reduceMotion), t);
 }
 

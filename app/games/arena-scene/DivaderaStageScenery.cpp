@@ -35,6 +35,7 @@ Palette palette(DivaderaStage stage) {
 // A piece with its own surface material, placed under `parent`.
 std::shared_ptr<SceneNode> piece(SceneNode& parent, std::shared_ptr<SceneGeometry> geometry, std::uint32_t rgb,
                                  QVector3D at, double emission = 0) {
+  geometry->joinElements();
   geometry->setFirstMaterial(makeSurfaceMaterial(rgb, emission));
   auto node = SceneNode::make(std::move(geometry));
   node->position = at;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -9,10 +10,13 @@
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/platform/Clock.h"
 #include "app/platform/PositionalKeys.h"
-#include "app/platform/scene/SceneView.h"
+#include "app/platform/scene/SceneFrameThread.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
 
 namespace Orvanta {
 namespace {
+
+constexpr double maximumInternalWidth = 960;
 
 constexpr std::array<std::uint16_t, 18> gameKeys{0, 2, 13, 1, 49, 38, 40, 37, 15, 123, 124, 125, 126, 44, 45, 46, 43, 47};
 
@@ -26,14 +30,7 @@ DivaderaCanvas::DivaderaCanvas(DivaderaSession& session, std::shared_ptr<Clock> 
       environment_(std::move(environment)),
       enabled_(enabled) {
   setObjectName(QStringLiteral("divaderaCanvas"));
-  // The offscreen platform has no OpenGL: there the surface runs and keeps
-  // its scene without drawing it.
-  if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
-    view_ = new SceneView(this);
-    view_->setScene(scene_.scene());
-    view_->setPointOfView(scene_.camera());
-    view_->setFocusProxy(this);
-  }
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &DivaderaCanvas::tick);
@@ -56,7 +53,13 @@ DivaderaCanvas::DivaderaCanvas(DivaderaSession& session, std::shared_ptr<Clock> 
   render();
 }
 
-DivaderaCanvas::~DivaderaCanvas() { stop(); }
+DivaderaCanvas::~DivaderaCanvas() {
+  stop();
+  if (frames_) {
+    disconnect(frames_.get(), nullptr, this, nullptr);
+    frames_.reset();
+  }
+}
 
 bool DivaderaCanvas::isGameKey(std::uint16_t code) { return std::ranges::find(gameKeys, code) != gameKeys.end(); }
 
@@ -112,10 +115,37 @@ void DivaderaCanvas::render() {
   } else {
     finishClock_.reset();
   }
-  const double aspect = double(std::max(width(), 1)) / double(std::max(height(), 1));
-  scene_.update(session_.presentedEngine(), enabled_ && session_.running(), environment_->reducesMotion(), finishAge,
-                aspect);
-  if (view_) view_->requestFrame();
+  if (!frames_ || !isVisible()) return;
+  // The software renderers' cost grows with the pixels.
+  const qreal ratio = devicePixelRatioF();
+  const qreal scale = std::min(1.0, maximumInternalWidth / std::max(1.0, width() * ratio));
+  const QSize size = (QSizeF(this->size()) * ratio * scale).toSize();
+  if (size.isEmpty()) return;
+  const double aspect = double(size.width()) / double(size.height());
+  frames_->request(
+      [scene = scene_, engine = session_.presentedEngine(), running = enabled_ && session_.running(),
+       reduce = environment_->reducesMotion(), finishAge, aspect] {
+        if (!*scene) *scene = std::make_unique<Arena::DivaderaScene>();
+        (*scene)->update(engine, running, reduce, finishAge, aspect);
+        return SceneFrameThread::View{(*scene)->scene().get(), (*scene)->camera().get()};
+      },
+      size);
+}
+
+void DivaderaCanvas::startFrames() {
+  // The offscreen platform has no OpenGL: there the surface runs without
+  // drawing its scene.
+  if (framesAsked_ || QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
+  framesAsked_ = true;
+  whenOpenGLIsLoaded(this, [this] {
+    scene_ = std::make_shared<std::unique_ptr<Arena::DivaderaScene>>();
+    frames_ = std::make_unique<SceneFrameThread>();
+    connect(frames_.get(), &SceneFrameThread::frameDrawn, this, [this](const QImage& picture) {
+      picture_ = picture;
+      update();
+    });
+    render();
+  });
 }
 
 bool DivaderaCanvas::holdsFinish() const {
@@ -168,6 +198,7 @@ void DivaderaCanvas::mousePressEvent(QMouseEvent*) {
 
 void DivaderaCanvas::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  startFrames();
   refresh();
   render();
 }
@@ -179,7 +210,18 @@ void DivaderaCanvas::hideEvent(QHideEvent* event) {
 
 void DivaderaCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (view_) view_->setGeometry(rect());
+  render();
+}
+
+void DivaderaCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (picture_.isNull()) {
+    painter.fillRect(rect(), QColor(12, 16, 30));
+    return;
+  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(rect()), picture_);
+  ++framesPainted_;
 }
 
 }  // namespace Orvanta

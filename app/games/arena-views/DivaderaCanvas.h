@@ -6,11 +6,18 @@
 // that hands the held and freshly pressed game keys to the session. Only
 // the surface named in the session's `renderOwner` ticks. P pauses; any
 // thermal change, the screens' sleep or a switched-out session pauses too.
+// Its scene lives on a frame thread of its own (the OpenGL driver loaded
+// off the GUI thread first), which draws it offscreen at a reduced internal
+// size (the bloom makes it soft); the canvas paints the latest picture, so
+// its window stays a plain widget window and a slow frame is skipped, never
+// waited for.
 //
 // Owner: its parent view. Thread: main thread only.
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -21,7 +28,7 @@ namespace Orvanta {
 
 class Clock;
 class ModuleSceneEnvironment;
-class SceneView;
+class SceneFrameThread;
 
 class DivaderaCanvas final : public QWidget {
   Q_OBJECT
@@ -37,7 +44,8 @@ class DivaderaCanvas final : public QWidget {
   int cadenceMs() const { return timer_.interval(); }
   const KestrelwoodCore::UUID& owner() const { return owner_; }
   const DivaderaSession::Keys& heldKeys() const { return keys_; }
-  const Arena::DivaderaScene& scene() const { return scene_; }
+  // Pictures painted so far.
+  std::uint64_t frameCount() const { return framesPainted_; }
 
   // Starts, re-times or stops the loop as the gates and the session say.
   void refresh();
@@ -47,16 +55,18 @@ class DivaderaCanvas final : public QWidget {
   void stop();
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void render();
+  void startFrames();
   bool holdsFinish() const;
   void letGo();
   static bool isGameKey(std::uint16_t code);
@@ -65,8 +75,12 @@ class DivaderaCanvas final : public QWidget {
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<ModuleSceneEnvironment> environment_;
   bool enabled_;
-  Arena::DivaderaScene scene_;
-  SceneView* view_ = nullptr;
+  // The frame thread's own; the GUI thread never touches it.
+  std::shared_ptr<std::unique_ptr<Arena::DivaderaScene>> scene_;
+  std::unique_ptr<SceneFrameThread> frames_;
+  bool framesAsked_ = false;
+  QImage picture_;
+  std::uint64_t framesPainted_ = 0;
   QTimer timer_;
   DivaderaSession::Keys keys_;
   DivaderaSession::Keys taps_;

@@ -25,15 +25,7 @@ QColor rallyWhite(double level) { return QColor::fromRgbF(float(level), float(le
 
 std::shared_ptr<SceneNode> rallyShapeNode(std::shared_ptr<SceneGeometry> geometry,
                                           std::shared_ptr<SceneMaterial> material, QVector3D position) {
-  // One material for every face: one element, so one draw call, not six.
-  std::vector<std::uint32_t> indices;
-  bool triangles = true;
-  for (const auto& element : geometry->elements) {
-    triangles = triangles && element.primitiveType == ScenePrimitiveType::triangles;
-    for (std::size_t i = 0; i < element.indexCount(); ++i) indices.push_back(element.index(i));
-  }
-  if (triangles && geometry->elements.size() > 1)
-    geometry->elements = {SceneGeometryElement::make(ScenePrimitiveType::triangles, indices)};
+  geometry->joinElements();
   geometry->materials = {std::move(material)};
   auto node = SceneNode::make(std::move(geometry));
   node->position = position;

@@ -10,6 +10,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyWorkspace.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ModulePresentationControls.h"

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QOpenGLContext>
-#include <QThreadPool>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,29 +69,6 @@ std::vector<Rally::RallyBadge> badges(const std::vector<Rally::RallyProfile>& pr
 }
 
 }  // namespace
-
-void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
-  enum class Load { none, running, done };
-  static Load load = Load::none;
-  static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
-  if (load == Load::done || !QOpenGLContext::supportsThreadedOpenGL()) return then();
-  waiting.emplace_back(receiver, std::move(then));
-  if (load == Load::running) return;
-  load = Load::running;
-  QThreadPool::globalInstance()->start([] {
-    {
-      QOpenGLContext context;
-      (void)context.create();
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-      load = Load::done;
-      auto ready = std::move(waiting);
-      waiting.clear();
-      for (auto& [object, run] : ready)
-        if (object) run();
-    });
-  });
-}
 
 RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
                          std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)

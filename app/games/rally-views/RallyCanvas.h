@@ -33,11 +33,6 @@ namespace Rally {
 class RallyScene;
 }
 
-// Runs `then` on the GUI thread once the OpenGL driver is loaded, which a
-// worker does on the first call (its load takes the GUI thread hundreds of
-// milliseconds); nothing if `receiver` is gone by then.
-void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
-
 class RallyCanvas : public QWidget {
   Q_OBJECT
  public:

@@ -35,6 +35,16 @@ void SceneGeometry::setFirstMaterial(std::shared_ptr<SceneMaterial> material) {
   }
 }
 
+void SceneGeometry::joinElements() {
+  if (elements.size() < 2) return;
+  std::vector<std::uint32_t> indices;
+  for (const auto& element : elements) {
+    if (element.primitiveType != ScenePrimitiveType::triangles) return;
+    for (std::size_t i = 0; i < element.indexCount(); ++i) indices.push_back(element.index(i));
+  }
+  elements = {SceneGeometryElement::make(ScenePrimitiveType::triangles, indices)};
+}
+
 std::pair<QVector3D, QVector3D> SceneGeometry::boundingBox() const {
   if (positions.empty()) return {};
   QVector3D low = positions.front();

@@ -53,6 +53,9 @@ struct SceneGeometry {
   }
   std::shared_ptr<SceneMaterial> firstMaterial() const { return materials.empty() ? nullptr : materials.front(); }
   void setFirstMaterial(std::shared_ptr<SceneMaterial> material);
+  // For a shape of one material: its triangle elements joined into one, so
+  // it is one draw call (a box is six otherwise). Lines are left alone.
+  void joinElements();
 
   // A new geometry sharing this one's vertex data and materials, with a
   // list of materials of its own to change.

@@ -1,9 +1,15 @@
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <utility>
+#include <vector>
 
 #include "app/platform/scene/SceneRenderer.h"
 #include "app/platform/scene/SceneSurfaceFormat.h"
@@ -13,7 +19,7 @@ namespace Orvanta {
 SceneOffscreenRenderer::SceneOffscreenRenderer() = default;
 
 SceneOffscreenRenderer::~SceneOffscreenRenderer() {
-  if (context_ && makeCurrent()) {
+  if (context_ && surface_ && renderer_ && makeCurrent()) {
     renderer_->releaseResources();
     framebuffer_.reset();
     context_->doneCurrent();
@@ -23,26 +29,45 @@ SceneOffscreenRenderer::~SceneOffscreenRenderer() {
 std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> SceneOffscreenRenderer::make(int samples) {
   std::unique_ptr<SceneOffscreenRenderer> offscreen(new SceneOffscreenRenderer);
   offscreen->samples_ = samples;
-  const QSurfaceFormat format = sceneSurfaceFormat(0);
   offscreen->context_ = std::make_unique<QOpenGLContext>();
-  offscreen->context_->setFormat(format);
+  offscreen->context_->setFormat(sceneSurfaceFormat(0));
   if (!offscreen->context_->create()) {
     return std::unexpected(QStringLiteral("no OpenGL context could be made on this platform"));
   }
-  offscreen->surface_ = std::make_unique<QOffscreenSurface>();
-  offscreen->surface_->setFormat(offscreen->context_->format());
-  offscreen->surface_->create();
-  if (!offscreen->surface_->isValid() || !offscreen->makeCurrent()) {
-    return std::unexpected(QStringLiteral("the offscreen OpenGL surface could not be made current"));
-  }
-  offscreen->renderer_ = std::make_unique<SceneRenderer>();
-  if (auto ready = offscreen->renderer_->initialize(); !ready) return std::unexpected(ready.error());
-  const auto* name = offscreen->context_->functions()->glGetString(GL_RENDERER);
-  offscreen->rendererName_ = QString::fromLatin1(reinterpret_cast<const char*>(name));
+  offscreen->ownSurface_ = std::make_unique<QOffscreenSurface>();
+  offscreen->ownSurface_->setFormat(offscreen->context_->format());
+  offscreen->ownSurface_->create();
+  offscreen->surface_ = offscreen->ownSurface_.get();
+  if (auto started = offscreen->start(); !started) return std::unexpected(started.error());
   return offscreen;
 }
 
-bool SceneOffscreenRenderer::makeCurrent() { return context_->makeCurrent(surface_.get()); }
+std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> SceneOffscreenRenderer::make(
+    QOffscreenSurface& surface, int samples) {
+  std::unique_ptr<SceneOffscreenRenderer> offscreen(new SceneOffscreenRenderer);
+  offscreen->samples_ = samples;
+  offscreen->context_ = std::make_unique<QOpenGLContext>();
+  offscreen->context_->setFormat(surface.format());
+  if (!offscreen->context_->create()) {
+    return std::unexpected(QStringLiteral("no OpenGL context could be made on this platform"));
+  }
+  offscreen->surface_ = &surface;
+  if (auto started = offscreen->start(); !started) return std::unexpected(started.error());
+  return offscreen;
+}
+
+std::expected<void, QString> SceneOffscreenRenderer::start() {
+  if (!surface_->isValid() || !makeCurrent()) {
+    return std::unexpected(QStringLiteral("the offscreen OpenGL surface could not be made current"));
+  }
+  renderer_ = std::make_unique<SceneRenderer>();
+  if (auto ready = renderer_->initialize(); !ready) return std::unexpected(ready.error());
+  const auto* name = context_->functions()->glGetString(GL_RENDERER);
+  rendererName_ = QString::fromLatin1(reinterpret_cast<const char*>(name));
+  return {};
+}
+
+bool SceneOffscreenRenderer::makeCurrent() { return context_->makeCurrent(surface_); }
 
 std::expected<void, QString> SceneOffscreenRenderer::draw(const Scene& scene, const SceneNode& pointOfView,
                                                           QSize size) {
@@ -74,6 +99,29 @@ std::expected<QImage, QString> SceneOffscreenRenderer::render(const Scene& scene
                                                                QSize size) {
   if (auto drawn = draw(scene, pointOfView, size); !drawn) return std::unexpected(drawn.error());
   return image();
+}
+
+void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
+  enum class Load { none, running, done };
+  static Load load = Load::none;
+  static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+  if (load == Load::done || !QOpenGLContext::supportsThreadedOpenGL()) return then();
+  waiting.emplace_back(receiver, std::move(then));
+  if (load == Load::running) return;
+  load = Load::running;
+  QThreadPool::globalInstance()->start([] {
+    {
+      QOpenGLContext context;
+      (void)context.create();
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+      load = Load::done;
+      auto ready = std::move(waiting);
+      waiting.clear();
+      for (auto& [object, run] : ready)
+        if (object) run();
+    });
+  });
 }
 
 }  // namespace Orvanta

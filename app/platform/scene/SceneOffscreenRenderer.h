@@ -1,17 +1,20 @@
 #pragma once
 // The scene renderer drawing into a multisampled framebuffer of its own
 // OpenGL 3.3 core context on an offscreen surface, read back as a QImage
-// (premultiplied ARGB). Made and used on the GUI thread; the platform must
-// offer OpenGL (the xcb platform does, the offscreen one does not).
+// (premultiplied ARGB). Made and used on the GUI thread, or on a surface
+// the GUI thread made, on one other thread; the platform must offer OpenGL
+// (the xcb platform does, the offscreen one does not).
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <memory>
 
 #include "app/platform/scene/Scene.h"
 
+class QObject;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
@@ -20,10 +23,20 @@ namespace Orvanta {
 
 class SceneRenderer;
 
+// Runs `then` on the GUI thread once the OpenGL driver is loaded, which a
+// worker does on the first call (its load takes the GUI thread hundreds of
+// milliseconds); nothing if `receiver` is gone by then.
+void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
+
 class SceneOffscreenRenderer {
  public:
   // Fails with the reason where no 3.3 core context can be made.
   static std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> make(int samples = 2);
+  // On a surface made on the GUI thread (in sceneSurfaceFormat(0)), which
+  // outlives the renderer: the context is made on, and belongs to, the
+  // calling thread, which then alone uses the renderer.
+  static std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> make(QOffscreenSurface& surface,
+                                                                              int samples = 2);
   SceneOffscreenRenderer(const SceneOffscreenRenderer&) = delete;
   SceneOffscreenRenderer& operator=(const SceneOffscreenRenderer&) = delete;
   ~SceneOffscreenRenderer();
@@ -41,7 +54,10 @@ class SceneOffscreenRenderer {
   SceneOffscreenRenderer();
   bool makeCurrent();
 
-  std::unique_ptr<QOffscreenSurface> surface_;
+  std::expected<void, QString> start();
+
+  std::unique_ptr<QOffscreenSurface> ownSurface_;
+  QOffscreenSurface* surface_ = nullptr;
   std::unique_ptr<QOpenGLContext> context_;
   std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
   std::unique_ptr<SceneRenderer> renderer_;

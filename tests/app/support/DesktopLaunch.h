@@ -3,12 +3,16 @@
 // suite starts it: the server (skipped when a tool is missing, failed under
 // CI), stored settings of the suite's choice, the program, its windows.
 #include "TestPaths.h"
+#include <QImage>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -124,6 +128,29 @@ inline bool typeIntoDialog(const DummyTwoScreenServer& server, const QString& ti
     if (waitFor([&] { return viewableWindows(server, title).empty(); }, 7s)) return true;
   }
   return false;
+}
+
+// A picture of `area` of the root window, taken through `folder` and also
+// kept as <build>/test-artifacts/`kept` to look at; null when none was taken.
+inline QImage keepScreenArea(const DummyTwoScreenServer& server, const QTemporaryDir& folder, const QString& kept,
+                             const QRect& area) {
+  const QString path = folder.filePath(kept);
+  const QString crop = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+  if (!server.tool("import", {"-window", "root", "-crop", crop, path})) return {};
+  const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+  const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  std::filesystem::create_directories(artifacts);
+  image.save(QString::fromStdString((artifacts / kept.toStdString()).string()));
+  return image;
+}
+
+// The pixels that differ inside `area` (all of them when the sizes differ).
+inline int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
+  if (a.size() != b.size()) return area.width() * area.height();
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+  return count;
 }
 
 }  // namespace OrvantaTest

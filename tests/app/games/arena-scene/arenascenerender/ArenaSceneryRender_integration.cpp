@@ -1,15 +1,18 @@
 // Each stage's scenery drawn on a real OpenGL driver (Mesa's llvmpipe on the
 // two-screen dummy X server, in a second run of this executable) from the
-// arena camera's resting place, with its bloom, against a golden per stage.
+// arena camera's resting place, with its bloom, against a golden per stage;
+// and the arena's whole scene at a fixed moment of a four-fighter match.
 #include <gtest/gtest.h>
 
 #include <numbers>
 
 #include "TestPaths.h"
+#include "app/games/arena-scene/DivaderaScene.h"
 #include "app/games/arena-scene/DivaderaSceneParts.h"
 #include "app/games/arena-scene/DivaderaStageArt.h"
 #include "app/games/arena-scene/DivaderaStageScenery.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/support/ArenaMatchMoment.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/TestProcesses.h"
@@ -31,13 +34,23 @@ void addLight(Scene& scene, SceneLightType type, std::uint32_t rgb, double inten
   scene.rootNode->addChild(node);
 }
 
-TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
-  if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
-  auto made = SceneOffscreenRenderer::make();
-  if (!made) {
-    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
-    GTEST_SKIP() << made.error().toStdString();
+// The second run, on the dummy server: a renderer on Mesa, or a skip.
+class ArenaSceneryOnScreenChild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
+    auto made = SceneOffscreenRenderer::make();
+    if (!made) {
+      if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+      GTEST_SKIP() << made.error().toStdString();
+    }
+    renderer_ = std::move(*made);
   }
+
+  std::unique_ptr<SceneOffscreenRenderer> renderer_;
+};
+
+TEST_F(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
   const QImage glow = makeGlowImage();
   const struct {
     DivaderaStage stage;
@@ -62,7 +75,7 @@ TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
     eye->camera->bloomBlurRadius = 4;
     eye->position = {0, 2.5f, 29};
     scene.rootNode->addChild(eye);
-    auto picture = (*made)->render(scene, *eye, {640, 400});
+    auto picture = renderer_->render(scene, *eye, {640, 400});
     ASSERT_TRUE(picture) << picture.error().toStdString();
     EXPECT_TRUE(OrvantaTest::matchesGolden(
         *picture, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/arena-scene/arenascenerender/goldens/") +
@@ -70,6 +83,26 @@ TEST(ArenaSceneryOnScreenChild, EachStageMatchesItsGolden) {
         << s.golden;
     // The sky covers the view: nothing is left clear.
     EXPECT_EQ(picture->pixelColor(0, 0).alpha(), 255);
+  }
+}
+
+// Figures, items, shots and sparks as the match has them eight seconds in
+// (the countdown's three included), every fighter played by the computer.
+TEST_F(ArenaSceneryOnScreenChild, FourFightersAtAFixedMomentMatchTheirGoldens) {
+  const struct {
+    DivaderaStage stage;
+    const char* golden;
+  } stages[] = {{DivaderaStage::shrine, "shrine-match.png"}, {DivaderaStage::grove, "grove-match.png"},
+                {DivaderaStage::foundry, "foundry-match.png"}};
+  for (const auto& s : stages) {
+    DivaderaScene arena;
+    arena.update(OrvantaTest::arenaMatchMoment(s.stage, 8), true, false, 0, 1.6);
+    auto picture = renderer_->render(*arena.scene(), *arena.camera(), {640, 400});
+    ASSERT_TRUE(picture) << picture.error().toStdString();
+    EXPECT_TRUE(OrvantaTest::matchesGolden(
+        *picture, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/arena-scene/arenascenerender/goldens/") +
+                      s.golden))
+        << s.golden;
   }
 }
 
@@ -95,7 +128,7 @@ TEST_F(ArenaSceneryOnDummyScreens, TheStagesDrawOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
 }

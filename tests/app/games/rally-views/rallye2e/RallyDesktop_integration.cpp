@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 
 #include "app/support/TwoScreenApplicationTest.h"
@@ -47,17 +46,9 @@ class RallyOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
     column_ = *settledWindow(dashboard, viewable(dashboard).front());
   }
 
-  // A picture of `area` of the root window, kept under test-artifacts/ as `name`.
+  // A picture of `area` of the root window, kept under test-artifacts/ as "rally-" + `name`.
   QImage keep(const QString& name, const QRect& area) {
-    const QString path = folder_.filePath(name);
-    const QString crop =
-        QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    if (!server_.tool("import", {"-window", "root", "-crop", crop, path})) return {};
-    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / ("rally-" + name.toStdString())).string()));
-    return image;
+    return OrvantaTest::keepScreenArea(server_, folder_, QStringLiteral("rally-") + name, area);
   }
 
   QTemporaryDir folder_;
@@ -65,12 +56,7 @@ class RallyOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
   QProcess other_;
 };
 
-int changed(const QImage& a, const QImage& b, const QRect& area) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
-  return count;
-}
+using OrvantaTest::changedPixels;
 
 // Points from the column's top-left corner, with the card alone and dark.
 constexpr int openX = 88, openY = 288;
@@ -103,7 +89,7 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
     driving = keep(QStringLiteral("driving.png"), whole);
     QThread::msleep(500);
     later = keep(QStringLiteral("driving-later.png"), whole);
-    return changed(driving, later, course) > 5'000;
+    return changedPixels(driving, later, course) > 5'000;
   };
   // Clicks Race with W and D held until the course moves: a click may come
   // before the window takes clicks, or only activate it; the countdown comes
@@ -128,7 +114,7 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
   // "Race": the countdown, then W and D held drive the buggy.
   ASSERT_FALSE(keep(QStringLiteral("full-desktop.png"), whole).isNull());
   EXPECT_TRUE(raceUntilMoving()) << "the course did not move under a driven buggy";
-  EXPECT_TRUE(waitFor([&] { return changed(started, keep(QStringLiteral("racing.png"), whole), speedReadout) > 30; },
+  EXPECT_TRUE(waitFor([&] { return changedPixels(started, keep(QStringLiteral("racing.png"), whole), speedReadout) > 30; },
                       30s))
       << "the speed readout stayed at 0";
   keys("keyup");
@@ -145,14 +131,14 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
       [&] {
         QThread::msleep(1'000);
         const QImage now = keep(QStringLiteral("paused-later.png"), whole);
-        const bool held = changed(stillPaused, now, course) == 0;
+        const bool held = changedPixels(stillPaused, now, course) == 0;
         stillPaused = now;
         return held;
       },
       60s);
   ASSERT_TRUE(paused) << "the race went on behind another window";
   QThread::msleep(2'000);
-  EXPECT_EQ(changed(stillPaused, keep(QStringLiteral("paused-last.png"), whole), course), 0)
+  EXPECT_EQ(changedPixels(stillPaused, keep(QStringLiteral("paused-last.png"), whole), course), 0)
       << "the paused race moved on by itself";
 
   // Back in Rado Redozuz (a click on an inactive window only activates it),

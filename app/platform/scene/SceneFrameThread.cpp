@@ -1,0 +1,71 @@
+#include "app/platform/scene/SceneFrameThread.h"
+
+#include <QOffscreenSurface>
+
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/platform/scene/SceneSurfaceFormat.h"
+
+namespace Orvanta {
+
+SceneFrameThread::SceneFrameThread(QObject* parent) : QObject(parent) {
+  surface_ = std::make_unique<QOffscreenSurface>();
+  surface_->setFormat(sceneSurfaceFormat(0));
+  surface_->create();
+  thread_ = std::thread([this] { run(); });
+}
+
+SceneFrameThread::~SceneFrameThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    pending_.reset();
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void SceneFrameThread::request(Step step, QSize size) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_.emplace(std::move(step), size);
+  }
+  wake_.notify_one();
+}
+
+void SceneFrameThread::run() {
+  std::unique_ptr<SceneOffscreenRenderer> renderer;
+  QString failure;
+  for (;;) {
+    std::pair<Step, QSize> next;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || pending_; });
+      if (stopping_) break;
+      next = std::move(*pending_);
+      pending_.reset();
+    }
+    if (!failure.isEmpty()) continue;
+    if (!renderer) {
+      auto made = SceneOffscreenRenderer::make(*surface_);
+      if (!made) {
+        failure = made.error();
+        Q_EMIT failed(failure);
+        continue;
+      }
+      renderer = std::move(*made);
+    }
+    const View view = next.first();
+    if (!view.scene || !view.pointOfView) continue;
+    auto picture = renderer->render(*view.scene, *view.pointOfView, next.second);
+    if (!picture) {
+      // A size the driver refuses fails that frame only.
+      Q_EMIT failed(picture.error());
+      continue;
+    }
+    Q_EMIT frameDrawn(*picture);
+  }
+  // The context goes on the thread it belongs to.
+  renderer.reset();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,63 @@
+#pragma once
+// Frames of a scene drawn offscreen on a thread of their own and handed
+// back as pictures, so that a costly frame (bloom on a software driver)
+// never holds the GUI thread. The scene belongs to the thread: a request
+// carries a step, run there, that brings the thread's own scene up to date
+// from plain values and names what to draw. A request replaces one not yet
+// begun, so a frame is skipped while the previous one is still drawn.
+//
+// Owner: one view. Thread: made (after whenOpenGLIsLoaded), asked and
+// destroyed on the GUI thread; its signals arrive there.
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/platform/scene/Scene.h"
+
+class QOffscreenSurface;
+
+namespace Orvanta {
+
+class SceneFrameThread : public QObject {
+  Q_OBJECT
+
+ public:
+  struct View {
+    const Scene* scene = nullptr;
+    const SceneNode* pointOfView = nullptr;
+  };
+  // Runs on the frame thread; what it names lives until the next step.
+  using Step = std::function<View()>;
+
+  explicit SceneFrameThread(QObject* parent = nullptr);
+  // Waits for a frame being drawn, then lets the thread go.
+  ~SceneFrameThread() override;
+
+  void request(Step step, QSize size);
+
+ Q_SIGNALS:
+  void frameDrawn(const QImage& picture);
+  // Why a frame was not drawn: no OpenGL 3.3 core (then none ever is), or
+  // no framebuffer of the size asked for.
+  void failed(const QString& reason);
+
+ private:
+  void run();
+
+  std::unique_ptr<QOffscreenSurface> surface_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<std::pair<Step, QSize>> pending_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace Orvanta
