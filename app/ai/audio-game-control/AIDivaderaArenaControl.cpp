@@ -105,10 +105,12 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, DivaderaSession& session, AIC
   // The monotonic clock bounds the pulse: a wall-clock step cannot lengthen it.
   const double deadline = clock->uptime() + *seconds;
   ClockSleepSlot slot;
-  while (alive && clock->uptime() < deadline && session.running() && !session.engine().finished) {
+  while (alive) {
+    // A takeover (a key, a pause, another command) is told before the pulse's end.
     if (session.aiInputGeneration() != generation) {
       co_return std::unexpected(unavailable("Manual input took over the game"));
     }
+    if (!(clock->uptime() < deadline && session.running() && !session.engine().finished)) break;
     if (!session.renderOwner) session.tick({}, clock->uptime());
     co_await ClockSleep{*clock, gamePulseRoundSeconds, slot};
   }

@@ -200,10 +200,12 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AICont
   // The monotonic clock bounds the pulse: a wall-clock step cannot lengthen it.
   const double deadline = clock->uptime() + *seconds;
   ClockSleepSlot slot;
-  while (alive && clock->uptime() < deadline && session.running() && !session.engine().finished) {
+  while (alive) {
+    // A takeover (a key, a pause, another command) is told before the pulse's end.
     if (session.aiInputGeneration() != generation) {
       co_return std::unexpected(unavailable("Manual input took over the race"));
     }
+    if (!(clock->uptime() < deadline && session.running() && !session.engine().finished)) break;
     if (!session.drivenByView) session.step({});
     co_await ClockSleep{*clock, gamePulseRoundSeconds, slot};
   }
