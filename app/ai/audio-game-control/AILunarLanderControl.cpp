@@ -8,6 +8,7 @@
 #include "app/ai/audio-game-control/AILunarLanderTelemetry.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/platform/ClockSleep.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -62,6 +63,7 @@ const LanderCommand landerCommands[] = {
     {"reset_view", {}},
     {"set_view", {"yaw", "elevation", "zoom"}},
     {"pulse", {"thrust", "roll", "pitch", "duration", "gimbal_x_rad", "gimbal_z_rad"}},
+    {"autoland", {"x", "z"}},
 };
 
 void startAttempt(AppModel& model) {
@@ -124,6 +126,92 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, LanderGameSession& session, A
   co_await ClockSleep{*clock, *duration, slot};
   if (!alive) co_return std::unexpected(unavailable("An active visible flight is required"));
   if (session.aiControlID() == owner) session.pause();
+  co_return telemetry(model, session);
+}
+
+AIAppControlError planError(const LanderPlanError& error) {
+  const QString text = QString::fromStdString(error.message);
+  switch (error.kind) {
+    case LanderPlanError::Kind::invalid: return AIAppControlError::invalid(text);
+    case LanderPlanError::Kind::unavailable: return AIAppControlError::unavailable(text);
+    case LanderPlanError::Kind::cancelled: break;
+  }
+  return AIAppControlError::unavailable(text.isEmpty() ? QStringLiteral("Landing planning was cancelled") : text);
+}
+
+// The flight held still while a copy of it is planned on the thread pool;
+// the plan counts only when nothing moved meanwhile.
+QCoro::Task<AIAppControlResult<LanderLandingPlan>> planLanding(LanderGameSession& session, std::optional<double> x,
+                                                              std::optional<double> z) {
+  session.pause();
+  const QUuid attempt = session.attemptID();
+  const std::int64_t seed = session.configuration().terrainSeed;
+  const QUuid planning = QUuid::createUuid();
+  const LanderPlanningSnapshot snapshot = session.planningSnapshot();
+  session.claimAIControl(planning);
+  QPointer<LanderGameSession> alive(&session);
+  ThreadPoolWork<LanderPlanResult<LanderLandingPlan>> work{
+      [snapshot, x, z] { return Orvanta::planLanding(snapshot, x, z); }};
+  auto plan = co_await work;
+  if (!alive) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
+  const MoonLanderPhysics& flight = session.flight();
+  const bool unchanged = session.aiControlID() == planning && session.attemptID() == attempt &&
+                         session.configuration().terrainSeed == seed && session.isPresented() && session.isPaused() &&
+                         session.isSurfaceActive() && session.phase() == MoonLanderPhase::flight &&
+                         session.vehicle() == snapshot.vehicle && session.environment() == snapshot.environment &&
+                         flight.x == snapshot.flight.x && flight.y == snapshot.flight.y && flight.z == snapshot.flight.z;
+  if (session.aiControlID() == planning) session.clearAIControl();
+  if (!plan) co_return std::unexpected(planError(plan.error()));
+  if (!unchanged) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
+  co_return std::move(*plan);
+}
+
+QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session, AIControlArguments arguments) {
+  const LanderVehicle vehicle = session.vehicle();
+  std::optional<double> x, z;
+  if (vehicle == LanderVehicle::lunar) {
+    if (arguments.contains("x") != arguments.contains("z")) co_return std::unexpected(invalid("Supply both x and z, or neither"));
+    if (arguments.contains("x")) {
+      const auto readX = landerNumber("x", std::nullopt, arguments);
+      if (!readX) co_return std::unexpected(readX.error());
+      const auto readZ = landerNumber("z", std::nullopt, arguments);
+      if (!readZ) co_return std::unexpected(readZ.error());
+      x = *readX;
+      z = *readZ;
+    }
+  } else if (arguments.is_object() && !arguments.empty()) {
+    co_return std::unexpected(invalid("Unknown Lunar Lander argument"));
+  }
+  const bool free = activeVisibleFlight(session) && !session.hasLandingController();
+  if (vehicle == LanderVehicle::lunar && !free) {
+    co_return std::unexpected(unavailable("An active visible flight without an existing landing controller is required"));
+  }
+  if (vehicle == LanderVehicle::starship && (!free || !session.catchTower())) {
+    co_return std::unexpected(unavailable("An active visible booster flight is required"));
+  }
+  if (vehicle == LanderVehicle::ship && !free) co_return std::unexpected(unavailable("An active visible ship flight is required"));
+
+  QPointer<LanderGameSession> alive(&session);
+  auto planning = planLanding(session, x, z);
+  auto plan = co_await planning;
+  if (!plan) co_return std::unexpected(plan.error());
+  if (!alive) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
+  const std::size_t expected = vehicle == LanderVehicle::lunar ? 0 : vehicle == LanderVehicle::starship ? 1 : 2;
+  if (plan->index() != expected) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
+  session.togglePause();
+  session.installLandingPlan(*plan);
+  const QUuid landing = QUuid::createUuid();
+  session.claimAIControl(landing);
+  // 120 s for the lunar landing and the booster catch, 150 s for the ship.
+  const int limit = vehicle == LanderVehicle::ship ? 600 : 480;
+  const std::shared_ptr<Clock> clock = model.clock();
+  ClockSleepSlot slot;
+  for (int count = 0; count < limit; ++count) {
+    co_await ClockSleep{*clock, 0.25, slot};
+    if (!alive) co_return std::unexpected(unavailable("An active visible flight is required"));
+    if (session.aiControlID() != landing || session.isPaused() || session.phase() != MoonLanderPhase::flight) break;
+  }
+  if (session.aiControlID() == landing) session.pause();
   co_return telemetry(model, session);
 }
 
@@ -215,6 +303,10 @@ QCoro::Task<AIControlReply> AILunarLanderControl::handleModuleCommand(AppModel& 
   if (command == QLatin1String("pulse")) {
     auto pulsing = pulse(model, *session, std::move(arguments));
     co_return co_await pulsing;
+  }
+  if (command == QLatin1String("autoland")) {
+    auto landing = autoland(model, *session, std::move(arguments));
+    co_return co_await landing;
   }
   co_return control(model, *session, command, arguments);
 }

@@ -425,6 +425,24 @@ void LanderGameSession::setGimbal(double x, double z) {
   emit flightChanged();
 }
 
+LanderPlanningSnapshot LanderGameSession::planningSnapshot() const {
+  LanderPlanningSnapshot snapshot;
+  snapshot.flight = attempt_.flight;
+  snapshot.vehicle = attempt_.vehicle;
+  snapshot.environment = attempt_.environment;
+  snapshot.catchTower = attempt_.catchTower;
+  if (terrain_) snapshot.grid = terrain_->grid;
+  return snapshot;
+}
+
+void LanderGameSession::installLandingPlan(const LanderLandingPlan& plan) {
+  dropAutopilots();
+  if (const auto* lunar = std::get_if<LunarLanderGuidance>(&plan)) attempt_.guidance = *lunar;
+  if (const auto* booster = std::get_if<StarshipGuidance>(&plan)) attempt_.boosterGuidance = *booster;
+  if (const auto* ship = std::get_if<StarshipShipGuidance>(&plan)) attempt_.shipGuidance = *ship;
+  emit flightChanged();
+}
+
 void LanderGameSession::calibrateControls() {
   if (!presented_ || phase_ != MoonLanderPhase::flight) return;
   releaseControls();

@@ -21,6 +21,7 @@
 #include "app/games/LanderVehicle.h"
 #include "app/games/moon-lander/MoonLanderSession.h"
 #include "app/games/moon-lander/flight/LanderAttempt.h"
+#include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
@@ -102,6 +103,12 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   const QUuid& attemptID() const { return attemptID_; }
   const std::optional<QUuid>& aiControlID() const { return aiControlID_; }
   void claimAIControl(const QUuid& id) { aiControlID_ = id; }
+  void clearAIControl() { aiControlID_.reset(); }
+  // A copy of what a planner reads: the flight, the vehicle, the world, the
+  // tower and the collision grid.
+  LanderPlanningSnapshot planningSnapshot() const;
+  // The plan's landing controller flies the craft from the next frame.
+  void installLandingPlan(const LanderLandingPlan& plan);
   // The tilt commands in the control frame, -1...1, as held keys give them.
   void setTiltInputs(double roll, double pitch);
   // The booster's commanded gimbal, body radians.

@@ -5,6 +5,8 @@
 // module control as MCP and the chat reach them, the clock moved by hand
 // while a pulse waits.
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -67,23 +69,33 @@ class GameCommandFixture : public ModelFixture {
   Orvanta::RallySession& rally() { return *Orvanta::radaRozevSession(model()); }
 
   // The command started; `during` runs once, two steps into its wait; the
-  // clock moves in steps of `step` until it answers (at most a minute).
+  // clock moves in steps of `step` until it answers (at most 400 s of game
+  // time or a minute of real time).
   Orvanta::AIControlReply run(const char* module, const char* command,
                               const Orvanta::AIJSONValue& arguments = Orvanta::AIJSONValue::object(),
                               const std::function<void()>& during = {}, double step = 0.011) {
     auto task = Orvanta::performModuleControl(QString::fromLatin1(module), QString::fromLatin1(command), arguments,
                                               model(), {});
     bool ran = false;
-    for (int turn = 0; !task.isReady() && turn < 6000; ++turn) {
-      QCoreApplication::processEvents();
+    // Planning runs on the thread pool in real time; the game's time moves by hand.
+    QElapsedTimer real;
+    real.start();
+    for (int turn = 0; !task.isReady() && real.elapsed() < 60'000 && turn * step < 400; ++turn) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (task.isReady()) break;
       if (!ran && during && turn == 2) {
         ran = true;
         during();
       }
+      // While the lander's plan is made on the thread pool, game time stands.
+      if (lander->isPaused() && lander->aiControlID()) {
+        QThread::msleep(2);
+        continue;
+      }
       clock->advance(step);
     }
     EXPECT_TRUE(task.isReady()) << command << " never answered";
+    if (!task.isReady()) return std::unexpected(Orvanta::AIAppControlError::unavailable(QStringLiteral("no answer")));
     return QCoro::waitFor(task);
   }
 

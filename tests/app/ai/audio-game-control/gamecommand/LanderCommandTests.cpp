@@ -1,7 +1,6 @@
 // The lander's assistant commands through module control: the argument
 // checks before anything else, the attempt commands, the timed control
 // pulse on the manual clock and the telemetry document they answer with.
-#include "app/ai/audio-game-control/AILunarLanderTelemetry.h"
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "tests/app/ai/audio-game-control/gamecommand/GameCommandFixture.h"
 #include "tests/app/support/QtPrinters.h"
@@ -48,6 +47,10 @@ TEST_F(LanderCommandTest, ArgumentsAndStatesAreCheckedBeforeTheGameChanges) {
        "Invalid app action: Gimbal commands require Starship and a combined deflection no greater than 15 degrees"},
       {"pulse", {{"thrust", true}, {"duration", 1}}, "An active visible flight is required"},
       {"resume", AIJSONValue::object(), "No unfinished flight to resume; use start_landing or retry for a new attempt"},
+      {"autoland", {{"x", 3}}, "Invalid app action: Supply both x and z, or neither"},
+      {"autoland", {{"x", 3}, {"z", "near"}}, "Invalid app action: z must be a finite number"},
+      {"autoland", AIJSONValue::object(), "An active visible flight without an existing landing controller is required"},
+      {"autoland", {{"y", 3}}, "Invalid app action: Unknown Lunar Lander argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + std::string(" ") + c.arguments.dump());
@@ -142,6 +145,27 @@ TEST_F(LanderCommandTest, ContactsOverTheVoidAreNullAndAFootOnFlatGroundClearsBy
   EXPECT_TRUE(beyond["centre_height_above_ground_m"].is_null());
   for (const auto& clearance : beyond["feet_clearance_m"]) EXPECT_TRUE(clearance.is_null());
   EXPECT_EQ(beyond["position_m"][0], 500.0);
+}
+
+TEST_F(LanderCommandTest, AnAssistedLandingFliesThePlanToItsEndAndAnswersAfterIt) {
+  ASSERT_TRUE(run("moonLander", "start"));
+  const auto landed = parsed(text(run("moonLander", "autoland", AIJSONValue::object(), {}, 0.05)));
+  EXPECT_NE(landed["phase"], "flight") << landed.dump();
+  EXPECT_EQ(landed["outcome"], "landed") << landed["reason"];
+  EXPECT_FALSE(lander->hasLandingController());
+  EXPECT_FALSE(lander->aiControlID());
+
+  // A new attempt while the plan is made on the thread pool discards it.
+  ASSERT_TRUE(run("moonLander", "start"));
+  auto task = performModuleControl("moonLander", "autoland", AIJSONValue::object(), model(), {});
+  ASSERT_FALSE(task.isReady()) << "planning runs off the main thread";
+  lander->startFlight(lander->configuration(), LanderGameSession::defaultFlight());
+  const auto reply = QCoro::waitFor(task);
+  EXPECT_EQ(text(reply), "Flight changed during planning; read fresh telemetry");
+  EXPECT_FALSE(lander->hasLandingController());
+
+  ASSERT_TRUE(run("moonLander", "set_mode", {{"vehicle", "starship"}}));
+  EXPECT_EQ(landerRun("autoland", {{"x", 1}, {"z", 2}}), "Invalid app action: Unknown Lunar Lander argument");
 }
 
 }  // namespace
