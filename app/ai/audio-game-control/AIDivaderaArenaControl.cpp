@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "app/ai/audio-game-control/AIGameInputArguments.h"
+#include "app/ai/audio-game-control/AIGamePulse.h"
 #include "app/games/arena-session/DivaderaSession.h"
-#include "app/platform/ClockSleep.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
 
@@ -98,24 +98,15 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, DivaderaSession& session, AIC
   const auto seconds = pulseSecondsArgument(arguments);
   if (!seconds) co_return std::unexpected(seconds.error());
 
-  const std::shared_ptr<Clock> clock = model.clock();
-  QPointer<DivaderaSession> alive(&session);
   const std::int64_t generation = session.holdAIKeys(*keys);
   session.start();
-  // The monotonic clock bounds the pulse: a wall-clock step cannot lengthen it.
-  const double deadline = clock->uptime() + *seconds;
-  ClockSleepSlot slot;
-  while (alive) {
-    // A takeover (a key, a pause, another command) is told before the pulse's end.
-    if (session.aiInputGeneration() != generation) {
-      co_return std::unexpected(unavailable("Manual input took over the game"));
-    }
-    if (!(clock->uptime() < deadline && session.running() && !session.engine().finished)) break;
-    if (!session.renderOwner) session.tick({}, clock->uptime());
-    co_await ClockSleep{*clock, gamePulseRoundSeconds, slot};
-  }
-  if (!alive) co_return std::unexpected(unavailable("Match unavailable or another AI pulse is running"));
-  if (session.aiInputGeneration() == generation) session.stop();
+  const auto advance = [clock = model.clock()](DivaderaSession& game) {
+    if (!game.renderOwner) game.tick({}, clock->uptime());
+  };
+  auto holding = holdGamePulse(model.clock(), QPointer<DivaderaSession>(&session), generation, *seconds, advance);
+  const GamePulseEnd end = co_await holding;
+  if (end == GamePulseEnd::takenOver) co_return std::unexpected(unavailable("Manual input took over the game"));
+  if (end == GamePulseEnd::gone) co_return std::unexpected(unavailable("Match unavailable or another AI pulse is running"));
   co_return divaderaArenaStatusText(session);
 }
 

@@ -23,7 +23,4 @@ AIAppControlResult<GameInputKeys> gameInputKeys(const AIControlArguments& argume
 // "seconds" in 0.05...3, required.
 AIAppControlResult<double> pulseSecondsArgument(const AIControlArguments& arguments);
 
-// The pulse's pause between rounds.
-inline constexpr double gamePulseRoundSeconds = 0.033;
-
 }  // namespace Orvanta

@@ -3,13 +3,13 @@
 #include <QPointer>
 
 #include "app/ai/audio-game-control/AIGameInputArguments.h"
+#include "app/ai/audio-game-control/AIGamePulse.h"
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
 #pragma push_macro("emit")
 #undef emit
 #include "app/games/rally-engine/RallyEngine.h"
 #pragma pop_macro("emit")
 #include "app/games/rally-session/RallySession.h"
-#include "app/platform/ClockSleep.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
 #include "core/JSONWriter.h"
@@ -195,22 +195,13 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AICont
   for (std::uint16_t key : oneShotKeys) {
     if (keys->contains(key)) session.pressKey(key);
   }
-  const std::shared_ptr<Clock> clock = model.clock();
-  QPointer<RallySession> alive(&session);
-  // The monotonic clock bounds the pulse: a wall-clock step cannot lengthen it.
-  const double deadline = clock->uptime() + *seconds;
-  ClockSleepSlot slot;
-  while (alive) {
-    // A takeover (a key, a pause, another command) is told before the pulse's end.
-    if (session.aiInputGeneration() != generation) {
-      co_return std::unexpected(unavailable("Manual input took over the race"));
-    }
-    if (!(clock->uptime() < deadline && session.running() && !session.engine().finished)) break;
-    if (!session.drivenByView) session.step({});
-    co_await ClockSleep{*clock, gamePulseRoundSeconds, slot};
-  }
-  if (!alive) co_return std::unexpected(unavailable("Race unavailable or another AI pulse is running"));
-  if (session.aiInputGeneration() == generation) session.stop();
+  const auto advance = [](RallySession& game) {
+    if (!game.drivenByView) game.step({});
+  };
+  auto holding = holdGamePulse(model.clock(), QPointer<RallySession>(&session), generation, *seconds, advance);
+  const GamePulseEnd end = co_await holding;
+  if (end == GamePulseEnd::takenOver) co_return std::unexpected(unavailable("Manual input took over the race"));
+  if (end == GamePulseEnd::gone) co_return std::unexpected(unavailable("Race unavailable or another AI pulse is running"));
   co_return radaRozevStatusText(session);
 }
 
