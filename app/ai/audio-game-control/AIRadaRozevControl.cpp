@@ -1,9 +1,11 @@
 #include "app/ai/audio-game-control/AIRadaRozevControl.h"
 
+#include <QFile>
 #include <QPointer>
 
 #include "app/ai/audio-game-control/AIGameInputArguments.h"
 #include "app/ai/audio-game-control/AIGamePulse.h"
+#include "app/ai/media-access/AIFileAccessDialogs.h"
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
 #pragma push_macro("emit")
 #undef emit
@@ -11,6 +13,7 @@
 #pragma pop_macro("emit")
 #include "app/games/rally-session/RallySession.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 #include "core/JSONWriter.h"
 
@@ -155,25 +158,50 @@ AIControlReply unequip(RallySession& session, const AIControlArguments& argument
   return radaRozevStatusText(session);
 }
 
-AIControlReply profile(RallySession& session, const AIControlArguments& arguments) {
+// The picked file's bytes, read on the thread pool; none when it cannot be
+// read or is larger than any thumbnail the picker takes.
+QCoro::Task<std::optional<QByteArray>> pickedThumbnail() {
+  AIFileAccessDialogs dialogs;
+  auto choosing = dialogs.chooseFile({.title = QStringLiteral("Driver Thumbnail"),
+                                      .message = QStringLiteral("Choose an image exactly 32 × 32 pixels (up to 16 KB). "
+                                                                "It will be shared with invited racers."),
+                                      .prompt = {},
+                                      .nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg)")},
+                                      .startFolder = {}});
+  const auto file = co_await choosing;
+  if (!file) co_return std::nullopt;
+  ThreadPoolWork<std::optional<QByteArray>> reading{[path = *file]() -> std::optional<QByteArray> {
+    QFile image(QString::fromStdString(path.string()));
+    if (!image.open(QIODevice::ReadOnly)) return QByteArray();
+    return image.read(16 * 1024 + 1);
+  }};
+  co_return co_await reading;
+}
+
+QCoro::Task<AIControlReply> profile(RallySession& session, AIControlArguments arguments) {
   const auto name = optionalStringArgument("name", arguments);
-  if (!name) return std::unexpected(name.error());
+  if (!name) co_return std::unexpected(name.error());
   const auto remove = optionalBoolArgument("remove_thumbnail", arguments);
-  if (!remove) return std::unexpected(remove.error());
+  if (!remove) co_return std::unexpected(remove.error());
   const auto import = optionalBoolArgument("import_thumbnail", arguments);
-  if (!import) return std::unexpected(import.error());
+  if (!import) co_return std::unexpected(import.error());
   Rally::RallyProfile next = session.profile();
   if (*name) next.name = **name;
   if (remove->value_or(false)) next.thumbnail.reset();
   if (!session.garageEditable() || !next.isValid()) {
-    return std::unexpected(invalid("Editable garage required; name must contain 1...24 valid characters"));
-  }
-  if (import->value_or(false)) {
-    return std::unexpected(unavailable("The thumbnail picker opens from the garage; choose the image there"));
+    co_return std::unexpected(invalid("Editable garage required; name must contain 1...24 valid characters"));
   }
   session.setProfile(std::move(next));
+  if (import->value_or(false)) {
+    QPointer<RallySession> alive(&session);
+    auto picking = pickedThumbnail();
+    const auto bytes = co_await picking;
+    if (!alive) co_return std::unexpected(unavailable("Editable garage required; name must contain 1...24 valid characters"));
+    // A cancelled panel changes nothing; a file that does not fit is told in the notice.
+    if (bytes) session.importThumbnail(*bytes);
+  }
   (void)session.shareSetup();
-  return radaRozevStatusText(session);
+  co_return radaRozevStatusText(session);
 }
 
 // Race ---------------------------------------------------------------------------
@@ -211,7 +239,6 @@ AIControlReply control(RallySession& session, const QString& command, const AICo
   if (is("status")) return status();
   if (is("configure")) return configure(session, arguments);
   if (is("configure_vehicle")) return configureVehicle(session, arguments);
-  if (is("profile")) return profile(session, arguments);
   if (is("equip") || is("discard")) return equipOrDiscard(session, arguments, is("equip"));
   if (is("unequip")) return unequip(session, arguments);
   if (is("start") || is("resume")) {
@@ -316,6 +343,10 @@ QCoro::Task<AIControlReply> AIRadaRozevControl::handleModuleCommand(AppModel& mo
   if (command == QLatin1String("pulse")) {
     auto pulsing = pulse(model, *session, std::move(arguments));
     co_return co_await pulsing;
+  }
+  if (command == QLatin1String("profile")) {
+    auto profiling = profile(*session, std::move(arguments));
+    co_return co_await profiling;
   }
   co_return control(*session, command, arguments);
 }
