@@ -163,6 +163,14 @@ TEST_F(RallyCommandTest, APulseDrivesTheRaceAndPressesItsOneShotKeysOnce) {
   EXPECT_TRUE(rally().running());
 }
 
+TEST_F(RallyCommandTest, ARaceTheSessionDeclinesToStartIsReportedAsTheThermalRefusal) {
+  rally().beforeStart = [] { return false; };
+  EXPECT_EQ(rallyRun("start"), "Race did not start; native thermal protection may be active");
+  EXPECT_EQ(rallyRun("pulse", {{"keys", {"forward"}}, {"seconds", 1}}), "Native thermal protection prevented starting");
+  EXPECT_TRUE(rally().aiKeys().empty());
+  EXPECT_FALSE(rally().running());
+}
+
 TEST_F(RallyCommandTest, APickedThumbnailLargerThanAProfileHoldsIsRefused) {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(Qt::red);
