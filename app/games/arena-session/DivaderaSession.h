@@ -96,8 +96,12 @@ class DivaderaSession final : public QObject, public DivaderaSessionControlling 
   void leaveOnline();
 
   // The assistant's timed key presses; any held key of the user drops them.
+  // Holding takes the keys for a new owner: the generation it returns.
   const Keys& aiKeys() const { return aiKeys_; }
-  void holdAIKeys(Keys keys) { aiKeys_ = std::move(keys); }
+  std::int64_t holdAIKeys(Keys keys) {
+    aiKeys_ = std::move(keys);
+    return ++aiInputGeneration_;
+  }
   std::int64_t aiInputGeneration() const { return aiInputGeneration_; }
   // Which of the arena's surfaces drives the clock; the views set it.
   std::optional<KestrelwoodCore::UUID> renderOwner;

@@ -417,8 +417,10 @@ bool RallySession::shareSetup() {
 }
 
 void RallySession::importThumbnail(const std::optional<QByteArray>& bytes) {
-  auto thumbnail = bytes ? Profile::normalizedThumbnail(*bytes) : std::nullopt;
-  if (!thumbnail) {
+  // A profile holds at most 6,144 bytes of thumbnail; a larger one would make every share fail.
+  constexpr qsizetype profileThumbnailLimit = 6144;
+  auto thumbnail = bytes && bytes->size() <= profileThumbnailLimit ? Profile::normalizedThumbnail(*bytes) : std::nullopt;
+  if (!thumbnail || thumbnail->size() > profileThumbnailLimit) {
     setNotice(QStringLiteral("Thumbnail must be exactly 32 × 32 pixels and at most 16 KB."));
     return;
   }
@@ -429,6 +431,21 @@ void RallySession::importThumbnail(const std::optional<QByteArray>& bytes) {
 
 bool RallySession::garageEditAllowed() const {
   return (mode_ != RallyMode::friendRace || isInLobby()) && !running_;
+}
+
+void RallySession::setSetup(const RallySetup& setup, bool second) {
+  if (!garageEditAllowed()) return;
+  (second ? secondSetup_ : setup_) = setup;
+  Q_EMIT changed();
+  withdrawReady();
+  saveSettings();
+}
+
+void RallySession::setProfile(Profile profile) {
+  if (!garageEditAllowed() || !profile.isValid()) return;
+  profile_ = std::move(profile);
+  Q_EMIT changed();
+  saveSettings();
 }
 
 void RallySession::equip(const RallyPart& part, bool second) {

@@ -132,9 +132,23 @@ class RallySession final : public QObject, public RallySessionControlling {
   void step(const Keys& keys);
   void pressKey(std::uint16_t key);
   void cycleSpectator(int direction);
+  // The assistant's timed key presses; any held key of the user or a stop
+  // drops them. Holding takes the keys for a new owner: the generation it returns.
+  const Keys& aiKeys() const { return aiKeys_; }
+  std::int64_t holdAIKeys(Keys keys) {
+    aiKeys_ = std::move(keys);
+    return ++aiInputGeneration_;
+  }
+  std::int64_t aiInputGeneration() const { return aiInputGeneration_; }
+  // Set while a race canvas drives the tick; otherwise a pulse ticks the race.
+  bool drivenByView = false;
   Rally::RallyInput input(bool secondRacer, const Keys& keys) const;
 
   // Garage.
+  bool garageEditable() const { return garageEditAllowed(); }
+  // Stored and saved while the garage is editable; the caller checks it first.
+  void setSetup(const Rally::RallySetup& setup, bool second);
+  void setProfile(Profile profile);
   bool validateGarage();
   void saveSettings();
   void claimSalvage();

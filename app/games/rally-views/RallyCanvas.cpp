@@ -37,9 +37,10 @@ const RallyCanvas* renderOwner(const RallySession& session) {
   return it == renderOwners().end() ? nullptr : it->second;
 }
 
-void setRenderOwner(const RallySession& session, const RallyCanvas* canvas) {
+void setRenderOwner(RallySession& session, const RallyCanvas* canvas) {
   if (canvas) renderOwners()[&session] = canvas;
   else renderOwners().erase(&session);
+  session.drivenByView = canvas != nullptr;
 }
 
 bool isPressKey(std::uint16_t key) {

@@ -44,6 +44,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerViews.h"
 #include "app/ai/audio-game-control/AIDJDeckControl.h"
+#include "app/ai/audio-game-control/AIGameTextSources.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
 #include "app/ai/media-access/AIFileAccessDialogs.h"
 #include "app/ai/media-access/AIImageEditorControl.h"
@@ -343,6 +344,7 @@ int OrvantaApp::run() {
   installVideoEditorControl();
   installImageEditorControl();
   installDJDeckControl();
+  installGameControl();
   installSynthesizerControl();
   // The one chat session, on the AI Workspace; without a data folder there is
   // nowhere to keep conversations, so there is none.
@@ -472,8 +474,10 @@ int OrvantaApp::run() {
   }
   // Module control, the voice and the MCP server read the app data through this.
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
-  installAIAppDataTextSources(std::make_shared<AIMediaAccessTextSources>(
-      std::make_shared<AIModuleControlTextSources>(model_.get()), model_.get()));
+  installAIAppDataTextSources(std::make_shared<AIGameTextSources>(
+      std::make_shared<AIMediaAccessTextSources>(std::make_shared<AIModuleControlTextSources>(model_.get()),
+                                                 model_.get()),
+      model_.get()));
   installIssueReportConsent(&askIssueReportConsent);
   installCreatedModuleInstallConsent(&askCreatedModuleInstallConsent);
   installInterleavedModuleMove([model = QPointer<AppModel>(model_.get())](QString moved, std::optional<QString> before,

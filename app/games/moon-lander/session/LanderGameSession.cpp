@@ -106,6 +106,7 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
     attempt_.flight = start;
   }
   crash_.reset();
+  attemptID_ = QUuid::createUuid();
   celebrationElapsed_ = 0;
   phaseElapsed_ = 0;
   setPhase(MoonLanderPhase::flight);
@@ -371,6 +372,7 @@ void LanderGameSession::setControl(std::string_view control, bool pressed) {
 
 void LanderGameSession::setThrottle(bool on) {
   dropAutopilots();
+  aiControlID_.reset();
   attempt_.flight.throttle = on && isFlying();
   emit flightChanged();
 }
@@ -395,12 +397,64 @@ void LanderGameSession::dropAutopilots() {
 
 void LanderGameSession::resetControls() {
   dropAutopilots();
+  aiControlID_.reset();
   if (audio_) audio_->stop();
   heldKeys_.clear();
   rollInput_ = pitchInput_ = 0;
   MoonLanderPhysics& flight = attempt_.flight;
   flight.throttle = false;
   flight.steering = flight.pitchControl = flight.gimbalX = flight.gimbalZ = 0;
+}
+
+void LanderGameSession::setTiltInputs(double roll, double pitch) {
+  if (!isFlying()) return;
+  dropAutopilots();
+  aiControlID_.reset();
+  heldKeys_.clear();
+  rollInput_ = std::clamp(roll, -1.0, 1.0);
+  pitchInput_ = std::clamp(pitch, -1.0, 1.0);
+  applyTiltInput();
+}
+
+void LanderGameSession::setGimbal(double x, double z) {
+  if (!isFlying()) return;
+  dropAutopilots();
+  aiControlID_.reset();
+  attempt_.flight.gimbalX = x;
+  attempt_.flight.gimbalZ = z;
+  emit flightChanged();
+}
+
+LanderPlanningSnapshot LanderGameSession::planningSnapshot() const {
+  LanderPlanningSnapshot snapshot;
+  snapshot.flight = attempt_.flight;
+  snapshot.vehicle = attempt_.vehicle;
+  snapshot.environment = attempt_.environment;
+  snapshot.catchTower = attempt_.catchTower;
+  if (terrain_) snapshot.grid = terrain_->grid;
+  return snapshot;
+}
+
+void LanderGameSession::installLandingPlan(const LanderLandingPlan& plan) {
+  dropAutopilots();
+  if (const auto* lunar = std::get_if<LunarLanderGuidance>(&plan)) attempt_.guidance = *lunar;
+  if (const auto* booster = std::get_if<StarshipGuidance>(&plan)) attempt_.boosterGuidance = *booster;
+  if (const auto* ship = std::get_if<StarshipShipGuidance>(&plan)) attempt_.shipGuidance = *ship;
+  emit flightChanged();
+}
+
+void LanderGameSession::calibrateControls() {
+  if (!presented_ || phase_ != MoonLanderPhase::flight) return;
+  releaseControls();
+  controlYaw_ = camera_.yaw;
+  emit flightChanged();
+}
+
+void LanderGameSession::setCameraOrientation(double yaw, double elevation) {
+  camera_.yaw = std::remainder(yaw, 2 * std::numbers::pi);
+  camera_.elevation = elevation;
+  dragOrigin_.reset();
+  emit flightChanged();
 }
 
 void LanderGameSession::releaseControls() {
@@ -412,6 +466,7 @@ void LanderGameSession::releaseControls() {
 void LanderGameSession::resetView() {
   camera_ = startCamera(configuration_.terrainTilt);
   dragOrigin_.reset();
+  controlYaw_ = 0;
   emit flightChanged();
 }
 

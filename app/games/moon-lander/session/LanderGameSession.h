@@ -9,6 +9,7 @@
 // No call fails; an operation that does not apply in the current state does
 // nothing.
 #include <QObject>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/games/LanderVehicle.h"
 #include "app/games/moon-lander/MoonLanderSession.h"
 #include "app/games/moon-lander/flight/LanderAttempt.h"
+#include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
@@ -95,6 +97,31 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   // Every control back to neutral, every autopilot dropped.
   void resetControls();
 
+  // The assistant's side. Each attempt has its own identity; the assistant's
+  // operation that holds the controls is named by `aiControlID`, which every
+  // manual control and every release of the controls clears.
+  const QUuid& attemptID() const { return attemptID_; }
+  const std::optional<QUuid>& aiControlID() const { return aiControlID_; }
+  void claimAIControl(const QUuid& id) { aiControlID_ = id; }
+  void clearAIControl() { aiControlID_.reset(); }
+  // A copy of what a planner reads: the flight, the vehicle, the world, the
+  // tower and the collision grid.
+  LanderPlanningSnapshot planningSnapshot() const;
+  // The plan's landing controller flies the craft from the next frame.
+  void installLandingPlan(const LanderLandingPlan& plan);
+  // The tilt commands in the control frame, -1...1, as held keys give them.
+  void setTiltInputs(double roll, double pitch);
+  // The booster's commanded gimbal, body radians.
+  void setGimbal(double x, double z);
+  // While flying: the controls let go and the camera's yaw becomes the control frame.
+  void calibrateControls();
+  double controlYaw() const { return controlYaw_; }
+  void setCameraOrientation(double yaw, double elevation);
+  const LanderAttempt& attempt() const { return attempt_; }
+  bool hasLandingController() const {
+    return attempt_.guidance || attempt_.boosterGuidance || attempt_.shipGuidance;
+  }
+
   // The first line of the heads-up display.
   QString statusText() const;
   // The camera to draw with: the celebration's move after a touchdown.
@@ -138,6 +165,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
 
   std::shared_ptr<Clock> clock_;
   LanderAttempt attempt_;
+  QUuid attemptID_ = QUuid::createUuid();
+  std::optional<QUuid> aiControlID_;
   bool environmentExplicitlySelected_ = false;
   bool presented_ = false;
   bool paused_ = false;

@@ -145,18 +145,19 @@ TEST_F(ArenaSessionTest, RevisionIsPublishedAboutThirtyTimesASecondWhileRunning)
 TEST_F(ArenaSessionTest, TheUsersKeysTakeOverFromTheAssistant) {
   auto session = make();
   session->start();
-  session->holdAIKeys({2});
-  const auto generation = session->aiInputGeneration();
+  // Holding takes the keys for a new owner.
+  const auto generation = session->holdAIKeys({2});
+  EXPECT_EQ(session->aiInputGeneration(), generation);
   session->tick({}, 1);
   EXPECT_EQ(session->aiKeys(), DivaderaSession::Keys{2});
   EXPECT_EQ(session->aiInputGeneration(), generation);
   session->tick({49}, 1.05);
   EXPECT_TRUE(session->aiKeys().empty());
   EXPECT_EQ(session->aiInputGeneration(), generation + 1);
-  session->holdAIKeys({2});
+  EXPECT_EQ(session->holdAIKeys({2}), generation + 2);
   session->stop();  // a stop drops them too
   EXPECT_TRUE(session->aiKeys().empty());
-  EXPECT_EQ(session->aiInputGeneration(), generation + 2);
+  EXPECT_EQ(session->aiInputGeneration(), generation + 3);
 }
 
 TEST_F(ArenaSessionTest, KeySetsMakeInputs) {
