@@ -305,6 +305,11 @@ void SynthesizerService::refreshStatus() {
     shownStudioMessage_ = readout.message;
     if (!text.isEmpty()) setStudioMessage(tr(text.toUtf8().constData()));
   }
+  // The assistant's song has ended: the synthesizer it switched on goes off.
+  if (aiStudioOwnsActivation_ && !studioStatus_.playing) {
+    aiStudioOwnsActivation_ = false;
+    setActive(false);
+  }
 }
 
 void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
@@ -380,6 +385,8 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   if (selection) fresh->selected = *selection;
   const int selected = fresh->selected;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
+    // A new content for whoever follows the track's revision.
+    fresh->tracks[index].revision = engine_.readout().studio.tracks[index].revision + 1;
     const SynthStudioTrack& track = fresh->tracks[index];
     TrackSettings& settings = trackSettings_[index];
     settings.sound = track.sound;
@@ -487,6 +494,87 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
   installSnapshot(*read, static_cast<int>(read->document.selectedTrack.value_or(0)));
   setStudioBusy(false);
   co_return {};
+}
+
+QCoro::Task<void> SynthesizerService::awaitStudioPlaying(bool playing) {
+  QPointer<SynthesizerService> self(this);
+  refreshStatus();
+  // A running stream shows the change within a block or two.
+  for (int wait = 0; studioStatus_.playing != playing && !audioError_ && wait < 400; ++wait) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await pause;
+    if (!self) co_return;
+    refreshStatus();
+  }
+}
+
+QCoro::Task<void> SynthesizerService::startSongPlayback() {
+  if (studioStatus_.playing) co_return;
+  toggleStudioPlayback();
+  if (audioError_) co_return;
+  auto waiting = awaitStudioPlaying(true);
+  co_await waiting;
+}
+
+QCoro::Task<void> SynthesizerService::stopSong() {
+  stopStudio();
+  auto waiting = awaitStudioPlaying(false);
+  co_await waiting;
+}
+
+void SynthesizerService::selectTrackForSound(int track) {
+  setShowsTracks(true);
+  setSelectedTrack(track);
+}
+
+void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const {
+  for (std::size_t index = 0; index < trackSettings_.size() && index < snapshot.document.tracks.size(); ++index) {
+    if (except && static_cast<int>(index) == *except) continue;
+    const TrackSettings& settings = trackSettings_[index];
+    SynthTrackInfoDocument& row = snapshot.document.tracks[index];
+    row.muted = settings.muted;
+    row.solo = settings.solo;
+    row.gain = settings.gain;
+    row.pedals = pedalsOf(settings.sound);
+    row.sound = settings.sound;
+    row.instrumentID = settings.instrumentID;
+    row.drumVariation = settings.drumVariation;
+    row.drumStyle = settings.drumStyle;
+    row.drumKitSeed = settings.drumKitSeed;
+    row.quantization = settings.quantization;
+  }
+}
+
+void SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
+  if (studioStatus_.playing || studioRecordsOrWaits()) return;
+  designer_.abortSampleCapture();
+  SynthStudioSnapshot fresh = song;
+  fresh.document.version = SynthStudioDocument::currentVersion;
+  installSnapshot(fresh, selectedTrack_);
+  designer_.clearHistory();
+  setShowsTracks(true);
+}
+
+void SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits()) return;
+  // The controls go into the selected track first, so they stay as they are.
+  enableTrackInput();
+  SynthStudioSnapshot next = written;
+  carryTrackSettings(next, std::nullopt);
+  next.document.version = SynthStudioDocument::currentVersion;
+  next.document.songMode = true;
+  installSnapshot(next, selectedTrack_);
+  setShowsTracks(true);
+}
+
+void SynthesizerService::installTrackSettings(int track, const SynthStudioSnapshot& configured) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits()) return;
+  enableTrackInput();
+  SynthStudioSnapshot next = configured;
+  carryTrackSettings(next, track);
+  next.document.version = SynthStudioDocument::currentVersion;
+  installSnapshot(next, selectedTrack_);
+  if (track == selectedTrack_) designer_.clearHistory();
 }
 
 }  // namespace Orvanta
