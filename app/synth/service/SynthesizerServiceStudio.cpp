@@ -353,7 +353,6 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.selectedTrack = selectedTrack_;
   document.version = answer->midiEnabled ? SynthStudioDocument::currentVersion : 1;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
-    const TrackSettings& settings = trackSettings_[index];
     // The lists stay as they are while the studio is busy and nothing
     // records: the copies are taken before anything may change them.
     snapshot.notes[index] = answer->notes[index];
@@ -362,20 +361,11 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
     if (answer->automation[index]) snapshot.automation[index] = *answer->automation[index];
     SynthTrackInfoDocument row;
     row.hasAudio = snapshot.audio[index] != nullptr;
-    row.muted = settings.muted;
-    row.solo = settings.solo;
-    row.gain = settings.gain;
-    row.pedals = pedalsOf(settings.sound);
-    row.sound = settings.sound;
-    row.instrumentID = settings.instrumentID;
-    row.drumVariation = settings.drumVariation;
-    row.drumStyle = settings.drumStyle;
-    row.drumKitSeed = settings.drumKitSeed;
-    row.quantization = settings.quantization;
     row.noteCount = snapshot.notes[index] ? static_cast<std::int64_t>(snapshot.notes[index]->count()) : 0;
     row.lengthBeats = answer->contentEnd[index];
     document.tracks.push_back(std::move(row));
   }
+  carryTrackSettings(snapshot, std::nullopt);
   co_return snapshot;
 }
 
