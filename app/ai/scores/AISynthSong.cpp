@@ -239,6 +239,8 @@ AIAppControlResult<void> checkStudioVoiceBudget(const SynthStudioSnapshot& snaps
   return checkVoiceBudget(tracks, static_cast<int>(snapshot.document.bpm));
 }
 
+const QString writeTrackModeText = QStringLiteral("write_track mode must be replace/append and target a MIDI track");
+
 AIAppControlResult<SynthStudioSnapshot> writeStudioTrack(const AIJSONValue& arguments,
                                                          const SynthStudioSnapshot& current) {
   if (auto checked = rejectUnsupportedFields(arguments, aiWriteTrackKeys()); !checked) {
@@ -254,12 +256,12 @@ AIAppControlResult<SynthStudioSnapshot> writeStudioTrack(const AIJSONValue& argu
     }
     const auto& mode = found->get_ref<const std::string&>();
     if (mode != "replace" && mode != "append") {
-      return std::unexpected(songRefusal(QStringLiteral("write_track mode must be replace/append and target a MIDI track")));
+      return std::unexpected(songRefusal(writeTrackModeText));
     }
     appending = mode == "append";
   }
   if (track >= current.document.tracks.size() || current.document.tracks[track].hasAudio) {
-    return std::unexpected(songRefusal(QStringLiteral("write_track mode must be replace/append and target a MIDI track")));
+    return std::unexpected(songRefusal(writeTrackModeText));
   }
   AIJSONValue section = arguments;
   section.erase("mode");

@@ -127,7 +127,7 @@ QCoro::Task<Reply> inspectStudio(SynthStudioControlling& studio, AIJSONValue arg
 }
 
 // The writes' frame: busy throughout, the snapshot and the work on copies,
-// the install only while the studio is still there.
+// the install only while the studio is still there and idle.
 template <typename Work, typename Install>
 QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapshot, Work work, Install install) {
   QPointer<QObject> owner(studio.studioOwner());
@@ -151,10 +151,12 @@ QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapsho
     studio.setStudioWorking(false);
     co_return std::unexpected(result.error());
   }
-  auto text = install(*result);
+  // None: the song started or a take began meanwhile, and nothing changed.
+  const std::optional<QString> text = install(*result);
   studio.refreshStudioState();
   studio.setStudioWorking(false);
-  co_return text;
+  if (!text) co_return std::unexpected(unavailable(QStringLiteral("Stop the song before editing its tracks")));
+  co_return *text;
 }
 
 QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue arguments) {
@@ -170,13 +172,13 @@ QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue argum
     std::int64_t notes = 0;
     for (const auto& track : song.document.tracks) notes += track.noteCount.value_or(0);
     const auto tracks = std::ranges::count_if(song.notes, [](const auto& storage) { return storage != nullptr; });
-    studio.installComposedSong(song);
-    return QStringLiteral(
+    if (!studio.installComposedSong(song)) return std::optional<QString>{};
+    return std::optional<QString>{QStringLiteral(
                "Song created in Tracks: %1 notes across %2 tracks, %3 BPM. Playback has not started. Inspect with "
                "inspect_studio, then play_song. Save Session in Tracks preserves all sounds and notes.")
         .arg(notes)
         .arg(tracks)
-        .arg(song.document.bpm);
+        .arg(song.document.bpm)};
   };
   // Named first: a temporary inside the awaited expression is not safe with GCC 12.
   auto writing = writeStudio(studio, false, std::move(work), std::move(install));
@@ -191,9 +193,10 @@ QCoro::Task<Reply> writeTrack(SynthStudioControlling& studio, AIJSONValue argume
   if (!track) co_return std::unexpected(track.error());
   auto work = [arguments](const SynthStudioSnapshot& current) { return writeStudioTrack(arguments, current); };
   auto install = [&studio, number = *track](const SynthStudioSnapshot& written) {
-    studio.installTrackNotes(static_cast<int>(number - 1), written);
-    return QStringLiteral("Track %1 notes updated; instrument, effects and other tracks preserved. Playback not started.")
-        .arg(number);
+    if (!studio.installTrackNotes(static_cast<int>(number - 1), written)) return std::optional<QString>{};
+    return std::optional<QString>{
+        QStringLiteral("Track %1 notes updated; instrument, effects and other tracks preserved. Playback not started.")
+            .arg(number)};
   };
   auto writing = writeStudio(studio, true, std::move(work), std::move(install));
   co_return co_await writing;
@@ -253,8 +256,9 @@ QCoro::Task<Reply> configureTrack(SynthStudioControlling& studio, AIJSONValue ar
     return next;
   };
   auto install = [&studio, number = *track](const SynthStudioSnapshot& next) {
-    studio.installTrackSettings(static_cast<int>(number - 1), next);
-    return QStringLiteral("Track %1 updated. Notes preserved; playback not started.").arg(number);
+    if (!studio.installTrackSettings(static_cast<int>(number - 1), next)) return std::optional<QString>{};
+    return std::optional<QString>{
+        QStringLiteral("Track %1 updated. Notes preserved; playback not started.").arg(number)};
   };
   auto writing = writeStudio(studio, false, std::move(work), std::move(install));
   co_return co_await writing;
@@ -302,7 +306,8 @@ QCoro::Task<Reply> performStudioCommand(SynthStudioControlling* studio, SynthIns
   }
   if (studio->studioWorking() || (designer != nullptr && designer->isLocked()) ||
       recordsOrWaits(studio->currentStudioStatus())) {
-    co_return std::unexpected(unavailable(QStringLiteral("Finish recording/importing/exporting before editing the studio")));
+    co_return std::unexpected(
+        unavailable(QStringLiteral("Finish recording/importing/exporting before editing the studio")));
   }
   if (command == QLatin1String("stop_song")) {
     if (auto checked = rejectUnsupportedFields(arguments, {}); !checked) co_return std::unexpected(checked.error());
@@ -337,7 +342,9 @@ QCoro::Task<Reply> performStudioCommand(SynthStudioControlling* studio, SynthIns
     co_return co_await configuring;
   }
   if (command == QLatin1String("select_track")) {
-    if (auto checked = rejectUnsupportedFields(arguments, {"track"}); !checked) co_return std::unexpected(checked.error());
+    if (auto checked = rejectUnsupportedFields(arguments, {"track"}); !checked) {
+      co_return std::unexpected(checked.error());
+    }
     const auto track = requiredScoreInteger(arguments, "track", std::nullopt, 1, 4);
     if (!track) co_return std::unexpected(track.error());
     studio->selectTrackForSound(static_cast<int>(*track - 1));

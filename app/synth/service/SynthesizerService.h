@@ -172,9 +172,9 @@ class SynthesizerService final : public QObject,
   QCoro::Task<void> stopSong() override;
   void selectTrackForSound(int track) override;
   QCoro::Task<std::optional<SynthStudioSnapshot>> makeStudioSnapshot() override { return studioSnapshot(); }
-  void installComposedSong(const SynthStudioSnapshot& song) override;
-  void installTrackNotes(int track, const SynthStudioSnapshot& written) override;
-  void installTrackSettings(int track, const SynthStudioSnapshot& configured) override;
+  bool installComposedSong(const SynthStudioSnapshot& song) override;
+  bool installTrackNotes(int track, const SynthStudioSnapshot& written) override;
+  bool installTrackSettings(int track, const SynthStudioSnapshot& configured) override;
 
   bool isActive() const { return isActive_; }
   const std::optional<QString>& audioError() const { return audioError_; }

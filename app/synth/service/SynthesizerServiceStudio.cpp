@@ -535,18 +535,20 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
   }
 }
 
-void SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
-  if (studioStatus_.playing || studioRecordsOrWaits()) return;
+bool SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
+  if (studioStatus_.playing || studioRecordsOrWaits()) return false;
   designer_.abortSampleCapture();
   SynthStudioSnapshot fresh = song;
   fresh.document.version = SynthStudioDocument::currentVersion;
   installSnapshot(fresh, selectedTrack_);
   designer_.clearHistory();
   setShowsTracks(true);
+  return true;
 }
 
-void SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
-  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits()) return;
+bool SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits())
+    return false;
   // The controls go into the selected track first, so they stay as they are.
   enableTrackInput();
   SynthStudioSnapshot next = written;
@@ -555,16 +557,19 @@ void SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot&
   next.document.songMode = true;
   installSnapshot(next, selectedTrack_);
   setShowsTracks(true);
+  return true;
 }
 
-void SynthesizerService::installTrackSettings(int track, const SynthStudioSnapshot& configured) {
-  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits()) return;
+bool SynthesizerService::installTrackSettings(int track, const SynthStudioSnapshot& configured) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits())
+    return false;
   enableTrackInput();
   SynthStudioSnapshot next = configured;
   carryTrackSettings(next, track);
   next.document.version = SynthStudioDocument::currentVersion;
   installSnapshot(next, selectedTrack_);
   if (track == selectedTrack_) designer_.clearHistory();
+  return true;
 }
 
 }  // namespace Orvanta

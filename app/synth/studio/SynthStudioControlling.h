@@ -7,8 +7,8 @@
 //
 // Owner: the synthesizer service (SynthesizerControlling::studioControl()).
 // Thread: main thread only. Failures: none thrown; makeStudioSnapshot() gives
-// none when the renderer did not answer. The installs change nothing while
-// the studio is playing or a track records.
+// none when the renderer did not answer. The installs change nothing and
+// answer false while the studio is playing or a track records.
 #include <QObject>
 #include <QString>
 
@@ -54,14 +54,14 @@ class SynthStudioControlling {
   virtual QCoro::Task<std::optional<SynthStudioSnapshot>> makeStudioSnapshot() = 0;
   // A new song: the studio replaced, the designer's history dropped, the
   // Tracks page shown, the selected track's sound loaded.
-  virtual void installComposedSong(const SynthStudioSnapshot& song) = 0;
+  virtual bool installComposedSong(const SynthStudioSnapshot& song) = 0;
   // `written` differs from the live studio in track `track`'s notes,
   // controllers and length: those replace the track's, MIDI and song mode
   // go on, the studio rewinds and the Tracks page shows.
-  virtual void installTrackNotes(int track, const SynthStudioSnapshot& written) = 0;
+  virtual bool installTrackNotes(int track, const SynthStudioSnapshot& written) = 0;
   // `configured` differs in track `track`'s document (sound, effects, mix,
   // drums) and its automation: the track takes them, its notes stay.
-  virtual void installTrackSettings(int track, const SynthStudioSnapshot& configured) = 0;
+  virtual bool installTrackSettings(int track, const SynthStudioSnapshot& configured) = 0;
 };
 
 }  // namespace Orvanta
