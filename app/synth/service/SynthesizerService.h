@@ -274,6 +274,10 @@ class SynthesizerService final : public QObject,
   // The tracks' settings as the main thread holds them now, written into
   // every track document but `except`'s.
   void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const;
+  // `changed` ready to install for a change of `track` (the settings of the
+  // tracks but `except` carried in); none while playing or recording.
+  std::optional<SynthStudioSnapshot> trackInstall(int track, const SynthStudioSnapshot& changed,
+                                                  std::optional<int> except);
   // Until the readout shows `playing` (or an audio error), at most 2 s.
   QCoro::Task<void> awaitStudioPlaying(bool playing);
 

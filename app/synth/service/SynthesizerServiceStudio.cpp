@@ -546,28 +546,31 @@ bool SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
   return true;
 }
 
-bool SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
+std::optional<SynthStudioSnapshot> SynthesizerService::trackInstall(int track, const SynthStudioSnapshot& changed,
+                                                                    std::optional<int> except) {
   if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits())
-    return false;
+    return std::nullopt;
   // The controls go into the selected track first, so they stay as they are.
   enableTrackInput();
-  SynthStudioSnapshot next = written;
-  carryTrackSettings(next, std::nullopt);
+  SynthStudioSnapshot next = changed;
+  carryTrackSettings(next, except);
   next.document.version = SynthStudioDocument::currentVersion;
-  next.document.songMode = true;
-  installSnapshot(next, selectedTrack_);
+  return next;
+}
+
+bool SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
+  auto next = trackInstall(track, written, std::nullopt);
+  if (!next) return false;
+  next->document.songMode = true;
+  installSnapshot(*next, selectedTrack_);
   setShowsTracks(true);
   return true;
 }
 
 bool SynthesizerService::installTrackSettings(int track, const SynthStudioSnapshot& configured) {
-  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits())
-    return false;
-  enableTrackInput();
-  SynthStudioSnapshot next = configured;
-  carryTrackSettings(next, track);
-  next.document.version = SynthStudioDocument::currentVersion;
-  installSnapshot(next, selectedTrack_);
+  auto next = trackInstall(track, configured, track);
+  if (!next) return false;
+  installSnapshot(*next, selectedTrack_);
   if (track == selectedTrack_) designer_.clearHistory();
   return true;
 }
