@@ -53,14 +53,14 @@ AIJSONValue trackSummary(std::size_t index, const SynthTrackInfoDocument& track)
 }
 
 // The report's note page and settings for one track, read before any wait.
-struct InspectedTrack {
+struct PagedTrack {
   std::size_t index = 0;
   double startBeat = 0;
   std::int64_t limit = 64;
 };
 
-AIAppControlResult<std::optional<InspectedTrack>> inspectedTrack(const AIJSONValue& arguments) {
-  if (!arguments.is_object() || !arguments.contains("track")) return std::optional<InspectedTrack>{};
+AIAppControlResult<std::optional<PagedTrack>> pagedTrack(const AIJSONValue& arguments) {
+  if (!arguments.is_object() || !arguments.contains("track")) return std::optional<PagedTrack>{};
   const auto track = requiredScoreInteger(arguments, "track", std::nullopt, 1, 4);
   if (!track) return std::unexpected(track.error());
   const auto start = requiredScoreNumber(arguments, "start_beat", 0.0);
@@ -68,11 +68,11 @@ AIAppControlResult<std::optional<InspectedTrack>> inspectedTrack(const AIJSONVal
   const auto limit = requiredScoreInteger(arguments, "limit", 64, 1, 256);
   if (!limit) return std::unexpected(limit.error());
   if (*start < 0) return std::unexpected(AIAppControlError::invalid(QStringLiteral("start_beat must be nonnegative")));
-  return std::optional<InspectedTrack>{InspectedTrack{static_cast<std::size_t>(*track - 1), *start, *limit}};
+  return std::optional<PagedTrack>{PagedTrack{static_cast<std::size_t>(*track - 1), *start, *limit}};
 }
 
 Reply studioReport(const SynthStudioControlling& studio, const SynthStudioSnapshot& snapshot,
-                   const std::optional<InspectedTrack>& inspected) {
+                   const std::optional<PagedTrack>& paged) {
   const SynthStudioStatus& status = studio.currentStudioStatus();
   AIJSONValue tracks = AIJSONValue::array();
   for (std::size_t index = 0; index < snapshot.document.tracks.size(); ++index) {
@@ -84,16 +84,16 @@ Reply studioReport(const SynthStudioControlling& studio, const SynthStudioSnapsh
                      {"selected_track", studio.selectedStudioTrack() + 1},
                      {"song_mode", status.songMode},
                      {"tracks", std::move(tracks)}};
-  if (inspected && inspected->index < snapshot.document.tracks.size()) {
+  if (paged && paged->index < snapshot.document.tracks.size()) {
     SynthStudioDocument alone;
-    alone.tracks.push_back(snapshot.document.tracks[inspected->index]);
+    alone.tracks.push_back(snapshot.document.tracks[paged->index]);
     const auto encoded = encodeSynthStudioDocument(alone);
     if (!encoded) return std::unexpected(unavailable(encoded.error()));
     report["track_settings"] = (*encoded)["tracks"][0];
     AIJSONValue notes = AIJSONValue::array();
-    if (const auto& storage = snapshot.notes[inspected->index]) {
-      for (const auto& note : storage->notes(inspected->startBeat, std::numeric_limits<double>::max(),
-                                             static_cast<std::size_t>(inspected->limit))) {
+    if (const auto& storage = snapshot.notes[paged->index]) {
+      for (const auto& note : storage->notes(paged->startBeat, std::numeric_limits<double>::max(),
+                                             static_cast<std::size_t>(paged->limit))) {
         notes.push_back({{"id", note.id},
                          {"beat", note.beat},
                          {"duration", note.duration},
@@ -103,7 +103,7 @@ Reply studioReport(const SynthStudioControlling& studio, const SynthStudioSnapsh
       }
     }
     report["notes"] = std::move(notes);
-    report["note_page_limit"] = inspected->limit;
+    report["note_page_limit"] = paged->limit;
   }
   const auto text = KestrelwoodCore::writeJSON(
       report, {KestrelwoodCore::JSONKeyOrder::sorted, KestrelwoodCore::JSONLayout::compact,
@@ -116,14 +116,14 @@ QCoro::Task<Reply> inspectStudio(SynthStudioControlling& studio, AIJSONValue arg
   if (auto checked = rejectUnsupportedFields(arguments, {"track", "start_beat", "limit"}); !checked) {
     co_return std::unexpected(checked.error());
   }
-  const auto inspected = inspectedTrack(arguments);
-  if (!inspected) co_return std::unexpected(inspected.error());
+  const auto paged = pagedTrack(arguments);
+  if (!paged) co_return std::unexpected(paged.error());
   QPointer<QObject> owner(studio.studioOwner());
   auto taking = studio.makeStudioSnapshot();
   const auto snapshot = co_await taking;
   if (!owner) co_return std::unexpected(studioGone());
   if (!snapshot) co_return std::unexpected(noAnswer());
-  co_return studioReport(studio, *snapshot, *inspected);
+  co_return studioReport(studio, *snapshot, *paged);
 }
 
 // The writes' frame: busy throughout, the snapshot and the work on copies,
