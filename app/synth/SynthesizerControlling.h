@@ -27,6 +27,8 @@
 
 namespace Orvanta {
 
+class SynthStudioControlling;
+
 enum class SynthInstrument {
   aetherGlass, velvetCurrent, lunarChoir, rainAlloy, deepOrbit, auroraPluck, porcelainKeys, solarStrings,
   nebulaReed, tidalOrgan, cometDust, concertPiano, electricPiano, nylonGuitar, vibraphone, warmCello,
@@ -130,6 +132,10 @@ class SynthesizerControlling {
   // the error's localized text.
   virtual QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) = 0;
   virtual QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path location) = 0;
+
+  // The four-track studio's operations for the assistant; none without a
+  // studio.
+  virtual SynthStudioControlling* studioControl() { return nullptr; }
 };
 
 }  // namespace Orvanta

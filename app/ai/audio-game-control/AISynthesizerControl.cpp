@@ -11,6 +11,7 @@
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AISynthInstrumentNames.h"
 #include "app/ai/scores/AISynthSoundCommand.h"
+#include "app/ai/scores/AISynthStudioCommand.h"
 #include "app/shell/model/AppModel.h"
 #include "app/synth/SynthesizerControlling.h"
 
@@ -113,10 +114,10 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
   if (isSoundCommand(command)) co_return handleSoundCommand(model.synthesizerSoundDesigner, command, arguments);
   SynthesizerControlling* synthesizer = model.synthesizer();
   if (!synthesizer) co_return std::unexpected(notYet(QStringLiteral("Synthesizer")));
-  // Rows whose target lands later: the studio's commands.
-  if (isOneOf(command, {"inspect_studio", "compose_song", "write_track", "configure_track", "select_track",
-                        "play_song", "stop_song"})) {
-    co_return std::unexpected(notYet(command));
+  if (isStudioCommand(command)) {
+    auto performing = performStudioCommand(synthesizer->studioControl(), model.synthesizerSoundDesigner,
+                                           std::move(command), std::move(arguments));
+    co_return co_await performing;
   }
   if (command == QLatin1String("play_sequence")) {
     co_return co_await controlSynthScore(model, std::move(arguments), std::move(progress));

@@ -204,4 +204,116 @@ AIAppControlResult<AISynthSongContent> makeSong(const AIJSONValue& song) {
   return content;
 }
 
+SynthStudioSnapshot songSnapshot(AISynthSongContent content) {
+  SynthStudioSnapshot snapshot;
+  snapshot.document = std::move(content.document);
+  for (std::size_t index = 0; index < content.notes.size(); ++index) {
+    if (!content.notes[index].empty()) {
+      snapshot.notes[index] = std::make_shared<SynthNoteStorage>(std::move(content.notes[index]));
+    }
+    snapshot.controllers[index] = std::move(content.controllers[index]);
+  }
+  return snapshot;
+}
+
+AIAppControlResult<SynthStudioSnapshot> composeStudioSong(const AIJSONValue& arguments) {
+  auto content = makeSong(arguments);
+  if (!content) return std::unexpected(content.error());
+  return songSnapshot(std::move(*content));
+}
+
+const std::set<std::string>& aiWriteTrackKeys() {
+  static const std::set<std::string> keys{"track", "mode",  "notes",        "motifs",
+                                          "patterns", "pedal", "length_beats", "offset"};
+  return keys;
+}
+
+AIAppControlResult<void> checkStudioVoiceBudget(const SynthStudioSnapshot& snapshot) {
+  std::array<AISynthBudgetTrack, 4> tracks;
+  for (std::size_t index = 0; index < tracks.size() && index < snapshot.document.tracks.size(); ++index) {
+    const auto& storage = snapshot.notes[index];
+    tracks[index] = budgetTrack(snapshot.document.tracks[index],
+                                storage ? storage->notes() : std::vector<SynthTrackNote>{},
+                                snapshot.controllers[index]);
+  }
+  return checkVoiceBudget(tracks, static_cast<int>(snapshot.document.bpm));
+}
+
+const QString writeTrackModeText = QStringLiteral("write_track mode must be replace/append and target a MIDI track");
+
+AIAppControlResult<SynthStudioSnapshot> writeStudioTrack(const AIJSONValue& arguments,
+                                                         const SynthStudioSnapshot& current) {
+  if (auto checked = rejectUnsupportedFields(arguments, aiWriteTrackKeys()); !checked) {
+    return std::unexpected(checked.error());
+  }
+  const auto number = requiredScoreInteger(arguments, "track", std::nullopt, 1, 4);
+  if (!number) return std::unexpected(number.error());
+  const auto track = static_cast<std::size_t>(*number - 1);
+  bool appending = false;
+  if (const auto found = arguments.find("mode"); found != arguments.end()) {
+    if (!isShortSongText(*found)) {
+      return std::unexpected(songRefusal(QStringLiteral("mode must be text of at most 200 characters")));
+    }
+    const auto& mode = found->get_ref<const std::string&>();
+    if (mode != "replace" && mode != "append") {
+      return std::unexpected(songRefusal(writeTrackModeText));
+    }
+    appending = mode == "append";
+  }
+  if (track >= current.document.tracks.size() || current.document.tracks[track].hasAudio) {
+    return std::unexpected(songRefusal(writeTrackModeText));
+  }
+  AIJSONValue section = arguments;
+  section.erase("mode");
+  AIJSONValue song = AIJSONValue::object();
+  song["bpm"] = current.document.bpm;
+  song["tracks"] = AIJSONValue::array({std::move(section)});
+  auto written = makeSong(song);
+  if (!written) return std::unexpected(written.error());
+  auto& notes = written->notes[track];
+  auto& controllers = written->controllers[track];
+  const double writtenLength = written->document.tracks[track].lengthBeats.value_or(0);
+
+  SynthStudioSnapshot next = current;
+  SynthTrackInfoDocument& document = next.document.tracks[track];
+  if (!appending) {
+    next.notes[track] = std::make_shared<SynthNoteStorage>(std::move(notes));
+    next.controllers[track] = std::move(controllers);
+    document.lengthBeats = writtenLength;
+  } else {
+    const auto& storage = current.notes[track];
+    std::vector<SynthTrackNote> merged = storage ? storage->notes() : std::vector<SynthTrackNote>{};
+    if (merged.size() + notes.size() > aiScoreNoteLimit) {
+      return std::unexpected(songRefusal(QStringLiteral("Track exceeds 50,000 notes")));
+    }
+    std::uint64_t largest = 0;
+    for (const auto& note : merged) largest = std::max<std::uint64_t>(largest, note.id);
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+      const std::uint64_t id = largest + 1 + k;
+      if (id > 4294967295ULL) {
+        return std::unexpected(songRefusal(QStringLiteral("Track note IDs exhausted; replace the track notes")));
+      }
+      SynthTrackNote note = notes[k];
+      note.id = static_cast<std::uint32_t>(id);
+      merged.push_back(note);
+    }
+    next.notes[track] = std::make_shared<SynthNoteStorage>(std::move(merged));
+    auto& events = next.controllers[track];
+    events.insert(events.end(), controllers.begin(), controllers.end());
+    std::ranges::stable_sort(events, [](const auto& a, const auto& b) { return a.beat < b.beat; });
+    document.lengthBeats = std::max(document.lengthBeats.value_or(0), writtenLength);
+  }
+  document.noteCount = static_cast<std::int64_t>(next.notes[track] ? next.notes[track]->count() : 0);
+  if (auto checked = checkStudioVoiceBudget(next); !checked) return std::unexpected(checked.error());
+  return next;
+}
+
+AIAppControlResult<SynthTrackInfoDocument> configureTrackDocument(const AIJSONValue& arguments,
+                                                                  const SynthTrackInfoDocument& document) {
+  if (auto checked = rejectUnsupportedFields(arguments, aiSongTrackSettingKeys()); !checked) {
+    return std::unexpected(checked.error());
+  }
+  return applyTrackSettings(arguments, document);
+}
+
 }  // namespace Orvanta

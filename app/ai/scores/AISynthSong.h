@@ -16,6 +16,7 @@
 #include "app/ai/providers/AIJSONValue.h"
 #include "app/synth/studio/SynthNoteStorage.h"
 #include "app/synth/studio/SynthStudioDocument.h"
+#include "app/synth/studio/SynthStudioSession.h"
 
 namespace Orvanta {
 
@@ -37,5 +38,22 @@ SynthTrackInfoDocument aiSongTrackTemplate();
 AIAppControlResult<SynthTrackInfoDocument> applyTrackSettings(const AIJSONValue& section,
                                                               const SynthTrackInfoDocument& base);
 AIAppControlResult<AISynthSongContent> makeSong(const AIJSONValue& song);
+
+// The studio commands' side, each a pure function of copies (callers run
+// them on a worker and install the result).
+// A song as the studio loads it: a storage for each track with notes.
+SynthStudioSnapshot songSnapshot(AISynthSongContent content);
+AIAppControlResult<SynthStudioSnapshot> composeStudioSong(const AIJSONValue& arguments);
+const std::set<std::string>& aiWriteTrackKeys();
+// `current` with one track's notes, controller events and length replaced
+// or appended to; everything else as it was.
+AIAppControlResult<SynthStudioSnapshot> writeStudioTrack(const AIJSONValue& arguments,
+                                                         const SynthStudioSnapshot& current);
+// `document` with the configure_track arguments applied (their keys
+// checked first; "track" is the caller's).
+AIAppControlResult<SynthTrackInfoDocument> configureTrackDocument(const AIJSONValue& arguments,
+                                                                  const SynthTrackInfoDocument& document);
+// The note limit and the voice budget over the snapshot's four tracks.
+AIAppControlResult<void> checkStudioVoiceBudget(const SynthStudioSnapshot& snapshot);
 
 }  // namespace Orvanta

@@ -330,6 +330,7 @@ void SynthesizerService::startIfActive() {
 }
 
 void SynthesizerService::setActive(bool active) {
+  if (active) aiStudioOwnsActivation_ = false;
   const bool wanted = active && !selfTestRuns();
   if (wanted == isActive_) return;
   isActive_ = wanted;

@@ -24,6 +24,7 @@
 #include "app/synth/engine/SynthRenderEngine.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/service/SynthAudioEngine.h"
+#include "app/synth/studio/SynthStudioControlling.h"
 #include "app/synth/studio/SynthStudioSession.h"
 
 namespace Orvanta {
@@ -41,7 +42,10 @@ struct SynthVisualFrame {
   friend bool operator==(const SynthVisualFrame&, const SynthVisualFrame&) = default;
 };
 
-class SynthesizerService final : public QObject, public SynthesizerControlling, private SynthDesignerHost {
+class SynthesizerService final : public QObject,
+                                 public SynthesizerControlling,
+                                 public SynthStudioControlling,
+                                 private SynthDesignerHost {
   Q_OBJECT
 
  public:
@@ -148,6 +152,30 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // "Drum Kit" for the drum kit, else the instrument's name.
   QString soundTitle() const;
 
+  // SynthStudioControlling: the assistant's studio commands.
+  SynthStudioControlling* studioControl() override { return this; }
+  QObject* studioOwner() override { return this; }
+  void refreshStudioState() override { refreshStatus(); }
+  const SynthStudioStatus& currentStudioStatus() const override { return studioStatus_; }
+  int selectedStudioTrack() const override { return selectedTrack_; }
+  bool studioWorking() const override { return studioBusy_; }
+  void setStudioWorking(bool busy) override { setStudioBusy(busy); }
+  bool performsScore() const override { return isPerformingScore(); }
+  bool synthesizerActive() const override { return isActive_; }
+  std::optional<QString> synthesizerAudioError() const override { return audioError_; }
+  void switchSynthesizer(bool active) override { setActive(active); }
+  void setAIStudioOwnsActivation(bool owns) override { aiStudioOwnsActivation_ = owns; }
+  bool aiStudioOwnsActivation() const { return aiStudioOwnsActivation_; }
+  // Each waits (at most 2 s) until the renderer's readout shows the change,
+  // or an audio error.
+  QCoro::Task<void> startSongPlayback() override;
+  QCoro::Task<void> stopSong() override;
+  void selectTrackForSound(int track) override;
+  QCoro::Task<std::optional<SynthStudioSnapshot>> makeStudioSnapshot() override { return studioSnapshot(); }
+  bool installComposedSong(const SynthStudioSnapshot& song) override;
+  bool installTrackNotes(int track, const SynthStudioSnapshot& written) override;
+  bool installTrackSettings(int track, const SynthStudioSnapshot& configured) override;
+
   bool isActive() const { return isActive_; }
   const std::optional<QString>& audioError() const { return audioError_; }
   const SynthVisualFrame& visualFrame() const { return visualFrame_; }
@@ -243,6 +271,15 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // The live studio as one value; none when the renderer did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> studioSnapshot();
   void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection);
+  // The tracks' settings as the main thread holds them now, written into
+  // every track document but `except`'s.
+  void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const;
+  // `changed` ready to install for a change of `track` (the settings of the
+  // tracks but `except` carried in); none while playing or recording.
+  std::optional<SynthStudioSnapshot> trackInstall(int track, const SynthStudioSnapshot& changed,
+                                                  std::optional<int> except);
+  // Until the readout shows `playing` (or an audio error), at most 2 s.
+  QCoro::Task<void> awaitStudioPlaying(bool playing);
 
   UserDefaults& defaults_;
   const bool persistsSettings_;
@@ -295,6 +332,8 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   bool trackInput_ = false;
   int selectedTrack_ = 0;
   bool studioBusy_ = false;
+  // The assistant's song switched the synthesizer on: its end switches it off.
+  bool aiStudioOwnsActivation_ = false;
   std::optional<QString> studioMessage_;
   SynthStudioStatus studioStatus_;
   SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;

@@ -305,6 +305,11 @@ void SynthesizerService::refreshStatus() {
     shownStudioMessage_ = readout.message;
     if (!text.isEmpty()) setStudioMessage(tr(text.toUtf8().constData()));
   }
+  // The assistant's song has ended: the synthesizer it switched on goes off.
+  if (aiStudioOwnsActivation_ && !studioStatus_.playing) {
+    aiStudioOwnsActivation_ = false;
+    setActive(false);
+  }
 }
 
 void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
@@ -348,7 +353,6 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.selectedTrack = selectedTrack_;
   document.version = answer->midiEnabled ? SynthStudioDocument::currentVersion : 1;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
-    const TrackSettings& settings = trackSettings_[index];
     // The lists stay as they are while the studio is busy and nothing
     // records: the copies are taken before anything may change them.
     snapshot.notes[index] = answer->notes[index];
@@ -357,20 +361,11 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
     if (answer->automation[index]) snapshot.automation[index] = *answer->automation[index];
     SynthTrackInfoDocument row;
     row.hasAudio = snapshot.audio[index] != nullptr;
-    row.muted = settings.muted;
-    row.solo = settings.solo;
-    row.gain = settings.gain;
-    row.pedals = pedalsOf(settings.sound);
-    row.sound = settings.sound;
-    row.instrumentID = settings.instrumentID;
-    row.drumVariation = settings.drumVariation;
-    row.drumStyle = settings.drumStyle;
-    row.drumKitSeed = settings.drumKitSeed;
-    row.quantization = settings.quantization;
     row.noteCount = snapshot.notes[index] ? static_cast<std::int64_t>(snapshot.notes[index]->count()) : 0;
     row.lengthBeats = answer->contentEnd[index];
     document.tracks.push_back(std::move(row));
   }
+  carryTrackSettings(snapshot, std::nullopt);
   co_return snapshot;
 }
 
@@ -380,6 +375,8 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   if (selection) fresh->selected = *selection;
   const int selected = fresh->selected;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
+    // A new content for whoever follows the track's revision.
+    fresh->tracks[index].revision = engine_.readout().studio.tracks[index].revision + 1;
     const SynthStudioTrack& track = fresh->tracks[index];
     TrackSettings& settings = trackSettings_[index];
     settings.sound = track.sound;
@@ -487,6 +484,95 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
   installSnapshot(*read, static_cast<int>(read->document.selectedTrack.value_or(0)));
   setStudioBusy(false);
   co_return {};
+}
+
+QCoro::Task<void> SynthesizerService::awaitStudioPlaying(bool playing) {
+  QPointer<SynthesizerService> self(this);
+  refreshStatus();
+  // A running stream shows the change within a block or two.
+  for (int wait = 0; studioStatus_.playing != playing && !audioError_ && wait < 400; ++wait) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await pause;
+    if (!self) co_return;
+    refreshStatus();
+  }
+}
+
+QCoro::Task<void> SynthesizerService::startSongPlayback() {
+  if (studioStatus_.playing) co_return;
+  toggleStudioPlayback();
+  if (audioError_) co_return;
+  auto waiting = awaitStudioPlaying(true);
+  co_await waiting;
+}
+
+QCoro::Task<void> SynthesizerService::stopSong() {
+  stopStudio();
+  auto waiting = awaitStudioPlaying(false);
+  co_await waiting;
+}
+
+void SynthesizerService::selectTrackForSound(int track) {
+  setShowsTracks(true);
+  setSelectedTrack(track);
+}
+
+void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const {
+  for (std::size_t index = 0; index < trackSettings_.size() && index < snapshot.document.tracks.size(); ++index) {
+    if (except && static_cast<int>(index) == *except) continue;
+    const TrackSettings& settings = trackSettings_[index];
+    SynthTrackInfoDocument& row = snapshot.document.tracks[index];
+    row.muted = settings.muted;
+    row.solo = settings.solo;
+    row.gain = settings.gain;
+    row.pedals = pedalsOf(settings.sound);
+    row.sound = settings.sound;
+    row.instrumentID = settings.instrumentID;
+    row.drumVariation = settings.drumVariation;
+    row.drumStyle = settings.drumStyle;
+    row.drumKitSeed = settings.drumKitSeed;
+    row.quantization = settings.quantization;
+  }
+}
+
+bool SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
+  if (studioStatus_.playing || studioRecordsOrWaits()) return false;
+  designer_.abortSampleCapture();
+  SynthStudioSnapshot fresh = song;
+  fresh.document.version = SynthStudioDocument::currentVersion;
+  installSnapshot(fresh, selectedTrack_);
+  designer_.clearHistory();
+  setShowsTracks(true);
+  return true;
+}
+
+std::optional<SynthStudioSnapshot> SynthesizerService::trackInstall(int track, const SynthStudioSnapshot& changed,
+                                                                    std::optional<int> except) {
+  if (track < 0 || track >= SynthTrackStudio::trackCount || studioStatus_.playing || studioRecordsOrWaits())
+    return std::nullopt;
+  // The controls go into the selected track first, so they stay as they are.
+  enableTrackInput();
+  SynthStudioSnapshot next = changed;
+  carryTrackSettings(next, except);
+  next.document.version = SynthStudioDocument::currentVersion;
+  return next;
+}
+
+bool SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
+  auto next = trackInstall(track, written, std::nullopt);
+  if (!next) return false;
+  next->document.songMode = true;
+  installSnapshot(*next, selectedTrack_);
+  setShowsTracks(true);
+  return true;
+}
+
+bool SynthesizerService::installTrackSettings(int track, const SynthStudioSnapshot& configured) {
+  auto next = trackInstall(track, configured, track);
+  if (!next) return false;
+  installSnapshot(*next, selectedTrack_);
+  if (track == selectedTrack_) designer_.clearHistory();
+  return true;
 }
 
 }  // namespace Orvanta

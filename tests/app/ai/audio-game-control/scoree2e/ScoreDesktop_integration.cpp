@@ -6,8 +6,9 @@
 // catalog on disk names it; a single note is heard at its pitch and the
 // status line names the instrument; a play asked to record the system
 // audio lands as one recorder session; a sound edit over MCP changes the
-// sound the synthesizer holds and its undo brings it back; the GUI thread
-// never stalls.
+// sound the synthesizer holds and its undo brings it back; a four-track
+// song composed in the studio is reported as jq writes it and heard; the GUI
+// thread never stalls.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <chrono>
@@ -198,6 +201,49 @@ TEST_F(ScoreOverMCP, ASoundEditChangesTheSoundAndItsUndoBringsItBack) {
   ASSERT_TRUE(undone);
   EXPECT_EQ(design(), before);
   errors_.expectNoLongStalls();
+}
+
+TEST_F(ScoreOverMCP, AFourTrackSongIsComposedReportedAndHeard) {
+  // Eight bars: a melody, a bass, chords and drums.
+  QJsonArray melody, bass, chords, drums;
+  for (int beat = 0; beat < 32; ++beat) {
+    melody.append(QJsonObject{{"beat", beat}, {"duration", 0.9}, {"note", 72 + (beat % 8)}});
+    drums.append(QJsonObject{{"beat", beat}, {"duration", 0.25}, {"note", beat % 2 == 0 ? 36 : 38}});
+  }
+  for (int bar = 0; bar < 8; ++bar) {
+    bass.append(QJsonObject{{"beat", bar * 4}, {"duration", 3.8}, {"note", 36 + (bar % 4) * 2}});
+    for (int step : {0, 4, 7}) chords.append(QJsonObject{{"beat", bar * 4}, {"duration", 3.9}, {"note", 60 + step}});
+  }
+  const QJsonObject song{
+      {"bpm", 120},
+      {"length_beats", 32},
+      {"tracks", QJsonArray{QJsonObject{{"track", 1}, {"instrument", "tidalOrgan"}, {"notes", melody}},
+                            QJsonObject{{"track", 2}, {"instrument", "uprightBass"}, {"notes", bass}},
+                            QJsonObject{{"track", 3}, {"instrument", "solarStrings"}, {"notes", chords}},
+                            QJsonObject{{"track", 4}, {"instrument", "drumKit"}, {"notes", drums}}}}};
+  EXPECT_EQ(synthesizer("compose_song", song).value_or("no answer"),
+            "Song created in Tracks: 96 notes across 4 tracks, 120 BPM. Playback has not started. Inspect with "
+            "inspect_studio, then play_song. Save Session in Tracks preserves all sounds and notes.");
+
+  // The report is its own sorted compact form, as jq writes it.
+  for (const QJsonObject& arguments : {QJsonObject{}, QJsonObject{{"track", 4}, {"start_beat", 30}}}) {
+    const auto report = synthesizer("inspect_studio", arguments);
+    ASSERT_TRUE(report);
+    QProcess jq;
+    jq.start(QStandardPaths::findExecutable("jq"), {"-S", "-c", "."});
+    ASSERT_TRUE(jq.waitForStarted(5'000)) << "jq is needed (scripts/setup installs it)";
+    jq.write(report->toUtf8());
+    jq.closeWriteChannel();
+    ASSERT_TRUE(jq.waitForFinished(10'000));
+    EXPECT_EQ(QString::fromUtf8(jq.readAllStandardOutput()).trimmed(), *report);
+  }
+
+  const std::size_t from = recording().size();
+  EXPECT_EQ(synthesizer("play_song").value_or("no answer"),
+            "Song playback started on the audio clock. It has not finished yet; use inspect_studio for status or "
+            "stop_song to stop.");
+  EXPECT_TRUE(OrvantaTest::heardAfterOnset(recorded_, from, 0.003F, 4'800, window, 20'000)) << "the song was not heard";
+  EXPECT_EQ(synthesizer("stop_song").value_or("no answer"), "Song stopped; tracks retained.");
 }
 
 }  // namespace

@@ -14,11 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
+#include "app/ai/scores/AISynthStudioCommand.h"
 #include "app/shell/model/AppModel.h"
 #include "app/synth/service/SynthesizerService.h"
+#include "core/JSONWriter.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/ModelFixture.h"
 
@@ -111,7 +114,7 @@ TEST_F(SynthesizerCommandTest, RefusalsChangeNothing) {
       "duration must be greater than zero and at most 30 seconds",
       "note",
       "'token' must be a UUID returned by Orvanta",
-      "compose_song cannot be controlled by the assistant yet.",
+      "Supply one to four tracks with actual notes/patterns",
       "unsupported synthesizer command 'whistle'",
   };
   for (std::size_t index = 0; index < cases.size(); ++index) {
@@ -134,6 +137,163 @@ TEST_F(SynthesizerCommandTest, SoundCommandsReachTheServicesDesigner) {
   EXPECT_EQ(synth->soundDesign()->synthesis.cutoff, 0.25);
   ASSERT_TRUE(run("undo_sound"));
   EXPECT_EQ(synth->soundDesign(), before);
+}
+
+// The studio's commands on the service's own studio (no stream runs: each
+// edit lands as it is posted).
+class StudioCommandTest : public SynthesizerCommandTest {
+ protected:
+  static AIJSONValue notes(int count, double start = 0, double duration = 1) {
+    AIJSONValue list = AIJSONValue::array();
+    for (int index = 0; index < count; ++index) {
+      list.push_back({{"beat", start + index}, {"duration", duration}, {"note", 60 + index}});
+    }
+    return list;
+  }
+  AIJSONValue report(const AIJSONValue& arguments = AIJSONValue::object()) {
+    const auto reply = run("inspect_studio", arguments);
+    EXPECT_TRUE(reply) << text(reply).toStdString();
+    return reply ? AIJSONValue::parse(reply->toStdString()) : AIJSONValue::object();
+  }
+  void compose() {
+    model().synthesizerSoundDesigner = &synth->soundDesigner();
+    const AIJSONValue song{{"bpm", 96},
+                           {"tracks",
+                            {{{"notes", notes(3)}},
+                             {{"track", 3}, {"instrument", "drumKit"}, {"drum_style", "punch"}, {"notes", notes(2)}}}}};
+    EXPECT_EQ(text(run("compose_song", song)),
+              "Song created in Tracks: 5 notes across 2 tracks, 96 BPM. Playback has not started. Inspect with "
+              "inspect_studio, then play_song. Save Session in Tracks preserves all sounds and notes.");
+  }
+};
+
+TEST_F(StudioCommandTest, ASongIsComposedInspectedRewrittenAndReconfigured) {
+  model();
+  compose();
+  EXPECT_EQ(synth->studioStatus().bpm, 96);
+  EXPECT_EQ(synth->studioStatus().tracks.at(0).noteCount, 3);
+  EXPECT_EQ(synth->studioStatus().tracks.at(2).noteCount, 2);
+  EXPECT_TRUE(synth->showsTracks());
+  EXPECT_FALSE(synth->studioBusy());
+  EXPECT_EQ(text(run("compose_song", {{"tracks", {{{"notes", notes(1)}}}}})),
+            "Studio contains music. Inspect it first; replace_existing:true is only for an explicitly requested "
+            "replacement. Otherwise edit an existing track.");
+
+  const auto whole = run("inspect_studio");
+  ASSERT_TRUE(whole);
+  const AIJSONValue summary = AIJSONValue::parse(whole->toStdString());
+  EXPECT_EQ(qtext(*KestrelwoodCore::writeJSON(nlohmann::json::parse(whole->toStdString()))), *whole)
+      << "sorted keys, compact";
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : summary.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"bpm", "length_beats", "playing", "selected_track", "song_mode", "tracks"}));
+  ASSERT_EQ(summary["tracks"].size(), 4U);
+  EXPECT_EQ(summary["tracks"][3]["track"], 4);
+  EXPECT_EQ(summary["tracks"][2]["instrument"], "drumKit");
+  EXPECT_EQ(summary["tracks"][2]["drum_style"], "punch");
+  EXPECT_EQ(summary["tracks"][0]["note_count"], 3);
+  EXPECT_EQ(summary["bpm"], 96);
+
+  // Notes at beats 0, 1 and 2 lasting a beat: the one still sounding at 1.5 comes first.
+  const AIJSONValue page = report({{"track", 1}, {"start_beat", 1.5}, {"limit", 1}});
+  ASSERT_EQ(page["notes"].size(), 1U);
+  EXPECT_EQ(page["notes"][0]["id"], 2);
+  EXPECT_EQ(page["notes"][0]["note"], 61);
+  EXPECT_EQ(page["note_page_limit"], 1);
+  EXPECT_EQ(page["track_settings"]["instrumentID"], "aetherGlass");
+  EXPECT_EQ(report({{"track", 2}})["notes"], AIJSONValue::array());
+  EXPECT_EQ(report({{"track", 2}})["note_page_limit"], 64);
+
+  EXPECT_EQ(text(run("write_track", {{"track", 1}, {"mode", "append"}, {"notes", notes(1, 8)}})),
+            "Track 1 notes updated; instrument, effects and other tracks preserved. Playback not started.");
+  const AIJSONValue appended = report({{"track", 1}, {"start_beat", 8}});
+  ASSERT_EQ(appended["notes"].size(), 1U);
+  EXPECT_EQ(appended["notes"][0]["id"], 4);
+  EXPECT_EQ(synth->studioStatus().tracks.at(2).noteCount, 2) << "other tracks stay";
+
+  EXPECT_EQ(text(run("configure_track", {{"track", 1}, {"gain", 0.5}})),
+            "Track 1 updated. Notes preserved; playback not started.");
+  EXPECT_EQ(synth->studioStatus().tracks.at(0).gain, 0.5);
+  EXPECT_EQ(synth->studioStatus().tracks.at(0).noteCount, 4);
+  EXPECT_EQ(report()["tracks"][2]["instrument"], "drumKit");
+
+  EXPECT_EQ(text(run("select_track", {{"track", 3}})),
+            "Selected track 3. inspect_sound, generate_sound and edit_sound now target this track.");
+  EXPECT_EQ(synth->selectedTrack(), 2);
+  EXPECT_TRUE(synth->isDrumKitSelected());
+  EXPECT_EQ(text(run("select_track", {{"track", 3}})),
+            "Selected track 3. inspect_sound, generate_sound and edit_sound now target this track.");
+}
+
+TEST_F(StudioCommandTest, ReadersAndGuardsAnswerInTheirOrderAndChangeNothing) {
+  model();
+  EXPECT_EQ(text(run("play_song")), "No song notes or audio to play");
+  compose();
+  const auto before = synth->studioStatus();
+  const std::vector<std::tuple<const char*, AIJSONValue, QString>> cases{
+      {"select_track", {{"track", 5}}, "track must be an integer in 1...4"},
+      {"select_track", {{"track", 2}, {"x", 1}}, "Unsupported field: x"},
+      {"select_track", AIJSONValue::object(), "Missing score field 'track'"},
+      {"stop_song", {{"now", true}}, "Unsupported field: now"},
+      {"inspect_studio", {{"track", 1}, {"limit", 300}}, "limit must be an integer in 1...256"},
+      {"inspect_studio", {{"track", 1}, {"limit", 1.5}}, "limit must be an integer in 1...256"},
+      {"inspect_studio", {{"track", 1}, {"start_beat", -1}}, "start_beat must be nonnegative"},
+      {"inspect_studio", {{"page", 1}}, "Unsupported field: page"},
+      {"configure_track", {{"track", 1}, {"drum_style", "punch"}}, "Drum settings require instrument drumKit"},
+      {"configure_track", {{"track", 1}, {"notes", notes(1)}}, "Unsupported field: notes"},
+      {"write_track", {{"track", 1}, {"notes", notes(1025)}}, "Too many notes in one track section"},
+  };
+  for (const auto& [command, arguments, answer] : cases) {
+    EXPECT_EQ(text(run(command, arguments)), answer) << command << " " << arguments.dump();
+  }
+  EXPECT_TRUE(run("inspect_studio", {{"start_beat", -1}, {"limit", 300}})) << "ignored without a track";
+  const auto entry = [&](const char* command) {
+    return text(QCoro::waitFor(performStudioCommand(synth->studioControl(), &synth->soundDesigner(),
+                                                    QString::fromLatin1(command), AIJSONValue::object())));
+  };
+  EXPECT_EQ(entry("remix"), "Unknown studio command");
+  EXPECT_EQ(synth->studioStatus(), before);
+
+  synth->setStudioWorking(true);
+  for (const char* command : {"compose_song", "stop_song", "play_song", "select_track"}) {
+    EXPECT_EQ(text(run(command)), "Finish recording/importing/exporting before editing the studio") << command;
+  }
+  EXPECT_TRUE(run("inspect_studio")) << "the report answers while busy";
+  EXPECT_EQ(entry("remix"), "Finish recording/importing/exporting before editing the studio");
+  synth->setStudioWorking(false);
+  EXPECT_EQ(text(run("stop_song")), "Song stopped; tracks retained.");
+  EXPECT_EQ(synth->studioStatus().tracks.at(0).noteCount, 3);
+}
+
+TEST_F(StudioCommandTest, AVoiceBudgetRefusalAcrossTracksLeavesTheTrackAsItWas) {
+  model();
+  compose();
+  const auto chord = [](int size) {
+    AIJSONValue notes = AIJSONValue::array();
+    for (int index = 0; index < size; ++index) notes.push_back({{"beat", 0}, {"duration", 8}, {"note", 20 + index}});
+    return notes;
+  };
+  const auto first = run("write_track", {{"track", 2}, {"notes", chord(100)}});
+  ASSERT_TRUE(first) << text(first).toStdString();
+  const auto before = report({{"track", 4}});
+  EXPECT_EQ(text(run("write_track", {{"track", 4}, {"notes", chord(30)}})),
+            "Song exceeds held/pedaled voice budget (128 total, 24 layered or 32 simple designed voices, 32 drums); "
+            "reduce overlap. Release tails may still be stolen.");
+  EXPECT_EQ(report({{"track", 4}}), before);
+  EXPECT_FALSE(synth->studioBusy());
+}
+
+TEST_F(StudioCommandTest, ASongThatCannotStartLeavesTheSynthesizerOff) {
+  model();
+  compose();
+  ASSERT_FALSE(synth->isActive());
+  const auto reply = run("play_song");
+  ASSERT_FALSE(reply);
+  ASSERT_TRUE(synth->audioError());
+  EXPECT_EQ(reply.error().text, *synth->audioError());
+  EXPECT_FALSE(synth->isActive());
+  EXPECT_FALSE(synth->aiStudioOwnsActivation());
+  EXPECT_FALSE(synth->studioStatus().playing);
 }
 
 // Allows once and picks the next queued file.

@@ -17,8 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
-// Where a column's first card has its Rado Redozuz button.
-constexpr int synthFullDesktopButtonX = 330, synthFullDesktopButtonY = 64;
+using OrvantaTest::synthFullDesktopButtonX;
+using OrvantaTest::synthFullDesktopButtonY;
 constexpr std::size_t keyWindowSamples = 16'384;
 
 // Harmonics 2 to 5 relative to the fundamental, in amplitude.

@@ -16,6 +16,9 @@
 
 namespace OrvantaTest {
 
+// Where a column's first card has its Rado Redozuz button.
+inline constexpr int synthFullDesktopButtonX = 330, synthFullDesktopButtonY = 64;
+
 class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
  protected:
   // `tools` beside xwininfo and xdotool; `firstDisplay` unless the run moves it.

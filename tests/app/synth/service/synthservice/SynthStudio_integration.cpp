@@ -2,12 +2,14 @@
 // take from the keys on track 1 plays back on the sink's monitor; the
 // session is saved while the stream runs, opened in a new service with the
 // same notes, and its mix exported as a WAV that reads as float stereo at
-// 48 kHz, one loop plus the eight-second tail long.
+// 48 kHz, one loop plus the eight-second tail long. The assistant's song
+// plays on the stream and switches the synthesizer off at its end.
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/ai/scores/AISynthStudioCommand.h"
 #include "app/platform/media/MediaReaders.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
@@ -98,6 +100,41 @@ TEST_F(SynthServiceOnPrivateSoundServer, ATakePlaysBackIsSavedReopenedAndExporte
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0].pitch, 69);
   EXPECT_EQ(reopened.renderEngine().renderer().studio().tracks[1].notes->notes(), recorded);
+}
+
+TEST_F(SynthServiceOnPrivateSoundServer, TheAssistantsSongIsHeardAndItsEndSwitchesTheSynthesizerOff) {
+  SynthesizerService synth(*defaults_, false, false);
+  const auto command = [&](const char* name, const AIJSONValue& arguments = AIJSONValue::object()) {
+    const auto reply = QCoro::waitFor(performStudioCommand(synth.studioControl(), &synth.soundDesigner(),
+                                                           QString::fromLatin1(name), arguments));
+    return (reply ? *reply : reply.error().text).toStdString();
+  };
+  // Two seconds at 180 BPM.
+  AIJSONValue notes = AIJSONValue::array();
+  notes.push_back({{"beat", 0}, {"duration", 2}, {"note", "A4"}});
+  notes.push_back({{"beat", 2}, {"duration", 2}, {"note", "E5"}});
+  AIJSONValue section{{"instrument", "tidalOrgan"}, {"notes", notes}};
+  AIJSONValue song{{"bpm", 180}, {"length_beats", 6}};
+  song["tracks"] = AIJSONValue::array({section});
+  ASSERT_TRUE(command("compose_song", song).starts_with("Song created in Tracks: 2 notes across 1 tracks, 180 BPM."));
+  ASSERT_FALSE(synth.isActive());
+  const std::size_t from = recording().size();
+  ASSERT_EQ(command("play_song"),
+            "Song playback started on the audio clock. It has not finished yet; use inspect_studio for status or "
+            "stop_song to stop.");
+  EXPECT_TRUE(synth.isActive());
+  EXPECT_TRUE(synth.aiStudioOwnsActivation());
+  EXPECT_EQ(command("write_track", {{"track", 1}, {"notes", {{{"beat", 0}, {"duration", 1}, {"note", 60}}}}}),
+            "Stop the song before editing its tracks");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording().size() > from + 48'000; }, 10'000));
+  const auto played = recording();
+  float peak = 0;
+  for (std::size_t index = from; index < played.size(); ++index) peak = std::max(peak, std::fabs(played[index]));
+  EXPECT_GT(peak, 0.001F) << "the song was not heard";
+  // The meter's refresh sees the song's end.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !synth.isActive(); }, 15'000));
+  EXPECT_FALSE(synth.aiStudioOwnsActivation());
+  EXPECT_EQ(synth.studioStatus().tracks.at(0).noteCount, 2) << "the song's tracks stay";
 }
 
 }  // namespace

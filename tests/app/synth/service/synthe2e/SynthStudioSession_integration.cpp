@@ -1,0 +1,133 @@
+// Orvanta itself on the two-screen dummy X server with a private sound
+// server, the synthesizer its only card, driven through Rado Redozuz's
+// Tracks page: a take on track 1 from the keys is heard, Session → Save
+// session… writes the package through the file dialog, and after a restart
+// Session → Open session… brings the note back. The assistant's report
+// (inspect_studio over the MCP bridge) reads the studio at each step.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <filesystem>
+
+#include "app/support/AssistantBridgeCall.h"
+#include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using OrvantaTest::waitFor;
+
+// In Rado Redozuz on the 1600 × 1000 screen: Tracks, then the workspace's
+// Session, Play/Stop and Record buttons.
+constexpr int tracksX = 1374, tracksY = 57;
+constexpr int sessionX = 832, sessionY = 274;
+constexpr int playX = 103, recordX = 202, transportY = 306;
+
+class SynthStudioSessionOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
+ protected:
+  void SetUp() override {
+    SynthServiceOnPrivateSoundServer::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    startScreens({"xwininfo", "xdotool"}, 226);
+  }
+
+  void launch(bool firstTime) {
+    const auto organ = [](Orvanta::UserDefaults& d) {
+      d.set("synthInstrument", QStringLiteral("tidalOrgan"));
+      d.set("synthSpace", 0.0);
+      d.set("OrvantaMCPEnabled", true);
+    };
+    SynthOnlyDesktopTest::launch(firstTime ? std::function<void(Orvanta::UserDefaults&)>(organ) : nullptr);
+  }
+
+  // Rado Redozuz from the card of the left screen's column, on its Tracks page.
+  void openTracks() {
+    std::vector<OrvantaTest::XWindow> columns;
+    ASSERT_TRUE(waitFor([&] { return !(columns = viewable("Orvanta Desktop Dashboard Left")).empty(); }, 30s));
+    QThread::msleep(1'000);
+    columns = viewable("Orvanta Desktop Dashboard Left");
+    ASSERT_FALSE(columns.empty());
+    click(columns[0].x + OrvantaTest::synthFullDesktopButtonX, columns[0].y + OrvantaTest::synthFullDesktopButtonY);
+    std::vector<OrvantaTest::XWindow> panel;
+    ASSERT_TRUE(waitFor([&] { return !(panel = viewable("Orvanta full desktop module")).empty(); }, 10s))
+        << "Rado Redozuz did not open from the synthesizer's card";
+    ASSERT_EQ(panel[0].width, 1600) << "Rado Redozuz is not on the left screen";
+    QThread::msleep(500);
+    click(tracksX, tracksY);
+    QThread::msleep(500);
+  }
+
+  // The assistant's report of the studio; none while the bridge gives none.
+  std::optional<QJsonObject> studio() {
+    const auto text = OrvantaTest::assistantModuleCommand(screens_, "synthesizer", "inspect_studio");
+    if (!text) return std::nullopt;
+    const auto report = QJsonDocument::fromJson(text->toUtf8());
+    if (!report.isObject()) return std::nullopt;
+    return report.object();
+  }
+  std::optional<int> firstTrackNotes() {
+    const auto report = studio();
+    if (!report) return std::nullopt;
+    return report->value("tracks").toArray().at(0).toObject().value("note_count").toInt();
+  }
+
+  // Session's menu, its `item`-th entry.
+  void sessionMenu(int item) {
+    click(sessionX, sessionY);
+    QThread::msleep(500);
+    for (int down = 0; down < item; ++down) ASSERT_TRUE(tool({"key", "Down"}));
+    ASSERT_TRUE(tool({"key", "Return"}));
+  }
+};
+
+TEST_F(SynthStudioSessionOnTheDesktop, ATakeIsSavedAndReopenedAfterARestart) {
+  QTemporaryDir folder;
+  const QString package = folder.path() + "/Take.kestloop";
+  launch(true);
+  if (HasFatalFailure()) return;
+  openTracks();
+  if (HasFatalFailure()) return;
+
+  click(recordX, transportY);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto report = studio();
+        return report && report->value("playing").toBool();
+      },
+      20s))
+      << "Record did not start the take: "
+      << OrvantaTest::assistantModuleCommand(screens_, "synthesizer", "inspect_studio").value_or("no answer").toStdString();
+  const std::size_t mark = recording().size();
+  ASSERT_TRUE(tool({"keydown", "z"}));
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 4'800, 4'800);
+  ASSERT_TRUE(tool({"keyup", "z"}));
+  EXPECT_TRUE(heard) << "the take's note was not heard";
+  click(playX, transportY);
+  ASSERT_TRUE(waitFor([&] { return firstTrackNotes() == 1; }, 20s)) << "the take did not keep one note";
+
+  sessionMenu(1);
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, "Save synth session", package));
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(package.toStdString() + "/session.json"); }, 20s))
+      << "no package was saved";
+  quit();
+  if (HasFatalFailure()) return;
+
+  launch(false);
+  if (HasFatalFailure()) return;
+  openTracks();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(firstTrackNotes(), 0) << "a restart starts with an empty studio";
+  sessionMenu(2);
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, "Open synth session", package));
+  EXPECT_TRUE(waitFor([&] { return firstTrackNotes() == 1; }, 20s)) << "the reopened session lost its note";
+  const auto report = studio();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->value("tracks").toArray().at(0).toObject().value("instrument").toString(), "tidalOrgan");
+  quit();
+}
+
+}  // namespace
