@@ -688,6 +688,7 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
           answer->controllers[index] = &source.controllers;
           answer->automation[index] = &source.automation;
           answer->contentEnd[index] = source.contentEndBeat;
+          answer->writing[index] = source.recording || source.queued;
         }
         answer->bpm = studio.bpm;
         answer->bars = studio.bars;
@@ -699,6 +700,19 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
     case Kind::growNotes:
       if (track && track->notes && (track->recording || track->queued))
         for (auto& page : edit->pages) track->notes->adoptPage(page);
+      break;
+    case Kind::trackNotes:
+      // Playing, a track's cursor points into its store; a take writes it.
+      if (track && !studio.playing && !track->recording && !track->queued) {
+        std::swap(track->notes, edit->notes);
+        track->contentEndBeat = edit->contentEnd;
+        track->noteCursor = 0;
+        ++track->revision;
+        edit->accepted = true;
+      }
+      break;
+    case Kind::trackQuantization:
+      if (track) track->quantization = edit->quantization;
       break;
   }
   retire(std::move(edit));

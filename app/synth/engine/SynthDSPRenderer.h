@@ -103,7 +103,9 @@ struct SynthStudioEdit final : SynthRenderObject {
     adopt,
     collect,
     snapshot,
-    growNotes
+    growNotes,
+    trackNotes,
+    trackQuantization
   };
   Kind kind = Kind::collect;
   int track = 0;
@@ -139,6 +141,11 @@ struct SynthStudioEdit final : SynthRenderObject {
   // growNotes: pages for a recording track's store; those it did not take
   // come back.
   std::vector<std::unique_ptr<SynthNoteStorage::Page>> pages;
+  // trackNotes: the store a stopped track takes whole, and its content end;
+  // the one it held comes back. trackQuantization: the setting.
+  std::shared_ptr<SynthNoteStorage> notes;
+  double contentEnd = 0;
+  SynthQuantization quantization;
   // collect: what the studio let go of in callbacks.
   std::vector<std::shared_ptr<SynthNoteStorage>> retiredNotes;
   std::vector<std::shared_ptr<SynthLoopAudio>> retiredAudio;
@@ -153,6 +160,8 @@ struct SynthStudioEdit final : SynthRenderObject {
     std::array<const std::vector<SynthMIDIControllerEvent>*, SynthTrackStudio::trackCount> controllers{};
     std::array<const std::vector<SynthEffectAutomation>*, SynthTrackStudio::trackCount> automation{};
     std::array<double, SynthTrackStudio::trackCount> contentEnd{};
+    // A take writes into the track's store: nothing else may read it.
+    std::array<bool, SynthTrackStudio::trackCount> writing{};
     std::int64_t bpm = 120;
     std::int64_t bars = 4;
     bool songMode = false;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
@@ -24,6 +25,7 @@
 #include "app/synth/engine/SynthRenderEngine.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/service/SynthAudioEngine.h"
+#include "app/synth/studio/SynthMIDIOverview.h"
 #include "app/synth/studio/SynthStudioSession.h"
 
 namespace Orvanta {
@@ -147,6 +149,46 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void setExpandedSurface(const QString& id, bool visible);
   // "Drum Kit" for the drum kit, else the instrument's name.
   QString soundTitle() const;
+  // A track's quantization as the main thread last set it.
+  SynthQuantization quantization(int track) const;
+  // The selected track's; refused while busy or for a strength that is
+  // not finite.
+  void setQuantization(const SynthQuantization& quantization);
+  // The selected track's drum kit seed: 0 (reset) or the next, wrapping
+  // past 4294967295 to 1. Refused while busy or a track records.
+  void generateDrumKit(bool reset);
+
+  // The piano roll's window over the selected track: the bars shown, the
+  // notes in them (at most 512) or, for a fuller window, the overview
+  // built on a worker. editorChanged() follows every change.
+  static constexpr int maximumEditorBars = 250'000'000;
+  static constexpr std::size_t editorNoteLimit = 512;
+  // The first bar of the page of `visibleBars` bars holding the beat; none
+  // for a beat that is not finite and at least 0.
+  static std::optional<int> editorPageStart(double beat, int visibleBars);
+  int editorStartBar() const { return editorStartBar_; }
+  // Clamped; a changed bar reloads the window.
+  void setEditorStartBar(int bar);
+  int editorVisibleBars() const { return editorVisibleBars_; }
+  bool editorFitsSong() const { return editorFitsSong_; }
+  bool editorFollowsPlayback() const { return editorFollowsPlayback_; }
+  // True also follows at once.
+  void setEditorFollowsPlayback(bool follows);
+  const std::vector<SynthTrackNote>& editorNotes() const { return editorNotes_; }
+  const std::vector<SynthMIDIOverviewColumn>& editorOverview() const { return editorOverview_; }
+  bool editorOverviewBuilding() const { return editorOverviewBuilding_; }
+  std::uint64_t editorRevision() const { return editorRevision_; }
+  // Doubles (out) or halves the bars around the playhead while following
+  // playback, else around the window's centre.
+  void zoomEditor(bool out);
+  void fitEditorToSong();
+  // Pages to the playhead while shown, following and playing.
+  void followPlayback();
+  void refreshEditorNotes();
+  // Adds (id 0 or unknown), replaces and/or removes notes of the selected
+  // track on a worker; the new store is installed whole. Refused silently
+  // while busy, playing or recording, or for a note out of range.
+  void updateEditorNote(std::optional<SynthTrackNote> note, std::optional<std::uint32_t> removing);
 
   bool isActive() const { return isActive_; }
   const std::optional<QString>& audioError() const { return audioError_; }
@@ -192,6 +234,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void studioMessageChanged();
   void studioBusyChanged();
   void selectedTrackChanged();
+  void editorChanged();
 
  private:
   // SynthDesignerHost.
@@ -242,7 +285,14 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void growRecordingStores(const SynthStudioReadout& readout);
   // The live studio as one value; none when the renderer did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> studioSnapshot();
+  // The studio's answer to a snapshot request; none when it did not answer.
+  QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer();
   void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection);
+  QCoro::Task<void> loadEditorWindow(std::uint64_t request);
+  QCoro::Task<void> editNotes(std::optional<SynthTrackNote> note, std::optional<std::uint32_t> removing);
+  void setEditorVisibleBars(int bars);
+  // The window is reloaded when the selected track's store changes.
+  void watchEditorTrack(const SynthStudioReadout& readout);
 
   UserDefaults& defaults_;
   const bool persistsSettings_;
@@ -300,6 +350,20 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
   std::set<QString> expandedSurfaces_;
   int collectTick_ = 0;
+
+  int editorStartBar_ = 1;
+  int editorVisibleBars_ = 4;
+  bool editorFitsSong_ = false;
+  bool editorFollowsPlayback_ = true;
+  std::vector<SynthTrackNote> editorNotes_;
+  std::vector<SynthMIDIOverviewColumn> editorOverview_;
+  bool editorOverviewBuilding_ = false;
+  std::uint64_t editorRevision_ = 0;
+  // The latest window request; older answers are dropped.
+  std::uint64_t editorRequest_ = 0;
+  std::shared_ptr<std::atomic<bool>> editorOverviewCancel_;
+  // The selected track and store revision the window was loaded from.
+  std::tuple<int, std::uint64_t, bool> editorSource_{-1, 0, false};
 };
 
 }  // namespace Orvanta

@@ -264,6 +264,7 @@ void SynthesizerService::refreshStatus() {
     collectTick_ = 0;
     postStudio(SynthStudioEdit::make(Edit::collect));
   }
+  watchEditorTrack(readout);
   SynthStudioStatus status;
   for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
     const auto& row = readout.tracks[index];
@@ -319,6 +320,8 @@ void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
   expandedFeaturesActive_ = active;
   if (!active) designer_.abortSampleCapture();
   emit expandedFeaturesActiveChanged();
+  // Without an expanded view no note data is kept.
+  if (!active) refreshEditorNotes();
   if (isActive_) startMeterTimer();
 }
 
@@ -327,7 +330,7 @@ QString SynthesizerService::proposedMixName() const {
   return studioStatus_.songMode && seconds > 10'000 ? QStringLiteral("Synth Mix.caf") : QStringLiteral("Synth Mix.wav");
 }
 
-QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapshot() {
+QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService::studioAnswer() {
   QPointer<SynthesizerService> self(this);
   auto edit = SynthStudioEdit::make(Edit::snapshot);
   auto answer = std::make_shared<SynthStudioEdit::SnapshotAnswer>();
@@ -337,9 +340,17 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   for (int wait = 0; !answer->answered.load(std::memory_order_acquire) && wait < 400; ++wait) {
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
     co_await pause;
-    if (!self) co_return std::nullopt;
+    if (!self) co_return std::shared_ptr<SynthStudioEdit::SnapshotAnswer>{};
   }
-  if (!answer->answered.load(std::memory_order_acquire)) co_return std::nullopt;
+  if (!answer->answered.load(std::memory_order_acquire)) co_return std::shared_ptr<SynthStudioEdit::SnapshotAnswer>{};
+  co_return answer;
+}
+
+QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapshot() {
+  QPointer<SynthesizerService> self(this);
+  auto asking = studioAnswer();
+  const auto answer = co_await asking;
+  if (!self || !answer) co_return std::nullopt;
   SynthStudioSnapshot snapshot;
   SynthStudioDocument& document = snapshot.document;
   document.bpm = answer->bpm;
