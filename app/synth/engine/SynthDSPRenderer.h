@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/platform/audio/SynthMIDIMessage.h"
+#include "app/synth/dsp/SynthImprint.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
 #include "app/synth/engine/SynthNoteGenerator.h"
 #include "app/synth/SynthPerformance.h"
@@ -72,6 +73,11 @@ struct SynthPerformanceInstall final : SynthRenderObject {
 struct SynthImprintInstall final : SynthRenderObject {
   std::vector<double> table;
   double mix = 0;
+
+  // The table of an imprint (none, or no bands: an empty table) with the
+  // formant clamped to -24...24 (not a number: -24); the mix as given.
+  static std::unique_ptr<SynthImprintInstall> make(const std::optional<SynthImprint>& imprint, double mix,
+                                                   double formant);
 };
 
 struct SynthDelayLines final : SynthRenderObject {
@@ -279,6 +285,8 @@ class SynthDSPRenderer {
   const SynthNoteGenerator* noteGenerator() const { return sound_->noteGenerator.get(); }
   std::span<const SynthPedalDSP> effects() const { return sound_->effects; }
   std::span<const SynthVoice> voices() const { return voices_; }
+  // The installed imprint; none without one.
+  const SynthImprintInstall* imprint() const { return imprint_.get(); }
   bool acceptsInput() const { return acceptsInput_; }
   bool isSustaining(std::uint8_t key) const { return sustain_[key]; }
   double pitchBend(std::uint8_t key) const { return pitchBend_[key]; }

@@ -158,6 +158,24 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // past 4294967295 to 1. Refused while busy or a track records.
   void generateDrumKit(bool reset);
 
+  // The imprint: the tone colour captured from a track, laid over every
+  // melodic note. Each setter notifies a change and then, changed or not,
+  // hands the settings to the renderer.
+  const std::optional<SynthImprint>& capturedImprint() const { return capturedImprint_; }
+  // Stored only; reaches the renderer with the next setting.
+  void setCapturedImprint(std::optional<SynthImprint> imprint);
+  bool imprintEnabled() const { return imprintEnabled_; }
+  void setImprintEnabled(bool enabled);
+  // Stored as given; the renderer clamps (0...1, -24...24).
+  double imprintBlend() const { return imprintBlend_; }
+  void setImprintBlend(double blend);
+  double imprintFormant() const { return imprintFormant_; }
+  void setImprintFormant(double formant);
+  void applyImprintToRenderer();
+  // Analyses the selected track on a worker; the outcome lands in
+  // studioMessage().
+  QCoro::Task<void> captureImprint();
+
   // The piano roll's window over the selected track: the bars shown, the
   // notes in them (at most 512) or, for a fuller window, the overview
   // built on a worker. editorChanged() follows every change.
@@ -235,6 +253,7 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void studioBusyChanged();
   void selectedTrackChanged();
   void editorChanged();
+  void imprintChanged();
 
  private:
   // SynthDesignerHost.
@@ -350,6 +369,11 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
   std::set<QString> expandedSurfaces_;
   int collectTick_ = 0;
+
+  std::optional<SynthImprint> capturedImprint_;
+  bool imprintEnabled_ = false;
+  double imprintBlend_ = 1.0;
+  double imprintFormant_ = 0;
 
   int editorStartBar_ = 1;
   int editorVisibleBars_ = 4;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/platform/ThreadPoolWork.h"
+#include "app/synth/engine/SynthStudioMixdown.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {
@@ -81,6 +82,76 @@ void SynthesizerService::generateDrumKit(bool reset) {
   edit->drumKitSeed = settings.drumKitSeed;
   postStudio(std::move(edit));
   refreshStatus();
+}
+
+void SynthesizerService::setCapturedImprint(std::optional<SynthImprint> imprint) {
+  if (capturedImprint_ == imprint) return;
+  capturedImprint_ = std::move(imprint);
+  emit imprintChanged();
+}
+
+void SynthesizerService::setImprintEnabled(bool enabled) {
+  if (enabled != imprintEnabled_) {
+    imprintEnabled_ = enabled;
+    emit imprintChanged();
+  }
+  applyImprintToRenderer();
+}
+
+void SynthesizerService::setImprintBlend(double blend) {
+  // Not a number never equals itself: always a change.
+  if (!(blend == imprintBlend_)) {
+    imprintBlend_ = blend;
+    emit imprintChanged();
+  }
+  applyImprintToRenderer();
+}
+
+void SynthesizerService::setImprintFormant(double formant) {
+  if (!(formant == imprintFormant_)) {
+    imprintFormant_ = formant;
+    emit imprintChanged();
+  }
+  applyImprintToRenderer();
+}
+
+void SynthesizerService::applyImprintToRenderer() {
+  auto install = SynthImprintInstall::make(imprintEnabled_ ? capturedImprint_ : std::nullopt, imprintBlend_,
+                                           imprintFormant_);
+  engine_.post(SynthRendererCommand::install(std::move(install)));
+  if (!audio_.isRunning()) engine_.applyWhileStopped();
+}
+
+QCoro::Task<void> SynthesizerService::captureImprint() {
+  if (studioBusy_) co_return;
+  const auto track = static_cast<std::size_t>(selectedTrack_);
+  if (studioRecordsOrWaits() || track >= studioStatus_.tracks.size() || !studioStatus_.tracks[track].hasAudio) {
+    setStudioMessage(tr("Record a track before capturing its imprint."));
+    co_return;
+  }
+  QPointer<SynthesizerService> self(this);
+  setStudioBusy(true);
+  auto taking = studioSnapshot();
+  auto snapshot = co_await taking;
+  if (!self) co_return;
+  if (!snapshot) {
+    setStudioBusy(false);
+    setStudioMessage(tr("No audible tone found. Record a louder phrase and try again."));
+    co_return;
+  }
+  ThreadPoolWork<std::expected<SynthImprint, QString>> analysing{
+      [snapshot = std::move(*snapshot), track] { return captureSynthTrackImprint(snapshot, static_cast<int>(track)); }};
+  auto imprint = co_await analysing;
+  if (!self) co_return;
+  if (!imprint) {
+    setStudioMessage(tr("No audible tone found. Record a louder phrase and try again."));
+    setStudioBusy(false);
+    co_return;
+  }
+  setCapturedImprint(std::move(*imprint));
+  setImprintEnabled(true);
+  setStudioMessage(tr("Imprint ready. Play the keyboard; choose an empty track to record it."));
+  setStudioBusy(false);
 }
 
 std::optional<int> SynthesizerService::editorPageStart(double beat, int visibleBars) {

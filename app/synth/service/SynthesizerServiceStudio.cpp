@@ -358,6 +358,11 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.songMode = answer->songMode;
   document.selectedTrack = selectedTrack_;
   document.version = answer->midiEnabled ? SynthStudioDocument::currentVersion : 1;
+  // As the renderer has them, so that the package reads back.
+  document.imprint = capturedImprint_;
+  document.imprintEnabled = imprintEnabled_;
+  document.imprintBlend = std::isnan(imprintBlend_) ? 0 : std::clamp(imprintBlend_, 0.0, 1.0);
+  document.imprintFormant = std::isnan(imprintFormant_) ? -24 : std::clamp(imprintFormant_, -24.0, 24.0);
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
     const TrackSettings& settings = trackSettings_[index];
     // The lists stay as they are while the studio is busy and nothing
@@ -409,6 +414,13 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   }
   trackInput_ = fresh->midiEnabled;
   pressedPreviewNotes_.clear();
+  const SynthStudioDocument& document = snapshot.document;
+  capturedImprint_ = document.imprint;
+  imprintEnabled_ = document.imprintEnabled;
+  imprintBlend_ = document.imprintBlend;
+  imprintFormant_ = document.imprintFormant;
+  emit imprintChanged();
+  applyImprintToRenderer();
   auto edit = SynthStudioEdit::make(Edit::adopt);
   edit->studio = std::move(fresh);
   postStudio(std::move(edit));

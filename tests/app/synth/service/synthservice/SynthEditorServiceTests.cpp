@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <numbers>
+
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -199,6 +201,95 @@ TEST_F(SynthEditorTest, QuantizationAndDrumKitSeedsReachTheSelectedTrack) {
   synth.generateDrumKit(true);
   EXPECT_EQ(seedOf(1), 0u);
   EXPECT_EQ(seedOf(0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+class SynthImprintTest : public OrvantaTest::SynthServiceTest {
+ protected:
+  void SetUp() override {
+    SynthServiceTest::SetUp();
+    restart(false);
+  }
+  void seedLoop(int track, double frequency, double level) {
+    auto audio = std::make_shared<SynthLoopAudio>(96'000);
+    auto samples = audio->samples();
+    for (std::size_t frame = 0; frame < samples.size() / 2; ++frame) {
+      const auto value = static_cast<float>(level * std::sin(2 * std::numbers::pi * frequency * frame / 48'000.0));
+      samples[2 * frame] = value;
+      samples[2 * frame + 1] = value;
+    }
+    service->renderEngine().renderer().studio().tracks[static_cast<std::size_t>(track)].audio = std::move(audio);
+    service->renderEngine().applyWhileStopped();
+    service->refreshStatus();
+  }
+  void capture() {
+    auto capturing = service->captureImprint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy(); }, 60'000));
+  }
+};
+
+TEST_F(SynthImprintTest, ATrackOf440HzPeaksInBandElevenAndSilenceKeepsTheLastImprint) {
+  auto& synth = *service;
+  capture();
+  EXPECT_EQ(synth.studioMessage(), QStringLiteral("Record a track before capturing its imprint."));
+  EXPECT_FALSE(synth.capturedImprint());
+
+  seedLoop(0, 440, 0.5);
+  capture();
+  ASSERT_TRUE(synth.capturedImprint());
+  const auto& bands = synth.capturedImprint()->bands;
+  ASSERT_EQ(bands.size(), 32u);
+  EXPECT_EQ(std::ranges::max_element(bands) - bands.begin(), 11);
+  EXPECT_TRUE(synth.imprintEnabled());
+  EXPECT_EQ(synth.studioMessage(), QStringLiteral("Imprint ready. Play the keyboard; choose an empty track to record it."));
+  ASSERT_NE(renderer().imprint(), nullptr);
+  EXPECT_EQ(renderer().imprint()->table.size(), 128u * 24);
+
+  const SynthImprint kept = *synth.capturedImprint();
+  seedLoop(1, 440, 0);
+  synth.setSelectedTrack(1);
+  capture();
+  EXPECT_EQ(synth.studioMessage(), QStringLiteral("No audible tone found. Record a louder phrase and try again."));
+  EXPECT_EQ(synth.capturedImprint(), kept);
+
+  // Stored as given, clamped in the renderer.
+  synth.setImprintBlend(1.5);
+  EXPECT_DOUBLE_EQ(synth.imprintBlend(), 1.5);
+  EXPECT_DOUBLE_EQ(renderer().imprint()->mix, 1.0);
+  synth.setImprintBlend(std::nan(""));
+  EXPECT_DOUBLE_EQ(renderer().imprint()->mix, 0.0);
+  // A formant that is not a number reads as -24: the table of -24.
+  synth.setImprintFormant(std::nan(""));
+  const auto nanTable = renderer().imprint()->table;
+  synth.setImprintFormant(-30);
+  EXPECT_EQ(renderer().imprint()->table, nanTable);
+  EXPECT_EQ(renderer().imprint()->table, SynthImprintInstall::make(kept, 0, -24)->table);
+  // Off removes it from the renderer and keeps the capture.
+  synth.setImprintEnabled(false);
+  EXPECT_EQ(renderer().imprint(), nullptr);
+  EXPECT_EQ(synth.capturedImprint(), kept);
+}
+
+TEST_F(SynthImprintTest, ATrackOfNotesIsRenderedAloneForItsImprint) {
+  auto& synth = *service;
+  synth.setSelectedTrack(0);
+  synth.enableTrackInput();
+  auto& studio = service->renderEngine().renderer().studio();
+  std::vector<SynthTrackNote> notes;
+  for (std::uint32_t index = 0; index < 8; ++index) notes.push_back({index * 1.0, 0.9, index + 1, 3, 69, 110, 0, 0});
+  studio.tracks[0].notes = std::make_shared<SynthNoteStorage>(notes);
+  studio.tracks[0].contentEndBeat = 8;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  capture();
+  ASSERT_TRUE(synth.capturedImprint()) << synth.studioMessage().value_or(QString()).toStdString();
+  const auto& bands = synth.capturedImprint()->bands;
+  EXPECT_NEAR(static_cast<double>(std::ranges::max_element(bands) - bands.begin()), 11, 4);
 }
 
 }  // namespace
