@@ -158,6 +158,14 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   // past 4294967295 to 1. Refused while busy or a track records.
   void generateDrumKit(bool reset);
 
+  // The selected track's effect chain (at most four units). Adding, moving
+  // and removing are refused while busy or while a track records or waits;
+  // an update finds its unit by id.
+  void addStudioPedal(SynthPedalKind kind);
+  void updateStudioPedal(const SynthPedalSettings& pedal);
+  void moveStudioPedal(const QUuid& id, int by);
+  void removeStudioPedal(const QUuid& id);
+
   // The imprint: the tone colour captured from a track, laid over every
   // melodic note. Each setter notifies a change and then, changed or not,
   // hands the settings to the renderer.

@@ -84,6 +84,56 @@ void SynthesizerService::generateDrumKit(bool reset) {
   refreshStatus();
 }
 
+void SynthesizerService::addStudioPedal(SynthPedalKind kind) {
+  if (studioBusy_ || studioRecordsOrWaits()) return;
+  enableTrackInput();
+  if (liveEffects().size() >= 4) return;
+  using Kind = SynthPedalKind;
+  SynthPedalSettings pedal;
+  pedal.id = QUuid::createUuid();
+  pedal.kind = kind;
+  // The studio's own defaults: full mix for the three filters and the ducker.
+  const bool full = kind == Kind::lowpass || kind == Kind::highpass || kind == Kind::bandpass ||
+                    kind == Kind::sidechainCompressor;
+  pedal.mix = full ? 1.0 : 0.35;
+  pedal.amount = 0.4;
+  pedal.character = 0.4;
+  designer_.applyDesign([&](SynthSoundDesign& design) { design.effects.push_back(pedal); });
+  refreshStatus();
+}
+
+void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
+  if (studioBusy_) return;
+  enableTrackInput();
+  designer_.applyDesign([&](SynthSoundDesign& design) {
+    const auto found = std::ranges::find(design.effects, pedal.id, &SynthPedalSettings::id);
+    if (found != design.effects.end()) *found = pedal;
+  });
+  refreshStatus();
+}
+
+void SynthesizerService::moveStudioPedal(const QUuid& id, int by) {
+  if (studioBusy_ || studioRecordsOrWaits()) return;
+  enableTrackInput();
+  designer_.applyDesign([&](SynthSoundDesign& design) {
+    const auto found = std::ranges::find(design.effects, id, &SynthPedalSettings::id);
+    if (found == design.effects.end()) return;
+    const auto index = found - design.effects.begin();
+    const auto target = index + by;
+    if (target < 0 || target >= static_cast<std::ptrdiff_t>(design.effects.size())) return;
+    std::swap(design.effects[static_cast<std::size_t>(index)], design.effects[static_cast<std::size_t>(target)]);
+  });
+  refreshStatus();
+}
+
+void SynthesizerService::removeStudioPedal(const QUuid& id) {
+  if (studioBusy_ || studioRecordsOrWaits()) return;
+  enableTrackInput();
+  designer_.applyDesign(
+      [&](SynthSoundDesign& design) { std::erase_if(design.effects, [&](const auto& unit) { return unit.id == id; }); });
+  refreshStatus();
+}
+
 void SynthesizerService::setCapturedImprint(std::optional<SynthImprint> imprint) {
   if (capturedImprint_ == imprint) return;
   capturedImprint_ = std::move(imprint);

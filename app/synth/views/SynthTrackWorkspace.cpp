@@ -25,6 +25,8 @@
 
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
+#include "app/synth/views/SynthTrackEffectsPanel.h"
+#include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthViewStyle.h"
 
 namespace Orvanta {
@@ -46,10 +48,6 @@ bool anyContent(const SynthStudioStatus& status) {
   return std::ranges::any_of(status.tracks, &SynthTrackInfo::hasAudio);
 }
 
-bool recordingUnderWay(const SynthStudioStatus& status) {
-  return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
-}
-
 QString instrumentName(const QString& id) {
   if (id == drumKitID) return SynthTrackWorkspace::tr("Drum Kit");
   if (const auto instrument = fromRawValue<SynthInstrument>(id)) return displayName(*instrument);
@@ -66,6 +64,10 @@ QString stateText(const SynthTrackInfo& track) {
 
 }  // namespace
 
+bool synthStudioRecordsOrWaits(const SynthStudioStatus& status) {
+  return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
+}
+
 QString synthPlaybackTime(double beat, int bpm) {
   const auto seconds = static_cast<long long>(beat * 60.0 / std::max(bpm, 1));
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
@@ -73,7 +75,7 @@ QString synthPlaybackTime(double beat, int bpm) {
 
 QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack) {
   const auto selected = static_cast<std::size_t>(selectedTrack);
-  if (recordingUnderWay(status)) return SynthTrackWorkspace::tr("Playing and recording. Press Stop when you're finished.");
+  if (synthStudioRecordsOrWaits(status)) return SynthTrackWorkspace::tr("Playing and recording. Press Stop when you're finished.");
   if (selected < status.tracks.size() && status.tracks[selected].hasAudio)
     return SynthTrackWorkspace::tr("Select an empty track to record another part, or edit this track below.");
   if (status.songMode) return SynthTrackWorkspace::tr("Choose a sound, press Record, then play. Press Stop to finish.");
@@ -306,6 +308,10 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   roll_ = new SynthPianoRoll(synthesizer_, notesPage);
   notes->addWidget(roll_);
   panels_->addWidget(notesPage);
+  effects_ = new SynthTrackEffectsPanel(synthesizer_, panels_);
+  panels_->addWidget(effects_);
+  sampler_ = new SynthTrackSamplerPanel(synthesizer_, panels_);
+  panels_->addWidget(sampler_);
   column->addWidget(panels_);
 
   message_ = new QLabel(this);
@@ -355,7 +361,7 @@ void SynthTrackWorkspace::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<void> SynthTrackWorkspace::saveSession() {
-  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  if (synthesizer_.studioBusy() || synthStudioRecordsOrWaits(synthesizer_.studioStatus())) co_return;
   QPointer<SynthTrackWorkspace> self(this);
   auto choosing = saveChooser_(QStringLiteral("Synth Session.kestloop"));
   const auto chosen = co_await choosing;
@@ -365,7 +371,7 @@ QCoro::Task<void> SynthTrackWorkspace::saveSession() {
 }
 
 QCoro::Task<void> SynthTrackWorkspace::openSession() {
-  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  if (synthesizer_.studioBusy() || synthStudioRecordsOrWaits(synthesizer_.studioStatus())) co_return;
   QPointer<SynthTrackWorkspace> self(this);
   auto choosing = openChooser_(QString());
   const auto chosen = co_await choosing;
@@ -375,7 +381,7 @@ QCoro::Task<void> SynthTrackWorkspace::openSession() {
 }
 
 QCoro::Task<void> SynthTrackWorkspace::exportMix() {
-  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  if (synthesizer_.studioBusy() || synthStudioRecordsOrWaits(synthesizer_.studioStatus())) co_return;
   QPointer<SynthTrackWorkspace> self(this);
   auto choosing = exportChooser_(synthesizer_.proposedMixName());
   const auto chosen = co_await choosing;
@@ -387,7 +393,7 @@ QCoro::Task<void> SynthTrackWorkspace::exportMix() {
 void SynthTrackWorkspace::refresh() {
   const SynthStudioStatus& status = synthesizer_.studioStatus();
   const bool busy = synthesizer_.studioBusy();
-  const bool recording = recordingUnderWay(status);
+  const bool recording = synthStudioRecordsOrWaits(status);
   const bool content = anyContent(status);
   const int selected = synthesizer_.selectedTrack();
   const auto selectedIndex = static_cast<std::size_t>(selected);

@@ -33,6 +33,8 @@ namespace Orvanta {
 
 class SynthesizerService;
 class SynthPianoRoll;
+class SynthTrackEffectsPanel;
+class SynthTrackSamplerPanel;
 struct SynthStudioStatus;
 
 // The workspace's editors of the selected track.
@@ -42,6 +44,8 @@ struct RawValues<SynthTrackPanel> {
   static constexpr std::array<std::string_view, 3> values{"Notes", "Effects", "Sampler"};
 };
 
+// Some track records or waits for the loop's start to.
+bool synthStudioRecordsOrWaits(const SynthStudioStatus& status);
 // "%d:%02d" of the playback position.
 QString synthPlaybackTime(double beat, int bpm);
 // The hint under the transport.
@@ -69,6 +73,8 @@ class SynthTrackWorkspace : public QWidget {
   void setPanel(SynthTrackPanel panel);
   QPushButton* panelButton(SynthTrackPanel panel) const { return panelButtons_[static_cast<std::size_t>(panel)]; }
   SynthPianoRoll* pianoRoll() const { return roll_; }
+  SynthTrackEffectsPanel* effectsPanel() const { return effects_; }
+  SynthTrackSamplerPanel* samplerPanel() const { return sampler_; }
   QCheckBox* quantizeToggle() const { return quantize_; }
   QComboBox* gridPicker() const { return grid_; }
   QSlider* strengthSlider() const { return strength_; }
@@ -123,6 +129,8 @@ class SynthTrackWorkspace : public QWidget {
   QLabel* strengthText_;
   QLabel* keepTiming_;
   SynthPianoRoll* roll_;
+  SynthTrackEffectsPanel* effects_;
+  SynthTrackSamplerPanel* sampler_;
   QLabel* message_;
 };
 

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -11,6 +13,8 @@
 
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
+#include "app/synth/views/SynthTrackEffectsPanel.h"
+#include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -201,6 +205,92 @@ TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 1u);
   workspace.resetKitButton()->click();
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHoldsWhileATrackRecords) {
+  SynthTrackEffectsPanel panel(*service);
+  panel.resize(600, 900);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_EQ(panel.title()->text(), QStringLiteral("Track 1 effects"));
+  EXPECT_TRUE(panel.dryText()->isVisible());
+  std::vector<int> sections;
+  std::vector<QAction*> items;
+  for (QAction* action : panel.addMenu()->actions()) {
+    if (action->isSeparator()) {
+      sections.push_back(0);
+    } else {
+      ++sections.back();
+      items.push_back(action);
+    }
+  }
+  EXPECT_EQ(sections, (std::vector<int>{4, 7, 5, 4}));
+
+  auto chain = [&] { return service->studioStatus().tracks[0].pedals; };
+  auto choose = [&](SynthPedalKind kind) {
+    const auto found = std::ranges::find(items, displayName(kind), &QAction::text);
+    ASSERT_NE(found, items.end());
+    (*found)->trigger();
+  };
+  choose(SynthPedalKind::sidechainCompressor);
+  choose(SynthPedalKind::equalizer);
+  ASSERT_EQ(chain().size(), 2u);
+  EXPECT_DOUBLE_EQ(chain()[0].mix, 1.0);
+  EXPECT_DOUBLE_EQ(chain()[1].mix, 0.35);
+  EXPECT_DOUBLE_EQ(chain()[1].amount, 0.4);
+  EXPECT_DOUBLE_EQ(chain()[1].character, 0.4);
+  EXPECT_FALSE(panel.dryText()->isVisible());
+  choose(SynthPedalKind::reverb);
+  choose(SynthPedalKind::lowpass);
+  EXPECT_FALSE(panel.addButton()->isEnabled());
+  choose(SynthPedalKind::tremolo);
+  EXPECT_EQ(chain().size(), 4u);
+  ASSERT_EQ(panel.cards().size(), 4u);
+  EXPECT_FALSE(panel.cards()[0].up->isEnabled());
+  EXPECT_FALSE(panel.cards()[3].down->isEnabled());
+  panel.cards()[0].down->click();
+  EXPECT_EQ(chain()[1].kind, SynthPedalKind::sidechainCompressor);
+  panel.cards()[3].remove->click();
+  EXPECT_EQ(chain().size(), 3u);
+  EXPECT_TRUE(panel.addButton()->isEnabled());
+
+  // A take under way holds every control that changes the chain.
+  service->renderEngine().renderer().studio().tracks[2].recording = true;
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  EXPECT_FALSE(panel.addButton()->isEnabled());
+  for (const auto& card : panel.cards()) {
+    EXPECT_FALSE(card.up->isEnabled());
+    EXPECT_FALSE(card.down->isEnabled());
+    EXPECT_FALSE(card.remove->isEnabled());
+  }
+  service->removeStudioPedal(chain()[0].id);
+  EXPECT_EQ(chain().size(), 3u);
+  service->renderEngine().renderer().studio().tracks[2].recording = false;
+}
+
+TEST_F(SynthRollViewTest, TheSamplerPanelOffersTheImprintOnceATrackHoldsSound) {
+  SynthTrackSamplerPanel panel(*service);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_FALSE(panel.imprintToggle()->isEnabled());
+  EXPECT_FALSE(panel.captureButton()->isEnabled());
+  EXPECT_FALSE(panel.imprintControls()->isVisible());
+  seed(0, {note(0, 1, 1, 69)});
+  EXPECT_TRUE(panel.captureButton()->isEnabled());
+  service->setCapturedImprint(SynthImprint{std::vector<double>(32, 0.5)});
+  EXPECT_TRUE(panel.imprintToggle()->isEnabled());
+  EXPECT_TRUE(panel.imprintControls()->isVisible());
+  panel.imprintToggle()->click();
+  EXPECT_TRUE(service->imprintEnabled());
+  panel.formantSlider()->setValue(-SynthTrackSamplerPanel::sliderSteps);
+  EXPECT_DOUBLE_EQ(service->imprintFormant(), -24);
 }
 
 }  // namespace
