@@ -312,6 +312,9 @@ class SynthesizerService final : public QObject, public SynthesizerControlling, 
   void growRecordingStores(const SynthStudioReadout& readout);
   // The live studio as one value; none when the renderer did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> studioSnapshot();
+  // Busy, then the snapshot; none (not busy, `failure` shown) when the
+  // studio did not answer.
+  QCoro::Task<std::optional<SynthStudioSnapshot>> busySnapshot(QString failure);
   // The studio's answer to a snapshot request; none when it did not answer.
   QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer();
   void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection);

@@ -180,15 +180,9 @@ QCoro::Task<void> SynthesizerService::captureImprint() {
     co_return;
   }
   QPointer<SynthesizerService> self(this);
-  setStudioBusy(true);
-  auto taking = studioSnapshot();
+  auto taking = busySnapshot(tr("No audible tone found. Record a louder phrase and try again."));
   auto snapshot = co_await taking;
-  if (!self) co_return;
-  if (!snapshot) {
-    setStudioBusy(false);
-    setStudioMessage(tr("No audible tone found. Record a louder phrase and try again."));
-    co_return;
-  }
+  if (!self || !snapshot) co_return;
   ThreadPoolWork<std::expected<SynthImprint, QString>> analysing{
       [snapshot = std::move(*snapshot), track] { return captureSynthTrackImprint(snapshot, static_cast<int>(track)); }};
   auto imprint = co_await analysing;

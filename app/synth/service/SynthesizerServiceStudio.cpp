@@ -434,18 +434,24 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   refreshStatus();
 }
 
-QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location, bool exportingMix) {
-  if (studioBusy_ || studioRecordsOrWaits()) co_return;
+QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::busySnapshot(QString failure) {
   QPointer<SynthesizerService> self(this);
   setStudioBusy(true);
   auto taking = studioSnapshot();
   auto snapshot = co_await taking;
-  if (!self) co_return;
-  if (!snapshot) {
+  if (self && !snapshot) {
     setStudioBusy(false);
-    setStudioMessage(tr("The studio did not answer; nothing was saved."));
-    co_return;
+    setStudioMessage(failure);
   }
+  co_return snapshot;
+}
+
+QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location, bool exportingMix) {
+  if (studioBusy_ || studioRecordsOrWaits()) co_return;
+  QPointer<SynthesizerService> self(this);
+  auto taking = busySnapshot(tr("The studio did not answer; nothing was saved."));
+  auto snapshot = co_await taking;
+  if (!self || !snapshot) co_return;
   ThreadPoolWork<std::expected<void, QString>> writing{[snapshot = std::move(*snapshot), location, exportingMix] {
     return exportingMix ? exportSynthStudioMix(snapshot, location) : writeSynthStudioPackage(snapshot, location);
   }};
