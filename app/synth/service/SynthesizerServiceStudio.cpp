@@ -142,6 +142,8 @@ void SynthesizerService::selectInstrument(int track, const QString& instrumentID
 }
 
 void SynthesizerService::toggleStudioPlayback() {
+  // A note edit or a capture under way would find the studio moved.
+  if (studioBusy_) return;
   if (!studioStatus_.playing) startIfActive();
   if (audioError_) return;
   postStudio(SynthStudioEdit::make(Edit::togglePlayback));

@@ -456,7 +456,7 @@ void SynthTrackWorkspace::refresh() {
     solo_->setChecked(track.solo);
     kitRow_->setVisible(track.instrumentID == drumKitID);
     generateKit_->setEnabled(!recording && !busy);
-    resetKit_->setEnabled(!recording && !busy && track.drumKitSeed != 0);
+    resetKit_->setEnabled(!recording && !busy);
   }
   refreshNotesPanel();
 }

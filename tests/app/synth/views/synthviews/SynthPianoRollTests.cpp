@@ -200,7 +200,6 @@ TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   service->setSelectedTrack(2);
   service->selectInstrument(2, QStringLiteral("drumKit"));
   ASSERT_TRUE(workspace.generateKitButton()->isVisible());
-  EXPECT_FALSE(workspace.resetKitButton()->isEnabled());
   workspace.generateKitButton()->click();
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 1u);
   workspace.resetKitButton()->click();
