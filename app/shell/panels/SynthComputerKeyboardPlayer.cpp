@@ -44,6 +44,8 @@ bool SynthComputerKeyboardPlayer::handle(SynthesizerControlling& synth, const QK
       }
     }
   } else if (const auto held = pressed_.find(code); held != pressed_.end()) {
+    // X11 repeats a held key as release and press pairs: the note stays.
+    if (event.isAutoRepeat()) return true;
     const int note = held->second;
     pressed_.erase(held);
     releaseNote(synth, note);

@@ -498,6 +498,20 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
   retire(std::move(previous));
 }
 
+std::unique_ptr<SynthImprintInstall> SynthImprintInstall::make(const std::optional<SynthImprint>& imprint, double mix,
+                                                               double formant) {
+  auto install = std::make_unique<SynthImprintInstall>();
+  install->mix = mix;
+  if (!imprint || imprint->bands.empty()) return install;
+  const double shift = std::isnan(formant) ? -24 : std::clamp(formant, -24.0, 24.0);
+  install->table.reserve(128 * SynthImprint::harmonicCount);
+  for (int note = 0; note < 128; ++note) {
+    const auto weights = SynthImprint::harmonicWeights(note, imprint->bands, shift);
+    install->table.insert(install->table.end(), weights.begin(), weights.end());
+  }
+  return install;
+}
+
 void SynthDSPRenderer::install(std::unique_ptr<SynthImprintInstall> imprint) {
   if (!imprint) return;
   auto previous = std::move(imprint_);
@@ -506,6 +520,17 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthImprintInstall> imprint) {
     imprint_ = std::move(imprint);
   } else {
     retire(std::move(imprint));
+  }
+  // Sounding notes change colour at once.
+  for (auto& voice : voices_) {
+    const auto row = static_cast<std::size_t>(voice.note) * SynthImprint::harmonicCount;
+    if (!voice.drum && imprint_ && imprint_->table.size() >= row + SynthImprint::harmonicCount) {
+      std::copy_n(imprint_->table.begin() + static_cast<std::ptrdiff_t>(row), SynthImprint::harmonicCount,
+                  voice.imprintHarmonics.begin());
+      voice.imprintCount = SynthImprint::harmonicCount;
+    } else {
+      voice.imprintCount = 0;
+    }
   }
   retire(std::move(previous));
 }
@@ -688,6 +713,7 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
           answer->controllers[index] = &source.controllers;
           answer->automation[index] = &source.automation;
           answer->contentEnd[index] = source.contentEndBeat;
+          answer->writing[index] = source.recording || source.queued;
         }
         answer->bpm = studio.bpm;
         answer->bars = studio.bars;
@@ -699,6 +725,19 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
     case Kind::growNotes:
       if (track && track->notes && (track->recording || track->queued))
         for (auto& page : edit->pages) track->notes->adoptPage(page);
+      break;
+    case Kind::trackNotes:
+      // Playing, a track's cursor points into its store; a take writes it.
+      if (track && !studio.playing && !track->recording && !track->queued) {
+        std::swap(track->notes, edit->notes);
+        track->contentEndBeat = edit->contentEnd;
+        track->noteCursor = 0;
+        ++track->revision;
+        edit->accepted = true;
+      }
+      break;
+    case Kind::trackQuantization:
+      if (track) track->quantization = edit->quantization;
       break;
   }
   retire(std::move(edit));

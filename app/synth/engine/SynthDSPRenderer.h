@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/platform/audio/SynthMIDIMessage.h"
+#include "app/synth/dsp/SynthImprint.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
 #include "app/synth/engine/SynthNoteGenerator.h"
 #include "app/synth/SynthPerformance.h"
@@ -72,6 +73,11 @@ struct SynthPerformanceInstall final : SynthRenderObject {
 struct SynthImprintInstall final : SynthRenderObject {
   std::vector<double> table;
   double mix = 0;
+
+  // The table of an imprint (none, or no bands: an empty table) with the
+  // formant clamped to -24...24 (not a number: -24); the mix as given.
+  static std::unique_ptr<SynthImprintInstall> make(const std::optional<SynthImprint>& imprint, double mix,
+                                                   double formant);
 };
 
 struct SynthDelayLines final : SynthRenderObject {
@@ -103,7 +109,9 @@ struct SynthStudioEdit final : SynthRenderObject {
     adopt,
     collect,
     snapshot,
-    growNotes
+    growNotes,
+    trackNotes,
+    trackQuantization
   };
   Kind kind = Kind::collect;
   int track = 0;
@@ -139,6 +147,11 @@ struct SynthStudioEdit final : SynthRenderObject {
   // growNotes: pages for a recording track's store; those it did not take
   // come back.
   std::vector<std::unique_ptr<SynthNoteStorage::Page>> pages;
+  // trackNotes: the store a stopped track takes whole, and its content end;
+  // the one it held comes back. trackQuantization: the setting.
+  std::shared_ptr<SynthNoteStorage> notes;
+  double contentEnd = 0;
+  SynthQuantization quantization;
   // collect: what the studio let go of in callbacks.
   std::vector<std::shared_ptr<SynthNoteStorage>> retiredNotes;
   std::vector<std::shared_ptr<SynthLoopAudio>> retiredAudio;
@@ -153,6 +166,8 @@ struct SynthStudioEdit final : SynthRenderObject {
     std::array<const std::vector<SynthMIDIControllerEvent>*, SynthTrackStudio::trackCount> controllers{};
     std::array<const std::vector<SynthEffectAutomation>*, SynthTrackStudio::trackCount> automation{};
     std::array<double, SynthTrackStudio::trackCount> contentEnd{};
+    // A take writes into the track's store: nothing else may read it.
+    std::array<bool, SynthTrackStudio::trackCount> writing{};
     std::int64_t bpm = 120;
     std::int64_t bars = 4;
     bool songMode = false;
@@ -270,6 +285,8 @@ class SynthDSPRenderer {
   const SynthNoteGenerator* noteGenerator() const { return sound_->noteGenerator.get(); }
   std::span<const SynthPedalDSP> effects() const { return sound_->effects; }
   std::span<const SynthVoice> voices() const { return voices_; }
+  // The installed imprint; none without one.
+  const SynthImprintInstall* imprint() const { return imprint_.get(); }
   bool acceptsInput() const { return acceptsInput_; }
   bool isSustaining(std::uint8_t key) const { return sustain_[key]; }
   double pitchBend(std::uint8_t key) const { return pitchBend_[key]; }

@@ -43,6 +43,8 @@ std::expected<void, QString> renderedMix(const SynthStudioSnapshot& snapshot, co
   SynthTrackStudio& studio = renderer->studio();
   restoreSynthStudio(studio, snapshot);
   const SynthStudioDocument& document = snapshot.document;
+  if (document.imprintEnabled && document.imprint)
+    renderer->install(SynthImprintInstall::make(document.imprint, document.imprintBlend, document.imprintFormant));
   double length = static_cast<double>(studio.bars * 4);
   if (document.songMode.value_or(false))
     for (const auto& track : document.tracks) length = std::max(length, track.lengthBeats.value_or(0));
@@ -137,6 +139,48 @@ std::expected<void, QString> directMix(const SynthStudioSnapshot& snapshot, cons
 }
 
 }  // namespace
+
+std::expected<SynthImprint, QString> captureSynthTrackImprint(const SynthStudioSnapshot& snapshot, int track) {
+  const QString noTone = QStringLiteral("No audible tone found. Record a louder phrase and try again.");
+  if (track < 0 || track >= SynthTrackStudio::trackCount) return std::unexpected(noTone);
+  const auto index = static_cast<std::size_t>(track);
+  auto analysed = [&](std::span<const float> samples) -> std::expected<SynthImprint, QString> {
+    auto imprint = SynthImprint::capture(samples);
+    if (!imprint) return std::unexpected(noTone);
+    return *imprint;
+  };
+  if (snapshot.audio[index]) return analysed(snapshot.audio[index]->samples());
+  const auto& notes = snapshot.notes[index];
+  if (!notes || notes->count() == 0) return std::unexpected(noTone);
+  auto renderer = std::make_unique<SynthDSPRenderer>();
+  renderer->setAcceptsInput(true, std::make_unique<SynthDelayLines>());
+  SynthTrackStudio& studio = renderer->studio();
+  restoreSynthStudio(studio, snapshot);
+  // Only this track sounds, through its own effects.
+  for (std::size_t other = 0; other < studio.tracks.size(); ++other) {
+    studio.tracks[other].muted = false;
+    studio.tracks[other].solo = other == index;
+  }
+  studio.songMode = true;
+  studio.seek(notes->note(0).beat);
+  studio.togglePlayback();
+  SynthLoopAudio audio(synthMixTailFrames);
+  std::vector<float> left(blockFrames);
+  std::vector<float> right(blockFrames);
+  const auto samples = audio.samples();
+  for (std::int64_t done = 0; done < audio.frames();) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(audio.frames() - done, blockFrames));
+    renderer->process(left.data(), right.data(), count, 48'000);
+    for (auto& object : renderer->retired()) object.reset();
+    renderer->clearRetired();
+    for (std::size_t frame = 0; frame < count; ++frame) {
+      samples[static_cast<std::size_t>(2 * done) + 2 * frame] = left[frame];
+      samples[static_cast<std::size_t>(2 * done) + 2 * frame + 1] = right[frame];
+    }
+    done += static_cast<std::int64_t>(count);
+  }
+  return analysed(audio.samples());
+}
 
 std::int64_t synthRenderedMixFrames(const SynthStudioDocument& document) {
   double length = static_cast<double>(SynthTrackStudio::clampedBars(document.bars) * 4);

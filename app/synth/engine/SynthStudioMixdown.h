@@ -15,6 +15,7 @@
 #include <expected>
 #include <filesystem>
 
+#include "app/synth/dsp/SynthImprint.h"
 #include "app/synth/studio/SynthStudioSession.h"
 
 namespace Orvanta {
@@ -26,7 +27,13 @@ inline constexpr std::int64_t synthMixTailFrames = 384'000;
 // The frames the rendered path writes for the snapshot.
 std::int64_t synthRenderedMixFrames(const SynthStudioDocument& document);
 
-// `cancelled` is polled between blocks of the rendered path.
+// An imprint of track 0...3: from its loop audio, else from its notes
+// played alone for eight seconds by a renderer of its own. Fails for a
+// track with neither and for a silent sound.
+std::expected<SynthImprint, QString> captureSynthTrackImprint(const SynthStudioSnapshot& snapshot, int track);
+
+// `cancelled` is polled between blocks of the rendered path; the session's
+// imprint, when on, colours the rendered mix.
 std::expected<void, QString> exportSynthStudioMix(const SynthStudioSnapshot& snapshot,
                                                   const std::filesystem::path& destination,
                                                   const std::atomic<bool>* cancelled = nullptr);

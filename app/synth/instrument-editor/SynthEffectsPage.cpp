@@ -32,20 +32,6 @@ namespace {
 constexpr int maximumUnits = 4;
 
 // A unit's card: its row and, when open, its editor on a faint rounded fill.
-class EffectCard : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.03));
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
-  }
-};
-
 QSlider* unitSlider(QWidget* parent, const QString& accessibleName) {
   auto* slider = new QSlider(Qt::Horizontal, parent);
   slider->setRange(0, SynthEffectUnitEditor::sliderSteps);
@@ -60,7 +46,17 @@ void showSliderValue(QSlider* slider, double value) {
 
 double sliderValue(int step) { return double(step) / SynthEffectUnitEditor::sliderSteps; }
 
-QToolButton* symbolButton(QWidget* parent, const char* symbol, const QString& accessibleName) {
+}  // namespace
+
+void SynthEffectCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.03));
+  painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
   button->setIcon(symbolIcon(QString::fromLatin1(symbol), parent->palette().color(QPalette::WindowText)));
@@ -68,8 +64,6 @@ QToolButton* symbolButton(QWidget* parent, const char* symbol, const QString& ac
   button->setToolTip(accessibleName);
   return button;
 }
-
-}  // namespace
 
 void editSynthEffect(SynthInstrumentDesigner& designer, const QUuid& id,
                      const std::function<void(SynthPedalSettings&)>& change) {
@@ -265,16 +259,16 @@ void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain
   }
   cards_.clear();
   for (const auto& unit : chain) {
-    auto* card = new EffectCard(this);
+    auto* card = new SynthEffectCard(this);
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(8, 8, 8, 8);
     cardColumn->setSpacing(6);
     auto* row = new QHBoxLayout;
     auto* toggle = new QCheckBox(displayName(unit.kind), card);
-    auto* edit = symbolButton(card, "slider.horizontal.3", tr("Edit effect"));
-    auto* up = symbolButton(card, "arrow.up", tr("Move effect up"));
-    auto* down = symbolButton(card, "arrow.down", tr("Move effect down"));
-    auto* remove = symbolButton(card, "xmark", tr("Remove effect"));
+    auto* edit = synthSymbolButton(card, "slider.horizontal.3", tr("Edit effect"));
+    auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
+    auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));
+    auto* remove = synthSymbolButton(card, "xmark", tr("Remove effect"));
     const QUuid id = unit.id;
     connect(toggle, &QCheckBox::toggled, this,
             [this, id](bool on) { editSynthEffect(designer_, id, [on](SynthPedalSettings& u) { u.bypassed = !on; }); });

@@ -33,6 +33,18 @@ class SynthEffectVisualization;
 class SynthInstrumentDesigner;
 class SynthesizerService;
 
+// The rounded, faintly filled card of one effect unit.
+class SynthEffectCard : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// An icon button of a system symbol tinted with the parent's text colour.
+QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName);
+
 // Changes the first unit of the design's chain with `id`; none: nothing.
 void editSynthEffect(SynthInstrumentDesigner& designer, const QUuid& id,
                      const std::function<void(SynthPedalSettings&)>& change);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
@@ -25,6 +26,7 @@
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/service/SynthAudioEngine.h"
 #include "app/synth/studio/SynthStudioControlling.h"
+#include "app/synth/studio/SynthMIDIOverview.h"
 #include "app/synth/studio/SynthStudioSession.h"
 
 namespace Orvanta {
@@ -151,6 +153,72 @@ class SynthesizerService final : public QObject,
   void setExpandedSurface(const QString& id, bool visible);
   // "Drum Kit" for the drum kit, else the instrument's name.
   QString soundTitle() const;
+  // A track's quantization as the main thread last set it.
+  SynthQuantization quantization(int track) const;
+  // The selected track's; refused while busy or for a strength that is
+  // not finite.
+  void setQuantization(const SynthQuantization& quantization);
+  // The selected track's drum kit seed: 0 (reset) or the next, wrapping
+  // past 4294967295 to 1. Refused while busy or a track records.
+  void generateDrumKit(bool reset);
+
+  // The selected track's effect chain (at most four units). Adding, moving
+  // and removing are refused while busy or while a track records or waits;
+  // an update finds its unit by id.
+  void addStudioPedal(SynthPedalKind kind);
+  void updateStudioPedal(const SynthPedalSettings& pedal);
+  void moveStudioPedal(const QUuid& id, int by);
+  void removeStudioPedal(const QUuid& id);
+
+  // The imprint: the tone colour captured from a track, laid over every
+  // melodic note. Each setter notifies a change and then, changed or not,
+  // hands the settings to the renderer.
+  const std::optional<SynthImprint>& capturedImprint() const { return capturedImprint_; }
+  // Stored only; reaches the renderer with the next setting.
+  void setCapturedImprint(std::optional<SynthImprint> imprint);
+  bool imprintEnabled() const { return imprintEnabled_; }
+  void setImprintEnabled(bool enabled);
+  // Stored as given; the renderer clamps (0...1, -24...24).
+  double imprintBlend() const { return imprintBlend_; }
+  void setImprintBlend(double blend);
+  double imprintFormant() const { return imprintFormant_; }
+  void setImprintFormant(double formant);
+  void applyImprintToRenderer();
+  // Analyses the selected track on a worker; the outcome lands in
+  // studioMessage().
+  QCoro::Task<void> captureImprint();
+
+  // The piano roll's window over the selected track: the bars shown, the
+  // notes in them (at most 512) or, for a fuller window, the overview
+  // built on a worker. editorChanged() follows every change.
+  static constexpr int maximumEditorBars = 250'000'000;
+  static constexpr std::size_t editorNoteLimit = 512;
+  // The first bar of the page of `visibleBars` bars holding the beat; none
+  // for a beat that is not finite and at least 0.
+  static std::optional<int> editorPageStart(double beat, int visibleBars);
+  int editorStartBar() const { return editorStartBar_; }
+  // Clamped; a changed bar reloads the window.
+  void setEditorStartBar(int bar);
+  int editorVisibleBars() const { return editorVisibleBars_; }
+  bool editorFitsSong() const { return editorFitsSong_; }
+  bool editorFollowsPlayback() const { return editorFollowsPlayback_; }
+  // True also follows at once.
+  void setEditorFollowsPlayback(bool follows);
+  const std::vector<SynthTrackNote>& editorNotes() const { return editorNotes_; }
+  const std::vector<SynthMIDIOverviewColumn>& editorOverview() const { return editorOverview_; }
+  bool editorOverviewBuilding() const { return editorOverviewBuilding_; }
+  std::uint64_t editorRevision() const { return editorRevision_; }
+  // Doubles (out) or halves the bars around the playhead while following
+  // playback, else around the window's centre.
+  void zoomEditor(bool out);
+  void fitEditorToSong();
+  // Pages to the playhead while shown, following and playing.
+  void followPlayback();
+  void refreshEditorNotes();
+  // Adds (id 0 or unknown), replaces and/or removes notes of the selected
+  // track on a worker; the new store is installed whole. Refused silently
+  // while busy, playing or recording, or for a note out of range.
+  void updateEditorNote(std::optional<SynthTrackNote> note, std::optional<std::uint32_t> removing);
 
   // SynthStudioControlling: the assistant's studio commands.
   SynthStudioControlling* studioControl() override { return this; }
@@ -220,6 +288,8 @@ class SynthesizerService final : public QObject,
   void studioMessageChanged();
   void studioBusyChanged();
   void selectedTrackChanged();
+  void editorChanged();
+  void imprintChanged();
 
  private:
   // SynthDesignerHost.
@@ -270,6 +340,11 @@ class SynthesizerService final : public QObject,
   void growRecordingStores(const SynthStudioReadout& readout);
   // The live studio as one value; none when the renderer did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> studioSnapshot();
+  // Busy, then the snapshot; none (not busy, `failure` shown) when the
+  // studio did not answer.
+  QCoro::Task<std::optional<SynthStudioSnapshot>> busySnapshot(QString failure);
+  // The studio's answer to a snapshot request; none when it did not answer.
+  QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer();
   void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection);
   // The tracks' settings as the main thread holds them now, written into
   // every track document but `except`'s.
@@ -280,6 +355,11 @@ class SynthesizerService final : public QObject,
                                                   std::optional<int> except);
   // Until the readout shows `playing` (or an audio error), at most 2 s.
   QCoro::Task<void> awaitStudioPlaying(bool playing);
+  QCoro::Task<void> loadEditorWindow(std::uint64_t request);
+  QCoro::Task<void> editNotes(std::optional<SynthTrackNote> note, std::optional<std::uint32_t> removing);
+  void setEditorVisibleBars(int bars);
+  // The window is reloaded when the selected track's store changes.
+  void watchEditorTrack(const SynthStudioReadout& readout);
 
   UserDefaults& defaults_;
   const bool persistsSettings_;
@@ -339,6 +419,25 @@ class SynthesizerService final : public QObject,
   SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
   std::set<QString> expandedSurfaces_;
   int collectTick_ = 0;
+
+  std::optional<SynthImprint> capturedImprint_;
+  bool imprintEnabled_ = false;
+  double imprintBlend_ = 1.0;
+  double imprintFormant_ = 0;
+
+  int editorStartBar_ = 1;
+  int editorVisibleBars_ = 4;
+  bool editorFitsSong_ = false;
+  bool editorFollowsPlayback_ = true;
+  std::vector<SynthTrackNote> editorNotes_;
+  std::vector<SynthMIDIOverviewColumn> editorOverview_;
+  bool editorOverviewBuilding_ = false;
+  std::uint64_t editorRevision_ = 0;
+  // The latest window request; older answers are dropped.
+  std::uint64_t editorRequest_ = 0;
+  std::shared_ptr<std::atomic<bool>> editorOverviewCancel_;
+  // The selected track and store revision the window was loaded from.
+  std::tuple<int, std::uint64_t, bool> editorSource_{-1, 0, false};
 };
 
 }  // namespace Orvanta

@@ -142,6 +142,8 @@ void SynthesizerService::selectInstrument(int track, const QString& instrumentID
 }
 
 void SynthesizerService::toggleStudioPlayback() {
+  // A note edit or a capture under way would find the studio moved.
+  if (studioBusy_) return;
   if (!studioStatus_.playing) startIfActive();
   if (audioError_) return;
   postStudio(SynthStudioEdit::make(Edit::togglePlayback));
@@ -264,6 +266,7 @@ void SynthesizerService::refreshStatus() {
     collectTick_ = 0;
     postStudio(SynthStudioEdit::make(Edit::collect));
   }
+  watchEditorTrack(readout);
   SynthStudioStatus status;
   for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
     const auto& row = readout.tracks[index];
@@ -324,6 +327,8 @@ void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
   expandedFeaturesActive_ = active;
   if (!active) designer_.abortSampleCapture();
   emit expandedFeaturesActiveChanged();
+  // Without an expanded view no note data is kept.
+  if (!active) refreshEditorNotes();
   if (isActive_) startMeterTimer();
 }
 
@@ -332,7 +337,7 @@ QString SynthesizerService::proposedMixName() const {
   return studioStatus_.songMode && seconds > 10'000 ? QStringLiteral("Synth Mix.caf") : QStringLiteral("Synth Mix.wav");
 }
 
-QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapshot() {
+QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService::studioAnswer() {
   QPointer<SynthesizerService> self(this);
   auto edit = SynthStudioEdit::make(Edit::snapshot);
   auto answer = std::make_shared<SynthStudioEdit::SnapshotAnswer>();
@@ -342,9 +347,17 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   for (int wait = 0; !answer->answered.load(std::memory_order_acquire) && wait < 400; ++wait) {
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
     co_await pause;
-    if (!self) co_return std::nullopt;
+    if (!self) co_return std::shared_ptr<SynthStudioEdit::SnapshotAnswer>{};
   }
-  if (!answer->answered.load(std::memory_order_acquire)) co_return std::nullopt;
+  if (!answer->answered.load(std::memory_order_acquire)) co_return std::shared_ptr<SynthStudioEdit::SnapshotAnswer>{};
+  co_return answer;
+}
+
+QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapshot() {
+  QPointer<SynthesizerService> self(this);
+  auto asking = studioAnswer();
+  const auto answer = co_await asking;
+  if (!self || !answer) co_return std::nullopt;
   SynthStudioSnapshot snapshot;
   SynthStudioDocument& document = snapshot.document;
   document.bpm = answer->bpm;
@@ -352,6 +365,11 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.songMode = answer->songMode;
   document.selectedTrack = selectedTrack_;
   document.version = answer->midiEnabled ? SynthStudioDocument::currentVersion : 1;
+  // As the renderer has them, so that the package reads back.
+  document.imprint = capturedImprint_;
+  document.imprintEnabled = imprintEnabled_;
+  document.imprintBlend = std::isnan(imprintBlend_) ? 0 : std::clamp(imprintBlend_, 0.0, 1.0);
+  document.imprintFormant = std::isnan(imprintFormant_) ? -24 : std::clamp(imprintFormant_, -24.0, 24.0);
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
     // The lists stay as they are while the studio is busy and nothing
     // records: the copies are taken before anything may change them.
@@ -395,6 +413,13 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   }
   trackInput_ = fresh->midiEnabled;
   pressedPreviewNotes_.clear();
+  const SynthStudioDocument& document = snapshot.document;
+  capturedImprint_ = document.imprint;
+  imprintEnabled_ = document.imprintEnabled;
+  imprintBlend_ = document.imprintBlend;
+  imprintFormant_ = document.imprintFormant;
+  emit imprintChanged();
+  applyImprintToRenderer();
   auto edit = SynthStudioEdit::make(Edit::adopt);
   edit->studio = std::move(fresh);
   postStudio(std::move(edit));
@@ -408,18 +433,24 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   refreshStatus();
 }
 
-QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location, bool exportingMix) {
-  if (studioBusy_ || studioRecordsOrWaits()) co_return;
+QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::busySnapshot(QString failure) {
   QPointer<SynthesizerService> self(this);
   setStudioBusy(true);
   auto taking = studioSnapshot();
   auto snapshot = co_await taking;
-  if (!self) co_return;
-  if (!snapshot) {
+  if (self && !snapshot) {
     setStudioBusy(false);
-    setStudioMessage(tr("The studio did not answer; nothing was saved."));
-    co_return;
+    setStudioMessage(failure);
   }
+  co_return snapshot;
+}
+
+QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location, bool exportingMix) {
+  if (studioBusy_ || studioRecordsOrWaits()) co_return;
+  QPointer<SynthesizerService> self(this);
+  auto taking = busySnapshot(tr("The studio did not answer; nothing was saved."));
+  auto snapshot = co_await taking;
+  if (!self || !snapshot) co_return;
   ThreadPoolWork<std::expected<void, QString>> writing{[snapshot = std::move(*snapshot), location, exportingMix] {
     return exportingMix ? exportSynthStudioMix(snapshot, location) : writeSynthStudioPackage(snapshot, location);
   }};

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +24,9 @@
 #include <algorithm>
 
 #include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/SynthPianoRoll.h"
+#include "app/synth/views/SynthTrackEffectsPanel.h"
+#include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthViewStyle.h"
 
 namespace Orvanta {
@@ -43,10 +48,6 @@ bool anyContent(const SynthStudioStatus& status) {
   return std::ranges::any_of(status.tracks, &SynthTrackInfo::hasAudio);
 }
 
-bool recordingUnderWay(const SynthStudioStatus& status) {
-  return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
-}
-
 QString instrumentName(const QString& id) {
   if (id == drumKitID) return SynthTrackWorkspace::tr("Drum Kit");
   if (const auto instrument = fromRawValue<SynthInstrument>(id)) return displayName(*instrument);
@@ -63,6 +64,10 @@ QString stateText(const SynthTrackInfo& track) {
 
 }  // namespace
 
+bool synthStudioRecordsOrWaits(const SynthStudioStatus& status) {
+  return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
+}
+
 QString synthPlaybackTime(double beat, int bpm) {
   const auto seconds = static_cast<long long>(beat * 60.0 / std::max(bpm, 1));
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
@@ -70,7 +75,7 @@ QString synthPlaybackTime(double beat, int bpm) {
 
 QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack) {
   const auto selected = static_cast<std::size_t>(selectedTrack);
-  if (recordingUnderWay(status)) return SynthTrackWorkspace::tr("Playing and recording. Press Stop when you're finished.");
+  if (synthStudioRecordsOrWaits(status)) return SynthTrackWorkspace::tr("Playing and recording. Press Stop when you're finished.");
   if (selected < status.tracks.size() && status.tracks[selected].hasAudio)
     return SynthTrackWorkspace::tr("Select an empty track to record another part, or edit this track below.");
   if (status.songMode) return SynthTrackWorkspace::tr("Choose a sound, press Record, then play. Press Stop to finish.");
@@ -229,6 +234,86 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   levels->addStretch(1);
   column->addLayout(levels);
 
+  kitRow_ = new QWidget(this);
+  auto* kit = new QHBoxLayout(kitRow_);
+  kit->setContentsMargins(0, 0, 0, 0);
+  generateKit_ = new QPushButton(tr("Generate Kit"), kitRow_);
+  generateKit_->setObjectName(QStringLiteral("synthStudioGenerateKit"));
+  connect(generateKit_, &QPushButton::clicked, this, [this] { synthesizer_.generateDrumKit(false); });
+  resetKit_ = new QPushButton(tr("Reset Kit"), kitRow_);
+  resetKit_->setObjectName(QStringLiteral("synthStudioResetKit"));
+  connect(resetKit_, &QPushButton::clicked, this, [this] { synthesizer_.generateDrumKit(true); });
+  kit->addWidget(generateKit_);
+  kit->addWidget(resetKit_);
+  kit->addStretch(1);
+  column->addWidget(kitRow_);
+
+  auto* switcher = new QHBoxLayout;
+  switcher->setSpacing(0);
+  auto* panelGroup = new QButtonGroup(this);
+  for (const SynthTrackPanel panel : declaredCases<SynthTrackPanel>()) {
+    auto* button = new QPushButton(tr(rawValue(panel).data()), this);
+    button->setObjectName(QStringLiteral("synthTrackPanel") + rawValueString(panel));
+    button->setCheckable(true);
+    panelGroup->addButton(button);
+    connect(button, &QPushButton::clicked, this, [this, panel] { setPanel(panel); });
+    panelButtons_[static_cast<std::size_t>(panel)] = button;
+    switcher->addWidget(button);
+  }
+  switcher->addStretch(1);
+  column->addLayout(switcher);
+
+  panels_ = new QStackedWidget(this);
+  auto* notesPage = new QWidget(panels_);
+  auto* notes = new QVBoxLayout(notesPage);
+  notes->setContentsMargins(0, 0, 0, 0);
+  notes->setSpacing(8);
+  audioOnly_ = new QLabel(tr("This audio recording has no editable MIDI notes."), notesPage);
+  notes->addWidget(audioOnly_);
+  quantizeRow_ = new QWidget(notesPage);
+  auto* quantizeRow = new QHBoxLayout(quantizeRow_);
+  quantizeRow->setContentsMargins(0, 0, 0, 0);
+  quantizeRow->setSpacing(10);
+  quantize_ = new QCheckBox(tr("Quantize"), quantizeRow_);
+  quantize_->setObjectName(QStringLiteral("synthStudioQuantize"));
+  connect(quantize_, &QCheckBox::toggled, this,
+          [this](bool on) { changeQuantization([on](SynthQuantization& q) { q.enabled = on; }); });
+  grid_ = new QComboBox(quantizeRow_);
+  grid_->setAccessibleName(tr("Grid"));
+  grid_->setFixedWidth(100);
+  for (const SynthQuantizeGrid grid : synthQuantizeGrids)
+    grid_->addItem(tr(synthGridLabel(grid)), static_cast<int>(grid));
+  connect(grid_, &QComboBox::activated, this, [this](int index) {
+    const auto grid = static_cast<SynthQuantizeGrid>(grid_->itemData(index).toInt());
+    changeQuantization([grid](SynthQuantization& q) { q.grid = grid; });
+  });
+  strengthTitle_ = new QLabel(tr("Strength"), quantizeRow_);
+  strength_ = new QSlider(Qt::Horizontal, quantizeRow_);
+  strength_->setRange(0, 1000);
+  strength_->setMaximumWidth(130);
+  strength_->setAccessibleName(tr("Quantization strength"));
+  connect(strength_, &QSlider::valueChanged, this, [this](int value) {
+    changeQuantization([value](SynthQuantization& q) { q.strength = value / 1000.0; });
+  });
+  strengthText_ = new QLabel(quantizeRow_);
+  keepTiming_ = new QLabel(tr("Keep the timing you played."), quantizeRow_);
+  quantizeRow->addWidget(quantize_);
+  quantizeRow->addWidget(grid_);
+  quantizeRow->addWidget(strengthTitle_);
+  quantizeRow->addWidget(strength_);
+  quantizeRow->addWidget(strengthText_);
+  quantizeRow->addWidget(keepTiming_);
+  quantizeRow->addStretch(1);
+  notes->addWidget(quantizeRow_);
+  roll_ = new SynthPianoRoll(synthesizer_, notesPage);
+  notes->addWidget(roll_);
+  panels_->addWidget(notesPage);
+  effects_ = new SynthTrackEffectsPanel(synthesizer_, panels_);
+  panels_->addWidget(effects_);
+  sampler_ = new SynthTrackSamplerPanel(synthesizer_, panels_);
+  panels_->addWidget(sampler_);
+  column->addWidget(panels_);
+
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("synthStudioMessage"));
   message_->setWordWrap(true);
@@ -253,6 +338,8 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
                       &SynthesizerService::selectedTrackChanged, &SynthesizerService::soundChanged})
     connect(&synthesizer_, signal, this, &SynthTrackWorkspace::refresh);
   connect(&synthesizer_, &SynthesizerService::studioMessageChanged, this, &SynthTrackWorkspace::refreshMessage);
+  connect(&synthesizer_, &SynthesizerService::editorChanged, this, &SynthTrackWorkspace::refreshNotesPanel);
+  setPanel(SynthTrackPanel::notes);
   refresh();
   refreshMessage();
 }
@@ -274,7 +361,7 @@ void SynthTrackWorkspace::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<void> SynthTrackWorkspace::saveSession() {
-  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  if (synthesizer_.studioBusy() || synthStudioRecordsOrWaits(synthesizer_.studioStatus())) co_return;
   QPointer<SynthTrackWorkspace> self(this);
   auto choosing = saveChooser_(QStringLiteral("Synth Session.kestloop"));
   const auto chosen = co_await choosing;
@@ -284,7 +371,7 @@ QCoro::Task<void> SynthTrackWorkspace::saveSession() {
 }
 
 QCoro::Task<void> SynthTrackWorkspace::openSession() {
-  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  if (synthesizer_.studioBusy() || synthStudioRecordsOrWaits(synthesizer_.studioStatus())) co_return;
   QPointer<SynthTrackWorkspace> self(this);
   auto choosing = openChooser_(QString());
   const auto chosen = co_await choosing;
@@ -294,7 +381,7 @@ QCoro::Task<void> SynthTrackWorkspace::openSession() {
 }
 
 QCoro::Task<void> SynthTrackWorkspace::exportMix() {
-  if (synthesizer_.studioBusy() || recordingUnderWay(synthesizer_.studioStatus())) co_return;
+  if (synthesizer_.studioBusy() || synthStudioRecordsOrWaits(synthesizer_.studioStatus())) co_return;
   QPointer<SynthTrackWorkspace> self(this);
   auto choosing = exportChooser_(synthesizer_.proposedMixName());
   const auto chosen = co_await choosing;
@@ -306,7 +393,7 @@ QCoro::Task<void> SynthTrackWorkspace::exportMix() {
 void SynthTrackWorkspace::refresh() {
   const SynthStudioStatus& status = synthesizer_.studioStatus();
   const bool busy = synthesizer_.studioBusy();
-  const bool recording = recordingUnderWay(status);
+  const bool recording = synthStudioRecordsOrWaits(status);
   const bool content = anyContent(status);
   const int selected = synthesizer_.selectedTrack();
   const auto selectedIndex = static_cast<std::size_t>(selected);
@@ -367,7 +454,47 @@ void SynthTrackWorkspace::refresh() {
     volume_->setValue(static_cast<int>(std::lround(track.gain * 1000)));
     mute_->setChecked(track.muted);
     solo_->setChecked(track.solo);
+    kitRow_->setVisible(track.instrumentID == drumKitID);
+    generateKit_->setEnabled(!recording && !busy);
+    resetKit_->setEnabled(!recording && !busy);
   }
+  refreshNotesPanel();
+}
+
+void SynthTrackWorkspace::setPanel(SynthTrackPanel panel) {
+  panel_ = panel;
+  panelButtons_[static_cast<std::size_t>(panel)]->setChecked(true);
+  const int page = static_cast<int>(panel);
+  if (page < panels_->count()) panels_->setCurrentIndex(page);
+}
+
+void SynthTrackWorkspace::changeQuantization(const std::function<void(SynthQuantization&)>& change) {
+  SynthQuantization quantization = synthesizer_.quantization(synthesizer_.selectedTrack());
+  change(quantization);
+  synthesizer_.setQuantization(quantization);
+  refreshNotesPanel();
+}
+
+void SynthTrackWorkspace::refreshNotesPanel() {
+  const SynthStudioStatus& status = synthesizer_.studioStatus();
+  const auto selected = static_cast<std::size_t>(synthesizer_.selectedTrack());
+  const bool audioOnly =
+      selected < status.tracks.size() && status.tracks[selected].hasAudio && status.tracks[selected].noteCount == 0;
+  audioOnly_->setVisible(audioOnly);
+  quantizeRow_->setVisible(!audioOnly);
+  roll_->setVisible(!audioOnly);
+  const SynthQuantization quantization = synthesizer_.quantization(synthesizer_.selectedTrack());
+  const QSignalBlocker toggle(quantize_);
+  const QSignalBlocker grid(grid_);
+  const QSignalBlocker strength(strength_);
+  quantize_->setChecked(quantization.enabled);
+  grid_->setCurrentIndex(std::max(0, grid_->findData(static_cast<int>(quantization.grid))));
+  strength_->setValue(static_cast<int>(std::lround(quantization.strength * 1000)));
+  strengthText_->setText(QStringLiteral("%1%").arg(static_cast<long long>(quantization.strength * 100)));
+  for (QWidget* shown : std::initializer_list<QWidget*>{grid_, strengthTitle_, strength_, strengthText_})
+    shown->setVisible(quantization.enabled);
+  keepTiming_->setVisible(!quantization.enabled);
+  quantizeRow_->setEnabled(!synthesizer_.studioBusy());
 }
 
 void SynthTrackWorkspace::refreshMessage() {

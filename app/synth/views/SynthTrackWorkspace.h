@@ -17,19 +17,35 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/platform/RawValueEnum.h"
+#include "app/synth/studio/SynthQuantization.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QStackedWidget;
 class QToolButton;
 
 namespace Orvanta {
 
 class SynthesizerService;
+class SynthPianoRoll;
+class SynthTrackEffectsPanel;
+class SynthTrackSamplerPanel;
 struct SynthStudioStatus;
 
+// The workspace's editors of the selected track.
+enum class SynthTrackPanel { notes, effects, sampler };
+template <>
+struct RawValues<SynthTrackPanel> {
+  static constexpr std::array<std::string_view, 3> values{"Notes", "Effects", "Sampler"};
+};
+
+// Some track records or waits for the loop's start to.
+bool synthStudioRecordsOrWaits(const SynthStudioStatus& status);
 // "%d:%02d" of the playback position.
 QString synthPlaybackTime(double beat, int bpm);
 // The hint under the transport.
@@ -53,6 +69,18 @@ class SynthTrackWorkspace : public QWidget {
   QComboBox* instrumentPicker() const { return instrument_; }
   QLabel* messageLine() const { return message_; }
   QLabel* timeLabel() const { return time_; }
+  SynthTrackPanel panel() const { return panel_; }
+  void setPanel(SynthTrackPanel panel);
+  QPushButton* panelButton(SynthTrackPanel panel) const { return panelButtons_[static_cast<std::size_t>(panel)]; }
+  SynthPianoRoll* pianoRoll() const { return roll_; }
+  SynthTrackEffectsPanel* effectsPanel() const { return effects_; }
+  SynthTrackSamplerPanel* samplerPanel() const { return sampler_; }
+  QCheckBox* quantizeToggle() const { return quantize_; }
+  QComboBox* gridPicker() const { return grid_; }
+  QSlider* strengthSlider() const { return strength_; }
+  QLabel* strengthLabel() const { return strengthText_; }
+  QPushButton* generateKitButton() const { return generateKit_; }
+  QPushButton* resetKitButton() const { return resetKit_; }
 
   QCoro::Task<void> saveSession();
   QCoro::Task<void> openSession();
@@ -64,6 +92,8 @@ class SynthTrackWorkspace : public QWidget {
  private:
   void refresh();
   void refreshMessage();
+  void refreshNotesPanel();
+  void changeQuantization(const std::function<void(SynthQuantization&)>& change);
 
   SynthesizerService& synthesizer_;
   Chooser saveChooser_;
@@ -84,6 +114,23 @@ class SynthTrackWorkspace : public QWidget {
   QSlider* volume_;
   QCheckBox* mute_;
   QCheckBox* solo_;
+  QWidget* kitRow_;
+  QPushButton* generateKit_;
+  QPushButton* resetKit_;
+  SynthTrackPanel panel_ = SynthTrackPanel::notes;
+  std::array<QPushButton*, 3> panelButtons_{};
+  QStackedWidget* panels_;
+  QLabel* audioOnly_;
+  QWidget* quantizeRow_;
+  QCheckBox* quantize_;
+  QComboBox* grid_;
+  QLabel* strengthTitle_;
+  QSlider* strength_;
+  QLabel* strengthText_;
+  QLabel* keepTiming_;
+  SynthPianoRoll* roll_;
+  SynthTrackEffectsPanel* effects_;
+  SynthTrackSamplerPanel* sampler_;
   QLabel* message_;
 };
 

@@ -159,6 +159,17 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::install(std::move(drums)));
     }
     if (round % 17 == 0) engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+    if (round % 19 == 0) {
+      // A piano-roll edit's new store and a quantize change.
+      auto notes = SynthStudioEdit::make(SynthStudioEdit::Kind::trackNotes, round % 4);
+      notes->notes = std::make_shared<SynthNoteStorage>(
+          std::vector<SynthTrackNote>{{0.5, 1, 1, 9, static_cast<std::uint8_t>(50 + round % 20), 90, 0, 0}});
+      notes->contentEnd = 1.5;
+      engine.post(SynthRendererCommand::install(std::move(notes)));
+      auto quantize = SynthStudioEdit::make(SynthStudioEdit::Kind::trackQuantization, round % 4);
+      quantize->quantization = {round % 2 == 0, SynthQuantizeGrid::eighth, 0.5};
+      engine.post(SynthRendererCommand::install(std::move(quantize)));
+    }
     if (round % 23 == 0) {
       engine.post(SynthRendererCommand::acceptsInput(false, nullptr));
       engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 
@@ -12,6 +13,20 @@
 #include "app/synth/service/SynthesizerService.h"
 
 namespace OrvantaTest {
+
+using StudioOutcome = std::expected<void, QString>;
+
+inline QCoro::Task<void> keepOutcome(QCoro::Task<StudioOutcome> task, std::optional<StudioOutcome>* into) {
+  *into = co_await task;
+}
+
+// The outcome of a session operation, waited for.
+inline StudioOutcome finishedOutcome(QCoro::Task<StudioOutcome> task) {
+  std::optional<StudioOutcome> outcome;
+  auto waiting = keepOutcome(std::move(task), &outcome);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000));
+  return outcome.value_or(std::unexpected(QStringLiteral("timed out")));
+}
 
 class SynthServiceTest : public ::testing::Test {
  protected:

@@ -9,16 +9,8 @@ using namespace Orvanta;
 using OrvantaTest::SynthServiceTest;
 namespace fs = std::filesystem;
 
-using StudioOutcome = std::expected<void, QString>;
-
-QCoro::Task<void> keepOutcome(QCoro::Task<StudioOutcome> task, std::optional<StudioOutcome>* into) { *into = co_await task; }
-
-StudioOutcome finishedOutcome(QCoro::Task<StudioOutcome> task) {
-  std::optional<StudioOutcome> outcome;
-  auto waiting = keepOutcome(std::move(task), &outcome);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 30'000));
-  return outcome.value_or(std::unexpected(QStringLiteral("timed out")));
-}
+using OrvantaTest::StudioOutcome;
+using OrvantaTest::finishedOutcome;
 
 TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionComesBackAfterARestart) {
   QTemporaryDir folder;

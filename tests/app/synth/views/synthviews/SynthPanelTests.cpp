@@ -117,6 +117,11 @@ TEST_F(SynthPanelTest, TheComputerKeyboardPlaysAndEachReleaseEndsItsOwnNote) {
   EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z")));
   EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z"), true));
   EXPECT_EQ(synth->pressedPreviewNotes(), std::set<int>{60});
+  // A held key's repeated release ends nothing.
+  EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Z, QStringLiteral("z"), true));
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z"), true));
+  EXPECT_EQ(synth->pressedPreviewNotes(), std::set<int>{60});
+  EXPECT_FALSE(releasing(60));
   EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Z, QStringLiteral("z")));
   EXPECT_TRUE(synth->pressedPreviewNotes().empty());
   EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_C, QStringLiteral("C"), false, Qt::ShiftModifier));

@@ -1,0 +1,150 @@
+#include "app/synth/views/SynthTrackEffectsPanel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/SynthTrackWorkspace.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Kind = SynthPedalKind;
+
+struct KindSection {
+  const char* title;
+  std::vector<Kind> kinds;
+};
+
+const std::array<KindSection, 4>& kindSections() {
+  static const std::array<KindSection, 4> sections{{
+      {QT_TRANSLATE_NOOP("SynthTrackEffectsPanel", "Filters"),
+       {Kind::lowpass, Kind::highpass, Kind::bandpass, Kind::combResonator}},
+      {QT_TRANSLATE_NOOP("SynthTrackEffectsPanel", "Movement"),
+       {Kind::classicPhaser, Kind::stagePhaser, Kind::ringModulator, Kind::tremolo, Kind::chorus, Kind::flanger,
+        Kind::autoPan}},
+      {QT_TRANSLATE_NOOP("SynthTrackEffectsPanel", "Tone and dynamics"),
+       {Kind::distortion, Kind::wavefolder, Kind::sidechainCompressor, Kind::equalizer, Kind::bitcrusher}},
+      {QT_TRANSLATE_NOOP("SynthTrackEffectsPanel", "Time and texture"),
+       {Kind::analogDelay, Kind::tapeEcho, Kind::granulator, Kind::reverb}},
+  }};
+  return sections;
+}
+
+const std::vector<SynthPedalSettings>& selectedChain(const SynthesizerService& synthesizer) {
+  static const std::vector<SynthPedalSettings> none;
+  const auto& tracks = synthesizer.studioStatus().tracks;
+  const auto index = static_cast<std::size_t>(synthesizer.selectedTrack());
+  return index < tracks.size() ? tracks[index].pedals : none;
+}
+
+}  // namespace
+
+SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, QWidget* parent)
+    : QWidget(parent), synthesizer_(synthesizer) {
+  setObjectName(QStringLiteral("synthTrackEffects"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  title_ = new QLabel(this);
+  QFont bold = title_->font();
+  bold.setWeight(QFont::DemiBold);
+  title_->setFont(bold);
+  add_ = new QToolButton(this);
+  add_->setText(tr("Add effect"));
+  add_->setPopupMode(QToolButton::InstantPopup);
+  menu_ = new QMenu(add_);
+  for (const KindSection& section : kindSections()) {
+    menu_->addSection(tr(section.title));
+    for (const Kind kind : section.kinds)
+      menu_->addAction(displayName(kind), this, [this, kind] { synthesizer_.addStudioPedal(kind); });
+  }
+  add_->setMenu(menu_);
+  header->addWidget(title_);
+  header->addStretch(1);
+  header->addWidget(add_);
+  column->addLayout(header);
+  dry_ = new QLabel(tr("Dry signal. Add up to four effects; sound passes through from top to bottom."), this);
+  dry_->setWordWrap(true);
+  column->addWidget(dry_);
+  cardColumn_ = new QVBoxLayout;
+  cardColumn_->setSpacing(8);
+  column->addLayout(cardColumn_);
+  for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::selectedTrackChanged,
+                      &SynthesizerService::studioBusyChanged})
+    connect(&synthesizer_, signal, this, &SynthTrackEffectsPanel::refresh);
+  refresh();
+}
+
+void SynthTrackEffectsPanel::rebuildCards() {
+  for (auto& card : cards_) {
+    card.card->hide();
+    card.card->deleteLater();
+  }
+  cards_.clear();
+  for (const SynthPedalSettings& unit : selectedChain(synthesizer_)) {
+    auto* card = new SynthEffectCard(this);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(8, 8, 8, 8);
+    cardColumn->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    auto* toggle = new QCheckBox(displayName(unit.kind), card);
+    auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
+    auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));
+    auto* remove = synthSymbolButton(card, "xmark", tr("Remove effect"));
+    const QUuid id = unit.id;
+    connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {
+      const auto& chain = selectedChain(synthesizer_);
+      const auto found = std::ranges::find(chain, id, &SynthPedalSettings::id);
+      if (found == chain.end()) return;
+      SynthPedalSettings changed = *found;
+      changed.bypassed = !on;
+      synthesizer_.updateStudioPedal(changed);
+    });
+    connect(up, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, -1); });
+    connect(down, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, 1); });
+    connect(remove, &QToolButton::clicked, this, [this, id] { synthesizer_.removeStudioPedal(id); });
+    row->addWidget(toggle);
+    row->addStretch(1);
+    for (auto* button : {up, down, remove}) row->addWidget(button);
+    cardColumn->addLayout(row);
+    auto* editor = new SynthEffectUnitEditor(synthesizer_.soundDesigner(), unit, card);
+    cardColumn->addWidget(editor);
+    cardColumn_->addWidget(card);
+    cards_.push_back({id, card, up, down, remove, editor});
+  }
+}
+
+void SynthTrackEffectsPanel::refresh() {
+  const auto& chain = selectedChain(synthesizer_);
+  if (!std::ranges::equal(chain, cards_, {}, &SynthPedalSettings::id, &Card::id)) rebuildCards();
+  const bool guard = synthStudioRecordsOrWaits(synthesizer_.studioStatus());
+  title_->setText(tr("Track %1 effects").arg(synthesizer_.selectedTrack() + 1));
+  add_->setEnabled(chain.size() <= 3 && !guard);
+  dry_->setVisible(chain.empty());
+  for (std::size_t index = 0; index < cards_.size(); ++index) {
+    const SynthPedalSettings& unit = chain[index];
+    Card& card = cards_[index];
+    if (auto* toggle = card.card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const QSignalBlocker blocking(toggle);
+      toggle->setChecked(!unit.bypassed);
+    }
+    card.up->setEnabled(!guard && index > 0);
+    card.down->setEnabled(!guard && index + 1 < cards_.size());
+    card.remove->setEnabled(!guard);
+    card.editor->refresh(unit, true);
+  }
+}
+
+}  // namespace Orvanta

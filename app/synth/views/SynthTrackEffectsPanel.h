@@ -1,0 +1,57 @@
+#pragma once
+// The studio's Effects panel: the selected track's chain of at most four
+// units, each card always open (on toggle, move, remove, the unit's
+// drawing, knobs, modulation and sidechain), the grouped "Add effect" menu
+// and the text of a dry track. Add, move and remove are off while a track
+// records or waits. Cards are made again only when the chain's ids change;
+// values update in place.
+//
+// Owner: the studio workspace. Thread: main thread.
+#include <QUuid>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Orvanta {
+
+class SynthEffectUnitEditor;
+class SynthesizerService;
+
+class SynthTrackEffectsPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SynthTrackEffectsPanel(SynthesizerService& synthesizer, QWidget* parent = nullptr);
+  void refresh();
+
+  QToolButton* addButton() const { return add_; }
+  QMenu* addMenu() const { return menu_; }
+  QLabel* dryText() const { return dry_; }
+  QLabel* title() const { return title_; }
+  struct Card {
+    QUuid id;
+    QWidget* card;
+    QToolButton* up;
+    QToolButton* down;
+    QToolButton* remove;
+    SynthEffectUnitEditor* editor;
+  };
+  const std::vector<Card>& cards() const { return cards_; }
+
+ private:
+  void rebuildCards();
+
+  SynthesizerService& synthesizer_;
+  QLabel* title_;
+  QToolButton* add_;
+  QMenu* menu_;
+  QLabel* dry_;
+  QVBoxLayout* cardColumn_;
+  std::vector<Card> cards_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,295 @@
+// The piano roll's mapping and gestures, and the roll and the Notes panel
+// on a studio service (offscreen).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/SynthPianoRoll.h"
+#include "app/synth/views/SynthTrackEffectsPanel.h"
+#include "app/synth/views/SynthTrackSamplerPanel.h"
+#include "app/synth/views/SynthTrackWorkspace.h"
+#include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+SynthTrackNote note(double beat, double duration, std::uint32_t id, int pitch) {
+  return {beat, duration, id, 7, static_cast<std::uint8_t>(pitch), 90, 0, 0};
+}
+
+TEST(SynthPianoRollLayout, MapsBeatsAndPitchesToPoints) {
+  const SynthRollWindow window;  // bar 1, 4 bars, pitches 48...71, 500 x 168
+  EXPECT_DOUBLE_EQ(window.usable() / window.beats, 29.125);
+  const SynthQuantization off;
+  const QRectF rect = window.noteRect(note(1, 1, 1, 71), off);
+  EXPECT_DOUBLE_EQ(rect.x(), 34 + 29.125);
+  EXPECT_DOUBLE_EQ(rect.width(), 29.125);
+  EXPECT_DOUBLE_EQ(rect.y(), 1);
+  EXPECT_DOUBLE_EQ(rect.height(), 5);
+  // Drawn at the quantized start.
+  const SynthQuantization quarter{true, SynthQuantizeGrid::quarter, 1};
+  EXPECT_DOUBLE_EQ(window.noteRect(note(1.4, 1, 1, 60), quarter).x(), 34 + 29.125);
+  // Never under 3 points: a 1/32 beat in 64 bars, 128 rows.
+  SynthRollWindow wide{0, 256, 128, 127, 500, 168};
+  const QRectF tiny = wide.noteRect(note(0, 1.0 / 32, 1, 0), off);
+  EXPECT_DOUBLE_EQ(tiny.width(), 3);
+  EXPECT_DOUBLE_EQ(tiny.height(), 3);
+  // A grid narrower than the label column still maps.
+  EXPECT_DOUBLE_EQ((SynthRollWindow{0, 16, 24, 71, 20, 168}.usable()), 1);
+}
+
+TEST(SynthPianoRollLayout, SnapsAndFitsThePitchWindow) {
+  struct Snap {
+    double beat;
+    SynthQuantization quantization;
+    double snapped;
+  };
+  const Snap snaps[] = {{0.51, {}, 0.5},
+                        {0.015625, {}, 0.03125},
+                        {0.74, {true, SynthQuantizeGrid::eighth, 1}, 0.5},
+                        {0.75, {true, SynthQuantizeGrid::eighth, 1}, 1.0},
+                        {0.4, {true, SynthQuantizeGrid::triplet, 1}, 1.0 / 3}};
+  for (const Snap& snap : snaps) EXPECT_NEAR(synthSnapBeat(snap.beat, snap.quantization), snap.snapped, 1e-12);
+
+  const std::vector<SynthTrackNote> two{note(0, 1, 1, 60), note(1, 1, 2, 64)};
+  EXPECT_EQ(synthFittedPitchWindow(two, {}), (std::pair{58, 24}));
+  const std::vector<SynthTrackNote> wide{note(0, 1, 1, 0), note(1, 1, 2, 127)};
+  EXPECT_EQ(synthFittedPitchWindow(wide, {}), (std::pair{0, 128}));
+  const std::vector<SynthMIDIOverviewColumn> columns{{3, 100, 120}};
+  EXPECT_EQ(synthFittedPitchWindow({}, columns), (std::pair{98, 25}));
+  EXPECT_FALSE(synthFittedPitchWindow({}, {}));
+}
+
+TEST(SynthPianoRollLayout, ADragSelectsMovesResizesOrAdds) {
+  const SynthRollWindow window;
+  const SynthQuantization off;
+  // Beat 1.3 stored, drawn at 34 + 1.3 × 29.125; pitch 60 in row 11.
+  const std::vector<SynthTrackNote> notes{note(1.3, 1, 5, 60)};
+  const QRectF rect = window.noteRect(notes[0], off);
+  const QPointF middle(rect.left() + 4, rect.center().y());
+  const double beat = 29.125;
+  const double row = 168.0 / 24;
+
+  struct Case {
+    const char* name;
+    QPointF start;
+    QPointF end;
+    std::optional<std::uint32_t> select;
+    std::optional<SynthTrackNote> commit;
+  };
+  SynthTrackNote moved = notes[0];
+  moved.beat = 2.3125;  // 1.3 + 1 beat, to the 1/32 grid from the stored beat
+  moved.pitch = 59;
+  SynthTrackNote resized = notes[0];
+  resized.duration = 2;
+  SynthTrackNote added{4, 0.25, 0, 1, 71, 100, 0, 0};
+  const Case cases[] = {
+      {"a click selects", middle, middle + QPointF(1, 2), 5u, std::nullopt},
+      {"a move from the stored beat", middle, middle + QPointF(beat, row), 5u, moved},
+      {"the last 8 points resize", QPointF(rect.right() - 7, rect.center().y()),
+       QPointF(rect.right() - 7 + beat, rect.center().y()), 5u, resized},
+      {"empty space adds", QPointF(34 + 4 * beat, 1), QPointF(34 + 4 * beat, 1), std::nullopt, added},
+      {"the label column does nothing", QPointF(20, 50), QPointF(20, 50), std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const SynthRollGesture gesture = synthRollDragEnd(window, notes, off, c.start, c.end);
+    EXPECT_EQ(gesture.select, c.select) << c.name;
+    EXPECT_EQ(gesture.commit, c.commit) << c.name;
+  }
+  // Pitch clamps at 0; a resize never drops below 1/32 beat.
+  const auto low = synthRollDragEnd(window, notes, off, middle, middle + QPointF(0, 2000));
+  EXPECT_EQ(low.commit->pitch, 0);
+  const auto shrunk = synthRollDragEnd(window, notes, off, QPointF(rect.right() - 2, rect.center().y()),
+                                       QPointF(rect.right() - 2 - 10 * beat, rect.center().y()));
+  EXPECT_DOUBLE_EQ(shrunk.commit->duration, 1.0 / 32);
+  // With the eighth grid on, a dragged start lands on 0.5s.
+  const SynthQuantization eighth{true, SynthQuantizeGrid::eighth, 1};
+  const QRectF onGrid = window.noteRect(notes[0], eighth);
+  const auto snapped = synthRollDragEnd(window, notes, eighth, QPointF(onGrid.left() + 3, onGrid.center().y()),
+                                        QPointF(onGrid.left() + 3 + 0.3 * beat, onGrid.center().y()));
+  EXPECT_DOUBLE_EQ(snapped.commit->beat, 1.5);
+}
+
+class SynthRollViewTest : public OrvantaTest::SynthServiceTest {
+ protected:
+  void SetUp() override {
+    SynthServiceTest::SetUp();
+    restart(false).setExpandedSurface(QStringLiteral("workspace"), true);
+  }
+  void seed(int track, std::vector<SynthTrackNote> notes, bool audio = false) {
+    auto& target = service->renderEngine().renderer().studio().tracks[static_cast<std::size_t>(track)];
+    if (audio) target.audio = std::make_shared<SynthLoopAudio>(48'000);
+    if (!notes.empty()) target.notes = std::make_shared<SynthNoteStorage>(std::move(notes));
+    ++target.revision;
+    service->renderEngine().applyWhileStopped();
+    service->refreshStatus();
+  }
+  const SynthNoteStorage& stored(int track) {
+    return *service->renderEngine().renderer().studio().tracks[static_cast<std::size_t>(track)].notes;
+  }
+};
+
+TEST_F(SynthRollViewTest, DraggingANoteEarlierAndResizingAnotherReachTheTrack) {
+  seed(0, {note(2, 1, 1, 60), note(8, 1, 2, 64)});
+  SynthPianoRoll roll(*service);
+  roll.resize(534, 600);
+  roll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&roll));
+  EXPECT_EQ(roll.pitchLabel()->text(), QStringLiteral("Pitch 48–71"));
+  ASSERT_EQ(service->editorNotes().size(), 2u);
+  QWidget* grid = roll.grid();
+  const SynthRollWindow window = roll.window();
+  const QRectF first = window.noteRect(service->editorNotes()[0], {});
+  const double beat = window.usable() / window.beats;
+  const QPoint from(static_cast<int>(first.left() + 4), static_cast<int>(first.center().y()));
+  QTest::mousePress(grid, Qt::LeftButton, {}, from);
+  QTest::mouseRelease(grid, Qt::LeftButton, {}, from - QPoint(static_cast<int>(beat), 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy() && stored(0).note(0).beat < 1.5; }, 20'000));
+  EXPECT_EQ(roll.selectedID(), 1u);
+  EXPECT_EQ(stored(0).note(0).pitch, 60);
+
+  const QRectF second = roll.window().noteRect(service->editorNotes()[1], {});
+  const QPoint edge(static_cast<int>(second.right() - 3), static_cast<int>(second.center().y()));
+  QTest::mousePress(grid, Qt::LeftButton, {}, edge);
+  QTest::mouseRelease(grid, Qt::LeftButton, {}, edge + QPoint(static_cast<int>(beat * 2), 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy() && stored(0).note(1).duration > 2.5; }, 20'000));
+  EXPECT_DOUBLE_EQ(stored(0).note(1).beat, 8);
+  EXPECT_EQ(roll.notePicker()->count(), 3);
+
+  // "Delete note" removes the selected note and clears the selection.
+  roll.setSelectedID(2);
+  roll.deleteNoteButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy() && stored(0).count() == 1; }, 20'000));
+  EXPECT_FALSE(roll.selectedID());
+}
+
+TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 1000);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  EXPECT_EQ(fromRawValue<SynthTrackPanel>(QStringLiteral("Effects")), SynthTrackPanel::effects);
+  for (const char* raw : {"effects", " Notes", ""}) EXPECT_FALSE(fromRawValue<SynthTrackPanel>(raw)) << raw;
+
+  EXPECT_TRUE(workspace.pianoRoll()->isVisible());
+  EXPECT_FALSE(workspace.gridPicker()->isVisible());
+  workspace.quantizeToggle()->click();
+  EXPECT_TRUE(service->quantization(0).enabled);
+  EXPECT_TRUE(workspace.gridPicker()->isVisible());
+  EXPECT_EQ(workspace.gridPicker()->currentText(), QStringLiteral("1/16"));
+  EXPECT_EQ(workspace.strengthLabel()->text(), QStringLiteral("100%"));
+  workspace.strengthSlider()->setValue(500);
+  EXPECT_EQ(workspace.strengthLabel()->text(), QStringLiteral("50%"));
+  EXPECT_DOUBLE_EQ(service->quantization(0).strength, 0.5);
+
+  // A track of loop audio alone has no notes to edit.
+  seed(1, {}, true);
+  service->setSelectedTrack(1);
+  EXPECT_FALSE(workspace.pianoRoll()->isVisible());
+  EXPECT_FALSE(workspace.quantizeToggle()->isVisible());
+
+  service->setSelectedTrack(2);
+  service->selectInstrument(2, QStringLiteral("drumKit"));
+  ASSERT_TRUE(workspace.generateKitButton()->isVisible());
+  workspace.generateKitButton()->click();
+  EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 1u);
+  workspace.resetKitButton()->click();
+  EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHoldsWhileATrackRecords) {
+  SynthTrackEffectsPanel panel(*service);
+  panel.resize(600, 900);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_EQ(panel.title()->text(), QStringLiteral("Track 1 effects"));
+  EXPECT_TRUE(panel.dryText()->isVisible());
+  std::vector<int> sections;
+  std::vector<QAction*> items;
+  for (QAction* action : panel.addMenu()->actions()) {
+    if (action->isSeparator()) {
+      sections.push_back(0);
+    } else {
+      ++sections.back();
+      items.push_back(action);
+    }
+  }
+  EXPECT_EQ(sections, (std::vector<int>{4, 7, 5, 4}));
+
+  auto chain = [&] { return service->studioStatus().tracks[0].pedals; };
+  auto choose = [&](SynthPedalKind kind) {
+    const auto found = std::ranges::find(items, displayName(kind), &QAction::text);
+    ASSERT_NE(found, items.end());
+    (*found)->trigger();
+  };
+  choose(SynthPedalKind::sidechainCompressor);
+  choose(SynthPedalKind::equalizer);
+  ASSERT_EQ(chain().size(), 2u);
+  EXPECT_DOUBLE_EQ(chain()[0].mix, 1.0);
+  EXPECT_DOUBLE_EQ(chain()[1].mix, 0.35);
+  EXPECT_DOUBLE_EQ(chain()[1].amount, 0.4);
+  EXPECT_DOUBLE_EQ(chain()[1].character, 0.4);
+  EXPECT_FALSE(panel.dryText()->isVisible());
+  choose(SynthPedalKind::reverb);
+  choose(SynthPedalKind::lowpass);
+  EXPECT_FALSE(panel.addButton()->isEnabled());
+  choose(SynthPedalKind::tremolo);
+  EXPECT_EQ(chain().size(), 4u);
+  ASSERT_EQ(panel.cards().size(), 4u);
+  EXPECT_FALSE(panel.cards()[0].up->isEnabled());
+  EXPECT_FALSE(panel.cards()[3].down->isEnabled());
+  panel.cards()[0].down->click();
+  EXPECT_EQ(chain()[1].kind, SynthPedalKind::sidechainCompressor);
+  panel.cards()[3].remove->click();
+  EXPECT_EQ(chain().size(), 3u);
+  EXPECT_TRUE(panel.addButton()->isEnabled());
+
+  // A take under way holds every control that changes the chain.
+  service->renderEngine().renderer().studio().tracks[2].recording = true;
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  EXPECT_FALSE(panel.addButton()->isEnabled());
+  for (const auto& card : panel.cards()) {
+    EXPECT_FALSE(card.up->isEnabled());
+    EXPECT_FALSE(card.down->isEnabled());
+    EXPECT_FALSE(card.remove->isEnabled());
+  }
+  service->removeStudioPedal(chain()[0].id);
+  EXPECT_EQ(chain().size(), 3u);
+  service->renderEngine().renderer().studio().tracks[2].recording = false;
+}
+
+TEST_F(SynthRollViewTest, TheSamplerPanelOffersTheImprintOnceATrackHoldsSound) {
+  SynthTrackSamplerPanel panel(*service);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_FALSE(panel.imprintToggle()->isEnabled());
+  EXPECT_FALSE(panel.captureButton()->isEnabled());
+  EXPECT_FALSE(panel.imprintControls()->isVisible());
+  seed(0, {note(0, 1, 1, 69)});
+  EXPECT_TRUE(panel.captureButton()->isEnabled());
+  service->setCapturedImprint(SynthImprint{std::vector<double>(32, 0.5)});
+  EXPECT_TRUE(panel.imprintToggle()->isEnabled());
+  EXPECT_TRUE(panel.imprintControls()->isVisible());
+  panel.imprintToggle()->click();
+  EXPECT_TRUE(service->imprintEnabled());
+  panel.formantSlider()->setValue(-SynthTrackSamplerPanel::sliderSteps);
+  EXPECT_DOUBLE_EQ(service->imprintFormant(), -24);
+}
+
+}  // namespace
