@@ -157,6 +157,41 @@ TEST_F(VisualizerViewTest, ALowCanvasShowsTheMiddleOfA480PointTerrain) {
   EXPECT_NE(draw(600).copy(0, 60, 320, 480), tall);  // not lifted: its own layout
 }
 
+// A frame repaints only where its picture lies (and where the last one
+// lay): a box that missed part of the picture would leave stale pixels.
+TEST_F(VisualizerViewTest, AFrameRepaintsTheBoxItsPictureCovers) {
+  applyDesign(OrvantaTest::visualizerDesign());
+  openGate();
+  SynthGeneratedVisualizerView view(*synth, true, 0.6, true);
+  view.resize(600, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.framesDrawn() >= 2; }, 5'000));
+  const QRect box = view.shownAt();
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_TRUE(view.rect().contains(box));
+  EXPECT_NE(box, view.rect()) << "the terrain does not fill the whole view";
+  QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
+  whole.fill(Qt::transparent);
+  {
+    QPainter painter(&whole);
+    view.render(painter, view.size(), false, clock->up);
+  }
+  const QRect drawn = synthPictureBox(whole);
+  EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(drawn)) << "drawn over " << drawn.x() << "," << drawn.y() << " "
+                                                          << drawn.width() << "x" << drawn.height();
+}
+
+TEST(SynthPictureBox, HoldsEveryPixelThatShows) {
+  QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  EXPECT_TRUE(synthPictureBox(picture).isEmpty());
+  picture.setPixel(7, 4, qRgba(0, 0, 1, 1));
+  EXPECT_EQ(synthPictureBox(picture), QRect(7, 4, 1, 1));
+  picture.setPixel(39, 29, qRgba(255, 255, 255, 255));
+  picture.setPixel(0, 12, qRgba(0, 0, 0, 2));
+  EXPECT_EQ(synthPictureBox(picture), QRect(0, 4, 40, 26));
+}
+
 TEST_F(VisualizerViewTest, GoldenPicturesOfEachMode) {
   SynthGeneratedVisualizerView view(*synth, true, 1.0, false);
   EXPECT_TRUE(OrvantaTest::matchesGolden(pictureAt(view, 1.0), visualizerGolden("fallback-terrain.png")));
