@@ -1,6 +1,7 @@
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -17,6 +18,10 @@
 namespace Orvanta {
 
 namespace {
+
+// Debug lines name each start and stop of the frames, for a desktop run
+// to follow ("orvanta.synth.visualizer.debug=true").
+Q_LOGGING_CATEGORY(visualizerLog, "orvanta.synth.visualizer", QtWarningMsg)
 
 constexpr double fallbackHue = 0.58;
 constexpr double fallbackOpacity = 0.24;
@@ -183,9 +188,11 @@ void SynthGeneratedVisualizerView::refreshGate() {
     timer_->setInterval(1000 / 30);
     connect(timer_.get(), &QTimer::timeout, this, [this] { redraw(); });
     timer_->start();
+    qCDebug(visualizerLog) << "frames started";
   } else {
     timer_.reset();
     resetClocks();
+    qCDebug(visualizerLog) << "frames stopped";
   }
   redraw();
 }
