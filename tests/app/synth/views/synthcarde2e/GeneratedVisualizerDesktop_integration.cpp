@@ -3,13 +3,17 @@
 // the synthesizer its only card and a designed sound its instrument: the
 // expanded panel draws the sound's terrain, whose pictures change while a
 // key plays; minimised, the panel's visualizer stops its frames (as its
-// debug lines report), and shown again it starts them once more.
+// debug lines report), and shown again it starts them once more. The card's
+// Rado Redozuz control shows the full-screen synthesizer with four octaves
+// of keys, where z is heard on the sink's monitor at C4.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <chrono>
 
+#include "app/support/DominantFrequency.h"
 #include "app/support/PrivateSoundServer.h"
+#include "app/support/SinkMonitorSamples.h"
 #include "app/support/TwoScreenApplicationTest.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "core/JSONWriter.h"
@@ -25,6 +29,7 @@ struct VisualizerSound : OrvantaTest::PrivateSoundServerTest {
   using PrivateSoundServerTest::serverEnvironment;
   using PrivateSoundServerTest::SetUp;
   using PrivateSoundServerTest::TearDown;
+  using PrivateSoundServerTest::recordTheSinkMonitor;
   void TestBody() override {}
 };
 
@@ -53,6 +58,8 @@ class GeneratedVisualizerOnTheDesktop : public OrvantaTest::TwoScreenApplication
           showOnlyModule(d, "showsSynthesizerModule");
           d.set("synthSoundDesign", Orvanta::DefaultsValue(QByteArray::fromStdString(*encoded)));
           d.set("synthGeneratedVisualizer", QStringLiteral("terrain"));
+          // Dry: one clear pitch per key.
+          d.set("synthSpace", 0.0);
         },
         {}, extra);
   }
@@ -72,6 +79,29 @@ class GeneratedVisualizerOnTheDesktop : public OrvantaTest::TwoScreenApplication
   // How often the program's debug lines have said `what` so far.
   qsizetype reported(const QString& what) const { return errors_.text().count(what); }
 
+  // The most white keys that one row of `picture` shows side by side:
+  // light runs at least `minimum` pixels wide between darker edges.
+  static int widestKeyRow(const QImage& picture, int minimum) {
+    int most = 0;
+    for (int y = picture.height() / 3; y < picture.height(); ++y) {
+      int keys = 0, run = 0;
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qGray(picture.pixel(x, y)) > 150) {
+          ++run;
+          continue;
+        }
+        if (run >= minimum) ++keys;
+        run = 0;
+      }
+      if (run >= minimum) ++keys;
+      most = std::max(most, keys);
+    }
+    return most;
+  }
+
+  // Buffers before the children that write into them.
+  QByteArray recorded_;
+  OrvantaTest::ChildProcess recorder_;
   VisualizerSound sound_;
   QTemporaryDir folder_;
 };
@@ -120,6 +150,31 @@ TEST_F(GeneratedVisualizerOnTheDesktop, TheTerrainMovesWithTheKeysAndStopsWhileT
   ASSERT_TRUE(tool({"windowactivate", panel.id}));
   EXPECT_TRUE(waitFor([&] { return reported("frames started") > started; }, 20s))
       << "the restored panel's visualizer did not start again";
+  quitCleanly();
+}
+
+TEST_F(GeneratedVisualizerOnTheDesktop, RadoRedozuzShowsFourOctavesOfKeysAndZPlaysMiddleC) {
+  sound_.recordTheSinkMonitor(recorder_, recorded_, 1);
+  if (HasFatalFailure()) return;
+  launchWithDesignedSound();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitForFirstColumn());
+  const auto full = openFullDesktopFromFirstCard();
+  ASSERT_TRUE(full) << "Rado Redozuz did not open from the synthesizer's card";
+  ASSERT_TRUE(focusWindowTitled(fullDesktopTitle()));
+  const auto window = viewable(fullDesktopTitle()).front();
+  // Laid out once the window shows; a loaded machine may take a while.
+  int keys = 0;
+  EXPECT_TRUE(waitFor([&] { return (keys = widestKeyRow(shot(window, "full-desktop.png"), 10)) == 28; }, 20s))
+      << "the widest row of keys shows " << keys << " white keys, not four octaves' 28";
+
+  // Octave 4: z is C4.
+  const std::size_t mark = OrvantaTest::recordedSamples(recorded_).size();
+  ASSERT_TRUE(tool({"keydown", "z"}));
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 9'600, 16'384);
+  ASSERT_TRUE(tool({"keyup", "z"}));
+  ASSERT_TRUE(heard) << "z was not heard";
+  EXPECT_NEAR(OrvantaTest::dominantFrequency(*heard, 48'000), 261.6256, 2.62);
   quitCleanly();
 }
 
