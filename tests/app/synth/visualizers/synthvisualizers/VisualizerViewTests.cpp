@@ -20,6 +20,7 @@
 #include "app/synth/visualizers/SynthInstrumentGlyph.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/visualizers/SynthVisualizerVisibilityProbe.h"
+#include "app/synth/visualizers/SynthWallpaperInstrument.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/visualizers/synthvisualizers/VisualizerDesigns.h"
 
@@ -179,6 +180,62 @@ TEST_F(VisualizerViewTest, AFrameRepaintsTheBoxItsPictureCovers) {
   const QRect drawn = synthPictureBox(whole);
   EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(drawn)) << "drawn over " << drawn.x() << "," << drawn.y() << " "
                                                           << drawn.width() << "x" << drawn.height();
+}
+
+// Over the animated wallpaper: the abstract form in place of any animation,
+// the terrain form only over the fractal terrain, and neither once any test
+// of the takeover fails.
+TEST_F(VisualizerViewTest, TheWallpaperInstrumentTakesOverOnlyWhileEveryTestHolds) {
+  applyDesign(OrvantaTest::visualizerDesign());
+  openGate();
+  SynthWallpaperInstrument instrument(*synth);
+  DesktopAnimatedWallpaperConfiguration terrain, silk;
+  terrain.animation = DesktopWallpaperAnimation::fractalTerrain;
+  silk.animation = DesktopWallpaperAnimation::fluidSilk;
+  EXPECT_EQ(instrument.form(terrain), WallpaperInstrumentForm::terrain);
+  EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::none);
+  synth->setGeneratedVisualizer(SynthGeneratedVisualizer::abstract);
+  EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::abstract);
+  EXPECT_EQ(instrument.form(terrain), WallpaperInstrumentForm::abstract);
+
+  struct Failing {
+    const char* name;
+    std::function<void(bool fails)> set;
+  };
+  const std::vector<Failing> table{
+      {"synthesizer off", [this](bool f) { synth->setActive(!f); }},
+      {"no expanded view", [this](bool f) { synth->setExpandedSurface(QStringLiteral("workspace"), !f); }},
+      {"tracks shown", [this](bool f) { synth->setShowsTracks(f); }},
+      {"its own full-desktop visualizer", [this](bool f) { synth->setExpandedSurface(QStringLiteral("fullDesktop"), f); }},
+      {"mode off",
+       [this](bool f) { synth->setGeneratedVisualizer(f ? SynthGeneratedVisualizer::off : SynthGeneratedVisualizer::abstract); }},
+      {"no procedural source",
+       [this](bool f) {
+         SynthSoundDesign design = OrvantaTest::visualizerDesign();
+         if (f) design.source.reset();
+         applyDesign(design);
+       }},
+  };
+  for (const auto& row : table) {
+    row.set(true);
+    EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::none) << row.name;
+    row.set(false);
+    EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::abstract) << row.name;
+  }
+  // Both forms draw something over a frame; the still one too.
+  QImage picture(320, 200, QImage::Format_ARGB32_Premultiplied);
+  for (const auto& [form, configuration] : {std::pair(WallpaperInstrumentForm::abstract, silk),
+                                            std::pair(WallpaperInstrumentForm::terrain, terrain)}) {
+    synth->setGeneratedVisualizer(form == WallpaperInstrumentForm::abstract ? SynthGeneratedVisualizer::abstract
+                                                                            : SynthGeneratedVisualizer::terrain);
+    for (const std::optional<double> uptime : {std::optional(clock->up), std::optional<double>()}) {
+      picture.fill(Qt::transparent);
+      QPainter painter(&picture);
+      instrument.draw(painter, picture.size(), form, configuration, 12.0, uptime, true);
+      painter.end();
+      EXPECT_FALSE(synthPictureBox(picture).isEmpty()) << static_cast<int>(form) << " still " << !uptime;
+    }
+  }
 }
 
 TEST(SynthPictureBox, HoldsEveryPixelThatShows) {
