@@ -25,7 +25,9 @@
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
 #include "app/platform/SystemAppearance.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
+#include "app/synth/service/SynthesizerService.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
+#include "app/synth/visualizers/SynthWallpaperInstrument.h"
 
 namespace Orvanta {
 
@@ -293,6 +295,22 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
     auto* onboarding = existingDesktopOnboardingController();
     return onboarding ? onboarding->chooserBackdropAmount(uptimeSeconds) : 0.0;
   };
+  // The synthesizer's instrument visualizer over the wallpaper: each layer
+  // keeps its own states; a change of what it shows reaches every layer.
+  if (auto* synthesizer = dynamic_cast<SynthesizerService*>(model.synthesizer())) {
+    QPointer<SynthesizerService> service(synthesizer);
+    animatedWallpaper_->inputs.instrument = [service]() -> std::unique_ptr<WallpaperInstrumentDrawing> {
+      if (!service) return nullptr;
+      return std::make_unique<SynthWallpaperInstrument>(*service);
+    };
+    for (auto signal : {&SynthesizerService::isActiveChanged, &SynthesizerService::expandedFeaturesActiveChanged,
+                        &SynthesizerService::showsTracksChanged, &SynthesizerService::fullDesktopVisualizerActiveChanged,
+                        &SynthesizerService::generatedVisualizerChanged, &SynthesizerService::soundChanged,
+                        &SynthesizerService::abstractExpressionChanged})
+      QObject::connect(synthesizer, signal, this, [delegate] {
+        if (delegate) delegate->animatedWallpaper_->refreshInstrument();
+      });
+  }
   applyAnimatedWallpaper(model);
   // The stored tint, before the dashboard shows it.
   wallpaperTint_->update(model.desktopWallpaperTintStyle(), model.desktopWallpaperTintScope(),

@@ -1,12 +1,14 @@
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/shell/wallpapers/AnimatedWallpaperRenderer.h"
 #include "app/synth/visualizers/SynthInstrumentGlyph.h"
@@ -16,6 +18,10 @@
 namespace Orvanta {
 
 namespace {
+
+// Debug lines name each start and stop of the frames, for a desktop run
+// to follow ("orvanta.synth.visualizer.debug=true").
+Q_LOGGING_CATEGORY(visualizerLog, "orvanta.synth.visualizer", QtWarningMsg)
 
 constexpr double fallbackHue = 0.58;
 constexpr double fallbackOpacity = 0.24;
@@ -91,6 +97,24 @@ void drawSynthFallbackTerrain(QPainter& painter, const QSizeF& size, const Fract
   painter.restore();
 }
 
+QRect synthPictureBox(const QImage& picture) {
+  int top = picture.height(), bottom = -1, left = picture.width(), right = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    int first = 0;
+    while (first < picture.width() && qAlpha(row[first]) == 0) ++first;
+    if (first == picture.width()) continue;
+    int last = picture.width() - 1;
+    while (last > first && qAlpha(row[last]) == 0) --last;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (bottom < 0) return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 SynthGeneratedVisualizerView::SynthGeneratedVisualizerView(SynthesizerService& synthesizer, bool dark,
                                                            double intensity, std::optional<bool> viewportVisible,
                                                            QWidget* parent)
@@ -120,15 +144,15 @@ SynthGeneratedVisualizerView::SynthGeneratedVisualizerView(SynthesizerService& s
   connect(&synthesizer_, &SynthesizerService::generatedVisualizerChanged, this, [this] {
     resetClocks();
     refreshGate();
-    update();
+    redraw();
   });
   // A still frame follows the sound; a running one redraws anyway.
   for (auto signal : {&SynthesizerService::soundChanged, &SynthesizerService::abstractExpressionChanged})
     connect(&synthesizer_, signal, this, [this] {
-      if (!timer_) update();
+      if (!timer_) redraw();
     });
   connect(&synthesizer_.soundDesigner(), &SynthInstrumentDesigner::changed, this, [this] {
-    if (!timer_) update();
+    if (!timer_) redraw();
   });
   refreshGate();
 }
@@ -138,7 +162,7 @@ SynthGeneratedVisualizerView::~SynthGeneratedVisualizerView() = default;
 void SynthGeneratedVisualizerView::setDark(bool dark) {
   if (dark_ == dark) return;
   dark_ = dark;
-  update();
+  redraw();
 }
 
 bool SynthGeneratedVisualizerView::isAnimating() const {
@@ -162,13 +186,15 @@ void SynthGeneratedVisualizerView::refreshGate() {
     timer_ = std::make_unique<QTimer>();
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(1000 / 30);
-    connect(timer_.get(), &QTimer::timeout, this, [this] { update(); });
+    connect(timer_.get(), &QTimer::timeout, this, [this] { redraw(); });
     timer_->start();
+    qCDebug(visualizerLog) << "frames started";
   } else {
     timer_.reset();
     resetClocks();
+    qCDebug(visualizerLog) << "frames stopped";
   }
-  update();
+  redraw();
 }
 
 void SynthGeneratedVisualizerView::hideEvent(QHideEvent* event) {
@@ -176,7 +202,14 @@ void SynthGeneratedVisualizerView::hideEvent(QHideEvent* event) {
   resetClocks();
 }
 
-void SynthGeneratedVisualizerView::paintEvent(QPaintEvent*) {
+void SynthGeneratedVisualizerView::redraw() {
+  drawn_ = false;
+  if (!isVisible() || width() <= 0 || height() <= 0) return;
+  drawPicture();
+  update(shownAt_.united(std::exchange(lastShownAt_, shownAt_)));
+}
+
+void SynthGeneratedVisualizerView::drawPicture() {
   const bool still = !timer_;
   const double date = still ? 0 : SynthVisualizerEnvironment::shared().clock().uptime();
   // The picture is soft: frames are drawn at half size and scaled up, a
@@ -189,6 +222,27 @@ void SynthGeneratedVisualizerView::paintEvent(QPaintEvent*) {
     reducedPainter.scale(0.5, 0.5);
     render(reducedPainter, size(), still, date);
   }
+  drawn_ = true;
+  ++framesDrawn_;
+  // Only the part the picture covers is repainted, so the widgets over the
+  // rest of the view are left alone; a pixel of margin for the scaling.
+  const QRect box = synthPictureBox(frame_);
+  shownAt_ = box.isEmpty() ? QRect() : QRect(box.x() * 2 - 2, box.y() * 2 - 2, box.width() * 2 + 4, box.height() * 2 + 4)
+                                           .intersected(rect());
+}
+
+void SynthGeneratedVisualizerView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  drawn_ = false;
+  lastShownAt_ = rect();
+}
+
+void SynthGeneratedVisualizerView::paintEvent(QPaintEvent*) {
+  if (!drawn_) {
+    drawPicture();
+    lastShownAt_ = shownAt_;
+  }
+  if (shownAt_.isEmpty()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(rect(), frame_);

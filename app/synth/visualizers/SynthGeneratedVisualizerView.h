@@ -6,7 +6,10 @@
 // 30 Hz only while the gate holds (seen, machine awake, session in front,
 // no reduced motion, the synthesizer active with its expanded features, no
 // track list, mode not off); otherwise it holds one still frame and no
-// timer object exists at all. Takes no pointer input.
+// timer object exists at all. Takes no pointer input. Each frame is drawn
+// when it is due, and only the part of the view its picture covers (and
+// the last one covered) is repainted, so the widgets stacked over the rest
+// of the view are not painted again for it.
 //
 // Owner: the view that places it. Thread: main thread only.
 #include <QImage>
@@ -30,6 +33,10 @@ class SynthVisualizerVisibilityProbe;
 void drawSynthFallbackTerrain(QPainter& painter, const QSizeF& size, const FractalTerrainHeightMap& base,
                               double elapsed);
 
+// The smallest rectangle holding every pixel of `picture` that is not
+// wholly transparent; empty for a blank picture.
+QRect synthPictureBox(const QImage& picture);
+
 class SynthGeneratedVisualizerView final : public QWidget {
   Q_OBJECT
 
@@ -47,6 +54,9 @@ class SynthGeneratedVisualizerView final : public QWidget {
   const SynthTerrainState& terrainState() const { return terrain_; }
   const SynthAbstractState& abstractState() const { return abstract_; }
   bool probeReportsVisible() const { return visible_; }
+  // Pictures drawn so far, and where the last one lies.
+  int framesDrawn() const { return framesDrawn_; }
+  QRect shownAt() const { return shownAt_; }
 
   // Draws one rendering as the view would: `date` on the environment's
   // clock, or a still frame.
@@ -54,10 +64,13 @@ class SynthGeneratedVisualizerView final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
   void refreshGate();
+  void redraw();
+  void drawPicture();
 
   SynthesizerService& synthesizer_;
   bool dark_;
@@ -70,6 +83,9 @@ class SynthGeneratedVisualizerView final : public QWidget {
   bool visible_ = false;
   std::unique_ptr<QTimer> timer_;
   QImage frame_;
+  bool drawn_ = false;  // `frame_` holds the current picture
+  QRect shownAt_, lastShownAt_;
+  int framesDrawn_ = 0;
   SynthVisualizerVisibilityProbe* probe_;
 };
 

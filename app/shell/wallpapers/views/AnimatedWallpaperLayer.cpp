@@ -36,12 +36,20 @@ class RenderedCanvas final : public QWidget {
     shownAt_ = image_.isNull() ? QRect() : rendered.box;
     update(last.united(shownAt_));
   }
+  // The instrument's terrain over the frames, or none.
+  void setOverlay(QImage overlay) {
+    if (overlay.isNull() && overlay_.isNull()) return;
+    overlay_ = std::move(overlay);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (image_.isNull()) return;
+    if (image_.isNull() && overlay_.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(shownAt_.topLeft(), image_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (!image_.isNull()) painter.drawImage(QRectF(shownAt_), image_);
+    if (!overlay_.isNull()) painter.drawImage(QRectF(rect()), overlay_);
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
@@ -52,6 +60,7 @@ class RenderedCanvas final : public QWidget {
   std::function<void()> shown_;
   QImage image_;
   QRect shownAt_;  // where `image_` lies, logical pixels
+  QImage overlay_;
 };
 
 class RasterCanvas final : public QWidget {
@@ -91,6 +100,7 @@ AnimatedWallpaperLayer::AnimatedWallpaperLayer(const DesktopAnimatedWallpaperCon
       inputs_(std::move(inputs)) {
   setWindowTitle(windowTitle);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (inputs_.instrument) instrument_ = inputs_.instrument();
   makeCanvas();
   if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain)
     makeTerrain(configuration_.terrainSeed, configuration_.terrainSmoothness);
@@ -172,8 +182,32 @@ void AnimatedWallpaperLayer::setReducesMotion(bool reduces) {
   redraw();
 }
 
+WallpaperInstrumentForm AnimatedWallpaperLayer::instrumentForm() const {
+  return instrument_ ? instrument_->form(configuration_) : WallpaperInstrumentForm::none;
+}
+
+void AnimatedWallpaperLayer::refreshInstrument() {
+  updateTimeline();
+  redraw();
+}
+
+QImage AnimatedWallpaperLayer::instrumentPicture(WallpaperInstrumentForm form, double t) {
+  // A soft picture: half the pixels to fill on the CPU, stretched over the
+  // layer where it is painted.
+  const double scale = devicePixelRatioF() / 2;
+  QImage picture(QSize(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.scale(scale, scale);
+  const std::optional<double> uptime = isRunning() ? std::optional(clock_->uptime()) : std::nullopt;
+  instrument_->draw(painter, QSizeF(size()), form, configuration_, t, uptime, usesDarkAppearance_);
+  return picture;
+}
+
 void AnimatedWallpaperLayer::updateTimeline() {
-  const bool runs = isActive_ && !reducesMotion_ && sceneMoves(configuration_);
+  const bool runs = isActive_ && !reducesMotion_ &&
+                    (sceneMoves(configuration_) || instrumentForm() == WallpaperInstrumentForm::abstract);
   if (runs == isRunning()) return;
   if (!runs) {
     timer_.reset();
@@ -200,6 +234,20 @@ void AnimatedWallpaperLayer::redraw() {
     return;
   }
   if (!renderer_->isReady()) return;
+  auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_);
+  const WallpaperInstrumentForm form = instrumentForm();
+  if (form == WallpaperInstrumentForm::none && instrument_) instrument_->reset();
+  if (form == WallpaperInstrumentForm::abstract) {
+    // The instrument's picture takes the animation's place.
+    ++framesDrawn_;
+    if (canvas) {
+      canvas->setOverlay({});
+      canvas->present({instrumentPicture(form, 0), rect()});
+    }
+    return;
+  }
+  if (canvas) canvas->setOverlay(form == WallpaperInstrumentForm::terrain ? instrumentPicture(form, frameInputs().t)
+                                                                          : QImage());
   WallpaperRenderJob job;
   job.size = size();
   job.devicePixelRatio = devicePixelRatioF();
@@ -288,7 +336,13 @@ std::optional<TerrainMeshFrame> AnimatedWallpaperLayer::currentTerrainFrame() co
 
 void AnimatedWallpaperLayer::draw(QPainter& painter) {
   ++framesDrawn_;
-  paintWallpaperFrame(painter, currentFrame());
+  const WallpaperInstrumentForm form = instrumentForm();
+  if (form == WallpaperInstrumentForm::none && instrument_) instrument_->reset();
+  if (form != WallpaperInstrumentForm::abstract) paintWallpaperFrame(painter, currentFrame());
+  if (form != WallpaperInstrumentForm::none) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRectF(rect()), instrumentPicture(form, frameInputs().t));
+  }
 }
 
 }  // namespace Orvanta

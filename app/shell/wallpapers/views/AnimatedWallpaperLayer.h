@@ -30,6 +30,7 @@
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/shell/wallpapers/WallpaperInstrument.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
 #include "app/shell/wallpapers/views/WallpaperRenderThread.h"
@@ -45,6 +46,9 @@ struct AnimatedWallpaperInputs {
   // fraction of the height, at a moment on the uptime clock; none asks for
   // the settled amount of a still frame.
   std::function<double(std::optional<double> uptimeSeconds)> lift;
+  // Makes the synthesizer's instrument visualizer for one layer; absent or
+  // giving none, no instrument ever takes over.
+  std::function<std::unique_ptr<WallpaperInstrumentDrawing>()> instrument;
 };
 
 class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
@@ -93,6 +97,10 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   void refreshStillFrame() {
     if (!isRunning()) redraw();
   }
+  // Which form of the instrument visualizer takes over the frames now.
+  WallpaperInstrumentForm instrumentForm() const;
+  // The instrument's inputs changed: the timeline and the frame follow.
+  void refreshInstrument();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -105,11 +113,14 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   void useRasterCanvas();
   void showRendered(WallpaperRendered rendered);
   AnimatedWallpaperScenes::FrameInputs frameInputs() const;
+  // The instrument's picture at half the pixels, stretched by its ratio.
+  QImage instrumentPicture(WallpaperInstrumentForm form, double t);
   QCoro::Task<void> makeTerrain(std::int64_t seed, double smoothness);
 
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::shared_ptr<Clock> clock_;
   AnimatedWallpaperInputs inputs_;
+  std::unique_ptr<WallpaperInstrumentDrawing> instrument_;
   std::shared_ptr<const FractalTerrainHeightMap> terrain_;
   std::uint64_t terrainGeneration_ = 0;
   bool isActive_ = false;

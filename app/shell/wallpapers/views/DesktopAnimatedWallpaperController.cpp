@@ -104,6 +104,11 @@ void DesktopAnimatedWallpaperController::refreshStillFrames() {
     if (entry.layer) entry.layer->refreshStillFrame();
 }
 
+void DesktopAnimatedWallpaperController::refreshInstrument() {
+  for (auto& entry : entries_)
+    if (entry.layer) entry.layer->refreshInstrument();
+}
+
 void DesktopAnimatedWallpaperController::setReducesMotion(bool reduces) {
   reducesMotion_ = reduces;
   for (auto& entry : entries_)

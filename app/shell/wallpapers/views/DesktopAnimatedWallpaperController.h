@@ -52,6 +52,9 @@ class DesktopAnimatedWallpaperController {
   void occlusionChanged() { updateActivity(); }
   // The inputs of the still frames changed (the chooser's lift).
   void refreshStillFrames();
+  // The synthesizer's instrument visualizer may take over, or give back,
+  // the frames.
+  void refreshInstrument();
 
   // Whether a screen is at least partly visible; none counts every screen
   // as visible.

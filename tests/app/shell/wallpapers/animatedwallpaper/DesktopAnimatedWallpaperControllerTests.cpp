@@ -205,5 +205,61 @@ TEST_F(AnimatedWallpaperControllerTest, APausedWallpaperDrawsNoFrames) {
             AnimatedWallpaperScenes::fluidTracers(layer->configuration(), 0, layer->width(), layer->height()));
 }
 
+// An instrument whose form the test sets; it counts what it is asked.
+struct FakeInstrument final : WallpaperInstrumentDrawing {
+  WallpaperInstrumentForm* shown;
+  std::vector<std::pair<WallpaperInstrumentForm, bool>>* drawn;  // form, still
+  int* resets;
+  WallpaperInstrumentForm form(const DesktopAnimatedWallpaperConfiguration&) const override { return *shown; }
+  void draw(QPainter& painter, const QSizeF& size, WallpaperInstrumentForm form,
+            const DesktopAnimatedWallpaperConfiguration&, double, std::optional<double> uptime, bool) override {
+    drawn->emplace_back(form, !uptime);
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::magenta);
+  }
+  void reset() override { ++*resets; }
+};
+
+TEST_F(AnimatedWallpaperControllerTest, TheInstrumentTakesOverTheFramesAndGivesThemBack) {
+  WallpaperInstrumentForm shown = WallpaperInstrumentForm::none;
+  std::vector<std::pair<WallpaperInstrumentForm, bool>> drawn;
+  int resets = 0;
+  controller.inputs.instrument = [&]() -> std::unique_ptr<WallpaperInstrumentDrawing> {
+    auto instrument = std::make_unique<FakeInstrument>();
+    instrument->shown = &shown;
+    instrument->drawn = &drawn;
+    instrument->resets = &resets;
+    return instrument;
+  };
+  controller.apply(enabled(DesktopWallpaperAnimation::fluidSilk), true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() >= 2; }, 5000));
+  EXPECT_TRUE(drawn.empty());
+
+  // The abstract form replaces the animation's frames.
+  shown = WallpaperInstrumentForm::abstract;
+  controller.refreshInstrument();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.size() >= 2; }, 5000));
+  EXPECT_EQ(drawn.back(), std::pair(WallpaperInstrumentForm::abstract, false));
+  EXPECT_EQ(layer->grab().toImage().pixelColor(20, 20), QColor(Qt::magenta));
+
+  // Given back: the animation draws again and the states are cleared.
+  shown = WallpaperInstrumentForm::none;
+  controller.refreshInstrument();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return resets > 0; }, 5000));
+  const auto before = drawn.size();
+  const int frames = layer->framesDrawn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() >= frames + 2; }, 5000));
+  EXPECT_EQ(drawn.size(), before);
+  EXPECT_NE(layer->grab().toImage().pixelColor(20, 20), QColor(Qt::magenta));
+
+  // Under reduced motion the abstract form is one still frame.
+  controller.setReducesMotion(true);
+  shown = WallpaperInstrumentForm::abstract;
+  controller.refreshInstrument();
+  EXPECT_FALSE(layer->isRunning());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.size() > before; }, 5000));
+  EXPECT_EQ(drawn.back(), std::pair(WallpaperInstrumentForm::abstract, true));
+}
+
 }  // namespace
 }  // namespace Orvanta

@@ -8,7 +8,9 @@
 // panel, where z, x and c are heard at their pitches, Abstract chosen in its
 // visualizer menu is kept, and whose moved frame is there again after a
 // restart; its drawer's Sound page turns the synthesis on, Save Sound…
-// writes a package and Open Sound… brings it back after an Undo.
+// writes a package and Open Sound… brings it back after an Undo; its
+// Generate page's Generate makes a new sound, names it below, and the keys
+// play it.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "app/support/DominantFrequency.h"
@@ -316,6 +319,67 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   ASSERT_TRUE(waitFor([&] { return !(again = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 30s))
       << "the expanded synthesizer did not come back";
   EXPECT_EQ(QPoint(again.front().x, again.front().y), QPoint(moved.front().x, moved.front().y));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatTheKeysPlay) {
+  launch(Orvanta::SynthInstrument::velvetCurrent);
+  if (HasFatalFailure()) return;
+  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+  std::vector<OrvantaTest::XWindow> panels;
+  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s));
+  const auto panel = panels.front();
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  const QString picture = folder_.filePath(QStringLiteral("generate.png"));
+  const auto keep = [&](const char* name) {
+    if (!screens_.tool("import", {"-window", panel.id, picture})) return QImage();
+    const QImage image(picture);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
+  };
+  // The drawer opens on its Generate page; its own scroll shows the rest.
+  const QImage closed = keep("synth-generate-closed.png");
+  click(panel.x + 90, panel.y + 232);
+  ASSERT_TRUE(waitFor([&] { return keep("synth-generate-open.png") != closed; }, 10s)) << "the drawer did not open";
+  const auto scroll = [&](int y, int clicks) {
+    ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + y)}));
+    for (int i = 0; i < clicks; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  };
+  scroll(310, 10);
+  scroll(280, 15);
+  // Settled: two pictures in a row alike (a plain sound's backdrop rests).
+  QImage last;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QImage now = keep("synth-generate-page.png");
+        return !now.isNull() && std::exchange(last, now) == now;
+      },
+      10s));
+  const QImage page = keep("synth-generate-page.png");
+  ASSERT_FALSE(page.isNull());
+  const QRect messages(30, 250, 680, 45);
+
+  // Generate: the lines below name the new sound, and z plays it.
+  click(panel.x + 75, panel.y + 202);
+  QImage generated;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        generated = keep("synth-generated.png");
+        return !generated.isNull() && generated.copy(messages) != page.copy(messages);
+      },
+      10s))
+      << "the message line did not change";
+  const std::size_t mark = recording().size();
+  ASSERT_TRUE(tool({"keydown", "z"}));
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 0, 4'800);
+  ASSERT_TRUE(tool({"keyup", "z"}));
+  EXPECT_TRUE(heard) << "the generated sound was not heard from the keys";
+  quit();
 }
 
 }  // namespace

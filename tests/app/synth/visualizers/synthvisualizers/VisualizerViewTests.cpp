@@ -20,6 +20,7 @@
 #include "app/synth/visualizers/SynthInstrumentGlyph.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/visualizers/SynthVisualizerVisibilityProbe.h"
+#include "app/synth/visualizers/SynthWallpaperInstrument.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 #include "tests/app/synth/visualizers/synthvisualizers/VisualizerDesigns.h"
 
@@ -155,6 +156,97 @@ TEST_F(VisualizerViewTest, ALowCanvasShowsTheMiddleOfA480PointTerrain) {
   const QImage tall = draw(480), low = draw(300);
   EXPECT_EQ(low, tall.copy(0, 90, 320, 300));
   EXPECT_NE(draw(600).copy(0, 60, 320, 480), tall);  // not lifted: its own layout
+}
+
+// A frame repaints only where its picture lies (and where the last one
+// lay): a box that missed part of the picture would leave stale pixels.
+TEST_F(VisualizerViewTest, AFrameRepaintsTheBoxItsPictureCovers) {
+  applyDesign(OrvantaTest::visualizerDesign());
+  openGate();
+  SynthGeneratedVisualizerView view(*synth, true, 0.6, true);
+  view.resize(600, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.framesDrawn() >= 2; }, 5'000));
+  const QRect box = view.shownAt();
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_TRUE(view.rect().contains(box));
+  EXPECT_NE(box, view.rect()) << "the terrain does not fill the whole view";
+  QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
+  whole.fill(Qt::transparent);
+  {
+    QPainter painter(&whole);
+    view.render(painter, view.size(), false, clock->up);
+  }
+  const QRect drawn = synthPictureBox(whole);
+  EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(drawn)) << "drawn over " << drawn.x() << "," << drawn.y() << " "
+                                                          << drawn.width() << "x" << drawn.height();
+}
+
+// Over the animated wallpaper: the abstract form in place of any animation,
+// the terrain form only over the fractal terrain, and neither once any test
+// of the takeover fails.
+TEST_F(VisualizerViewTest, TheWallpaperInstrumentTakesOverOnlyWhileEveryTestHolds) {
+  applyDesign(OrvantaTest::visualizerDesign());
+  openGate();
+  SynthWallpaperInstrument instrument(*synth);
+  DesktopAnimatedWallpaperConfiguration terrain, silk;
+  terrain.animation = DesktopWallpaperAnimation::fractalTerrain;
+  silk.animation = DesktopWallpaperAnimation::fluidSilk;
+  EXPECT_EQ(instrument.form(terrain), WallpaperInstrumentForm::terrain);
+  EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::none);
+  synth->setGeneratedVisualizer(SynthGeneratedVisualizer::abstract);
+  EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::abstract);
+  EXPECT_EQ(instrument.form(terrain), WallpaperInstrumentForm::abstract);
+
+  struct Failing {
+    const char* name;
+    std::function<void(bool fails)> set;
+  };
+  const std::vector<Failing> table{
+      {"synthesizer off", [this](bool f) { synth->setActive(!f); }},
+      {"no expanded view", [this](bool f) { synth->setExpandedSurface(QStringLiteral("workspace"), !f); }},
+      {"tracks shown", [this](bool f) { synth->setShowsTracks(f); }},
+      {"its own full-desktop visualizer", [this](bool f) { synth->setExpandedSurface(QStringLiteral("fullDesktop"), f); }},
+      {"mode off",
+       [this](bool f) { synth->setGeneratedVisualizer(f ? SynthGeneratedVisualizer::off : SynthGeneratedVisualizer::abstract); }},
+      {"no procedural source",
+       [this](bool f) {
+         SynthSoundDesign design = OrvantaTest::visualizerDesign();
+         if (f) design.source.reset();
+         applyDesign(design);
+       }},
+  };
+  for (const auto& row : table) {
+    row.set(true);
+    EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::none) << row.name;
+    row.set(false);
+    EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::abstract) << row.name;
+  }
+  // Both forms draw something over a frame; the still one too.
+  QImage picture(320, 200, QImage::Format_ARGB32_Premultiplied);
+  for (const auto& [form, configuration] : {std::pair(WallpaperInstrumentForm::abstract, silk),
+                                            std::pair(WallpaperInstrumentForm::terrain, terrain)}) {
+    synth->setGeneratedVisualizer(form == WallpaperInstrumentForm::abstract ? SynthGeneratedVisualizer::abstract
+                                                                            : SynthGeneratedVisualizer::terrain);
+    for (const std::optional<double> uptime : {std::optional(clock->up), std::optional<double>()}) {
+      picture.fill(Qt::transparent);
+      QPainter painter(&picture);
+      instrument.draw(painter, picture.size(), form, configuration, 12.0, uptime, true);
+      painter.end();
+      EXPECT_FALSE(synthPictureBox(picture).isEmpty()) << static_cast<int>(form) << " still " << !uptime;
+    }
+  }
+}
+
+TEST(SynthPictureBox, HoldsEveryPixelThatShows) {
+  QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  EXPECT_TRUE(synthPictureBox(picture).isEmpty());
+  picture.setPixel(7, 4, qRgba(0, 0, 1, 1));
+  EXPECT_EQ(synthPictureBox(picture), QRect(7, 4, 1, 1));
+  picture.setPixel(39, 29, qRgba(255, 255, 255, 255));
+  picture.setPixel(0, 12, qRgba(0, 0, 0, 2));
+  EXPECT_EQ(synthPictureBox(picture), QRect(0, 4, 40, 26));
 }
 
 TEST_F(VisualizerViewTest, GoldenPicturesOfEachMode) {
