@@ -19,7 +19,9 @@
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
+#include "app/games/rally-views/RallyGarage.h"
 #include "app/games/rally-views/RallyHeadsUp.h"
+#include "app/games/rally-views/RallyInviteView.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
@@ -162,6 +164,17 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   titles->addWidget(raceType_);
   row->addLayout(titles);
   row->addStretch(1);
+  garageButton_ = new QPushButton(QStringLiteral("Garage"), header);
+  garageButton_->setObjectName(QStringLiteral("rallyGarageButton"));
+  garageButton_->setAutoDefault(false);
+  row->addWidget(garageButton_, 0, Qt::AlignTop);
+  connect(garageButton_, &QPushButton::clicked, this, &RallyWorkspace::openGarage);
+  friendsButton_ = new QPushButton(QStringLiteral("Race with friends"), header);
+  friendsButton_->setObjectName(QStringLiteral("rallyFriendsButton"));
+  friendsButton_->setAutoDefault(false);
+  friendsButton_->setVisible(session_->allowsNetworking());
+  row->addWidget(friendsButton_, 0, Qt::AlignTop);
+  connect(friendsButton_, &QPushButton::clicked, this, &RallyWorkspace::openInvitations);
   return header;
 }
 
@@ -409,6 +422,8 @@ void RallyWorkspace::refresh() {
 
   const bool friendRace = s.mode() == RallyMode::friendRace;
   const bool begun = engine.elapsed != 0 || engine.countdown != 3;
+  const bool garageEnabled = !(friendRace && (begun || s.running()));
+  if (garageButton_->isEnabled() != garageEnabled) garageButton_->setEnabled(garageEnabled);
   setShown(lobby_, friendRace && !s.running() && !engine.finished);
   if (lobby_->isVisibleTo(this)) {
     setLabel(gridHeading_, QStringLiteral("STARTING GRID · %1 / 6").arg(s.members().size()));
@@ -472,6 +487,30 @@ void RallyWorkspace::refresh() {
   setLabel(notice_, s.notice());
   setLabel(help_, rallyKeyHelp(s));
   refreshing_ = false;
+}
+
+void RallyWorkspace::openGarage() {
+  if (!session_ || garage_) return;
+  // A friend race withdraws this side's Ready: its setup may change.
+  if (session_->mode() == RallyMode::friendRace) session_->withdrawReady();
+  session_->stop();
+  garage_ = new RallyGarage(*session_, this);
+  garage_->setAttribute(Qt::WA_DeleteOnClose);
+  garage_->open();
+}
+
+void RallyWorkspace::openInvitations() {
+  if (!session_) return;
+  session_->stop();
+  if (!invites_) {
+    invites_ = new RallyInviteView(*session_, this);
+    invites_->setWindowFlag(Qt::Popup);
+    invites_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  invites_->adjustSize();
+  const QPoint below = friendsButton_->mapToGlobal(QPoint(friendsButton_->width() - invites_->width(), friendsButton_->height()));
+  invites_->move(below);
+  invites_->show();
 }
 
 void RallyWorkspace::placeOverlays() {
