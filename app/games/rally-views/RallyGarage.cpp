@@ -131,8 +131,7 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   column->addWidget(section_);
 
   const RallySetupBinding binding{[this] { return setup(); }, [this](const Rally::RallySetup& s) { writeSetup(s); }};
-  sections_ = new QStackedWidget(content);
-  auto* chassis = new QWidget(sections_);
+  auto* chassis = new QWidget(content);
   auto* chassisColumn = new QVBoxLayout(chassis);
   chassisColumn->setContentsMargins(0, 0, 0, 0);
   chassisColumn->setSpacing(14);
@@ -163,15 +162,16 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   });
   gear_ = new RallyRunningGear(binding, chassis);
   chassisColumn->addWidget(gear_);
-  sections_->addWidget(chassis);
-  bay_ = new RallyAssemblyBay(binding, [this] { return session_ ? session_->profile() : Rally::RallyProfile{}; }, sections_);
-  sections_->addWidget(bay_);
-  locker_ = new RallyPartsLocker(session, sections_);
-  sections_->addWidget(locker_);
-  column->addWidget(sections_);
+  bay_ = new RallyAssemblyBay(binding, [this] { return session_ ? session_->profile() : Rally::RallyProfile{}; }, content);
+  locker_ = new RallyPartsLocker(session, content);
+  // Only the shown section takes room, so each keeps its own height.
+  sections_ = {chassis, bay_, locker_};
+  for (auto* section : sections_) column->addWidget(section);
+  bay_->hide();
+  locker_->hide();
   column->addStretch(1);
   connect(section_, &RallySegments::picked, this, [this](int index) {
-    sections_->setCurrentIndex(index);
+    for (std::size_t i = 0; i < sections_.size(); ++i) sections_[i]->setVisible(int(i) == index);
     refresh();
   });
 
@@ -181,7 +181,7 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   restore->setAutoDefault(false);
   buttons->addWidget(restore);
   buttons->addStretch(1);
-  save_ = new QPushButton(QStringLiteral("Save & return to grid"), this);
+  save_ = new QPushButton(QStringLiteral("Save && return to grid"), this);
   save_->setObjectName(QStringLiteral("rallySaveGarage"));
   save_->setDefault(true);
   buttons->addWidget(save_);
@@ -241,7 +241,7 @@ void RallyGarage::refresh() {
   setRallyShown(removeThumbnail_, shown);
   section_->setLabel(2, QStringLiteral("Parts · %1").arg(s.inventory().size()));
   save_->setEnabled(s.profile().isValid());
-  switch (sections_->currentIndex()) {
+  switch (section_->current()) {
     case 1: bay_->refresh(); break;
     case 2: locker_->refresh(); break;
     default:

@@ -10,6 +10,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <array>
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -54,7 +57,7 @@ class RallyGarage : public QDialog {
   QLabel* thumbnail_ = nullptr;
   QPushButton* removeThumbnail_ = nullptr;
   RallySegments* section_ = nullptr;
-  QStackedWidget* sections_ = nullptr;
+  std::array<QWidget*, 3> sections_{};
   QLabel* notice_ = nullptr;
   RallySegments* view_ = nullptr;
   QStackedWidget* picture_ = nullptr;
