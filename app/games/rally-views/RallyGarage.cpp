@@ -102,7 +102,11 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   name_->setMaximumWidth(220);
   profileRow->addWidget(name_);
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (session_) session_->setProfileName(text);
+    if (!session_) return;
+    session_->setProfileName(text);
+    // A cleaning that leaves the stored name as it was changes nothing in
+    // the session, so the field is put back here.
+    if (name_->text() != session_->profile().name) refresh();
   });
   auto* upload = new QPushButton(QStringLiteral("Upload 32 × 32 thumbnail"), content);
   upload->setObjectName(QStringLiteral("rallyUploadThumbnail"));
@@ -243,7 +247,7 @@ void RallyGarage::refresh() {
   save_->setEnabled(s.profile().isValid());
   switch (section_->current()) {
     case 1: bay_->refresh(); break;
-    case 2: locker_->refresh(); break;
+    case 2: break;  // the locker follows the session itself
     default:
       setRallyText(notice_, s.notice());
       if (picture_->currentIndex() == 1 && preview_) preview_->show(setup(), s.profile());

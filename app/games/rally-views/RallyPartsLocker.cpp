@@ -118,6 +118,14 @@ RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWi
                                                   "computer and shared by the two local drivers."));
   limit->setWordWrap(true);
   column->addWidget(limit);
+  connect(&session, &RallySession::changed, this, [this] {
+    if (isVisible()) refresh();
+  });
+  refresh();
+}
+
+void RallyPartsLocker::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
   refresh();
 }
 

@@ -28,6 +28,9 @@ class RallyPartsLocker : public QWidget {
   void setSecond(bool second);
   void refresh();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   struct Row {
     QWidget* box = nullptr;
