@@ -233,6 +233,7 @@ QWidget* RallyWorkspace::makeLobby() {
   gridHeading_->setFont(bold);
   grid->addWidget(gridHeading_);
   gridRows_ = caption(lobby_, false);
+  gridRows_->setObjectName(QStringLiteral("rallyStartingGrid"));
   gridRows_->setTextFormat(Qt::PlainText);
   grid->addWidget(gridRows_);
   row->addLayout(grid, 0);
