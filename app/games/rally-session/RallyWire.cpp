@@ -174,6 +174,9 @@ std::optional<QByteArray> RallyProfile::normalizedThumbnail(const QByteArray& da
   if (!isThumbnailImage(data)) return std::nullopt;
   QImage image = QImage::fromData(data);
   if (image.isNull() || image.size() != QSize(32, 32)) return std::nullopt;
+  // Eight bits a channel: a 16-bit picture's PNG could pass the profile's
+  // 6,144-byte limit, which 32 x 32 x 4 bytes and PNG's framing stay under.
+  image = image.convertToFormat(QImage::Format_ARGB32);
   QByteArray png;
   QBuffer out(&png);
   out.open(QIODevice::WriteOnly);

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,8 @@
 #include <QComboBox>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyChassis.h"
@@ -157,6 +162,43 @@ TEST(RallyUsername, CleaningDropsControlAndFormatCharactersAndKeeps24Characters)
   EXPECT_EQ(kept, flags.left(flags.size() - 4));
   // A joined family loses its joiners (format characters) and so splits.
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("\U0001F468\u200D\U0001F469")), QStringLiteral("\U0001F468\U0001F469"));
+}
+
+TEST(RallyThumbnail, ANoisySixteenBitPictureStillMakesAValidProfile) {
+  QImage noise(32, 32, QImage::Format_RGBA64);
+  std::uint32_t state = 7319;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 16; };
+      noise.setPixelColor(x, y, QColor::fromRgba64(quint16(next()), quint16(next()), quint16(next()), 65535));
+    }
+  QByteArray file;
+  QBuffer out(&file);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(noise.save(&out, "PNG"));
+  ASSERT_GT(file.size(), 6144);
+  ASSERT_LE(file.size(), 16384);
+  const auto stored = Rally::RallyProfile::normalizedThumbnail(file);
+  ASSERT_TRUE(stored);
+  EXPECT_LE(stored->size(), 6144);
+  EXPECT_TRUE((Rally::RallyProfile{QStringLiteral("Dune Fox"), *stored}.isValid()));
+}
+
+TEST(RallyThumbnail, TheFileReaderTakesRegularFilesOnlyAndAtMostOneByteOverTheLimit) {
+  QTemporaryDir folder;
+  const QString big = folder.filePath(QStringLiteral("big.png"));
+  QFile file(big);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(40000, 'x'));
+  file.close();
+  const auto read = Rally::RallyProfile::readThumbnailFile(big);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), 16385);
+  const QString fifo = folder.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(Rally::RallyProfile::readThumbnailFile(fifo)) << "a FIFO is refused without waiting for a writer";
+  EXPECT_FALSE(Rally::RallyProfile::readThumbnailFile(folder.path()));
+  EXPECT_FALSE(Rally::RallyProfile::readThumbnailFile(folder.filePath(QStringLiteral("missing.png"))));
 }
 
 class RallyGarageViews : public ::testing::Test {
