@@ -231,11 +231,7 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
     setup_.set(s);
   };
   connect(view_, &RallySegments::picked, this, [this](int index) {
-    if (index == 1 && !preview_) {
-      preview_ = new RallyGaragePreview(picture_);
-      preview_->setCornerRadius(10);
-      picture_->addWidget(preview_);
-    }
+    if (index == 1 && !preview_) preview_ = RallyGaragePreview::addTo(picture_);
     picture_->setCurrentIndex(index);
     refresh();
   });

@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace Orvanta {
 
 class Clock;
@@ -37,6 +39,11 @@ class RallyScene;
 // worker does on the first call (its load takes the GUI thread hundreds of
 // milliseconds); nothing if `receiver` is gone by then.
 void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
+
+// A scene view's paint opening: the rounded corners' clip over the window's
+// colour, and the offscreen renderer made on first need (or its error kept).
+void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
+                          std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error);
 
 class RallyCanvas : public QWidget {
   Q_OBJECT

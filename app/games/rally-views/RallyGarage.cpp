@@ -156,11 +156,7 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   picture_->addWidget(topView_);
   chassisColumn->addWidget(picture_);
   connect(view_, &RallySegments::picked, this, [this](int index) {
-    if (index == 1 && !preview_) {
-      preview_ = new RallyGaragePreview(picture_);
-      preview_->setCornerRadius(10);
-      picture_->addWidget(preview_);
-    }
+    if (index == 1 && !preview_) preview_ = RallyGaragePreview::addTo(picture_);
     picture_->setCurrentIndex(index);
     refresh();
   });

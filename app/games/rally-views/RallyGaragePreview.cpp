@@ -4,8 +4,8 @@
 #include "app/games/rally-views/RallyGaragePreview.h"
 
 #include <QMouseEvent>
+#include <QStackedWidget>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "app/games/rally-scene/RallyCamera.h"
 #include "app/games/rally-scene/RallyEffectMesh.h"
 #include "app/games/rally-scene/RallyScene.h"
+#include "app/games/rally-views/RallyCanvas.h"
 #include "app/platform/scene/SceneNode.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
@@ -34,6 +35,13 @@ RallyGaragePreview::RallyGaragePreview(QWidget* parent)
 }
 
 RallyGaragePreview::~RallyGaragePreview() = default;
+
+RallyGaragePreview* RallyGaragePreview::addTo(QStackedWidget* pages) {
+  auto* preview = new RallyGaragePreview(pages);
+  preview->setCornerRadius(10);
+  pages->addWidget(preview);
+  return preview;
+}
 
 void RallyGaragePreview::show(const Rally::RallySetup& setup, const Rally::RallyProfile& profile) {
   engine_ = std::make_unique<Rally::RallyEngine>(previewSeed, std::vector<Rally::RallySetup>{setup},
@@ -85,18 +93,7 @@ void RallyGaragePreview::wheelEvent(QWheelEvent* event) {
 
 void RallyGaragePreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  if (cornerRadius_ > 0) {
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
-    painter.setClipPath(rounded);
-  }
-  if (!gl_ && renderError_.isEmpty()) {
-    auto made = SceneOffscreenRenderer::make();
-    if (made) gl_ = std::move(*made);
-    else renderError_ = made.error();
-  }
+  beginRallyScenePaint(painter, *this, cornerRadius_, gl_, renderError_);
   const QSize size = (QSizeF(this->size()) * devicePixelRatioF()).toSize();
   if (gl_ && !size.isEmpty() && (stale_ || picture_.size() != size)) {
     if (auto drawn = gl_->render(*scene_->scene(), *scene_->camera(), size)) {

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QStackedWidget;
+
 #include <memory>
 #include <optional>
 
@@ -29,6 +31,9 @@ class RallyGaragePreview : public QWidget {
  public:
   explicit RallyGaragePreview(QWidget* parent = nullptr);
   ~RallyGaragePreview() override;
+  // A preview made on first need as the next page of a picture row, with
+  // the garage's rounded corners.
+  static RallyGaragePreview* addTo(QStackedWidget* pages);
 
   // Rebuilds the race state for the setup and draws it; the orbit stays.
   void show(const Rally::RallySetup& setup, const Rally::RallyProfile& profile);
