@@ -72,6 +72,7 @@ QString rallyMountSummary(const Rally::RallySetup& setup) {
 
 RallyAssemblyPlan::RallyAssemblyPlan(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("rallyAssemblyPlan"));
+  setAccessibleName(QStringLiteral("Assembly plan"));
   setFixedHeight(235);
 }
 
@@ -79,6 +80,11 @@ void RallyAssemblyPlan::show(const Rally::RallySetup& setup, std::optional<int> 
   if (setup == setup_ && selected == selected_) return;
   setup_ = setup;
   selected_ = selected;
+  // The markers are drawn, so the plan tells what it shows; the sliders move them.
+  QStringList mounts;
+  for (const auto& m : setup_.modules)
+    mounts << QStringLiteral("Mount %1, %2. Use placement sliders to move.").arg(m.id + 1).arg(rallyText(Rally::title(m.kind)));
+  setAccessibleDescription(mounts.join(QLatin1Char(' ')));
   update();
 }
 

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 #include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyAssembly.h"
 #include "app/games/rally-views/RallyChassis.h"
 #include "app/games/rally-views/RallyGarage.h"
 #include "app/games/rally-views/RallyGarageGeometry.h"
@@ -388,6 +389,46 @@ TEST_F(RallyGarageViews, SecondDriverIsEditedAloneAndRestoredAlone) {
   garage.restoreDefaultSetup();
   EXPECT_EQ(session->secondSetup(), RallySetup{});
   EXPECT_EQ(session->setup().mass, 1200) << "the other driver keeps its setup";
+}
+
+TEST(RallyAssemblyBayView, PlacesReplacesRemovesAndKeepsTheSelection) {
+  RallySetup setup;
+  RallyAssemblyBay bay({[&] { return setup; }, [&](const RallySetup& s) { setup = s; }}, [] { return Rally::RallyProfile{}; });
+  auto* hardware = bay.findChild<QComboBox*>(QStringLiteral("rallyHardware"));
+  auto* place = bay.findChild<QPushButton*>(QStringLiteral("rallyPlacePart"));
+  auto* summary = bay.findChild<QLabel*>(QStringLiteral("rallyMountSummary"));
+  ASSERT_TRUE(hardware && place && summary);
+  const auto choose = [&](RallyModuleKind kind) { hardware->setCurrentIndex(int(kind)); };
+  choose(RallyModuleKind::booster);
+  QTest::mouseClick(place, Qt::LeftButton);
+  QTest::mouseClick(place, Qt::LeftButton);
+  EXPECT_EQ(bay.selected(), 2) << "placing selects the new mount";
+  EXPECT_FALSE(place->isEnabled()) << "two boosters at most";
+  EXPECT_EQ(summary->text(), QStringLiteral("3/6 mounts · 920 kg total"));
+  choose(RallyModuleKind::wing);
+  for (int i = 0; i < 3; ++i) {
+    if (!place->isEnabled()) break;
+    QTest::mouseClick(place, Qt::LeftButton);
+    choose(i == 0 ? RallyModuleKind::fin : RallyModuleKind::splitter);
+  }
+  ASSERT_EQ(setup.modules.size(), 6u);
+  EXPECT_FALSE(place->isEnabled()) << "six mounts: no other part";
+  choose(RallyModuleKind::torque);
+  EXPECT_EQ(place->text(), QStringLiteral("Replace engine"));
+  EXPECT_TRUE(place->isEnabled()) << "an engine swap stays possible";
+  QTest::mouseClick(place, Qt::LeftButton);
+  EXPECT_EQ(setup.modules[0].kind, RallyModuleKind::torque);
+  EXPECT_EQ(bay.selected(), 0);
+  QTest::mouseClick(bay.findChild<QPushButton*>(QStringLiteral("rallyRemovePart")), Qt::LeftButton);
+  EXPECT_EQ(setup.engineDriveFactor(), 0);
+  EXPECT_EQ(bay.selected(), setup.modules.front().id) << "the first remaining mount";
+  choose(RallyModuleKind::compact);
+  EXPECT_EQ(place->text(), QStringLiteral("Place part"));
+  // Another writer empties the modules: no selection is left.
+  setup.modules.clear();
+  bay.refresh();
+  EXPECT_EQ(bay.selected(), std::nullopt);
+  EXPECT_TRUE(place->isEnabled());
 }
 
 TEST_F(RallyGarageViews, InvitationAcceptWaitsForTextAndMailCarriesTheLink) {
