@@ -520,6 +520,16 @@ std::vector<Vec3> RallySetup::wheelMounts() const {
   return mounts;
 }
 
+std::array<Vec3, 3> RallySetup::suspensionMounts(int wheel) const {
+  const auto mounts = wheelMounts();
+  const Vec3 m = wheel >= 0 && std::size_t(wheel) < mounts.size() ? mounts[std::size_t(wheel)] : Vec3{};
+  const double side = wheelsPerAxle() == 1 ? 0 : 1;
+  const double ax = bodyWidth * (m.x >= 0 ? 1 : -1) * side * 0.44;
+  const double az = clamp(m.z, -0.35 * bodyLength, 0.35 * bodyLength);
+  const double h = bodyHeight, l = bodyLength;
+  return {Vec3{ax, 0.2 * h, az}, Vec3{ax, -0.35 * h, az - 0.08 * l}, Vec3{ax, -0.35 * h, az + 0.08 * l}};
+}
+
 bool RallySetup::isSteered(int wheel) const {
   const int a = std::max(axles, 1);
   return ((wheel % a) + a) % a == a - 1;

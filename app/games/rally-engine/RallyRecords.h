@@ -167,6 +167,9 @@ struct RallySetup {
   int wheelsPerAxle() const { return trackWidth < wheelWidth ? 1 : 2; }
   int wheelCount() const { return axles * wheelsPerAxle(); }
   std::vector<Vec3> wheelMounts() const;
+  // Where wheel `wheel`'s suspension meets the body: the spring's upper
+  // mount, then the rear and front lower links' (body coordinates).
+  std::array<Vec3, 3> suspensionMounts(int wheel) const;
   bool isSteered(int wheel) const;
   double driveShare(int wheel) const;
   double effectiveMass() const;

@@ -565,7 +565,6 @@ void RallyScene::poseCar(std::size_t i, const RallyEngine& engine, const RallyBo
   const auto mounts = s.wheelMounts();
   const QQuaternion roll = QQuaternion::fromAxisAndAngle(1, 0, 0, float(b.travel / s.wheelRadius * 180 / pi));
   const QQuaternion steer = QQuaternion::fromAxisAndAngle(0, 1, 0, float(b.steering * 180 / pi));
-  const double side = s.wheelWidth > s.trackWidth ? 0 : 1;
   for (std::size_t w = 0; w < car.wheels.size() && w < mounts.size(); ++w) {
     const double extension = w < b.wheels.size() ? b.wheels[w] : 0;
     const Vec3 m = mounts[w];
@@ -573,12 +572,10 @@ void RallyScene::poseCar(std::size_t i, const RallyEngine& engine, const RallyBo
     car.wheels[w]->position = hub;
     const bool steered = int(w) % s.axles == s.axles - 1;
     car.wheels[w]->setOrientation(steered ? steer * roll : roll);
-    const float ax = float(s.bodyWidth * (m.x >= 0 ? 1 : -1) * side * 0.44);
-    const float az = float(clamp(m.z, -0.35 * s.bodyLength, 0.35 * s.bodyLength));
-    const float h = float(s.bodyHeight), l = float(s.bodyLength);
-    placeRallyRod(*car.springs[w], {ax, 0.2f * h, az}, hub);
-    placeRallyRod(*car.links[2 * w], {ax, -0.35f * h, az - 0.08f * l}, hub);
-    placeRallyRod(*car.links[2 * w + 1], {ax, -0.35f * h, az + 0.08f * l}, hub);
+    const auto links = s.suspensionMounts(int(w));
+    placeRallyRod(*car.springs[w], singlePrecision(links[0]), hub);
+    placeRallyRod(*car.links[2 * w], singlePrecision(links[1]), hub);
+    placeRallyRod(*car.links[2 * w + 1], singlePrecision(links[2]), hub);
   }
   if (car.leaningWeight && car.leaningArm) {
     const RallyPlanar o = b.leaningOffset.value_or(RallyPlanar{});

@@ -1,5 +1,9 @@
 #include "app/games/rally-session/RallySession.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <array>
 #include <random>
@@ -108,6 +112,7 @@ RallySession::RallySession(UserDefaults& defaults, RallySessionOptions options, 
         .memberLeft = [this](const std::string& id) { memberLeft(id); },
         .message = [this](const std::string& type, const nlohmann::json& payload) { handleMessage(type, payload); },
         .left = [this] { connectionEnded(); },
+        .changed = [this] { Q_EMIT changed(); },
     });
   }
 }
@@ -429,6 +434,49 @@ void RallySession::importThumbnail(const std::optional<QByteArray>& bytes) {
   Q_EMIT changed();
 }
 
+void RallySession::setSetup(const RallySetup& setup, bool second) {
+  auto& target = second ? secondSetup_ : setup_;
+  if (target == setup) return;
+  target = setup;
+  Q_EMIT changed();
+}
+
+void RallySession::setProfileName(const QString& name) {
+  const QString cleaned = Profile::cleanedName(name);
+  if (profile_.name == cleaned) return;
+  profile_.name = cleaned;
+  Q_EMIT changed();
+}
+
+void RallySession::removeThumbnail() {
+  if (!profile_.thumbnail) return;
+  profile_.thumbnail.reset();
+  Q_EMIT changed();
+}
+
+namespace {
+RallySession::ThumbnailChooser& thumbnailChooser() {
+  static RallySession::ThumbnailChooser chooser;
+  return chooser;
+}
+}  // namespace
+
+void RallySession::setThumbnailChooser(ThumbnailChooser chooser) { thumbnailChooser() = std::move(chooser); }
+
+void RallySession::chooseThumbnail() {
+  if (!thumbnailChooser()) return;
+  QPointer<RallySession> self(this);
+  thumbnailChooser()([self](const QString& path) {
+    if (!self) return;
+    QThreadPool::globalInstance()->start([self, path] {
+      auto bytes = Profile::readThumbnailFile(path);
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [self, bytes = std::move(bytes)] {
+        if (self) self->importThumbnail(bytes);
+      });
+    });
+  });
+}
+
 bool RallySession::garageEditAllowed() const {
   return (mode_ != RallyMode::friendRace || isInLobby()) && !running_;
 }
@@ -471,7 +519,8 @@ void RallySession::discard(const RallyPart& part) {
   if (!garageEditAllowed()) return;
   const auto installed = [&](const RallySetup& s) { return std::ranges::find(s.parts, part) != s.parts.end(); };
   if (installed(setup_) || installed(secondSetup_)) return;
-  std::erase_if(inventory_, [&](const RallyPart& p) { return p.id == part.id; });
+  // Only the entry itself: an installed part that shares its id stays.
+  std::erase_if(inventory_, [&](const RallyPart& p) { return p == part; });
   lockerLoaded_ = true;
   Q_EMIT changed();
   saveSettings();

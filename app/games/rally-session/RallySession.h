@@ -117,6 +117,18 @@ class RallySession final : public QObject, public RallySessionControlling {
   bool shareSetup();
   // The picked file's bytes (the view reads them off the main thread).
   void importThumbnail(const std::optional<QByteArray>& bytes);
+  // The garage's writes, straight into the session (saved by shareSetup):
+  // a local driver's whole setup, the profile's name (cleaned) and the
+  // thumbnail's removal.
+  void setSetup(const Rally::RallySetup& setup, bool second);
+  void setProfileName(const QString& name);
+  void removeThumbnail();
+  // Opens the installed file chooser; the picked file is read off the main
+  // thread (bounded) and imported. A cancelled chooser changes nothing.
+  void chooseThumbnail();
+  using ThumbnailChooser = std::function<void(std::function<void(const QString& path)> completion)>;
+  // Installed by the views at start (the session has no widgets).
+  static void setThumbnailChooser(ThumbnailChooser chooser);
   void equip(const Rally::RallyPart& part, bool second);
   void unequip(Rally::RallyPartSlot slot, bool second);
   void discard(const Rally::RallyPart& part);

@@ -1,11 +1,18 @@
 #include "app/games/rally-session/RallyWire.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include <cerrno>
 #include <cmath>
+#include <memory>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/platform/GraphemeText.h"
 
@@ -167,11 +174,50 @@ std::optional<QByteArray> RallyProfile::normalizedThumbnail(const QByteArray& da
   if (!isThumbnailImage(data)) return std::nullopt;
   QImage image = QImage::fromData(data);
   if (image.isNull() || image.size() != QSize(32, 32)) return std::nullopt;
+  // Eight bits a channel: a 16-bit picture's PNG could pass the profile's
+  // 6,144-byte limit, which 32 x 32 x 4 bytes and PNG's framing stay under.
+  image = image.convertToFormat(QImage::Format_ARGB32);
   QByteArray png;
   QBuffer out(&png);
   out.open(QIODevice::WriteOnly);
   if (!image.save(&out, "PNG")) return std::nullopt;
   return png;
+}
+
+QString RallyProfile::cleanedName(const QString& name) {
+  QString kept;
+  kept.reserve(name.size());
+  for (char32_t c : name.toUcs4()) {
+    const auto category = QChar::category(c);
+    if (category == QChar::Other_Control || category == QChar::Other_Format) continue;
+    kept.append(QString::fromUcs4(&c, 1));
+  }
+  return graphemePrefix(kept, 24);
+}
+
+std::optional<QByteArray> RallyProfile::readThumbnailFile(const QString& path) {
+  constexpr qsizetype limit = 16384 + 1;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::unique_ptr<int, void (*)(int*)> closing(new int(fd), [](int* owned) {
+    ::close(*owned);
+    delete owned;
+  });
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  QByteArray data(limit, Qt::Uninitialized);
+  qsizetype filled = 0;
+  while (filled < limit) {
+    const ssize_t got = ::read(fd, data.data() + filled, static_cast<std::size_t>(limit - filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  data.truncate(filled);
+  return data;
 }
 
 nlohmann::ordered_json encodeJSON(const RallyProfile& profile) {

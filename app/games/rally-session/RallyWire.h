@@ -33,6 +33,13 @@ struct RallyProfile {
   static bool isThumbnailImage(const QByteArray& data);
   // The picked file's image re-encoded as PNG; none when it is no thumbnail.
   static std::optional<QByteArray> normalizedThumbnail(const QByteArray& data);
+  // The garage's cleaning of a typed name: control and format characters
+  // (Cc, Cf) dropped, the first 24 user-perceived characters kept.
+  static QString cleanedName(const QString& name);
+  // A picked file's bytes: a regular file opened without blocking (a FIFO
+  // cannot hang the reader), at most 16,385 bytes read; none when it cannot
+  // be read. Blocking: call it off the main thread.
+  static std::optional<QByteArray> readThumbnailFile(const QString& path);
   friend bool operator==(const RallyProfile&, const RallyProfile&) = default;
 };
 

@@ -318,21 +318,26 @@ void RallyCanvas::setCornerRadius(double radius) {
   update();
 }
 
-void RallyCanvas::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
+                          std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error) {
   painter.setRenderHint(QPainter::Antialiasing);
-  if (cornerRadius_ > 0) {
+  if (cornerRadius > 0) {
     // What lies behind the rounded corners.
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.fillRect(widget.rect(), widget.palette().color(QPalette::Window));
     QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    rounded.addRoundedRect(QRectF(widget.rect()), cornerRadius, cornerRadius);
     painter.setClipPath(rounded);
   }
-  if (!gl_ && renderError_.isEmpty()) {
+  if (!renderer && error.isEmpty()) {
     auto made = SceneOffscreenRenderer::make();
-    if (made) gl_ = std::move(*made);
-    else renderError_ = made.error();
+    if (made) renderer = std::move(*made);
+    else error = made.error();
   }
+}
+
+void RallyCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  beginRallyScenePaint(painter, *this, cornerRadius_, gl_, renderError_);
   // A large view draws at a reduced internal size (the course is soft) and
   // is scaled up: the software renderers' cost grows with the pixels.
   const qreal ratio = devicePixelRatioF();

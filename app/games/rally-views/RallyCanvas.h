@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace Orvanta {
 
 class Clock;
@@ -32,6 +34,11 @@ class RallySession;
 namespace Rally {
 class RallyScene;
 }
+
+// A scene view's paint opening: the rounded corners' clip over the window's
+// colour, and the offscreen renderer made on first need (or its error kept).
+void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
+                          std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error);
 
 class RallyCanvas : public QWidget {
   Q_OBJECT

@@ -19,39 +19,17 @@
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
+#include "app/games/rally-views/RallyGarage.h"
+#include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyHeadsUp.h"
+#include "app/games/rally-views/RallyInviteView.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
 
 namespace {
 
-QString utf8View(std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); }
-
 QString kilometres(double metres) { return QLocale().toString(metres / 1000, 'g', QLocale::FloatingPointShortest); }
-
-QLabel* caption(QWidget* parent, bool secondary = true) {
-  auto* label = new QLabel(parent);
-  QFont font = label->font();
-  font.setPixelSize(11);
-  label->setFont(font);
-  if (secondary) {
-    QPalette palette = label->palette();
-    QColor ink = palette.color(QPalette::WindowText);
-    ink.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, ink);
-    label->setPalette(palette);
-  }
-  return label;
-}
-
-void setShown(QWidget* widget, bool shown) {
-  if (widget->isVisibleTo(widget->parentWidget()) != shown) widget->setVisible(shown);
-}
-
-void setLabel(QLabel* label, const QString& value) {
-  if (label->text() != value) label->setText(value);
-}
 
 void setButtonText(QPushButton* button, const QString& value) {
   if (button->text() != value) button->setText(value);
@@ -116,7 +94,7 @@ RallyWorkspace::RallyWorkspace(RallySession& session, QString title, std::shared
   column->addWidget(makeStageRow());
   column->addWidget(makeSettingsRow());
   column->addWidget(makeControls());
-  help_ = caption(this);
+  help_ = rallyCaption(this);
   help_->setObjectName(QStringLiteral("rallyKeyHelp"));
   help_->setWordWrap(true);
   column->addWidget(help_);
@@ -157,11 +135,22 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   line->addWidget(name);
   line->addStretch(1);
   titles->addLayout(line);
-  raceType_ = caption(header);
+  raceType_ = rallyCaption(header);
   raceType_->setObjectName(QStringLiteral("rallyRaceType"));
   titles->addWidget(raceType_);
   row->addLayout(titles);
   row->addStretch(1);
+  garageButton_ = new QPushButton(QStringLiteral("Garage"), header);
+  garageButton_->setObjectName(QStringLiteral("rallyGarageButton"));
+  garageButton_->setAutoDefault(false);
+  row->addWidget(garageButton_, 0, Qt::AlignTop);
+  connect(garageButton_, &QPushButton::clicked, this, &RallyWorkspace::openGarage);
+  friendsButton_ = new QPushButton(QStringLiteral("Race with friends"), header);
+  friendsButton_->setObjectName(QStringLiteral("rallyFriendsButton"));
+  friendsButton_->setAutoDefault(false);
+  friendsButton_->setVisible(session_->allowsNetworking());
+  row->addWidget(friendsButton_, 0, Qt::AlignTop);
+  connect(friendsButton_, &QPushButton::clicked, this, &RallyWorkspace::openInvitations);
   return header;
 }
 
@@ -214,12 +203,13 @@ QWidget* RallyWorkspace::makeLobby() {
   row->setSpacing(14);
   auto* grid = new QVBoxLayout;
   grid->setSpacing(6);
-  gridHeading_ = caption(lobby_, false);
+  gridHeading_ = rallyCaption(lobby_, {}, false);
   QFont bold = gridHeading_->font();
   bold.setBold(true);
   gridHeading_->setFont(bold);
   grid->addWidget(gridHeading_);
-  gridRows_ = caption(lobby_, false);
+  gridRows_ = rallyCaption(lobby_, {}, false);
+  gridRows_->setObjectName(QStringLiteral("rallyStartingGrid"));
   gridRows_->setTextFormat(Qt::PlainText);
   grid->addWidget(gridRows_);
   row->addLayout(grid, 0);
@@ -228,13 +218,13 @@ QWidget* RallyWorkspace::makeLobby() {
   auto* distance = new QVBoxLayout(lobbyDistance_);
   distance->setContentsMargins(0, 0, 0, 0);
   distance->setSpacing(6);
-  lobbyDistanceLabel_ = caption(lobbyDistance_, false);
+  lobbyDistanceLabel_ = rallyCaption(lobbyDistance_, {}, false);
   lobbyDistanceLabel_->setAlignment(Qt::AlignRight);
   distance->addWidget(lobbyDistanceLabel_);
   lobbySlider_ = distanceSlider(lobbyDistance_, 200);
   distance->addWidget(lobbySlider_);
   row->addWidget(lobbyDistance_, 0, Qt::AlignTop);
-  auto* instruction = caption(lobby_);
+  auto* instruction = rallyCaption(lobby_);
   instruction->setWordWrap(true);
   instruction->setMaximumWidth(230);
   instruction->setText(QStringLiteral("Tune in the garage, then ready up. Drag the course to orbit; scroll to zoom. "
@@ -259,10 +249,10 @@ QWidget* RallyWorkspace::makeStageRow() {
   stage_->setObjectName(QStringLiteral("rallyStage"));
   stage_->setAccessibleName(QStringLiteral("Stage"));
   stage_->setMaximumWidth(250 - 50);
-  for (const auto stage : Rally::allRallyStages) stage_->addItem(utf8View(Rally::title(stage)));
+  for (const auto stage : Rally::allRallyStages) stage_->addItem(rallyText(Rally::title(stage)));
   label->setBuddy(stage_);
   row->addWidget(stage_);
-  stageDescription_ = caption(box);
+  stageDescription_ = rallyCaption(box);
   row->addWidget(stageDescription_, 1);
   connect(stage_, &QComboBox::activated, this, [this](int index) {
     if (session_ && index >= 0 && index < int(Rally::allRallyStages.size()))
@@ -282,13 +272,13 @@ QWidget* RallyWorkspace::makeSettingsRow() {
   computers_->setAccessibleName(QStringLiteral("Computer racers"));
   computers_->setMaximumWidth(240);
   row->addWidget(computers_);
-  summary_ = caption(settings_);
+  summary_ = rallyCaption(settings_);
   row->addWidget(summary_);
   distanceBox_ = new QWidget(settings_);
   auto* distance = new QHBoxLayout(distanceBox_);
   distance->setContentsMargins(0, 0, 0, 0);
   distance->addStretch(1);
-  distanceLabel_ = caption(distanceBox_, false);
+  distanceLabel_ = rallyCaption(distanceBox_, {}, false);
   distance->addWidget(distanceLabel_);
   distance_ = distanceSlider(distanceBox_, 160);
   distance_->setAccessibleName(QStringLiteral("Race distance"));
@@ -385,7 +375,7 @@ QWidget* RallyWorkspace::makeControls() {
   connect(sound_, &QToolButton::clicked, this, [this] {
     if (session_) session_->setMuted(!session_->muted());
   });
-  notice_ = caption(box, false);
+  notice_ = rallyCaption(box, {}, false);
   notice_->setObjectName(QStringLiteral("rallyNotice"));
   notice_->setWordWrap(true);
   notice_->setMaximumWidth(260);
@@ -398,10 +388,10 @@ void RallyWorkspace::refresh() {
   const RallySession& s = *session_;
   const auto& engine = s.engine();
   refreshing_ = true;
-  setLabel(raceType_, rallyRaceTypeText(s));
+  setRallyText(raceType_, rallyRaceTypeText(s));
   headsUp_->setState(rallyHeadsUp(s));
   const bool spectating = s.isSpectating();
-  if (spectating) setLabel(spectatingLabel_, rallySpectatingText(s));
+  if (spectating) setRallyText(spectatingLabel_, rallySpectatingText(s));
   if (spectating != spectating_->isVisibleTo(raceArea_)) {
     spectating_->setVisible(spectating);
     placeOverlays();
@@ -409,9 +399,11 @@ void RallyWorkspace::refresh() {
 
   const bool friendRace = s.mode() == RallyMode::friendRace;
   const bool begun = engine.elapsed != 0 || engine.countdown != 3;
-  setShown(lobby_, friendRace && !s.running() && !engine.finished);
+  const bool garageEnabled = !(friendRace && (begun || s.running()));
+  if (garageButton_->isEnabled() != garageEnabled) garageButton_->setEnabled(garageEnabled);
+  setRallyShown(lobby_, friendRace && !s.running() && !engine.finished);
   if (lobby_->isVisibleTo(this)) {
-    setLabel(gridHeading_, QStringLiteral("STARTING GRID · %1 / 6").arg(s.members().size()));
+    setRallyText(gridHeading_, QStringLiteral("STARTING GRID · %1 / 6").arg(s.members().size()));
     QStringList rows;
     for (std::size_t i = 0; i < s.members().size(); ++i) {
       const auto& id = s.members()[i];
@@ -422,40 +414,40 @@ void RallyWorkspace::refresh() {
                   .arg(ready ? QStringLiteral("✔") : QStringLiteral("○"), name,
                        computer ? QStringLiteral("Computer") : ready ? QStringLiteral("Ready") : QStringLiteral("In garage"));
     }
-    setLabel(gridRows_, rows.join(QLatin1Char('\n')));
+    setRallyText(gridRows_, rows.join(QLatin1Char('\n')));
     const bool hostEdits = s.isHost() && !begun && !s.running();
-    setShown(lobbyDistance_, hostEdits);
-    setLabel(lobbyDistanceLabel_, QStringLiteral("Distance for 3–6 racers: %1 km").arg(kilometres(s.distance())));
+    setRallyShown(lobbyDistance_, hostEdits);
+    setRallyText(lobbyDistanceLabel_, QStringLiteral("Distance for 3–6 racers: %1 km").arg(kilometres(s.distance())));
     if (!lobbySlider_->isSliderDown()) lobbySlider_->setValue(int(std::lround(s.distance() / 500)));
   }
 
   const int stageIndex = int(std::ranges::find(Rally::allRallyStages, s.stage()) - Rally::allRallyStages.begin());
   if (stage_->currentIndex() != stageIndex) stage_->setCurrentIndex(stageIndex);
   stage_->setEnabled(s.canEditLobby());
-  setLabel(stageDescription_, utf8View(Rally::description(s.stage())));
+  setRallyText(stageDescription_, rallyText(Rally::description(s.stage())));
 
-  setShown(settings_, s.canEditLobby());
+  setRallyShown(settings_, s.canEditLobby());
   const int lower = s.mode() == RallyMode::computer ? 1 : 0;
   const int upper = std::max(6 - s.humanRacerCount(), 0);
   if (computers_->minimum() != lower || computers_->maximum() != std::max(upper, lower))
     computers_->setRange(lower, std::max(upper, lower));
   if (computers_->value() != s.npcCount()) computers_->setValue(s.npcCount());
-  setLabel(summary_, QStringLiteral("%1 human + %2 computer · 6 vehicles maximum").arg(s.humanRacerCount()).arg(s.npcCount()));
-  setShown(distanceBox_, !friendRace && engine.bodies.size() >= 3);
-  setLabel(distanceLabel_, QStringLiteral("Race distance: %1 km").arg(kilometres(s.distance())));
+  setRallyText(summary_, QStringLiteral("%1 human + %2 computer · 6 vehicles maximum").arg(s.humanRacerCount()).arg(s.npcCount()));
+  setRallyShown(distanceBox_, !friendRace && engine.bodies.size() >= 3);
+  setRallyText(distanceLabel_, QStringLiteral("Race distance: %1 km").arg(kilometres(s.distance())));
   if (!distance_->isSliderDown()) distance_->setValue(int(std::lround(s.distance() / 500)));
 
   const bool guest = friendRace && !s.isHost();
-  setShown(ready_, friendRace && !s.running() && !engine.finished);
+  setRallyShown(ready_, friendRace && !s.running() && !engine.finished);
   setButtonText(ready_, s.isLocalRacerReady() ? QStringLiteral("Not ready") : QStringLiteral("Ready"));
   ready_->setEnabled(!(!s.isHost() && !s.peerReady()));
-  setShown(guestPause_, guest && s.running());
-  setShown(race_, !guest);
-  setShown(newRace_, !guest);
+  setRallyShown(guestPause_, guest && s.running());
+  setRallyShown(race_, !guest);
+  setRallyShown(newRace_, !guest);
   setButtonText(race_, s.running() ? QStringLiteral("Pause") : QStringLiteral("Race"));
   race_->setEnabled(s.running() || s.canStart());
-  setShown(leave_, friendRace);
-  setShown(opponent_, !friendRace);
+  setRallyShown(leave_, friendRace);
+  setRallyShown(opponent_, !friendRace);
   const int opponentIndex = s.mode() == RallyMode::local ? 1 : 0;
   if (opponent_->currentIndex() != opponentIndex) opponent_->setCurrentIndex(opponentIndex);
   const int cameraIndex = s.hoodView() ? 1 : 0;
@@ -469,9 +461,33 @@ void RallyWorkspace::refresh() {
     sound_->setProperty("symbol", soundSymbol);
     sound_->setIcon(symbolIcon(soundSymbol, palette().color(QPalette::WindowText), 16));
   }
-  setLabel(notice_, s.notice());
-  setLabel(help_, rallyKeyHelp(s));
+  setRallyText(notice_, s.notice());
+  setRallyText(help_, rallyKeyHelp(s));
   refreshing_ = false;
+}
+
+void RallyWorkspace::openGarage() {
+  if (!session_ || garage_) return;
+  // A friend race withdraws this side's Ready: its setup may change.
+  if (session_->mode() == RallyMode::friendRace) session_->withdrawReady();
+  session_->stop();
+  garage_ = new RallyGarage(*session_, this);
+  garage_->setAttribute(Qt::WA_DeleteOnClose);
+  garage_->open();
+}
+
+void RallyWorkspace::openInvitations() {
+  if (!session_) return;
+  session_->stop();
+  if (!invites_) {
+    invites_ = new RallyInviteView(*session_, this);
+    invites_->setWindowFlag(Qt::Popup);
+    invites_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  invites_->adjustSize();
+  const QPoint below = friendsButton_->mapToGlobal(QPoint(friendsButton_->width() - invites_->width(), friendsButton_->height()));
+  invites_->move(below);
+  invites_->show();
 }
 
 void RallyWorkspace::placeOverlays() {

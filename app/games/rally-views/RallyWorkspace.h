@@ -13,6 +13,9 @@
 
 #include <memory>
 
+#include "app/games/rally-views/RallyGarage.h"
+#include "app/games/rally-views/RallyInviteView.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -25,7 +28,9 @@ namespace Orvanta {
 class Clock;
 class ModuleSceneEnvironment;
 class RallyCanvas;
+class RallyGarage;
 class RallyHeadsUpOverlay;
+class RallyInviteView;
 class RallySession;
 
 class RallyWorkspace : public QWidget {
@@ -35,6 +40,11 @@ class RallyWorkspace : public QWidget {
                  std::shared_ptr<ModuleSceneEnvironment> environment = {}, QWidget* parent = nullptr);
 
   RallyCanvas* canvas() const { return canvas_; }
+  // The header's buttons: the garage sheet and the invitation popup.
+  void openGarage();
+  void openInvitations();
+  RallyGarage* garage() const { return garage_; }
+  RallyInviteView* invitations() const { return invites_; }
   const RallyHeadsUpOverlay* headsUp() const { return headsUp_; }
 
  protected:
@@ -59,6 +69,10 @@ class RallyWorkspace : public QWidget {
   QLabel* spectatingLabel_ = nullptr;
   QWidget* outline_ = nullptr;
   QLabel* raceType_ = nullptr;
+  QPushButton* garageButton_ = nullptr;
+  QPushButton* friendsButton_ = nullptr;
+  QPointer<RallyGarage> garage_;
+  QPointer<RallyInviteView> invites_;
   QWidget* lobby_ = nullptr;
   QLabel* gridHeading_ = nullptr;
   QLabel* gridRows_ = nullptr;

@@ -14,8 +14,8 @@
 namespace OrvantaTest {
 
 inline void runChildOnDummyScreens(DummyTwoScreenServer& server, const char* variable, const QString& filter,
-                                   int expectedTests) {
-  const auto run = server.runChildTests(variable, filter);
+                                   int expectedTests, int timeoutMs = 90'000) {
+  const auto run = server.runChildTests(variable, filter, {}, timeoutMs);
   ASSERT_TRUE(run);
   const QString& output = *run;
   if (output.contains("[  SKIPPED ]") && !runsInCI()) {

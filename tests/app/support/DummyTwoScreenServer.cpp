@@ -178,7 +178,7 @@ std::optional<QProcessEnvironment> DummyTwoScreenServer::applicationEnvironment(
 }
 
 std::optional<QString> DummyTwoScreenServer::runChildTests(const QString& childVariable, const QString& filter,
-                                                           const QProcessEnvironment& extra) const {
+                                                           const QProcessEnvironment& extra, int timeoutMs) const {
   auto environment = applicationEnvironment();
   if (!environment) return std::nullopt;
   environment->insert(childVariable, "1");
@@ -193,7 +193,7 @@ std::optional<QString> DummyTwoScreenServer::runChildTests(const QString& childV
     ADD_FAILURE() << "the child run did not start";
     return std::nullopt;
   }
-  const bool finished = child.waitForFinished(90000);
+  const bool finished = child.waitForFinished(timeoutMs);
   const QString output = QString::fromLocal8Bit(child.readAll());
   if (!finished) {
     child.kill();

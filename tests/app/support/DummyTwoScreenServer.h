@@ -67,7 +67,7 @@ class DummyTwoScreenServer {
   // at exit with allocations no frame can be named for. Its merged output
   // once it exited 0; nothing (after a reported failure) otherwise.
   std::optional<QString> runChildTests(const QString& childVariable, const QString& filter,
-                                       const QProcessEnvironment& extra = {}) const;
+                                       const QProcessEnvironment& extra = {}, int timeoutMs = 90'000) const;
 
   // The application's XDG_CONFIG_HOME in that environment.
   QString configHome() const { return folder_.filePath("config"); }

@@ -22,6 +22,7 @@
 #include "app/created-modules/programs/programviews/SceneTestDoubles.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
+#include "app/games/rally-views/RallyGaragePreview.h"
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/platform/PositionalKeys.h"
 #include "app/platform/UserDefaults.h"
@@ -211,13 +212,62 @@ TEST(RallyStagesOnScreen, EachStartingGridMatchesItsGolden) {
   }
 }
 
+// The garage's preview: a three-axle buggy against its golden, the orbit's
+// limits, a double click back to 11 m, and frames only on change.
+TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
+  if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
+  if (auto made = SceneOffscreenRenderer::make(); !made) {
+    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+    GTEST_SKIP() << made.error().toStdString();
+  }
+  RallyGaragePreview preview;
+  preview.resize(640, 400);
+  Rally::RallySetup setup;
+  setup.axles = 3;
+  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
+  preview.QWidget::show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > 0; }, 20'000));
+  EXPECT_TRUE(OrvantaTest::matchesGolden(
+      preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png")));
+  const QImage first = preview.picture();
+  const auto frames = preview.frameCount();
+  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > frames; }, 10'000));
+  EXPECT_EQ(preview.picture(), first) << "the same setup draws the same picture";
+
+  const auto drag = [&](QPointF from, QPointF to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, preview.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&preview, &press);
+    QMouseEvent move(QEvent::MouseMove, to, preview.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&preview, &move);
+  };
+  drag({300, 200}, {300, 2000});
+  EXPECT_DOUBLE_EQ(preview.orbit().pitch, 1.25);
+  drag({300, 2000}, {300, -5000});
+  EXPECT_DOUBLE_EQ(preview.orbit().pitch, 0.08);
+  drag({300, 200}, {-10000, 200});
+  EXPECT_NEAR(preview.orbit().yaw, 0.35 + 10300 * 0.012, 1e-9) << "sideways without limit";
+  for (int notch = 0; notch < 40; ++notch) {
+    QWheelEvent wheel({300, 200}, preview.mapToGlobal(QPointF(300, 200)), {}, {0, 120}, Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&preview, &wheel);
+  }
+  EXPECT_DOUBLE_EQ(preview.orbit().distance, 35);
+  QTest::mouseDClick(&preview, Qt::LeftButton, {}, {300, 200});
+  EXPECT_EQ(preview.orbit(), (Rally::RallyOrbit{0.35, 0.3, 11}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.picture() != first; }, 10'000)) << "the camera moved, a frame followed";
+  const auto settled = preview.frameCount();
+  QTest::qWait(300);
+  EXPECT_EQ(preview.frameCount(), settled) << "nothing draws while nothing changes";
+}
+
 class RallyOnDummyScreens : public OrvantaTest::DummyScreensParentRun {};
 
 TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
   start(rallyScreenVariable, {}, 209);
   if (IsSkipped() || HasFatalFailure()) return;
   OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
-                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*"), 7);
+                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 8);
 }
 
 }  // namespace

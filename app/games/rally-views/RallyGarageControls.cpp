@@ -1,0 +1,96 @@
+#include "app/games/rally-views/RallyGarageControls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvanta {
+
+namespace {
+constexpr int fineSteps = 10000;
+}
+
+RallySegments::RallySegments(const QString& title, const QStringList& labels, QWidget* parent) : QWidget(parent) {
+  setAccessibleName(title);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  for (int i = 0; i < labels.size(); ++i) {
+    auto* button = new QPushButton(labels[i], this);
+    button->setCheckable(true);
+    button->setChecked(i == 0);
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
+    row->addWidget(button);
+    buttons_.push_back(button);
+    connect(button, &QPushButton::clicked, this, [this, i] {
+      setCurrent(i);
+      Q_EMIT picked(i);
+    });
+  }
+  row->addStretch(1);
+}
+
+void RallySegments::setCurrent(int index) {
+  current_ = index;
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    if (buttons_[i]->isChecked() != (int(i) == index)) buttons_[i]->setChecked(int(i) == index);
+}
+
+void RallySegments::setLabel(int index, const QString& label) {
+  auto* button = buttons_[std::size_t(index)];
+  if (button->text() != label) button->setText(label);
+}
+
+RallyFineSlider::RallyFineSlider(double minimum, double maximum, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), minimum_(minimum), maximum_(maximum) {
+  setRange(0, fineSteps);
+  setSingleStep(fineSteps / 100);
+  setPageStep(fineSteps / 10);
+  connect(this, &QSlider::valueChanged, this, [this](int steps) {
+    if (!setting_) Q_EMIT moved(minimum_ + (maximum_ - minimum_) * steps / fineSteps);
+  });
+}
+
+double RallyFineSlider::fineValue() const { return minimum_ + (maximum_ - minimum_) * value() / fineSteps; }
+
+void RallyFineSlider::setFineValue(double value) {
+  if (isSliderDown()) return;
+  const double span = maximum_ - minimum_;
+  const int steps = span > 0 ? int(std::lround(std::clamp((value - minimum_) / span, 0.0, 1.0) * fineSteps)) : 0;
+  if (steps == this->value()) return;
+  setting_ = true;
+  setValue(steps);
+  setting_ = false;
+}
+
+QString rallyText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(11);
+  label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
+  if (secondary) {
+    QPalette palette = label->palette();
+    QColor ink = palette.color(QPalette::WindowText);
+    ink.setAlphaF(0.6f);
+    palette.setColor(QPalette::WindowText, ink);
+    label->setPalette(palette);
+  }
+  return label;
+}
+
+void setRallyText(QLabel* label, const QString& text) {
+  if (label->text() != text) label->setText(text);
+}
+
+void setRallyShown(QWidget* widget, bool shown) {
+  if (widget->isVisibleTo(widget->parentWidget()) != shown) widget->setVisible(shown);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,59 @@
+#pragma once
+// Small controls of the garage: a segmented picker (exclusive buttons in a
+// row) and a continuous slider over QSlider's integers, whose values are
+// written unrounded; both set their value without signalling a change.
+//
+// Owner: their parent widget. Thread: main thread only.
+#include <QSlider>
+#include <QStringList>
+#include <QWidget>
+
+#include <string_view>
+#include <vector>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+
+namespace Orvanta {
+
+class RallySegments : public QWidget {
+  Q_OBJECT
+ public:
+  RallySegments(const QString& title, const QStringList& labels, QWidget* parent = nullptr);
+  int current() const { return current_; }
+  void setCurrent(int index);
+  void setLabel(int index, const QString& label);
+  QPushButton* segment(int index) const { return buttons_[std::size_t(index)]; }
+
+ Q_SIGNALS:
+  void picked(int index);
+
+ private:
+  std::vector<QPushButton*> buttons_;
+  int current_ = 0;
+};
+
+class RallyFineSlider : public QSlider {
+  Q_OBJECT
+ public:
+  RallyFineSlider(double minimum, double maximum, QWidget* parent = nullptr);
+  double fineValue() const;
+  void setFineValue(double value);
+
+ Q_SIGNALS:
+  void moved(double value);
+
+ private:
+  double minimum_, maximum_;
+  bool setting_ = false;
+};
+
+QString rallyText(std::string_view text);
+// A caption label (11 px), optionally in the secondary colour.
+QLabel* rallyCaption(QWidget* parent, const QString& text = {}, bool secondary = true);
+// Sets the text only when it differs, so an unchanged value repaints nothing.
+void setRallyText(QLabel* label, const QString& text);
+void setRallyShown(QWidget* widget, bool shown);
+
+}  // namespace Orvanta

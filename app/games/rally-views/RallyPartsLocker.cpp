@@ -1,0 +1,226 @@
+#include "app/games/rally-views/RallyPartsLocker.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyGarageControls.h"
+#include "app/games/rally-views/RallyGarageGeometry.h"
+#include "app/shell/desktop/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+using Rally::RallyPart;
+
+const QColor teal(48, 176, 199);
+
+// A locker row's rounded fill.
+class RowBox : public QWidget {
+ public:
+  explicit RowBox(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.06f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+};
+
+bool contains(const std::vector<RallyPart>& parts, const RallyPart& part) {
+  return std::ranges::find(parts, part) != parts.end();
+}
+
+}  // namespace
+
+RallyPartsLocker::RallyPartsLocker(RallySession& session, QWidget* parent) : QWidget(parent), session_(&session) {
+  setObjectName(QStringLiteral("rallyPartsLocker"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* title = new QLabel(QStringLiteral("PARTS LOCKER"), this);
+  QFont headline = title->font();
+  headline.setBold(true);
+  QFont tracked = headline;
+  tracked.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  title->setFont(tracked);
+  column->addWidget(title);
+  auto* find = new QLabel(QStringLiteral("Find golden parts crates along the course, starting at 90 m. Drive through one "
+                                         "to collect a randomized part; install it here for your next race."),
+                          this);
+  find->setWordWrap(true);
+  QPalette secondary = find->palette();
+  QColor ink = secondary.color(QPalette::WindowText);
+  ink.setAlphaF(0.6f);
+  secondary.setColor(QPalette::WindowText, ink);
+  find->setPalette(secondary);
+  column->addWidget(find);
+  auto* caps = rallyCaption(this, QStringLiteral("One part per slot. Combined bonuses are capped: engine force +3%, grip "
+                                                 "+3%, damping +5%, steering response +3%. Cosmetic parts never change "
+                                                 "handling."));
+  caps->setWordWrap(true);
+  column->addWidget(caps);
+  for (std::size_t i = 0; i < Rally::allRallyPartSlots.size(); ++i) {
+    const auto slot = Rally::allRallyPartSlots[i];
+    auto* row = new QHBoxLayout;
+    auto* label = rallyCaption(this, RallyGarageGeometry::slotLabel(slot), false);
+    label->setFixedWidth(95);
+    row->addWidget(label);
+    slotNames_[i] = rallyCaption(this);
+    slotNames_[i]->setObjectName(QStringLiteral("rallySlot%1").arg(RallyGarageGeometry::slotLabel(slot)));
+    row->addWidget(slotNames_[i]);
+    row->addStretch(1);
+    slotRemove_[i] = new QPushButton(QStringLiteral("Remove"), this);
+    slotRemove_[i]->setObjectName(QStringLiteral("rallyRemove%1").arg(RallyGarageGeometry::slotLabel(slot)));
+    slotRemove_[i]->setAutoDefault(false);
+    row->addWidget(slotRemove_[i]);
+    column->addLayout(row);
+    connect(slotRemove_[i], &QPushButton::clicked, this, [this, slot] {
+      if (session_) session_->unequip(slot, second_);
+    });
+  }
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  column->addWidget(divider);
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("rallyLockerCount"));
+  count_->setFont(headline);
+  column->addWidget(count_);
+  empty_ = new QWidget(this);
+  auto* emptyRow = new QHBoxLayout(empty_);
+  emptyRow->setContentsMargins(0, 12, 0, 12);
+  auto* box = new QLabel(empty_);
+  box->setPixmap(symbolIcon(QStringLiteral("shippingbox"), ink, 16).pixmap(16, 16));
+  emptyRow->addWidget(box);
+  auto* emptyText = new QLabel(QStringLiteral("Your next upgrade is out on the course."), empty_);
+  emptyText->setPalette(secondary);
+  emptyRow->addWidget(emptyText);
+  emptyRow->addStretch(1);
+  column->addWidget(empty_);
+  list_ = new QVBoxLayout;
+  list_->setSpacing(8);
+  column->addLayout(list_);
+  auto* limit = rallyCaption(this, QStringLiteral("60 parts maximum. Make room before collecting more; crates found while "
+                                                  "the locker is full cannot be stored. The locker is saved on this "
+                                                  "computer and shared by the two local drivers."));
+  limit->setWordWrap(true);
+  column->addWidget(limit);
+  connect(&session, &RallySession::changed, this, [this] {
+    if (isVisible()) refresh();
+  });
+  refresh();
+}
+
+void RallyPartsLocker::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refresh();
+}
+
+void RallyPartsLocker::setSecond(bool second) {
+  if (second_ == second) return;
+  second_ = second;
+  refresh();
+}
+
+void RallyPartsLocker::rebuildRows() {
+  for (auto& row : rows_) delete row.box;
+  rows_.clear();
+  shown_ = session_->inventory();
+  QFont bold = font();
+  bold.setPixelSize(11);
+  bold.setBold(true);
+  for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+    const RallyPart part = *it;
+    Row row;
+    row.box = new RowBox(this);
+    row.box->setObjectName(QStringLiteral("rallyLockerRow"));
+    auto* line = new QHBoxLayout(row.box);
+    line->setContentsMargins(10, 10, 10, 10);
+    line->setSpacing(10);
+    auto* icon = new QLabel(row.box);
+    const bool cosmetic = Rally::isCosmetic(part.slot);
+    icon->setPixmap(symbolIcon(cosmetic ? QStringLiteral("paintpalette") : QStringLiteral("wrench.and.screwdriver"), teal, 16)
+                        .pixmap(16, 16));
+    icon->setFixedWidth(24);
+    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    line->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* name = new QLabel(QString::fromStdString(part.handlingSummary()), row.box);
+    name->setFont(bold);
+    texts->addWidget(name);
+    auto* kind = rallyCaption(row.box, RallyGarageGeometry::rarity(part.roll) + QStringLiteral(" · ") +
+                                           RallyGarageGeometry::slotLabel(part.slot));
+    QFont small = kind->font();
+    small.setPixelSize(10);
+    kind->setFont(small);
+    texts->addWidget(kind);
+    auto* effect = rallyCaption(row.box, QString::fromStdString(part.effectSummary()), false);
+    effect->setWordWrap(true);
+    texts->addWidget(effect);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(5);
+    row.installed = new QLabel(QStringLiteral("Installed"), row.box);
+    row.installed->setFont(bold);
+    QPalette tint = row.installed->palette();
+    tint.setColor(QPalette::WindowText, teal);
+    row.installed->setPalette(tint);
+    actions->addWidget(row.installed, 0, Qt::AlignRight);
+    row.install = new QPushButton(QStringLiteral("Install"), row.box);
+    row.install->setAutoDefault(false);
+    actions->addWidget(row.install, 0, Qt::AlignRight);
+    row.discard = new QPushButton(QStringLiteral("Discard"), row.box);
+    row.discard->setAutoDefault(false);
+    actions->addWidget(row.discard, 0, Qt::AlignRight);
+    actions->addStretch(1);
+    line->addLayout(actions);
+    connect(row.install, &QPushButton::clicked, this, [this, part] {
+      if (session_) session_->equip(part, second_);
+    });
+    connect(row.discard, &QPushButton::clicked, this, [this, part] {
+      if (session_) session_->discard(part);
+    });
+    list_->addWidget(row.box);
+    rows_.push_back(row);
+  }
+}
+
+void RallyPartsLocker::refresh() {
+  if (!session_) return;
+  const RallySession& s = *session_;
+  if (s.inventory() != shown_) rebuildRows();
+  const auto& installed = second_ ? s.secondSetup().parts : s.setup().parts;
+  for (std::size_t i = 0; i < Rally::allRallyPartSlots.size(); ++i) {
+    const auto slot = Rally::allRallyPartSlots[i];
+    const auto it = std::ranges::find_if(installed, [slot](const RallyPart& p) { return p.slot == slot; });
+    setRallyText(slotNames_[i], it == installed.end() ? QStringLiteral("Stock") : QString::fromStdString(it->handlingSummary()));
+    setRallyShown(slotRemove_[i], it != installed.end());
+  }
+  setRallyText(count_, QStringLiteral("Collected: %1 / 60").arg(s.inventory().size()));
+  setRallyShown(empty_, s.inventory().empty());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const RallyPart& part = shown_[shown_.size() - 1 - i];
+    const bool here = contains(installed, part);
+    setRallyShown(rows_[i].installed, here);
+    setRallyShown(rows_[i].install, !here);
+    const bool used = contains(s.setup().parts, part) || contains(s.secondSetup().parts, part);
+    if (rows_[i].discard->isEnabled() == used) rows_[i].discard->setEnabled(!used);
+  }
+}
+
+}  // namespace Orvanta

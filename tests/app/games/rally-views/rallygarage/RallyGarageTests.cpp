@@ -1,0 +1,447 @@
+// The garage without a screen: its arithmetic as tables (the top view's
+// body drag, the wheelbase fit, mounts placed, snapped and hit), the
+// username's cleaning, and the sheet, the parts locker and the invitation
+// view over a real session: what they show and what their controls write.
+// The engine first: its `emit` comes before Qt's keyword of that name.
+#include "app/games/rally-engine/RallyEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <QComboBox>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyAssembly.h"
+#include "app/games/rally-views/RallyChassis.h"
+#include "app/games/rally-views/RallyGarage.h"
+#include "app/games/rally-views/RallyGarageGeometry.h"
+#include "app/games/rally-views/RallyInviteView.h"
+#include "app/games/rally-views/RallyPartsLocker.h"
+#include "app/platform/UserDefaults.h"
+#include "app/support/ManualClock.h"
+#include "core/JSONWriter.h"
+
+using namespace Orvanta;
+using namespace Orvanta::RallyGarageGeometry;
+using Rally::RallyModuleKind;
+using Rally::RallyPart;
+using Rally::RallyPartModifier;
+using Rally::RallyPartSlot;
+using Rally::RallySetup;
+
+namespace {
+
+TEST(RallyGarageMaths, TopViewScaleAndBodyDrag) {
+  EXPECT_NEAR(topViewScale({600, 200}), 44.444, 0.001);
+  EXPECT_NEAR(topViewScale({300, 400}), 40.0, 1e-9);
+  const double s = topViewScale({600, 200});
+  struct Case {
+    QPointF from, to;
+    double length, width;
+  };
+  const Case cases[] = {
+      {{100, 20}, {100, 120}, 2.0, 100 / s},    // vertical only: the shortest body
+      {{100, 100}, {300, 100}, 200 / s, 0.35},  // horizontal only: the narrowest
+      {{300, 150}, {100, 50}, 200 / s, 100 / s},  // right to left, bottom to top
+      {{100, 50}, {300, 150}, 200 / s, 100 / s},  // its mirror
+      {{-5000, -5000}, {5000, 5000}, 5.5, 3.0},   // far outside: the caps
+  };
+  for (const auto& c : cases) {
+    const auto [length, width] = draggedBody(c.from, c.to, s);
+    EXPECT_NEAR(length, c.length, 1e-9) << c.to.x();
+    EXPECT_NEAR(width, c.width, 1e-9) << c.to.x();
+  }
+}
+
+TEST(RallyGarageMaths, WheelbaseFit) {
+  struct Case {
+    int axles;
+    double radius, wheelbase, fitted;
+  };
+  const Case cases[] = {
+      {4, 0.7, 3.0, 4.2}, {2, 0.7, 4.2, 4.2}, {3, 0.8, 3.0, 3.2},
+      {4, 0.8, 2.0, 4.8}, {1, 0.8, 4.8, 4.8}, {2, 0.48, 3.0, 3.0},
+  };
+  for (const auto& c : cases) {
+    RallySetup s;
+    s.axles = c.axles;
+    s.wheelRadius = c.radius;
+    s.wheelbase = c.wheelbase;
+    fitWheelbase(s);
+    EXPECT_NEAR(s.wheelbase, c.fitted, 1e-12) << c.axles << " axles, radius " << c.radius;
+  }
+}
+
+TEST(RallyGarageMaths, MountsPlacedSnappedAndHit) {
+  RallySetup s;  // a standard engine, id 0
+  ASSERT_EQ(s.addModule(RallyModuleKind::booster), 1);
+  ASSERT_EQ(s.addModule(RallyModuleKind::booster), 2);
+  EXPECT_EQ(s.addModule(RallyModuleKind::booster), std::nullopt) << "two boosters at most";
+  EXPECT_EQ(s.modules[1].x, -0.65);
+  EXPECT_EQ(s.modules[2].x, 0.65);
+  EXPECT_EQ(s.addModule(RallyModuleKind::torque), 0) << "an engine replaces the engine";
+  EXPECT_EQ(s.modules[0].kind, RallyModuleKind::torque);
+  ASSERT_EQ(s.addModule(RallyModuleKind::wing), 3);
+  std::erase_if(s.modules, [](const auto& m) { return m.id == 2; });
+  EXPECT_EQ(s.addModule(RallyModuleKind::fin), 2) << "the smallest free id";
+
+  struct Snap {
+    double asked, stored;
+  };
+  const auto wing = [&] { return std::ranges::find_if(s.modules, [](const auto& m) { return m.id == 3; })->x; };
+  for (const Snap c : {Snap{0.42, 0.40}, Snap{0.33, 0.35}, Snap{0.125, 0.15}, Snap{-0.125, -0.15}, Snap{7, 1}, Snap{-7, -1}}) {
+    s.moveModule(3, c.asked, 0);
+    EXPECT_NEAR(wing(), c.stored, 1e-12) << c.asked;
+  }
+  EXPECT_EQ(placementPercent(0.65), 65);
+  EXPECT_EQ(placementPercent(-1), -100);
+  EXPECT_EQ(placementPercent(-0.005), -1);
+
+  // Two markers on one spot: the selected one wins, else the later one.
+  RallySetup overlap;
+  overlap.modules = {{0, RallyModuleKind::standard, 0, 0}, {1, RallyModuleKind::liftWing, 0, 0}};
+  const QSizeF area(600, 235);
+  const QPointF centre(300, 117.5);
+  EXPECT_EQ(hitMount(overlap, 0, area, centre), 0);
+  EXPECT_EQ(hitMount(overlap, std::nullopt, area, centre), 1);
+  EXPECT_EQ(hitMount(overlap, 0, area, {5, 5}), std::nullopt);
+  const QRectF fin = markerRect(RallySetup{}, {0, RallyModuleKind::fin, 0, 0}, area);
+  EXPECT_GE(fin.height(), 24);
+  EXPECT_GE(fin.width(), 26);
+  EXPECT_EQ(draggedMount(overlap, {0, 235}, centre), std::nullopt);
+  const auto nose = draggedMount(overlap, area, {2000, 117.5});
+  ASSERT_TRUE(nose);
+  overlap.moveModule(0, nose->first, nose->second);
+  EXPECT_EQ(overlap.modules[0].z, 1) << "dragged past the nose, it stops on the front edge";
+}
+
+TEST(RallyGarageMaths, LabelsAndTexts) {
+  struct Case {
+    double roll;
+    const char* rarity;
+  };
+  for (const Case c : {Case{0.8, "Uncommon"}, Case{0.800001, "Rare"}, Case{0.45, "Common"}, Case{0.450001, "Uncommon"}})
+    EXPECT_EQ(rarity(c.roll), QString::fromLatin1(c.rarity)) << c.roll;
+  EXPECT_EQ(slotLabel(RallyPartSlot::suspension), QStringLiteral("Suspension"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(rallyParameterText(2.1, "m"), QStringLiteral("2.10 m"));
+  EXPECT_EQ(rallyParameterText(24000, "N/m"), QStringLiteral("24,000 N/m"));
+  EXPECT_EQ(rallyParameterText(24.637185190625402, "°"), QStringLiteral("25 °"));
+  EXPECT_EQ(rallyParameterText(2.5, "×"), QStringLiteral("2.50 ×"));
+  RallySetup one;
+  one.axles = 1;
+  one.trackWidth = 0.1;
+  EXPECT_EQ(rallyWheelText(one), QStringLiteral("1 wheels · Single track"));
+  EXPECT_EQ(rallyWheelText(RallySetup{}), QStringLiteral("4 wheels · Two tracks"));
+}
+
+TEST(RallyUsername, CleaningDropsControlAndFormatCharactersAndKeeps24Characters) {
+  using Rally::RallyProfile;
+  EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("Dune\tFox\u200D\u202E!")), QStringLiteral("DuneFox!"));
+  EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("abcdefghijklm\nnopqrstuvwxyzABCD")),
+            QStringLiteral("abcdefghijklmnopqrstuvwx"));
+  EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("  ")), QStringLiteral("  ")) << "spaces stay";
+  // 25 flags: each two scalars, one character; the 25th goes.
+  QString flags;
+  for (int i = 0; i < 25; ++i) flags += QStringLiteral("\U0001F1EB\U0001F1F7");
+  const QString kept = RallyProfile::cleanedName(flags);
+  EXPECT_EQ(kept, flags.left(flags.size() - 4));
+  // A joined family loses its joiners (format characters) and so splits.
+  EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("\U0001F468\u200D\U0001F469")), QStringLiteral("\U0001F468\U0001F469"));
+}
+
+TEST(RallyThumbnail, ANoisySixteenBitPictureStillMakesAValidProfile) {
+  QImage noise(32, 32, QImage::Format_RGBA64);
+  std::uint32_t state = 7319;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 16; };
+      noise.setPixelColor(x, y, QColor::fromRgba64(quint16(next()), quint16(next()), quint16(next()), 65535));
+    }
+  QByteArray file;
+  QBuffer out(&file);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(noise.save(&out, "PNG"));
+  ASSERT_GT(file.size(), 6144);
+  ASSERT_LE(file.size(), 16384);
+  const auto stored = Rally::RallyProfile::normalizedThumbnail(file);
+  ASSERT_TRUE(stored);
+  EXPECT_LE(stored->size(), 6144);
+  EXPECT_TRUE((Rally::RallyProfile{QStringLiteral("Dune Fox"), *stored}.isValid()));
+}
+
+TEST(RallyThumbnail, TheFileReaderTakesRegularFilesOnlyAndAtMostOneByteOverTheLimit) {
+  QTemporaryDir folder;
+  const QString big = folder.filePath(QStringLiteral("big.png"));
+  QFile file(big);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(40000, 'x'));
+  file.close();
+  const auto read = Rally::RallyProfile::readThumbnailFile(big);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), 16385);
+  const QString fifo = folder.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(Rally::RallyProfile::readThumbnailFile(fifo)) << "a FIFO is refused without waiting for a writer";
+  EXPECT_FALSE(Rally::RallyProfile::readThumbnailFile(folder.path()));
+  EXPECT_FALSE(Rally::RallyProfile::readThumbnailFile(folder.filePath(QStringLiteral("missing.png"))));
+}
+
+class RallyGarageViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    defaults = std::move(*UserDefaults::open(QStringLiteral("rally"), home.path().toStdString()));
+  }
+
+  void storeLocker(const std::vector<RallyPart>& parts, const std::vector<RallyPart>& installed = {}) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& part : parts) list.push_back(Rally::encodeJSON(part));
+    (void)defaults->set(QStringLiteral("radaRozev.parts"), QByteArray::fromStdString(*KestrelwoodCore::writeJSON(list)));
+    RallySetup setup;
+    setup.parts = installed;
+    (void)defaults->set(QStringLiteral("radaRozev.setup"),
+                        QByteArray::fromStdString(*KestrelwoodCore::writeJSON(Rally::encodeJSON(setup))));
+  }
+
+  void makeSession() {
+    session = std::make_unique<RallySession>(*defaults, RallySessionOptions{true, false}, clock, nullptr,
+                                             [] { return std::int64_t{2026}; });
+  }
+
+  template <typename T>
+  static T* named(QWidget& root, const QString& name) {
+    auto* found = root.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+  }
+
+  static std::vector<QWidget*> lockerRows(QWidget& locker) {
+    std::vector<QWidget*> rows;
+    // In the order they were made: top to bottom.
+    for (auto* row : locker.findChildren<QWidget*>(QStringLiteral("rallyLockerRow"), Qt::FindDirectChildrenOnly))
+      rows.push_back(row);
+    return rows;
+  }
+
+  QTemporaryDir home;
+  std::unique_ptr<UserDefaults> defaults;
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  std::unique_ptr<RallySession> session;
+};
+
+RallyPart part(std::string id, RallyPartSlot slot, double roll, RallyPartModifier modifier) {
+  return RallyPart{std::move(id), slot, roll, modifier, 0};
+}
+
+TEST_F(RallyGarageViews, LockerInstallsRemovesAndDiscardsNewestFirst) {
+  const RallyPart older = part("crate-1", RallyPartSlot::engine, 0.9, RallyPartModifier::planted);
+  const RallyPart newer = part("crate-2", RallyPartSlot::engine, 0.3, RallyPartModifier::supple);
+  const RallyPart paint = part("crate-3", RallyPartSlot::paint, 0.5, RallyPartModifier::satin);
+  storeLocker({older, newer, paint});
+  makeSession();
+  RallyPartsLocker locker(*session);
+  locker.resize(600, 900);
+  locker.show();
+  const auto text = [](QWidget* row) {
+    QStringList all;
+    for (auto* label : row->findChildren<QLabel*>())
+      if (label->isVisibleTo(row) && !label->text().isEmpty()) all << label->text();
+    return all.join(QLatin1Char('|'));
+  };
+  auto rows = lockerRows(locker);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(text(rows[0]).contains(QStringLiteral("Uncommon · Paint"))) << text(rows[0]).toStdString();
+  EXPECT_TRUE(text(rows[0]).contains(QStringLiteral("cosmetic only")));
+  EXPECT_TRUE(text(rows[2]).contains(QStringLiteral("Rare · Engine"))) << "the oldest last";
+  EXPECT_EQ(named<QLabel>(locker, QStringLiteral("rallyLockerCount"))->text(), QStringLiteral("Collected: 3 / 60"));
+  EXPECT_EQ(named<QLabel>(locker, QStringLiteral("rallySlotEngine"))->text(), QStringLiteral("Stock"));
+
+  const auto button = [](QWidget* row, const QString& title) -> QPushButton* {
+    for (auto* b : row->findChildren<QPushButton*>())
+      if (b->text() == title) return b;
+    return nullptr;
+  };
+  QTest::mouseClick(button(rows[2], QStringLiteral("Install")), Qt::LeftButton);
+  EXPECT_EQ(session->setup().parts, std::vector<RallyPart>{older});
+  EXPECT_EQ(named<QLabel>(locker, QStringLiteral("rallySlotEngine"))->text(),
+            QString::fromStdString(older.handlingSummary()));
+  EXPECT_FALSE(button(rows[2], QStringLiteral("Install"))->isVisibleTo(rows[2]));
+  EXPECT_FALSE(button(rows[2], QStringLiteral("Discard"))->isEnabled()) << "an installed part stays";
+  // A second engine part replaces the first; the first stays in the locker.
+  QTest::mouseClick(button(rows[1], QStringLiteral("Install")), Qt::LeftButton);
+  EXPECT_EQ(session->setup().parts, std::vector<RallyPart>{newer});
+  EXPECT_TRUE(button(rows[2], QStringLiteral("Discard"))->isEnabled());
+  QTest::mouseClick(button(rows[2], QStringLiteral("Discard")), Qt::LeftButton);
+  EXPECT_EQ(session->inventory(), (std::vector<RallyPart>{newer, paint}));
+  rows = lockerRows(locker);
+  ASSERT_EQ(rows.size(), 2u);
+  QTest::mouseClick(named<QPushButton>(locker, QStringLiteral("rallyRemoveEngine")), Qt::LeftButton);
+  EXPECT_TRUE(session->setup().parts.empty());
+  EXPECT_EQ(named<QLabel>(locker, QStringLiteral("rallySlotEngine"))->text(), QStringLiteral("Stock"));
+  EXPECT_EQ(session->inventory().size(), 2u) << "removing leaves the part in the locker";
+  // What the locker keeps is what reaches the disk.
+  ASSERT_TRUE(defaults->synchronize().has_value());
+  auto reopened = std::move(*UserDefaults::open(QStringLiteral("rally"), home.path().toStdString()));
+  EXPECT_TRUE(reopened->data(QStringLiteral("radaRozev.parts")).value_or(QByteArray()).contains("crate-2"));
+  EXPECT_FALSE(reopened->data(QStringLiteral("radaRozev.parts")).value_or(QByteArray()).contains("crate-1"));
+}
+
+TEST_F(RallyGarageViews, DiscardTakesOnlyTheEntryNotAnInstalledPartSharingItsID) {
+  // The second driver holds a part whose id matches a locker entry that
+  // differs from it; discarding the entry must not touch the other.
+  const RallyPart entry = part("crate-7", RallyPartSlot::tires, 0.6, RallyPartModifier::planted);
+  storeLocker({entry});
+  makeSession();
+  session->discard(entry);
+  EXPECT_TRUE(session->inventory().empty());
+  const RallyPart kept = part("crate-8", RallyPartSlot::tires, 0.6, RallyPartModifier::planted);
+  storeLocker({kept});
+  makeSession();
+  session->equip(kept, true);
+  RallyPart twin = kept;
+  twin.roll = 0.2;
+  session->discard(twin);
+  EXPECT_EQ(session->inventory(), std::vector<RallyPart>{kept}) << "only an equal entry is discarded";
+  session->discard(kept);
+  EXPECT_EQ(session->inventory(), std::vector<RallyPart>{kept}) << "an installed part is never discarded";
+  RallyPartsLocker empty(*session);
+  EXPECT_FALSE(named<QWidget>(empty, QStringLiteral("rallyLockerCount"))->isHidden());
+}
+
+TEST_F(RallyGarageViews, SheetWritesTheEditedDriverAndChecksTheName) {
+  makeSession();
+  session->setMode(RallyMode::local);
+  RallyGarage garage(*session);
+  garage.show();
+  EXPECT_EQ(RallyGarage::heightFor(700), 600);
+  EXPECT_EQ(RallyGarage::heightFor(500), 520);
+  EXPECT_EQ(RallyGarage::heightFor(1200), 800);
+  EXPECT_EQ(RallyGarage::heightFor(std::nullopt), 800);
+
+  auto* axles = named<QSpinBox>(garage, QStringLiteral("rallyAxles"));
+  RallySetup big = session->setup();
+  big.wheelRadius = 0.7;
+  session->setSetup(big, false);
+  axles->setValue(4);
+  EXPECT_EQ(session->setup().axles, 4);
+  EXPECT_NEAR(session->setup().wheelbase, 4.2, 1e-12) << "the axles' change fits the wheelbase";
+  axles->setValue(2);
+  EXPECT_NEAR(session->setup().wheelbase, 4.2, 1e-12) << "fewer axles leave it";
+
+  auto* vehicle = named<QWidget>(garage, QStringLiteral("rallyVehicle"));
+  EXPECT_TRUE(vehicle->isVisibleTo(&garage)) << "two drivers at one keyboard";
+  auto* leaning = named<QCheckBox>(garage, QStringLiteral("rallyLeaningUnit"));
+  leaning->setChecked(true);
+  EXPECT_TRUE(session->setup().leaningUnit);
+  garage.restoreDefaultSetup();
+  EXPECT_EQ(session->setup(), RallySetup{});
+  EXPECT_FALSE(leaning->isChecked()) << "the controls follow the restored setup";
+
+  auto* name = named<QLineEdit>(garage, QStringLiteral("rallyUsername"));
+  name->clear();
+  QTest::keyClicks(name, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+  EXPECT_EQ(session->profile().name, QStringLiteral("abcdefghijklmnopqrstuvwx"));
+  EXPECT_EQ(name->text(), session->profile().name);
+  auto* save = named<QPushButton>(garage, QStringLiteral("rallySaveGarage"));
+  EXPECT_TRUE(save->isEnabled());
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("   "));
+  EXPECT_FALSE(save->isEnabled()) << "a name of spaces cannot race";
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("Dune Fox"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_FALSE(garage.isVisible()) << "saved, the sheet closes";
+  ASSERT_TRUE(defaults->synchronize().has_value());
+  auto reopened = std::move(*UserDefaults::open(QStringLiteral("rally"), home.path().toStdString()));
+  EXPECT_TRUE(reopened->data(QStringLiteral("radaRozev.profile")).value_or(QByteArray()).contains("Dune Fox"));
+}
+
+TEST_F(RallyGarageViews, SecondDriverIsEditedAloneAndRestoredAlone) {
+  makeSession();
+  session->setMode(RallyMode::local);
+  RallyGarage garage(*session);
+  auto* vehicle = named<QComboBox>(garage, QStringLiteral("rallyVehicle"));
+  vehicle->setCurrentIndex(1);
+  Q_EMIT vehicle->activated(1);
+  ASSERT_EQ(garage.player(), 1);
+  named<QSpinBox>(garage, QStringLiteral("rallyAxles"))->setValue(3);
+  EXPECT_EQ(session->secondSetup().axles, 3);
+  EXPECT_EQ(session->setup().axles, 2);
+  RallySetup first = session->setup();
+  first.mass = 1200;
+  session->setSetup(first, false);
+  garage.restoreDefaultSetup();
+  EXPECT_EQ(session->secondSetup(), RallySetup{});
+  EXPECT_EQ(session->setup().mass, 1200) << "the other driver keeps its setup";
+}
+
+TEST(RallyAssemblyBayView, PlacesReplacesRemovesAndKeepsTheSelection) {
+  RallySetup setup;
+  RallyAssemblyBay bay({[&] { return setup; }, [&](const RallySetup& s) { setup = s; }}, [] { return Rally::RallyProfile{}; });
+  auto* hardware = bay.findChild<QComboBox*>(QStringLiteral("rallyHardware"));
+  auto* place = bay.findChild<QPushButton*>(QStringLiteral("rallyPlacePart"));
+  auto* summary = bay.findChild<QLabel*>(QStringLiteral("rallyMountSummary"));
+  ASSERT_TRUE(hardware && place && summary);
+  const auto choose = [&](RallyModuleKind kind) { hardware->setCurrentIndex(int(kind)); };
+  choose(RallyModuleKind::booster);
+  QTest::mouseClick(place, Qt::LeftButton);
+  QTest::mouseClick(place, Qt::LeftButton);
+  EXPECT_EQ(bay.selected(), 2) << "placing selects the new mount";
+  EXPECT_FALSE(place->isEnabled()) << "two boosters at most";
+  EXPECT_EQ(summary->text(), QStringLiteral("3/6 mounts · 920 kg total"));
+  choose(RallyModuleKind::wing);
+  for (int i = 0; i < 3; ++i) {
+    if (!place->isEnabled()) break;
+    QTest::mouseClick(place, Qt::LeftButton);
+    choose(i == 0 ? RallyModuleKind::fin : RallyModuleKind::splitter);
+  }
+  ASSERT_EQ(setup.modules.size(), 6u);
+  EXPECT_FALSE(place->isEnabled()) << "six mounts: no other part";
+  choose(RallyModuleKind::torque);
+  EXPECT_EQ(place->text(), QStringLiteral("Replace engine"));
+  EXPECT_TRUE(place->isEnabled()) << "an engine swap stays possible";
+  QTest::mouseClick(place, Qt::LeftButton);
+  EXPECT_EQ(setup.modules[0].kind, RallyModuleKind::torque);
+  EXPECT_EQ(bay.selected(), 0);
+  QTest::mouseClick(bay.findChild<QPushButton*>(QStringLiteral("rallyRemovePart")), Qt::LeftButton);
+  EXPECT_EQ(setup.engineDriveFactor(), 0);
+  EXPECT_EQ(bay.selected(), setup.modules.front().id) << "the first remaining mount";
+  choose(RallyModuleKind::compact);
+  EXPECT_EQ(place->text(), QStringLiteral("Place part"));
+  // Another writer empties the modules: no selection is left.
+  setup.modules.clear();
+  bay.refresh();
+  EXPECT_EQ(bay.selected(), std::nullopt);
+  EXPECT_TRUE(place->isEnabled());
+}
+
+TEST_F(RallyGarageViews, InvitationAcceptWaitsForTextAndMailCarriesTheLink) {
+  makeSession();
+  RallyInviteView view(*session);
+  auto* accept = named<QPushButton>(view, QStringLiteral("rallyAcceptInvitation"));
+  EXPECT_FALSE(accept->isEnabled());
+  QTest::keyClicks(named<QLineEdit>(view, QStringLiteral("rallyInvitationField")), QStringLiteral("h"));
+  EXPECT_TRUE(accept->isEnabled());
+  const QUrl mail = RallyInviteView::mailURL(QStringLiteral("https://relay.example/r/1?t=a&b=c"));
+  EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+  EXPECT_EQ(QUrlQuery(mail).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+            QStringLiteral("https://relay.example/r/1?t=a&b=c"));
+}
+
+}  // namespace
