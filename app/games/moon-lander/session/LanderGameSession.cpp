@@ -111,6 +111,7 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
   setPhase(MoonLanderPhase::flight);
   camera_ = startCamera(tilt);
   dragOrigin_.reset();
+  zoomOrigin_.reset();
   controlYaw_ = 0;
   setPaused(false);
   setPresented(true);
@@ -129,6 +130,7 @@ void LanderGameSession::dismiss() {
   audio_.reset();
   crash_.reset();
   dragOrigin_.reset();
+  zoomOrigin_.reset();
   emit flightChanged();
 }
 
@@ -204,6 +206,7 @@ void LanderGameSession::setSurfaceShown(bool shown) {
   if (shownSurfaces_ == 0) {
     resetControls();
     dragOrigin_.reset();
+    zoomOrigin_.reset();
   }
   startLoop();
 }
@@ -364,15 +367,58 @@ void LanderGameSession::setControl(std::string_view control, bool pressed) {
   }
   const auto held = [this](std::string_view name) { return heldKeys_.contains(name) ? 1.0 : 0.0; };
   setThrottle(heldKeys_.contains(std::string_view("thrust")));
-  rollInput_ = held("left") - held("right");
-  pitchInput_ = held("toward") - held("away");
-  applyTiltInput();
+  setControlInput(TiltAxis::roll, held("left") - held("right"));
+  setControlInput(TiltAxis::pitch, held("toward") - held("away"));
 }
 
 void LanderGameSession::setThrottle(bool on) {
   dropAutopilots();
   attempt_.flight.throttle = on && isFlying();
   emit flightChanged();
+}
+
+void LanderGameSession::setControlInput(TiltAxis axis, double value) {
+  dropAutopilots();
+  const double input = isFlying() && std::isfinite(value) ? std::clamp(value, -1.0, 1.0) : 0.0;
+  (axis == TiltAxis::roll ? rollInput_ : pitchInput_) = input;
+  applyTiltInput();
+}
+
+void LanderGameSession::calibrateControls() {
+  if (!presented_ || phase_ != MoonLanderPhase::flight) return;
+  resetControls();
+  controlYaw_ = camera_.yaw;
+  emit flightChanged();
+}
+
+LanderPlanningSnapshot LanderGameSession::planningSnapshot() const {
+  LanderPlanningSnapshot snapshot;
+  snapshot.flight = attempt_.flight;
+  snapshot.vehicle = attempt_.vehicle;
+  snapshot.environment = attempt_.environment;
+  snapshot.catchTower = attempt_.catchTower;
+  if (terrain_) snapshot.grid = terrain_->grid;
+  return snapshot;
+}
+
+bool LanderGameSession::flyPlan(const LanderLandingPlan& plan) {
+  if (!isFlying()) return false;
+  const LanderVehicle vehicle = attempt_.vehicle;
+  const bool fits = (vehicle == LanderVehicle::lunar && std::holds_alternative<LunarLanderGuidance>(plan)) ||
+                    (vehicle == LanderVehicle::starship && std::holds_alternative<StarshipGuidance>(plan)) ||
+                    (vehicle == LanderVehicle::ship && std::holds_alternative<StarshipShipGuidance>(plan));
+  if (!fits) return false;
+  resetControls();
+  if (const auto* lunar = std::get_if<LunarLanderGuidance>(&plan)) attempt_.guidance = *lunar;
+  if (const auto* booster = std::get_if<StarshipGuidance>(&plan)) attempt_.boosterGuidance = *booster;
+  if (const auto* ship = std::get_if<StarshipShipGuidance>(&plan)) attempt_.shipGuidance = *ship;
+  emit flightChanged();
+  return true;
+}
+
+bool LanderGameSession::showsControlDirections() const {
+  if (!presented_ || phase_ != MoonLanderPhase::flight) return false;
+  return paused_ || std::abs(camera_.yaw) > 0.001 || std::abs(camera_.elevation - camera_.baseElevation) > 0.001;
 }
 
 void LanderGameSession::applyTiltInput() {
@@ -405,13 +451,26 @@ void LanderGameSession::resetControls() {
 
 void LanderGameSession::releaseControls() {
   dragOrigin_.reset();
-  resetControls();
+  zoomOrigin_.reset();
+  // An autopilot keeps flying when the player's focus leaves.
+  if (hasAutopilot()) {
+    heldKeys_.clear();
+  } else {
+    resetControls();
+  }
   emit flightChanged();
 }
 
 void LanderGameSession::resetView() {
-  camera_ = startCamera(configuration_.terrainTilt);
+  camera_.yaw = 0;
+  camera_.elevation = camera_.baseElevation;
+  camera_.zoom = 1;
+  camera_.target = {};
   dragOrigin_.reset();
+  zoomOrigin_.reset();
+  controlYaw_ = 0;
+  // Held input follows the new heading at once.
+  if (!hasAutopilot()) applyTiltInput();
   emit flightChanged();
 }
 

@@ -20,6 +20,7 @@
 #include "app/games/LanderVehicle.h"
 #include "app/games/moon-lander/MoonLanderSession.h"
 #include "app/games/moon-lander/flight/LanderAttempt.h"
+#include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
@@ -88,10 +89,30 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   bool isSurfaceActive() const { return shownSurfaces_ > 0; }
   // Manual takeover: drops every autopilot.
   void setThrottle(bool on);
+  enum class TiltAxis { roll, pitch };
+  // Manual takeover; −1...1 while flying, else 0.
+  void setControlInput(TiltAxis axis, double value);
+  // The tilt controls turn with the camera's current heading (in flight).
+  void calibrateControls();
+  double controlYaw() const { return controlYaw_; }
   // The drag's total translation in points since it began.
   void orbitCamera(double dx, double dy);
   void endCameraGesture() { dragOrigin_.reset(); }
   void setZoom(double zoom);
+  // The zoom when the current pinch began; none between pinches.
+  std::optional<double> zoomOrigin() const { return zoomOrigin_; }
+  void setZoomOrigin(std::optional<double> zoom) { zoomOrigin_ = zoom; }
+  // A frozen copy of the flight, its world and ground, for the planner's worker.
+  LanderPlanningSnapshot planningSnapshot() const;
+  // Hands the flight to a plan's autopilot; false (nothing changes) unless
+  // an attempt flies and the plan is the current vehicle's.
+  bool flyPlan(const LanderLandingPlan& plan);
+  bool hasAutopilot() const {
+    return attempt_.guidance || attempt_.boosterGuidance || attempt_.shipGuidance;
+  }
+  // The markers on the terrain's rim: the view is turned away from the
+  // default (or paused) during a flight.
+  bool showsControlDirections() const;
   // Every control back to neutral, every autopilot dropped.
   void resetControls();
 
@@ -149,6 +170,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   LunarLanderCamera camera_;
   LunarLanderCamera landingCamera_;
   std::optional<LunarLanderCamera> dragOrigin_;
+  std::optional<double> zoomOrigin_;
   double celebrationElapsed_ = 0;
   double phaseElapsed_ = 0;
   double controlYaw_ = 0;

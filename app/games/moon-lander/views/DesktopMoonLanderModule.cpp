@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -13,7 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
 #include "app/games/moon-lander/flight/LanderFlight.h"
@@ -134,6 +138,85 @@ class FuelGauge : public QWidget {
  private:
   double fraction_ = -1;
   QColor ink_ = Qt::white;
+};
+
+// A press-and-hold control: the press and every move while held (also off
+// the button) report true, the release false. It never takes the keys.
+class HoldButton : public QWidget {
+ public:
+  HoldButton(const QString& label, const QString& help, QColor ink, std::function<void(bool)> action, QWidget* parent)
+      : QWidget(parent), label_(label), ink_(ink), action_(std::move(action)) {
+    setObjectName(QStringLiteral("landerHold"));
+    setToolTip(help);
+    setAccessibleName(help);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(fontMetrics().height() + 14);
+  }
+  QSize sizeHint() const override {
+    return {fontMetrics().horizontalAdvance(label_) + 12, fontMetrics().height() + 14};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = ink_;
+    fill.setAlphaF(held_ ? 0.2f : 0.08f);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    QColor text = ink_;
+    if (!isEnabled()) text.setAlphaF(0.35f);
+    painter.setPen(text);
+    painter.drawText(rect(), Qt::AlignCenter, label_);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    setHeld(true);
+  }
+  void mouseMoveEvent(QMouseEvent*) override {
+    if (held_) action_(true);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && held_) setHeld(false);
+  }
+  // Disabled or hidden while held (a crash, a pause): the release still comes.
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && held_) setHeld(false);
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    if (held_) setHeld(false);
+  }
+
+ private:
+  void setHeld(bool held) {
+    held_ = held;
+    update();
+    action_(held);
+  }
+
+  QString label_;
+  QColor ink_;
+  std::function<void(bool)> action_;
+  bool held_ = false;
+};
+
+// A caption that gives the card the keys when clicked.
+class KeyHint : public QLabel {
+ public:
+  KeyHint(QWidget* card, QWidget* parent) : QLabel(parent), card_(card) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) card_->setFocus(Qt::MouseFocusReason);
+  }
+
+ private:
+  QWidget* card_;
 };
 
 }  // namespace
@@ -266,30 +349,106 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   });
   fuelRow->addWidget(sound_);
   hud->addLayout(fuelRow);
+  auto* padRow = new QWidget(headsUp_);
+  padRow->setObjectName(QStringLiteral("landerControlPad"));
+  auto* pad = new QHBoxLayout(padRow);
+  pad->setContentsMargins(0, 0, 0, 0);
+  using Axis = LanderGameSession::TiltAxis;
+  const auto tilt = [this](Axis axis, double value) {
+    return [this, axis, value](bool held) {
+      if (game_) game_->setControlInput(axis, held ? value : 0);
+    };
+  };
+  const std::pair<const char*, std::pair<const char*, std::function<void(bool)>>> holds[] = {
+      {"←", {"Tilt left", tilt(Axis::roll, 1)}},
+      {"↑", {"Pitch away (up arrow or W)", tilt(Axis::pitch, -1)}},
+      {"THRUST", {"Main engine", [this](bool held) {
+         if (game_) game_->setThrottle(held);
+       }}},
+      {"↓", {"Pitch toward you (down arrow or S)", tilt(Axis::pitch, 1)}},
+      {"→", {"Tilt right", tilt(Axis::roll, -1)}},
+  };
+  for (const auto& [label, rest] : holds) {
+    pad->addWidget(new HoldButton(QString::fromUtf8(label), QString::fromUtf8(rest.first), ink, rest.second, padRow));
+  }
+  pad_ = padRow;
+  hud->addWidget(padRow);
+
+  const auto terrainButton = [this, ink](QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(QStringLiteral("Terrain"));
+    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), ink, 14));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setToolTip(QStringLiteral("Generate new terrain"));
+    button->setObjectName(QStringLiteral("landerTerrain"));
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this] { model_.rollLanderTerrain(); });
+    return button;
+  };
   auto* attemptRow = new QHBoxLayout;
-  auto* retry = new QPushButton(QStringLiteral("Retry"), headsUp_);
-  connect(retry, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
   pause_ = new QPushButton(headsUp_);
   pause_->setObjectName(QStringLiteral("landerPause"));
   connect(pause_, &QPushButton::clicked, this, [this] {
     if (game_) game_->togglePause();
   });
+  auto* retry = new QPushButton(QStringLiteral("Retry"), headsUp_);
+  connect(retry, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
   auto* clear = new QPushButton(QStringLiteral("Clear"), headsUp_);
+  clear->setToolTip(QStringLiteral("Clear the lander from the desktop"));
   connect(clear, &QPushButton::clicked, this, [this] {
     if (game_) game_->dismiss();
   });
-  auto* terrain = new QPushButton(QStringLiteral("New Terrain"), headsUp_);
-  connect(terrain, &QPushButton::clicked, this, [this] { model_.rollLanderTerrain(); });
-  for (auto* button : {retry, pause_, clear, terrain}) {
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{pause_, retry, terrainButton(headsUp_), clear}) {
     button->setFocusPolicy(Qt::NoFocus);
     attemptRow->addWidget(button);
   }
   attemptRow->addStretch(1);
   hud->addLayout(attemptRow);
-  auto* hint = label("landerKeyHint");
-  hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
+
+  auto* cameraRow = new QHBoxLayout;
+  auto* orbit = label("landerOrbitHint");
+  orbit->setText(QStringLiteral("Drag terrain to orbit"));
   QFont caption = font;
   caption.setPointSizeF(10);
+  orbit->setFont(caption);
+  cameraRow->addWidget(orbit);
+  const auto zoomButton = [this, ink](const char* symbol, const char* tip, double factor) {
+    auto* button = new QToolButton(headsUp_);
+    button->setAutoRaise(true);
+    button->setIcon(symbolIcon(QString::fromLatin1(symbol), ink, 16));
+    button->setToolTip(QString::fromLatin1(tip));
+    button->setAccessibleName(QString::fromLatin1(tip));
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, factor] {
+      if (game_) game_->setZoom(game_->currentCamera().zoom * factor);
+    });
+    return button;
+  };
+  cameraRow->addWidget(zoomButton("minus.magnifyingglass", "Zoom out", 1 / 1.25));
+  cameraRow->addWidget(zoomButton("plus.magnifyingglass", "Zoom in", 1.25));
+  auto* resetView = new QPushButton(QStringLiteral("Reset view"), headsUp_);
+  connect(resetView, &QPushButton::clicked, this, [this] {
+    if (game_) game_->resetView();
+  });
+  calibrate_ = new QPushButton(QStringLiteral("Calibrate"), headsUp_);
+  calibrate_->setToolTip(QStringLiteral("Align tilt controls with the current view"));
+  connect(calibrate_, &QPushButton::clicked, this, [this] {
+    if (game_) game_->calibrateControls();
+  });
+  for (auto* button : {resetView, calibrate_}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    cameraRow->addWidget(button);
+  }
+  cameraRow->addStretch(1);
+  hud->addLayout(cameraRow);
+
+  auto* hint = new KeyHint(this, headsUp_);
+  hint->setObjectName(QStringLiteral("landerKeyHint"));
+  hint->setTextFormat(Qt::PlainText);
+  QPalette hintColours = hint->palette();
+  hintColours.setColor(QPalette::WindowText, ink);
+  hint->setPalette(hintColours);
+  hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
   hint->setFont(caption);
   hud->addWidget(hint);
   blocks_->addWidget(headsUp_);
@@ -305,9 +464,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   auto* start = new QPushButton(QStringLiteral("Start landing"), instructions_);
   start->setObjectName(QStringLiteral("landerStart"));
   connect(start, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
-  auto* newTerrain = new QPushButton(QStringLiteral("New Terrain"), instructions_);
-  connect(newTerrain, &QPushButton::clicked, this, [this] { model_.rollLanderTerrain(); });
-  for (auto* button : {start, newTerrain}) {
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{start, terrainButton(instructions_)}) {
     button->setFocusPolicy(Qt::NoFocus);
     startRow->addWidget(button);
   }
@@ -319,7 +476,9 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
 
   rule_ = label("landerRule");
   rule_->setWordWrap(true);
-  rule_->setFont(caption);
+  QFont ruleFont = font;
+  ruleFont.setPointSizeF(10);
+  rule_->setFont(ruleFont);
   QPalette secondary = rule_->palette();
   QColor faded = ink;
   faded.setAlphaF(0.6f);
@@ -426,6 +585,8 @@ void DesktopMoonLanderModule::refreshReadouts() {
   static_cast<FuelGauge*>(gauge_)->setFuel(flight.fuel);
   pause_->setText(game.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   pause_->setEnabled(game.phase() != MoonLanderPhase::finished);
+  pad_->setEnabled(game.isFlying());
+  calibrate_->setEnabled(game.phase() == MoonLanderPhase::flight);
 }
 
 QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "tests/app/support/ManualClock.h"
 
@@ -150,6 +151,69 @@ TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
   EXPECT_EQ(game.currentCamera().zoom, 1);
   game.setZoom(9);
   EXPECT_EQ(game.currentCamera().zoom, 5);
+}
+
+TEST_F(LanderGameSessionTest, TiltInputTurnsWithTheCalibratedHeadingAndResetViewTurnsItBack) {
+  start();
+  EXPECT_FALSE(game.showsControlDirections());
+  // A drag that turns the view a quarter turn.
+  game.orbitCamera(-(M_PI / 2) / 0.006, 0);
+  game.endCameraGesture();
+  EXPECT_TRUE(game.showsControlDirections());
+  game.calibrateControls();
+  EXPECT_NEAR(game.controlYaw(), M_PI / 2, 1e-12);
+  game.handleKey("left", true);
+  EXPECT_NEAR(game.flight().steering, 0, 1e-12);
+  EXPECT_NEAR(game.flight().pitchControl, 1, 1e-12);
+  game.resetView();
+  EXPECT_EQ(game.controlYaw(), 0);
+  EXPECT_EQ(game.currentCamera().yaw, 0);
+  EXPECT_EQ(game.currentCamera().elevation, game.currentCamera().baseElevation);
+  EXPECT_FALSE(game.showsControlDirections());
+  // The held key follows the new heading at once.
+  EXPECT_EQ(game.flight().steering, 1);
+  EXPECT_EQ(game.flight().pitchControl, 0);
+  game.togglePause();
+  EXPECT_TRUE(game.showsControlDirections());
+
+  // Buttons' inputs: clamped while flying, nothing otherwise.
+  game.setControlInput(LanderGameSession::TiltAxis::pitch, 1);
+  EXPECT_EQ(game.pitchInput(), 0);
+  game.togglePause();
+  game.setControlInput(LanderGameSession::TiltAxis::pitch, 3);
+  EXPECT_EQ(game.pitchInput(), 1);
+
+  game.setVehicle(LanderVehicle::starship);
+  game.setControlInput(LanderGameSession::TiltAxis::roll, 1);
+  EXPECT_DOUBLE_EQ(game.flight().gimbalX, M_PI / 12);
+  // Calibration is a flight's: not once the attempt is over.
+  game.dismiss();
+  game.calibrateControls();
+  EXPECT_EQ(game.controlYaw(), 0);
+}
+
+TEST_F(LanderGameSessionTest, APlannedAutopilotLandsAndKeepsFlyingWhenTheFocusLeaves) {
+  start();
+  EXPECT_FALSE(game.flyPlan(Orvanta::StarshipGuidance{}));
+  const auto plan = Orvanta::planLanding(game.planningSnapshot(), std::nullopt, std::nullopt);
+  ASSERT_TRUE(plan.has_value()) << plan.error().message;
+  ASSERT_TRUE(game.flyPlan(*plan));
+  EXPECT_EQ(game.statusText().toStdString(), "AI assisted landing");
+  game.releaseControls();
+  // Focus loss clears only the player's keys, not the autopilot.
+  EXPECT_TRUE(game.hasAutopilot());
+  game.setSurfaceShown(true);
+  for (int frame = 0; frame < 200 * 60 && game.phase() == MoonLanderPhase::flight; ++frame) clock->advance(1.0 / 60);
+  EXPECT_EQ(game.phase(), MoonLanderPhase::celebration) << game.flight().reason.toStdString();
+
+  // A player's control takes over from the autopilot.
+  start();
+  ASSERT_TRUE(game.flyPlan(*plan));
+  game.setThrottle(true);
+  EXPECT_FALSE(game.hasAutopilot());
+  EXPECT_TRUE(game.flight().throttle);
+  game.releaseControls();
+  EXPECT_FALSE(game.flight().throttle);
 }
 
 TEST_F(LanderGameSessionTest, TheEngineSoundsFollowTheControlsAndACrashPlaysItsImpactOnce) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +127,74 @@ TEST_F(LanderCardTest, KeysFlyWhileTheCardHasFocusAndLetGoWithIt) {
   QFocusEvent lost(QEvent::FocusOut);
   QApplication::sendEvent(card_.get(), &lost);
   EXPECT_EQ(game_->rollInput(), 0);
+}
+
+TEST_F(LanderCardTest, ControlPadFliesWhileHeldAndOnlyInFlight) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  QWidget* thrust = nullptr;
+  QWidget* left = nullptr;
+  for (auto* hold : card_->findChildren<QWidget*>("landerHold")) {
+    if (hold->toolTip() == "Main engine") thrust = hold;
+    if (hold->toolTip() == "Tilt left") left = hold;
+  }
+  ASSERT_TRUE(thrust && left);
+  ASSERT_TRUE(thrust->isEnabled());
+  QTest::mousePress(thrust, Qt::LeftButton);
+  EXPECT_TRUE(game_->flight().throttle);
+  // Dragged off the button, the engine stays on until the release.
+  QMouseEvent away(QEvent::MouseMove, QPointF(-200, -200), thrust->mapToGlobal(QPointF(-200, -200)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(thrust, &away);
+  EXPECT_TRUE(game_->flight().throttle);
+  QTest::mouseRelease(thrust, Qt::LeftButton, {}, QPoint(-200, -200));
+  EXPECT_FALSE(game_->flight().throttle);
+  QTest::mousePress(left, Qt::LeftButton);
+  EXPECT_EQ(game_->rollInput(), 1);
+  // A pause disables the pad; the held button lets go.
+  button("Pause")->click();
+  EXPECT_FALSE(left->isEnabled());
+  button("Resume")->click();
+  EXPECT_TRUE(left->isEnabled());
+  EXPECT_EQ(game_->rollInput(), 0);
+  QTest::mouseRelease(left, Qt::LeftButton);
+  EXPECT_EQ(game_->rollInput(), 0);
+  // The pad takes no focus: the keys stay with the card.
+  EXPECT_EQ(thrust->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
+  card_->show();
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  const auto tool = [this](const QString& tip) {
+    for (auto* candidate : card_->findChildren<QToolButton*>()) {
+      if (candidate->toolTip() == tip) return candidate;
+    }
+    return static_cast<QToolButton*>(nullptr);
+  };
+  ASSERT_TRUE(tool("Zoom in") && tool("Zoom out"));
+  tool("Zoom in")->click();
+  tool("Zoom in")->click();
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 1.5625);
+  tool("Zoom out")->click();
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 1.25);
+  game_->orbitCamera(100, 0);
+  game_->endCameraGesture();
+  button("Calibrate")->click();
+  EXPECT_NEAR(game_->controlYaw(), -0.6, 1e-9);
+  button("Reset view")->click();
+  EXPECT_EQ(game_->currentCamera().zoom, 1);
+  EXPECT_EQ(game_->currentCamera().yaw, 0);
+  EXPECT_EQ(game_->controlYaw(), 0);
+  EXPECT_TRUE(button("Calibrate")->isEnabled());
+  // The terrain button sits in both rows.
+  EXPECT_EQ(tool("Generate new terrain")->text(), "Terrain");
+  // The hint's click hands the card the keys.
+  card_->clearFocus();
+  QApplication::setActiveWindow(card_.get());
+  QTest::mouseClick(card_->findChild<QLabel*>("landerKeyHint"), Qt::LeftButton);
+  EXPECT_TRUE(card_->hasFocus());
 }
 
 TEST_F(LanderCardTest, SceneDrawsAndRunsFramesOnlyWhileSeen) {
