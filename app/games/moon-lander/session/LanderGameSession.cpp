@@ -106,6 +106,7 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
     attempt_.flight = start;
   }
   crash_.reset();
+  dust_ = {};
   celebrationElapsed_ = 0;
   phaseElapsed_ = 0;
   setPhase(MoonLanderPhase::flight);
@@ -129,6 +130,7 @@ void LanderGameSession::dismiss() {
   if (audio_) audio_->stop();
   audio_.reset();
   crash_.reset();
+  dust_ = {};
   dragOrigin_.reset();
   zoomOrigin_.reset();
   emit flightChanged();
@@ -258,16 +260,8 @@ void LanderGameSession::tick() {
 void LanderGameSession::updateSound(MoonLanderPhase before) {
   if (!soundEnabled_) return;
   const MoonLanderPhysics& flight = attempt_.flight;
-  bool commanded = flight.throttle;
-  if (attempt_.guidance) {
-    commanded = attempt_.guidance->engineActive;
-  } else if (attempt_.boosterGuidance) {
-    commanded = attempt_.boosterGuidance->engineActive;
-  } else if (attempt_.shipGuidance) {
-    commanded = attempt_.shipGuidance->engineActive;
-  }
   const bool fuelled = flight.fuel > 0;
-  const bool main = isFlying() && commanded && fuelled;
+  const bool main = isFlying() && isEngineFiring();
   const bool rcs = isFlying() && fuelled && (flight.steering != 0 || flight.pitchControl != 0);
   const bool crashed = before != MoonLanderPhase::crash && phase_ == MoonLanderPhase::crash;
   if (!audio_ && (main || rcs || crashed) && makeAudio_) audio_ = makeAudio_();
@@ -287,6 +281,11 @@ void LanderGameSession::advance(double seconds) {
     case MoonLanderPhase::flight: {
       attempt_.advance(dt, ground);
       const Outcome outcome = attempt_.flight.outcome;
+      if (outcome != Outcome::flying) dust_ = {};
+      if (outcome == Outcome::flying && vehicle == LanderVehicle::lunar && terrain_) {
+        const auto sceneGround = [this](double x, double z) { return terrain_->sceneTerrainHeight(x, z); };
+        dust_.update(displayFrame(), dt, g, sceneGround);
+      }
       if (outcome == Outcome::landed) {
         landingCamera_ = camera_;
         celebrationElapsed_ = 0;
@@ -414,6 +413,20 @@ bool LanderGameSession::flyPlan(const LanderLandingPlan& plan) {
   if (const auto* ship = std::get_if<StarshipShipGuidance>(&plan)) attempt_.shipGuidance = *ship;
   emit flightChanged();
   return true;
+}
+
+bool LanderGameSession::isEngineFiring() const {
+  const MoonLanderPhysics& flight = attempt_.flight;
+  if (attempt_.guidance) return attempt_.guidance->engineActive && flight.fuel > 0;
+  if (attempt_.boosterGuidance) return attempt_.boosterGuidance->engineActive && flight.fuel > 0;
+  if (attempt_.shipGuidance) return attempt_.shipGuidance->engineActive && flight.fuel > 0;
+  return landerFrame(flight, 0).engine;
+}
+
+LunarLanderFrame LanderGameSession::displayFrame() const {
+  LunarLanderFrame frame = landerFrame(attempt_.flight, static_cast<double>(attempt_.steps) / 120);
+  frame.engine = isEngineFiring();
+  return frame;
 }
 
 bool LanderGameSession::showsControlDirections() const {

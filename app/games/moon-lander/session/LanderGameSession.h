@@ -24,6 +24,7 @@
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
+#include "app/games/moon-lander/flight/LunarLanderDust.h"
 #include "app/games/moon-lander/session/LunarLanderAudio.h"
 #include "app/platform/Clock.h"
 
@@ -71,6 +72,12 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   const std::optional<StarshipCatch>& catchTower() const { return attempt_.catchTower; }
   const std::optional<LanderTerrain>& terrain() const { return terrain_; }
   const std::optional<LunarLanderCrash>& crash() const { return crash_; }
+  // The surface dust the lunar lander's plume blows; empty otherwise.
+  const LunarLanderDust& dust() const { return dust_; }
+  // Whether the main engine is drawn burning: an autopilot's engine, else the throttle.
+  bool isEngineFiring() const;
+  // The pose drawing takes, at the attempt's step time, its engine flag the firing one.
+  LunarLanderFrame displayFrame() const;
   bool soundEnabled() const { return soundEnabled_; }
   bool isFlying() const { return presented_ && !paused_ && phase_ == MoonLanderPhase::flight; }
   double rollInput() const { return rollInput_; }
@@ -166,6 +173,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::optional<LanderTerrain> terrain_;
   std::optional<LunarLanderCrash> crash_;
+  LunarLanderDust dust_;
   std::optional<ModuleTerrainCrawler> noCrawler_;
   LunarLanderCamera camera_;
   LunarLanderCamera landingCamera_;

@@ -1,7 +1,7 @@
 #pragma once
 // The lander's scene: the attempt's terrain as a wireframe, the vehicle, the
 // booster's tower and a crash's debris, seen through the game's camera. A
-// drag turns the camera, Ctrl+wheel zooms. It repaints only when the game
+// drag turns the camera, a pinch or Ctrl+wheel zooms. It repaints only when the game
 // moves and tells the game while it is visible, so an unseen or still scene
 // costs no frames.
 //
@@ -22,6 +22,7 @@ class LanderSceneView : public QWidget {
   ~LanderSceneView() override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -36,6 +37,7 @@ class LanderSceneView : public QWidget {
   QPointer<LanderGameSession> game_;
   bool shown_ = false;
   std::optional<QPointF> dragStart_;
+  double pinchScale_ = 1;
 };
 
 }  // namespace Orvanta

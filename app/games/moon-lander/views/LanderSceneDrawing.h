@@ -1,0 +1,21 @@
+#pragma once
+// The lander scene in one tint (the wallpaper's hue): the terrain's
+// wireframe, the control-direction markers while the view is turned, the
+// plume's ground glow and streaks, the dust, the vehicle's faces shaded by
+// depth, its jets and flame, and a crash's debris. Reads the game, changes
+// nothing; the scene view and the recorded-drawing tests call it.
+//
+// Thread: main thread (reads the game).
+#include <QColor>
+
+class QPainter;
+
+namespace Orvanta {
+
+class LanderGameSession;
+
+// The tint: the configuration's hue at saturation 0.3, full brightness.
+QColor landerTint(const LanderGameSession& game);
+void drawLanderScene(QPainter& painter, const LanderGameSession& game, double width, double height);
+
+}  // namespace Orvanta
