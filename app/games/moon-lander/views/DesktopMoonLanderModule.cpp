@@ -205,10 +205,27 @@ class HoldButton : public QWidget {
   bool held_ = false;
 };
 
-// A caption that gives the card the keys when clicked.
-class KeyHint : public QLabel {
+// A wrapped caption that asks for the lines it needs at its width: the
+// card's stacked blocks do not pass a height for a width on.
+class WrappedCaption : public QLabel {
  public:
-  KeyHint(QWidget* card, QWidget* parent) : QLabel(parent), card_(card) {}
+  explicit WrappedCaption(QWidget* parent) : QLabel(parent) {
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const int needed = heightForWidth(width());
+    if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
+  }
+};
+
+// A caption that gives the card the keys when clicked.
+class KeyHint : public WrappedCaption {
+ public:
+  KeyHint(QWidget* card, QWidget* parent) : WrappedCaption(parent), card_(card) {}
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -374,10 +391,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   pad_ = padRow;
   hud->addWidget(padRow);
 
-  const auto terrainButton = [this, ink](QWidget* parent) {
+  const auto terrainButton = [this](QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(QStringLiteral("Terrain"));
-    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), ink, 14));
+    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), button->palette().color(QPalette::ButtonText), 14));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setToolTip(QStringLiteral("Generate new terrain"));
     button->setObjectName(QStringLiteral("landerTerrain"));
@@ -406,12 +423,15 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   hud->addLayout(attemptRow);
 
   auto* cameraRow = new QHBoxLayout;
-  auto* orbit = label("landerOrbitHint");
+  auto* orbit = new WrappedCaption(headsUp_);
+  orbit->setObjectName(QStringLiteral("landerOrbitHint"));
+  orbit->setPalette(status_->palette());
   orbit->setText(QStringLiteral("Drag terrain to orbit"));
   QFont caption = font;
   caption.setPointSizeF(10);
   orbit->setFont(caption);
-  cameraRow->addWidget(orbit);
+  // A narrow card folds the caption rather than the buttons.
+  cameraRow->addWidget(orbit, 1);
   const auto zoomButton = [this, ink](const char* symbol, const char* tip, double factor) {
     auto* button = new QToolButton(headsUp_);
     button->setAutoRaise(true);
@@ -439,15 +459,11 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
     button->setFocusPolicy(Qt::NoFocus);
     cameraRow->addWidget(button);
   }
-  cameraRow->addStretch(1);
   hud->addLayout(cameraRow);
 
   auto* hint = new KeyHint(this, headsUp_);
   hint->setObjectName(QStringLiteral("landerKeyHint"));
-  hint->setTextFormat(Qt::PlainText);
-  QPalette hintColours = hint->palette();
-  hintColours.setColor(QPalette::WindowText, ink);
-  hint->setPalette(hintColours);
+  hint->setPalette(status_->palette());
   hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
   hint->setFont(caption);
   hud->addWidget(hint);

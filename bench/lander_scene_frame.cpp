@@ -1,0 +1,68 @@
+// One frame of the lander's scene as its card, its expanded panel and Rado
+// Redozuz draw it: the terrain's wireframe, the lander shaded by depth, the
+// jets, the flame, the plume's glow and the dust, into a raster picture of
+// each view's size (the widget backing store the desktop composes). The
+// CPU a flying attempt costs per frame; at 60 frames a second 16.7 ms is
+// the whole of a core.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+#include "app/games/moon-lander/session/LanderGameSession.h"
+#include "app/games/moon-lander/views/LanderSceneDrawing.h"
+#include "app/platform/Clock.h"
+
+using namespace Orvanta;
+
+namespace {
+
+void LanderSceneFrame(benchmark::State& state) {
+  // No view shows the game, so its frame loop never starts: the benchmark steps it.
+  LanderGameSession game(std::make_shared<SystemClock>());
+  game.setAudioFactory({});
+  DesktopAnimatedWallpaperConfiguration configuration;
+  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
+  configuration.terrainDetail = static_cast<int>(state.range(2));
+  game.startFlight(configuration, LanderGameSession::defaultFlight());
+  // Low over the ground with the engine and a jet firing, its dust flying.
+  MoonLanderPhysics low = LanderGameSession::defaultFlight();
+  low.y = game.terrainHeight(low.x, low.z).value_or(0) + 8;
+  low.vx = low.vy = 0;
+  game.startFlight(configuration, low);
+  game.handleKey("space", true);
+  game.handleKey("left", true);
+  for (int frame = 0; frame < 40; ++frame) game.advance(1.0 / 60);
+
+  QImage picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    picture.fill(QColor(8, 10, 16));
+    QPainter painter(&picture);
+    drawLanderScene(painter, game, picture.width(), picture.height());
+    painter.end();
+    benchmark::DoNotOptimize(picture.constBits());
+  }
+  state.counters["particles"] = static_cast<double>(game.dust().particles.size());
+}
+// The card in a column, the expanded panel, Rado Redozuz's scene; the
+// wallpaper's default terrain detail and its finest.
+BENCHMARK(LanderSceneFrame)
+    ->Args({300, 150, 18})
+    ->Args({640, 420, 18})
+    ->Args({1600, 1000, 18})
+    ->Args({1600, 1000, 64})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
