@@ -108,6 +108,23 @@ void ModuleTerrainCrawler::drive(double forwardInput, double steeringInput, bool
   blocked = false;
 }
 
+bool ModuleTerrainCrawler::standAt(double atX, double atZ, double facing, const Ground& ground) {
+  const auto placed = place(atX, atZ, facing, ground);
+  if (!placed) return false;
+  x = atX;
+  z = atZ;
+  heading = facing;
+  double sum = 0;
+  for (std::size_t k = 0; k < 6; ++k) {
+    wheelHeights[k] = placed->heights[k];
+    sum += placed->heights[k];
+  }
+  y = sum / 6 + 1.0;
+  pitch = -std::atan(placed->pitchSlope);
+  roll = std::atan(placed->rollSlope);
+  return true;
+}
+
 void ModuleTerrainCrawler::draw(QPainter& painter, QSizeF size, double rotation, const LunarLanderCamera& camera,
                                 double hue) const {
   const double W = size.width(), H = size.height();

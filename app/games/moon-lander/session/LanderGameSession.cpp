@@ -13,6 +13,7 @@ namespace Orvanta {
 namespace {
 
 constexpr double frameSeconds = 1.0 / 60.0;
+constexpr double crawlerFrameSeconds = 1.0 / 30.0;
 // Celebration and crash each last this long before the attempt is finished.
 constexpr double phaseSeconds = 6;
 
@@ -69,11 +70,16 @@ void LanderGameSession::rebuildTerrain() {
 
 void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration& configuration,
                                     const MoonLanderPhysics& flight) {
-  const bool keepsTerrain = terrain_ && configuration.animation == DesktopWallpaperAnimation::fractalTerrain &&
-                            configuration.terrainSeed == configuration_.terrainSeed &&
-                            configuration.terrainSmoothness == configuration_.terrainSmoothness &&
-                            attempt_.vehicle == LanderVehicle::lunar;
+  crawler_.reset();
+  // The terrain is kept only when it is the one the new settings build:
+  // its detail and elevation shape the ground as much as seed and smoothness.
+  const LanderTerrainSettings before = terrainSettings();
   configuration_ = configuration;
+  const LanderTerrainSettings after = terrainSettings();
+  const bool keepsTerrain = terrain_ && configuration.animation == DesktopWallpaperAnimation::fractalTerrain &&
+                            before.seed == after.seed && before.smoothness == after.smoothness &&
+                            before.detail == after.detail && before.elevation == after.elevation &&
+                            attempt_.vehicle == LanderVehicle::lunar;
   if (!keepsTerrain) rebuildTerrain();
   attempt_.flight = flight;
   attempt_.accumulator = 0;
@@ -121,10 +127,78 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
   startLoop();
 }
 
+std::optional<ModuleTerrainCrawlerReference> LanderGameSession::crawler() const {
+  if (!crawler_) return std::nullopt;
+  return ModuleTerrainCrawlerReference{crawler_->moduleID, crawler_->maximumSpeed};
+}
+
+void LanderGameSession::startCrawler(const QUuid& moduleID, const DesktopAnimatedWallpaperConfiguration& configuration,
+                                     double maximumSpeed) {
+  dismiss();
+  if (attempt_.vehicle != LanderVehicle::lunar) {
+    attempt_.vehicle = LanderVehicle::lunar;
+    terrain_.reset();
+    attempt_.catchTower.reset();
+    emit vehicleChanged();
+  }
+  if (attempt_.environment != LanderEnvironment::moon) {
+    attempt_.environment = LanderEnvironment::moon;
+    terrain_.reset();
+    emit environmentChanged();
+  }
+  startFlight(configuration, defaultFlight());
+  ModuleTerrainCrawler rover(moduleID, maximumSpeed);
+  const auto ground = [this](double x, double z) { return terrainHeight(x, z); };
+  static constexpr double candidates[] = {0, -8, 8, -16, 16};
+  bool placed = false;
+  for (const double x : candidates) {
+    for (const double z : candidates) {
+      if ((placed = rover.standAt(x, z, 0, ground))) break;
+    }
+    if (placed) break;
+  }
+  if (!placed) {
+    dismiss();
+    return;
+  }
+  crawler_ = rover;
+  attempt_.flight.x = rover.x;
+  attempt_.flight.y = rover.y;
+  attempt_.flight.z = rover.z;
+  attempt_.accumulator = 0;
+  // The observers learn of the crawler (presented came before it).
+  emit presentedChanged();
+  emit flightChanged();
+  startLoop();
+}
+
+bool LanderGameSession::isCrawlerIdle() const {
+  return crawler_->speed == 0 && rollInput_ == 0 && pitchInput_ == 0;
+}
+
+// Fixed 1/60 s drive steps from the player's inputs; the lander's phases,
+// dust and sounds do not run while a rover drives.
+void LanderGameSession::driveCrawler(double seconds) {
+  ModuleTerrainCrawler rover = *crawler_;
+  const auto ground = [this](double x, double z) { return terrainHeight(x, z); };
+  attempt_.accumulator += seconds;
+  while (attempt_.accumulator >= ModuleTerrainCrawler::stepSeconds) {
+    rover.drive(pitchInput_, rollInput_, attempt_.flight.throttle, ground);
+    attempt_.accumulator -= ModuleTerrainCrawler::stepSeconds;
+  }
+  if (rover == *crawler_) return;
+  crawler_ = rover;
+  attempt_.flight.x = rover.x;
+  attempt_.flight.y = rover.y;
+  attempt_.flight.z = rover.z;
+  emit flightChanged();
+}
+
 void LanderGameSession::dismiss() {
   if (!presented_) return;
   camera_ = displayCamera();
   setPresented(false);
+  crawler_.reset();
   resetControls();
   startLoop();
   if (audio_) audio_->stop();
@@ -189,6 +263,8 @@ void LanderGameSession::setEnvironment(LanderEnvironment environment) {
 
 void LanderGameSession::updateTerrainSeed(std::int64_t seed) {
   configuration_.terrainSeed = seed;
+  // The rover's ground is gone: it leaves with it.
+  if (crawler_) dismiss();
   if (!terrain_) return;
   rebuildTerrain();
   // No plan for the old ground flies on.
@@ -234,14 +310,15 @@ void LanderGameSession::setPhase(MoonLanderPhase value) {
 // The loop runs only while an attempt moves on a visible surface; its frame
 // clock restarts each time, so paused or unseen time is never replayed.
 void LanderGameSession::startLoop() {
-  const bool runs = presented_ && !paused_ && shownSurfaces_ > 0 && phase_ != MoonLanderPhase::finished;
+  const bool runs = presented_ && !paused_ && shownSurfaces_ > 0 && phase_ != MoonLanderPhase::finished &&
+                    !(crawler_ && isCrawlerIdle());
   if (!runs) {
     frameTimer_.reset();
     return;
   }
   if (frameTimer_) return;
   lastTick_ = clock_->uptime();
-  frameTimer_ = clock_->startTimer(frameSeconds, [this] { tick(); });
+  frameTimer_ = clock_->startTimer(crawler_ ? crawlerFrameSeconds : frameSeconds, [this] { tick(); });
 }
 
 void LanderGameSession::tick() {
@@ -258,7 +335,7 @@ void LanderGameSession::tick() {
 // After the frame's physics: the loops follow the engines, and a crash on
 // this frame plays its impact once.
 void LanderGameSession::updateSound(MoonLanderPhase before) {
-  if (!soundEnabled_) return;
+  if (!soundEnabled_ || crawler_) return;
   const MoonLanderPhysics& flight = attempt_.flight;
   const bool fuelled = flight.fuel > 0;
   const bool main = isFlying() && isEngineFiring();
@@ -273,6 +350,10 @@ void LanderGameSession::updateSound(MoonLanderPhase before) {
 void LanderGameSession::advance(double seconds) {
   if (!presented_ || paused_ || !std::isfinite(seconds)) return;
   const double dt = std::clamp(seconds, 0.0, 0.25);
+  if (crawler_) {
+    driveCrawler(dt);
+    return;
+  }
   using Outcome = MoonLanderPhysics::Outcome;
   const LanderVehicle vehicle = attempt_.vehicle;
   const double g = gravity(attempt_.environment);
@@ -374,6 +455,8 @@ void LanderGameSession::setThrottle(bool on) {
   dropAutopilots();
   attempt_.flight.throttle = on && isFlying();
   emit flightChanged();
+  // A touched control wakes an idle rover's loop.
+  if (crawler_) startLoop();
 }
 
 void LanderGameSession::setControlInput(TiltAxis axis, double value) {
@@ -381,6 +464,7 @@ void LanderGameSession::setControlInput(TiltAxis axis, double value) {
   const double input = isFlying() && std::isfinite(value) ? std::clamp(value, -1.0, 1.0) : 0.0;
   (axis == TiltAxis::roll ? rollInput_ : pitchInput_) = input;
   applyTiltInput();
+  if (crawler_) startLoop();
 }
 
 void LanderGameSession::calibrateControls() {
@@ -483,7 +567,10 @@ void LanderGameSession::resetView() {
   zoomOrigin_.reset();
   controlYaw_ = 0;
   // Held input follows the new heading at once.
-  if (!hasAutopilot()) applyTiltInput();
+  if (!hasAutopilot()) {
+    applyTiltInput();
+    if (crawler_) startLoop();
+  }
   emit flightChanged();
 }
 

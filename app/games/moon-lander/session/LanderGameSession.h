@@ -2,8 +2,9 @@
 // The moon lander's one game: the attempt it flies (vehicle, world, the
 // flight and its phase), its terrain, pause and dismissal, the held keys and
 // the camera, and the frame loop that runs only while an attempt flies on a
-// surface someone sees. The application creates it at start and installs it
-// as the model's `moonLander`.
+// surface someone sees; or, instead of a flight, a created module's rover
+// driven by the same controls. The application creates it at start and
+// installs it as the model's `moonLander`.
 //
 // Owner: the application (shared with the model). Thread: main thread only.
 // No call fails; an operation that does not apply in the current state does
@@ -41,17 +42,19 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   static MoonLanderPhysics defaultFlight();
 
   // MoonLanderSessionControlling
-  std::optional<ModuleTerrainCrawlerReference> crawler() const override { return std::nullopt; }
-  bool isPresentingCrawler() const override { return false; }
+  std::optional<ModuleTerrainCrawlerReference> crawler() const override;
+  bool isPresentingCrawler() const override { return crawler_ && presented_; }
   void dismiss() override;
   void pause() override;
-  // Created modules' crawlers do not drive here yet: the session stays as it is.
-  void startCrawler(const QUuid&, const DesktopAnimatedWallpaperConfiguration&, double) override {}
+  // A lunar attempt on the Moon whose rover stands on the first safe spot
+  // of 25; none found, the session is dismissed.
+  void startCrawler(const QUuid& moduleID, const DesktopAnimatedWallpaperConfiguration& configuration,
+                    double maximumSpeed) override;
   void startFlight(const DesktopAnimatedWallpaperConfiguration& configuration, const MoonLanderPhysics& flight) override;
   void updateTerrainSeed(std::int64_t seed) override;
 
   // MoonLanderSession
-  const std::optional<ModuleTerrainCrawler>& terrainCrawler() const override { return noCrawler_; }
+  const std::optional<ModuleTerrainCrawler>& terrainCrawler() const override { return crawler_; }
   const DesktopAnimatedWallpaperConfiguration& configuration() const override { return configuration_; }
   bool isPresented() const override { return presented_; }
   bool isPaused() const override { return paused_; }
@@ -155,6 +158,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
  private:
   void startLoop();
   void tick();
+  void driveCrawler(double seconds);
+  bool isCrawlerIdle() const;
   void rebuildTerrain();
   void setPresented(bool value);
   void setPaused(bool value);
@@ -174,7 +179,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   std::optional<LanderTerrain> terrain_;
   std::optional<LunarLanderCrash> crash_;
   LunarLanderDust dust_;
-  std::optional<ModuleTerrainCrawler> noCrawler_;
+  std::optional<ModuleTerrainCrawler> crawler_;
   LunarLanderCamera camera_;
   LunarLanderCamera landingCamera_;
   std::optional<LunarLanderCamera> dragOrigin_;

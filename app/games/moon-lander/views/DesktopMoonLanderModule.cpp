@@ -568,7 +568,8 @@ void DesktopMoonLanderModule::refreshReadouts() {
   if (!game_) return;
   const LanderGameSession& game = *game_;
   const LanderVehicle vehicle = game.vehicle();
-  const bool showsHeadsUp = game.isPresented();
+  // A rover on the lander's terrain is the crawler's controls' to show.
+  const bool showsHeadsUp = game.isPresented() && !game.isPresentingCrawler();
   blocks_->setCurrentWidget(showsHeadsUp ? headsUp_ : instructions_);
   instruction_->setText(instructionText(vehicle, game.environment()));
   rule_->setText(vehicle == LanderVehicle::starship

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +244,10 @@ void drawLanderScene(QPainter& painter, const LanderGameSession& game, double wi
   drawTerrain(scene, game);
   if (const auto& tower = game.catchTower()) drawTower(scene, *tower);
   if (!game.isPresented()) return;
+  if (const auto& crawler = game.terrainCrawler()) {
+    crawler->draw(painter, QSizeF(width, height), 0, scene.camera, game.configuration().hue);
+    return;
+  }
 
   const LunarLanderFrame frame = game.displayFrame();
   drawMarkers(scene, game);

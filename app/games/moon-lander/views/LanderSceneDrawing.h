@@ -2,7 +2,8 @@
 // The lander scene in one tint (the wallpaper's hue): the terrain's
 // wireframe, the control-direction markers while the view is turned, the
 // plume's ground glow and streaks, the dust, the vehicle's faces shaded by
-// depth, its jets and flame, and a crash's debris. Reads the game, changes
+// depth, its jets and flame, and a crash's debris; a created module's rover
+// in place of the vehicle while one drives. Reads the game, changes
 // nothing; the scene view and the recorded-drawing tests call it.
 //
 // Thread: main thread (reads the game).

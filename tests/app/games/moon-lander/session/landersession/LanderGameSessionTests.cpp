@@ -3,7 +3,9 @@
 // a flying attempt is seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
@@ -214,6 +216,64 @@ TEST_F(LanderGameSessionTest, APlannedAutopilotLandsAndKeepsFlyingWhenTheFocusLe
   EXPECT_TRUE(game.flight().throttle);
   game.releaseControls();
   EXPECT_FALSE(game.flight().throttle);
+}
+
+TEST_F(LanderGameSessionTest, ACrawlerDrivesOnTheTerrainByTheFlightControlsAndRestsWithoutFrames) {
+  game.setVehicle(LanderVehicle::ship);
+  const QUuid module = QUuid::createUuid();
+  game.startCrawler(module, terrainConfiguration(), 10);
+  ASSERT_TRUE(game.isPresentingCrawler());
+  EXPECT_EQ(game.vehicle(), LanderVehicle::lunar);
+  EXPECT_EQ(game.environment(), LanderEnvironment::moon);
+  ASSERT_TRUE(game.crawler());
+  EXPECT_EQ(game.crawler()->moduleID, module);
+  EXPECT_EQ(game.crawler()->maximumSpeed, 4);
+  const auto& rover = *game.terrainCrawler();
+  const double candidates[] = {0, -8, 8, -16, 16};
+  EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), rover.x), std::end(candidates));
+  EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), rover.z), std::end(candidates));
+  EXPECT_NEAR(rover.y, game.terrainHeight(rover.x, rover.z).value() + 1, 0.8);
+  // At rest: no frames even on a seen surface.
+  game.setSurfaceShown(true);
+  EXPECT_FALSE(game.isLoopRunning());
+
+  ASSERT_TRUE(game.handleKey("up", true));
+  EXPECT_TRUE(game.isLoopRunning());
+  for (int frame = 0; frame < 30; ++frame) clock->advance(1.0 / 30);
+  const auto& driving = *game.terrainCrawler();
+  ASSERT_FALSE(driving.blocked);
+  EXPECT_NEAR(driving.speed, 1.2, 0.05);
+  EXPECT_GT(driving.distance, 0.4);
+  // The thrust key brakes, also with "away" held.
+  game.handleKey("space", true);
+  for (int frame = 0; frame < 15; ++frame) clock->advance(1.0 / 30);
+  EXPECT_EQ(game.terrainCrawler()->speed, 0);
+  game.handleKey("space", false);
+  game.handleKey("up", false);
+  clock->advance(1.0 / 30);
+  EXPECT_FALSE(game.isLoopRunning());
+  // A rover plays no engine.
+  EXPECT_EQ(game.audio(), nullptr);
+
+  // A new terrain takes the rover's ground away: the session is dismissed.
+  game.updateTerrainSeed(99);
+  EXPECT_FALSE(game.isPresented());
+  EXPECT_FALSE(game.terrainCrawler());
+}
+
+TEST_F(LanderGameSessionTest, ACrawlerWithoutASafeStartLeavesTheSessionDismissed) {
+  auto steep = terrainConfiguration();
+  steep.terrainElevation = 60;
+  game.startCrawler(QUuid::createUuid(), steep, 2);
+  EXPECT_FALSE(game.isPresented());
+  EXPECT_FALSE(game.terrainCrawler());
+  // A flight afterwards carries no rover.
+  game.startCrawler(QUuid::createUuid(), terrainConfiguration(), std::nan(""));
+  ASSERT_TRUE(game.crawler());
+  EXPECT_EQ(game.crawler()->maximumSpeed, 2);
+  start();
+  EXPECT_FALSE(game.crawler());
+  EXPECT_TRUE(game.isPresented());
 }
 
 TEST_F(LanderGameSessionTest, TheEngineSoundsFollowTheControlsAndACrashPlaysItsImpactOnce) {
