@@ -197,6 +197,14 @@ TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
   EXPECT_TRUE(card_->hasFocus());
 }
 
+TEST_F(LanderCardTest, ACrawlerOnTheTerrainLeavesTheCardItsInstructions) {
+  card_->show();
+  game_->startCrawler(QUuid::createUuid(), model_->desktopAnimatedWallpaper(), 2);
+  ASSERT_TRUE(game_->isPresentingCrawler());
+  EXPECT_TRUE(button("Start landing"));
+  EXPECT_FALSE(button("Retry"));
+}
+
 TEST_F(LanderCardTest, SceneDrawsAndRunsFramesOnlyWhileSeen) {
   game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
   EXPECT_FALSE(game_->isLoopRunning());
