@@ -1,5 +1,7 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,6 +9,7 @@
 #include "app/games/moon-lander/flight/LanderCameraMoves.h"
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/flight/LanderVehicleModels.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -484,6 +487,24 @@ LanderPlanningSnapshot LanderGameSession::planningSnapshot() const {
   return snapshot;
 }
 
+QCoro::Task<LanderPlanResult<LanderLandingPlan>> LanderGameSession::searchLandingPlan(std::optional<double> x,
+                                                                                      std::optional<double> z) {
+  if (!isFlying() || crawler_) {
+    co_return std::unexpected(LanderPlanError{LanderPlanError::Kind::unavailable, "No flight to plan"});
+  }
+  if (planning_) planning_->request_stop();
+  std::stop_source source;
+  planning_ = source;
+  QPointer<LanderGameSession> self(this);
+  // Named: GCC 12 may destroy a co_await temporary twice.
+  ThreadPoolWork<LanderPlanResult<LanderLandingPlan>> search{
+      [snapshot = planningSnapshot(), x, z, stop = source.get_token()] { return planLanding(snapshot, x, z, stop); }};
+  auto result = co_await search;
+  // The session may be gone, or a later search running.
+  if (self && planning_ && planning_->get_token() == source.get_token()) planning_.reset();
+  co_return result;
+}
+
 bool LanderGameSession::flyPlan(const LanderLandingPlan& plan) {
   if (!isFlying()) return false;
   const LanderVehicle vehicle = attempt_.vehicle;
@@ -537,6 +558,10 @@ void LanderGameSession::dropAutopilots() {
 }
 
 void LanderGameSession::resetControls() {
+  if (planning_) {
+    planning_->request_stop();
+    planning_.reset();
+  }
   dropAutopilots();
   if (audio_) audio_->stop();
   heldKeys_.clear();

@@ -11,10 +11,13 @@
 // nothing.
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 
 #include "app/games/LanderEnvironment.h"
@@ -114,6 +117,11 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   void setZoomOrigin(std::optional<double> zoom) { zoomOrigin_ = zoom; }
   // A frozen copy of the flight, its world and ground, for the planner's worker.
   LanderPlanningSnapshot planningSnapshot() const;
+  // The plan search for the flight as it is now, on a worker over a copy;
+  // a control reset, a new attempt or a later search cancels it.
+  QCoro::Task<LanderPlanResult<LanderLandingPlan>> searchLandingPlan(std::optional<double> x,
+                                                                     std::optional<double> z);
+  bool isPlanning() const { return planning_.has_value(); }
   // Hands the flight to a plan's autopilot; false (nothing changes) unless
   // an attempt flies and the plan is the current vehicle's.
   bool flyPlan(const LanderLandingPlan& plan);
@@ -197,6 +205,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   std::unique_ptr<ClockTimer> frameTimer_;
   std::function<std::unique_ptr<LunarLanderAudio>()> makeAudio_;
   std::unique_ptr<LunarLanderAudio> audio_;
+  std::optional<std::stop_source> planning_;
 };
 
 }  // namespace Orvanta

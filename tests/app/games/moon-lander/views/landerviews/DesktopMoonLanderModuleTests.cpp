@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTask>
+
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
@@ -203,6 +205,27 @@ TEST_F(LanderCardTest, ACrawlerOnTheTerrainLeavesTheCardItsInstructions) {
   ASSERT_TRUE(game_->isPresentingCrawler());
   EXPECT_TRUE(button("Start landing"));
   EXPECT_FALSE(button("Retry"));
+}
+
+// The card's fixture has the application's event loop the search resumes on.
+TEST_F(LanderCardTest, APlanSearchRunsOffTheMainThreadAndAPauseCancelsIt) {
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  auto search = game_->searchLandingPlan(std::nullopt, std::nullopt);
+  EXPECT_TRUE(game_->isPlanning());
+  const auto plan = QCoro::waitFor(search);
+  ASSERT_TRUE(plan.has_value()) << plan.error().message;
+  EXPECT_FALSE(game_->isPlanning());
+  EXPECT_TRUE(game_->flyPlan(*plan));
+
+  auto cancelled = game_->searchLandingPlan(std::nullopt, std::nullopt);
+  game_->togglePause();
+  EXPECT_FALSE(game_->isPlanning());
+  const auto none = QCoro::waitFor(cancelled);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().kind, LanderPlanError::Kind::cancelled);
+  // Nothing flies to plan while paused.
+  EXPECT_EQ(QCoro::waitFor(game_->searchLandingPlan(std::nullopt, std::nullopt)).error().kind,
+            LanderPlanError::Kind::unavailable);
 }
 
 TEST_F(LanderCardTest, SceneDrawsAndRunsFramesOnlyWhileSeen) {
