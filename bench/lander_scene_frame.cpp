@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneDrawing.h"
 #include "app/platform/Clock.h"
@@ -55,6 +56,18 @@ BENCHMARK(LanderSceneFrame)
     ->Args({1600, 1000, 18})
     ->Args({1600, 1000, 64})
     ->Unit(benchmark::kMillisecond);
+
+// A start's terrain, made on the main thread: the height map, Mars's valley
+// or the booster's pad, and the collision grid.
+void LanderTerrainMake(benchmark::State& state) {
+  LanderTerrainSettings settings;
+  settings.detail = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto terrain = LanderTerrain::make(settings, 0, LanderEnvironment::moon, LanderVehicle::lunar);
+    benchmark::DoNotOptimize(terrain.grid.heights.data());
+  }
+}
+BENCHMARK(LanderTerrainMake)->Arg(18)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/flight/LanderVehicleModels.h"
 #include "app/platform/ThreadPoolWork.h"
+#include "core/Date.h"
 
 namespace Orvanta {
 
@@ -65,25 +66,23 @@ LanderTerrainSettings LanderGameSession::terrainSettings() const {
 }
 
 void LanderGameSession::rebuildTerrain() {
-  // The wallpaper's terrain holds still during an attempt; its rotation
-  // starts where this attempt froze it.
-  terrain_ = LanderTerrain::make(terrainSettings(), 0, attempt_.environment, attempt_.vehicle);
+  // The wallpaper's terrain holds still during an attempt, at the angle
+  // this attempt froze it.
+  terrain_ = LanderTerrain::make(terrainSettings(), terrainAngle_, attempt_.environment, attempt_.vehicle);
   attempt_.catchTower = terrain_->catchTower;
 }
 
 void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration& configuration,
                                     const MoonLanderPhysics& flight) {
   crawler_.reset();
-  // The terrain is kept only when it is the one the new settings build:
-  // its detail and elevation shape the ground as much as seed and smoothness.
-  const LanderTerrainSettings before = terrainSettings();
   configuration_ = configuration;
-  const LanderTerrainSettings after = terrainSettings();
-  const bool keepsTerrain = terrain_ && configuration.animation == DesktopWallpaperAnimation::fractalTerrain &&
-                            before.seed == after.seed && before.smoothness == after.smoothness &&
-                            before.detail == after.detail && before.elevation == after.elevation &&
-                            attempt_.vehicle == LanderVehicle::lunar;
-  if (!keepsTerrain) rebuildTerrain();
+  // The ground stands as the wallpaper's terrain has turned by now, so the
+  // attempt starts over the terrain the desktop shows. Made anew each start:
+  // it costs well under a millisecond.
+  const double frozenTime = std::fmod(KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow()), 3600);
+  terrainAngle_ = frozenTime * (configuration_.speed * 0.78 + 0.12) * 0.34;
+  if (!std::isfinite(terrainAngle_)) terrainAngle_ = 0;
+  rebuildTerrain();
   attempt_.flight = flight;
   attempt_.accumulator = 0;
   attempt_.steps = 0;

@@ -185,6 +185,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   MoonLanderPhase phase_ = MoonLanderPhase::flight;
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::optional<LanderTerrain> terrain_;
+  // The wallpaper terrain's turn when the attempt started, radians.
+  double terrainAngle_ = 0;
   std::optional<LunarLanderCrash> crash_;
   LunarLanderDust dust_;
   std::optional<ModuleTerrainCrawler> crawler_;

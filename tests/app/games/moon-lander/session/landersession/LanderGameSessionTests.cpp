@@ -9,6 +9,7 @@
 
 #include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
+#include "core/Date.h"
 #include "tests/app/support/ManualClock.h"
 
 namespace {
@@ -56,6 +57,12 @@ TEST_F(LanderGameSessionTest, VehicleSwitchesFollowTheEnvironmentRules) {
 TEST_F(LanderGameSessionTest, StartsPlaceEachVehicle) {
   start();
   EXPECT_TRUE(game.isPresented());
+  // The ground is turned as the wallpaper's terrain stands at the start.
+  const double wallpaperTime = std::fmod(KestrelwoodCore::secondsSinceReferenceDate(clock->wall), 3600);
+  const double angle = wallpaperTime * (terrainConfiguration().speed * 0.78 + 0.12) * 0.34;
+  ASSERT_TRUE(game.terrain());
+  EXPECT_DOUBLE_EQ(game.terrain()->grid.cosine, std::cos(angle));
+  EXPECT_DOUBLE_EQ(game.terrain()->grid.sine, std::sin(angle));
   EXPECT_EQ(game.flight().y, 72);
   EXPECT_EQ(game.statusText().toStdString(), "Powered descent");
 
