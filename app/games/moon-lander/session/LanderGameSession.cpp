@@ -69,6 +69,7 @@ void LanderGameSession::rebuildTerrain() {
   // The wallpaper's terrain holds still during an attempt, at the angle
   // this attempt froze it.
   terrain_ = LanderTerrain::make(terrainSettings(), terrainAngle_, attempt_.environment, attempt_.vehicle);
+  ++terrainGeneration_;
   attempt_.catchTower = terrain_->catchTower;
 }
 
@@ -140,12 +141,14 @@ void LanderGameSession::startCrawler(const QUuid& moduleID, const DesktopAnimate
   if (attempt_.vehicle != LanderVehicle::lunar) {
     attempt_.vehicle = LanderVehicle::lunar;
     terrain_.reset();
+    ++terrainGeneration_;
     attempt_.catchTower.reset();
     emit vehicleChanged();
   }
   if (attempt_.environment != LanderEnvironment::moon) {
     attempt_.environment = LanderEnvironment::moon;
     terrain_.reset();
+    ++terrainGeneration_;
     emit environmentChanged();
   }
   startFlight(configuration, defaultFlight());
@@ -245,6 +248,7 @@ void LanderGameSession::setVehicle(std::optional<LanderVehicle> vehicle) {
     }
   }
   terrain_.reset();
+  ++terrainGeneration_;
   attempt_.catchTower.reset();
   emit vehicleChanged();
   if (wasPresented) startFlight(configuration_, defaultFlight());
@@ -258,6 +262,7 @@ void LanderGameSession::setEnvironment(LanderEnvironment environment) {
   const bool wasPresented = presented_;
   dismiss();
   terrain_.reset();
+  ++terrainGeneration_;
   attempt_.environment = environment;
   emit environmentChanged();
   if (wasPresented) startFlight(configuration_, defaultFlight());

@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   const MoonLanderPhysics& flight() const { return attempt_.flight; }
   const std::optional<StarshipCatch>& catchTower() const { return attempt_.catchTower; }
   const std::optional<LanderTerrain>& terrain() const { return terrain_; }
+  // Counts the terrains made: a drawing of the old ground is stale when it moves on.
+  std::uint64_t terrainGeneration() const { return terrainGeneration_; }
   const std::optional<LunarLanderCrash>& crash() const { return crash_; }
   // The surface dust the lunar lander's plume blows; empty otherwise.
   const LunarLanderDust& dust() const { return dust_; }
@@ -187,6 +190,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   std::optional<LanderTerrain> terrain_;
   // The wallpaper terrain's turn when the attempt started, radians.
   double terrainAngle_ = 0;
+  std::uint64_t terrainGeneration_ = 0;
   std::optional<LunarLanderCrash> crash_;
   LunarLanderDust dust_;
   std::optional<ModuleTerrainCrawler> crawler_;

@@ -238,12 +238,22 @@ QColor landerTint(const LanderGameSession& game) {
 }
 
 void drawLanderScene(QPainter& painter, const LanderGameSession& game, double width, double height) {
+  drawLanderScenery(painter, game, width, height);
+  drawLanderOverlay(painter, game, width, height);
+}
+
+void drawLanderScenery(QPainter& painter, const LanderGameSession& game, double width, double height) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const Scene scene{painter, game.displayCamera(), width, height, landerWorldScale(game.vehicle()), landerTint(game)};
+  drawTerrain(scene, game);
+  if (const auto& tower = game.catchTower()) drawTower(scene, *tower);
+}
+
+void drawLanderOverlay(QPainter& painter, const LanderGameSession& game, double width, double height) {
+  if (!game.isPresented()) return;
   painter.setRenderHint(QPainter::Antialiasing);
   const LanderVehicle vehicle = game.vehicle();
   const Scene scene{painter, game.displayCamera(), width, height, landerWorldScale(vehicle), landerTint(game)};
-  drawTerrain(scene, game);
-  if (const auto& tower = game.catchTower()) drawTower(scene, *tower);
-  if (!game.isPresented()) return;
   if (const auto& crawler = game.terrainCrawler()) {
     crawler->draw(painter, QSizeF(width, height), 0, scene.camera, game.configuration().hue);
     return;

@@ -18,5 +18,9 @@ class LanderGameSession;
 // The tint: the configuration's hue at saturation 0.3, full brightness.
 QColor landerTint(const LanderGameSession& game);
 void drawLanderScene(QPainter& painter, const LanderGameSession& game, double width, double height);
+// The two layers of the scene: what stands still while the camera does
+// (the terrain and the tower), and what moves over it every frame.
+void drawLanderScenery(QPainter& painter, const LanderGameSession& game, double width, double height);
+void drawLanderOverlay(QPainter& painter, const LanderGameSession& game, double width, double height);
 
 }  // namespace Orvanta

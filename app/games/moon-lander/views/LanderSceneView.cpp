@@ -15,9 +15,9 @@ namespace Orvanta {
 LanderSceneView::LanderSceneView(LanderGameSession& game, QWidget* parent) : QWidget(parent), game_(&game) {
   setObjectName(QStringLiteral("landerScene"));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  connect(&game, &LanderGameSession::flightChanged, this, qOverload<>(&QWidget::update));
-  connect(&game, &LanderGameSession::presentedChanged, this, qOverload<>(&QWidget::update));
-  connect(&game, &LanderGameSession::vehicleChanged, this, qOverload<>(&QWidget::update));
+  connect(&game, &LanderGameSession::flightChanged, this, &LanderSceneView::sceneChanged);
+  connect(&game, &LanderGameSession::presentedChanged, this, &LanderSceneView::sceneChanged);
+  connect(&game, &LanderGameSession::vehicleChanged, this, &LanderSceneView::sceneChanged);
 }
 
 LanderSceneView::~LanderSceneView() { setShown(false); }
@@ -38,10 +38,69 @@ void LanderSceneView::hideEvent(QHideEvent* event) {
   setShown(false);
 }
 
-void LanderSceneView::paintEvent(QPaintEvent*) {
+LanderSceneView::SceneryKey LanderSceneView::sceneryKey() const {
+  SceneryKey key;
+  key.size = size();
+  key.ratio = devicePixelRatioF();
+  if (!game_) return key;
+  key.camera = game_->displayCamera();
+  key.terrain = game_->terrainGeneration();
+  if (const auto& tower = game_->catchTower()) {
+    key.hasTower = true;
+    key.towerX = tower->x;
+    key.towerZ = tower->z;
+  }
+  key.hue = game_->configuration().hue;
+  key.vehicle = game_->vehicle();
+  return key;
+}
+
+QPicture LanderSceneView::recordOverlay() const {
+  QPicture picture;
+  if (!game_) return picture;
+  QPainter painter(&picture);
+  drawLanderOverlay(painter, *game_, width(), height());
+  return picture;
+}
+
+namespace {
+
+// Antialiased edges and round caps reach past the recorded shapes.
+QRect reach(const QPicture& picture) {
+  const QRect bounds = picture.boundingRect();
+  return bounds.isValid() ? bounds.adjusted(-4, -4, 4, 4) : QRect();
+}
+
+}  // namespace
+
+void LanderSceneView::sceneChanged() {
+  if (!isVisible() || !game_ || !drawnScenery_ || sceneryKey() != *drawnScenery_) {
+    update();
+    return;
+  }
+  const QRect dirty = reach(recordOverlay()).united(overlayBounds_);
+  if (!dirty.isEmpty()) update(dirty);
+}
+
+void LanderSceneView::paintEvent(QPaintEvent* event) {
+  const SceneryKey key = sceneryKey();
+  if (!drawnScenery_ || key != *drawnScenery_) {
+    scenery_ = QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+    scenery_.setDevicePixelRatio(key.ratio);
+    scenery_.fill(QColor(8, 10, 16));
+    if (game_) {
+      QPainter still(&scenery_);
+      drawLanderScenery(still, *game_, width(), height());
+    }
+    drawnScenery_ = key;
+  }
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(8, 10, 16));
-  if (game_) drawLanderScene(painter, *game_, width(), height());
+  const QRect area = event->rect();
+  painter.drawImage(area, scenery_,
+                    QRectF(area.x() * key.ratio, area.y() * key.ratio, area.width() * key.ratio, area.height() * key.ratio));
+  const QPicture overlay = recordOverlay();
+  painter.drawPicture(0, 0, overlay);
+  overlayBounds_ = reach(overlay);
 }
 
 void LanderSceneView::mousePressEvent(QMouseEvent* event) {

@@ -3,13 +3,20 @@
 // booster's tower and a crash's debris, seen through the game's camera. A
 // drag turns the camera, a pinch or Ctrl+wheel zooms. It repaints only when the game
 // moves and tells the game while it is visible, so an unseen or still scene
-// costs no frames.
+// costs no frames. The terrain is kept as a picture while the camera holds
+// still; a frame repaints only where the moving shapes were and are.
 //
 // Owner: its parent widget. Thread: main thread only.
+#include <QImage>
+#include <QPicture>
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
+
+#include "app/games/LanderVehicle.h"
+#include "app/games/LunarLanderCamera.h"
 
 namespace Orvanta {
 
@@ -33,11 +40,31 @@ class LanderSceneView : public QWidget {
 
  private:
   void setShown(bool shown);
+  // After every change of the game: the moving shapes' boxes, or all.
+  void sceneChanged();
+
+  // What the still picture was drawn from.
+  struct SceneryKey {
+    LunarLanderCamera camera;
+    QSize size;
+    qreal ratio = 1;
+    std::uint64_t terrain = 0;
+    bool hasTower = false;
+    double towerX = 0, towerZ = 0;
+    double hue = 0;
+    LanderVehicle vehicle = LanderVehicle::lunar;
+    friend bool operator==(const SceneryKey&, const SceneryKey&) = default;
+  };
+  SceneryKey sceneryKey() const;
+  QPicture recordOverlay() const;
 
   QPointer<LanderGameSession> game_;
   bool shown_ = false;
   std::optional<QPointF> dragStart_;
   double pinchScale_ = 1;
+  QImage scenery_;
+  std::optional<SceneryKey> drawnScenery_;
+  QRect overlayBounds_;
 };
 
 }  // namespace Orvanta
