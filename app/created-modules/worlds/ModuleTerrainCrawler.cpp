@@ -86,24 +86,12 @@ void ModuleTerrainCrawler::drive(double forwardInput, double steeringInput, bool
       std::remainder(heading - std::clamp(steeringInput, -1.0, 1.0) * 0.85 * stepSeconds, 2 * std::numbers::pi);
   const double newX = x + std::sin(newHeading) * newSpeed * stepSeconds;
   const double newZ = z + std::cos(newHeading) * newSpeed * stepSeconds;
-  const auto placed = place(newX, newZ, newHeading, ground);
-  if (!placed) {
+  if (!standAt(newX, newZ, newHeading, ground)) {
     speed = 0;
     blocked = true;
     return;
   }
-  x = newX;
-  z = newZ;
-  heading = newHeading;
   speed = newSpeed;
-  double sum = 0;
-  for (std::size_t k = 0; k < 6; ++k) {
-    wheelHeights[k] = placed->heights[k];
-    sum += placed->heights[k];
-  }
-  y = sum / 6 + 1.0;
-  pitch = -std::atan(placed->pitchSlope);
-  roll = std::atan(placed->rollSlope);
   distance += std::abs(newSpeed) * stepSeconds;
   blocked = false;
 }
