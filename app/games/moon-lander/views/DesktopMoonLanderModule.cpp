@@ -1,5 +1,6 @@
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -512,6 +513,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
                             &LanderGameSession::environmentChanged}) {
     connect(&game, signal, this, &DesktopMoonLanderModule::refreshReadouts);
   }
+  // Leaving the application pauses a running attempt; coming back does nothing.
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive && game_) game_->pause();
+  });
   // A new attempt takes the keys.
   connect(&game, &LanderGameSession::presentedChanged, this, [this] {
     if (game_ && game_->isPresented() && isVisible()) setFocus(Qt::OtherFocusReason);

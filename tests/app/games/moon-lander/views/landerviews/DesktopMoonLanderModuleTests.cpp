@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -164,6 +166,12 @@ TEST_F(LanderCardTest, ControlPadFliesWhileHeldAndOnlyInFlight) {
   EXPECT_EQ(game_->rollInput(), 0);
   // The pad takes no focus: the keys stay with the card.
   EXPECT_EQ(thrust->focusPolicy(), Qt::NoFocus);
+
+  // Leaving the application pauses the flight; coming back does not resume it.
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_TRUE(game_->isPaused());
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(game_->isPaused());
 }
 
 TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
@@ -176,6 +184,25 @@ TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
     return static_cast<QToolButton*>(nullptr);
   };
   ASSERT_TRUE(tool("Zoom in") && tool("Zoom out"));
+  // A pinch scales the zoom it began with, step by step, within the limits.
+  auto* scene = card_->findChild<LanderSceneView*>();
+  const auto pinch = [scene](Qt::NativeGestureType type, double value) {
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(10, 10), QPointF(10, 10),
+                              QPointF(10, 10), value, QPointF());
+    QApplication::sendEvent(scene, &event);
+  };
+  pinch(Qt::BeginNativeGesture, 0);
+  pinch(Qt::ZoomNativeGesture, 0.5);
+  pinch(Qt::ZoomNativeGesture, 1.0);
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 3);
+  pinch(Qt::ZoomNativeGesture, 1.0);
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 5);
+  // Six times the start, held at 5; halving it gives 3, not 2.5.
+  pinch(Qt::ZoomNativeGesture, -0.5);
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 3);
+  pinch(Qt::EndNativeGesture, 0);
+  EXPECT_FALSE(game_->zoomOrigin());
+  game_->setZoom(1);
   tool("Zoom in")->click();
   tool("Zoom in")->click();
   EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 1.5625);
