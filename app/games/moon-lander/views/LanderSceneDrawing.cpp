@@ -1,7 +1,10 @@
 #include "app/games/moon-lander/views/LanderSceneDrawing.h"
 
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QSizeF>
 
 #include <algorithm>
@@ -228,7 +231,69 @@ void drawTower(const Scene& scene, const StarshipCatch& tower) {
   scene.stroke(path, 0.85, 1.5, scene.tint);
 }
 
+// A device that draws nothing and keeps the box of what was drawn on it.
+class ReachEngine final : public QPaintEngine {
+ public:
+  ReachEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState& state) override {
+    if (state.state() & DirtyPen) penReach_ = state.pen().style() == Qt::NoPen ? 0 : state.pen().widthF() / 2;
+  }
+  void drawPath(const QPainterPath& path) override { add(path.controlPointRect()); }
+  void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
+    if (count > 0) add(QPolygonF(QList<QPointF>(points, points + count)).boundingRect());
+  }
+  void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { add(r); }
+  Type type() const override { return QPaintEngine::User; }
+
+  QRectF reach;
+
+ private:
+  void add(const QRectF& box) {
+    const QRectF grown = box.adjusted(-penReach_, -penReach_, penReach_, penReach_);
+    reach = reach.isNull() ? grown : reach.united(grown);
+  }
+  double penReach_ = 0;
+};
+
+class ReachDevice final : public QPaintDevice {
+ public:
+  ReachDevice(int width, int height) : width_(width), height_(height) {}
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable ReachEngine engine;
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return width_;
+      case PdmHeight: return height_;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      case PdmDepth: return 32;
+      default: return 1;
+    }
+  }
+
+ private:
+  int width_, height_;
+};
+
 }  // namespace
+
+QRect landerOverlayReach(const LanderGameSession& game, double width, double height) {
+  ReachDevice device(std::max(1, static_cast<int>(std::ceil(width))), std::max(1, static_cast<int>(std::ceil(height))));
+  {
+    QPainter painter(&device);
+    drawLanderOverlay(painter, game, width, height);
+  }
+  const QRectF reach = device.engine.reach;
+  // Antialiasing reaches a pixel past every edge.
+  return reach.isNull() ? QRect() : reach.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
 
 QColor landerTint(const LanderGameSession& game) {
   double hue = std::fmod(game.configuration().hue, 1.0);

@@ -8,6 +8,7 @@
 //
 // Thread: main thread (reads the game).
 #include <QColor>
+#include <QRect>
 
 class QPainter;
 
@@ -22,5 +23,8 @@ void drawLanderScene(QPainter& painter, const LanderGameSession& game, double wi
 // (the terrain and the tower), and what moves over it every frame.
 void drawLanderScenery(QPainter& painter, const LanderGameSession& game, double width, double height);
 void drawLanderOverlay(QPainter& painter, const LanderGameSession& game, double width, double height);
+// The box the moving shapes cover now, antialiased edges and pen widths
+// included; empty when nothing moves over the terrain.
+QRect landerOverlayReach(const LanderGameSession& game, double width, double height);
 
 }  // namespace Orvanta

@@ -55,30 +55,14 @@ LanderSceneView::SceneryKey LanderSceneView::sceneryKey() const {
   return key;
 }
 
-QPicture LanderSceneView::recordOverlay() const {
-  QPicture picture;
-  if (!game_) return picture;
-  QPainter painter(&picture);
-  drawLanderOverlay(painter, *game_, width(), height());
-  return picture;
-}
-
-namespace {
-
-// Antialiased edges and round caps reach past the recorded shapes.
-QRect reach(const QPicture& picture) {
-  const QRect bounds = picture.boundingRect();
-  return bounds.isValid() ? bounds.adjusted(-4, -4, 4, 4) : QRect();
-}
-
-}  // namespace
-
 void LanderSceneView::sceneChanged() {
   if (!isVisible() || !game_ || !drawnScenery_ || sceneryKey() != *drawnScenery_) {
     update();
     return;
   }
-  const QRect dirty = reach(recordOverlay()).united(overlayBounds_);
+  const QRect now = landerOverlayReach(*game_, width(), height());
+  const QRect dirty = now.united(overlayBounds_);
+  overlayBounds_ = now;
   if (!dirty.isEmpty()) update(dirty);
 }
 
@@ -93,14 +77,17 @@ void LanderSceneView::paintEvent(QPaintEvent* event) {
       drawLanderScenery(still, *game_, width(), height());
     }
     drawnScenery_ = key;
+    // The terrain changed under a partial repaint: the rest follows at once.
+    if (event->rect() != rect()) update();
   }
   QPainter painter(this);
   const QRect area = event->rect();
   painter.drawImage(area, scenery_,
                     QRectF(area.x() * key.ratio, area.y() * key.ratio, area.width() * key.ratio, area.height() * key.ratio));
-  const QPicture overlay = recordOverlay();
-  painter.drawPicture(0, 0, overlay);
-  overlayBounds_ = reach(overlay);
+  if (!game_) return;
+  drawLanderOverlay(painter, *game_, width(), height());
+  // What the next frame must clear, also after a whole repaint.
+  overlayBounds_ = landerOverlayReach(*game_, width(), height());
 }
 
 void LanderSceneView::mousePressEvent(QMouseEvent* event) {

@@ -8,7 +8,6 @@
 //
 // Owner: its parent widget. Thread: main thread only.
 #include <QImage>
-#include <QPicture>
 #include <QPointer>
 #include <QWidget>
 
@@ -56,7 +55,6 @@ class LanderSceneView : public QWidget {
     friend bool operator==(const SceneryKey&, const SceneryKey&) = default;
   };
   SceneryKey sceneryKey() const;
-  QPicture recordOverlay() const;
 
   QPointer<LanderGameSession> game_;
   bool shown_ = false;

@@ -26,6 +26,7 @@ struct Shape {
   double opacity = 0;
   double width = 0;
   QColor colour;
+  QRectF box;
 };
 
 // Takes every path as it is drawn, with the pen or brush it is drawn in.
@@ -38,9 +39,10 @@ class RecordingEngine : public QPaintEngine {
     if (state.state() & DirtyPen) pen_ = state.pen();
     if (state.state() & DirtyBrush) brush_ = state.brush();
   }
-  void drawPath(const QPainterPath&) override {
-    if (brush_.style() != Qt::NoBrush) shapes.push_back({false, brush_.color().alphaF(), 0, brush_.color()});
-    if (pen_.style() != Qt::NoPen) shapes.push_back({true, pen_.color().alphaF(), pen_.widthF(), pen_.color()});
+  void drawPath(const QPainterPath& path) override {
+    const QRectF box = path.boundingRect();
+    if (brush_.style() != Qt::NoBrush) shapes.push_back({false, brush_.color().alphaF(), 0, brush_.color(), box});
+    if (pen_.style() != Qt::NoPen) shapes.push_back({true, pen_.color().alphaF(), pen_.widthF(), pen_.color(), box});
   }
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
@@ -74,13 +76,32 @@ class RecordingDevice : public QPaintDevice {
   }
 };
 
-std::vector<Shape> record(const LanderGameSession& game) {
+std::vector<Shape> record(const LanderGameSession& game, bool overlayOnly = false) {
   RecordingDevice device;
   {
     QPainter painter(&device);
-    drawLanderScene(painter, game, 800, 500);
+    if (overlayOnly) {
+      drawLanderOverlay(painter, game, 800, 500);
+    } else {
+      drawLanderScene(painter, game, 800, 500);
+    }
   }
   return device.engine.shapes;
+}
+
+// Every moving shape lies inside the box a frame repaints.
+void expectInsideReach(const LanderGameSession& game) {
+  const QRectF reach = landerOverlayReach(game, 800, 500);
+  for (const Shape& shape : record(game, true)) {
+    const double half = shape.width / 2;
+    const QRectF box = shape.box.adjusted(-half, -half, half, half);
+    // By edges: a flat box (a vertical line) counts as inside too.
+    const bool inside = box.left() >= reach.left() && box.right() <= reach.right() && box.top() >= reach.top() &&
+                        box.bottom() <= reach.bottom();
+    EXPECT_TRUE(inside) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                     << " in " << reach.x() << "," << reach.y() << " " << reach.width() << "x"
+                                     << reach.height();
+  }
 }
 
 long count(const std::vector<Shape>& shapes, bool stroked, double width, double opacity) {
@@ -136,6 +157,10 @@ TEST_F(LanderSceneDrawingTest, FacesShadeByDepthTheFlameBurnsUnpausedAndMarkersF
   EXPECT_EQ(count(record(game), true, 1.5, 0.9), 0);
   game.orbitCamera(40, 0);
   EXPECT_EQ(count(record(game), true, 1.5, 0.9), 1);
+  expectInsideReach(game);
+  game.dismiss();
+  // Nothing moves over the terrain of a cleared attempt.
+  EXPECT_TRUE(landerOverlayReach(game, 800, 500).isEmpty());
 }
 
 TEST_F(LanderSceneDrawingTest, ThePlumeNearTheGroundRaisesDustDrawnFadingAndACrashDrawsSparks) {
@@ -153,6 +178,7 @@ TEST_F(LanderSceneDrawingTest, ThePlumeNearTheGroundRaisesDustDrawnFadingAndACra
   ASSERT_FALSE(game.dust().particles.empty());
   const double f = 1 / (1 + 0.125 * impact->clearance);
   const auto shapes = record(game);
+  expectInsideReach(game);
   // The glow (a fill at 0.13·f) and the six streaks (one path at 0.45·f).
   EXPECT_EQ(count(shapes, false, 0, 0.13 * f), 1);
   EXPECT_EQ(count(shapes, true, 0.8, 0.45 * f), 1);
@@ -170,6 +196,7 @@ TEST_F(LanderSceneDrawingTest, ThePlumeNearTheGroundRaisesDustDrawnFadingAndACra
   ASSERT_EQ(game.phase(), MoonLanderPhase::crash);
   // The dust settles with the attempt; debris and sparks only.
   EXPECT_TRUE(game.dust().particles.empty());
+  expectInsideReach(game);
   const auto crashed = record(game);
   EXPECT_EQ(count(crashed, true, 1.15, -1), 0);
   long sparks = 0;
