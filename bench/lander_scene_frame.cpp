@@ -22,7 +22,18 @@ using namespace Orvanta;
 
 namespace {
 
+// Painting needs a GUI application; the benchmark library's own entry runs these.
+void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "lander_scene_frame";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() != nullptr) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication application(argc, argv);
+}
+
 void LanderSceneFrame(benchmark::State& state) {
+  ensureApplication();
   // No view shows the game, so its frame loop never starts: the benchmark steps it.
   LanderGameSession game(std::make_shared<SystemClock>());
   game.setAudioFactory({});
@@ -91,12 +102,3 @@ void LanderTerrainMake(benchmark::State& state) {
 BENCHMARK(LanderTerrainMake)->Arg(18)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
