@@ -182,7 +182,7 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   } else if (arguments.is_object() && !arguments.empty()) {
     co_return std::unexpected(invalid("Unknown Lunar Lander argument"));
   }
-  const bool free = activeVisibleFlight(session) && !session.hasLandingController();
+  const bool free = activeVisibleFlight(session) && !session.hasAutopilot();
   if (vehicle == LanderVehicle::lunar && !free) {
     co_return std::unexpected(unavailable("An active visible flight without an existing landing controller is required"));
   }
@@ -199,7 +199,7 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   const std::size_t expected = vehicle == LanderVehicle::lunar ? 0 : vehicle == LanderVehicle::starship ? 1 : 2;
   if (plan->index() != expected) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
   session.togglePause();
-  session.installLandingPlan(*plan);
+  if (!session.flyPlan(*plan)) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
   const QUuid landing = QUuid::createUuid();
   session.claimAIControl(landing);
   // 120 s for the lunar landing and the booster catch, 150 s for the ship.

@@ -224,7 +224,7 @@ QString lunarLanderTelemetryJSON(const LanderGameSession& session, bool includeT
       {"aerodynamic_acceleration_mps2", vector(drag(flight, vehicle, environment))},
       {"landing_foot_offsets_m", std::move(feet)},
       {"limits", limits(false)},
-      {"assisted_landing", session.hasLandingController()},
+      {"assisted_landing", session.hasAutopilot()},
       {"control_inputs",
        {{"world_roll", flight.steering},
         {"world_pitch", flight.pitchControl},

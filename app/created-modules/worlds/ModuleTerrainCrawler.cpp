@@ -86,16 +86,22 @@ void ModuleTerrainCrawler::drive(double forwardInput, double steeringInput, bool
       std::remainder(heading - std::clamp(steeringInput, -1.0, 1.0) * 0.85 * stepSeconds, 2 * std::numbers::pi);
   const double newX = x + std::sin(newHeading) * newSpeed * stepSeconds;
   const double newZ = z + std::cos(newHeading) * newSpeed * stepSeconds;
-  const auto placed = place(newX, newZ, newHeading, ground);
-  if (!placed) {
+  if (!standAt(newX, newZ, newHeading, ground)) {
     speed = 0;
     blocked = true;
     return;
   }
-  x = newX;
-  z = newZ;
-  heading = newHeading;
   speed = newSpeed;
+  distance += std::abs(newSpeed) * stepSeconds;
+  blocked = false;
+}
+
+bool ModuleTerrainCrawler::standAt(double atX, double atZ, double facing, const Ground& ground) {
+  const auto placed = place(atX, atZ, facing, ground);
+  if (!placed) return false;
+  x = atX;
+  z = atZ;
+  heading = facing;
   double sum = 0;
   for (std::size_t k = 0; k < 6; ++k) {
     wheelHeights[k] = placed->heights[k];
@@ -104,8 +110,7 @@ void ModuleTerrainCrawler::drive(double forwardInput, double steeringInput, bool
   y = sum / 6 + 1.0;
   pitch = -std::atan(placed->pitchSlope);
   roll = std::atan(placed->rollSlope);
-  distance += std::abs(newSpeed) * stepSeconds;
-  blocked = false;
+  return true;
 }
 
 void ModuleTerrainCrawler::draw(QPainter& painter, QSizeF size, double rotation, const LunarLanderCamera& camera,

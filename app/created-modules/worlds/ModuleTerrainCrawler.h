@@ -60,6 +60,10 @@ struct ModuleTerrainCrawler {
   // up key -1, so up drives forward), steering (left +1, right -1) and the
   // brake. Non-finite inputs skip the step.
   void drive(double forwardInput, double steeringInput, bool brake, const Ground& ground);
+  // The ground test: stands the crawler at (x, z) facing `heading` (its
+  // wheel heights, height, pitch and roll) when every wheel finds ground
+  // within the limits there; false, nothing changed, otherwise.
+  bool standAt(double x, double z, double heading, const Ground& ground);
 
   // The crawler in the background scene of `size`, turned by the scene's
   // extra yaw `rotation`, seen by `camera`, in the wallpaper's `hue` (0...1).

@@ -1,5 +1,7 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,12 +9,15 @@
 #include "app/games/moon-lander/flight/LanderCameraMoves.h"
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/flight/LanderVehicleModels.h"
+#include "app/platform/ThreadPoolWork.h"
+#include "core/Date.h"
 
 namespace Orvanta {
 
 namespace {
 
 constexpr double frameSeconds = 1.0 / 60.0;
+constexpr double crawlerFrameSeconds = 1.0 / 30.0;
 // Celebration and crash each last this long before the attempt is finished.
 constexpr double phaseSeconds = 6;
 
@@ -61,20 +66,24 @@ LanderTerrainSettings LanderGameSession::terrainSettings() const {
 }
 
 void LanderGameSession::rebuildTerrain() {
-  // The wallpaper's terrain holds still during an attempt; its rotation
-  // starts where this attempt froze it.
-  terrain_ = LanderTerrain::make(terrainSettings(), 0, attempt_.environment, attempt_.vehicle);
+  // The wallpaper's terrain holds still during an attempt, at the angle
+  // this attempt froze it.
+  terrain_ = LanderTerrain::make(terrainSettings(), terrainAngle_, attempt_.environment, attempt_.vehicle);
+  ++terrainGeneration_;
   attempt_.catchTower = terrain_->catchTower;
 }
 
 void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration& configuration,
                                     const MoonLanderPhysics& flight) {
-  const bool keepsTerrain = terrain_ && configuration.animation == DesktopWallpaperAnimation::fractalTerrain &&
-                            configuration.terrainSeed == configuration_.terrainSeed &&
-                            configuration.terrainSmoothness == configuration_.terrainSmoothness &&
-                            attempt_.vehicle == LanderVehicle::lunar;
+  crawler_.reset();
   configuration_ = configuration;
-  if (!keepsTerrain) rebuildTerrain();
+  // The ground stands as the wallpaper's terrain has turned by now, so the
+  // attempt starts over the terrain the desktop shows. Made anew each start:
+  // it costs well under a millisecond.
+  const double frozenTime = std::fmod(KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow()), 3600);
+  terrainAngle_ = frozenTime * (configuration_.speed * 0.78 + 0.12) * 0.34;
+  if (!std::isfinite(terrainAngle_)) terrainAngle_ = 0;
+  rebuildTerrain();
   attempt_.flight = flight;
   attempt_.accumulator = 0;
   attempt_.steps = 0;
@@ -107,11 +116,13 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
   }
   crash_.reset();
   attemptID_ = QUuid::createUuid();
+  dust_ = {};
   celebrationElapsed_ = 0;
   phaseElapsed_ = 0;
   setPhase(MoonLanderPhase::flight);
   camera_ = startCamera(tilt);
   dragOrigin_.reset();
+  zoomOrigin_.reset();
   controlYaw_ = 0;
   setPaused(false);
   setPresented(true);
@@ -120,16 +131,88 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
   startLoop();
 }
 
+std::optional<ModuleTerrainCrawlerReference> LanderGameSession::crawler() const {
+  if (!crawler_) return std::nullopt;
+  return ModuleTerrainCrawlerReference{crawler_->moduleID, crawler_->maximumSpeed};
+}
+
+void LanderGameSession::startCrawler(const QUuid& moduleID, const DesktopAnimatedWallpaperConfiguration& configuration,
+                                     double maximumSpeed) {
+  dismiss();
+  if (attempt_.vehicle != LanderVehicle::lunar) {
+    attempt_.vehicle = LanderVehicle::lunar;
+    terrain_.reset();
+    ++terrainGeneration_;
+    attempt_.catchTower.reset();
+    emit vehicleChanged();
+  }
+  if (attempt_.environment != LanderEnvironment::moon) {
+    attempt_.environment = LanderEnvironment::moon;
+    terrain_.reset();
+    ++terrainGeneration_;
+    emit environmentChanged();
+  }
+  startFlight(configuration, defaultFlight());
+  ModuleTerrainCrawler rover(moduleID, maximumSpeed);
+  const auto ground = [this](double x, double z) { return terrainHeight(x, z); };
+  static constexpr double candidates[] = {0, -8, 8, -16, 16};
+  bool placed = false;
+  for (const double x : candidates) {
+    for (const double z : candidates) {
+      if ((placed = rover.standAt(x, z, 0, ground))) break;
+    }
+    if (placed) break;
+  }
+  if (!placed) {
+    dismiss();
+    return;
+  }
+  crawler_ = rover;
+  attempt_.flight.x = rover.x;
+  attempt_.flight.y = rover.y;
+  attempt_.flight.z = rover.z;
+  attempt_.accumulator = 0;
+  // The observers learn of the crawler (presented came before it).
+  emit presentedChanged();
+  emit flightChanged();
+  startLoop();
+}
+
+bool LanderGameSession::isCrawlerIdle() const {
+  return crawler_->speed == 0 && rollInput_ == 0 && pitchInput_ == 0;
+}
+
+// Fixed 1/60 s drive steps from the player's inputs; the lander's phases,
+// dust and sounds do not run while a rover drives.
+void LanderGameSession::driveCrawler(double seconds) {
+  ModuleTerrainCrawler rover = *crawler_;
+  const auto ground = [this](double x, double z) { return terrainHeight(x, z); };
+  attempt_.accumulator += seconds;
+  while (attempt_.accumulator >= ModuleTerrainCrawler::stepSeconds) {
+    rover.drive(pitchInput_, rollInput_, attempt_.flight.throttle, ground);
+    attempt_.accumulator -= ModuleTerrainCrawler::stepSeconds;
+  }
+  if (rover == *crawler_) return;
+  crawler_ = rover;
+  attempt_.flight.x = rover.x;
+  attempt_.flight.y = rover.y;
+  attempt_.flight.z = rover.z;
+  emit flightChanged();
+}
+
 void LanderGameSession::dismiss() {
   if (!presented_) return;
   camera_ = displayCamera();
   setPresented(false);
+  crawler_.reset();
   resetControls();
   startLoop();
   if (audio_) audio_->stop();
   audio_.reset();
   crash_.reset();
+  dust_ = {};
   dragOrigin_.reset();
+  zoomOrigin_.reset();
   emit flightChanged();
 }
 
@@ -166,6 +249,7 @@ void LanderGameSession::setVehicle(std::optional<LanderVehicle> vehicle) {
     }
   }
   terrain_.reset();
+  ++terrainGeneration_;
   attempt_.catchTower.reset();
   emit vehicleChanged();
   if (wasPresented) startFlight(configuration_, defaultFlight());
@@ -179,6 +263,7 @@ void LanderGameSession::setEnvironment(LanderEnvironment environment) {
   const bool wasPresented = presented_;
   dismiss();
   terrain_.reset();
+  ++terrainGeneration_;
   attempt_.environment = environment;
   emit environmentChanged();
   if (wasPresented) startFlight(configuration_, defaultFlight());
@@ -186,6 +271,8 @@ void LanderGameSession::setEnvironment(LanderEnvironment environment) {
 
 void LanderGameSession::updateTerrainSeed(std::int64_t seed) {
   configuration_.terrainSeed = seed;
+  // The rover's ground is gone: it leaves with it.
+  if (crawler_) dismiss();
   if (!terrain_) return;
   rebuildTerrain();
   // No plan for the old ground flies on.
@@ -205,6 +292,7 @@ void LanderGameSession::setSurfaceShown(bool shown) {
   if (shownSurfaces_ == 0) {
     resetControls();
     dragOrigin_.reset();
+    zoomOrigin_.reset();
   }
   startLoop();
 }
@@ -230,14 +318,15 @@ void LanderGameSession::setPhase(MoonLanderPhase value) {
 // The loop runs only while an attempt moves on a visible surface; its frame
 // clock restarts each time, so paused or unseen time is never replayed.
 void LanderGameSession::startLoop() {
-  const bool runs = presented_ && !paused_ && shownSurfaces_ > 0 && phase_ != MoonLanderPhase::finished;
+  const bool runs = presented_ && !paused_ && shownSurfaces_ > 0 && phase_ != MoonLanderPhase::finished &&
+                    !(crawler_ && isCrawlerIdle());
   if (!runs) {
     frameTimer_.reset();
     return;
   }
   if (frameTimer_) return;
   lastTick_ = clock_->uptime();
-  frameTimer_ = clock_->startTimer(frameSeconds, [this] { tick(); });
+  frameTimer_ = clock_->startTimer(crawler_ ? crawlerFrameSeconds : frameSeconds, [this] { tick(); });
 }
 
 void LanderGameSession::tick() {
@@ -254,18 +343,10 @@ void LanderGameSession::tick() {
 // After the frame's physics: the loops follow the engines, and a crash on
 // this frame plays its impact once.
 void LanderGameSession::updateSound(MoonLanderPhase before) {
-  if (!soundEnabled_) return;
+  if (!soundEnabled_ || crawler_) return;
   const MoonLanderPhysics& flight = attempt_.flight;
-  bool commanded = flight.throttle;
-  if (attempt_.guidance) {
-    commanded = attempt_.guidance->engineActive;
-  } else if (attempt_.boosterGuidance) {
-    commanded = attempt_.boosterGuidance->engineActive;
-  } else if (attempt_.shipGuidance) {
-    commanded = attempt_.shipGuidance->engineActive;
-  }
   const bool fuelled = flight.fuel > 0;
-  const bool main = isFlying() && commanded && fuelled;
+  const bool main = isFlying() && isEngineFiring();
   const bool rcs = isFlying() && fuelled && (flight.steering != 0 || flight.pitchControl != 0);
   const bool crashed = before != MoonLanderPhase::crash && phase_ == MoonLanderPhase::crash;
   if (!audio_ && (main || rcs || crashed) && makeAudio_) audio_ = makeAudio_();
@@ -277,6 +358,10 @@ void LanderGameSession::updateSound(MoonLanderPhase before) {
 void LanderGameSession::advance(double seconds) {
   if (!presented_ || paused_ || !std::isfinite(seconds)) return;
   const double dt = std::clamp(seconds, 0.0, 0.25);
+  if (crawler_) {
+    driveCrawler(dt);
+    return;
+  }
   using Outcome = MoonLanderPhysics::Outcome;
   const LanderVehicle vehicle = attempt_.vehicle;
   const double g = gravity(attempt_.environment);
@@ -285,6 +370,11 @@ void LanderGameSession::advance(double seconds) {
     case MoonLanderPhase::flight: {
       attempt_.advance(dt, ground);
       const Outcome outcome = attempt_.flight.outcome;
+      if (outcome != Outcome::flying) dust_ = {};
+      if (outcome == Outcome::flying && vehicle == LanderVehicle::lunar && terrain_) {
+        const auto sceneGround = [this](double x, double z) { return terrain_->sceneTerrainHeight(x, z); };
+        dust_.update(displayFrame(), dt, g, sceneGround);
+      }
       if (outcome == Outcome::landed) {
         landingCamera_ = camera_;
         celebrationElapsed_ = 0;
@@ -365,9 +455,8 @@ void LanderGameSession::setControl(std::string_view control, bool pressed) {
   }
   const auto held = [this](std::string_view name) { return heldKeys_.contains(name) ? 1.0 : 0.0; };
   setThrottle(heldKeys_.contains(std::string_view("thrust")));
-  rollInput_ = held("left") - held("right");
-  pitchInput_ = held("toward") - held("away");
-  applyTiltInput();
+  setControlInput(TiltAxis::roll, held("left") - held("right"));
+  setControlInput(TiltAxis::pitch, held("toward") - held("away"));
 }
 
 void LanderGameSession::setThrottle(bool on) {
@@ -375,6 +464,85 @@ void LanderGameSession::setThrottle(bool on) {
   aiControlID_.reset();
   attempt_.flight.throttle = on && isFlying();
   emit flightChanged();
+  // A touched control wakes an idle rover's loop.
+  if (crawler_) startLoop();
+}
+
+void LanderGameSession::setControlInput(TiltAxis axis, double value) {
+  dropAutopilots();
+  const double input = isFlying() && std::isfinite(value) ? std::clamp(value, -1.0, 1.0) : 0.0;
+  (axis == TiltAxis::roll ? rollInput_ : pitchInput_) = input;
+  applyTiltInput();
+  if (crawler_) startLoop();
+}
+
+void LanderGameSession::calibrateControls() {
+  if (!presented_ || phase_ != MoonLanderPhase::flight) return;
+  resetControls();
+  controlYaw_ = camera_.yaw;
+  emit flightChanged();
+}
+
+LanderPlanningSnapshot LanderGameSession::planningSnapshot() const {
+  LanderPlanningSnapshot snapshot;
+  snapshot.flight = attempt_.flight;
+  snapshot.vehicle = attempt_.vehicle;
+  snapshot.environment = attempt_.environment;
+  snapshot.catchTower = attempt_.catchTower;
+  if (terrain_) snapshot.grid = terrain_->grid;
+  return snapshot;
+}
+
+QCoro::Task<LanderPlanResult<LanderLandingPlan>> LanderGameSession::searchLandingPlan(std::optional<double> x,
+                                                                                      std::optional<double> z) {
+  if (!isFlying() || crawler_) {
+    co_return std::unexpected(LanderPlanError{LanderPlanError::Kind::unavailable, "No flight to plan"});
+  }
+  if (planning_) planning_->request_stop();
+  std::stop_source source;
+  planning_ = source;
+  QPointer<LanderGameSession> self(this);
+  // Named: GCC 12 may destroy a co_await temporary twice.
+  ThreadPoolWork<LanderPlanResult<LanderLandingPlan>> search{
+      [snapshot = planningSnapshot(), x, z, stop = source.get_token()] { return planLanding(snapshot, x, z, stop); }};
+  auto result = co_await search;
+  // The session may be gone, or a later search running.
+  if (self && planning_ && planning_->get_token() == source.get_token()) planning_.reset();
+  co_return result;
+}
+
+bool LanderGameSession::flyPlan(const LanderLandingPlan& plan) {
+  if (!isFlying()) return false;
+  const LanderVehicle vehicle = attempt_.vehicle;
+  const bool fits = (vehicle == LanderVehicle::lunar && std::holds_alternative<LunarLanderGuidance>(plan)) ||
+                    (vehicle == LanderVehicle::starship && std::holds_alternative<StarshipGuidance>(plan)) ||
+                    (vehicle == LanderVehicle::ship && std::holds_alternative<StarshipShipGuidance>(plan));
+  if (!fits) return false;
+  resetControls();
+  if (const auto* lunar = std::get_if<LunarLanderGuidance>(&plan)) attempt_.guidance = *lunar;
+  if (const auto* booster = std::get_if<StarshipGuidance>(&plan)) attempt_.boosterGuidance = *booster;
+  if (const auto* ship = std::get_if<StarshipShipGuidance>(&plan)) attempt_.shipGuidance = *ship;
+  emit flightChanged();
+  return true;
+}
+
+bool LanderGameSession::isEngineFiring() const {
+  const MoonLanderPhysics& flight = attempt_.flight;
+  if (attempt_.guidance) return attempt_.guidance->engineActive && flight.fuel > 0;
+  if (attempt_.boosterGuidance) return attempt_.boosterGuidance->engineActive && flight.fuel > 0;
+  if (attempt_.shipGuidance) return attempt_.shipGuidance->engineActive && flight.fuel > 0;
+  return landerFrame(flight, 0).engine;
+}
+
+LunarLanderFrame LanderGameSession::displayFrame() const {
+  LunarLanderFrame frame = landerFrame(attempt_.flight, static_cast<double>(attempt_.steps) / 120);
+  frame.engine = isEngineFiring();
+  return frame;
+}
+
+bool LanderGameSession::showsControlDirections() const {
+  if (!presented_ || phase_ != MoonLanderPhase::flight) return false;
+  return paused_ || std::abs(camera_.yaw) > 0.001 || std::abs(camera_.elevation - camera_.baseElevation) > 0.001;
 }
 
 void LanderGameSession::applyTiltInput() {
@@ -396,6 +564,10 @@ void LanderGameSession::dropAutopilots() {
 }
 
 void LanderGameSession::resetControls() {
+  if (planning_) {
+    planning_->request_stop();
+    planning_.reset();
+  }
   dropAutopilots();
   aiControlID_.reset();
   if (audio_) audio_->stop();
@@ -425,31 +597,6 @@ void LanderGameSession::setGimbal(double x, double z) {
   emit flightChanged();
 }
 
-LanderPlanningSnapshot LanderGameSession::planningSnapshot() const {
-  LanderPlanningSnapshot snapshot;
-  snapshot.flight = attempt_.flight;
-  snapshot.vehicle = attempt_.vehicle;
-  snapshot.environment = attempt_.environment;
-  snapshot.catchTower = attempt_.catchTower;
-  if (terrain_) snapshot.grid = terrain_->grid;
-  return snapshot;
-}
-
-void LanderGameSession::installLandingPlan(const LanderLandingPlan& plan) {
-  dropAutopilots();
-  if (const auto* lunar = std::get_if<LunarLanderGuidance>(&plan)) attempt_.guidance = *lunar;
-  if (const auto* booster = std::get_if<StarshipGuidance>(&plan)) attempt_.boosterGuidance = *booster;
-  if (const auto* ship = std::get_if<StarshipShipGuidance>(&plan)) attempt_.shipGuidance = *ship;
-  emit flightChanged();
-}
-
-void LanderGameSession::calibrateControls() {
-  if (!presented_ || phase_ != MoonLanderPhase::flight) return;
-  releaseControls();
-  controlYaw_ = camera_.yaw;
-  emit flightChanged();
-}
-
 void LanderGameSession::setCameraOrientation(double yaw, double elevation) {
   camera_.yaw = std::remainder(yaw, 2 * std::numbers::pi);
   camera_.elevation = elevation;
@@ -459,14 +606,29 @@ void LanderGameSession::setCameraOrientation(double yaw, double elevation) {
 
 void LanderGameSession::releaseControls() {
   dragOrigin_.reset();
-  resetControls();
+  zoomOrigin_.reset();
+  // An autopilot keeps flying when the player's focus leaves.
+  if (hasAutopilot()) {
+    heldKeys_.clear();
+  } else {
+    resetControls();
+  }
   emit flightChanged();
 }
 
 void LanderGameSession::resetView() {
-  camera_ = startCamera(configuration_.terrainTilt);
+  camera_.yaw = 0;
+  camera_.elevation = camera_.baseElevation;
+  camera_.zoom = 1;
+  camera_.target = {};
   dragOrigin_.reset();
+  zoomOrigin_.reset();
   controlYaw_ = 0;
+  // Held input follows the new heading at once.
+  if (!hasAutopilot()) {
+    applyTiltInput();
+    if (crawler_) startLoop();
+  }
   emit flightChanged();
 }
 

@@ -2,8 +2,9 @@
 // The moon lander's one game: the attempt it flies (vehicle, world, the
 // flight and its phase), its terrain, pause and dismissal, the held keys and
 // the camera, and the frame loop that runs only while an attempt flies on a
-// surface someone sees. The application creates it at start and installs it
-// as the model's `moonLander`.
+// surface someone sees; or, instead of a flight, a created module's rover
+// driven by the same controls. The application creates it at start and
+// installs it as the model's `moonLander`.
 //
 // Owner: the application (shared with the model). Thread: main thread only.
 // No call fails; an operation that does not apply in the current state does
@@ -11,10 +12,14 @@
 #include <QObject>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 
 #include "app/games/LanderEnvironment.h"
@@ -25,6 +30,7 @@
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
+#include "app/games/moon-lander/flight/LunarLanderDust.h"
 #include "app/games/moon-lander/session/LunarLanderAudio.h"
 #include "app/platform/Clock.h"
 
@@ -41,17 +47,19 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   static MoonLanderPhysics defaultFlight();
 
   // MoonLanderSessionControlling
-  std::optional<ModuleTerrainCrawlerReference> crawler() const override { return std::nullopt; }
-  bool isPresentingCrawler() const override { return false; }
+  std::optional<ModuleTerrainCrawlerReference> crawler() const override;
+  bool isPresentingCrawler() const override { return crawler_ && presented_; }
   void dismiss() override;
   void pause() override;
-  // Created modules' crawlers do not drive here yet: the session stays as it is.
-  void startCrawler(const QUuid&, const DesktopAnimatedWallpaperConfiguration&, double) override {}
+  // A lunar attempt on the Moon whose rover stands on the first safe spot
+  // of 25; none found, the session is dismissed.
+  void startCrawler(const QUuid& moduleID, const DesktopAnimatedWallpaperConfiguration& configuration,
+                    double maximumSpeed) override;
   void startFlight(const DesktopAnimatedWallpaperConfiguration& configuration, const MoonLanderPhysics& flight) override;
   void updateTerrainSeed(std::int64_t seed) override;
 
   // MoonLanderSession
-  const std::optional<ModuleTerrainCrawler>& terrainCrawler() const override { return noCrawler_; }
+  const std::optional<ModuleTerrainCrawler>& terrainCrawler() const override { return crawler_; }
   const DesktopAnimatedWallpaperConfiguration& configuration() const override { return configuration_; }
   bool isPresented() const override { return presented_; }
   bool isPaused() const override { return paused_; }
@@ -71,7 +79,15 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   const MoonLanderPhysics& flight() const { return attempt_.flight; }
   const std::optional<StarshipCatch>& catchTower() const { return attempt_.catchTower; }
   const std::optional<LanderTerrain>& terrain() const { return terrain_; }
+  // Counts the terrains made: a drawing of the old ground is stale when it moves on.
+  std::uint64_t terrainGeneration() const { return terrainGeneration_; }
   const std::optional<LunarLanderCrash>& crash() const { return crash_; }
+  // The surface dust the lunar lander's plume blows; empty otherwise.
+  const LunarLanderDust& dust() const { return dust_; }
+  // Whether the main engine is drawn burning: an autopilot's engine, else the throttle.
+  bool isEngineFiring() const;
+  // The pose drawing takes, at the attempt's step time, its engine flag the firing one.
+  LunarLanderFrame displayFrame() const;
   bool soundEnabled() const { return soundEnabled_; }
   bool isFlying() const { return presented_ && !paused_ && phase_ == MoonLanderPhase::flight; }
   double rollInput() const { return rollInput_; }
@@ -90,10 +106,35 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   bool isSurfaceActive() const { return shownSurfaces_ > 0; }
   // Manual takeover: drops every autopilot.
   void setThrottle(bool on);
+  enum class TiltAxis { roll, pitch };
+  // Manual takeover; −1...1 while flying, else 0.
+  void setControlInput(TiltAxis axis, double value);
+  // The tilt controls turn with the camera's current heading (in flight).
+  void calibrateControls();
+  double controlYaw() const { return controlYaw_; }
   // The drag's total translation in points since it began.
   void orbitCamera(double dx, double dy);
   void endCameraGesture() { dragOrigin_.reset(); }
   void setZoom(double zoom);
+  // The zoom when the current pinch began; none between pinches.
+  std::optional<double> zoomOrigin() const { return zoomOrigin_; }
+  void setZoomOrigin(std::optional<double> zoom) { zoomOrigin_ = zoom; }
+  // A frozen copy of the flight, its world and ground, for the planner's worker.
+  LanderPlanningSnapshot planningSnapshot() const;
+  // The plan search for the flight as it is now, on a worker over a copy;
+  // a control reset, a new attempt or a later search cancels it.
+  QCoro::Task<LanderPlanResult<LanderLandingPlan>> searchLandingPlan(std::optional<double> x,
+                                                                     std::optional<double> z);
+  bool isPlanning() const { return planning_.has_value(); }
+  // Hands the flight to a plan's autopilot; false (nothing changes) unless
+  // an attempt flies and the plan is the current vehicle's.
+  bool flyPlan(const LanderLandingPlan& plan);
+  bool hasAutopilot() const {
+    return attempt_.guidance || attempt_.boosterGuidance || attempt_.shipGuidance;
+  }
+  // The markers on the terrain's rim: the view is turned away from the
+  // default (or paused) during a flight.
+  bool showsControlDirections() const;
   // Every control back to neutral, every autopilot dropped.
   void resetControls();
 
@@ -104,23 +145,12 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   const std::optional<QUuid>& aiControlID() const { return aiControlID_; }
   void claimAIControl(const QUuid& id) { aiControlID_ = id; }
   void clearAIControl() { aiControlID_.reset(); }
-  // A copy of what a planner reads: the flight, the vehicle, the world, the
-  // tower and the collision grid.
-  LanderPlanningSnapshot planningSnapshot() const;
-  // The plan's landing controller flies the craft from the next frame.
-  void installLandingPlan(const LanderLandingPlan& plan);
   // The tilt commands in the control frame, -1...1, as held keys give them.
   void setTiltInputs(double roll, double pitch);
   // The booster's commanded gimbal, body radians.
   void setGimbal(double x, double z);
-  // While flying: the controls let go and the camera's yaw becomes the control frame.
-  void calibrateControls();
-  double controlYaw() const { return controlYaw_; }
   void setCameraOrientation(double yaw, double elevation);
   const LanderAttempt& attempt() const { return attempt_; }
-  bool hasLandingController() const {
-    return attempt_.guidance || attempt_.boosterGuidance || attempt_.shipGuidance;
-  }
 
   // The first line of the heads-up display.
   QString statusText() const;
@@ -154,6 +184,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
  private:
   void startLoop();
   void tick();
+  void driveCrawler(double seconds);
+  bool isCrawlerIdle() const;
   void rebuildTerrain();
   void setPresented(bool value);
   void setPaused(bool value);
@@ -173,11 +205,16 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   MoonLanderPhase phase_ = MoonLanderPhase::flight;
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::optional<LanderTerrain> terrain_;
+  // The wallpaper terrain's turn when the attempt started, radians.
+  double terrainAngle_ = 0;
+  std::uint64_t terrainGeneration_ = 0;
   std::optional<LunarLanderCrash> crash_;
-  std::optional<ModuleTerrainCrawler> noCrawler_;
+  LunarLanderDust dust_;
+  std::optional<ModuleTerrainCrawler> crawler_;
   LunarLanderCamera camera_;
   LunarLanderCamera landingCamera_;
   std::optional<LunarLanderCamera> dragOrigin_;
+  std::optional<double> zoomOrigin_;
   double celebrationElapsed_ = 0;
   double phaseElapsed_ = 0;
   double controlYaw_ = 0;
@@ -191,6 +228,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   std::unique_ptr<ClockTimer> frameTimer_;
   std::function<std::unique_ptr<LunarLanderAudio>()> makeAudio_;
   std::unique_ptr<LunarLanderAudio> audio_;
+  std::optional<std::stop_source> planning_;
 };
 
 }  // namespace Orvanta

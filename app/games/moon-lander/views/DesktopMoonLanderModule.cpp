@@ -1,7 +1,9 @@
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -13,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
 #include "app/games/moon-lander/flight/LanderFlight.h"
@@ -134,6 +139,102 @@ class FuelGauge : public QWidget {
  private:
   double fraction_ = -1;
   QColor ink_ = Qt::white;
+};
+
+// A press-and-hold control: the press and every move while held (also off
+// the button) report true, the release false. It never takes the keys.
+class HoldButton : public QWidget {
+ public:
+  HoldButton(const QString& label, const QString& help, QColor ink, std::function<void(bool)> action, QWidget* parent)
+      : QWidget(parent), label_(label), ink_(ink), action_(std::move(action)) {
+    setObjectName(QStringLiteral("landerHold"));
+    setToolTip(help);
+    setAccessibleName(help);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(fontMetrics().height() + 14);
+  }
+  QSize sizeHint() const override {
+    return {fontMetrics().horizontalAdvance(label_) + 12, fontMetrics().height() + 14};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = ink_;
+    fill.setAlphaF(held_ ? 0.2f : 0.08f);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    QColor text = ink_;
+    if (!isEnabled()) text.setAlphaF(0.35f);
+    painter.setPen(text);
+    painter.drawText(rect(), Qt::AlignCenter, label_);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    setHeld(true);
+  }
+  void mouseMoveEvent(QMouseEvent*) override {
+    if (held_) action_(true);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && held_) setHeld(false);
+  }
+  // Disabled or hidden while held (a crash, a pause): the release still comes.
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && held_) setHeld(false);
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    if (held_) setHeld(false);
+  }
+
+ private:
+  void setHeld(bool held) {
+    held_ = held;
+    update();
+    action_(held);
+  }
+
+  QString label_;
+  QColor ink_;
+  std::function<void(bool)> action_;
+  bool held_ = false;
+};
+
+// A wrapped caption that asks for the lines it needs at its width: the
+// card's stacked blocks do not pass a height for a width on.
+class WrappedCaption : public QLabel {
+ public:
+  explicit WrappedCaption(QWidget* parent) : QLabel(parent) {
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const int needed = heightForWidth(width());
+    if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
+  }
+};
+
+// A caption that gives the card the keys when clicked.
+class KeyHint : public WrappedCaption {
+ public:
+  KeyHint(QWidget* card, QWidget* parent) : WrappedCaption(parent), card_(card) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) card_->setFocus(Qt::MouseFocusReason);
+  }
+
+ private:
+  QWidget* card_;
 };
 
 }  // namespace
@@ -266,30 +367,105 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   });
   fuelRow->addWidget(sound_);
   hud->addLayout(fuelRow);
+  auto* padRow = new QWidget(headsUp_);
+  padRow->setObjectName(QStringLiteral("landerControlPad"));
+  auto* pad = new QHBoxLayout(padRow);
+  pad->setContentsMargins(0, 0, 0, 0);
+  using Axis = LanderGameSession::TiltAxis;
+  const auto tilt = [this](Axis axis, double value) {
+    return [this, axis, value](bool held) {
+      if (game_) game_->setControlInput(axis, held ? value : 0);
+    };
+  };
+  const std::pair<const char*, std::pair<const char*, std::function<void(bool)>>> holds[] = {
+      {"←", {"Tilt left", tilt(Axis::roll, 1)}},
+      {"↑", {"Pitch away (up arrow or W)", tilt(Axis::pitch, -1)}},
+      {"THRUST", {"Main engine", [this](bool held) {
+         if (game_) game_->setThrottle(held);
+       }}},
+      {"↓", {"Pitch toward you (down arrow or S)", tilt(Axis::pitch, 1)}},
+      {"→", {"Tilt right", tilt(Axis::roll, -1)}},
+  };
+  for (const auto& [label, rest] : holds) {
+    pad->addWidget(new HoldButton(QString::fromUtf8(label), QString::fromUtf8(rest.first), ink, rest.second, padRow));
+  }
+  pad_ = padRow;
+  hud->addWidget(padRow);
+
+  const auto terrainButton = [this](QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(QStringLiteral("Terrain"));
+    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), button->palette().color(QPalette::ButtonText), 14));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setToolTip(QStringLiteral("Generate new terrain"));
+    button->setObjectName(QStringLiteral("landerTerrain"));
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this] { model_.rollLanderTerrain(); });
+    return button;
+  };
   auto* attemptRow = new QHBoxLayout;
-  auto* retry = new QPushButton(QStringLiteral("Retry"), headsUp_);
-  connect(retry, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
   pause_ = new QPushButton(headsUp_);
   pause_->setObjectName(QStringLiteral("landerPause"));
   connect(pause_, &QPushButton::clicked, this, [this] {
     if (game_) game_->togglePause();
   });
+  auto* retry = new QPushButton(QStringLiteral("Retry"), headsUp_);
+  connect(retry, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
   auto* clear = new QPushButton(QStringLiteral("Clear"), headsUp_);
+  clear->setToolTip(QStringLiteral("Clear the lander from the desktop"));
   connect(clear, &QPushButton::clicked, this, [this] {
     if (game_) game_->dismiss();
   });
-  auto* terrain = new QPushButton(QStringLiteral("New Terrain"), headsUp_);
-  connect(terrain, &QPushButton::clicked, this, [this] { model_.rollLanderTerrain(); });
-  for (auto* button : {retry, pause_, clear, terrain}) {
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{pause_, retry, terrainButton(headsUp_), clear}) {
     button->setFocusPolicy(Qt::NoFocus);
     attemptRow->addWidget(button);
   }
   attemptRow->addStretch(1);
   hud->addLayout(attemptRow);
-  auto* hint = label("landerKeyHint");
-  hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
+
+  auto* cameraRow = new QHBoxLayout;
+  auto* orbit = new WrappedCaption(headsUp_);
+  orbit->setObjectName(QStringLiteral("landerOrbitHint"));
+  orbit->setPalette(status_->palette());
+  orbit->setText(QStringLiteral("Drag terrain to orbit"));
   QFont caption = font;
   caption.setPointSizeF(10);
+  orbit->setFont(caption);
+  // A narrow card folds the caption rather than the buttons.
+  cameraRow->addWidget(orbit, 1);
+  const auto zoomButton = [this, ink](const char* symbol, const char* tip, double factor) {
+    auto* button = new QToolButton(headsUp_);
+    button->setAutoRaise(true);
+    button->setIcon(symbolIcon(QString::fromLatin1(symbol), ink, 16));
+    button->setToolTip(QString::fromLatin1(tip));
+    button->setAccessibleName(QString::fromLatin1(tip));
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, factor] {
+      if (game_) game_->setZoom(game_->currentCamera().zoom * factor);
+    });
+    return button;
+  };
+  cameraRow->addWidget(zoomButton("minus.magnifyingglass", "Zoom out", 1 / 1.25));
+  cameraRow->addWidget(zoomButton("plus.magnifyingglass", "Zoom in", 1.25));
+  auto* resetView = new QPushButton(QStringLiteral("Reset view"), headsUp_);
+  connect(resetView, &QPushButton::clicked, this, [this] {
+    if (game_) game_->resetView();
+  });
+  calibrate_ = new QPushButton(QStringLiteral("Calibrate"), headsUp_);
+  calibrate_->setToolTip(QStringLiteral("Align tilt controls with the current view"));
+  connect(calibrate_, &QPushButton::clicked, this, [this] {
+    if (game_) game_->calibrateControls();
+  });
+  for (auto* button : {resetView, calibrate_}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    cameraRow->addWidget(button);
+  }
+  hud->addLayout(cameraRow);
+
+  auto* hint = new KeyHint(this, headsUp_);
+  hint->setObjectName(QStringLiteral("landerKeyHint"));
+  hint->setPalette(status_->palette());
+  hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
   hint->setFont(caption);
   hud->addWidget(hint);
   blocks_->addWidget(headsUp_);
@@ -305,9 +481,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   auto* start = new QPushButton(QStringLiteral("Start landing"), instructions_);
   start->setObjectName(QStringLiteral("landerStart"));
   connect(start, &QPushButton::clicked, this, [this] { model_.startLanderFlightOverWallpaper(); });
-  auto* newTerrain = new QPushButton(QStringLiteral("New Terrain"), instructions_);
-  connect(newTerrain, &QPushButton::clicked, this, [this] { model_.rollLanderTerrain(); });
-  for (auto* button : {start, newTerrain}) {
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{start, terrainButton(instructions_)}) {
     button->setFocusPolicy(Qt::NoFocus);
     startRow->addWidget(button);
   }
@@ -319,7 +493,9 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
 
   rule_ = label("landerRule");
   rule_->setWordWrap(true);
-  rule_->setFont(caption);
+  QFont ruleFont = font;
+  ruleFont.setPointSizeF(10);
+  rule_->setFont(ruleFont);
   QPalette secondary = rule_->palette();
   QColor faded = ink;
   faded.setAlphaF(0.6f);
@@ -337,6 +513,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
                             &LanderGameSession::environmentChanged}) {
     connect(&game, signal, this, &DesktopMoonLanderModule::refreshReadouts);
   }
+  // Leaving the application pauses a running attempt; coming back does nothing.
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive && game_) game_->pause();
+  });
   // A new attempt takes the keys.
   connect(&game, &LanderGameSession::presentedChanged, this, [this] {
     if (game_ && game_->isPresented() && isVisible()) setFocus(Qt::OtherFocusReason);
@@ -393,7 +573,8 @@ void DesktopMoonLanderModule::refreshReadouts() {
   if (!game_) return;
   const LanderGameSession& game = *game_;
   const LanderVehicle vehicle = game.vehicle();
-  const bool showsHeadsUp = game.isPresented();
+  // A rover on the lander's terrain is the crawler's controls' to show.
+  const bool showsHeadsUp = game.isPresented() && !game.isPresentingCrawler();
   blocks_->setCurrentWidget(showsHeadsUp ? headsUp_ : instructions_);
   instruction_->setText(instructionText(vehicle, game.environment()));
   rule_->setText(vehicle == LanderVehicle::starship
@@ -426,6 +607,8 @@ void DesktopMoonLanderModule::refreshReadouts() {
   static_cast<FuelGauge*>(gauge_)->setFuel(flight.fuel);
   pause_->setText(game.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   pause_->setEnabled(game.phase() != MoonLanderPhase::finished);
+  pad_->setEnabled(game.isFlying());
+  calibrate_->setEnabled(game.phase() == MoonLanderPhase::flight);
 }
 
 QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent) {

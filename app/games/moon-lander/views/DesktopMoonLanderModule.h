@@ -2,7 +2,8 @@
 // The lander module's card, also its expanded panel: the header with the
 // vehicle switch and the terrain menu, the scene, the heads-up readouts or
 // the instructions with "Start landing", the fuel row with the sound switch,
-// the attempt's buttons and the key controls while the card has focus.
+// the control pad, the attempt's and the camera's rows, and the key
+// controls while the card has focus.
 // Values update in place on the game's changes.
 //
 // Owner: its parent widget. Thread: main thread only.
@@ -62,6 +63,8 @@ class DesktopMoonLanderModule : public QWidget {
   QWidget* gauge_ = nullptr;
   QToolButton* sound_ = nullptr;
   QPushButton* pause_ = nullptr;
+  QWidget* pad_ = nullptr;
+  QPushButton* calibrate_ = nullptr;
   QLabel* rule_ = nullptr;
   QColor ink_;
   bool ownHeader_;

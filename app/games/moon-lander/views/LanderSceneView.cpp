@@ -1,50 +1,23 @@
 #include "app/games/moon-lander/views/LanderSceneView.h"
 
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <cmath>
 
-#include "app/games/moon-lander/flight/LanderCameraMoves.h"
-#include "app/games/moon-lander/flight/LanderFlight.h"
-#include "app/games/moon-lander/flight/LanderVehicleModels.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
+#include "app/games/moon-lander/views/LanderSceneDrawing.h"
 
 namespace Orvanta {
-
-namespace {
-
-struct Projector {
-  LunarLanderCamera camera;
-  double width, height, scale;
-  // A world point in metres to view points.
-  QPointF operator()(LanderVector world) const {
-    const LanderViewPoint p = project(camera, (1 / scale) * world, width, height);
-    return {p.x, p.y};
-  }
-};
-
-void drawPart(QPainter& painter, const Projector& to, const LunarLanderMeshPart& part, auto&& place) {
-  if (part.points.empty()) return;
-  QPainterPath path;
-  path.moveTo(to(place(part.points.front())));
-  for (std::size_t i = 1; i < part.points.size(); ++i) path.lineTo(to(place(part.points[i])));
-  if (part.filled) path.closeSubpath();
-  painter.drawPath(path);
-}
-
-LanderVector toDouble(LanderFloat3 v) { return {v.x, v.y, v.z}; }
-
-}  // namespace
 
 LanderSceneView::LanderSceneView(LanderGameSession& game, QWidget* parent) : QWidget(parent), game_(&game) {
   setObjectName(QStringLiteral("landerScene"));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  connect(&game, &LanderGameSession::flightChanged, this, qOverload<>(&QWidget::update));
-  connect(&game, &LanderGameSession::presentedChanged, this, qOverload<>(&QWidget::update));
-  connect(&game, &LanderGameSession::vehicleChanged, this, qOverload<>(&QWidget::update));
+  connect(&game, &LanderGameSession::flightChanged, this, &LanderSceneView::sceneChanged);
+  connect(&game, &LanderGameSession::presentedChanged, this, &LanderSceneView::sceneChanged);
+  connect(&game, &LanderGameSession::vehicleChanged, this, &LanderSceneView::sceneChanged);
 }
 
 LanderSceneView::~LanderSceneView() { setShown(false); }
@@ -65,89 +38,56 @@ void LanderSceneView::hideEvent(QHideEvent* event) {
   setShown(false);
 }
 
-void LanderSceneView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor(8, 10, 16));
-  if (!game_) return;
-  const LanderGameSession& game = *game_;
-  painter.setRenderHint(QPainter::Antialiasing);
-  const LanderVehicle vehicle = game.vehicle();
-  const double scale = landerWorldScale(vehicle);
-  // The wallpaper's projection: the start altitude fits the view's height.
-  const LunarLanderCamera camera = game.displayCamera();
-  const Projector to{camera, static_cast<double>(width()), static_cast<double>(height()), scale};
-
-  if (const auto& terrain = game.terrain()) {
-    const LanderCollisionGrid& grid = terrain->grid;
-    const int detail = grid.detail;
-    const auto side = static_cast<std::size_t>(detail + 1);
-    if (detail > 0 && grid.heights.size() >= side * side) {
-      const auto at = [&](int i, int j) {
-        const double u = -40 + 80.0 * i / detail, w = -40 + 80.0 * j / detail;
-        const double x = u * grid.cosine - w * grid.sine, z = w * grid.cosine + u * grid.sine;
-        return to(scale * LanderVector{x, grid.heights[static_cast<std::size_t>(j) * side + i], z});
-      };
-      QColor line = QColor::fromHsvF(static_cast<float>(game.environment() == LanderEnvironment::mars ? 0.055 : 0.58),
-                                     0.35f, 0.85f, 0.55f);
-      painter.setPen(QPen(line, 1));
-      QPainterPath path;
-      for (int j = 0; j <= detail; ++j) {
-        path.moveTo(at(0, j));
-        for (int i = 1; i <= detail; ++i) path.lineTo(at(i, j));
-      }
-      for (int i = 0; i <= detail; ++i) {
-        path.moveTo(at(i, 0));
-        for (int j = 1; j <= detail; ++j) path.lineTo(at(i, j));
-      }
-      painter.drawPath(path);
-    }
+LanderSceneView::SceneryKey LanderSceneView::sceneryKey() const {
+  SceneryKey key;
+  key.size = size();
+  key.ratio = devicePixelRatioF();
+  if (!game_) return key;
+  key.camera = game_->displayCamera();
+  key.terrain = game_->terrainGeneration();
+  if (const auto& tower = game_->catchTower()) {
+    key.hasTower = true;
+    key.towerX = tower->x;
+    key.towerZ = tower->z;
   }
+  key.hue = game_->configuration().hue;
+  key.vehicle = game_->vehicle();
+  return key;
+}
 
-  if (const auto& tower = game.catchTower()) {
-    painter.setPen(QPen(QColor(220, 220, 230, 200), 1.5));
-    const LanderVector foot{tower->x, tower->ground, tower->z};
-    painter.drawLine(to(foot), to(foot + LanderVector{0, 146, 0}));
-    const LanderVector arm = foot + LanderVector{0, 90, 0};
-    painter.drawLine(to(arm + LanderVector{-tower->armGap / 2, 0, 0}), to(arm + LanderVector{-tower->armGap / 2, 0, 30}));
-    painter.drawLine(to(arm + LanderVector{tower->armGap / 2, 0, 0}), to(arm + LanderVector{tower->armGap / 2, 0, 30}));
-  }
-
-  if (!game.isPresented()) return;
-  const MoonLanderPhysics& flight = game.flight();
-  const auto parts = meshParts(vehicle);
-  painter.setPen(QPen(QColor(240, 240, 245), 1.2));
-  painter.setBrush(Qt::NoBrush);
-  if (const auto& crash = game.crash()) {
-    for (const LunarLanderFragment& fragment : crash->fragments) {
-      if (fragment.life < 0) continue;
-      const LanderVector position = toDouble(fragment.position);
-      if (fragment.part == LunarLanderFragment::spark) {
-        if (fragment.life > 0) painter.drawPoint(to(position));
-      } else if (fragment.part == LunarLanderFragment::body) {
-        for (const auto& part : parts) {
-          if (part.leg && *part.leg == crash->brokenLeg) continue;
-          drawPart(painter, to, part, [&](LanderVector p) { return position + rotate(fragment.rotation, p); });
-        }
-      } else if (fragment.part >= 0 && static_cast<std::size_t>(fragment.part) < parts.size()) {
-        const auto& part = parts[static_cast<std::size_t>(fragment.part)];
-        const LanderVector centre = part.centroid();
-        drawPart(painter, to, part, [&](LanderVector p) { return position + rotate(fragment.rotation, p - centre); });
-      }
-    }
+void LanderSceneView::sceneChanged() {
+  if (!isVisible() || !game_ || !drawnScenery_ || sceneryKey() != *drawnScenery_) {
+    update();
     return;
   }
-  const LunarLanderFrame pose = landerFrame(flight, 0);
-  const LanderVector position{flight.x, flight.y, flight.z};
-  for (const auto& part : parts) {
-    drawPart(painter, to, part, [&](LanderVector p) { return position + rotate(pose.rotation, p); });
+  const QRect now = landerOverlayReach(*game_, width(), height());
+  const QRect dirty = now.united(overlayBounds_);
+  overlayBounds_ = now;
+  if (!dirty.isEmpty()) update(dirty);
+}
+
+void LanderSceneView::paintEvent(QPaintEvent* event) {
+  const SceneryKey key = sceneryKey();
+  if (!drawnScenery_ || key != *drawnScenery_) {
+    scenery_ = QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+    scenery_.setDevicePixelRatio(key.ratio);
+    scenery_.fill(QColor(8, 10, 16));
+    if (game_) {
+      QPainter still(&scenery_);
+      drawLanderScenery(still, *game_, width(), height());
+    }
+    drawnScenery_ = key;
+    // The terrain changed under a partial repaint: the rest follows at once.
+    if (event->rect() != rect()) update();
   }
-  if (flight.throttle && flight.fuel > 0) {
-    // The plume along the body's down axis.
-    const LanderVector up = bodyUp(flight);
-    const double length = vehicle == LanderVehicle::lunar ? 4 : 40;
-    painter.setPen(QPen(QColor(255, 170, 80, 220), 2));
-    painter.drawLine(to(position), to(position - length * up));
-  }
+  QPainter painter(this);
+  const QRect area = event->rect();
+  painter.drawImage(area, scenery_,
+                    QRectF(area.x() * key.ratio, area.y() * key.ratio, area.width() * key.ratio, area.height() * key.ratio));
+  if (!game_) return;
+  drawLanderOverlay(painter, *game_, width(), height());
+  // What the next frame must clear, also after a whole repaint.
+  overlayBounds_ = landerOverlayReach(*game_, width(), height());
 }
 
 void LanderSceneView::mousePressEvent(QMouseEvent* event) {
@@ -165,6 +105,31 @@ void LanderSceneView::mouseMoveEvent(QMouseEvent* event) {
 void LanderSceneView::mouseReleaseEvent(QMouseEvent*) {
   dragStart_.reset();
   if (game_) game_->endCameraGesture();
+}
+
+// A touchpad's pinch: each step's magnification applies to the zoom the
+// pinch began with, so the zoom's limits never eat part of a pinch.
+bool LanderSceneView::event(QEvent* event) {
+  if (event->type() != QEvent::NativeGesture || !game_) return QWidget::event(event);
+  const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+  switch (gesture->gestureType()) {
+    case Qt::BeginNativeGesture:
+      game_->setZoomOrigin(game_->currentCamera().zoom);
+      pinchScale_ = 1;
+      break;
+    case Qt::ZoomNativeGesture:
+      if (!game_->zoomOrigin()) {
+        game_->setZoomOrigin(game_->currentCamera().zoom);
+        pinchScale_ = 1;
+      }
+      pinchScale_ *= 1 + gesture->value();
+      game_->setZoom(*game_->zoomOrigin() * pinchScale_);
+      break;
+    case Qt::EndNativeGesture: game_->setZoomOrigin(std::nullopt); break;
+    default: return QWidget::event(event);
+  }
+  event->accept();
+  return true;
 }
 
 void LanderSceneView::wheelEvent(QWheelEvent* event) {

@@ -152,7 +152,7 @@ TEST_F(LanderCommandTest, AnAssistedLandingFliesThePlanToItsEndAndAnswersAfterIt
   const auto landed = parsed(text(run("moonLander", "autoland", AIJSONValue::object(), {}, 0.05)));
   EXPECT_NE(landed["phase"], "flight") << landed.dump();
   EXPECT_EQ(landed["outcome"], "landed") << landed["reason"];
-  EXPECT_FALSE(lander->hasLandingController());
+  EXPECT_FALSE(lander->hasAutopilot());
   EXPECT_FALSE(lander->aiControlID());
 
   // A new attempt while the plan is made on the thread pool discards it.
@@ -162,7 +162,7 @@ TEST_F(LanderCommandTest, AnAssistedLandingFliesThePlanToItsEndAndAnswersAfterIt
   lander->startFlight(lander->configuration(), LanderGameSession::defaultFlight());
   const auto reply = QCoro::waitFor(task);
   EXPECT_EQ(text(reply), "Flight changed during planning; read fresh telemetry");
-  EXPECT_FALSE(lander->hasLandingController());
+  EXPECT_FALSE(lander->hasAutopilot());
 
   ASSERT_TRUE(run("moonLander", "set_mode", {{"vehicle", "starship"}}));
   EXPECT_EQ(landerRun("autoland", {{"x", 1}, {"z", 2}}), "Invalid app action: Unknown Lunar Lander argument");

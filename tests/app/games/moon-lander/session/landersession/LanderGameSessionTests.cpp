@@ -3,9 +3,13 @@
 // a flying attempt is seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
+#include "core/Date.h"
 #include "tests/app/support/ManualClock.h"
 
 namespace {
@@ -53,6 +57,12 @@ TEST_F(LanderGameSessionTest, VehicleSwitchesFollowTheEnvironmentRules) {
 TEST_F(LanderGameSessionTest, StartsPlaceEachVehicle) {
   start();
   EXPECT_TRUE(game.isPresented());
+  // The ground is turned as the wallpaper's terrain stands at the start.
+  const double wallpaperTime = std::fmod(KestrelwoodCore::secondsSinceReferenceDate(clock->wall), 3600);
+  const double angle = wallpaperTime * (terrainConfiguration().speed * 0.78 + 0.12) * 0.34;
+  ASSERT_TRUE(game.terrain());
+  EXPECT_DOUBLE_EQ(game.terrain()->grid.cosine, std::cos(angle));
+  EXPECT_DOUBLE_EQ(game.terrain()->grid.sine, std::sin(angle));
   EXPECT_EQ(game.flight().y, 72);
   EXPECT_EQ(game.statusText().toStdString(), "Powered descent");
 
@@ -150,6 +160,127 @@ TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
   EXPECT_EQ(game.currentCamera().zoom, 1);
   game.setZoom(9);
   EXPECT_EQ(game.currentCamera().zoom, 5);
+}
+
+TEST_F(LanderGameSessionTest, TiltInputTurnsWithTheCalibratedHeadingAndResetViewTurnsItBack) {
+  start();
+  EXPECT_FALSE(game.showsControlDirections());
+  // A drag that turns the view a quarter turn.
+  game.orbitCamera(-(M_PI / 2) / 0.006, 0);
+  game.endCameraGesture();
+  EXPECT_TRUE(game.showsControlDirections());
+  game.calibrateControls();
+  EXPECT_NEAR(game.controlYaw(), M_PI / 2, 1e-12);
+  game.handleKey("left", true);
+  EXPECT_NEAR(game.flight().steering, 0, 1e-12);
+  EXPECT_NEAR(game.flight().pitchControl, 1, 1e-12);
+  game.resetView();
+  EXPECT_EQ(game.controlYaw(), 0);
+  EXPECT_EQ(game.currentCamera().yaw, 0);
+  EXPECT_EQ(game.currentCamera().elevation, game.currentCamera().baseElevation);
+  EXPECT_FALSE(game.showsControlDirections());
+  // The held key follows the new heading at once.
+  EXPECT_EQ(game.flight().steering, 1);
+  EXPECT_EQ(game.flight().pitchControl, 0);
+  game.togglePause();
+  EXPECT_TRUE(game.showsControlDirections());
+
+  // Buttons' inputs: clamped while flying, nothing otherwise.
+  game.setControlInput(LanderGameSession::TiltAxis::pitch, 1);
+  EXPECT_EQ(game.pitchInput(), 0);
+  game.togglePause();
+  game.setControlInput(LanderGameSession::TiltAxis::pitch, 3);
+  EXPECT_EQ(game.pitchInput(), 1);
+
+  game.setVehicle(LanderVehicle::starship);
+  game.setControlInput(LanderGameSession::TiltAxis::roll, 1);
+  EXPECT_DOUBLE_EQ(game.flight().gimbalX, M_PI / 12);
+  // Calibration is a flight's: not once the attempt is over.
+  game.dismiss();
+  game.calibrateControls();
+  EXPECT_EQ(game.controlYaw(), 0);
+}
+
+TEST_F(LanderGameSessionTest, APlannedAutopilotLandsAndKeepsFlyingWhenTheFocusLeaves) {
+  start();
+  EXPECT_FALSE(game.flyPlan(Orvanta::StarshipGuidance{}));
+  const auto plan = Orvanta::planLanding(game.planningSnapshot(), std::nullopt, std::nullopt);
+  ASSERT_TRUE(plan.has_value()) << plan.error().message;
+  ASSERT_TRUE(game.flyPlan(*plan));
+  EXPECT_EQ(game.statusText().toStdString(), "AI assisted landing");
+  game.releaseControls();
+  // Focus loss clears only the player's keys, not the autopilot.
+  EXPECT_TRUE(game.hasAutopilot());
+  game.setSurfaceShown(true);
+  for (int frame = 0; frame < 200 * 60 && game.phase() == MoonLanderPhase::flight; ++frame) clock->advance(1.0 / 60);
+  EXPECT_EQ(game.phase(), MoonLanderPhase::celebration) << game.flight().reason.toStdString();
+
+  // A player's control takes over from the autopilot.
+  start();
+  ASSERT_TRUE(game.flyPlan(*plan));
+  game.setThrottle(true);
+  EXPECT_FALSE(game.hasAutopilot());
+  EXPECT_TRUE(game.flight().throttle);
+  game.releaseControls();
+  EXPECT_FALSE(game.flight().throttle);
+}
+
+TEST_F(LanderGameSessionTest, ACrawlerDrivesOnTheTerrainByTheFlightControlsAndRestsWithoutFrames) {
+  game.setVehicle(LanderVehicle::ship);
+  const QUuid module = QUuid::createUuid();
+  game.startCrawler(module, terrainConfiguration(), 10);
+  ASSERT_TRUE(game.isPresentingCrawler());
+  EXPECT_EQ(game.vehicle(), LanderVehicle::lunar);
+  EXPECT_EQ(game.environment(), LanderEnvironment::moon);
+  ASSERT_TRUE(game.crawler());
+  EXPECT_EQ(game.crawler()->moduleID, module);
+  EXPECT_EQ(game.crawler()->maximumSpeed, 4);
+  const auto& rover = *game.terrainCrawler();
+  const double candidates[] = {0, -8, 8, -16, 16};
+  EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), rover.x), std::end(candidates));
+  EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), rover.z), std::end(candidates));
+  EXPECT_NEAR(rover.y, game.terrainHeight(rover.x, rover.z).value() + 1, 0.8);
+  // At rest: no frames even on a seen surface.
+  game.setSurfaceShown(true);
+  EXPECT_FALSE(game.isLoopRunning());
+
+  ASSERT_TRUE(game.handleKey("up", true));
+  EXPECT_TRUE(game.isLoopRunning());
+  for (int frame = 0; frame < 30; ++frame) clock->advance(1.0 / 30);
+  const auto& driving = *game.terrainCrawler();
+  ASSERT_FALSE(driving.blocked);
+  EXPECT_NEAR(driving.speed, 1.2, 0.05);
+  EXPECT_GT(driving.distance, 0.4);
+  // The thrust key brakes, also with "away" held.
+  game.handleKey("space", true);
+  for (int frame = 0; frame < 15; ++frame) clock->advance(1.0 / 30);
+  EXPECT_EQ(game.terrainCrawler()->speed, 0);
+  game.handleKey("space", false);
+  game.handleKey("up", false);
+  clock->advance(1.0 / 30);
+  EXPECT_FALSE(game.isLoopRunning());
+  // A rover plays no engine.
+  EXPECT_EQ(game.audio(), nullptr);
+
+  // A new terrain takes the rover's ground away: the session is dismissed.
+  game.updateTerrainSeed(99);
+  EXPECT_FALSE(game.isPresented());
+  EXPECT_FALSE(game.terrainCrawler());
+}
+
+TEST_F(LanderGameSessionTest, ACrawlerWithoutASafeStartLeavesTheSessionDismissed) {
+  auto steep = terrainConfiguration();
+  steep.terrainElevation = 60;
+  game.startCrawler(QUuid::createUuid(), steep, 2);
+  EXPECT_FALSE(game.isPresented());
+  EXPECT_FALSE(game.terrainCrawler());
+  // A flight afterwards carries no rover.
+  game.startCrawler(QUuid::createUuid(), terrainConfiguration(), std::nan(""));
+  ASSERT_TRUE(game.crawler());
+  EXPECT_EQ(game.crawler()->maximumSpeed, 2);
+  start();
+  EXPECT_FALSE(game.crawler());
+  EXPECT_TRUE(game.isPresented());
 }
 
 TEST_F(LanderGameSessionTest, TheEngineSoundsFollowTheControlsAndACrashPlaysItsImpactOnce) {

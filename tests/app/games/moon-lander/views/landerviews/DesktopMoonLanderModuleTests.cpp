@@ -6,12 +6,17 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
 
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
@@ -126,6 +131,128 @@ TEST_F(LanderCardTest, KeysFlyWhileTheCardHasFocusAndLetGoWithIt) {
   QFocusEvent lost(QEvent::FocusOut);
   QApplication::sendEvent(card_.get(), &lost);
   EXPECT_EQ(game_->rollInput(), 0);
+}
+
+TEST_F(LanderCardTest, ControlPadFliesWhileHeldAndOnlyInFlight) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  QWidget* thrust = nullptr;
+  QWidget* left = nullptr;
+  for (auto* hold : card_->findChildren<QWidget*>("landerHold")) {
+    if (hold->toolTip() == "Main engine") thrust = hold;
+    if (hold->toolTip() == "Tilt left") left = hold;
+  }
+  ASSERT_TRUE(thrust && left);
+  ASSERT_TRUE(thrust->isEnabled());
+  QTest::mousePress(thrust, Qt::LeftButton);
+  EXPECT_TRUE(game_->flight().throttle);
+  // Dragged off the button, the engine stays on until the release.
+  QMouseEvent away(QEvent::MouseMove, QPointF(-200, -200), thrust->mapToGlobal(QPointF(-200, -200)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(thrust, &away);
+  EXPECT_TRUE(game_->flight().throttle);
+  QTest::mouseRelease(thrust, Qt::LeftButton, {}, QPoint(-200, -200));
+  EXPECT_FALSE(game_->flight().throttle);
+  QTest::mousePress(left, Qt::LeftButton);
+  EXPECT_EQ(game_->rollInput(), 1);
+  // A pause disables the pad; the held button lets go.
+  button("Pause")->click();
+  EXPECT_FALSE(left->isEnabled());
+  button("Resume")->click();
+  EXPECT_TRUE(left->isEnabled());
+  EXPECT_EQ(game_->rollInput(), 0);
+  QTest::mouseRelease(left, Qt::LeftButton);
+  EXPECT_EQ(game_->rollInput(), 0);
+  // The pad takes no focus: the keys stay with the card.
+  EXPECT_EQ(thrust->focusPolicy(), Qt::NoFocus);
+
+  // Leaving the application pauses the flight; coming back does not resume it.
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_TRUE(game_->isPaused());
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(game_->isPaused());
+}
+
+TEST_F(LanderCardTest, CameraRowZoomsResetsAndCalibrates) {
+  card_->show();
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  const auto tool = [this](const QString& tip) {
+    for (auto* candidate : card_->findChildren<QToolButton*>()) {
+      if (candidate->toolTip() == tip) return candidate;
+    }
+    return static_cast<QToolButton*>(nullptr);
+  };
+  ASSERT_TRUE(tool("Zoom in") && tool("Zoom out"));
+  // A pinch scales the zoom it began with, step by step, within the limits.
+  auto* scene = card_->findChild<LanderSceneView*>();
+  const auto pinch = [scene](Qt::NativeGestureType type, double value) {
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(10, 10), QPointF(10, 10),
+                              QPointF(10, 10), value, QPointF());
+    QApplication::sendEvent(scene, &event);
+  };
+  pinch(Qt::BeginNativeGesture, 0);
+  pinch(Qt::ZoomNativeGesture, 0.5);
+  pinch(Qt::ZoomNativeGesture, 1.0);
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 3);
+  pinch(Qt::ZoomNativeGesture, 1.0);
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 5);
+  // Six times the start, held at 5; halving it gives 3, not 2.5.
+  pinch(Qt::ZoomNativeGesture, -0.5);
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 3);
+  pinch(Qt::EndNativeGesture, 0);
+  EXPECT_FALSE(game_->zoomOrigin());
+  game_->setZoom(1);
+  tool("Zoom in")->click();
+  tool("Zoom in")->click();
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 1.5625);
+  tool("Zoom out")->click();
+  EXPECT_DOUBLE_EQ(game_->currentCamera().zoom, 1.25);
+  game_->orbitCamera(100, 0);
+  game_->endCameraGesture();
+  button("Calibrate")->click();
+  EXPECT_NEAR(game_->controlYaw(), -0.6, 1e-9);
+  button("Reset view")->click();
+  EXPECT_EQ(game_->currentCamera().zoom, 1);
+  EXPECT_EQ(game_->currentCamera().yaw, 0);
+  EXPECT_EQ(game_->controlYaw(), 0);
+  EXPECT_TRUE(button("Calibrate")->isEnabled());
+  // The terrain button sits in both rows.
+  EXPECT_EQ(tool("Generate new terrain")->text(), "Terrain");
+  // The hint's click hands the card the keys.
+  card_->clearFocus();
+  QApplication::setActiveWindow(card_.get());
+  QTest::mouseClick(card_->findChild<QLabel*>("landerKeyHint"), Qt::LeftButton);
+  EXPECT_TRUE(card_->hasFocus());
+}
+
+TEST_F(LanderCardTest, ACrawlerOnTheTerrainLeavesTheCardItsInstructions) {
+  card_->show();
+  game_->startCrawler(QUuid::createUuid(), model_->desktopAnimatedWallpaper(), 2);
+  ASSERT_TRUE(game_->isPresentingCrawler());
+  EXPECT_TRUE(button("Start landing"));
+  EXPECT_FALSE(button("Retry"));
+}
+
+// The card's fixture has the application's event loop the search resumes on.
+TEST_F(LanderCardTest, APlanSearchRunsOffTheMainThreadAndAPauseCancelsIt) {
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  auto search = game_->searchLandingPlan(std::nullopt, std::nullopt);
+  EXPECT_TRUE(game_->isPlanning());
+  const auto plan = QCoro::waitFor(search);
+  ASSERT_TRUE(plan.has_value()) << plan.error().message;
+  EXPECT_FALSE(game_->isPlanning());
+  EXPECT_TRUE(game_->flyPlan(*plan));
+
+  auto cancelled = game_->searchLandingPlan(std::nullopt, std::nullopt);
+  game_->togglePause();
+  EXPECT_FALSE(game_->isPlanning());
+  const auto none = QCoro::waitFor(cancelled);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().kind, LanderPlanError::Kind::cancelled);
+  // Nothing flies to plan while paused.
+  EXPECT_EQ(QCoro::waitFor(game_->searchLandingPlan(std::nullopt, std::nullopt)).error().kind,
+            LanderPlanError::Kind::unavailable);
 }
 
 TEST_F(LanderCardTest, SceneDrawsAndRunsFramesOnlyWhileSeen) {
