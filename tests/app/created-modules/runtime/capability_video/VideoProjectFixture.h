@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,13 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
                                          "aac", "-shortest"});
     ASSERT_TRUE(made) << made.error().toStdString();
     movie = *made;
+  }
+
+  // A save or rename rebuilds the timeline on the pool: the model goes once
+  // that has finished, or its work would be left suspended at exit.
+  void TearDown() override {
+    if (editor) EXPECT_TRUE(QTest::qWaitFor([this] { return !editor->isRebuilding(); }, 30000));
+    OrvantaTest::ModelFixture::TearDown();
   }
 
   std::filesystem::path root() const { return std::filesystem::path(folder.path().toStdString()); }

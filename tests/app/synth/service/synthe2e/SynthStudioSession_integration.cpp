@@ -56,9 +56,31 @@ class SynthStudioSessionOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest 
     ASSERT_TRUE(waitFor([&] { return !(panel = viewable("Orvanta full desktop module")).empty(); }, 10s))
         << "Rado Redozuz did not open from the synthesizer's card";
     ASSERT_EQ(panel[0].width, 1600) << "Rado Redozuz is not on the left screen";
-    QThread::msleep(500);
+    // The keyboard to the window first: a click on an inactive window may
+    // only activate it (and Qt may make the window anew as it shows).
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto now = viewable("Orvanta full desktop module");
+          return !now.empty() && tool({"windowfocus", "--sync", now.front().id}).has_value();
+        },
+        10s));
     click(tracksX, tracksY);
     QThread::msleep(500);
+  }
+  // Clicks Record until the studio plays (a loaded machine may lay the Tracks
+  // page out after the click that opened it); whether it did.
+  bool startTake() {
+    const auto playing = [&] {
+      const auto report = studio();
+      return report && report->value("playing").toBool();
+    };
+    for (int round = 1; round <= 3; ++round) {
+      click(recordX, transportY);
+      if (waitFor(playing, 15s)) return true;
+      click(tracksX, tracksY);
+      QThread::msleep(1'000);
+    }
+    return false;
   }
 
   // The assistant's report of the studio; none while the bridge gives none.
@@ -92,14 +114,7 @@ TEST_F(SynthStudioSessionOnTheDesktop, ATakeIsSavedAndReopenedAfterARestart) {
   openTracks();
   if (HasFatalFailure()) return;
 
-  click(recordX, transportY);
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const auto report = studio();
-        return report && report->value("playing").toBool();
-      },
-      20s))
-      << "Record did not start the take: "
+  ASSERT_TRUE(startTake()) << "Record did not start the take: "
       << OrvantaTest::assistantModuleCommand(screens_, "synthesizer", "inspect_studio").value_or("no answer").toStdString();
   const std::size_t mark = recording().size();
   ASSERT_TRUE(tool({"keydown", "z"}));
