@@ -83,15 +83,14 @@ class TwoScreenApplicationTest : public ::testing::Test {
     OrvantaTest::showOnlyModule(defaults, shown);
   }
 
-  // Once the desktop shows (stalls count from then on), clicks the Rado
-  // Redozuz button of a column's first card until the full desktop window
-  // opens; that window, or none.
+  // Once the desktop shows, clicks the Rado Redozuz button of a column's first
+  // card until the full desktop window opens; that window, or none.
   std::optional<XWindow> openFullDesktopFromFirstCard() {
     using namespace std::chrono_literals;
     // Where a column's first card has its Rado Redozuz button.
     constexpr int buttonX = 330, buttonY = 64;
     const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
-    if (!waitForFirstColumn()) return std::nullopt;
+    if (!waitFor([&] { return !viewable(dashboard).empty(); }, 30s)) return std::nullopt;
     // A loaded machine may lay the card out after the column shows, or open
     // the window a while after the click (hiding the columns meanwhile): the
     // rounds wait longer each time.
