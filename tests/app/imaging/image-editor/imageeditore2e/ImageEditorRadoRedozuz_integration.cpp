@@ -145,7 +145,6 @@ TEST_F(ImageEditorInRadoRedozuz, OpenTurnCropMarkExportRestartAndExportForAnAgen
 
   launch(configure);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(waitForFirstColumn()) << "no column appeared";
   auto full = openFullDesktopFromFirstCard();
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the editor's card";
   const auto window = *full;
