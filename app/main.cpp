@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/ai/views/AIChatModuleViews.h"
+#include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
@@ -96,6 +97,7 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
+  const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
   // Every build watches the GUI thread: a stall is logged with its event.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "app/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
@@ -18,9 +19,11 @@
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/platform/media/MediaOpenGLProbe.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/FirstFrame.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
 
@@ -375,6 +378,16 @@ void DesktopVideoEditorModule::dropEvent(QDropEvent* event) {
   if (files.isEmpty()) return event->ignore();
   editor_.importMedia(files);
   event->acceptProposedAction();
+}
+
+// The editor's preview asks whether OpenGL works, and its first answer loads
+// the driver: asked once the card's column has drawn, the answer is there
+// when the editor opens, which then makes its window with the GL view in it
+// rather than loading the driver and making the window anew inside the click.
+void DesktopVideoEditorModule::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (std::exchange(askedForOpenGL_, true)) return;
+  afterFirstFrame({window()}, this, [this] { whenOpenGLProbed(this, [](bool) {}); });
 }
 
 void DesktopVideoEditorModule::paintEvent(QPaintEvent*) {

@@ -57,6 +57,7 @@ class DesktopVideoEditorModule : public QWidget {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void refresh();
@@ -65,6 +66,7 @@ class DesktopVideoEditorModule : public QWidget {
   AppModel& model_;
   VideoEditorModel& editor_;
   MediaChooser chooser_;
+  bool askedForOpenGL_ = false;
   QProgressBar* activity_;
   HoverButton* add_;
   DesktopIconButton* expand_;

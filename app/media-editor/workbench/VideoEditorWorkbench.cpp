@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -173,10 +174,22 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   column2->setAutoFillBackground(false);
   auto* inspectorColumn = new QVBoxLayout(column2);
   inspectorColumn->setContentsMargins(0, 0, 0, 0);
-  inspectorColumn_ = new VideoEditorInspectorColumn(model_, editor_, VideoEditorInspectorColumn::standardColorChooser(),
-                                                    column2);
-  inspectorColumn->addWidget(inspectorColumn_);
   inspectorColumn->addStretch(1);
+  const auto makeInspectorColumn = [this, column2, inspectorColumn] {
+    inspectorColumn_ = new VideoEditorInspectorColumn(model_, editor_, VideoEditorInspectorColumn::standardColorChooser(),
+                                                      column2);
+    inspectorColumn->insertWidget(0, inspectorColumn_);
+  };
+  // Rado Redozuz's workbench is made inside the click that opens it: its
+  // inspector, the largest part, comes in the next turn of the event loop.
+  if (isFullDesktop_) {
+    QTimer::singleShot(0, this, [this, makeInspectorColumn] {
+      makeInspectorColumn();
+      applyAppearance();
+    });
+  } else {
+    makeInspectorColumn();
+  }
   scroll->setWidget(column2);
   inspectorLayout->addWidget(scroll, 1);
   allProjects_ = new HoverButton(QString(), inspector_);

@@ -130,7 +130,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorPreviewArea* preview_;
   VideoEditorAudioWorkspace* audioWorkspace_ = nullptr;
   QWidget* inspector_;
-  VideoEditorInspectorColumn* inspectorColumn_;
+  VideoEditorInspectorColumn* inspectorColumn_ = nullptr;  // in Rado Redozuz, from the second turn on
   VideoEditorTimelineToolbar* toolbar_;
   VideoEditorTimelineArea* timeline_;
   QPointer<QWidget> markerSheet_;

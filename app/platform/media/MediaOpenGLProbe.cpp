@@ -1,6 +1,7 @@
 #include "app/platform/media/MediaOpenGLProbe.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -53,8 +54,12 @@ void start() {
   // Qt's own check whether contexts may be made on other threads makes a
   // context itself, so it runs on the worker too; where the answer is no,
   // the check that follows runs on the main thread, as it did before.
+  // The image formats' plugins load first: the views made with the surface
+  // load them as they show their icons, and a plugin's dlopen on the main
+  // thread would wait out the driver's load behind the loader's lock.
   QPointer<QObject> application = qApp;
   QThreadPool::globalInstance()->start([application] {
+    (void)QImageReader::supportedImageFormats();
     bool made = true;
     if (QOpenGLContext::supportsThreadedOpenGL()) {
       QOpenGLContext context;
