@@ -253,11 +253,19 @@ void FullDesktopSynthesizerView::refreshPage() {
   const bool tracks = synthesizer_.showsTracks();
   tracks_->setText(tracks ? tr("Instrument") : tr("Tracks"));
   if (tracks && !workspace_) {
-    workspace_ = new SynthTrackWorkspace(synthesizer_, studio_);
+    // The page stays 360 tall; the workspace with its editors is taller and
+    // scrolls inside it rather than being squeezed.
+    auto* area = new QScrollArea(studio_);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    workspace_ = new SynthTrackWorkspace(synthesizer_, area);
     workspace_->setAutoFillBackground(false);
+    area->setWidget(workspace_);
     auto* holder = new QVBoxLayout(studio_);
     holder->setContentsMargins(0, 0, 0, 0);
-    holder->addWidget(workspace_);
+    holder->addWidget(area);
   }
   if (workspace_) workspace_->setInk(withAlpha(fullDesktopPalette(model_).ink, 0.58));
   pages_->setCurrentIndex(tracks ? 1 : 0);

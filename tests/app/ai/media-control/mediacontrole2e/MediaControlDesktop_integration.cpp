@@ -80,7 +80,7 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
       showOnlyModule(defaults, "showsVideoEditorModule");
       defaults.set("OrvantaMCPEnabled", true);
     });
-    if (HasFatalFailure() || !waitForFirstColumn()) return std::nullopt;
+    if (HasFatalFailure()) return std::nullopt;
     return openFullDesktopFromFirstCard();
   }
 
