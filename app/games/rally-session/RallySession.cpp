@@ -481,14 +481,6 @@ bool RallySession::garageEditAllowed() const {
   return (mode_ != RallyMode::friendRace || isInLobby()) && !running_;
 }
 
-void RallySession::setSetup(const RallySetup& setup, bool second) {
-  if (!garageEditAllowed()) return;
-  (second ? secondSetup_ : setup_) = setup;
-  Q_EMIT changed();
-  withdrawReady();
-  saveSettings();
-}
-
 void RallySession::setProfile(Profile profile) {
   if (!garageEditAllowed() || !profile.isValid()) return;
   profile_ = std::move(profile);

@@ -158,8 +158,6 @@ class RallySession final : public QObject, public RallySessionControlling {
 
   // Garage.
   bool garageEditable() const { return garageEditAllowed(); }
-  // Stored and saved while the garage is editable; the caller checks it first.
-  void setSetup(const Rally::RallySetup& setup, bool second);
   void setProfile(Profile profile);
   bool validateGarage();
   void saveSettings();
