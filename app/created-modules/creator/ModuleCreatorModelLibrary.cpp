@@ -3,6 +3,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
+#include "app/created-modules/programs/ModuleWorld.h"
 
 namespace Orvanta {
 
@@ -208,6 +209,16 @@ QCoro::Task<void> ModuleCreatorModel::loadTripCountdownExample() { return loadEx
 QCoro::Task<void> ModuleCreatorModel::loadServiceStatusExample() { return loadExample(sampleRecipe(2)); }
 QCoro::Task<void> ModuleCreatorModel::loadTerrainExplorationExample() { return loadExample(sampleRecipe(3)); }
 QCoro::Task<void> ModuleCreatorModel::loadMP3PlayerExample() { return loadExample(sampleRecipe(4)); }
+QCoro::Task<void> ModuleCreatorModel::loadOrbitalPatrolExample() { return loadExample(sampleRecipe(5)); }
+QCoro::Task<void> ModuleCreatorModel::loadPriceCalculatorExample() { return loadExample(sampleRecipe(6)); }
+QCoro::Task<void> ModuleCreatorModel::loadOrbitalSurveyExample() { return loadExample(sampleRecipe(7)); }
+QCoro::Task<void> ModuleCreatorModel::loadTerrainRivalsExample() { return loadExample(worldSampleRecipe()); }
+
+QCoro::Task<void> ModuleCreatorModel::loadSnowReportsExample() {
+  if (!dependencies_.snowExampleRecipe) co_return;
+  auto loading = loadExample(dependencies_.snowExampleRecipe());
+  co_await loading;
+}
 
 QCoro::Task<void> ModuleCreatorModel::loadRecipeIntoDraft(ModuleRecipe recipe) {
   if (!isAvailable()) co_return;

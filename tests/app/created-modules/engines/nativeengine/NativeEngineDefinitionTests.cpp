@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/created-modules/creator/ModuleRecipeValidation.h"
 #include "app/created-modules/engines/ModuleNativeEngine.h"
+#include "app/created-modules/engines/ModuleNativeEngineSamples.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 
 namespace Orvanta {
 namespace {
@@ -193,6 +196,33 @@ TEST(NativeEngineDefinition, WrongValueTypesFailDecoding) {
     EXPECT_TRUE(ModuleNativeEngine::checkFields(raw));
     EXPECT_FALSE(decodeModuleNativeEngine(raw)) << raw.dump();
   }
+}
+
+TEST(NativeEngineSamples, BothKindsPassTheRecipesAndTheEnginesChecks) {
+  ModuleRecipeSectionChecks checks;
+  installModuleProgramChecks(checks);
+  installModuleEngineChecks(checks);
+  for (const auto* kind : {"racing", "instrument"}) {
+    const auto recipe = nativeEngineSampleRecipe(QString::fromLatin1(kind));
+    ASSERT_EQ(recipe.components.size(), 1);
+    ASSERT_TRUE(recipe.components[0].native);
+    EXPECT_TRUE(ModuleNativeEngine::checkFields(*recipe.components[0].native)) << kind;
+    const auto valid = validate(recipe, checks);
+    EXPECT_TRUE(valid) << kind << ": " << (valid ? "" : valid.error().message.toStdString());
+  }
+  const auto instrument = nativeEngineSample(QStringLiteral("instrument"));
+  EXPECT_EQ(instrument.value("cutoff"), 0.7);
+  EXPECT_EQ(instrument.value("bpm"), 120);
+  EXPECT_EQ(instrument.buttons.front().id, "note_48");
+  EXPECT_EQ(instrument.buttons.front().label, "Note 48");
+  const auto racing = nativeEngineSample(QStringLiteral("racing"));
+  EXPECT_EQ(racing.value("players"), 2);
+  EXPECT_EQ(racing.value("distance"), 2000);
+
+  // Another kind keeps the instrument's sample with that kind, which no check lets run.
+  const auto other = nativeEngineSampleRecipe(QStringLiteral("drum"));
+  EXPECT_EQ(other.name, QStringLiteral("Orbital instrument"));
+  EXPECT_FALSE(validate(other, checks));
 }
 
 }  // namespace
