@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/created-modules/engines/ModuleNativeState.h"
 #include "app/created-modules/programs/ModuleFieldReader.h"
 #include "app/synth/SynthesizerStatus.h"
 
@@ -397,6 +398,9 @@ ModuleRecipeSectionCheck moduleNativeEngineSectionCheck() {
   };
 }
 
-void installModuleEngineChecks(ModuleRecipeSectionChecks& checks) { checks.native = moduleNativeEngineSectionCheck(); }
+void installModuleEngineChecks(ModuleRecipeSectionChecks& checks) {
+  checks.native = moduleNativeEngineSectionCheck();
+  checks.nativeSavedState = checkNativeSavedState;
+}
 
 }  // namespace Orvanta
