@@ -12,6 +12,10 @@
 #include "app/created-modules/engines/ModuleNativeState.h"
 #include "app/created-modules/programs/ModuleFieldReader.h"
 #include "app/synth/SynthesizerStatus.h"
+#include "app/synth/dsp/SynthModulation.h"
+#include "app/synth/sound-design/SynthSoundGenerator.h"
+
+#include <QUuid>
 
 namespace Orvanta {
 
@@ -205,6 +209,39 @@ Rally::RallySetup ModuleNativeEngine::rallySetup() const {
   Rally::RallySetup setup;
   for (const auto& [id, field] : vehicleFields()) setup.*field = value(id);
   return setup;
+}
+
+SynthParameters ModuleNativeEngine::soundParameters() const {
+  auto sound = SynthSoundGenerator::generate(QString::fromStdString(preset), std::uint64_t(seed), std::nullopt,
+                                             value("character"), value("movement"));
+  sound.brightness = value("brightness");
+  sound.texture = value("texture");
+  sound.motion = value("motion");
+  sound.space = value("space");
+  sound.masterGain = value("gain");
+  sound.tuningCents = value("tuning");
+  if (!sound.design) return sound;
+  static const std::map<std::string, double SynthSynthesisSettings::*, std::less<>> synthesis{
+      {"attack", &SynthSynthesisSettings::attack}, {"decay", &SynthSynthesisSettings::decay},
+      {"release", &SynthSynthesisSettings::release}, {"sustain", &SynthSynthesisSettings::sustain},
+      {"fm", &SynthSynthesisSettings::fm},         {"noise", &SynthSynthesisSettings::noise},
+      {"detune", &SynthSynthesisSettings::detune}, {"cutoff", &SynthSynthesisSettings::cutoff},
+      {"resonance", &SynthSynthesisSettings::resonance}, {"glide", &SynthSynthesisSettings::glide}};
+  // Only listed ones: the generator's envelope stays where the definition says nothing.
+  for (const auto& parameter : parameters)
+    if (const auto field = synthesis.find(parameter.id); field != synthesis.end())
+      sound.design->synthesis.*(field->second) = parameter.value;
+  sound.design->effects.clear();
+  for (const auto& effect : effects) {
+    SynthPedalSettings pedal;
+    pedal.kind = fromRawValue<SynthPedalKind>(effect.kind).value_or(SynthPedalKind::reverb);
+    pedal.id = QUuid::createUuid();
+    pedal.mix = effect.mix;
+    pedal.amount = effect.amount;
+    pedal.character = effect.character;
+    sound.design->effects.push_back(normalized(pedal));
+  }
+  return sound;
 }
 
 std::expected<void, ModuleCreatorError> ModuleNativeEngine::validate() const {

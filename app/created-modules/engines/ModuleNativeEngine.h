@@ -23,6 +23,7 @@
 #include "app/created-modules/ModuleRecipeSectionChecks.h"
 #include "app/created-modules/programs/ModuleProgram.h"
 #include "app/games/rally-engine/RallyRecords.h"
+#include "app/synth/SynthesizerStatus.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {
@@ -105,6 +106,11 @@ struct ModuleNativeEngine {
   // The vehicle of a racing engine: the rally's default setup with the
   // twelve vehicle parameters set.
   Rally::RallySetup rallySetup() const;
+  // The sound of an instrument engine: the synthesizer's generator run on the
+  // preset, seed, character and movement, then the listed envelope and filter
+  // parameters and the definition's effects (with new ids) laid over it.
+  // For a validated definition (the seed is not negative).
+  SynthParameters soundParameters() const;
 };
 
 inline constexpr std::string_view unsupportedNativeFieldsMessage = "Unsupported native engine fields.";

@@ -175,6 +175,29 @@ TEST(NativeEngineDefinition, ValuesComeFromTheListOrTheKindsTable) {
   EXPECT_EQ(decodeModuleNativeEngine(racingBase())->rallySetup(), Rally::RallySetup{});
 }
 
+TEST(NativeEngineDefinition, TheSoundIsTheGeneratorsWithTheListedValuesLaidOver) {
+  auto engine = *decodeModuleNativeEngine(instrumentBase());
+  const auto generated = engine.soundParameters();
+  ASSERT_TRUE(generated.design);
+  EXPECT_TRUE(generated.design->effects.empty());  // the generator's chain is dropped
+  EXPECT_EQ(generated.tuningCents, 0);
+  EXPECT_EQ(generated.masterGain, 0.72);
+  EXPECT_EQ(generated.brightness, 0.48);
+
+  engine.parameters = {{"attack", 2}, {"tuning", -50}};
+  engine.effects = {{"chorus", 0.5, 0.25, 1}, {"echo", 0.1, 0.2, 0.3}};
+  const auto laid = engine.soundParameters();
+  ASSERT_TRUE(laid.design);
+  EXPECT_EQ(laid.design->synthesis.attack, 2);
+  EXPECT_EQ(laid.design->synthesis.decay, generated.design->synthesis.decay);  // not the table's 0.3
+  EXPECT_EQ(laid.tuningCents, -50);
+  ASSERT_EQ(laid.design->effects.size(), 2);
+  EXPECT_EQ(laid.design->effects[0].kind, SynthPedalKind::chorus);
+  EXPECT_EQ(laid.design->effects[1].kind, SynthPedalKind::reverb);
+  EXPECT_NE(laid.design->effects[0].id, laid.design->effects[1].id);
+  EXPECT_NE(laid.design->effects[0].id, engine.soundParameters().design->effects[0].id);
+}
+
 TEST(NativeEngineDefinition, EncodingKeepsANullBehaviorAndDecodesEqual) {
   Json raw = instrumentBase();
   raw["sequence"] = notes(2, 0, 1);
