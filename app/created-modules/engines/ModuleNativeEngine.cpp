@@ -54,36 +54,7 @@ bool uniqueBy(const std::vector<T>& items, std::string T::*field) {
   return true;
 }
 
-struct EngineReader : ModuleFieldReader {
-  void integer(std::string_view key, std::int64_t& out) {
-    if (error) return;
-    const Json* value = keyed.find(key);
-    if (!value || value->is_null()) error = KestrelwoodCore::keyNotFound(key);
-    else if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-      error = KestrelwoodCore::dataCorrupted(key, "integer out of range");
-    else if (!value->is_number_integer()) error = KestrelwoodCore::typeMismatch(key, "integer");
-    else out = value->get<std::int64_t>();
-  }
-};
-
-template <typename T, typename Read>
-std::expected<std::vector<T>, DecodingError> decodeArray(const KeyedDecoder& keyed, std::string_view key, Read read) {
-  const Json* array = keyed.find(key);
-  if (!array || array->is_null()) return std::unexpected(KestrelwoodCore::keyNotFound(key));
-  if (!array->is_array()) return std::unexpected(KestrelwoodCore::typeMismatch(key, "array"));
-  std::vector<T> out;
-  out.reserve(array->size());
-  for (const auto& element : *array) {
-    auto elementKeys = KeyedDecoder::make(element);
-    if (!elementKeys) return std::unexpected(elementKeys.error());
-    EngineReader reader{{*elementKeys, std::nullopt}};
-    T item;
-    read(reader, item);
-    if (reader.error) return std::unexpected(*reader.error);
-    out.push_back(std::move(item));
-  }
-  return out;
-}
+using EngineReader = ModuleFieldReader;
 
 bool hasPolyphonyAbove24(const std::vector<ModuleNativeEngine::Note>& sequence) {
   std::vector<std::pair<double, int>> events;
@@ -368,7 +339,7 @@ std::expected<ModuleNativeEngine, DecodingError> decodeModuleNativeEngine(const 
   auto keyed = KeyedDecoder::make(value);
   if (!keyed) return std::unexpected(keyed.error());
   ModuleNativeEngine engine;
-  EngineReader top{{*keyed, std::nullopt}};
+  EngineReader top{*keyed, std::nullopt};
   top.string("kind", engine.kind);
   top.string("preset", engine.preset);
   top.integer("seed", engine.seed);
@@ -376,7 +347,7 @@ std::expected<ModuleNativeEngine, DecodingError> decodeModuleNativeEngine(const 
   std::optional<DecodingError> error;
   const auto read = [&](std::string_view key, auto& out, auto readOne) {
     if (error) return;
-    auto items = decodeArray<typename std::decay_t<decltype(out)>::value_type>(*keyed, key, readOne);
+    auto items = decodeFieldArray<typename std::decay_t<decltype(out)>::value_type>(*keyed, key, readOne);
     if (items) out = std::move(*items);
     else error = items.error();
   };
