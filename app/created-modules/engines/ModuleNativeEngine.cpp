@@ -11,6 +11,9 @@
 
 #include "app/created-modules/engines/ModuleNativeState.h"
 #include "app/created-modules/programs/ModuleFieldReader.h"
+#include "app/created-modules/programs/ModuleProgramMachine.h"
+#include "app/games/rally-engine/RallyEngine.h"
+#include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"
@@ -404,6 +407,32 @@ ModuleRecipeSectionCheck moduleNativeEngineSectionCheck() {
         return std::nullopt;
       },
   };
+}
+
+std::optional<ModuleCreatorError> checkNativeEngineLocally(const Json& definition) {
+  const auto engine = decodeModuleNativeEngine(definition);
+  if (!engine) return invalidWith(invalidNativeMessage);
+  if (engine->kind == "racing") {
+    const auto racers = std::max<std::int64_t>(0, std::int64_t(engine->value("players")) + std::int64_t(engine->value("opponents")));
+    Rally::RallyEngine race(engine->seed, std::vector<Rally::RallySetup>(std::size_t(std::min<std::int64_t>(racers, 6)), engine->rallySetup()),
+                            Rally::rallyStageFromRawValue(engine->preset).value_or(Rally::RallyStage::desert),
+                            engine->value("distance"));
+    for (int step = 0; step < 120; ++step)
+      race.step(std::vector<Rally::RallyInput>(race.bodies.size(), Rally::RallyInput{1.0, 0.0, false, 0, 0, {}, {}}));
+    for (const auto& body : race.bodies)
+      if (!body.isValid()) return invalidWith("Native racing numeric check failed.");
+  } else {
+    const auto sound = engine->soundParameters();
+    if (!sound.design || !isValid(*sound.design)) return invalidWith("Native instrument check failed.");
+  }
+  if (engine->behavior) {
+    ModuleProgramMachine machine(*engine->behavior);
+    for (const auto& event : ModuleNativeEngine::engineEvents()) machine.dispatchEvent(event, {});
+    for (const auto& button : engine->behavior->buttons) machine.dispatchEvent("button:" + button.id, {});
+    if (machine.fault)
+      return ModuleCreatorError::invalid(QStringLiteral("Native behavior check: ") + QString::fromStdString(*machine.fault));
+  }
+  return std::nullopt;
 }
 
 void installModuleEngineChecks(ModuleRecipeSectionChecks& checks) {

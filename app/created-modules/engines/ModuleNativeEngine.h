@@ -127,4 +127,10 @@ std::expected<ModuleNativeEngine, KestrelwoodCore::DecodingError> decodeModuleNa
 ModuleRecipeSectionCheck moduleNativeEngineSectionCheck();
 void installModuleEngineChecks(ModuleRecipeSectionChecks& checks);
 
+// The creator's local test of a `native` section: a racing engine's vehicles
+// driven 120 steps at full throttle must stay finite, an instrument's sound
+// design must be playable, and the behavior must take every engine event and
+// button without a fault. The failure, none when it passed.
+std::optional<ModuleCreatorError> checkNativeEngineLocally(const nlohmann::json& definition);
+
 }  // namespace Orvanta

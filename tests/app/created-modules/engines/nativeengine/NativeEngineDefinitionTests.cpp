@@ -221,6 +221,21 @@ TEST(NativeEngineDefinition, WrongValueTypesFailDecoding) {
   }
 }
 
+TEST(NativeEngineLocalTest, SamplesPassAndAFaultingBehaviorIsNamed) {
+  for (const auto* kind : {"racing", "instrument"})
+    EXPECT_FALSE(checkNativeEngineLocally(encodeJSON(nativeEngineSample(QString::fromLatin1(kind))))) << kind;
+  Json faulting = instrumentBase();
+  faulting["behavior"] = behavior({variable("level", 0, 1)},
+                                  Json::array({{{"event", "engine:tick"}, {"lhs", {{"variable", ""}, {"value", 0}}},
+                                                {"comparison", "always"}, {"rhs", {{"variable", ""}, {"value", 0}}},
+                                                {"target", "level"}, {"operation", "divide"},
+                                                {"operand", {{"variable", ""}, {"value", 0}}}}}));
+  ASSERT_EQ(outcome(faulting), "");
+  const auto failure = checkNativeEngineLocally(faulting);
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->message.startsWith(u"Native behavior check: ")) << failure->message.toStdString();
+}
+
 TEST(NativeEngineSamples, BothKindsPassTheRecipesAndTheEnginesChecks) {
   ModuleRecipeSectionChecks checks;
   installModuleProgramChecks(checks);
