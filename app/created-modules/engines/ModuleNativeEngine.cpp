@@ -34,13 +34,6 @@ ModuleCreatorError invalidWith(std::string_view text) {
 
 std::unexpected<ModuleCreatorError> fail(std::string_view text) { return std::unexpected(invalidWith(text)); }
 
-bool hasExactKeys(const Json& value, std::initializer_list<std::string_view> keys) {
-  if (!value.is_object() || value.size() != keys.size()) return false;
-  for (auto key : keys)
-    if (!value.contains(key)) return false;
-  return true;
-}
-
 bool within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 bool isWhole(double value) { return std::isfinite(value) && value == std::round(value); }
 

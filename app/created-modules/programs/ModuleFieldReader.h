@@ -4,6 +4,7 @@
 // checks once at the end. Shared by the program and world decoders.
 // Pure; any thread.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@
 #include "core/JSONCoding.h"
 
 namespace Orvanta {
+
+// A JSON object whose key set is exactly `keys`: the strict field checks of
+// untrusted sections.
+inline bool hasExactKeys(const nlohmann::json& value, std::initializer_list<std::string_view> keys) {
+  if (!value.is_object() || value.size() != keys.size()) return false;
+  for (auto key : keys)
+    if (!value.contains(key)) return false;
+  return true;
+}
 
 struct ModuleFieldReader {
   const KestrelwoodCore::KeyedDecoder& keyed;

@@ -22,13 +22,6 @@ std::unexpected<ModuleCreatorError> invalidWorld(std::string_view text) {
   return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
-bool hasExactKeys(const Json& value, std::initializer_list<std::string_view> keys) {
-  if (!value.is_object() || value.size() != keys.size()) return false;
-  for (auto key : keys)
-    if (!value.contains(key)) return false;
-  return true;
-}
-
 bool within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 
 bool isBlankAfterTrimming(std::string_view label) {
