@@ -122,6 +122,9 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
     // The engines area's example recipe of an engine kind ("racing", else
     // the instrument); without it the native examples do nothing.
     std::function<ModuleRecipe(const QString& kind)> nativeExampleRecipe;
+    // The trackers area's offline data explorer example; without it the
+    // snow reports example does nothing.
+    std::function<ModuleRecipe()> snowExampleRecipe;
     // Deletes the connection tokens stored for a removed module (trackers
     // and connections area); without it no token can have been stored.
     std::function<QCoro::Task<void>(QUuid moduleID)> removeConnectionTokens;
@@ -232,6 +235,11 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   QCoro::Task<void> loadServiceStatusExample();
   QCoro::Task<void> loadTerrainExplorationExample();
   QCoro::Task<void> loadMP3PlayerExample();
+  QCoro::Task<void> loadOrbitalPatrolExample();
+  QCoro::Task<void> loadPriceCalculatorExample();
+  QCoro::Task<void> loadOrbitalSurveyExample();
+  QCoro::Task<void> loadTerrainRivalsExample();
+  QCoro::Task<void> loadSnowReportsExample();
 
   // Library operations of the creator views, the desktop, the module store
   // and the local checks: silent while unavailable, failures in `error`.

@@ -2,7 +2,9 @@
 // checkpoint and the three ways out of safe mode.
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 
+#include "app/created-modules/creator/ModuleLibraryCoding.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
+#include "app/created-modules/programs/ModuleWorld.h"
 
 namespace Orvanta {
 
@@ -104,19 +106,7 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
 
 QCoro::Task<std::expected<void, ModuleStorageError>> ModuleCreatorModel::commit(ModuleCreatorDocument document) {
   QPointer<ModuleCreatorModel> self(this);
-  const auto& checks = dependencies_.checks;
-  for (auto& module : document.installed) {
-    if (!module.engineStates) continue;
-    std::map<QString, nlohmann::json> kept;
-    for (const auto& [componentID, state] : *module.engineStates) {
-      const auto component = std::find_if(module.recipe.components.cbegin(), module.recipe.components.cend(),
-                                          [&](const auto& c) { return c.id == componentID; });
-      if (component == module.recipe.components.cend() || !component->native) continue;
-      if (!checks.nativeSavedState || checks.nativeSavedState(state, *component->native)) continue;
-      kept.emplace(componentID, state);
-    }
-    module.engineStates = std::move(kept);
-  }
+  pruneNativeStates(document, dependencies_.checks);
   auto saving = onStorage<ModuleStorageResult<void>>(
       storage_, [document](const Storage& s) { return s.saveLibrary(document); });
   auto saved = co_await saving;
@@ -208,6 +198,16 @@ QCoro::Task<void> ModuleCreatorModel::loadTripCountdownExample() { return loadEx
 QCoro::Task<void> ModuleCreatorModel::loadServiceStatusExample() { return loadExample(sampleRecipe(2)); }
 QCoro::Task<void> ModuleCreatorModel::loadTerrainExplorationExample() { return loadExample(sampleRecipe(3)); }
 QCoro::Task<void> ModuleCreatorModel::loadMP3PlayerExample() { return loadExample(sampleRecipe(4)); }
+QCoro::Task<void> ModuleCreatorModel::loadOrbitalPatrolExample() { return loadExample(sampleRecipe(5)); }
+QCoro::Task<void> ModuleCreatorModel::loadPriceCalculatorExample() { return loadExample(sampleRecipe(6)); }
+QCoro::Task<void> ModuleCreatorModel::loadOrbitalSurveyExample() { return loadExample(sampleRecipe(7)); }
+QCoro::Task<void> ModuleCreatorModel::loadTerrainRivalsExample() { return loadExample(worldSampleRecipe()); }
+
+QCoro::Task<void> ModuleCreatorModel::loadSnowReportsExample() {
+  if (!dependencies_.snowExampleRecipe) co_return;
+  auto loading = loadExample(dependencies_.snowExampleRecipe());
+  co_await loading;
+}
 
 QCoro::Task<void> ModuleCreatorModel::loadRecipeIntoDraft(ModuleRecipe recipe) {
   if (!isAvailable()) co_return;

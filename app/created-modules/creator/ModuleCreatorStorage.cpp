@@ -248,6 +248,8 @@ ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::loadDocument(co
   }
   auto document = decodeModuleCreatorDocument(top);
   if (!document) return std::unexpected(decodingError(document.error()));
+  // A state left by an earlier definition is dropped, never the library.
+  pruneNativeStates(*document, checks_);
   if (auto valid = validate(*document, checks_); !valid) return std::unexpected(fromCreatorError(valid.error()));
   return std::move(*document);
 }

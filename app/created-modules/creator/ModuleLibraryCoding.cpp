@@ -184,6 +184,21 @@ std::expected<ModuleCreatorDocument, DecodingError> decodeModuleCreatorDocument(
   return document;
 }
 
+void pruneNativeStates(ModuleCreatorDocument& document, const ModuleRecipeSectionChecks& checks) {
+  for (auto& module : document.installed) {
+    if (!module.engineStates) continue;
+    std::map<QString, nlohmann::json> kept;
+    for (const auto& [componentID, state] : *module.engineStates) {
+      const auto component = std::find_if(module.recipe.components.cbegin(), module.recipe.components.cend(),
+                                          [&](const auto& c) { return c.id == componentID; });
+      if (component == module.recipe.components.cend() || !component->native) continue;
+      if (!checks.nativeSavedState || checks.nativeSavedState(state, *component->native)) continue;
+      kept.emplace(componentID, state);
+    }
+    module.engineStates = std::move(kept);
+  }
+}
+
 std::expected<void, ModuleCreatorError> validate(const ModuleCreatorDocument& document,
                                                  const ModuleRecipeSectionChecks& checks) {
   QSet<QUuid> ids;

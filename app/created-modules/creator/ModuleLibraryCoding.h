@@ -23,6 +23,11 @@ std::expected<CreatedModule, KestrelwoodCore::DecodingError> decodeCreatedModule
 std::expected<ModuleCreatorDocument, KestrelwoodCore::DecodingError> decodeModuleCreatorDocument(
     const nlohmann::json& value);
 
+// Drops every engine state that no longer fits its module's current recipe
+// (its component gone, without a native engine, or the state refused by the
+// check), as the library is loaded and before it is stored.
+void pruneNativeStates(ModuleCreatorDocument& document, const ModuleRecipeSectionChecks& checks);
+
 // Version 1, at most four modules with distinct ids, an editing id that names
 // one of them, every recipe valid, and at most one engine state per module,
 // held by a component with a native engine and fitting it.

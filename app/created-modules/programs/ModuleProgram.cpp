@@ -85,21 +85,7 @@ struct Reader : ModuleFieldReader {
 
 template <typename T, typename Read>
 Decoded<std::vector<T>> decodeArray(const KeyedDecoder& keyed, std::string_view key, Read read) {
-  const Json* array = keyed.find(key);
-  if (!array || array->is_null()) return std::unexpected(KestrelwoodCore::keyNotFound(key));
-  if (!array->is_array()) return std::unexpected(KestrelwoodCore::typeMismatch(key, "array"));
-  std::vector<T> out;
-  out.reserve(array->size());
-  for (const auto& element : *array) {
-    auto elementKeyed = KeyedDecoder::make(element);
-    if (!elementKeyed) return std::unexpected(elementKeyed.error());
-    Reader reader{{*elementKeyed, std::nullopt}};
-    T value;
-    read(reader, value);
-    if (reader.error) return std::unexpected(*reader.error);
-    out.push_back(std::move(value));
-  }
-  return out;
+  return decodeFieldArray<T, Reader>(keyed, key, read);
 }
 
 Json encodeOperand(const ModuleProgram::Operand& operand) {

@@ -22,37 +22,19 @@ std::unexpected<ModuleCreatorError> invalidWorld(std::string_view text) {
   return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
-bool hasExactKeys(const Json& value, std::initializer_list<std::string_view> keys) {
-  if (!value.is_object() || value.size() != keys.size()) return false;
-  for (auto key : keys)
-    if (!value.contains(key)) return false;
-  return true;
-}
-
 bool within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 
 bool isBlankAfterTrimming(std::string_view label) {
   return QString::fromUtf8(label.data(), qsizetype(label.size())).trimmed().isEmpty();
 }
 
-// Reads the keys in order; the first failure wins.
-struct WorldReader : ModuleFieldReader {
-  void integer(std::string_view key, std::int64_t& out) {
-    if (error) return;
-    const Json* value = keyed.find(key);
-    if (!value || value->is_null()) error = KestrelwoodCore::keyNotFound(key);
-    else if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-      error = KestrelwoodCore::dataCorrupted(key, "integer out of range");
-    else if (!value->is_number_integer()) error = KestrelwoodCore::typeMismatch(key, "integer");
-    else out = value->get<std::int64_t>();
-  }
-};
+using WorldReader = ModuleFieldReader;
 
 template <typename T, typename Read>
 std::expected<T, DecodingError> decodeObject(const Json& value, Read read) {
   auto keyed = KeyedDecoder::make(value);
   if (!keyed) return std::unexpected(keyed.error());
-  WorldReader reader{{*keyed, std::nullopt}};
+  WorldReader reader{*keyed, std::nullopt};
   T out;
   read(reader, out);
   if (reader.error) return std::unexpected(*reader.error);

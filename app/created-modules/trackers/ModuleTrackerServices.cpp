@@ -34,6 +34,7 @@ ModuleTrackerOperations::Search trackerSearchOperation(ModuleTrackerSearch searc
 void installModuleTrackerServices(ModuleCreatorModel::Dependencies& dependencies,
                                   std::shared_ptr<KeychainStore> keychain, std::shared_ptr<Clock> clock) {
   dependencies.checks.explorer = moduleDataExplorerSectionCheck();
+  dependencies.snowExampleRecipe = [] { return ModuleDataExplorer::sampleRecipe(); };
   dependencies.runtimeMakers.pruneTrackerCache = pruneTrackerCache;
   if (!clock) clock = std::make_shared<SystemClock>();
   ModuleTrackerOperations::LoadToken loadToken;

@@ -6,6 +6,7 @@
 #include "app/created-modules/creator/ModuleLocalTest.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
+#include "app/created-modules/engines/ModuleNativeEngine.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/created-modules/trackers/ModuleTrackerWebSearch.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
@@ -77,6 +78,7 @@ void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies
     return *application && renderModuleRecipePreview(recipe, render);
   };
   environment.checkWorld = checkModuleWorld;
+  environment.checkNativeEngine = checkNativeEngineLocally;
   dependencies.checkRecipe = moduleLocalTest(std::move(environment));
   dependencies.searchTracker = [application](QString query, QString trackerID, std::stop_token stop) {
     return searchModuleTracker(*application, std::move(query), std::move(trackerID), std::move(stop));

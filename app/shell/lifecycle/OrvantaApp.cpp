@@ -33,6 +33,7 @@
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/engines/ModuleNativeEngineSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
@@ -383,6 +384,8 @@ int OrvantaApp::run() {
     if (unresolved) dataRoot = workspaceRoot.parent_path();
     ModuleCreatorModel::Dependencies creatorDependencies;
     installModuleProgramChecks(creatorDependencies.checks);
+    installModuleEngineChecks(creatorDependencies.checks);
+    creatorDependencies.nativeExampleRecipe = nativeEngineSampleRecipe;
     creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
     installModuleCreatorServices(creatorDependencies, creatorApplication);
     installModuleTrackerServices(creatorDependencies, services.keychain);

@@ -51,6 +51,26 @@ QString ModuleCreatorDraftView::installedNotice() {
   return tr("Saved locally. The module appears at the bottom of the right desktop stack.");
 }
 
+const std::vector<ModuleCreatorDraftView::LocalExample>& ModuleCreatorDraftView::localExamples() {
+  using Model = ModuleCreatorModel;
+  static const std::vector<LocalExample> examples{
+      {QT_TR_NOOP("Canyon rivals · native racing"), [](Model& m) { return m.startNativeExample(QStringLiteral("racing")); }, false},
+      {QT_TR_NOOP("Orbital instrument · native synth"),
+       [](Model& m) { return m.startNativeExample(QStringLiteral("instrument")); }, false},
+      {QT_TR_NOOP("Snow reports · data explorer"), [](Model& m) { return m.loadSnowReportsExample(); }, false},
+      {QT_TR_NOOP("Terrain rivals · native world"), [](Model& m) { return m.loadTerrainRivalsExample(); }, false},
+      {QT_TR_NOOP("Orbital Patrol · game"), [](Model& m) { return m.loadOrbitalPatrolExample(); }, true},
+      {QT_TR_NOOP("Orbital Survey · 3D game"), [](Model& m) { return m.loadOrbitalSurveyExample(); }, true},
+      {QT_TR_NOOP("Price calculator · app"), [](Model& m) { return m.loadPriceCalculatorExample(); }, true},
+      {QT_TR_NOOP("MP3 player"), [](Model& m) { return m.loadMP3PlayerExample(); }, true},
+      {QT_TR_NOOP("Lunar crawler"), [](Model& m) { return m.loadTerrainExplorationExample(); }, true},
+      {QT_TR_NOOP("Daily habits"), [](Model& m) { return m.loadDailyHabitsExample(); }, true},
+      {QT_TR_NOOP("Trip countdown"), [](Model& m) { return m.loadTripCountdownExample(); }, true},
+      {QT_TR_NOOP("Service status · sample"), [](Model& m) { return m.loadServiceStatusExample(); }, true},
+  };
+  return examples;
+}
+
 ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel& creator, QWidget* parent)
     : QWidget(parent), app_(app), creator_(creator), layout_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("moduleCreatorDraft"));
@@ -85,6 +105,26 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   layout_->addWidget(capabilities_);
 
   auto* controls = new QHBoxLayout;
+  examples_ = new QToolButton(this);
+  examples_->setObjectName(QStringLiteral("localExamples"));
+  examples_->setText(tr("Local examples"));
+  examples_->setAutoRaise(true);
+  examples_->setFont(scaledFont(10));
+  examples_->setPopupMode(QToolButton::InstantPopup);
+  examples_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* examplesMenu = new QMenu(examples_);
+  for (const auto& example : localExamples()) {
+    connect(examplesMenu->addAction(tr(example.title)), &QAction::triggered, this, [this, &example] {
+      QPointer<ModuleCreatorModel> creator(&creator_);
+      startCreatorOperation(example.load(creator_), this, [creator, notice = example.notice] {
+        // The examples the assistant could not have made say that nothing was asked of it.
+        if (creator && notice && !creator->error())
+          creator->setNotice(tr("Local example loaded. No AI request was made."));
+      });
+    });
+  }
+  examples_->setMenu(examplesMenu);
+  controls->addWidget(examples_);
   controls->addStretch(1);
   clear_ = new QToolButton(this);
   clear_->setObjectName(QStringLiteral("clearProject"));
@@ -207,6 +247,7 @@ void ModuleCreatorDraftView::refresh() {
   banner_->setVisible(creator_.isSafeMode());
   continue_->setEnabled(creator_.loaded() && !creator_.isBusy());
   clear_->setEnabled(available);
+  examples_->setEnabled(available);
   effort_->setEnabled(!creator_.isGenerating());
   error_->setVisible(creator_.error().has_value());
   error_->setText(creator_.error().value_or(QString()));

@@ -1,6 +1,6 @@
 #pragma once
 // The module creator's panel inside AI Chat's Module Creator mode: the
-// introduction, the recovery banner, "What can I create?", the clear-project
+// introduction, the recovery banner, "What can I create?", the local examples, the clear-project
 // button and the effort picker, the creator's error and notice, the draft's
 // preview with its local check, diagnostic, repair and install, and the
 // installed modules with their management. The panel holds no module data:
@@ -10,7 +10,11 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
+
+#include <QCoro/QCoroTask>
 
 class QComboBox;
 class QLabel;
@@ -42,6 +46,15 @@ class ModuleCreatorDraftView : public QWidget {
   QPushButton* continueButton() const { return continue_; }
   ModuleCreatorCapabilitiesView* capabilities() const { return capabilities_; }
   QToolButton* clearButton() const { return clear_; }
+  // The "Local examples" menu: each entry loads a built-in recipe as the
+  // draft without asking the assistant; the later ones then set a notice.
+  struct LocalExample {
+    const char* title;
+    std::function<QCoro::Task<void>(ModuleCreatorModel&)> load;
+    bool notice;
+  };
+  static const std::vector<LocalExample>& localExamples();
+  QToolButton* localExamplesButton() const { return examples_; }
   QComboBox* effortPicker() const { return effort_; }
   QLabel* errorLabel() const { return error_; }
   QLabel* noticeLabel() const { return notice_; }
@@ -81,6 +94,7 @@ class ModuleCreatorDraftView : public QWidget {
   QWidget* banner_;
   QPushButton* continue_;
   ModuleCreatorCapabilitiesView* capabilities_;
+  QToolButton* examples_;
   QToolButton* clear_;
   QComboBox* effort_;
   QLabel* error_;

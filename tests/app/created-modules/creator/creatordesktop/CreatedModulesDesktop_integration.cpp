@@ -4,7 +4,8 @@
 // next launch pauses the module and leaves the library as it was. And a
 // module's remote value fetched from a loopback server (trusted in a private
 // certificate store, see PrivateCertificateStore.h) stays on screen when
-// the counter beside it is tapped. Screenshots are kept under test-artifacts/.
+// the counter beside it is tapped. A native instrument's module opens too.
+// Screenshots are kept under test-artifacts/.
 #include "TestPaths.h"
 #include <QImage>
 
@@ -21,6 +22,8 @@
 
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
+#include "app/created-modules/engines/ModuleNativeEngineSamples.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/support/PrivateCertificateStore.h"
 #include "app/support/ReplyServerThread.h"
 #include "app/support/TwoScreenApplicationTest.h"
@@ -148,6 +151,30 @@ TEST_F(CreatedModulesDesktop, AnInstalledModuleShowsAndACrashPausesIt) {
   EXPECT_TRUE(exists("session.active"));
   std::ifstream after(library() / "library.json");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), libraryBytes);
+}
+
+// A native instrument, as the local examples add it, opens with the library:
+// the program checks its engine section rather than refusing the library.
+TEST_F(CreatedModulesDesktop, ANativeInstrumentModuleShowsItsCard) {
+  Orvanta::ModuleRecipeSectionChecks checks;
+  Orvanta::installModuleProgramChecks(checks);
+  Orvanta::installModuleEngineChecks(checks);
+  Orvanta::CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = Orvanta::nativeEngineSampleRecipe(QStringLiteral("instrument"));
+  module.desktopSide = Orvanta::DesktopSide::left;
+  Orvanta::ModuleCreatorDocument document;
+  document.installed = {module};
+  ASSERT_TRUE(Orvanta::ModuleCreatorStorage(library(), checks).saveLibrary(document));
+
+  launch();
+  ASSERT_TRUE(waitFor([&] { return exists("session.active"); }, 20s));
+  const fs::path artifacts = fs::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+  fs::create_directories(artifacts);
+  EXPECT_TRUE(waitFor([&] { return litPixelsOfLeftStack(artifacts / "created-native-instrument.png") > 300; }, 20s))
+      << "the native instrument's card did not show";
+  EXPECT_TRUE(waitFor([&] { return exists("known-good.json"); }, 20s));
+  quitCleanly();
 }
 
 // The habits sample with a remote value read from the loopback server: the

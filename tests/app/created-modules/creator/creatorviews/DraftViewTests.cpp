@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
+#include "app/created-modules/engines/ModuleNativeEngineSamples.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/programs/ModuleWorld.h"
+#include "app/created-modules/trackers/ModuleDataExplorer.h"
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
@@ -19,6 +23,7 @@
 namespace {
 
 using namespace Orvanta;
+using namespace Qt::Literals::StringLiterals;
 
 class DraftPanel : public OrvantaTest::CreatorViewsFixture {
  protected:
@@ -183,6 +188,54 @@ TEST_F(DraftPanel, InstallingShowsTheSavedNotice) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return creator_->notice() == ModuleCreatorDraftView::installedNotice(); }, 5000));
   EXPECT_FALSE(shown.noticeLabel()->isHidden());
   EXPECT_EQ(shown.noticeLabel()->text(), ModuleCreatorDraftView::installedNotice());
+}
+
+TEST_F(DraftPanel, LocalExamplesLoadTwelveDraftsAndTheLaterOnesSayNoAIWasAsked) {
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  installModuleEngineChecks(dependencies.checks);
+  dependencies.checks.explorer = moduleDataExplorerSectionCheck();
+  dependencies.nativeExampleRecipe = nativeEngineSampleRecipe;
+  dependencies.snowExampleRecipe = [] { return ModuleDataExplorer::sampleRecipe(); };
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  document.editingID = document.installed.first().id;
+  auto& creator = creatorWith(document, false, std::move(dependencies));
+  panel = std::make_unique<ModuleCreatorDraftView>(model(), creator);
+  settle();
+  auto* examples = panel->localExamplesButton();
+  QMenu* menu = examples->menu();
+  ASSERT_TRUE(menu);
+  const QStringList titles{u"Canyon rivals · native racing"_s,  u"Orbital instrument · native synth"_s,
+                           u"Snow reports · data explorer"_s,   u"Terrain rivals · native world"_s,
+                           u"Orbital Patrol · game"_s,          u"Orbital Survey · 3D game"_s,
+                           u"Price calculator · app"_s,         u"MP3 player"_s,
+                           u"Lunar crawler"_s,                  u"Daily habits"_s,
+                           u"Trip countdown"_s,                 u"Service status · sample"_s};
+  EXPECT_EQ(menuTexts(menu), titles);
+  const QList<ModuleRecipe> drafts{nativeEngineSampleRecipe(u"racing"_s), nativeEngineSampleRecipe(u"instrument"_s),
+                                   ModuleDataExplorer::sampleRecipe(),      worldSampleRecipe(),
+                                   sampleRecipe(5), sampleRecipe(7), sampleRecipe(6), sampleRecipe(4),
+                                   sampleRecipe(3), sampleRecipe(0), sampleRecipe(1), sampleRecipe(2)};
+
+  creator.setBusy(true);
+  EXPECT_FALSE(examples->isEnabled());
+  creator.setBusy(false);
+  EXPECT_TRUE(examples->isEnabled());
+
+  for (int entry = 0; entry < titles.size(); ++entry) {
+    SCOPED_TRACE(titles[entry].toStdString());
+    creator.setNotice(u"Earlier"_s);
+    menuAction(menu, titles[entry])->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return creator.document().draft == drafts[entry] && !creator.isBusy(); }, 5000));
+    settle();
+    EXPECT_FALSE(creator.error()) << creator.error().value_or(QString()).toStdString();
+    EXPECT_FALSE(creator.document().editingID);
+    EXPECT_EQ(panel->installButton()->text(), u"Add to desktop"_s);
+    if (entry < 4) EXPECT_EQ(creator.notice(), u"Earlier"_s);
+    else EXPECT_EQ(creator.notice(), u"Local example loaded. No AI request was made."_s);
+  }
 }
 
 }  // namespace
