@@ -10,16 +10,20 @@
 // restart; its drawer's Sound page turns the synthesis on, Save Sound…
 // writes a package and Open Sound… brings it back after an Undo; its
 // Generate page's Generate makes a new sound, names it below, and the keys
-// play it.
+// play it; its Sample page imports a 440 Hz wave whose root is A4 and
+// records what `mic` hears.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QThread>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <utility>
 #include <nlohmann/json.hpp>
 
@@ -39,6 +43,12 @@ constexpr int cardLeft = 14, cardWidth = 329, cardTop = 44;
 constexpr int presetY = 37, signalTop = 54, signalHeight = 34, keysTop = 128, keysHeight = 34, sideMargin = 14;
 constexpr std::size_t keyWindowSamples = 16'384;
 constexpr int sampleRate = 48'000;
+// The drawer's Sample tab and its Import Sample… button, in the panel's
+// coordinates; with the panel scrolled to the drawer's foot, its Record
+// button, and (the page scrolled three steps) the blend's field and
+// "Estimate root note".
+constexpr int sampleTabX = 206, importX = 80, importY = 292, recordX = 192, recordY = 92;
+constexpr int blendFieldX = 658, blendY = 120, estimateX = 95, estimateY = 181;
 
 class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
  protected:
@@ -380,6 +390,109 @@ TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatThe
   ASSERT_TRUE(tool({"keyup", "z"}));
   EXPECT_TRUE(heard) << "the generated sound was not heard from the keys";
   quit();
+}
+
+}  // namespace
+
+namespace {
+
+// The drawer's Sample page: a sox-made 440 Hz WAV imported there gets the
+// root A4, so the key of A4 plays it at 440 Hz; Record takes eight seconds
+// of what paplay feeds into `mic` (a 220 Hz tone: root A3), which is the
+// sample kept. The page's pictures are kept under test-artifacts/.
+TEST_F(SynthCardOnTheDesktop, TheSamplePageImportsAWaveAtItsRootAndRecordsTheMicrophone) {
+  if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "sox is not installed";
+  const QString tone = folder_.filePath(QStringLiteral("a4.wav"));
+  const QString low = folder_.filePath(QStringLiteral("a3.wav"));
+  for (const auto& [path, pitch, seconds] : {std::tuple{tone, "440", "1.5"}, std::tuple{low, "220", "9"}}) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
+                                                         QStringLiteral("48000"), QStringLiteral("-c"),
+                                                         QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                                                         path, QStringLiteral("synth"), QString::fromLatin1(seconds),
+                                                         QStringLiteral("sine"), QString::fromLatin1(pitch),
+                                                         QStringLiteral("vol"), QStringLiteral("0.5")}),
+              0);
+  }
+  launch(Orvanta::SynthInstrument::velvetCurrent);
+  if (HasFatalFailure()) return;
+  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+  std::vector<OrvantaTest::XWindow> panels;
+  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s));
+  const auto panel = panels.front();
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  const QString picture = folder_.filePath(QStringLiteral("sample.png"));
+  const auto keep = [&](const char* name) {
+    if (!screens_.tool("import", {"-window", panel.id, picture})) return QImage();
+    const QImage image(picture);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
+  };
+  const QImage closed = keep("synth-sample-closed.png");
+  click(panel.x + 90, panel.y + 232);
+  ASSERT_TRUE(waitFor([&] { return keep("synth-sample-drawer.png") != closed; }, 10s)) << "the drawer did not open";
+  click(panel.x + sampleTabX, panel.y + 261);
+  QThread::msleep(800);
+  keep("synth-sample-page.png");
+
+  // Import Sample…, then the panel scrolled down to the drawer's foot and
+  // the page to its root row.
+  click(panel.x + importX, panel.y + importY);
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, QStringLiteral("Import Sample"), tone))
+      << "Import Sample opened no panel or it stayed open";
+  QThread::msleep(1'500);
+  const auto scroll = [&](int x, int y, int clicks, const char* button = "5") {
+    ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + x), QString::number(panel.y + y)}));
+    for (int i = 0; i < clicks; ++i) ASSERT_TRUE(tool({"click", button}));
+    QThread::msleep(500);
+  };
+  scroll(727, 200, 10);
+  scroll(370, 200, 3);
+  // The sample alone (blend 1), its root estimated: A4, which key n plays
+  // at 440 Hz (from root C4 it would sound at 740 Hz).
+  click(panel.x + blendFieldX, panel.y + blendY);
+  ASSERT_TRUE(tool({"key", "ctrl+a"}));
+  ASSERT_TRUE(tool({"type", "1"}));
+  ASSERT_TRUE(tool({"key", "Return"}));
+  click(panel.x + estimateX, panel.y + estimateY);
+  QThread::msleep(1'500);
+  keep("synth-sample-a4.png");
+  const std::size_t mark = recording().size();
+  ASSERT_TRUE(tool({"keydown", "n"}));
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 4'800, keyWindowSamples);
+  ASSERT_TRUE(tool({"keyup", "n"}));
+  ASSERT_TRUE(heard) << "the imported sample was not heard from the keys";
+  EXPECT_NEAR(OrvantaTest::dominantFrequency(*heard, sampleRate), 440.0, 4.4);
+  QTest::qWait(1'000);
+
+  // Record (the page back at its top): eight seconds of `mic` while paplay
+  // feeds it the low tone; its root estimated is A3.
+  ASSERT_TRUE(pactl({"set-default-source", "mic"}));
+  scroll(370, 200, 3, "4");
+  OrvantaTest::ChildProcess microphone;
+  playIntoMic(microphone, low);
+  click(panel.x + recordX, panel.y + recordY);
+  QThread::msleep(3'000);
+  keep("synth-sample-recording.png");
+  EXPECT_TRUE(microphone.process.waitForFinished(20'000));
+  QThread::msleep(3'000);
+  keep("synth-sample-recorded.png");
+  scroll(370, 200, 3);
+  click(panel.x + estimateX, panel.y + estimateY);
+  QThread::msleep(1'500);
+  keep("synth-sample-a3.png");
+  quit();
+  if (HasFatalFailure()) return;
+  auto stored =
+      Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
+  ASSERT_TRUE(stored.has_value());
+  const auto design = (*stored)->data("synthSoundDesign");
+  ASSERT_TRUE(design.has_value());
+  const auto json = nlohmann::json::parse(design->toStdString(), nullptr, false);
+  EXPECT_EQ(json.value("/sample/root"_json_pointer, 0), 57) << design->toStdString();
+  EXPECT_EQ(json.value("/sample/name"_json_pointer, std::string()), "Recorded sample");
+  EXPECT_TRUE(json.contains(nlohmann::json::json_pointer("/sample/assetID"))) << design->toStdString();
 }
 
 }  // namespace
