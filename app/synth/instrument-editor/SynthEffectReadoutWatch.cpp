@@ -17,6 +17,8 @@ SynthEffectReadoutWatch::SynthEffectReadoutWatch(SynthesizerService& synthesizer
 }
 
 SynthEffectReadoutWatch::~SynthEffectReadoutWatch() {
+  // The view is going: the emptied readouts must not reach its update.
+  shown_ = false;
   if (synthesizer_) synthesizer_->setEffectVisualization(id_, false);
 }
 

@@ -316,6 +316,19 @@ TEST_F(SynthRollViewTest, TheEffectsPanelsDrawingsFollowTheLiveReadoutsOnlyWhile
   panel.hide();
   EXPECT_TRUE(service->effectVisualizationOwners().empty());
   EXPECT_TRUE(service->effectReadouts().empty());
+
+  // Deleted while shown, the last owner leaves without drawing into the
+  // cards it no longer has.
+  QWidget host;
+  auto* shown = new SynthTrackEffectsPanel(*service, &host);
+  host.resize(600, 900);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  settle();
+  ASSERT_FALSE(service->effectReadouts().empty());
+  delete shown;
+  EXPECT_TRUE(service->effectVisualizationOwners().empty());
+  EXPECT_TRUE(service->effectReadouts().empty());
 }
 
 TEST_F(SynthRollViewTest, TheSamplerPanelOffersTheImprintOnceATrackHoldsSound) {
