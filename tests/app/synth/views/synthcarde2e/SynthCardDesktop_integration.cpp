@@ -11,7 +11,8 @@
 // writes a package and Open Sound… brings it back after an Undo; its
 // Generate page's Generate makes a new sound, names it below, and the keys
 // play it; its Sample page imports a 440 Hz wave whose root is A4 and
-// records what `mic` hears.
+// records what `mic` hears; a studio track's phaser drawing moves while a
+// key sounds through it.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -493,6 +494,68 @@ TEST_F(SynthCardOnTheDesktop, TheSamplePageImportsAWaveAtItsRootAndRecordsTheMic
   EXPECT_EQ(json.value("/sample/root"_json_pointer, 0), 57) << design->toStdString();
   EXPECT_EQ(json.value("/sample/name"_json_pointer, std::string()), "Recorded sample");
   EXPECT_TRUE(json.contains(nlohmann::json::json_pointer("/sample/assetID"))) << design->toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The studio's Effects panel: a phaser's drawing follows its live readout,
+// so it moves while a held key sounds through the track.
+TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughIt) {
+  launch(Orvanta::SynthInstrument::velvetCurrent);
+  if (HasFatalFailure()) return;
+  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+  std::vector<OrvantaTest::XWindow> panels;
+  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s));
+  const auto panel = panels.front();
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  // Pictures of the screen where the panel is: the studio's page shows
+  // there before the panel's own picture has it.
+  const QString picture = folder_.filePath(QStringLiteral("effects.png"));
+  const auto keep = [&](const char* name) {
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
+    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
+  };
+  QThread::msleep(1'500);
+  // Tracks, then Effects, "Add effect" > Classic Phaser (the fifth kind),
+  // and the workspace scrolled down to the phaser's drawing.
+  click(panel.x + 636, panel.y + 35);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QImage now = keep("synth-effects-tracks.png");
+        return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
+      },
+      10s))
+      << "Tracks showed no studio";
+  click(panel.x + 145, panel.y + 293);
+  QThread::msleep(800);
+  click(panel.x + 680, panel.y + 325);
+  QThread::msleep(500);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"key", "Down"}));
+  ASSERT_TRUE(tool({"key", "Return"}));
+  QThread::msleep(800);
+  ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  QThread::msleep(800);
+  const QRect drawing(34, 70, 678, 52);
+  const QImage still = keep("synth-effects-phaser.png").copy(drawing);
+  ASSERT_FALSE(still.isNull());
+  ASSERT_TRUE(tool({"keydown", "z"}));
+  const bool moved = waitFor(
+      [&] {
+        const QImage now = keep("synth-effects-phaser-sounding.png").copy(drawing);
+        return !now.isNull() && now != still;
+      },
+      10s);
+  ASSERT_TRUE(tool({"keyup", "z"}));
+  EXPECT_TRUE(moved) << "the phaser's drawing stood still while its track sounded";
+  quit();
 }
 
 }  // namespace
