@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
+#include <optional>
 #include <utility>
 #include <nlohmann/json.hpp>
 
@@ -145,6 +146,30 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   }
   static QImage signalStrip(const QImage& card) {
     return card.copy(sideMargin, cardTop + signalTop, cardWidth - 2 * sideMargin, signalHeight);
+  }
+
+  // Launched with `instrument`, Expand on the card: the synthesizer's panel,
+  // focused; none (and a failure) when it does not open.
+  std::optional<OrvantaTest::XWindow> openPanel(Orvanta::SynthInstrument instrument) {
+    launch(instrument);
+    if (HasFatalFailure()) return std::nullopt;
+    clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+    std::vector<OrvantaTest::XWindow> panels;
+    const bool opened = waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s);
+    EXPECT_TRUE(opened) << "expanding the card opened no synthesizer panel";
+    if (!opened) return std::nullopt;
+    EXPECT_TRUE(tool({"windowfocus", "--sync", panels.front().id}));
+    return panels.front();
+  }
+  // The panel's picture, kept under test-artifacts/ as `name`.
+  QImage keepPanel(const OrvantaTest::XWindow& panel, const char* name) {
+    const QString picture = folder_.filePath(QStringLiteral("panel-picture.png"));
+    if (!screens_.tool("import", {"-window", panel.id, picture})) return QImage();
+    const QImage image(picture);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
   }
 
   OrvantaTest::XWindow column_;
@@ -337,22 +362,10 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
 namespace {
 
 TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatTheKeysPlay) {
-  launch(Orvanta::SynthInstrument::velvetCurrent);
-  if (HasFatalFailure()) return;
-  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
-  std::vector<OrvantaTest::XWindow> panels;
-  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s));
-  const auto panel = panels.front();
-  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
-  const QString picture = folder_.filePath(QStringLiteral("generate.png"));
-  const auto keep = [&](const char* name) {
-    if (!screens_.tool("import", {"-window", panel.id, picture})) return QImage();
-    const QImage image(picture);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / name).string()));
-    return image;
-  };
+  const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
+  const auto keep = [&](const char* name) { return keepPanel(panel, name); };
   // The drawer opens on its Generate page; its own scroll shows the rest.
   const QImage closed = keep("synth-generate-closed.png");
   click(panel.x + 90, panel.y + 232);
@@ -414,22 +427,10 @@ TEST_F(SynthCardOnTheDesktop, TheSamplePageImportsAWaveAtItsRootAndRecordsTheMic
                                                          QStringLiteral("vol"), QStringLiteral("0.5")}),
               0);
   }
-  launch(Orvanta::SynthInstrument::velvetCurrent);
-  if (HasFatalFailure()) return;
-  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
-  std::vector<OrvantaTest::XWindow> panels;
-  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s));
-  const auto panel = panels.front();
-  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
-  const QString picture = folder_.filePath(QStringLiteral("sample.png"));
-  const auto keep = [&](const char* name) {
-    if (!screens_.tool("import", {"-window", panel.id, picture})) return QImage();
-    const QImage image(picture);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / name).string()));
-    return image;
-  };
+  const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
+  const auto keep = [&](const char* name) { return keepPanel(panel, name); };
   const QImage closed = keep("synth-sample-closed.png");
   click(panel.x + 90, panel.y + 232);
   ASSERT_TRUE(waitFor([&] { return keep("synth-sample-drawer.png") != closed; }, 10s)) << "the drawer did not open";
@@ -503,13 +504,9 @@ namespace {
 // The studio's Effects panel: a phaser's drawing follows its live readout,
 // so it moves while a held key sounds through the track.
 TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughIt) {
-  launch(Orvanta::SynthInstrument::velvetCurrent);
-  if (HasFatalFailure()) return;
-  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
-  std::vector<OrvantaTest::XWindow> panels;
-  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s));
-  const auto panel = panels.front();
-  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
   // Pictures of the screen where the panel is: the studio's page shows
   // there before the panel's own picture has it.
   const QString picture = folder_.filePath(QStringLiteral("effects.png"));
