@@ -743,7 +743,18 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
   retire(std::move(edit));
 }
 
+void SynthChainReadout::read(std::span<const SynthPedalDSP> chain) {
+  count = std::min(chain.size(), capacity);
+  for (std::size_t index = 0; index < count; ++index) {
+    units[index].id = chain[index].settings().id;
+    units[index].readout = chain[index].readout();
+  }
+}
+
 void SynthDSPRenderer::publishStudio() {
+  readout_.instrumentEffects.read(sound_->effects);
+  for (std::size_t index = 0; index < studio_.tracks.size(); ++index)
+    readout_.trackEffects[index].read(studio_.tracks[index].pedals);
   SynthStudioReadout& out = readout_.studio;
   for (std::size_t index = 0; index < studio_.tracks.size(); ++index) {
     const SynthStudioTrack& track = studio_.tracks[index];

@@ -210,6 +210,20 @@ struct SynthStudioReadout {
   SynthStudioMessage message = SynthStudioMessage::none;
 };
 
+// The live readouts of one effect chain, in chain order; units past the
+// capacity are not read out.
+struct SynthChainReadout {
+  static constexpr std::size_t capacity = 4;
+  struct Unit {
+    QUuid id;
+    SynthEffectReadout readout;
+  };
+  std::array<Unit, capacity> units{};
+  std::size_t count = 0;
+
+  void read(std::span<const SynthPedalDSP> chain);
+};
+
 // The last block's meter and note state, in fixed capacity.
 struct SynthRendererReadout {
   double energy = 0;
@@ -226,6 +240,9 @@ struct SynthRendererReadout {
   QUuid performanceID;
   QUuid completedPerformanceID;
   SynthStudioReadout studio;
+  // The instrument's chain and each studio track's.
+  SynthChainReadout instrumentEffects;
+  std::array<SynthChainReadout, SynthTrackStudio::trackCount> trackEffects{};
 };
 
 class SynthDSPRenderer {
@@ -257,7 +274,8 @@ class SynthDSPRenderer {
   // The renderer's studio, for offline renders (never while a stream runs
   // the renderer).
   SynthTrackStudio& studio() { return studio_; }
-  // Copies the studio's state into the readout (each process() does).
+  // Copies the studio's state and the effects' readouts into the readout
+  // (each process() does).
   void publishStudio();
 
   void stopPerformance();

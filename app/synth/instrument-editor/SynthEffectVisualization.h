@@ -31,6 +31,9 @@ class SynthEffectVisualization : public QWidget {
   explicit SynthEffectVisualization(QWidget* parent = nullptr);
   // Repaints only when something drawn changed.
   void setEffect(const SynthPedalSettings& settings, const std::optional<SynthEffectReadout>& readout);
+  // The same settings with a new live readout (none: the still curve).
+  void setReadout(const std::optional<SynthEffectReadout>& readout) { setEffect(settings_, readout); }
+  const std::optional<SynthEffectReadout>& readout() const { return readout_; }
   QLabel* caption() const { return caption_; }
   QWidget* response() const { return response_; }
   QWidget* modulation() const { return modulation_; }

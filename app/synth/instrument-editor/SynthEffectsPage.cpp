@@ -18,6 +18,7 @@
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
+#include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
@@ -187,7 +188,7 @@ void SynthEffectUnitEditor::editModulation(const std::function<void(SynthEffectM
 }
 
 void SynthEffectUnitEditor::refresh(const SynthPedalSettings& unit, bool tracksOffered) {
-  if (drawing_) drawing_->setEffect(unit, std::nullopt);
+  if (drawing_) drawing_->setEffect(unit, drawing_->readout());
   showSliderValue(knobs_[mixKnob], unit.mix);
   showSliderValue(knobs_[amountKnob], unit.amount);
   showSliderValue(knobs_[characterKnob], unit.character);
@@ -217,6 +218,10 @@ void SynthEffectUnitEditor::refresh(const SynthPedalSettings& unit, bool tracksO
   }
   // A stored track the list lacks marks no option and stays stored.
   selectPickerData(sidechain_, unit.sidechainTrack ? int(*unit.sidechainTrack) : -1);
+}
+
+void SynthEffectUnitEditor::showReadout(const std::optional<SynthEffectReadout>& readout) {
+  if (drawing_) drawing_->setReadout(readout);
 }
 
 SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, SynthesizerService& synthesizer, QWidget* parent)
@@ -249,7 +254,13 @@ SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, Synthesize
   cardColumn_ = new QVBoxLayout;
   cardColumn_->setSpacing(8);
   column->addLayout(cardColumn_);
+  readoutWatch_ = new SynthEffectReadoutWatch(synthesizer_, *this, [this] { showReadouts(); });
   refresh();
+}
+
+void SynthEffectsPage::showReadouts() {
+  for (const Card& card : cards_)
+    if (card.editor) card.editor->showReadout(readoutWatch_->readout(card.id));
 }
 
 void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain) {
@@ -328,6 +339,7 @@ void SynthEffectsPage::refresh() {
     card.down->setEnabled(index + 1 < cards_.size());
     if (card.editor) card.editor->refresh(unit, tracksOffered);
   }
+  showReadouts();
   add_->setEnabled(chain.size() < maximumUnits && !designer_.isLocked());
 }
 

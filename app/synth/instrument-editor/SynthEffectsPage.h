@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/synth/SynthesizerStatus.h"
+#include "app/synth/dsp/SynthPedalDSP.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +30,7 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class SynthEffectReadoutWatch;
 class SynthEffectVisualization;
 class SynthInstrumentDesigner;
 class SynthesizerService;
@@ -57,7 +59,9 @@ class SynthEffectUnitEditor : public QWidget {
   enum Knob { mixKnob, amountKnob, characterKnob, highGainKnob };
 
   SynthEffectUnitEditor(SynthInstrumentDesigner& designer, const SynthPedalSettings& unit, QWidget* parent = nullptr);
+  // The drawing keeps its live readout; showReadout() changes it.
   void refresh(const SynthPedalSettings& unit, bool tracksOffered);
+  void showReadout(const std::optional<SynthEffectReadout>& readout);
 
   QSlider* knob(Knob knob) const { return knobs_[std::size_t(knob)]; }
   QLabel* knobLabel(Knob knob) const { return labels_[std::size_t(knob)]; }
@@ -102,6 +106,8 @@ class SynthEffectsPage : public QWidget {
   QToolButton* bypassButton() const { return bypass_; }
   QToolButton* enableButton() const { return enable_; }
   const std::optional<QUuid>& openUnit() const { return effectID_; }
+  // The open unit's drawing moves with the effect's live readout.
+  SynthEffectReadoutWatch& readoutWatch() const { return *readoutWatch_; }
 
   struct Card {
     QUuid id;
@@ -117,6 +123,7 @@ class SynthEffectsPage : public QWidget {
 
  private:
   void rebuildCards(const std::vector<SynthPedalSettings>& chain);
+  void showReadouts();
 
   SynthInstrumentDesigner& designer_;
   SynthesizerService& synthesizer_;
@@ -127,6 +134,7 @@ class SynthEffectsPage : public QWidget {
   std::vector<Card> cards_;
   std::optional<QUuid> effectID_;
   std::optional<QUuid> builtOpen_;
+  SynthEffectReadoutWatch* readoutWatch_;
 };
 
 }  // namespace Orvanta

@@ -16,6 +16,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
+#include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthSamplePage.h"
@@ -178,6 +179,11 @@ QWidget* SynthInstrumentEditor::currentPage() const {
   return generate_;
 }
 
+void SynthInstrumentEditor::setReducesMotion(bool reduces) {
+  reducesMotion_ = reduces;
+  if (effects_) effects_->readoutWatch().setReducesMotion(reduces);
+}
+
 void SynthInstrumentEditor::showChosenPage() {
   QWidget* area = generate_->parentWidget();
   if (designer_.editorPage == QStringLiteral("Sound") && !sound_) {
@@ -188,6 +194,7 @@ void SynthInstrumentEditor::showChosenPage() {
     pageColumn_->addWidget(sample_);
   } else if (designer_.editorPage == QStringLiteral("Effects") && !effects_) {
     effects_ = new SynthEffectsPage(designer_, synthesizer_, area);
+    effects_->readoutWatch().setReducesMotion(reducesMotion_);
     pageColumn_->addWidget(effects_);
   } else if (designer_.editorPage == QStringLiteral("Arp & Chords") && !arpChords_) {
     arpChords_ = new SynthArpChordsPage(designer_, area);

@@ -61,6 +61,8 @@ class SynthInstrumentEditor : public QWidget {
   void setInk(const QColor& ink, bool dark);
   // Empties the held preview keys and stops what the renderer plays.
   void stopAllNotes();
+  // The desktop's reduced motion: the effect drawings stand still.
+  void setReducesMotion(bool reduces);
 
  signals:
   // The drawer opened or closed (the designer's `expanded`).
@@ -87,6 +89,7 @@ class SynthInstrumentEditor : public QWidget {
   SynthEffectsPage* effects_ = nullptr;
   SynthArpChordsPage* arpChords_ = nullptr;
   SynthSamplePage* sample_ = nullptr;
+  bool reducesMotion_ = false;
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;

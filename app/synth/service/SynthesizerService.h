@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -170,6 +171,17 @@ class SynthesizerService final : public QObject,
   void moveStudioPedal(const QUuid& id, int by);
   void removeStudioPedal(const QUuid& id);
 
+  // The live readouts of the effect drawings by unit id: the selected
+  // track's chain, then the instrument's (a unit of both is read from the
+  // track). Filled by the studio refresh only while an expanded view is
+  // shown and an owner is registered; empty otherwise.
+  using EffectReadouts = std::map<QUuid, SynthEffectReadout>;
+  const EffectReadouts& effectReadouts() const { return effectReadouts_; }
+  // A drawing view registers while shown (active) and leaves when hidden;
+  // the last one to leave empties the readouts.
+  void setEffectVisualization(const QUuid& owner, bool active);
+  const std::set<QUuid>& effectVisualizationOwners() const { return effectVisualizationOwners_; }
+
   // The imprint: the tone colour captured from a track, laid over every
   // melodic note. Each setter notifies a change and then, changed or not,
   // hands the settings to the renderer.
@@ -290,6 +302,7 @@ class SynthesizerService final : public QObject,
   void selectedTrackChanged();
   void editorChanged();
   void imprintChanged();
+  void effectReadoutsChanged();
 
  private:
   // SynthDesignerHost.
@@ -337,6 +350,8 @@ class SynthesizerService final : public QObject,
   void postTrackSound(int track);
   void setStudioMessage(std::optional<QString> message);
   void setStudioBusy(bool busy);
+  void setEffectReadouts(EffectReadouts readouts);
+  EffectReadouts liveEffectReadouts();
   void growRecordingStores(const SynthStudioReadout& readout);
   // The live studio as one value; none when the renderer did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> studioSnapshot();
@@ -418,6 +433,8 @@ class SynthesizerService final : public QObject,
   SynthStudioStatus studioStatus_;
   SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
   std::set<QString> expandedSurfaces_;
+  std::set<QUuid> effectVisualizationOwners_;
+  EffectReadouts effectReadouts_;
   int collectTick_ = 0;
 
   std::optional<SynthImprint> capturedImprint_;

@@ -267,6 +267,7 @@ void SynthesizerService::refreshStatus() {
     postStudio(SynthStudioEdit::make(Edit::collect));
   }
   watchEditorTrack(readout);
+  setEffectReadouts(liveEffectReadouts());
   SynthStudioStatus status;
   for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
     const auto& row = readout.tracks[index];
@@ -328,8 +329,40 @@ void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
   if (!active) designer_.abortSampleCapture();
   emit expandedFeaturesActiveChanged();
   // Without an expanded view no note data is kept.
-  if (!active) refreshEditorNotes();
+  if (!active) {
+    refreshEditorNotes();
+    setEffectReadouts({});
+  }
   if (isActive_) startMeterTimer();
+}
+
+void SynthesizerService::setEffectVisualization(const QUuid& owner, bool active) {
+  if (active) {
+    effectVisualizationOwners_.insert(owner);
+  } else {
+    effectVisualizationOwners_.erase(owner);
+  }
+  if (effectVisualizationOwners_.empty()) setEffectReadouts({});
+}
+
+SynthesizerService::EffectReadouts SynthesizerService::liveEffectReadouts() {
+  EffectReadouts readouts;
+  if (!expandedFeaturesActive_ || effectVisualizationOwners_.empty()) return readouts;
+  const SynthRendererReadout& live = engine_.readout();
+  const auto take = [&](const SynthChainReadout& chain) {
+    for (std::size_t index = 0; index < chain.count; ++index)
+      readouts.try_emplace(chain.units[index].id, chain.units[index].readout);
+  };
+  const auto track = static_cast<std::size_t>(selectedTrack_);
+  if (track < live.trackEffects.size()) take(live.trackEffects[track]);
+  take(live.instrumentEffects);
+  return readouts;
+}
+
+void SynthesizerService::setEffectReadouts(EffectReadouts readouts) {
+  if (readouts == effectReadouts_) return;
+  effectReadouts_ = std::move(readouts);
+  emit effectReadoutsChanged();
 }
 
 QString SynthesizerService::proposedMixName() const {

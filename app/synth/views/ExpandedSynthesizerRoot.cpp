@@ -20,6 +20,7 @@
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
+#include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/synth/views/SynthViewStyle.h"
 #include "app/system/ModuleContentStyle.h"
@@ -162,6 +163,7 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   top->addWidget(grid_, 1, Qt::AlignTop);
   page->addLayout(top);
   editor_ = new SynthInstrumentEditor(synthesizer_, instrument);
+  followSynthReducedMotion(*editor_, [editor = editor_](bool reduces) { editor->setReducesMotion(reduces); });
   page->addWidget(editor_);
   page->addStretch(1);
   scroll->setWidget(instrument);

@@ -24,6 +24,7 @@
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
+#include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthViewStyle.h"
 #include "app/system/ModuleContentStyle.h"
 
@@ -128,6 +129,7 @@ FullDesktopSynthesizerView::FullDesktopSynthesizerView(AppModel& model, Synthesi
   grid_ = new SynthControlGrid(synthesizer_, instrument);
   page->addLayout(centredRow(grid_, 620));
   editor_ = new SynthInstrumentEditor(synthesizer_, instrument);
+  followSynthReducedMotion(*editor_, [editor = editor_](bool reduces) { editor->setReducesMotion(reduces); });
   page->addLayout(centredRow(editor_, 800));
   page->addStretch(1);
   scroll_->setWidget(instrument);

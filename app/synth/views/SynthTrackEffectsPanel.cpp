@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <array>
 
+#include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 
 namespace Orvanta {
 
@@ -50,6 +52,13 @@ const std::vector<SynthPedalSettings>& selectedChain(const SynthesizerService& s
 
 }  // namespace
 
+void followSynthReducedMotion(QObject& receiver, const std::function<void(bool)>& set) {
+  auto& environment = SynthVisualizerEnvironment::shared();
+  set(environment.reducesMotion());
+  QObject::connect(&environment, &SynthVisualizerEnvironment::reducesMotionChanged, &receiver,
+                   [set, &environment] { set(environment.reducesMotion()); });
+}
+
 SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthTrackEffects"));
@@ -84,7 +93,13 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::selectedTrackChanged,
                       &SynthesizerService::studioBusyChanged})
     connect(&synthesizer_, signal, this, &SynthTrackEffectsPanel::refresh);
+  readoutWatch_ = new SynthEffectReadoutWatch(synthesizer_, *this, [this] { showReadouts(); });
+  followSynthReducedMotion(*readoutWatch_, [watch = readoutWatch_](bool reduces) { watch->setReducesMotion(reduces); });
   refresh();
+}
+
+void SynthTrackEffectsPanel::showReadouts() {
+  for (const Card& card : cards_) card.editor->showReadout(readoutWatch_->readout(card.id));
 }
 
 void SynthTrackEffectsPanel::rebuildCards() {
@@ -145,6 +160,7 @@ void SynthTrackEffectsPanel::refresh() {
     card.remove->setEnabled(!guard);
     card.editor->refresh(unit, true);
   }
+  showReadouts();
 }
 
 }  // namespace Orvanta

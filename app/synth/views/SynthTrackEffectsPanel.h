@@ -4,12 +4,14 @@
 // drawing, knobs, modulation and sidechain), the grouped "Add effect" menu
 // and the text of a dry track. Add, move and remove are off while a track
 // records or waits. Cards are made again only when the chain's ids change;
-// values update in place.
+// values update in place. While shown (and motion is not reduced) the
+// drawings follow the units' live readouts.
 //
 // Owner: the studio workspace. Thread: main thread.
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -19,8 +21,13 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class SynthEffectReadoutWatch;
 class SynthEffectUnitEditor;
 class SynthesizerService;
+
+// Gives `set` the visualizers' reduced motion now and at each change, for
+// as long as `receiver` lives.
+void followSynthReducedMotion(QObject& receiver, const std::function<void(bool)>& set);
 
 class SynthTrackEffectsPanel : public QWidget {
   Q_OBJECT
@@ -41,9 +48,11 @@ class SynthTrackEffectsPanel : public QWidget {
     SynthEffectUnitEditor* editor;
   };
   const std::vector<Card>& cards() const { return cards_; }
+  SynthEffectReadoutWatch& readoutWatch() const { return *readoutWatch_; }
 
  private:
   void rebuildCards();
+  void showReadouts();
 
   SynthesizerService& synthesizer_;
   QLabel* title_;
@@ -52,6 +61,7 @@ class SynthTrackEffectsPanel : public QWidget {
   QLabel* dry_;
   QVBoxLayout* cardColumn_;
   std::vector<Card> cards_;
+  SynthEffectReadoutWatch* readoutWatch_;
 };
 
 }  // namespace Orvanta

@@ -1,8 +1,10 @@
 // The render thread of the synthesizer allocates, frees and locks nothing
 // while notes and MIDI arrive, sounds are pushed, designs and imprints are
-// installed and performances come and go.
+// installed, performances come and go and track chains publish their
+// effects' readouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <limits>
@@ -157,6 +159,12 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       drums->drumVariation = 0.5;
       drums->drumKitSeed = static_cast<std::uint32_t>(round);
       engine.post(SynthRendererCommand::install(std::move(drums)));
+      // A track with an effect chain, whose readouts each block publishes.
+      SynthParameters chained = defaultSynthParameters();
+      chained.design = designFor(round);
+      auto effects = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, (round + 1) % 4);
+      effects->prepareSound(chained, QStringLiteral("aetherGlass"), false);
+      engine.post(SynthRendererCommand::install(std::move(effects)));
     }
     if (round % 17 == 0) engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
     if (round % 19 == 0) {
@@ -200,6 +208,9 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
   EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
   EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
   EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+  // The last chained track's three units reached the main thread.
+  const auto& chains = engine.readout().trackEffects;
+  EXPECT_TRUE(std::ranges::any_of(chains, [](const SynthChainReadout& chain) { return chain.count == 3; }));
 }
 
 }  // namespace

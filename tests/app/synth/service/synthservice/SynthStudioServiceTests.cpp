@@ -77,4 +77,64 @@ TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionCom
   EXPECT_FALSE(synth.studioBusy());
 }
 
+// The effects' live readouts: taken only while an expanded view is shown
+// and an owner watches, from the selected track's chain as the last block
+// left it; the last owner's leaving, or the last expanded view's, empties
+// them.
+TEST_F(SynthServiceTest, EffectReadoutsFollowTheSelectedTrackWhileAnOwnerWatches) {
+  auto& synth = restart(false);
+  synth.setExpandedSurface(QStringLiteral("workspace"), true);
+  for (const auto kind : {SynthPedalKind::tremolo, SynthPedalKind::lowpass, SynthPedalKind::classicPhaser})
+    synth.addStudioPedal(kind);
+  const auto chain = synth.studioStatus().tracks[0].pedals;
+  ASSERT_EQ(chain.size(), 3u);
+  QSignalSpy changes(&synth, &SynthesizerService::effectReadoutsChanged);
+  const auto settle = [&] {
+    synth.renderEngine().applyWhileStopped();
+    synth.refreshStatus();
+  };
+  settle();
+  EXPECT_TRUE(synth.effectReadouts().empty()) << "no owner yet";
+
+  const QUuid panel = QUuid::createUuid();
+  const QUuid page = QUuid::createUuid();
+  synth.setEffectVisualization(panel, true);
+  settle();
+  const auto& pedals = synth.renderEngine().renderer().studio().tracks[0].pedals;
+  ASSERT_EQ(synth.effectReadouts().size(), 3u);
+  for (const auto& pedal : pedals) {
+    const auto found = synth.effectReadouts().find(pedal.settings().id);
+    ASSERT_NE(found, synth.effectReadouts().end());
+    EXPECT_EQ(found->second, pedal.readout());
+  }
+  const auto notified = changes.count();
+  EXPECT_GE(notified, 1);
+  settle();
+  EXPECT_EQ(changes.count(), notified) << "an unchanged readout notifies nobody";
+
+  // Another track's chain replaces them.
+  synth.setSelectedTrack(1);
+  synth.addStudioPedal(SynthPedalKind::ringModulator);
+  settle();
+  const auto other = synth.studioStatus().tracks[1].pedals;
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_EQ(synth.effectReadouts().size(), 1u);
+  EXPECT_TRUE(synth.effectReadouts().contains(other[0].id));
+
+  synth.setEffectVisualization(page, true);
+  synth.setEffectVisualization(panel, false);
+  EXPECT_EQ(synth.effectReadouts().size(), 1u) << "one owner still watches";
+  synth.setExpandedSurface(QStringLiteral("workspace"), false);
+  EXPECT_TRUE(synth.effectReadouts().empty()) << "nothing expanded";
+  settle();
+  EXPECT_TRUE(synth.effectReadouts().empty());
+  synth.setExpandedSurface(QStringLiteral("workspace"), true);
+  settle();
+  EXPECT_EQ(synth.effectReadouts().size(), 1u);
+  synth.setEffectVisualization(page, false);
+  EXPECT_TRUE(synth.effectReadouts().empty()) << "the last owner left";
+  settle();
+  EXPECT_TRUE(synth.effectReadouts().empty());
+}
+
 }  // namespace

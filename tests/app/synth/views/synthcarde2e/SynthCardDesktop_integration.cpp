@@ -10,16 +10,22 @@
 // restart; its drawer's Sound page turns the synthesis on, Save Sound…
 // writes a package and Open Sound… brings it back after an Undo; its
 // Generate page's Generate makes a new sound, names it below, and the keys
-// play it.
+// play it; its Sample page imports a 440 Hz wave whose root is A4 and
+// records what `mic` hears; a studio track's phaser drawing moves while a
+// key sounds through it.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QThread>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
+#include <optional>
 #include <utility>
 #include <nlohmann/json.hpp>
 
@@ -39,6 +45,12 @@ constexpr int cardLeft = 14, cardWidth = 329, cardTop = 44;
 constexpr int presetY = 37, signalTop = 54, signalHeight = 34, keysTop = 128, keysHeight = 34, sideMargin = 14;
 constexpr std::size_t keyWindowSamples = 16'384;
 constexpr int sampleRate = 48'000;
+// The drawer's Sample tab and its Import Sample… button, in the panel's
+// coordinates; with the panel scrolled to the drawer's foot, its Record
+// button, and (the page scrolled three steps) the blend's field and
+// "Estimate root note".
+constexpr int sampleTabX = 206, importX = 80, importY = 292, recordX = 192, recordY = 92;
+constexpr int blendFieldX = 658, blendY = 120, estimateX = 95, estimateY = 181;
 
 class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
  protected:
@@ -134,6 +146,30 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   }
   static QImage signalStrip(const QImage& card) {
     return card.copy(sideMargin, cardTop + signalTop, cardWidth - 2 * sideMargin, signalHeight);
+  }
+
+  // Launched with `instrument`, Expand on the card: the synthesizer's panel,
+  // focused; none (and a failure) when it does not open.
+  std::optional<OrvantaTest::XWindow> openPanel(Orvanta::SynthInstrument instrument) {
+    launch(instrument);
+    if (HasFatalFailure()) return std::nullopt;
+    clickCard(cardLeft + sideMargin + 40, cardTop + 14);
+    std::vector<OrvantaTest::XWindow> panels;
+    const bool opened = waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s);
+    EXPECT_TRUE(opened) << "expanding the card opened no synthesizer panel";
+    if (!opened) return std::nullopt;
+    EXPECT_TRUE(tool({"windowfocus", "--sync", panels.front().id}));
+    return panels.front();
+  }
+  // The panel's picture, kept under test-artifacts/ as `name`.
+  QImage keepPanel(const OrvantaTest::XWindow& panel, const char* name) {
+    const QString picture = folder_.filePath(QStringLiteral("panel-picture.png"));
+    if (!screens_.tool("import", {"-window", panel.id, picture})) return QImage();
+    const QImage image(picture);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
   }
 
   OrvantaTest::XWindow column_;
@@ -326,22 +362,10 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
 namespace {
 
 TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatTheKeysPlay) {
-  launch(Orvanta::SynthInstrument::velvetCurrent);
-  if (HasFatalFailure()) return;
-  clickCard(cardLeft + sideMargin + 40, cardTop + 14);
-  std::vector<OrvantaTest::XWindow> panels;
-  ASSERT_TRUE(waitFor([&] { return !(panels = viewable("CINDRAL SYNTH ENGINE")).empty(); }, 20s));
-  const auto panel = panels.front();
-  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
-  const QString picture = folder_.filePath(QStringLiteral("generate.png"));
-  const auto keep = [&](const char* name) {
-    if (!screens_.tool("import", {"-window", panel.id, picture})) return QImage();
-    const QImage image(picture);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / name).string()));
-    return image;
-  };
+  const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
+  const auto keep = [&](const char* name) { return keepPanel(panel, name); };
   // The drawer opens on its Generate page; its own scroll shows the rest.
   const QImage closed = keep("synth-generate-closed.png");
   click(panel.x + 90, panel.y + 232);
@@ -379,6 +403,155 @@ TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatThe
   const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 0, 4'800);
   ASSERT_TRUE(tool({"keyup", "z"}));
   EXPECT_TRUE(heard) << "the generated sound was not heard from the keys";
+  quit();
+}
+
+}  // namespace
+
+namespace {
+
+// The drawer's Sample page: a sox-made 440 Hz WAV imported there gets the
+// root A4, so the key of A4 plays it at 440 Hz; Record takes eight seconds
+// of what paplay feeds into `mic` (a 220 Hz tone: root A3), which is the
+// sample kept. The page's pictures are kept under test-artifacts/.
+TEST_F(SynthCardOnTheDesktop, TheSamplePageImportsAWaveAtItsRootAndRecordsTheMicrophone) {
+  if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "sox is not installed";
+  const QString tone = folder_.filePath(QStringLiteral("a4.wav"));
+  const QString low = folder_.filePath(QStringLiteral("a3.wav"));
+  for (const auto& [path, pitch, seconds] : {std::tuple{tone, "440", "1.5"}, std::tuple{low, "220", "9"}}) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
+                                                         QStringLiteral("48000"), QStringLiteral("-c"),
+                                                         QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                                                         path, QStringLiteral("synth"), QString::fromLatin1(seconds),
+                                                         QStringLiteral("sine"), QString::fromLatin1(pitch),
+                                                         QStringLiteral("vol"), QStringLiteral("0.5")}),
+              0);
+  }
+  const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
+  const auto keep = [&](const char* name) { return keepPanel(panel, name); };
+  const QImage closed = keep("synth-sample-closed.png");
+  click(panel.x + 90, panel.y + 232);
+  ASSERT_TRUE(waitFor([&] { return keep("synth-sample-drawer.png") != closed; }, 10s)) << "the drawer did not open";
+  click(panel.x + sampleTabX, panel.y + 261);
+  QThread::msleep(800);
+  keep("synth-sample-page.png");
+
+  // Import Sample…, then the panel scrolled down to the drawer's foot and
+  // the page to its root row.
+  click(panel.x + importX, panel.y + importY);
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, QStringLiteral("Import Sample"), tone))
+      << "Import Sample opened no panel or it stayed open";
+  QThread::msleep(1'500);
+  const auto scroll = [&](int x, int y, int clicks, const char* button = "5") {
+    ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + x), QString::number(panel.y + y)}));
+    for (int i = 0; i < clicks; ++i) ASSERT_TRUE(tool({"click", button}));
+    QThread::msleep(500);
+  };
+  scroll(727, 200, 10);
+  scroll(370, 200, 3);
+  // The sample alone (blend 1), its root estimated: A4, which key n plays
+  // at 440 Hz (from root C4 it would sound at 740 Hz).
+  click(panel.x + blendFieldX, panel.y + blendY);
+  ASSERT_TRUE(tool({"key", "ctrl+a"}));
+  ASSERT_TRUE(tool({"type", "1"}));
+  ASSERT_TRUE(tool({"key", "Return"}));
+  click(panel.x + estimateX, panel.y + estimateY);
+  QThread::msleep(1'500);
+  keep("synth-sample-a4.png");
+  const std::size_t mark = recording().size();
+  ASSERT_TRUE(tool({"keydown", "n"}));
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 4'800, keyWindowSamples);
+  ASSERT_TRUE(tool({"keyup", "n"}));
+  ASSERT_TRUE(heard) << "the imported sample was not heard from the keys";
+  EXPECT_NEAR(OrvantaTest::dominantFrequency(*heard, sampleRate), 440.0, 4.4);
+  QTest::qWait(1'000);
+
+  // Record (the page back at its top): eight seconds of `mic` while paplay
+  // feeds it the low tone; its root estimated is A3.
+  ASSERT_TRUE(pactl({"set-default-source", "mic"}));
+  scroll(370, 200, 3, "4");
+  OrvantaTest::ChildProcess microphone;
+  playIntoMic(microphone, low);
+  click(panel.x + recordX, panel.y + recordY);
+  QThread::msleep(3'000);
+  keep("synth-sample-recording.png");
+  EXPECT_TRUE(microphone.process.waitForFinished(20'000));
+  QThread::msleep(3'000);
+  keep("synth-sample-recorded.png");
+  scroll(370, 200, 3);
+  click(panel.x + estimateX, panel.y + estimateY);
+  QThread::msleep(1'500);
+  keep("synth-sample-a3.png");
+  quit();
+  if (HasFatalFailure()) return;
+  auto stored =
+      Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, screens_.configHome().toStdString());
+  ASSERT_TRUE(stored.has_value());
+  const auto design = (*stored)->data("synthSoundDesign");
+  ASSERT_TRUE(design.has_value());
+  const auto json = nlohmann::json::parse(design->toStdString(), nullptr, false);
+  EXPECT_EQ(json.value("/sample/root"_json_pointer, 0), 57) << design->toStdString();
+  EXPECT_EQ(json.value("/sample/name"_json_pointer, std::string()), "Recorded sample");
+  EXPECT_TRUE(json.contains(nlohmann::json::json_pointer("/sample/assetID"))) << design->toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The studio's Effects panel: a phaser's drawing follows its live readout,
+// so it moves while a held key sounds through the track.
+TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughIt) {
+  const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
+  // Pictures of the screen where the panel is: the studio's page shows
+  // there before the panel's own picture has it.
+  const QString picture = folder_.filePath(QStringLiteral("effects.png"));
+  const auto keep = [&](const char* name) {
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
+    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
+  };
+  QThread::msleep(1'500);
+  // Tracks, then Effects, "Add effect" > Classic Phaser (the fifth kind),
+  // and the workspace scrolled down to the phaser's drawing.
+  click(panel.x + 636, panel.y + 35);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QImage now = keep("synth-effects-tracks.png");
+        return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
+      },
+      10s))
+      << "Tracks showed no studio";
+  click(panel.x + 145, panel.y + 293);
+  QThread::msleep(800);
+  click(panel.x + 680, panel.y + 325);
+  QThread::msleep(500);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"key", "Down"}));
+  ASSERT_TRUE(tool({"key", "Return"}));
+  QThread::msleep(800);
+  ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  QThread::msleep(800);
+  const QRect drawing(34, 70, 678, 52);
+  const QImage still = keep("synth-effects-phaser.png").copy(drawing);
+  ASSERT_FALSE(still.isNull());
+  ASSERT_TRUE(tool({"keydown", "z"}));
+  const bool moved = waitFor(
+      [&] {
+        const QImage now = keep("synth-effects-phaser-sounding.png").copy(drawing);
+        return !now.isNull() && now != still;
+      },
+      10s);
+  ASSERT_TRUE(tool({"keyup", "z"}));
+  EXPECT_TRUE(moved) << "the phaser's drawing stood still while its track sounded";
   quit();
 }
 

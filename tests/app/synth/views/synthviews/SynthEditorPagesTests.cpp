@@ -28,6 +28,7 @@
 
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
+#include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
@@ -453,6 +454,37 @@ TEST_F(SynthEditorPagesTest, TheEffectsPageEditsUnitsByIdAndOpensOneEditor) {
   EXPECT_FALSE(page->isEnabled());
   EXPECT_FALSE(page->addButton()->isEnabled());
   designer().busy = false;
+}
+
+// The open unit's drawing takes the instrument chain's live readout while
+// the page is shown in an expanded view; hidden, the page leaves.
+TEST_F(SynthEditorPagesTest, TheOpenUnitsDrawingFollowsTheInstrumentsLiveReadout) {
+  auto& e = open(QStringLiteral("Effects"));
+  service->setExpandedSurface(QStringLiteral("workspace"), true);
+  auto* page = e.effectsPage();
+  page->addButton()->menu()->actions()[int(SynthPedalKind::tremolo)]->trigger();
+  ASSERT_EQ(page->cards().size(), 1U);
+  page->cards()[0].edit->click();
+  ASSERT_NE(page->cards()[0].editor, nullptr);
+  auto* drawing = page->cards()[0].editor->drawing();
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(service->effectVisualizationOwners().size(), 1U);
+  // The chain as a playing synthesizer installs it (no sound server here).
+  auto sound = std::make_unique<SynthSoundInstall>();
+  for (const auto& effect : designer().liveEffects()) sound->effects.emplace_back(effect, true);
+  service->renderEngine().post(SynthRendererCommand::install(std::move(sound)));
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  const auto effects = service->renderEngine().renderer().effects();
+  ASSERT_EQ(effects.size(), 1U);
+  ASSERT_TRUE(drawing->readout());
+  EXPECT_EQ(*drawing->readout(), effects[0].readout());
+  // A knob's change keeps the live readout drawn.
+  page->cards()[0].editor->knob(SynthEffectUnitEditor::amountKnob)->setValue(700);
+  EXPECT_TRUE(page->cards()[0].editor->drawing()->readout());
+  e.hide();
+  EXPECT_TRUE(service->effectVisualizationOwners().empty());
+  EXPECT_TRUE(service->effectReadouts().empty());
 }
 
 TEST_F(SynthEditorPagesTest, SaveSoundAndOpenSoundGoThroughTheirPanels) {

@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/synth/instrument-editor/SynthEffectVisualization.h"
+#include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -272,6 +275,60 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   service->removeStudioPedal(chain()[0].id);
   EXPECT_EQ(chain().size(), 3u);
   service->renderEngine().renderer().studio().tracks[2].recording = false;
+}
+
+// The panel watches the live readouts only while shown and motion is not
+// reduced; its drawings take them in place (a kind without one has none).
+TEST_F(SynthRollViewTest, TheEffectsPanelsDrawingsFollowTheLiveReadoutsOnlyWhileShown) {
+  SynthTrackEffectsPanel panel(*service);
+  service->addStudioPedal(SynthPedalKind::tremolo);
+  service->addStudioPedal(SynthPedalKind::reverb);
+  ASSERT_EQ(panel.cards().size(), 2u);
+  const auto drawing = [&] { return panel.cards()[0].editor->drawing(); };
+  ASSERT_NE(drawing(), nullptr);
+  EXPECT_EQ(panel.cards()[1].editor->drawing(), nullptr);
+  const auto settle = [&] {
+    service->renderEngine().applyWhileStopped();
+    service->refreshStatus();
+  };
+  settle();
+  EXPECT_TRUE(service->effectVisualizationOwners().empty()) << "not shown yet";
+  EXPECT_FALSE(drawing()->readout());
+
+  panel.resize(600, 900);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_EQ(service->effectVisualizationOwners().size(), 1u);
+  settle();
+  const auto& live = service->renderEngine().renderer().studio().tracks[0].pedals[0];
+  ASSERT_TRUE(drawing()->readout());
+  EXPECT_EQ(*drawing()->readout(), live.readout());
+
+  auto& environment = SynthVisualizerEnvironment::shared();
+  environment.setReducesMotion(true);
+  EXPECT_TRUE(service->effectVisualizationOwners().empty());
+  EXPECT_TRUE(service->effectReadouts().empty());
+  EXPECT_FALSE(drawing()->readout()) << "reduced motion draws the still curve";
+  environment.setReducesMotion(false);
+  settle();
+  EXPECT_TRUE(drawing()->readout());
+
+  panel.hide();
+  EXPECT_TRUE(service->effectVisualizationOwners().empty());
+  EXPECT_TRUE(service->effectReadouts().empty());
+
+  // Deleted while shown, the last owner leaves without drawing into the
+  // cards it no longer has.
+  QWidget host;
+  auto* shown = new SynthTrackEffectsPanel(*service, &host);
+  host.resize(600, 900);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  settle();
+  ASSERT_FALSE(service->effectReadouts().empty());
+  delete shown;
+  EXPECT_TRUE(service->effectVisualizationOwners().empty());
+  EXPECT_TRUE(service->effectReadouts().empty());
 }
 
 TEST_F(SynthRollViewTest, TheSamplerPanelOffersTheImprintOnceATrackHoldsSound) {
