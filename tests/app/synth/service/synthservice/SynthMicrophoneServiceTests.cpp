@@ -11,67 +11,16 @@
 #include <numbers>
 
 #include "tests/app/support/ManualClock.h"
+#include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
 
 using namespace Orvanta;
 
-// What the fake capture shares with the test.
-struct MicrophoneRig {
-  std::mutex lock;
-  std::function<void(RecorderPCMChunk)> onChunk;
-  std::atomic<int> made{0};
-  std::atomic<int> starts{0};
-  std::atomic<int> stops{0};
-  std::atomic<bool> hasDevice{true};
-  std::atomic<bool> holdLookup{false};
-  std::optional<QString> startError;
-
-  void deliver(const RecorderPCMChunk& chunk) {
-    std::scoped_lock guard(lock);
-    if (onChunk) onChunk(chunk);
-  }
-};
-
-class FakeMicrophone final : public SynthesizerService::MicrophoneSource {
- public:
-  explicit FakeMicrophone(std::shared_ptr<MicrophoneRig> rig) : rig_(std::move(rig)) { ++rig_->made; }
-  std::optional<AudioInputDevice> builtInDevice() override {
-    while (rig_->holdLookup.load()) QThread::msleep(1);
-    if (!rig_->hasDevice) return std::nullopt;
-    return AudioInputDevice{QStringLiteral("mic"), 3, QStringLiteral("Built-in Microphone")};
-  }
-  std::expected<void, QString> start(const AudioInputDevice&, std::function<void(RecorderPCMChunk)> onChunk) override {
-    ++rig_->starts;
-    if (rig_->startError) return std::unexpected(*rig_->startError);
-    std::scoped_lock guard(rig_->lock);
-    rig_->onChunk = std::move(onChunk);
-    return {};
-  }
-  void stop() override {
-    std::scoped_lock guard(rig_->lock);
-    if (rig_->onChunk) ++rig_->stops;
-    rig_->onChunk = nullptr;
-  }
-
- private:
-  std::shared_ptr<MicrophoneRig> rig_;
-};
-
-// `frames` mono frames at `rate` of a sine of `amplitude` (0: silence).
-RecorderPCMChunk tone(std::size_t frames, std::uint32_t rate, double amplitude) {
-  RecorderPCMChunk chunk;
-  chunk.sampleRate = rate;
-  chunk.channelCount = 1;
-  chunk.pcm16Interleaved.resize(static_cast<qsizetype>(frames * 2));
-  for (std::size_t frame = 0; frame < frames; ++frame) {
-    const auto value =
-        static_cast<std::int16_t>(std::lround(amplitude * 32'767 * std::sin(2 * std::numbers::pi * 300 * frame / rate)));
-    std::memcpy(chunk.pcm16Interleaved.data() + frame * 2, &value, 2);
-  }
-  return chunk;
-}
+using OrvantaTest::FakeMicrophone;
+using OrvantaTest::MicrophoneRig;
+using OrvantaTest::tone;
 
 class SynthMicrophoneTest : public OrvantaTest::SynthServiceTest {
  protected:
