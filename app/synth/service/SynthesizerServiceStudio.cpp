@@ -574,6 +574,9 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
     row.drumStyle = settings.drumStyle;
     row.drumKitSeed = settings.drumKitSeed;
     row.quantization = settings.quantization;
+    snapshot.textures[index] = trackTextures_[index];
+    row.micFrames = trackTextures_[index] ? std::optional(static_cast<std::int64_t>(trackTextures_[index]->samples().size()))
+                                          : std::nullopt;
   }
 }
 

@@ -1,6 +1,7 @@
 // The microphone on the service: start and stop under request ids, the 3 s
 // input watch on a manual clock, gain and monitoring, and the capture of a
 // texture, with chunks handed in where the capture would deliver them.
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -196,6 +197,33 @@ TEST_F(SynthMicrophoneTest, CaptureNeeds240SamplesThenTheTrackPlaysItsTexture) {
   EXPECT_TRUE(synth.selectedTrackIsMicrophoneSample());
   synth.selectInstrument(1, QStringLiteral("micSample"));
   EXPECT_NE(synth.studioStatus().tracks[1].instrumentID, QStringLiteral("micSample"));
+}
+
+TEST_F(SynthMicrophoneTest, ATextureTravelsInTheSavedSessionAndComesBack) {
+  auto& synth = *service;
+  synth.setSelectedTrack(1);
+  turnOn();
+  rig->deliver(tone(2'399, 24'000, 0.5));
+  synth.refreshStatus();
+  capture();
+  ASSERT_TRUE(synth.trackTexture(1));
+  const std::vector<float> captured(synth.trackTexture(1)->samples().begin(), synth.trackTexture(1)->samples().end());
+
+  QTemporaryDir folder;
+  const std::filesystem::path package = std::filesystem::path(folder.path().toStdString()) / "Mic.kestloop";
+  ASSERT_TRUE(OrvantaTest::finishedOutcome(synth.saveSession(package)));
+  EXPECT_TRUE(std::filesystem::exists(package / "mic-1.texture"));
+  synth.clearTrack(1);
+  synth.setSelectedTrack(0);
+  restart(false);
+  service->setActive(true);
+  const auto opened = OrvantaTest::finishedOutcome(service->loadSession(package));
+  ASSERT_TRUE(opened) << opened.error().toStdString();
+  ASSERT_TRUE(service->trackTexture(1));
+  EXPECT_TRUE(std::ranges::equal(service->trackTexture(1)->samples(), captured));
+  EXPECT_EQ(service->studioStatus().tracks[1].instrumentID, QStringLiteral("micSample"));
+  EXPECT_EQ(service->studioStatus().tracks[1].micFrames, 2'400);
+  EXPECT_EQ(service->renderEngine().renderer().studio().tracks[1].micTexture, service->trackTexture(1));
 }
 
 TEST_F(SynthMicrophoneTest, ASilentSecondIsRefusedWithTheMessage) {
