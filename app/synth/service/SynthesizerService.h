@@ -122,8 +122,9 @@ class SynthesizerService final : public QObject,
   // selection and changes nothing.
   int selectedTrack() const { return selectedTrack_; }
   void setSelectedTrack(int track);
-  // A track's instrument: "drumKit" or an instrument's raw value; refused
-  // while busy, on a track with loop audio, for other ids.
+  // A track's instrument: "drumKit", "micSample" (on a track holding a
+  // texture) or an instrument's raw value; refused while busy, on a track
+  // with loop audio, for other ids.
   void selectInstrument(int track, const QString& instrumentID);
   bool selectedTrackIsMicrophoneSample() const;
   // The studio takes live input: the selected track gets the current sound
