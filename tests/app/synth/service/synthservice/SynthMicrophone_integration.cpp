@@ -1,6 +1,7 @@
 // The microphone on a private PulseAudio server: `mic` (made the default
 // input) hears a 440 Hz tone played into the sink behind it, and the last
-// second captured becomes the selected track's texture.
+// second captured becomes the selected track's texture, which the keys then
+// play, heard on the null sink's monitor at the tone's pitch for C4.
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ void writeTone(const QString& path, double frequency, double seconds) {
   ASSERT_EQ(file.write(data), data.size());
 }
 
-TEST_F(SynthServiceOnPrivateSoundServer, ATextureIsCapturedFromTheMicWhileAToneIsPlayedIntoIt) {
+TEST_F(SynthServiceOnPrivateSoundServer, ATextureCapturedFromTheMicWhileAToneIsPlayedIntoItPlaysFromTheKeys) {
   ASSERT_TRUE(pactl({"set-default-source", "mic"}));
   const QString wave = runtime_.filePath("tone.wav");
   writeTone(wave, 440, 20);
@@ -78,6 +79,14 @@ TEST_F(SynthServiceOnPrivateSoundServer, ATextureIsCapturedFromTheMicWhileAToneI
   const std::vector<float> window(samples.begin() + 4'000, samples.begin() + 4'000 + 16'384);
   EXPECT_NEAR(OrvantaTest::dominantFrequency(window, 24'000), 440.0, 4.4);
   EXPECT_NEAR(*std::ranges::max_element(window), 0.8, 0.05);
+  const std::size_t before = recording().size();
+  synth.pressPreviewNote(60, 110);
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, before, 0.005F, 4'800, 16'384);
+  ASSERT_TRUE(heard) << "the texture was not heard";
+  float peak = 0;
+  for (float value : *heard) peak = std::max(peak, std::abs(value));
+  EXPECT_GT(peak, 0.01);
+  EXPECT_NEAR(OrvantaTest::dominantFrequency(*heard, 48'000), 440.0, 8.8);
 }
 
 }  // namespace
