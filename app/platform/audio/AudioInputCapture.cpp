@@ -72,6 +72,35 @@ std::vector<AudioInputDevice> availableInputDevices() {
   return devices;
 }
 
+std::optional<AudioInputDevice> chooseBuiltInInput(const std::vector<audio::PulseSourceRecord>& sources,
+                                                   const QString& defaultSource) {
+  std::vector<const audio::PulseSourceRecord*> inputs;
+  for (const auto& source : sources) {
+    if (!source.isMonitor && source.channels > 0 && !source.name.isEmpty()) inputs.push_back(&source);
+  }
+  std::ranges::stable_sort(inputs, [](const auto* a, const auto* b) { return a->name < b->name; });
+  const auto device = [](const audio::PulseSourceRecord& source) {
+    return AudioInputDevice{source.name, source.index, source.description.isEmpty() ? source.name : source.description};
+  };
+  for (const auto* source : inputs)
+    if (source->formFactor == QLatin1StringView("internal")) return device(*source);
+  for (const auto* source : inputs)
+    if (source->bus == QLatin1StringView("pci")) return device(*source);
+  for (const auto* source : inputs)
+    if (source->name == defaultSource) return device(*source);
+  return std::nullopt;
+}
+
+std::optional<AudioInputDevice> builtInInputDevice() {
+  const auto control = audio::PulseControl::shared();
+  if (!control) return std::nullopt;
+  const auto sources = (*control)->sources();
+  if (!sources) return std::nullopt;
+  const auto fallback = (*control)->source(QStringLiteral("@DEFAULT_SOURCE@"));
+  const QString defaultName = fallback && *fallback ? (*fallback)->name : QString();
+  return chooseBuiltInInput(*sources, defaultName);
+}
+
 QString AudioInputCaptureError::message() const {
   const auto text = [](const char* english) { return QCoreApplication::translate("Orvanta", english); };
   switch (kind) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/audio/AudioRecorderControlling.h"
+#include "app/platform/audio/PulseControl.h"
 #include "app/platform/audio/RecorderLevelSample.h"
 #include "app/platform/audio/RecorderPCMChunk.h"
 
@@ -40,6 +41,14 @@ namespace Orvanta {
 class PulseAudioCapture;
 
 std::vector<AudioInputDevice> availableInputDevices();
+// The computer's own microphone: the first input (by name) whose form factor
+// is "internal", else the first on the "pci" bus, else the default source
+// when it is an input; none otherwise or without a sound server. Asks the
+// server: off the GUI thread.
+std::optional<AudioInputDevice> builtInInputDevice();
+// The choice over inputs already read.
+std::optional<AudioInputDevice> chooseBuiltInInput(const std::vector<audio::PulseSourceRecord>& sources,
+                                                   const QString& defaultSource);
 // Sorted by `name` with ICU numeric collation; equal names keep their order.
 void sortInputDevices(std::vector<AudioInputDevice>& devices);
 

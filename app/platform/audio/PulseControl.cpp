@@ -9,6 +9,8 @@
 
 #include "app/platform/audio/PulseLibrary.h"
 
+#include <pulse/proplist.h>
+
 namespace Orvanta::audio {
 
 namespace {
@@ -21,12 +23,18 @@ std::string controlServerAddress() {
 }
 
 PulseSourceRecord sourceRecord(const pa_source_info& info) {
+  const auto property = [&](const char* key) {
+    const char* value = info.proplist != nullptr ? pulse().pa_proplist_gets(info.proplist, key) : nullptr;
+    return QString::fromUtf8(value != nullptr ? value : "");
+  };
   return {QString::fromUtf8(info.name != nullptr ? info.name : ""),
           info.index,
           QString::fromUtf8(info.description != nullptr ? info.description : ""),
           static_cast<int>(info.sample_spec.rate),
           info.sample_spec.channels,
-          info.monitor_of_sink != PA_INVALID_INDEX};
+          info.monitor_of_sink != PA_INVALID_INDEX,
+          property(PA_PROP_DEVICE_FORM_FACTOR),
+          property(PA_PROP_DEVICE_BUS)};
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ struct PulseSourceRecord {
   int sampleRate = 0;
   int channels = 0;
   bool isMonitor = false;
+  // The device's "device.form_factor" and "device.bus" properties.
+  QString formFactor;
+  QString bus;
 };
 
 struct PulseOutputVolume {

@@ -39,6 +39,7 @@
   X(pa_operation_get_state)                 \
   X(pa_operation_unref)                     \
   X(pa_proplist_free)                       \
+  X(pa_proplist_gets)                       \
   X(pa_proplist_new)                        \
   X(pa_proplist_sets)                       \
   X(pa_sample_spec_valid)                   \

@@ -334,6 +334,9 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   }
   voice.designRuntime = runtime;
   voice.generatedID = generatedID;
+  if (!isDrum && track != nullptr && track->micTexture && track->instrumentID == QLatin1StringView("micSample")) {
+    voice.texture = track->micTexture.get();
+  }
   const std::uint8_t key = channelKey(on.channel, trackID);
 
   if (runtime != nullptr && runtime->design().synthesis.mono) {
@@ -535,6 +538,25 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthImprintInstall> imprint) {
   retire(std::move(previous));
 }
 
+
+void SynthDSPRenderer::install(std::unique_ptr<SynthMicInstall> microphone) {
+  if (!microphone) return;
+  auto previous = std::move(microphone_);
+  if (microphone->state) {
+    microphone_ = std::move(microphone);
+  } else {
+    retire(std::move(microphone));
+  }
+  retire(std::move(previous));
+}
+
+void SynthDSPRenderer::dropOrphanTextureVoices() {
+  std::erase_if(voices_, [&](const SynthVoice& voice) {
+    if (voice.texture == nullptr) return false;
+    return std::ranges::none_of(studio_.tracks,
+                                [&](const SynthStudioTrack& track) { return track.micTexture.get() == voice.texture; });
+  });
+}
 
 bool SynthDSPRenderer::startPerformance(std::unique_ptr<SynthPerformanceInstall> performance) {
   if (!performance) return false;
@@ -739,7 +761,12 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
     case Kind::trackQuantization:
       if (track) track->quantization = edit->quantization;
       break;
+    case Kind::trackTexture:
+      if (track) std::swap(track->micTexture, edit->texture);
+      break;
   }
+  // The edit may carry a texture a voice still reads.
+  dropOrphanTextureVoices();
   retire(std::move(edit));
 }
 

@@ -24,6 +24,7 @@
 #include "app/platform/audio/SynthMIDIMessage.h"
 #include "app/synth/dsp/SynthImprint.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
+#include "app/synth/engine/SynthMicInputState.h"
 #include "app/synth/engine/SynthNoteGenerator.h"
 #include "app/synth/SynthPerformance.h"
 #include "app/synth/engine/SynthVoice.h"
@@ -80,6 +81,11 @@ struct SynthImprintInstall final : SynthRenderObject {
                                                    double formant);
 };
 
+// The microphone's input state the render thread monitors; none removes it.
+struct SynthMicInstall final : SynthRenderObject {
+  std::shared_ptr<SynthMicInputState> state;
+};
+
 struct SynthDelayLines final : SynthRenderObject {
   static constexpr std::size_t length = 48'000;
   std::vector<float> left = std::vector<float>(length);
@@ -111,7 +117,8 @@ struct SynthStudioEdit final : SynthRenderObject {
     snapshot,
     growNotes,
     trackNotes,
-    trackQuantization
+    trackQuantization,
+    trackTexture
   };
   Kind kind = Kind::collect;
   int track = 0;
@@ -152,6 +159,9 @@ struct SynthStudioEdit final : SynthRenderObject {
   std::shared_ptr<SynthNoteStorage> notes;
   double contentEnd = 0;
   SynthQuantization quantization;
+  // trackTexture: the texture the track's keys play (none removes it); the
+  // one it held comes back.
+  std::shared_ptr<const SynthMicTexture> texture;
   // collect: what the studio let go of in callbacks.
   std::vector<std::shared_ptr<SynthNoteStorage>> retiredNotes;
   std::vector<std::shared_ptr<SynthLoopAudio>> retiredAudio;
@@ -269,6 +279,9 @@ class SynthDSPRenderer {
   void setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayLines> lines = {});
   void install(std::unique_ptr<SynthSoundInstall> sound);
   void install(std::unique_ptr<SynthImprintInstall> imprint);
+  void install(std::unique_ptr<SynthMicInstall> microphone);
+  // The installed microphone input; none without one.
+  const SynthMicInputState* microphone() const { return microphone_ ? microphone_->state.get() : nullptr; }
   // Applies a studio change; the edit is retired with what it replaced.
   void apply(std::unique_ptr<SynthStudioEdit> edit);
   // The renderer's studio, for offline renders (never while a stream runs
@@ -397,6 +410,23 @@ class SynthDSPRenderer {
   };
   bool performanceQuiet() const;
   void renderVoice(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands);
+  // A voice playing its track's microphone texture.
+  void renderTextureFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands);
+  // Voices whose texture no track holds any more stop at once.
+  void dropOrphanTextureVoices();
+  // The end of a voice's gate: released, or held by the sustain pedal.
+  void gateFrame(SynthVoice& voice) {
+    if (voice.gateFrames == 0) {
+      if (sustain_[channelKey(voice)]) {
+        voice.isSustained = true;
+      } else {
+        release(voice);
+      }
+      voice.gateFrames = -1;
+    } else if (voice.gateFrames > 0) {
+      --voice.gateFrames;
+    }
+  }
   template <SynthInstrument instrument>
   void renderVoiceFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands);
   // What one sample of a voice works from, taken before its sound.
@@ -455,6 +485,7 @@ class SynthDSPRenderer {
   std::unique_ptr<SynthSoundInstall> sound_;
   SynthVoiceControls voiceControls_;
   std::unique_ptr<SynthImprintInstall> imprint_;
+  std::unique_ptr<SynthMicInstall> microphone_;
   std::unique_ptr<SynthDelayLines> delay_;
   std::unique_ptr<SynthPerformanceInstall> performance_;
   SynthTrackStudio studio_;

@@ -119,6 +119,18 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       for (auto& voice : voices_) renderVoice(voice, f, end, bands);
       f = end;
     }
+    // The monitored microphone joins its track's bus while the studio mixes
+    // tracks, else the instrument's.
+    if (microphone_) {
+      SynthMicInputState& input = *microphone_->state;
+      const auto track = static_cast<std::size_t>(std::clamp(input.track(), 0, SynthTrackStudio::trackCount - 1));
+      RenderBus& bus = studio_.needsProcessing() ? buses_[track + 1] : buses_[0];
+      for (std::size_t i = 0; i < chunk; ++i) {
+        const double value = input.nextMonitorSample();
+        bus.left[i] += value;
+        bus.right[i] += value;
+      }
+    }
 
     const RenderBus& dry = buses_[0];
     for (std::size_t i = 0; i < chunk; ++i) {

@@ -175,6 +175,8 @@ void SynthRenderEngine::run(SynthRendererCommand& command) noexcept {
         renderer_.install(std::unique_ptr<SynthImprintInstall>(imprint));
       } else if (auto* edit = dynamic_cast<SynthStudioEdit*>(command.object)) {
         renderer_.apply(std::unique_ptr<SynthStudioEdit>(edit));
+      } else if (auto* microphone = dynamic_cast<SynthMicInstall*>(command.object)) {
+        renderer_.install(std::unique_ptr<SynthMicInstall>(microphone));
       }
       break;
     case Kind::acceptsInput:

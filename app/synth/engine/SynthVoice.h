@@ -17,6 +17,7 @@
 namespace Orvanta {
 
 class SynthDesignRuntime;
+class SynthMicTexture;
 
 struct SynthVoiceControls {
   double tuningCents = 0;
@@ -112,6 +113,9 @@ struct SynthVoice {
   // Fixed capacity: a note-on copies its row of the imprint table.
   std::array<double, imprintCapacity> imprintHarmonics{};
   std::uint8_t imprintCount = 0;
+  // A track's microphone texture (held by the track) and the place in it.
+  const SynthMicTexture* texture = nullptr;
+  double texturePosition = 0;
   std::optional<int> trackID;
   bool isStudioPlayback = false;
   std::int64_t gateFrames = -1;

@@ -433,18 +433,7 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
   const bool journey = sourced && design->source->journey;
   RenderBus& bus = buses_[voice.trackID ? static_cast<std::size_t>(*voice.trackID) + 1 : 0];
   double& band = voice.note < 52 ? bands.bass : voice.note <= 75 ? bands.mid : bands.high;
-  const auto gate = [&] {
-    if (voice.gateFrames == 0) {
-      if (sustain_[channelKey(voice)]) {
-        voice.isSustained = true;
-      } else {
-        release(voice);
-      }
-      voice.gateFrames = -1;
-    } else if (voice.gateFrames > 0) {
-      --voice.gateFrames;
-    }
-  };
+  const auto gate = [&] { gateFrame(voice); };
   // The samples of a chunk go into the bus in a pass of their own, which
   // vectorises; only the meter's sum keeps frame order.
   std::array<double, sourceRunFrames> samples;
@@ -548,7 +537,27 @@ void SynthDSPRenderer::renderVoice(SynthVoice& voice, std::size_t from, std::siz
     return std::array<Render, sizeof...(index)>{
         &SynthDSPRenderer::renderVoiceFrames<static_cast<SynthInstrument>(index)>...};
   }(std::make_index_sequence<RawValues<SynthInstrument>::values.size()>());
+  if (voice.texture != nullptr) {
+    renderTextureFrames(voice, from, to, bands);
+    return;
+  }
   (this->*table[static_cast<std::size_t>(voice.instrument)])(voice, from, to, bands);
+}
+
+void SynthDSPRenderer::renderTextureFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands) {
+  RenderBus& bus = buses_[voice.trackID ? static_cast<std::size_t>(*voice.trackID) + 1 : 0];
+  double& band = voice.note < 52 ? bands.bass : voice.note <= 75 ? bands.mid : bands.high;
+  const SynthMicTexture& texture = *voice.texture;
+  const double step = voice.phaseStep * texture.playbackRatio();
+  for (std::size_t f = from; f < to; ++f) {
+    gateFrame(voice);
+    advanceEnvelope(voice);
+    const double value = texture.crossfadedSample(voice.texturePosition) * voice.envelope * voice.velocity * 3.0;
+    voice.texturePosition = texture.advance(voice.texturePosition, step);
+    bus.left[f] += value * std::numbers::sqrt2 / 2;
+    bus.right[f] += value * std::numbers::sqrt2 / 2;
+    band += std::abs(value);
+  }
 }
 
 // Wider vectors where the processor has them; no fused multiply-add in

@@ -336,6 +336,7 @@ void SynthesizerService::setActive(bool active) {
   isActive_ = wanted;
   emit isActiveChanged();
   if (!wanted) {
+    stopMicrophone();
     designer_.abortSampleCapture();
     meterTimer_.stop();
     pressedPreviewNotes_.clear();

@@ -12,8 +12,11 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QUuid>
 #include <atomic>
 #include <map>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +24,7 @@
 
 #include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
+#include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/ModuleMIDIInput.h"
 #include "app/synth/SynthesizerControlling.h"
 #include "app/synth/engine/SynthRenderEngine.h"
@@ -119,10 +123,11 @@ class SynthesizerService final : public QObject,
   // selection and changes nothing.
   int selectedTrack() const { return selectedTrack_; }
   void setSelectedTrack(int track);
-  // A track's instrument: "drumKit" or an instrument's raw value; refused
-  // while busy, on a track with loop audio, for other ids.
+  // A track's instrument: "drumKit", "micSample" (on a track holding a
+  // texture) or an instrument's raw value; refused while busy, on a track
+  // with loop audio, for other ids.
   void selectInstrument(int track, const QString& instrumentID);
-  bool selectedTrackIsMicrophoneSample() const { return false; }
+  bool selectedTrackIsMicrophoneSample() const;
   // The studio takes live input: the selected track gets the current sound
   // the first time.
   void enableTrackInput();
@@ -199,6 +204,38 @@ class SynthesizerService final : public QObject,
   // Analyses the selected track on a worker; the outcome lands in
   // studioMessage().
   QCoro::Task<void> captureImprint();
+
+  // The microphone: the built-in input captured into the renderer's input
+  // state, heard live while monitoring, its last second made the selected
+  // track's texture. Every refusal is silent; messages go to studioMessage.
+  bool microphoneEnabled() const { return microphoneEnabled_; }
+  bool microphoneStarting() const { return microphoneStarting_; }
+  bool microphoneMonitoring() const { return microphoneMonitoring_; }
+  double microphoneLevel() const { return microphoneLevel_; }
+  std::int64_t microphoneFrames() const { return microphoneFrames_; }
+  double microphoneGainDB() const { return microphoneGainDB_; }
+  // Kept within 0...24 (not finite: 12) and handed to the renderer also
+  // when unchanged.
+  void setMicrophoneGainDB(double decibels);
+  void enableMicrophone();
+  void stopMicrophone();
+  void setMicrophoneMonitoring(bool on);
+  QCoro::Task<void> captureMicTexture();
+  // The texture a track's keys play; none without one.
+  std::shared_ptr<const SynthMicTexture> trackTexture(int track) const;
+  // The built-in input and its capture, made for each start (tests give
+  // their own). Its calls run on a worker.
+  struct MicrophoneSource {
+    virtual ~MicrophoneSource() = default;
+    virtual std::optional<AudioInputDevice> builtInDevice() = 0;
+    virtual std::expected<void, QString> start(const AudioInputDevice& device,
+                                               std::function<void(RecorderPCMChunk)> onChunk) = 0;
+    // Waits until no chunk handler runs.
+    virtual void stop() = 0;
+  };
+  void setMicrophoneSourceFactory(std::function<std::unique_ptr<MicrophoneSource>()> factory) {
+    microphoneSourceFactory_ = std::move(factory);
+  }
 
   // The piano roll's window over the selected track: the bars shown, the
   // notes in them (at most 512) or, for a fuller window, the overview
@@ -303,6 +340,7 @@ class SynthesizerService final : public QObject,
   void editorChanged();
   void imprintChanged();
   void effectReadoutsChanged();
+  void microphoneChanged();
 
  private:
   // SynthDesignerHost.
@@ -436,6 +474,26 @@ class SynthesizerService final : public QObject,
   std::set<QUuid> effectVisualizationOwners_;
   EffectReadouts effectReadouts_;
   int collectTick_ = 0;
+
+  QCoro::Task<void> startMicrophone(QUuid request);
+  // The refresh's mirrors and the 3.0 s input watch.
+  void watchMicrophone();
+  void applyMicrophoneToRenderer();
+  void installTrackTexture(int track, std::shared_ptr<const SynthMicTexture> texture);
+
+  bool microphoneEnabled_ = false;
+  bool microphoneStarting_ = false;
+  bool microphoneMonitoring_ = false;
+  double microphoneLevel_ = 0;
+  std::int64_t microphoneFrames_ = 0;
+  double microphoneGainDB_ = 12;
+  QUuid microphoneRequest_ = QUuid::createUuid();
+  std::uint64_t microphoneGeneration_ = 0;
+  double microphoneLastInput_ = 0;
+  std::shared_ptr<MicrophoneSource> microphoneCapture_;
+  std::shared_ptr<SynthMicInputState> microphoneInput_;
+  std::function<std::unique_ptr<MicrophoneSource>()> microphoneSourceFactory_;
+  std::array<std::shared_ptr<const SynthMicTexture>, SynthTrackStudio::trackCount> trackTextures_;
 
   std::optional<SynthImprint> capturedImprint_;
   bool imprintEnabled_ = false;

@@ -17,6 +17,7 @@ namespace {
 using Edit = SynthStudioEdit::Kind;
 
 const QString drumKitID = QStringLiteral("drumKit");
+const QString micSampleID = QStringLiteral("micSample");
 
 // Room is added while fewer than this many notes are free.
 constexpr std::size_t spareNotesWanted = 3 * SynthNoteStorage::pageSize;
@@ -61,7 +62,8 @@ void SynthesizerService::postTrackSound(int track) {
   if (track == selectedTrack_) {
     const auto previous = chainOf(pedalsOf(settings.sound));
     settings.sound = parameters();
-    if (settings.instrumentID != drumKitID) settings.instrumentID = rawValueString(instrument_);
+    if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
+      settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::trackSound, track);
     edit->keepsPedals = previous == chainOf(pedalsOf(settings.sound)) && !previous.empty();
     edit->prepareSound(settings.sound, settings.instrumentID, edit->keepsPedals);
@@ -78,7 +80,8 @@ void SynthesizerService::enableTrackInput() {
     trackInput_ = true;
     TrackSettings& settings = trackSettings_[static_cast<std::size_t>(selectedTrack_)];
     settings.sound = parameters();
-    if (settings.instrumentID != drumKitID) settings.instrumentID = rawValueString(instrument_);
+    if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
+      settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::enableInput, selectedTrack_);
     edit->prepareSound(settings.sound, settings.instrumentID, false);
     postStudio(std::move(edit));
@@ -122,7 +125,9 @@ void SynthesizerService::loadSelectedTrackSound() {
 void SynthesizerService::selectInstrument(int track, const QString& instrumentID) {
   if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount) return;
   const bool drums = instrumentID == drumKitID;
-  const auto instrument = fromRawValue<SynthInstrument>(instrumentID);
+  // The microphone's sample only on a track that holds a texture.
+  const bool texture = instrumentID == micSampleID && trackTextures_[static_cast<std::size_t>(track)];
+  const auto instrument = texture ? std::optional(SynthInstrument::aetherGlass) : fromRawValue<SynthInstrument>(instrumentID);
   if (!drums && !instrument) return;
   enableTrackInput();
   const auto index = static_cast<std::size_t>(track);
@@ -208,12 +213,14 @@ void SynthesizerService::clearTrack(int track) {
   if (index < studioStatus_.tracks.size() &&
       (studioStatus_.tracks[index].isRecording || studioStatus_.tracks[index].isQueued))
     return;
+  stopMicrophone();
   // The track starts afresh with the sound it had, so it plays as before.
   TrackSettings kept = trackSettings_[index];
   trackSettings_[index] = TrackSettings{};
   trackSettings_[index].sound = kept.sound;
   trackSettings_[index].instrumentID = kept.instrumentID;
   postStudio(SynthStudioEdit::make(Edit::clearTrack, track));
+  if (trackTextures_[index]) installTrackTexture(track, trackTextures_[index]);
   postTrackSound(track);
   refreshStatus();
 }
@@ -268,6 +275,7 @@ void SynthesizerService::refreshStatus() {
   }
   watchEditorTrack(readout);
   setEffectReadouts(liveEffectReadouts());
+  watchMicrophone();
   SynthStudioStatus status;
   for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
     const auto& row = readout.tracks[index];
@@ -285,6 +293,7 @@ void SynthesizerService::refreshStatus() {
     info.drumVariation = settings.drumVariation;
     info.drumKitSeed = settings.drumKitSeed;
     info.noteCount = static_cast<std::int64_t>(row.noteCount);
+    info.micFrames = trackTextures_[index] ? static_cast<std::int64_t>(trackTextures_[index]->samples().size()) : 0;
     status.memoryBytes += static_cast<std::int64_t>(row.noteCapacity * sizeof(SynthTrackNote));
     status.tracks.push_back(std::move(info));
   }
@@ -436,6 +445,7 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
       for (const SynthPedalDSP& pedal : track.pedals) settings.sound.design->effects.push_back(pedal.settings());
     }
     settings.instrumentID = track.instrumentID;
+    trackTextures_[index] = track.micTexture;
     settings.gain = track.gain;
     settings.muted = track.muted;
     settings.solo = track.solo;
@@ -535,6 +545,7 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::f
 QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::filesystem::path location) {
   if (studioBusy_) co_return std::unexpected(tr("The synth studio is busy."));
   QPointer<SynthesizerService> self(this);
+  stopMicrophone();
   setStudioBusy(true);
   ThreadPoolWork<std::expected<SynthStudioSnapshot, QString>> reading{
       [location] { return readSynthStudioPackage(location); }};
@@ -596,6 +607,9 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
     row.drumStyle = settings.drumStyle;
     row.drumKitSeed = settings.drumKitSeed;
     row.quantization = settings.quantization;
+    snapshot.textures[index] = trackTextures_[index];
+    row.micFrames = trackTextures_[index] ? std::optional(static_cast<std::int64_t>(trackTextures_[index]->samples().size()))
+                                          : std::nullopt;
   }
 }
 

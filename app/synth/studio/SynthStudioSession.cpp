@@ -139,7 +139,7 @@ bool checkedDocument(const SynthStudioDocument& document) {
       return false;
     if (track.quantization && !inUnit(track.quantization->strength)) return false;
     if (track.instrumentID && *track.instrumentID != QStringLiteral("drumKit") &&
-        !fromRawValue<SynthInstrument>(*track.instrumentID))
+        *track.instrumentID != QStringLiteral("micSample") && !fromRawValue<SynthInstrument>(*track.instrumentID))
       return false;
     if (track.sound && !soundInRange(*track.sound)) return false;
   }
@@ -189,6 +189,7 @@ void restoreSynthStudio(SynthTrackStudio& studio, const SynthStudioSnapshot& sna
     // Room for playback's copy, so starting never allocates.
     track.controllerPlayback.reserve(track.controllers.size());
     track.automation = snapshot.automation[at];
+    track.micTexture = snapshot.textures[at];
     track.sound = row.sound.value_or(synthStudioTrackSound());
     track.instrumentID = row.instrumentID.value_or(rawValueString(track.sound.instrument));
     track.drumVariation = row.drumVariation.value_or(0.35);
@@ -240,6 +241,10 @@ std::expected<void, QString> writeSynthStudioPackage(const SynthStudioSnapshot& 
             !written)
           return written;
       }
+      if (snapshot.textures[index]) {
+        if (auto written = snapshot.textures[index]->write(staging / indexed("mic-", index, ".texture")); !written)
+          return written;
+      }
       if (!snapshot.controllers[index].empty()) {
         if (auto written = writeSideFile(snapshot.controllers[index], staging / indexed("controllers-", index, ".json"));
             !written)
@@ -286,7 +291,13 @@ std::expected<SynthStudioSnapshot, QString> readSynthStudioPackage(const fs::pat
   std::vector<QUuid> samples;
   for (std::size_t index = 0; index < SynthTrackStudio::trackCount; ++index) {
     const SynthTrackInfoDocument& row = snapshot.document.tracks[index];
-    if (row.instrumentID == QStringLiteral("micSample")) return std::unexpected(corrupt());
+    if (row.micFrames && *row.micFrames > 0) {
+      auto texture = SynthMicTexture::read(folder / indexed("mic-", index, ".texture"), *row.micFrames);
+      if (!texture) return std::unexpected(texture.error());
+      snapshot.textures[index] = std::move(*texture);
+    }
+    // A track that plays the microphone needs its texture.
+    if (row.instrumentID == QStringLiteral("micSample") && !snapshot.textures[index]) return std::unexpected(corrupt());
     if (row.hasAudio) {
       auto loop = readLoop(folder / indexed("track-", index + 1, ".wav"), frames);
       if (!loop) return std::unexpected(loop.error());

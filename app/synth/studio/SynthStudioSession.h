@@ -30,6 +30,9 @@ struct SynthStudioSnapshot {
   std::array<std::shared_ptr<SynthNoteStorage>, SynthTrackStudio::trackCount> notes;
   std::array<std::vector<SynthMIDIControllerEvent>, SynthTrackStudio::trackCount> controllers;
   std::array<std::vector<SynthEffectAutomation>, SynthTrackStudio::trackCount> automation;
+  // A track's microphone texture, as "mic-N.texture" with its count in the
+  // row's micFrames.
+  std::array<std::shared_ptr<const SynthMicTexture>, SynthTrackStudio::trackCount> textures;
 
   bool hasNotes() const;
 };

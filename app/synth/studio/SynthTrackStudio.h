@@ -25,6 +25,7 @@
 #include "app/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthDrumKit.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
+#include "app/synth/studio/SynthMicTexture.h"
 #include "app/synth/studio/SynthNoteStorage.h"
 #include "app/synth/studio/SynthQuantization.h"
 
@@ -76,6 +77,8 @@ class SynthStudioTrack {
   std::vector<SynthPedalDSP> pedals;
   SynthParameters sound = synthStudioTrackSound();
   QString instrumentID = QStringLiteral("aetherGlass");
+  // Played by the keys while instrumentID is "micSample".
+  std::shared_ptr<const SynthMicTexture> micTexture;
   double drumVariation = 0.35;
   SynthDrumStyle drumStyle = SynthDrumStyle::classic;
   std::uint32_t drumKitSeed = 0;

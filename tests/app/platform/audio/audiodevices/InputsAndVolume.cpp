@@ -30,6 +30,37 @@ TEST(InputDeviceOrder, NumbersInsideNamesCompareByValueAndEqualNamesKeepTheirOrd
   EXPECT_EQ(ids(devices), (std::vector<QString>{"lower", "first", "second", "two", "nine", "ten"}));
 }
 
+TEST(BuiltInInput, InternalThenPCIThenTheDefaultInputAndNeverAMonitor) {
+  using Orvanta::audio::PulseSourceRecord;
+  const auto source = [](const char* name, const char* formFactor, const char* bus, bool monitor = false) {
+    PulseSourceRecord record;
+    record.name = QString::fromUtf8(name);
+    record.index = static_cast<std::uint32_t>(record.name.size());
+    record.description = record.name.toUpper();
+    record.channels = 2;
+    record.isMonitor = monitor;
+    record.formFactor = QString::fromUtf8(formFactor);
+    record.bus = QString::fromUtf8(bus);
+    return record;
+  };
+  const struct {
+    std::vector<PulseSourceRecord> sources;
+    QString defaultSource;
+    std::optional<QString> chosen;
+  } cases[] = {
+      {{source("usb", "webcam", "usb"), source("pci", "", "pci"), source("laptop", "internal", "pci")}, "usb",
+       "laptop"},
+      {{source("usb", "webcam", "usb"), source("zpci", "", "pci"), source("apci", "", "pci")}, "usb", "apci"},
+      {{source("usb", "", "usb"), source("mic", "", "")}, "mic", "mic"},
+      {{source("out.monitor", "internal", "pci", true), source("mic", "", "")}, "out.monitor", std::nullopt},
+      {{}, "", std::nullopt},
+  };
+  for (const auto& row : cases) {
+    const auto chosen = Orvanta::chooseBuiltInInput(row.sources, row.defaultSource);
+    EXPECT_EQ(chosen ? std::optional(chosen->id) : std::nullopt, row.chosen) << row.defaultSource.toStdString();
+  }
+}
+
 TEST(InputVoiceProcessing, OnlyTheDefaultSourceChosenByDeviceGetsIt) {
   const AudioInputDevice mic{"mic", 7, "Mic"};
   struct Case {

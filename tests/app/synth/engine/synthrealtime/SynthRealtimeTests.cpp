@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <thread>
 
 #include "app/platform/audio/AudioOfflineDriver.h"
 #include "app/synth/engine/SynthRenderEngine.h"
+#include "app/synth/engine/SynthMicInputState.h"
 #include "tests/app/support/RealtimeAllocationCounter.h"
 
 namespace {
@@ -91,6 +93,18 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
     input->prepareSound(defaultSynthParameters(), QStringLiteral("aetherGlass"), false);
     engine.post(SynthRendererCommand::install(std::move(input)));
   }
+  // The microphone, monitored, fed by a capture thread of its own.
+  auto microphone = std::make_shared<SynthMicInputState>(1);
+  microphone->setMonitoring(true, 2.0);
+  {
+    auto install = std::make_unique<SynthMicInstall>();
+    install->state = microphone;
+    engine.post(SynthRendererCommand::install(std::move(install)));
+  }
+  std::vector<float> captured(4'800);
+  for (std::size_t index = 0; index < captured.size(); ++index)
+    captured[index] = static_cast<float>(0.3 * std::sin(0.05 * static_cast<double>(index)));
+  const auto texture = SynthMicTexture::make(captured).value();
   AudioOfflineDriver driver(engine, {SynthRenderEngine::sampleRate, 2}, AudioEngine::streamBlockFrames);
   constexpr std::size_t leastFrames = 10 * 48'000;
   constexpr int midiCount = 20'000;
@@ -107,6 +121,16 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       return !(midiSent.load() && mainDone.load() && framesMade >= leastFrames);
     });
     rendered.store(true);
+  });
+  std::thread capture([&] {
+    RecorderPCMChunk chunk;
+    chunk.sampleRate = 48'000;
+    chunk.channelCount = 2;
+    chunk.pcm16Interleaved = QByteArray(480 * 2 * 2, '\x10');
+    while (!rendered.load()) {
+      microphone->ingest(chunk);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
   // The MIDI reader: notes, pedals, bends, the wheel and pressure.
   std::thread midi([&] {
@@ -167,6 +191,15 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::install(std::move(effects)));
     }
     if (round % 17 == 0) engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
+    if (round % 29 == 0) {
+      // A texture given to a track and taken away while its keys play it.
+      auto textured = SynthStudioEdit::make(SynthStudioEdit::Kind::trackTexture, round % 4);
+      if (round % 58 == 0) textured->texture = texture;
+      engine.post(SynthRendererCommand::install(std::move(textured)));
+      auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, round % 4);
+      sound->prepareSound(defaultSynthParameters(), QStringLiteral("micSample"), false);
+      engine.post(SynthRendererCommand::install(std::move(sound)));
+    }
     if (round % 19 == 0) {
       // A piano-roll edit's new store and a quantize change.
       auto notes = SynthStudioEdit::make(SynthStudioEdit::Kind::trackNotes, round % 4);
@@ -201,6 +234,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
   mainDone.store(true);
   audio.join();
   midi.join();
+  capture.join();
   engine.collect();
 
   EXPECT_GE(framesMade, leastFrames);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
+#include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -347,6 +349,45 @@ TEST_F(SynthRollViewTest, TheSamplerPanelOffersTheImprintOnceATrackHoldsSound) {
   EXPECT_TRUE(service->imprintEnabled());
   panel.formantSlider()->setValue(-SynthTrackSamplerPanel::sliderSteps);
   EXPECT_DOUBLE_EQ(service->imprintFormant(), -24);
+}
+
+TEST_F(SynthRollViewTest, TheMicrophoneSectionFollowsTheMicrophoneAndItsTexture) {
+  EXPECT_EQ(SynthTrackSamplerPanel::levelText(0), QStringLiteral("RMS -120 dB"));
+  EXPECT_EQ(SynthTrackSamplerPanel::levelText(1.0), QStringLiteral("RMS 0 dB"));
+  EXPECT_EQ(SynthTrackSamplerPanel::levelShare(0.25), 1.0);
+  EXPECT_EQ(SynthTrackSamplerPanel::levelShare(0.1), 0.4);
+  auto rig = std::make_shared<OrvantaTest::MicrophoneRig>();
+  service->setMicrophoneSourceFactory([rig] { return std::make_unique<OrvantaTest::FakeMicrophone>(rig); });
+  service->setActive(true);
+  SynthTrackSamplerPanel panel(*service);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_EQ(panel.microphoneButton()->text(), QStringLiteral("Enable built-in mic"));
+  EXPECT_FALSE(panel.microphoneControls()->isVisible());
+  EXPECT_FALSE(panel.savedTextureLabel()->isVisible());
+  panel.microphoneButton()->click();
+  EXPECT_EQ(panel.microphoneButton()->text(), QStringLiteral("Turn mic off"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel.microphoneControls()->isVisible(); }, 10'000));
+  EXPECT_FALSE(panel.textureButton()->isEnabled());
+  EXPECT_FALSE(panel.gainControls()->isVisible());
+  panel.monitorToggle()->click();
+  EXPECT_TRUE(service->microphoneMonitoring());
+  EXPECT_TRUE(panel.gainControls()->isVisible());
+  EXPECT_FALSE(panel.captureButton()->isEnabled());
+  panel.gainSlider()->setValue(30 * SynthTrackSamplerPanel::sliderSteps);
+  EXPECT_EQ(panel.gainLabel()->text(), QStringLiteral("+24 dB"));
+  panel.monitorToggle()->click();
+
+  rig->deliver(OrvantaTest::tone(12'000, 24'000, 0.5));
+  service->refreshStatus();
+  EXPECT_TRUE(panel.textureButton()->isEnabled());
+  EXPECT_GT(panel.levelBar()->value(), 0);
+  panel.textureButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->studioBusy() && !service->microphoneEnabled(); }, 20'000));
+  EXPECT_FALSE(panel.microphoneControls()->isVisible());
+  EXPECT_EQ(panel.microphoneButton()->text(), QStringLiteral("Enable built-in mic"));
+  ASSERT_TRUE(panel.savedTextureLabel()->isVisible());
+  EXPECT_EQ(panel.savedTextureLabel()->text(), QStringLiteral("Saved mic texture · 0.50 s · C4"));
 }
 
 }  // namespace
