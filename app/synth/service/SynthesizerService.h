@@ -386,6 +386,9 @@ class SynthesizerService final : public QObject,
   bool studioRecordsOrWaits() const;
   void loadSelectedTrackSound();
   void postTrackSound(int track);
+  // A track's instrument changed: its sound reaches the renderer (loaded
+  // through the designer when it is the selected track), then the signals.
+  void trackSoundChanged(int track);
   void setStudioMessage(std::optional<QString> message);
   void setStudioBusy(bool busy);
   void setEffectReadouts(EffectReadouts readouts);

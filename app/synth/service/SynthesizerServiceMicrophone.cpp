@@ -209,13 +209,7 @@ QCoro::Task<void> SynthesizerService::captureMicTexture() {
   settings.instrumentID = QStringLiteral("micSample");
   settings.sound.instrument = SynthInstrument::aetherGlass;
   installTrackTexture(track, std::move(*texture));
-  if (track == selectedTrack_) {
-    loadSelectedTrackSound();
-  } else {
-    postTrackSound(track);
-  }
-  emit soundChanged();
-  refreshStatus();
+  trackSoundChanged(track);
   setStudioMessage(tr("Mic texture ready. Play the keyboard or record MIDI; the microphone is off."));
   setStudioBusy(false);
 }

@@ -52,6 +52,16 @@ bool SynthesizerService::studioRecordsOrWaits() const {
                              [](const SynthTrackInfo& track) { return track.isRecording || track.isQueued; });
 }
 
+void SynthesizerService::trackSoundChanged(int track) {
+  if (track == selectedTrack_) {
+    loadSelectedTrackSound();
+  } else {
+    postTrackSound(track);
+  }
+  emit soundChanged();
+  refreshStatus();
+}
+
 void SynthesizerService::postTrackSound(int track) {
   if (track < 0 || track >= SynthTrackStudio::trackCount) return;
   const auto index = static_cast<std::size_t>(track);
@@ -137,13 +147,7 @@ void SynthesizerService::selectInstrument(int track, const QString& instrumentID
   TrackSettings& settings = trackSettings_[index];
   settings.instrumentID = instrumentID;
   if (instrument) settings.sound.instrument = *instrument;
-  if (track == selectedTrack_) {
-    loadSelectedTrackSound();
-  } else {
-    postTrackSound(track);
-  }
-  emit soundChanged();
-  refreshStatus();
+  trackSoundChanged(track);
 }
 
 void SynthesizerService::toggleStudioPlayback() {
