@@ -263,10 +263,10 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   }
 
   const bool isDrum = track != nullptr && track->instrumentID == QLatin1StringView("drumKit");
-  // A track's designed sound plays only on the selected track, whose sound
-  // the renderer's mirrors.
-  const bool ownSound = !studioNote || *trackID == studio_.selected;
-  SynthDesignRuntime* runtime = isDrum || !ownSound ? nullptr : sound_->runtime.get();
+  // Live playing takes the live sound (the selected track's, mirrored); a
+  // studio note its own track's design, whichever track is selected.
+  const bool tracksRuntime = !isDrum && studioNote && track != nullptr;
+  SynthDesignRuntime* runtime = isDrum ? nullptr : tracksRuntime ? track->designRuntime.get() : sound_->runtime.get();
   enforceDesignedVoiceBudget(designedCost(runtime));
   if (voices_.size() >= maximumVoices) removeVoice(stealVictim(false));
 
@@ -333,6 +333,7 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
     voice.drum = drum;
   }
   voice.designRuntime = runtime;
+  voice.tracksRuntime = tracksRuntime;
   voice.generatedID = generatedID;
   if (!isDrum && track != nullptr && track->micTexture && track->instrumentID == QLatin1StringView("micSample")) {
     voice.texture = track->micTexture.get();
@@ -494,7 +495,7 @@ void SynthDSPRenderer::install(std::unique_ptr<SynthSoundInstall> sound) {
   sound_ = std::move(sound);
   SynthDesignRuntime* runtime = sound_->runtime.get();
   for (auto& voice : voices_) {
-    if (!voice.drum) voice.designRuntime = runtime;
+    if (!voice.drum && !voice.tracksRuntime) voice.designRuntime = runtime;
   }
   voiceControls_ = SynthVoiceControls::from(sound_->parameters);
   enforceDesignedVoiceBudget(0);
@@ -556,6 +557,14 @@ void SynthDSPRenderer::dropOrphanTextureVoices() {
     return std::ranges::none_of(studio_.tracks,
                                 [&](const SynthStudioTrack& track) { return track.micTexture.get() == voice.texture; });
   });
+}
+
+void SynthDSPRenderer::followTrackRuntimes() {
+  for (SynthVoice& voice : voices_) {
+    if (!voice.tracksRuntime || !voice.trackID || *voice.trackID < 0 || *voice.trackID >= SynthTrackStudio::trackCount)
+      continue;
+    voice.designRuntime = studio_.tracks[static_cast<std::size_t>(*voice.trackID)].designRuntime.get();
+  }
 }
 
 bool SynthDSPRenderer::startPerformance(std::unique_ptr<SynthPerformanceInstall> performance) {
@@ -622,8 +631,10 @@ std::unique_ptr<SynthStudioEdit> SynthStudioEdit::make(Kind kind, int track) {
   return edit;
 }
 
-void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QString& instrument, bool keeps) {
+void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QString& instrument, bool keeps,
+                                   bool keepsDesign) {
   keepsPedals = keeps;
+  keepsRuntime = keepsDesign;
   std::vector<SynthPedalDSP> chain;
   if (parameters.design)
     for (const SynthPedalSettings& settings : parameters.design->effects) chain.emplace_back(settings, !keeps);
@@ -631,6 +642,10 @@ void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QStr
   SynthStudioTrack prepared;
   prepared.sound = parameters;
   prepared.prepareEffects();
+  if (!keepsRuntime) {
+    prepared.prepareRuntime();
+    runtime = std::move(prepared.designRuntime);
+  }
   sound = parameters;
   instrumentID = instrument;
   pedals = std::move(chain);
@@ -654,6 +669,7 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       std::swap(target.pedals, edit->pedals);
     }
     std::swap(target.spaceEffect, edit->spaceEffect);
+    if (!edit->keepsRuntime) std::swap(target.designRuntime, edit->runtime);
   };
   switch (edit->kind) {
     case Kind::enableInput:
@@ -748,6 +764,11 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       if (track && track->notes && (track->recording || track->queued))
         for (auto& page : edit->pages) track->notes->adoptPage(page);
       break;
+    case Kind::trimNotes:
+      if (track && track->notes && !track->recording && !track->queued && track->pendingCount == 0 &&
+          track->notes.use_count() == 1)
+        track->notes->releaseSurplusPages(edit->pages);
+      break;
     case Kind::trackNotes:
       // Playing, a track's cursor points into its store; a take writes it.
       if (track && !studio.playing && !track->recording && !track->queued) {
@@ -765,8 +786,9 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       if (track) std::swap(track->micTexture, edit->texture);
       break;
   }
-  // The edit may carry a texture a voice still reads.
+  // The edit may carry a texture or a runtime a voice still reads.
   dropOrphanTextureVoices();
+  followTrackRuntimes();
   retire(std::move(edit));
 }
 

@@ -116,6 +116,7 @@ struct SynthStudioEdit final : SynthRenderObject {
     collect,
     snapshot,
     growNotes,
+    trimNotes,
     trackNotes,
     trackQuantization,
     trackTexture
@@ -131,6 +132,10 @@ struct SynthStudioEdit final : SynthRenderObject {
   // With keepsPedals the running chain (same ids and kinds) takes the
   // settings of `pedals` instead of being replaced.
   bool keepsPedals = false;
+  // The runtime of the sound's design; with keepsRuntime the track keeps
+  // the one it has (made for an equal design).
+  std::unique_ptr<SynthDesignRuntime> runtime;
+  bool keepsRuntime = false;
   // trackMix.
   double gain = 1;
   bool muted = false;
@@ -152,7 +157,9 @@ struct SynthStudioEdit final : SynthRenderObject {
   // adopt: the studio taken in (it leaves with the old tracks).
   std::unique_ptr<SynthTrackStudio> studio;
   // growNotes: pages for a recording track's store; those it did not take
-  // come back.
+  // come back. trimNotes: reserved room for the pages a stopped track's
+  // store no longer uses, which come back in it (taken only while nothing
+  // else holds the store: a reader may be walking its pages).
   std::vector<std::unique_ptr<SynthNoteStorage::Page>> pages;
   // trackNotes: the store a stopped track takes whole, and its content end;
   // the one it held comes back. trackQuantization: the setting.
@@ -189,7 +196,8 @@ struct SynthStudioEdit final : SynthRenderObject {
   static std::unique_ptr<SynthStudioEdit> make(Kind kind, int track = 0);
   // Sets the sound and makes its design's effects (without delay lines
   // when `keepsPedals`: the running chain keeps its own) and space echo.
-  void prepareSound(const SynthParameters& parameters, const QString& instrument, bool keepsPedals);
+  void prepareSound(const SynthParameters& parameters, const QString& instrument, bool keepsPedals,
+                    bool keepsRuntime = false);
 };
 
 // The studio's state as the last block left it, in fixed capacity.
@@ -414,6 +422,8 @@ class SynthDSPRenderer {
   void renderTextureFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands);
   // Voices whose texture no track holds any more stop at once.
   void dropOrphanTextureVoices();
+  // Voices on their track's runtime take the one the track holds now.
+  void followTrackRuntimes();
   // The end of a voice's gate: released, or held by the sustain pedal.
   void gateFrame(SynthVoice& voice) {
     if (voice.gateFrames == 0) {

@@ -63,6 +63,13 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   }
   const SynthParameters& parameters = sound_->parameters;
   SynthDesignRuntime* runtime = sound_->runtime.get();
+  // The tracks' own designs keep their LFOs running beside the live one.
+  std::array<SynthDesignRuntime*, SynthTrackStudio::trackCount> trackRuntimes{};
+  bool designed = runtime != nullptr;
+  for (std::size_t index = 0; index < trackRuntimes.size(); ++index) {
+    trackRuntimes[index] = studio_.tracks[index].designRuntime.get();
+    designed = designed || trackRuntimes[index] != nullptr;
+  }
   for (auto& voice : voices_) {
     prepareEnvelope(voice);
     const double bend = pitchBend_[channelKey(voice)];
@@ -104,13 +111,17 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
       // Frame f takes the control step and the performance's events; the
       // frames after it up to the next of either render as one run.
       if (generator != nullptr) tickNoteGenerator(*generator, bpm);
-      if (runtime != nullptr && controlFrame_ == 0) runtime->advance(sampleRate, bpm);
+      if (designed && controlFrame_ == 0) {
+        if (runtime != nullptr) runtime->advance(sampleRate, bpm);
+        for (SynthDesignRuntime* own : trackRuntimes)
+          if (own != nullptr) own->advance(sampleRate, bpm);
+      }
       controlFrame_ = (controlFrame_ + 1) % 32;
       dispatchPerformance();
       studio_.scheduleEvents(studioPlayer_);
       std::size_t end = f + 1;
       // A generator's notes may fall on any frame: each frame is a run.
-      while (end < chunk && generator == nullptr && (runtime == nullptr || controlFrame_ != 0) &&
+      while (end < chunk && generator == nullptr && (!designed || controlFrame_ != 0) &&
              performanceQuiet()) {
         controlFrame_ = (controlFrame_ + 1) % 32;
         if (performance_) performanceTime_ += 1 / sampleRate_;

@@ -129,6 +129,9 @@ struct SynthVoice {
   double smoothedCutoff = 0.7;
   double stereoOffset = 0;
   SynthDesignRuntime* designRuntime = nullptr;
+  // The runtime is its track's own (a studio note of a track not
+  // selected), not the live sound's.
+  bool tracksRuntime = false;
   std::optional<std::uint64_t> generatedID;
   SynthBiquadState designFilter;
   SynthFilterCoefficients designCoefficients;

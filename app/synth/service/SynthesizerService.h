@@ -218,7 +218,8 @@ class SynthesizerService final : public QObject,
   // when unchanged.
   void setMicrophoneGainDB(double decibels);
   void enableMicrophone();
-  void stopMicrophone();
+  // Also the designer's, before it records a sample.
+  void stopMicrophone() override;
   void setMicrophoneMonitoring(bool on);
   QCoro::Task<void> captureMicTexture();
   // The texture a track's keys play; none without one.
@@ -386,6 +387,9 @@ class SynthesizerService final : public QObject,
   bool studioRecordsOrWaits() const;
   void loadSelectedTrackSound();
   void postTrackSound(int track);
+  // The track's sound into the edit, its runtime made only for a design the
+  // track's runtime was not made from.
+  void prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals);
   // A track's instrument changed: its sound reaches the renderer (loaded
   // through the designer when it is the selected track), then the signals.
   void trackSoundChanged(int track);
@@ -393,6 +397,8 @@ class SynthesizerService final : public QObject,
   void setStudioBusy(bool busy);
   void setEffectReadouts(EffectReadouts readouts);
   EffectReadouts liveEffectReadouts();
+  // Gives back the pages stopped tracks' stores no longer use.
+  void trimIdleStores(const SynthStudioReadout& readout);
   void growRecordingStores(const SynthStudioReadout& readout);
   // The live studio as one value; none when the renderer did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> studioSnapshot();
@@ -465,6 +471,9 @@ class SynthesizerService final : public QObject,
   std::optional<AISynthScore> lastPerformedScore_;
 
   std::array<TrackSettings, SynthTrackStudio::trackCount> trackSettings_;
+  // The design each track's runtime in the renderer was made from (none:
+  // it holds none), so an equal design keeps the runtime that plays.
+  std::array<std::optional<SynthSoundDesign>, SynthTrackStudio::trackCount> trackRuntimeDesigns_;
   bool trackInput_ = false;
   int selectedTrack_ = 0;
   bool studioBusy_ = false;

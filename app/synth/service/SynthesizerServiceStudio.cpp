@@ -39,7 +39,11 @@ bool SynthesizerService::isDrumKitSelected() const {
   return trackInput_ && trackSettings_[static_cast<std::size_t>(selectedTrack_)].instrumentID == drumKitID;
 }
 
-QString SynthesizerService::soundTitle() const { return isDrumKitSelected() ? tr("Drum Kit") : displayName(instrument_); }
+QString SynthesizerService::soundTitle() const {
+  if (isDrumKitSelected()) return tr("Drum Kit");
+  if (selectedTrackIsMicrophoneSample()) return tr("Mic Texture");
+  return displayName(instrument_);
+}
 
 void SynthesizerService::postStudio(std::unique_ptr<SynthStudioEdit> edit) {
   engine_.post(SynthRendererCommand::install(std::move(edit)));
@@ -75,14 +79,20 @@ void SynthesizerService::postTrackSound(int track) {
     if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
       settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::trackSound, track);
-    edit->keepsPedals = previous == chainOf(pedalsOf(settings.sound)) && !previous.empty();
-    edit->prepareSound(settings.sound, settings.instrumentID, edit->keepsPedals);
+    prepareTrackSound(*edit, index, previous == chainOf(pedalsOf(settings.sound)) && !previous.empty());
     postStudio(std::move(edit));
     return;
   }
   auto edit = SynthStudioEdit::make(Edit::trackSound, track);
-  edit->prepareSound(settings.sound, settings.instrumentID, false);
+  prepareTrackSound(*edit, index, false);
   postStudio(std::move(edit));
+}
+
+void SynthesizerService::prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals) {
+  const TrackSettings& settings = trackSettings_[track];
+  const bool keepsRuntime = trackRuntimeDesigns_[track] == settings.sound.design;
+  edit.prepareSound(settings.sound, settings.instrumentID, keepsPedals, keepsRuntime);
+  if (!keepsRuntime) trackRuntimeDesigns_[track] = edit.runtime ? settings.sound.design : std::nullopt;
 }
 
 void SynthesizerService::enableTrackInput() {
@@ -93,7 +103,7 @@ void SynthesizerService::enableTrackInput() {
     if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
       settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::enableInput, selectedTrack_);
-    edit->prepareSound(settings.sound, settings.instrumentID, false);
+    prepareTrackSound(*edit, static_cast<std::size_t>(selectedTrack_), false);
     postStudio(std::move(edit));
   }
   pushParametersToRenderer();
@@ -224,6 +234,8 @@ void SynthesizerService::clearTrack(int track) {
   trackSettings_[index].sound = kept.sound;
   trackSettings_[index].instrumentID = kept.instrumentID;
   postStudio(SynthStudioEdit::make(Edit::clearTrack, track));
+  // The empty track holds no runtime.
+  trackRuntimeDesigns_[index].reset();
   if (trackTextures_[index]) installTrackTexture(track, trackTextures_[index]);
   postTrackSound(track);
   refreshStatus();
@@ -256,6 +268,21 @@ void SynthesizerService::growRecordingStores(const SynthStudioReadout& readout) 
   }
 }
 
+void SynthesizerService::trimIdleStores(const SynthStudioReadout& readout) {
+  // A snapshot out shares the stores: they stay as they are meanwhile.
+  if (studioBusy_) return;
+  for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
+    const auto& track = readout.tracks[index];
+    if (track.recording || track.queued) continue;
+    const std::size_t used = (track.noteCount + SynthNoteStorage::pageSize - 1) / SynthNoteStorage::pageSize;
+    const std::size_t pages = track.noteCapacity / SynthNoteStorage::pageSize;
+    if (pages <= used) continue;
+    auto edit = SynthStudioEdit::make(Edit::trimNotes, static_cast<int>(index));
+    edit->pages.reserve(pages - used);
+    postStudio(std::move(edit));
+  }
+}
+
 void SynthesizerService::setStudioMessage(std::optional<QString> message) {
   if (studioMessage_ == message) return;
   studioMessage_ = std::move(message);
@@ -276,6 +303,7 @@ void SynthesizerService::refreshStatus() {
   if (++collectTick_ >= 10) {
     collectTick_ = 0;
     postStudio(SynthStudioEdit::make(Edit::collect));
+    trimIdleStores(readout);
   }
   watchEditorTrack(readout);
   setEffectReadouts(liveEffectReadouts());
@@ -449,6 +477,7 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
       for (const SynthPedalDSP& pedal : track.pedals) settings.sound.design->effects.push_back(pedal.settings());
     }
     settings.instrumentID = track.instrumentID;
+    trackRuntimeDesigns_[index] = track.designRuntime ? track.sound.design : std::nullopt;
     trackTextures_[index] = track.micTexture;
     settings.gain = track.gain;
     settings.muted = track.muted;

@@ -545,6 +545,7 @@ QCoro::Task<void> SynthInstrumentDesigner::estimateSampleRoot() {
 void SynthInstrumentDesigner::startSampleRecording() {
   if (isLocked() || !host_ || !host_->acceptsRecording()) return;
   request_ = QUuid::createUuid();
+  host_->stopMicrophone();
   auto recorder = std::make_unique<SynthSampleRecorder>();
   if (auto started = recorder->start(); !started) {
     setMessage(started.error());

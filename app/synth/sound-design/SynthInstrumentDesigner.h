@@ -42,6 +42,8 @@ class SynthDesignerHost {
   virtual bool showsTracks() const = 0;
   // The synthesizer runs, so a sample may be recorded.
   virtual bool acceptsRecording() const { return false; }
+  // Frees the input before a sample is recorded.
+  virtual void stopMicrophone() {}
   // The generated visualizer, which the sound commands also set.
   virtual SynthGeneratedVisualizer designerVisualizer() const { return SynthGeneratedVisualizer::terrain; }
   virtual SynthAbstractExpression designerExpression() const { return SynthAbstractExpression::soundDriven; }

@@ -30,7 +30,14 @@ void SynthNoteStorage::adoptPage(std::unique_ptr<Page>& page) {
   if (page && pages_.size() < pages_.capacity() && pages_.size() < maximumPages) pages_.push_back(std::move(page));
 }
 
-void SynthNoteStorage::trim() { pages_.resize(std::min(pages_.size(), (count_ + pageSize - 1) / pageSize)); }
+void SynthNoteStorage::trim() { pages_.resize(std::min(pages_.size(), pagesInUse())); }
+
+void SynthNoteStorage::releaseSurplusPages(std::vector<std::unique_ptr<Page>>& into) {
+  while (pages_.size() > pagesInUse() && into.size() < into.capacity()) {
+    into.push_back(std::move(pages_.back()));
+    pages_.pop_back();
+  }
+}
 
 void SynthNoteStorage::sortByBeat() {
   for (std::size_t index = 1; index < count_; ++index) {

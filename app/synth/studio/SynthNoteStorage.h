@@ -55,6 +55,11 @@ class SynthNoteStorage {
   static std::unique_ptr<Page> makePage();
   void reservePageSlots() { pages_.reserve(maximumPages); }
   void adoptPage(std::unique_ptr<Page>& page);
+  // Moves the pages past those the stored notes use into `into`, as many as
+  // its reserved room holds: never allocates or frees (the render thread's
+  // trim, the pages freed by whoever made `into`).
+  void releaseSurplusPages(std::vector<std::unique_ptr<Page>>& into);
+  std::size_t pagesInUse() const { return (count_ + pageSize - 1) / pageSize; }
   // Stable by beat and each page's maximum end taken afresh, so edits and
   // overdubs that landed out of order read back whole. In place, without
   // allocating; linear on notes already in order.

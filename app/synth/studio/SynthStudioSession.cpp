@@ -202,6 +202,7 @@ void restoreSynthStudio(SynthTrackStudio& studio, const SynthStudioSnapshot& sna
     track.muted = row.muted;
     track.solo = row.solo;
     for (const SynthPedalSettings& settings : row.pedals) track.pedals.emplace_back(settings, true);
+    track.prepareRuntime();
     if (studio.midiEnabled && (index == studio.selected || track.audio || track.hasNotes())) track.prepareEffects();
   }
 }

@@ -52,6 +52,12 @@ void SynthStudioTrack::prepareEffects() {
   }
 }
 
+void SynthStudioTrack::prepareRuntime() {
+  designRuntime.reset();
+  if (!sound.design) return;
+  if (auto made = SynthDesignRuntime::make(*sound.design)) designRuntime = std::move(*made);
+}
+
 SynthTrackStudio::SynthTrackStudio() = default;
 
 std::int64_t SynthTrackStudio::clampedBpm(double value) {

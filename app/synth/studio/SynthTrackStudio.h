@@ -25,6 +25,7 @@
 #include "app/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthDrumKit.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
+#include "app/synth/sound-design/SynthDesignRuntime.h"
 #include "app/synth/studio/SynthMicTexture.h"
 #include "app/synth/studio/SynthNoteStorage.h"
 #include "app/synth/studio/SynthQuantization.h"
@@ -76,6 +77,9 @@ class SynthStudioTrack {
   double smoothedGain = 1.0;
   std::vector<SynthPedalDSP> pedals;
   SynthParameters sound = synthStudioTrackSound();
+  // The runtime of the sound's design, which the track's notes play (the
+  // selected track's play the renderer's live sound while it has one).
+  std::unique_ptr<SynthDesignRuntime> designRuntime;
   QString instrumentID = QStringLiteral("aetherGlass");
   // Played by the keys while instrumentID is "micSample".
   std::shared_ptr<const SynthMicTexture> micTexture;
@@ -103,6 +107,10 @@ class SynthStudioTrack {
   // Missing delay lines and the echo of the sound's space. Allocates: the
   // owner calls it before the render thread needs them.
   void prepareEffects();
+  // The runtime of the sound's design (none without one, or when its
+  // sample cannot be read). Allocates and may read the sample store: the
+  // owner's work, off the render thread.
+  void prepareRuntime();
 };
 
 // What a take needs, made off the render thread. After

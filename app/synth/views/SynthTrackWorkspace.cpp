@@ -34,6 +34,7 @@ namespace Orvanta {
 namespace {
 
 const QString drumKitID = QStringLiteral("drumKit");
+const QString micSampleID = QStringLiteral("micSample");
 
 QString documentsPath(const QString& name) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
@@ -50,6 +51,7 @@ bool anyContent(const SynthStudioStatus& status) {
 
 QString instrumentName(const QString& id) {
   if (id == drumKitID) return SynthTrackWorkspace::tr("Drum Kit");
+  if (id == micSampleID) return SynthTrackWorkspace::tr("Mic Texture");
   if (const auto instrument = fromRawValue<SynthInstrument>(id)) return displayName(*instrument);
   return SynthTrackWorkspace::tr("Instrument");
 }
@@ -444,6 +446,13 @@ void SynthTrackWorkspace::refresh() {
     const SynthTrackInfo& track = status.tracks[selectedIndex];
     {
       const QSignalBlocker blocking(instrument_);
+      // "Mic Texture" only while the track holds a captured texture.
+      const int texture = instrument_->findData(micSampleID);
+      if (track.micFrames > 0 && texture < 0) {
+        instrument_->insertItem(1, tr("Mic Texture"), micSampleID);
+      } else if (track.micFrames <= 0 && texture >= 0) {
+        instrument_->removeItem(texture);
+      }
       instrument_->setCurrentIndex(std::max(0, instrument_->findData(track.instrumentID)));
     }
     instrument_->setEnabled(!recording && !busy && !(selectedHasContent && track.noteCount == 0));

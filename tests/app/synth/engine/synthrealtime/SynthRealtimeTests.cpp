@@ -205,11 +205,21 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       auto notes = SynthStudioEdit::make(SynthStudioEdit::Kind::trackNotes, round % 4);
       notes->notes = std::make_shared<SynthNoteStorage>(
           std::vector<SynthTrackNote>{{0.5, 1, 1, 9, static_cast<std::uint8_t>(50 + round % 20), 90, 0, 0}});
+      // Pages past its one note, given back by the trim.
+      notes->notes->addPage();
+      notes->notes->addPage();
       notes->contentEnd = 1.5;
       engine.post(SynthRendererCommand::install(std::move(notes)));
+      auto trim = SynthStudioEdit::make(SynthStudioEdit::Kind::trimNotes, round % 4);
+      trim->pages.reserve(2);
+      engine.post(SynthRendererCommand::install(std::move(trim)));
       auto quantize = SynthStudioEdit::make(SynthStudioEdit::Kind::trackQuantization, round % 4);
       quantize->quantization = {round % 2 == 0, SynthQuantizeGrid::eighth, 0.5};
       engine.post(SynthRendererCommand::install(std::move(quantize)));
+    }
+    if (round % 31 == 0) {
+      // The studio plays its tracks' notes, each with its own design.
+      engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::togglePlayback)));
     }
     if (round % 23 == 0) {
       engine.post(SynthRendererCommand::acceptsInput(false, nullptr));

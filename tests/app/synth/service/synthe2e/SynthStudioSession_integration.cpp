@@ -2,12 +2,17 @@
 // server, the synthesizer its only card, driven through Rado Redozuz's
 // Tracks page: a take on track 1 from the keys is heard, Session → Save
 // session… writes the package through the file dialog, and after a restart
-// Session → Open session… brings the note back. The assistant's report
-// (inspect_studio over the MCP bridge) reads the studio at each step.
+// Session → Open session… brings the note back, and Session → Export track
+// mix… writes a WAV that ffprobe reads as 48 kHz stereo float, the song's
+// length and 384,000 frames long. The assistant's report (inspect_studio
+// over the MCP bridge) reads the studio at each step.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
@@ -142,6 +147,31 @@ TEST_F(SynthStudioSessionOnTheDesktop, ATakeIsSavedAndReopenedAfterARestart) {
   const auto report = studio();
   ASSERT_TRUE(report);
   EXPECT_EQ(report->value("tracks").toArray().at(0).toObject().value("instrument").toString(), "tidalOrgan");
+
+  // The mix: the song (the loop, or in song mode its longest track) and the
+  // tail, from what the saved document says.
+  QFile saved(package + "/session.json");
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QJsonObject document = QJsonDocument::fromJson(saved.readAll()).object();
+  double beats = document.value("bars").toDouble() * 4;
+  if (document.value("songMode").toBool())
+    for (const auto track : document.value("tracks").toArray())
+      beats = std::max(beats, track.toObject().value("lengthBeats").toDouble());
+  const auto frames = static_cast<qint64>(beats * 60.0 / document.value("bpm").toDouble() * 48'000.0) + 384'000;
+  const QString mix = folder.path() + "/Mix.wav";
+  sessionMenu(3);
+  ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, "Export track mix", mix));
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(mix); }, 60s)) << "no mix was exported";
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                          "stream=codec_name,sample_rate,channels,duration_ts", "-of", "json", mix});
+  ASSERT_TRUE(probe.waitForFinished(30'000));
+  const QJsonObject stream =
+      QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray().at(0).toObject();
+  EXPECT_EQ(stream.value("codec_name").toString(), "pcm_f32le");
+  EXPECT_EQ(stream.value("sample_rate").toString(), "48000");
+  EXPECT_EQ(stream.value("channels").toInt(), 2);
+  EXPECT_EQ(static_cast<qint64>(stream.value("duration_ts").toDouble()), frames);
   quit();
 }
 

@@ -76,6 +76,18 @@ TEST_F(SynthMicrophoneTest, StartsOnceAndAStopWhileStartingWins) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return rig->stops.load() == 1; }, 5'000));
 }
 
+TEST_F(SynthMicrophoneTest, TheDesignersSampleRecordingStopsTheMicrophoneFirst) {
+  turnOn();
+  ASSERT_NE(renderer().microphone(), nullptr);
+  // Whether or not this machine's default input then records, the
+  // microphone has let the input go.
+  service->soundDesigner().startSampleRecording();
+  EXPECT_FALSE(service->microphoneEnabled());
+  EXPECT_EQ(renderer().microphone(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rig->stops.load() == 1; }, 5'000));
+  service->soundDesigner().abortSampleCapture();
+}
+
 TEST_F(SynthMicrophoneTest, NoDeviceOrAFailedStartLeavesItOffWithTheReason) {
   auto& synth = *service;
   rig->hasDevice = false;

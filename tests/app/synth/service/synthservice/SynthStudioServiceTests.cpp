@@ -137,4 +137,106 @@ TEST_F(SynthServiceTest, EffectReadoutsFollowTheSelectedTrackWhileAnOwnerWatches
   EXPECT_TRUE(synth.effectReadouts().empty());
 }
 
+// A track not selected plays its own designed sound, not the selected
+// track's, and keeps it through another track's sound changes and a saved
+// and reopened session.
+TEST_F(SynthServiceTest, EachTrackPlaysItsOwnDesignedSoundWhileAnotherIsSelected) {
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Designs.kestloop";
+  auto& synth = restart(false);
+  synth.setActive(true);
+  synth.enableTrackInput();
+  auto designed = [&](double cutoff) {
+    SynthParameters parameters = synth.parameters();
+    SynthSoundDesign design;
+    design.synthesis.enabled = true;
+    design.synthesis.cutoff = cutoff;
+    parameters.design = design;
+    synth.apply(parameters);
+  };
+  synth.setSelectedTrack(1);
+  designed(0.2);
+  synth.setSelectedTrack(0);
+  render(256);
+  auto& studio = service->renderEngine().renderer().studio();
+  ASSERT_NE(studio.tracks[1].designRuntime, nullptr);
+  EXPECT_EQ(studio.tracks[1].designRuntime->design().synthesis.cutoff, 0.2);
+  EXPECT_EQ(studio.tracks[0].designRuntime, nullptr);
+  EXPECT_EQ(renderer().designRuntime(), nullptr);
+  const SynthDesignRuntime* own = studio.tracks[1].designRuntime.get();
+
+  studio.tracks[0].notes = std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{{0, 3, 1, 5, 60, 90, 0, 0}});
+  studio.tracks[1].notes = std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{{0, 3, 1, 6, 64, 90, 0, 0}});
+  studio.tracks[0].contentEndBeat = 4;
+  studio.tracks[1].contentEndBeat = 4;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  // No sound server here: the studio is started where the stream would.
+  studio.togglePlayback();
+  render(2'048);
+  const auto voiceOf = [&](int track) -> const SynthVoice* {
+    for (const SynthVoice& voice : renderer().voices())
+      if (voice.trackID == track) return &voice;
+    return nullptr;
+  };
+  ASSERT_NE(voiceOf(0), nullptr);
+  ASSERT_NE(voiceOf(1), nullptr);
+  EXPECT_EQ(voiceOf(1)->designRuntime, own);
+  EXPECT_EQ(voiceOf(0)->designRuntime, nullptr);
+
+  // A design on the selected track reaches its own voice, not track 1's.
+  designed(0.7);
+  render(256);
+  ASSERT_NE(renderer().designRuntime(), nullptr);
+  const SynthDesignRuntime* selectedOwn = studio.tracks[0].designRuntime.get();
+  ASSERT_NE(selectedOwn, nullptr);
+  EXPECT_EQ(selectedOwn->design().synthesis.cutoff, 0.7);
+  EXPECT_EQ(voiceOf(0)->designRuntime, selectedOwn);
+  EXPECT_EQ(voiceOf(1)->designRuntime, own);
+  EXPECT_EQ(studio.tracks[1].designRuntime.get(), own);
+  // An unchanged design keeps the runtime the track holds.
+  synth.setBrightness(0.9);
+  render(256);
+  EXPECT_EQ(studio.tracks[0].designRuntime.get(), selectedOwn);
+  synth.stopStudio();
+  render(256);
+
+  ASSERT_TRUE(finishedOutcome(synth.saveSession(package)));
+  auto& reopened = restart(false);
+  reopened.setActive(true);
+  ASSERT_TRUE(finishedOutcome(reopened.loadSession(package)));
+  render(256);
+  auto& fresh = service->renderEngine().renderer().studio();
+  ASSERT_NE(fresh.tracks[1].designRuntime, nullptr);
+  EXPECT_EQ(fresh.tracks[1].designRuntime->design().synthesis.cutoff, 0.2);
+  EXPECT_EQ(reopened.selectedTrack(), 0);
+}
+
+// Once a track stops, the pages its notes do not use go back to the main
+// thread, but not while anything else holds its store.
+TEST_F(SynthServiceTest, AStoppedTracksUnusedNotePagesAreGivenBack) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  auto& studio = service->renderEngine().renderer().studio();
+  std::vector<SynthTrackNote> notes;
+  for (std::uint32_t id = 1; id <= 1'500; ++id) notes.push_back({id * 0.01, 0.01, id, id, 60, 90, 0, 0});
+  studio.tracks[2].notes = std::make_shared<SynthNoteStorage>(std::move(notes));
+  for (int page = 0; page < 6; ++page) studio.tracks[2].notes->addPage();
+  service->renderEngine().applyWhileStopped();
+  const auto refreshes = [&] {
+    for (int tick = 0; tick < 10; ++tick) synth.refreshStatus();
+    service->renderEngine().collect();
+  };
+  {
+    const std::shared_ptr<SynthNoteStorage> reader = studio.tracks[2].notes;
+    refreshes();
+    EXPECT_EQ(reader->pageCount(), 8u);
+  }
+  refreshes();
+  EXPECT_EQ(studio.tracks[2].notes->pageCount(), 2u);
+  EXPECT_EQ(studio.tracks[2].notes->count(), 1'500u);
+  EXPECT_EQ(studio.tracks[2].notes->note(1'499).id, 1'500u);
+  EXPECT_EQ(synth.studioStatus().tracks[2].noteCount, 1'500);
+}
+
 }  // namespace

@@ -359,6 +359,11 @@ TEST_F(SynthRollViewTest, TheMicrophoneSectionFollowsTheMicrophoneAndItsTexture)
   auto rig = std::make_shared<OrvantaTest::MicrophoneRig>();
   service->setMicrophoneSourceFactory([rig] { return std::make_unique<OrvantaTest::FakeMicrophone>(rig); });
   service->setActive(true);
+  SynthTrackWorkspace workspace(*service);
+  QComboBox* instrument = workspace.instrumentPicker();
+  const QString micSample = QStringLiteral("micSample");
+  // No texture yet: the menu has no "Mic Texture".
+  EXPECT_LT(instrument->findData(micSample), 0);
   SynthTrackSamplerPanel panel(*service);
   panel.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
@@ -388,6 +393,26 @@ TEST_F(SynthRollViewTest, TheMicrophoneSectionFollowsTheMicrophoneAndItsTexture)
   EXPECT_EQ(panel.microphoneButton()->text(), QStringLiteral("Enable built-in mic"));
   ASSERT_TRUE(panel.savedTextureLabel()->isVisible());
   EXPECT_EQ(panel.savedTextureLabel()->text(), QStringLiteral("Saved mic texture · 0.50 s · C4"));
+
+  // The track's instrument menu offers the texture after the drum kit and
+  // shows it chosen; another instrument and the texture again.
+  ASSERT_EQ(instrument->findData(micSample), 1);
+  EXPECT_EQ(instrument->itemText(1), QStringLiteral("Mic Texture"));
+  EXPECT_EQ(instrument->currentData().toString(), micSample);
+  EXPECT_EQ(service->soundTitle(), QStringLiteral("Mic Texture"));
+  EXPECT_TRUE(workspace.trackCard(service->selectedTrack())->text().contains(QStringLiteral("\nMic Texture\n")));
+  const auto choose = [&](const QString& id) {
+    const int index = instrument->findData(id);
+    ASSERT_GE(index, 0) << id.toStdString();
+    instrument->setCurrentIndex(index);
+    emit instrument->activated(index);
+  };
+  choose(QStringLiteral("concertPiano"));
+  EXPECT_FALSE(service->selectedTrackIsMicrophoneSample());
+  EXPECT_EQ(instrument->currentData().toString(), QStringLiteral("concertPiano"));
+  choose(micSample);
+  EXPECT_TRUE(service->selectedTrackIsMicrophoneSample());
+  EXPECT_EQ(instrument->currentData().toString(), micSample);
 }
 
 }  // namespace
