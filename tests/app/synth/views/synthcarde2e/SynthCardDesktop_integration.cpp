@@ -12,7 +12,8 @@
 // Generate page's Generate makes a new sound, names it below, and the keys
 // play it; its Sample page imports a 440 Hz wave whose root is A4 and
 // records what `mic` hears; a studio track's phaser drawing moves while a
-// key sounds through it.
+// key sounds through it; the Sampler panel's texture, captured from `mic`
+// while paplay feeds it a 440 Hz tone, plays from the keys at that pitch.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -552,6 +553,72 @@ TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughI
       10s);
   ASSERT_TRUE(tool({"keyup", "z"}));
   EXPECT_TRUE(moved) << "the phaser's drawing stood still while its track sounded";
+  quit();
+}
+
+// The studio's Sampler panel: the built-in microphone (here `mic`, fed a
+// 440 Hz tone by paplay) enabled, its last second captured as the selected
+// track's texture, which z (C4, the texture's root) plays at 440 Hz.
+TEST_F(SynthCardOnTheDesktop, TheSamplerPanelsMicTextureFromTheMicPlaysFromTheKeys) {
+  if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "sox is not installed";
+  const QString tone = folder_.filePath(QStringLiteral("mic-a4.wav"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                               QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), tone,
+                               QStringLiteral("synth"), QStringLiteral("30"), QStringLiteral("sine"),
+                               QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")}),
+            0);
+  ASSERT_TRUE(pactl({"set-default-source", "mic"}));
+  const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
+  const QString picture = folder_.filePath(QStringLiteral("sampler.png"));
+  const auto keep = [&](const char* name) {
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
+    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
+  };
+  QThread::msleep(1'500);
+  // Tracks, then Sampler and "Enable built-in mic".
+  click(panel.x + 636, panel.y + 35);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QImage now = keep("synth-sampler-tracks.png");
+        return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
+      },
+      10s))
+      << "Tracks showed no studio";
+  click(panel.x + 226, panel.y + 293);
+  QThread::msleep(800);
+  OrvantaTest::ChildProcess microphone;
+  playIntoMic(microphone, tone);
+  click(panel.x + 659, panel.y + 325);
+  // A second of the tone, then the workspace scrolled down to "Capture
+  // last second".
+  QThread::msleep(3'000);
+  ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  QThread::msleep(800);
+  keep("synth-sampler-microphone.png");
+  click(panel.x + 655, panel.y + 81);
+  QThread::msleep(3'000);
+  keep("synth-sampler-captured.png");
+  microphone.process.kill();
+  microphone.process.waitForFinished(5'000);
+
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  QThread::msleep(1'000);
+  const std::size_t mark = recording().size();
+  ASSERT_TRUE(tool({"keydown", "z"}));
+  const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 4'800, keyWindowSamples);
+  ASSERT_TRUE(tool({"keyup", "z"}));
+  ASSERT_TRUE(heard) << "the texture was not heard from the keys";
+  EXPECT_NEAR(OrvantaTest::dominantFrequency(*heard, sampleRate), 440.0, 4.4)
+      << "z did not play the captured texture (the plain instrument's C4 is 261.6 Hz)";
   quit();
 }
 
