@@ -13,10 +13,14 @@
 // play it; its Sample page imports a 440 Hz wave whose root is A4 and
 // records what `mic` hears; a studio track's phaser drawing moves while a
 // key sounds through it; the Sampler panel's texture, captured from `mic`
-// while paplay feeds it a 440 Hz tone, plays from the keys at that pitch.
+// while paplay feeds it a 440 Hz tone, plays from the keys at that pitch;
+// a recorded track's imprint, captured there, changes C4's harmonics.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <QImage>
 #include <QStandardPaths>
 #include <QProcess>
@@ -619,6 +623,88 @@ TEST_F(SynthCardOnTheDesktop, TheSamplerPanelsMicTextureFromTheMicPlaysFromTheKe
   ASSERT_TRUE(heard) << "the texture was not heard from the keys";
   EXPECT_NEAR(OrvantaTest::dominantFrequency(*heard, sampleRate), 440.0, 4.4)
       << "z did not play the captured texture (the plain instrument's C4 is 261.6 Hz)";
+  quit();
+}
+
+// The Sampler panel's imprint: a take on track 1, "Capture track tone",
+// and C4 from the keys sounds with other harmonics than before.
+TEST_F(SynthCardOnTheDesktop, CapturingATracksImprintChangesTheKeysHarmonics) {
+  const auto opened = openPanel(Orvanta::SynthInstrument::aetherGlass);
+  if (!opened) return;
+  const OrvantaTest::XWindow panel = *opened;
+  const QString picture = folder_.filePath(QStringLiteral("imprint.png"));
+  const auto keep = [&](const char* name) {
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
+    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
+  };
+  // C4's first six harmonics, relative to the strongest.
+  const auto harmonics = [&] {
+    const std::size_t mark = recording().size();
+    EXPECT_TRUE(tool({"keydown", "z"}));
+    const auto heard = OrvantaTest::heardAfterOnset(recorded_, mark, 0.002F, 4'800, 9'600);
+    EXPECT_TRUE(tool({"keyup", "z"}));
+    EXPECT_TRUE(heard) << "C4 was not heard";
+    std::vector<double> levels;
+    for (int k = 1; k <= 6; ++k)
+      levels.push_back(heard ? std::sqrt(OrvantaTest::goertzelPower(*heard, 261.626 * k)) : 0.0);
+    const double strongest = std::max(*std::ranges::max_element(levels), 1e-12);
+    for (double& level : levels) level /= strongest;
+    QThread::msleep(1'500);
+    return levels;
+  };
+  QThread::msleep(1'500);
+  click(panel.x + 636, panel.y + 35);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QImage now = keep("synth-imprint-tracks.png");
+        return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
+      },
+      10s))
+      << "Tracks showed no studio";
+  // Record Track 1: four keys, then Stop.
+  click(panel.x + 164, panel.y + 101);
+  QThread::msleep(1'500);
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  for (const char* key : {"z", "x", "c", "v"}) {
+    ASSERT_TRUE(tool({"keydown", key}));
+    QThread::msleep(400);
+    ASSERT_TRUE(tool({"keyup", key}));
+    QThread::msleep(300);
+  }
+  click(panel.x + 65, panel.y + 101);
+  QThread::msleep(1'500);
+  keep("synth-imprint-take.png");
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  const std::vector<double> before = harmonics();
+
+  // Sampler, the workspace scrolled to "Capture track tone".
+  click(panel.x + 226, panel.y + 293);
+  QThread::msleep(800);
+  ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"click", "5"}));
+  QThread::msleep(800);
+  keep("synth-imprint-sampler.png");
+  click(panel.x + 658, panel.y + 94);
+  QThread::msleep(8'000);
+  keep("synth-imprint-captured.png");
+  ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
+  const std::vector<double> after = harmonics();
+  // An overtone that is heard at all moved by more than a factor of 1.6.
+  bool changed = false;
+  std::string levels;
+  for (std::size_t k = 1; k < before.size(); ++k) {
+    const double larger = std::max(before[k], after[k]);
+    const double smaller = std::max(std::min(before[k], after[k]), 1e-6);
+    changed = changed || (larger >= 0.05 && larger / smaller > 1.6);
+  }
+  for (std::size_t k = 0; k < before.size(); ++k)
+    levels += std::to_string(before[k]) + " -> " + std::to_string(after[k]) + "; ";
+  EXPECT_TRUE(changed) << "the imprint left C4's harmonics as they were: " << levels;
   quit();
 }
 
