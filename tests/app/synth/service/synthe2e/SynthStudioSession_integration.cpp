@@ -37,7 +37,11 @@ class SynthStudioSessionOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest 
   void SetUp() override {
     SynthServiceOnPrivateSoundServer::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    startScreens({"xwininfo", "xdotool"}, 226);
+    startScreens({"xwininfo", "xdotool", "xset"}, 226);
+    if (HasFatalFailure()) return;
+    // The take holds z while the monitor is listened to, which on a loaded
+    // machine takes seconds: the server's key repeat would add notes.
+    ASSERT_TRUE(screens_.tool("xset", {"r", "off"}));
   }
 
   void launch(bool firstTime) {
@@ -127,7 +131,9 @@ TEST_F(SynthStudioSessionOnTheDesktop, ATakeIsSavedAndReopenedAfterARestart) {
   ASSERT_TRUE(tool({"keyup", "z"}));
   EXPECT_TRUE(heard) << "the take's note was not heard";
   click(playX, transportY);
-  ASSERT_TRUE(waitFor([&] { return firstTrackNotes() == 1; }, 20s)) << "the take did not keep one note";
+  ASSERT_TRUE(waitFor([&] { return firstTrackNotes() == 1; }, 20s))
+      << "the take did not keep one note: "
+      << OrvantaTest::assistantModuleCommand(screens_, "synthesizer", "inspect_studio").value_or("no answer").toStdString();
 
   sessionMenu(1);
   ASSERT_TRUE(OrvantaTest::typeIntoDialog(screens_, "Save synth session", package));

@@ -177,6 +177,31 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
     return image;
   }
 
+  // A picture of the screen where the panel is (the studio's page shows
+  // there before the panel's own picture has it), kept under
+  // test-artifacts/ as `name`.
+  QImage keepPanelArea(const OrvantaTest::XWindow& panel, const char* name) {
+    const QString picture = folder_.filePath(QStringLiteral("panel-area.png"));
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
+    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
+    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    image.save(QString::fromStdString((artifacts / name).string()));
+    return image;
+  }
+  // The panel's Tracks page; whether its studio showed (kept as `name`).
+  bool showTracks(const OrvantaTest::XWindow& panel, const char* name) {
+    QThread::msleep(1'500);
+    click(panel.x + 636, panel.y + 35);
+    return waitFor(
+        [&] {
+          const QImage now = keepPanelArea(panel, name);
+          return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
+        },
+        10s);
+  }
+
   OrvantaTest::XWindow column_;
 };
 
@@ -512,29 +537,10 @@ TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughI
   const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
   if (!opened) return;
   const OrvantaTest::XWindow panel = *opened;
-  // Pictures of the screen where the panel is: the studio's page shows
-  // there before the panel's own picture has it.
-  const QString picture = folder_.filePath(QStringLiteral("effects.png"));
-  const auto keep = [&](const char* name) {
-    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
-    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
-    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / name).string()));
-    return image;
-  };
-  QThread::msleep(1'500);
+  const auto keep = [&](const char* name) { return keepPanelArea(panel, name); };
   // Tracks, then Effects, "Add effect" > Classic Phaser (the fifth kind),
   // and the workspace scrolled down to the phaser's drawing.
-  click(panel.x + 636, panel.y + 35);
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const QImage now = keep("synth-effects-tracks.png");
-        return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
-      },
-      10s))
-      << "Tracks showed no studio";
+  ASSERT_TRUE(showTracks(panel, "synth-effects-tracks.png")) << "Tracks showed no studio";
   click(panel.x + 145, panel.y + 293);
   QThread::msleep(800);
   click(panel.x + 680, panel.y + 325);
@@ -576,26 +582,9 @@ TEST_F(SynthCardOnTheDesktop, TheSamplerPanelsMicTextureFromTheMicPlaysFromTheKe
   const auto opened = openPanel(Orvanta::SynthInstrument::velvetCurrent);
   if (!opened) return;
   const OrvantaTest::XWindow panel = *opened;
-  const QString picture = folder_.filePath(QStringLiteral("sampler.png"));
-  const auto keep = [&](const char* name) {
-    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
-    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
-    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / name).string()));
-    return image;
-  };
-  QThread::msleep(1'500);
+  const auto keep = [&](const char* name) { return keepPanelArea(panel, name); };
   // Tracks, then Sampler and "Enable built-in mic".
-  click(panel.x + 636, panel.y + 35);
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const QImage now = keep("synth-sampler-tracks.png");
-        return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
-      },
-      10s))
-      << "Tracks showed no studio";
+  ASSERT_TRUE(showTracks(panel, "synth-sampler-tracks.png")) << "Tracks showed no studio";
   click(panel.x + 226, panel.y + 293);
   QThread::msleep(800);
   OrvantaTest::ChildProcess microphone;
@@ -629,19 +618,13 @@ TEST_F(SynthCardOnTheDesktop, TheSamplerPanelsMicTextureFromTheMicPlaysFromTheKe
 // The Sampler panel's imprint: a take on track 1, "Capture track tone",
 // and C4 from the keys sounds with other harmonics than before.
 TEST_F(SynthCardOnTheDesktop, CapturingATracksImprintChangesTheKeysHarmonics) {
+  // A key held while the monitor is listened to is held for seconds on a
+  // loaded machine: the server's key repeat would restart the note.
+  ASSERT_TRUE(screens_.tool("xset", {"r", "off"}));
   const auto opened = openPanel(Orvanta::SynthInstrument::aetherGlass);
   if (!opened) return;
   const OrvantaTest::XWindow panel = *opened;
-  const QString picture = folder_.filePath(QStringLiteral("imprint.png"));
-  const auto keep = [&](const char* name) {
-    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(panel.width).arg(panel.height).arg(panel.x).arg(panel.y);
-    if (!screens_.tool("import", {"-window", "root", "-crop", crop, picture})) return QImage();
-    const QImage image = QImage(picture).convertToFormat(QImage::Format_ARGB32);
-    const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    image.save(QString::fromStdString((artifacts / name).string()));
-    return image;
-  };
+  const auto keep = [&](const char* name) { return keepPanelArea(panel, name); };
   // C4's first six harmonics, relative to the strongest.
   const auto harmonics = [&] {
     const std::size_t mark = recording().size();
@@ -657,15 +640,7 @@ TEST_F(SynthCardOnTheDesktop, CapturingATracksImprintChangesTheKeysHarmonics) {
     QThread::msleep(1'500);
     return levels;
   };
-  QThread::msleep(1'500);
-  click(panel.x + 636, panel.y + 35);
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const QImage now = keep("synth-imprint-tracks.png");
-        return !now.isNull() && now.pixelColor(215, 200).lightness() > 200;
-      },
-      10s))
-      << "Tracks showed no studio";
+  ASSERT_TRUE(showTracks(panel, "synth-imprint-tracks.png")) << "Tracks showed no studio";
   // Record Track 1: four keys, then Stop.
   click(panel.x + 164, panel.y + 101);
   QThread::msleep(1'500);
