@@ -101,9 +101,13 @@ void main() {
       }
       float facing = max(dot(n, l), 0.0);
       diffuse += uLightRadiance[i] * facing * strength;
-      if (facing > 0.0) {
-        vec3 h = normalize(l + toEye);
-        specular += uLightRadiance[i] * pow(max(dot(n, h), 0.0), uShininess) * strength;
+      // A test on a uniform branches for real in the software renderers, so
+      // a matte surface skips the highlight's pow().
+      if (uSpecular != vec3(0.0)) {
+        if (facing > 0.0) {
+          vec3 h = normalize(l + toEye);
+          specular += uLightRadiance[i] * pow(max(dot(n, h), 0.0), uShininess) * strength;
+        }
       }
     }
     color = base.rgb * diffuse + uSpecular * specular;
