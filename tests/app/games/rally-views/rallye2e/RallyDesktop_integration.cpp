@@ -165,17 +165,21 @@ TEST_F(RallyOnTheDesktop, OpensRacesPausesAndFinishes) {
                                             QStringLiteral("another window")});
   ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("xmessage")).empty(); }, 20s));
   ASSERT_TRUE(focusWindowTitled(QStringLiteral("xmessage")));
+  // Once two pictures of the course a second apart are equal; `last` is the later.
+  const auto holdsStill = [&](QImage& last, const QString& name, std::chrono::seconds timeout) {
+    return waitFor(
+        [&] {
+          QThread::msleep(1'000);
+          const QImage now = keep(name, whole);
+          const bool held = changedPixels(last, now, course) == 0;
+          last = now;
+          return held;
+        },
+        timeout);
+  };
   QImage stillPaused = keep(QStringLiteral("paused.png"), whole);
-  const bool paused = waitFor(
-      [&] {
-        QThread::msleep(1'000);
-        const QImage now = keep(QStringLiteral("paused-later.png"), whole);
-        const bool held = changedPixels(stillPaused, now, course) == 0;
-        stillPaused = now;
-        return held;
-      },
-      60s);
-  ASSERT_TRUE(paused) << "the race went on behind another window";
+  ASSERT_TRUE(holdsStill(stillPaused, QStringLiteral("paused-later.png"), 60s))
+      << "the race went on behind another window";
   QThread::msleep(2'000);
   EXPECT_EQ(changedPixels(stillPaused, keep(QStringLiteral("paused-last.png"), whole), course), 0)
       << "the paused race moved on by itself";
@@ -204,17 +208,7 @@ TEST_F(RallyOnTheDesktop, OpensRacesPausesAndFinishes) {
   EXPECT_TRUE(status->contains(QStringLiteral("finished true"))) << status->toStdString();
   EXPECT_TRUE(status->contains(QStringLiteral("Running false"))) << status->toStdString();
   // The finish effects play out, then nothing moves.
-  QImage settled = finished;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        QThread::msleep(1'000);
-        const QImage now = keep(QStringLiteral("finished-later.png"), whole);
-        const bool held = changedPixels(settled, now, course) == 0;
-        settled = now;
-        return held;
-      },
-      30s))
-      << "the finished race kept moving";
+  EXPECT_TRUE(holdsStill(finished, QStringLiteral("finished-later.png"), 30s)) << "the finished race kept moving";
 }
 
 }  // namespace
