@@ -1,6 +1,7 @@
 #include "app/games/rally-views/RallyCanvas.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,9 +18,17 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/platform/Clock.h"
 #include "app/platform/PositionalKeys.h"
+#include "app/platform/scene/SceneFrameThread.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
 namespace Orvanta {
+
+struct RallyCanvas::FrameWork {
+  std::unique_ptr<Rally::RallyScene> scene;
+  // An engine of the drawn race's course: its terrain caches fill on every
+  // lookup, so the thread asks its own, never the session's.
+  std::optional<Rally::RallyEngine> course;
+};
 
 namespace {
 
@@ -76,8 +85,7 @@ RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
     : QWidget(parent),
       session_(&session),
       clock_(std::move(clock)),
-      environment_(environment ? std::move(environment) : systemSceneEnvironment()),
-      renderer_(std::make_unique<Rally::RallyScene>()) {
+      environment_(environment ? std::move(environment) : systemSceneEnvironment()) {
   setObjectName(QStringLiteral("rallyCanvas"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
@@ -94,6 +102,10 @@ RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
 RallyCanvas::~RallyCanvas() {
   halt();
   if (session_ && renderOwner(*session_) == this) setRenderOwner(*session_, nullptr);
+  if (frames_) {
+    disconnect(frames_.get(), nullptr, this, nullptr);
+    frames_.reset();
+  }
 }
 
 bool RallyCanvas::ownsSession() const { return session_ && renderOwner(*session_) == this; }
@@ -210,13 +222,48 @@ void RallyCanvas::renderFrame() {
   const bool spectating = session.isSpectating();
   const std::uint64_t hidden =
       session.mode() == RallyMode::local ? 3U : (local < 64 ? std::uint64_t(1) << local : 0U);
-  const double aspect = double(std::max(width(), 1)) / double(std::max(height(), 1));
-  renderer_->render(engine, session.viewedRacerIndex(), session.displayedBodies(),
-                    enabled_ && session.running() && wasRacing_, badges(session.profiles()),
-                    session.mode() == RallyMode::local && !spectating, spectating, hidden, engine.elapsed + extra,
-                    false, hood, pose, aspect);
+  const bool racing = enabled_ && session.running() && wasRacing_;
   wasRacing_ = session.running();
-  update();
+  if (!frames_ || !isVisible()) return;
+  // A large view draws at a reduced internal size (the course is soft) and
+  // is scaled up: the software renderers' cost grows with the pixels.
+  const qreal ratio = devicePixelRatioF();
+  const qreal scale = std::min(1.0, maximumInternalWidth / std::max(1.0, width() * ratio));
+  const QSize size = (QSizeF(this->size()) * ratio * scale).toSize();
+  if (size.isEmpty()) return;
+  const double aspect = double(std::max(width(), 1)) / double(std::max(height(), 1));
+  const double effectClock = engine.elapsed + extra;
+  frames_->request(
+      [work = work_, engine = std::make_shared<Rally::RallyEngine>(engine), focus = session.viewedRacerIndex(),
+       bodies = session.displayedBodies(), racing, profiles = badges(session.profiles()),
+       shared = session.mode() == RallyMode::local && !spectating, spectating, hidden, effectClock,
+       hood, pose, aspect] {
+        if (!work->course || work->course->seed != engine->seed || work->course->stage != engine->stage)
+          work->course.emplace(engine->seed, engine->setups, engine->stage, engine->distance);
+        engine->terrain = work->course->terrain;
+        engine->canyon = work->course->canyon;
+        if (!work->scene) work->scene = std::make_unique<Rally::RallyScene>();
+        work->scene->render(*engine, focus, bodies, racing, profiles, shared, spectating, hidden, effectClock, false, hood,
+                            pose, aspect);
+        return SceneFrameThread::View{work->scene->scene().get(), work->scene->camera().get()};
+      },
+      size);
+}
+
+void RallyCanvas::startFrames() {
+  // The offscreen platform has no OpenGL: there the canvas runs without
+  // drawing its scene.
+  if (framesAsked_ || QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
+  framesAsked_ = true;
+  whenOpenGLIsLoaded(this, [this] {
+    work_ = std::make_shared<FrameWork>();
+    frames_ = std::make_unique<SceneFrameThread>();
+    connect(frames_.get(), &SceneFrameThread::frameDrawn, this, [this](const QImage& picture) {
+      picture_ = picture;
+      update();
+    });
+    renderFrame();
+  });
 }
 
 bool RallyCanvas::event(QEvent* event) {
@@ -305,7 +352,9 @@ void RallyCanvas::wheelEvent(QWheelEvent* event) {
 
 void RallyCanvas::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  startFrames();
   updateRunState();
+  renderFrame();
 }
 
 void RallyCanvas::hideEvent(QHideEvent* event) {
@@ -318,8 +367,7 @@ void RallyCanvas::setCornerRadius(double radius) {
   update();
 }
 
-void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
-                          std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error) {
+void clipRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius) {
   painter.setRenderHint(QPainter::Antialiasing);
   if (cornerRadius > 0) {
     // What lies behind the rounded corners.
@@ -328,6 +376,11 @@ void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double corne
     rounded.addRoundedRect(QRectF(widget.rect()), cornerRadius, cornerRadius);
     painter.setClipPath(rounded);
   }
+}
+
+void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
+                          std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error) {
+  clipRallyScenePaint(painter, widget, cornerRadius);
   if (!renderer && error.isEmpty()) {
     auto made = SceneOffscreenRenderer::make();
     if (made) renderer = std::move(*made);
@@ -337,23 +390,20 @@ void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double corne
 
 void RallyCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  beginRallyScenePaint(painter, *this, cornerRadius_, gl_, renderError_);
-  // A large view draws at a reduced internal size (the course is soft) and
-  // is scaled up: the software renderers' cost grows with the pixels.
-  const qreal ratio = devicePixelRatioF();
-  const qreal scale = std::min(1.0, maximumInternalWidth / std::max(1.0, width() * ratio));
-  const QSize size = (QSizeF(this->size()) * ratio * scale).toSize();
-  if (gl_ && !size.isEmpty()) {
-    if (auto picture = gl_->render(*renderer_->scene(), *renderer_->camera(), size)) {
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(QRectF(rect()), *picture);
-      ++framesDrawn_;
-      return;
-    } else {
-      renderError_ = picture.error();
-    }
+  clipRallyScenePaint(painter, *this, cornerRadius_);
+  if (picture_.isNull()) {
+    painter.fillRect(rect(), QColor(21, 47, 56));
+    return;
   }
-  painter.fillRect(rect(), QColor(21, 47, 56));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(rect()), picture_);
+  ++framesPainted_;
+}
+
+void RallyCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The driving canvas draws the new size on its next tick.
+  if (!timer_) renderFrame();
 }
 
 void RallyCanvas::changeEvent(QEvent* event) {

@@ -7,9 +7,16 @@
 // pre-race camera. Several canvases may show one session; only the one that
 // owns it ticks, and a halt releases it. Idle, it draws nothing; a canvas
 // that does not own the session draws on changes outside races only.
+// Its scene lives on a frame thread of its own (the OpenGL driver loaded off
+// the GUI thread first), which draws it offscreen at a reduced internal size
+// from a copy of the race; the canvas paints the latest picture scaled, so
+// its window stays a plain widget window and a slow frame is skipped, never
+// waited for.
 //
 // Owner: its parent widget. Thread: main thread only.
+#include <QImage>
 #include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +25,6 @@
 #include <set>
 
 #include "app/games/rally-scene/RallyOrbit.h"
-#include <QImage>
-#include <QWidget>
 
 class QPainter;
 
@@ -28,15 +33,14 @@ namespace Orvanta {
 class Clock;
 class ClockTimer;
 class ModuleSceneEnvironment;
+class SceneFrameThread;
 class SceneOffscreenRenderer;
 class RallySession;
 
-namespace Rally {
-class RallyScene;
-}
-
-// A scene view's paint opening: the rounded corners' clip over the window's
-// colour, and the offscreen renderer made on first need (or its error kept).
+// A scene view's rounded corners: the window's colour behind them and the
+// clip inside them.
+void clipRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius);
+// That clip, and the offscreen renderer made on first need (or its error kept).
 void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
                           std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error);
 
@@ -57,8 +61,9 @@ class RallyCanvas : public QWidget {
   bool ownsSession() const;
   const std::set<std::uint16_t>& heldKeys() const { return keys_; }
   const Rally::RallyOrbit& orbit() const { return orbit_; }
-  const Rally::RallyScene& rallyScene() const { return *renderer_; }
-  std::uint64_t frameCount() const { return framesDrawn_; }
+  // Pictures painted so far, and the latest one the frame thread drew.
+  std::uint64_t frameCount() const { return framesPainted_; }
+  const QImage& picture() const { return picture_; }
 
   void updateRunState();
   // Pauses a race this canvas drives and lets go of the session.
@@ -77,6 +82,7 @@ class RallyCanvas : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -86,11 +92,11 @@ class RallyCanvas : public QWidget {
   void tick();
   void schedule();
   void sessionChanged();
+  void startFrames();
 
   QPointer<RallySession> session_;
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<ModuleSceneEnvironment> environment_;
-  std::unique_ptr<Rally::RallyScene> renderer_;
   bool enabled_ = false;
   std::unique_ptr<ClockTimer> timer_;
   std::set<std::uint16_t> keys_;
@@ -101,11 +107,13 @@ class RallyCanvas : public QWidget {
   std::optional<double> finishEffectClock_;
   QPointF lastDrag_;
   double cornerRadius_ = 0;
-  // The scene is drawn offscreen and painted as a picture, so the window
-  // around it stays a plain widget window (no OpenGL composition of it).
-  std::unique_ptr<SceneOffscreenRenderer> gl_;
-  QString renderError_;
-  std::uint64_t framesDrawn_ = 0;
+  // The frame thread's own scene and course; the GUI thread never touches them.
+  struct FrameWork;
+  std::shared_ptr<FrameWork> work_;
+  std::unique_ptr<SceneFrameThread> frames_;
+  bool framesAsked_ = false;
+  QImage picture_;
+  std::uint64_t framesPainted_ = 0;
 };
 
 }  // namespace Orvanta

@@ -101,9 +101,13 @@ void main() {
       }
       float facing = max(dot(n, l), 0.0);
       diffuse += uLightRadiance[i] * facing * strength;
-      if (facing > 0.0) {
-        vec3 h = normalize(l + toEye);
-        specular += uLightRadiance[i] * pow(max(dot(n, h), 0.0), uShininess) * strength;
+      // A test on a uniform branches for real in the software renderers, so
+      // a matte surface skips the highlight's pow().
+      if (uSpecular != vec3(0.0)) {
+        if (facing > 0.0) {
+          vec3 h = normalize(l + toEye);
+          specular += uLightRadiance[i] * pow(max(dot(n, h), 0.0), uShininess) * strength;
+        }
       }
     }
     color = base.rgb * diffuse + uSpecular * specular;
@@ -157,7 +161,8 @@ struct SceneRenderer::Impl {
   // The viewport in clip space, row 0 of the image at the top.
   const std::shared_ptr<SceneGeometry> backgroundQuad = [] {
     auto quad = SceneGeometry::make();
-    quad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    // At the far plane, behind whatever was drawn before it.
+    quad->positions = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     quad->textureCoordinates = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     quad->elements.push_back(SceneGeometryElement::make(ScenePrimitiveType::triangles, {0, 1, 2, 0, 2, 3}));
     return quad;
@@ -166,7 +171,6 @@ struct SceneRenderer::Impl {
     auto material = std::make_shared<SceneMaterial>();
     material->lightingModel = SceneLightingModel::constant;
     material->doubleSided = true;
-    material->readsFromDepthBuffer = false;
     material->writesToDepthBuffer = false;
     return material;
   }();
@@ -469,21 +473,34 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   gl->glEnable(GL_MULTISAMPLE);
 
   impl.program->bind();
+  const auto setFrame = [&] {
+    impl.program->setUniformValue(impl.at.projection, list.projection);
+    impl.program->setUniformValue(impl.at.fogColor, sceneRGB(scene.fog.color));
+    impl.program->setUniformValue(impl.at.fogRange,
+                                  QVector3D(static_cast<float>(scene.fog.startDistance),
+                                            static_cast<float>(scene.fog.endDistance),
+                                            static_cast<float>(scene.fog.densityExponent)));
+    impl.setLights(list);
+  };
+  // The background image goes behind everything, yet is drawn after the
+  // opaque items that write depth, at the far plane: its pixels are then
+  // shaded only where no such item covers them (a full-screen layer costs
+  // the software renderers as much as the rest of a frame), to the same
+  // picture, since those items replace what lies under them.
+  const auto behind = std::ranges::find_if(list.items, [](const SceneDrawItem& item) {
+    return item.blended || !item.material->writesToDepthBuffer || !item.material->readsFromDepthBuffer;
+  });
+  setFrame();
+  for (auto it = list.items.begin(); it != behind; ++it) impl.draw(*it, list, scene.fog);
   if (!scene.backgroundImage.isNull()) {
     impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
     SceneDrawItem item{nullptr, impl.backgroundQuad, 0, impl.backgroundMaterial, {}, 1.0,
                        impl.backgroundMaterial->needsBlending(), 0.0};
     impl.program->setUniformValue(impl.at.projection, QMatrix4x4());
     impl.draw(item, SceneDrawList{}, SceneFog{});
+    setFrame();
   }
-  impl.program->setUniformValue(impl.at.projection, list.projection);
-  impl.program->setUniformValue(impl.at.fogColor, sceneRGB(scene.fog.color));
-  impl.program->setUniformValue(impl.at.fogRange,
-                                QVector3D(static_cast<float>(scene.fog.startDistance),
-                                          static_cast<float>(scene.fog.endDistance),
-                                          static_cast<float>(scene.fog.densityExponent)));
-  impl.setLights(list);
-  for (const SceneDrawItem& item : list.items) impl.draw(item, list, scene.fog);
+  for (auto it = behind; it != list.items.end(); ++it) impl.draw(*it, list, scene.fog);
   if (blooms) impl.bloom.finish(*gl, *lens);
 
   gl->glBindVertexArray(0);

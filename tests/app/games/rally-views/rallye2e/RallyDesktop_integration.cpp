@@ -1,7 +1,9 @@
 // Orvanta itself on the two-screen dummy X server, Rada Rozev its only card:
 // "Open garage & race" opens Rado Redozuz, "Race" starts a race against one
 // computer racer, W and D held drive it (the course moves, the speed readout
-// rises), and activating another window pauses the race (the picture holds).
+// rises), activating another window pauses the race (the picture holds), and
+// "Race" again drives it on to its finish: the finish panel with its result
+// line, the assistant's status saying so, and a picture that then holds.
 // Pictures of each step are kept under test-artifacts/ ("rally-*.png").
 #include "TestPaths.h"
 #include <QImage>
@@ -12,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
+#include "app/support/AssistantBridgeCall.h"
 #include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
@@ -39,7 +44,10 @@ class RallyOnTheDesktop : public OrvantaTest::TwoScreenApplicationTest {
   // The column once its card stays where it is for a moment (a loaded machine
   // lays it out after the column shows).
   void launchTheCard() {
-    launchShowingOnly("showsRadaRozevModule");
+    launch([](Orvanta::UserDefaults& defaults) {
+      showOnlyModule(defaults, "showsRadaRozevModule");
+      defaults.set("OrvantaMCPEnabled", true);
+    });
     if (HasFatalFailure()) return;
     const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
     ASSERT_TRUE(waitFor([&] { return !viewable(dashboard).empty(); }, 60s)) << "no column came up";
@@ -65,8 +73,39 @@ const QPoint raceButton(61, 942);
 const QRect raceArea(22, 131, 1556, 726);
 // The focused racer's speed figure.
 const QRect speedReadout(48, 190, 60, 40);
+// The finish panel's plate (its colour at 94 % over any course), and where
+// its result line stands below the plate's top edge.
+const QColor finishPlate(22, 38, 45);
+constexpr int resultLineTop = 116, resultLineHeight = 18;
 
-TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
+// Pixels of `area` within `tolerance` of `colour` in every channel.
+int pixelsNear(const QImage& picture, const QRect& area, QColor colour, int tolerance) {
+  int near = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (!picture.valid(x, y)) continue;
+      const QColor c = picture.pixelColor(x, y);
+      near += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+              std::abs(c.blue() - colour.blue()) <= tolerance;
+    }
+  }
+  return near;
+}
+
+// The top edge of the finish panel, centred across `area`: the first of 20
+// rows of its plate in a band down the middle, below the heads-up cards;
+// none without a panel.
+std::optional<int> finishPanelTop(const QImage& picture, const QRect& area) {
+  const int x = area.center().x();
+  int run = 0;
+  for (int y = area.top() + 140; y <= area.bottom(); ++y) {
+    run = pixelsNear(picture, QRect(x - 30, y, 60, 1), finishPlate, 10) == 60 ? run + 1 : 0;
+    if (run == 20) return y - 19;
+  }
+  return std::nullopt;
+}
+
+TEST_F(RallyOnTheDesktop, OpensRacesPausesAndFinishes) {
   launchTheCard();
   if (HasFatalFailure()) return;
   const QRect card(column_.x, column_.y, column_.width, 420);
@@ -126,17 +165,21 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
                                             QStringLiteral("another window")});
   ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("xmessage")).empty(); }, 20s));
   ASSERT_TRUE(focusWindowTitled(QStringLiteral("xmessage")));
+  // Once two pictures of the course a second apart are equal; `last` is the later.
+  const auto holdsStill = [&](QImage& last, const QString& name, std::chrono::seconds timeout) {
+    return waitFor(
+        [&] {
+          QThread::msleep(1'000);
+          const QImage now = keep(name, whole);
+          const bool held = changedPixels(last, now, course) == 0;
+          last = now;
+          return held;
+        },
+        timeout);
+  };
   QImage stillPaused = keep(QStringLiteral("paused.png"), whole);
-  const bool paused = waitFor(
-      [&] {
-        QThread::msleep(1'000);
-        const QImage now = keep(QStringLiteral("paused-later.png"), whole);
-        const bool held = changedPixels(stillPaused, now, course) == 0;
-        stillPaused = now;
-        return held;
-      },
-      60s);
-  ASSERT_TRUE(paused) << "the race went on behind another window";
+  ASSERT_TRUE(holdsStill(stillPaused, QStringLiteral("paused-later.png"), 60s))
+      << "the race went on behind another window";
   QThread::msleep(2'000);
   EXPECT_EQ(changedPixels(stillPaused, keep(QStringLiteral("paused-last.png"), whole), course), 0)
       << "the paused race moved on by itself";
@@ -144,8 +187,28 @@ TEST_F(RallyOnTheDesktop, OpensRacesDrivesAndPauses) {
   // Back in Rado Redozuz (a click on an inactive window only activates it),
   // "Race" resumes: with W and D held the course moves on.
   ASSERT_TRUE(focusWindowTitled(full));
-  EXPECT_TRUE(raceUntilMoving()) << "the race did not go on after Race";
+  ASSERT_TRUE(raceUntilMoving()) << "the race did not go on after Race";
+
+  // Still held, W and D drive the buggy in circles: the computer racer opens
+  // its 200 m lead, or a racer falls from the course, and the race is over.
+  QImage finished;
+  std::optional<int> panelTop;
+  const auto finishShows = [&] {
+    finished = keep(QStringLiteral("finished.png"), whole);
+    return (panelTop = finishPanelTop(finished, raceArea)).has_value();
+  };
+  EXPECT_TRUE(waitFor(finishShows, 240s)) << "the race did not finish";
   keys("keyup");
+  if (panelTop) {
+    const QRect resultLine(raceArea.center().x() - 120, *panelTop + resultLineTop, 240, resultLineHeight);
+    EXPECT_GT(pixelsNear(finished, resultLine, Qt::white, 40), 60) << "the finish panel shows no result line";
+  }
+  const auto status = OrvantaTest::assistantModuleCommand(server_, QStringLiteral("radaRozev"), QStringLiteral("status"));
+  ASSERT_TRUE(status) << "the assistant's status did not come";
+  EXPECT_TRUE(status->contains(QStringLiteral("finished true"))) << status->toStdString();
+  EXPECT_TRUE(status->contains(QStringLiteral("Running false"))) << status->toStdString();
+  // The finish effects play out, then nothing moves.
+  EXPECT_TRUE(holdsStill(finished, QStringLiteral("finished-later.png"), 30s)) << "the finished race kept moving";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The race canvas against a session on a hand-driven clock, with a gate the
-// test decides: only the owning canvas ticks and a halt releases the
-// session, losing the key window pauses without resuming, repeats of the
-// press keys do nothing, a held key survives the repeat releases, and C
-// turns the hood view only where it is available. And each stage's starting
+// test decides: frames come from the canvas's frame thread while the race
+// runs and stop when it pauses, only the owning canvas ticks and a halt
+// releases the session, losing the key window pauses without resuming,
+// repeats of the press keys do nothing, a held key survives the repeat
+// releases, and C turns the hood view only where it is available. And each stage's starting
 // grid from the pre-race orbit against its golden. The canvases need OpenGL:
 // these run in a second run of this executable on the two-screen dummy X
 // server (Mesa's llvmpipe).
@@ -107,6 +108,33 @@ TEST_F(RallyCanvasTest, OnlyTheOwnerTicksAndAHaltReleasesTheSession) {
   // The next start is taken by whichever canvas sees it first.
   session->startCountdown();
   EXPECT_TRUE(first->isTicking() || second->isTicking());
+}
+
+// The scene is drawn on the canvas's frame thread: the pre-race orbit first,
+// then the race as it is stepped, and nothing more once it is paused.
+TEST_F(RallyCanvasTest, FramesComeFromTheFrameThreadWhileTheRaceRuns) {
+  auto* canvas = addCanvas();
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->frameCount() > 0; }, 30'000)) << "no pre-race frame arrived";
+  const QImage grid = canvas->picture();
+  EXPECT_EQ(grid.width(), canvas->width()) << "a small canvas draws at its own size";
+  session->startCountdown();
+  for (int i = 0; i < 30 * 5; ++i) tick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->picture() != grid; }, 30'000)) << "the race was not drawn";
+  // The last frame asked for lands; then a paused race draws nothing.
+  canvas->halt();
+  QImage last = canvas->picture();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QTest::qWait(300);
+        const bool held = canvas->picture() == last;
+        last = canvas->picture();
+        return held;
+      },
+      30'000));
+  for (int i = 0; i < 10; ++i) tick();
+  QTest::qWait(300);
+  EXPECT_EQ(canvas->picture(), last) << "a paused race was drawn again";
 }
 
 TEST_F(RallyCanvasTest, LosingTheKeyWindowPausesAndDoesNotResume) {
@@ -267,7 +295,7 @@ TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
   start(rallyScreenVariable, {}, 209);
   if (IsSkipped() || HasFatalFailure()) return;
   OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
-                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 8);
+                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 9);
 }
 
 }  // namespace
