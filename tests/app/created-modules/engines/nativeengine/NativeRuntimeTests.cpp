@@ -252,6 +252,19 @@ TEST(NativeLifecycle, EachTriggerStopsTheEngineAndNoneStartsIt) {
   EXPECT_FALSE(runtime->isActive());
 }
 
+TEST(NativeModuleView, TheSummaryCountsAndASliderTakesItsBoundVariablesRange) {
+  auto instrument = nativeEngineSample(QStringLiteral("instrument"));
+  EXPECT_EQ(moduleNativeSummaryLine(instrument), QStringLiteral("3 custom controls · 0 event rules"));
+  EXPECT_EQ(moduleNativeSummaryLine(race()), QStringLiteral("1 custom controls · 2 event rules"));
+  // "cutoff" is bound to a variable of 0 to 1; a narrower one wins.
+  instrument.behavior->variables[0].minimum = 0.2;
+  instrument.behavior->variables[0].maximum = 0.6;
+  EXPECT_EQ(moduleNativeSliderRange(instrument, "cutoff"), std::make_pair(0.2, 0.6));
+  instrument.bindings[0].variable = "missing";
+  EXPECT_EQ(moduleNativeSliderRange(instrument, "cutoff"), std::make_pair(0.0, 1.0));
+  EXPECT_EQ(moduleNativeSliderRange(instrument, "tuning"), std::make_pair(-100.0, 100.0));
+}
+
 // Instruments, heard on a private sound server.
 class NativeInstrumentOnPrivateSoundServer : public OrvantaTest::SynthServiceOnPrivateSoundServer {
  protected:
