@@ -5,6 +5,8 @@
 // thread.
 #include <QString>
 
+#include <expected>
+#include <string_view>
 #include <utility>
 
 namespace Orvanta {
@@ -20,5 +22,10 @@ struct ModuleCreatorError {
   bool isCancellation() const { return kind == Kind::cancelled; }
   friend bool operator==(const ModuleCreatorError&, const ModuleCreatorError&) = default;
 };
+
+// The decoders' refusal: an `invalid` error from UTF-8 text.
+inline std::unexpected<ModuleCreatorError> refuseInvalid(std::string_view text) {
+  return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+}
 
 }  // namespace Orvanta

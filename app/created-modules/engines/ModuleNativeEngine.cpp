@@ -12,7 +12,11 @@
 #include "app/created-modules/engines/ModuleNativeState.h"
 #include "app/created-modules/programs/ModuleFieldReader.h"
 #include "app/created-modules/programs/ModuleProgramMachine.h"
+// The rally engine names a member "emit", which Qt's keyword macro would eat.
+#pragma push_macro("emit")
+#undef emit
 #include "app/games/rally-engine/RallyEngine.h"
+#pragma pop_macro("emit")
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthModulation.h"

@@ -17,10 +17,6 @@ using KestrelwoodCore::KeyedDecoder;
 
 namespace {
 
-std::unexpected<ModuleCreatorError> refuse(std::string_view text) {
-  return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf8(text.data(), qsizetype(text.size()))));
-}
-
 std::unexpected<ModuleCreatorError> failDecoding(const DecodingError& error) {
   return std::unexpected(ModuleCreatorError::invalid(QString::fromStdString(error.message())));
 }
@@ -45,32 +41,32 @@ std::expected<std::optional<QByteArray>, DecodingError> optionalBase64(const Key
 std::expected<std::string, ModuleCreatorError> ModuleNativeState::digest(const ModuleNativeEngine& definition) {
   const auto text = KestrelwoodCore::writeJSON(
       encodeJSON(definition), {KestrelwoodCore::JSONKeyOrder::sorted, KestrelwoodCore::JSONLayout::compact});
-  if (!text) return refuse("The native engine cannot be written.");
+  if (!text) return refuseInvalid("The native engine cannot be written.");
   return QCryptographicHash::hash(QByteArrayView(*text), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 std::expected<void, ModuleCreatorError> ModuleNativeState::validate(const ModuleNativeEngine& definition) const {
   const auto expected = digest(definition);
   if (!expected) return std::unexpected(expected.error());
-  if (*expected != sourceDigest || parameters.size() > 32) return refuse(stateMismatchMessage);
+  if (*expected != sourceDigest || parameters.size() > 32) return refuseInvalid(stateMismatchMessage);
   std::unordered_set<std::string_view> ids;
   for (const auto& parameter : parameters)
-    if (!ids.insert(parameter.id).second) return refuse(stateMismatchMessage);
+    if (!ids.insert(parameter.id).second) return refuseInvalid(stateMismatchMessage);
   const std::size_t variables = definition.behavior ? definition.behavior->variables.size() : 0;
-  if (values.size() != variables) return refuse(stateMismatchMessage);
+  if (values.size() != variables) return refuseInvalid(stateMismatchMessage);
 
   ModuleNativeEngine saved = definition;
   saved.parameters = parameters;
   if (auto valid = saved.validate(); !valid) return valid;
 
   if (preset && (definition.kind != "racing" || !Rally::rallyStageFromRawValue(*preset)))
-    return refuse("Invalid saved race stage.");
+    return refuseInvalid("Invalid saved race stage.");
   for (std::size_t i = 0; i < values.size(); ++i) {
     const auto& variable = definition.behavior->variables[i];
-    if (!inRange(values[i], variable.minimum, variable.maximum)) return refuse("Invalid saved behavior state.");
+    if (!inRange(values[i], variable.minimum, variable.maximum)) return refuseInvalid("Invalid saved behavior state.");
   }
   if (sound) {
-    if (definition.kind != "instrument" || sound->size() > byteBudget) return refuse("Sound state exceeds its budget.");
+    if (definition.kind != "instrument" || sound->size() > byteBudget) return refuseInvalid("Sound state exceeds its budget.");
     const auto json = parsed(*sound);
     if (!json) return failDecoding(KestrelwoodCore::dataCorrupted("sound", "not JSON"));
     const auto decoded = decodeSynthParameters(*json);
@@ -78,10 +74,10 @@ std::expected<void, ModuleCreatorError> ModuleNativeState::validate(const Module
     if (!inRange(decoded->tuningCents, -100, 100) || !inRange(decoded->brightness, 0, 1) ||
         !inRange(decoded->texture, 0, 1) || !inRange(decoded->motion, 0, 1) || !inRange(decoded->space, 0, 1) ||
         !inRange(decoded->masterGain, 0, 1))
-      return refuse("Invalid saved sound.");
+      return refuseInvalid("Invalid saved sound.");
   }
   if (vehicle) {
-    if (definition.kind != "racing" || vehicle->size() > byteBudget) return refuse("Invalid saved vehicle.");
+    if (definition.kind != "racing" || vehicle->size() > byteBudget) return refuseInvalid("Invalid saved vehicle.");
     const auto json = parsed(*vehicle);
     if (!json) return failDecoding(KestrelwoodCore::dataCorrupted("vehicle", "not JSON"));
     if (!json->is_array()) return failDecoding(KestrelwoodCore::typeMismatch("vehicle", "array"));
@@ -91,7 +87,7 @@ std::expected<void, ModuleCreatorError> ModuleNativeState::validate(const Module
       if (!setup) return failDecoding(setup.error());
       setups.push_back(std::move(*setup));
     }
-    if (setups.size() != 2 || !setups[0].isValid() || !setups[1].isValid()) return refuse("Invalid saved vehicles.");
+    if (setups.size() != 2 || !setups[0].isValid() || !setups[1].isValid()) return refuseInvalid("Invalid saved vehicles.");
   }
   return {};
 }

@@ -16,10 +16,6 @@ using KestrelwoodCore::KeyedDecoder;
 
 namespace {
 
-std::unexpected<ModuleCreatorError> fail(std::string_view text) {
-  return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf8(text.data(), qsizetype(text.size()))));
-}
-
 bool keysWithin(const Json& value, std::initializer_list<std::string_view> allowed,
                 std::initializer_list<std::string_view> fromVersion6, bool version6) {
   if (!value.is_object()) return false;
@@ -158,8 +154,8 @@ bool ModuleProgram::isValidOperand(std::string_view variable, double value,
 std::expected<void, ModuleCreatorError> ModuleProgram::decodeFields(const Json& raw, std::int64_t schemaVersion) {
   const bool v6 = schemaVersion >= 6;
   if (!keysWithin(raw, {"mode", "variables", "buttons", "entities", "rules"}, {"camera"}, v6))
-    return fail(unsupportedProgramFieldsMessage);
-  if (v6 && !cameraFieldsOK(raw)) return fail(unsupportedProgramFieldsMessage);
+    return refuseInvalid(unsupportedProgramFieldsMessage);
+  if (v6 && !cameraFieldsOK(raw)) return refuseInvalid(unsupportedProgramFieldsMessage);
 
   struct Collection {
     const char* key;
@@ -180,22 +176,22 @@ std::expected<void, ModuleCreatorError> ModuleProgram::decodeFields(const Json& 
   };
   for (const auto& collection : collections) {
     const auto array = raw.find(collection.key);
-    if (array == raw.end() || !array->is_array()) return fail(invalidProgramCollectionMessage);
+    if (array == raw.end() || !array->is_array()) return refuseInvalid(invalidProgramCollectionMessage);
     for (const auto& element : *array) {
       if (!keysWithin(element, collection.fields, collection.fieldsFrom6, v6))
-        return fail(unsupportedProgramFieldsMessage);
+        return refuseInvalid(unsupportedProgramFieldsMessage);
       for (auto key : collection.operands)
-        if (!isOperandObject(element, key)) return fail(unsupportedProgramFieldsMessage);
+        if (!isOperandObject(element, key)) return refuseInvalid(unsupportedProgramFieldsMessage);
       if (v6)
         for (auto key : collection.operandsFrom6)
-          if (!isOperandObject(element, key)) return fail(unsupportedProgramFieldsMessage);
+          if (!isOperandObject(element, key)) return refuseInvalid(unsupportedProgramFieldsMessage);
     }
   }
   return {};
 }
 
 std::expected<void, ModuleCreatorError> ModuleProgram::validate(std::int64_t schemaVersion, bool engineEvents) const {
-  const auto invalid = [] { return fail(invalidProgramMessage); };
+  const auto invalid = [] { return refuseInvalid(invalidProgramMessage); };
   const bool v6 = schemaVersion >= 6;
   const bool large = schemaVersion > 8;
 

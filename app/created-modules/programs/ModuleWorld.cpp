@@ -18,10 +18,6 @@ using KestrelwoodCore::KeyedDecoder;
 
 namespace {
 
-std::unexpected<ModuleCreatorError> invalidWorld(std::string_view text) {
-  return std::unexpected(ModuleCreatorError::invalid(QString::fromUtf8(text.data(), qsizetype(text.size()))));
-}
-
 bool within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 
 bool isBlankAfterTrimming(std::string_view label) {
@@ -53,18 +49,18 @@ std::expected<void, ModuleCreatorError> ModuleWorld::decodeFields(const Json& ra
       !hasExactKeys(raw["terrain"], {"seed", "width", "relief", "smoothness"}) ||
       !hasExactKeys(raw["scenery"], {"kinds", "spacing", "collidable"}) ||
       !hasExactKeys(raw["objective"], {"kind", "target", "elimination"}))
-    return invalidWorld(unsupportedWorldFieldsMessage);
+    return refuseInvalid(unsupportedWorldFieldsMessage);
   const Json& vehicles = raw["vehicles"];
-  if (!vehicles.is_array() || vehicles.size() > 4) return invalidWorld(tooManyVehiclesMessage);
+  if (!vehicles.is_array() || vehicles.size() > 4) return refuseInvalid(tooManyVehiclesMessage);
   for (const auto& vehicle : vehicles)
     if (!hasExactKeys(vehicle, {"id", "label", "controller", "x", "maximumSpeed", "acceleration", "rideHeight",
                                 "wheelbase", "trackWidth", "spring", "damping"}))
-      return invalidWorld(unsupportedWorldFieldsMessage);
+      return refuseInvalid(unsupportedWorldFieldsMessage);
   return {};
 }
 
 std::expected<void, ModuleCreatorError> ModuleWorld::validate() const {
-  const auto invalid = [] { return invalidWorld(invalidWorldMessage); };
+  const auto invalid = [] { return refuseInvalid(invalidWorldMessage); };
   // A negative seed read as unsigned is far above the bound.
   if (std::uint64_t(terrain.seed) > 2'000'000'000u) return invalid();
   if (!within(terrain.width, 20, 100) || !within(terrain.relief, 0, 12) || !within(terrain.smoothness, 0, 1))

@@ -34,6 +34,9 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/engines/ModuleNativeEngineSamples.h"
+#include "app/created-modules/engines/ModuleNativeLive.h"
+#include "app/created-modules/engines/views/ModuleNativeView.h"
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/created-modules/trackers/ModuleTrackerServices.h"
@@ -387,6 +390,12 @@ int OrvantaApp::run() {
     installModuleEngineChecks(creatorDependencies.checks);
     creatorDependencies.nativeExampleRecipe = nativeEngineSampleRecipe;
     creatorDependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+    creatorDependencies.runtimeMakers.makeNativeRuntime = [](const nlohmann::json& definition,
+                                                             const std::optional<nlohmann::json>& state) {
+      ModuleNativeLiveOptions options;
+      options.thermalState = [] { return systemSceneEnvironment()->thermalState(); };
+      return makeModuleNativeRuntime(definition, state, std::move(options));
+    };
     installModuleCreatorServices(creatorDependencies, creatorApplication);
     installModuleTrackerServices(creatorDependencies, services.keychain);
     // A world of seed 0 shares the desktop background's terrain seed.
@@ -468,6 +477,7 @@ int OrvantaApp::run() {
     model_->moduleCreator = moduleCreator;
     installModuleCreatorViews(*model_);
     installModuleTrackerViews();
+    installModuleEngineViews();
     registerModuleCreatorDraftView(makeModuleCreatorDraftView);
     moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
       if (!model) return;
