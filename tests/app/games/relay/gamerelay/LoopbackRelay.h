@@ -5,12 +5,14 @@
 // gets "ready" with its id, the others hear "joined" and "left", and game
 // frames are forwarded with the sender's id added.
 #include <QSslSocket>
+#include <QThread>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/support/LoopbackTLSServer.h"
@@ -131,6 +133,46 @@ class LoopbackRelay final : public LoopbackTLSServer {
   std::map<QWebSocket*, QString> ids_;
   std::vector<QSslSocket*> held_;
   int counter_ = 0;
+};
+
+// A LoopbackRelay on a thread of its own, for a test whose main thread
+// blocks (on the X tools) while other processes race through the relay.
+// Its certificate is trusted by the whole test process.
+class LoopbackRelayThread {
+ public:
+  ~LoopbackRelayThread() {
+    if (!thread_.isRunning()) return;
+    QMetaObject::invokeMethod(&context_, [this] { relay_.reset(); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+
+  // False when openssl could not make the certificate.
+  bool start() {
+    context_.moveToThread(&thread_);
+    thread_.start();
+    bool started = false;
+    QMetaObject::invokeMethod(
+        &context_,
+        [&] {
+          relay_ = std::make_unique<LoopbackRelay>();
+          started = relay_->start();
+          base_ = relay_->base();
+          certificatePath_ = relay_->certificatePath();
+        },
+        Qt::BlockingQueuedConnection);
+    return started;
+  }
+
+  const QUrl& base() const { return base_; }
+  const QString& certificatePath() const { return certificatePath_; }
+
+ private:
+  QThread thread_;
+  QObject context_;
+  std::unique_ptr<LoopbackRelay> relay_;
+  QUrl base_;
+  QString certificatePath_;
 };
 
 }  // namespace OrvantaTest
