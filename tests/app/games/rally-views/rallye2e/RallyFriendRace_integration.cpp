@@ -38,7 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -427,12 +429,17 @@ TEST_F(RallyFriendRaceOnDummyScreens, TwoProcessesRaceThroughTheViews) {
   // The forgeries changed nothing: the guest raced the host's race to its result.
   EXPECT_GT(forger.forged(), 0) << "nothing was forged";
   EXPECT_FALSE(forger.offeredRaces().contains(guest_.state["race"].toString().toStdString()));
-  // The countdown was heard at 880 Hz.
-  const auto beep = OrvantaTest::heardAfterOnset(recorded, 0, 0.01f, 480, 4'096, 1'000);
-  EXPECT_TRUE(beep) << "the race was not heard";
-  if (beep) {
-    EXPECT_NEAR(OrvantaTest::dominantFrequency(*beep, 48'000), 880, 12);
+  // The countdown's 880 Hz beep was heard (two players' streams open and
+  // close around it, so it is looked for in the first 30 s of sound).
+  const auto samples = OrvantaTest::recordedSamples(recorded);
+  const auto first = std::ranges::find_if(samples, [](float sample) { return std::fabs(sample) > 0.01f; });
+  bool beeped = false;
+  for (auto at = first; !beeped && samples.end() - at >= 4'096 && at - first < 30 * 48'000; at += 2'048) {
+    const std::vector<float> part(at, at + 4'096);
+    beeped = OrvantaTest::rootMeanSquare(part) > 0.005 &&
+             std::fabs(OrvantaTest::dominantFrequency(part, 48'000) - 880) < 12;
   }
+  EXPECT_TRUE(beeped) << "no 880 Hz beep in " << samples.size() << " recorded samples";
 
   for (Player* player : {&host_, &guest_}) {
     const auto output = player->run.finish();

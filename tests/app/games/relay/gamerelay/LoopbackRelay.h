@@ -5,17 +5,16 @@
 // gets "ready" with its id, the others hear "joined" and "left", and game
 // frames are forwarded with the sender's id added.
 #include <QSslSocket>
-#include <QThread>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "app/support/LoopbackTLSServer.h"
+#include "app/support/ObjectThread.h"
 #include "core/JSONWriter.h"
 
 namespace OrvantaTest {
@@ -140,27 +139,14 @@ class LoopbackRelay final : public LoopbackTLSServer {
 // Its certificate is trusted by the whole test process.
 class LoopbackRelayThread {
  public:
-  ~LoopbackRelayThread() {
-    if (!thread_.isRunning()) return;
-    QMetaObject::invokeMethod(&context_, [this] { relay_.reset(); }, Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
-  }
-
   // False when openssl could not make the certificate.
   bool start() {
-    context_.moveToThread(&thread_);
-    thread_.start();
     bool started = false;
-    QMetaObject::invokeMethod(
-        &context_,
-        [&] {
-          relay_ = std::make_unique<LoopbackRelay>();
-          started = relay_->start();
-          base_ = relay_->base();
-          certificatePath_ = relay_->certificatePath();
-        },
-        Qt::BlockingQueuedConnection);
+    thread_.start([&](LoopbackRelay& relay) {
+      started = relay.start();
+      base_ = relay.base();
+      certificatePath_ = relay.certificatePath();
+    });
     return started;
   }
 
@@ -168,9 +154,7 @@ class LoopbackRelayThread {
   const QString& certificatePath() const { return certificatePath_; }
 
  private:
-  QThread thread_;
-  QObject context_;
-  std::unique_ptr<LoopbackRelay> relay_;
+  ObjectThread<LoopbackRelay> thread_;
   QUrl base_;
   QString certificatePath_;
 };
