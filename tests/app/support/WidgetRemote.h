@@ -10,9 +10,8 @@
 // "<x> <y> <width> <height> <X window> <enabled>" in global points for the
 // first shown widget of that object name, "scroll <x> <y> <width> <height>
 // <X window> <1 down, -1 up>" for the scroll bar of the area whose view it
-// lies outside of,
-// or "none"; "quit" (or the input's
-// end) ends the second run; other words go to the run's own handler.
+// lies outside of, or "none"; "quit" (or the input's end) ends the second
+// run; other words go to the run's own handler.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QByteArray>

@@ -321,6 +321,8 @@ class RallyFriendRaceOnDummyScreens : public OrvantaTest::PrivateSoundServerTest
 const auto spinUp = [](const QRect& area) { return QPoint(area.right() - 6, area.top() + area.height() / 4); };
 
 TEST_F(RallyFriendRaceOnDummyScreens, TwoProcessesRaceThroughTheViews) {
+  // The race may take what is left of 250 s: the whole run stays within a run's 300.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(250);
   // The null sink's monitor from before the first sound; the buffer before its recorder.
   QByteArray recorded;
   OrvantaTest::ChildProcess recorder;
@@ -394,7 +396,6 @@ TEST_F(RallyFriendRaceOnDummyScreens, TwoProcessesRaceThroughTheViews) {
   // seconds) is readied and started again, as its players would.
   Forger forger(std::make_shared<SystemClock>(), relay_.base());
   const auto ended = [](const QJsonObject& s) { return s["finished"].toBool() && !s["running"].toBool(); };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
   for (int start = 0; !holds(host_, ended) && std::chrono::steady_clock::now() < deadline; ++start) {
     ASSERT_TRUE(click(guest_, "rallyReady", [](const QJsonObject& s) { return s["ready"].toBool(); })) << dump();
     ASSERT_TRUE(click(host_, "rallyReady", [](const QJsonObject& s) { return s["canStart"].toBool(); })) << dump();
