@@ -24,7 +24,6 @@
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-session/DivaderaSoundCues.h"
-#include "app/games/rally-session/RallySession.h"
 #include "app/games/relay/GameRelaySession.h"
 #include "app/platform/Clock.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
@@ -105,6 +104,7 @@
 #include "app/platform/SystemAppearance.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/lifecycle/GameSessionMakers.h"
 #include "app/created-modules/mcp/OrvanMCPInstallation.h"
 #include "app/created-modules/runtime/OrvanCapabilityInstallation.h"
 #include "app/shell/model/AppModel.h"
@@ -142,13 +142,6 @@ namespace Orvanta {
 namespace {
 
 int signalPipe[2] = {-1, -1};
-
-// The game relay's own address, else the hosted service's.
-QUrl gameRelayAddress(const UserDefaults& defaults) {
-  QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
-  if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
-  return relay;
-}
 
 // Only async-signal-safe work here: the event loop picks the byte up.
 void forwardSignal(int signal) {
@@ -229,12 +222,7 @@ int OrvantaApp::run() {
   // The 3D model viewer is made on its first use, never at start.
   services.makeModelViewer = [] { return std::make_unique<ModelViewerModel>(); };
   // The rally session is made on first use, over the model's settings.
-  services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions options) -> std::unique_ptr<RallySessionControlling> {
-    const QUrl relay = gameRelayAddress(defaults);
-    auto clock = std::make_shared<SystemClock>();
-    auto team = options.allowsNetworking ? std::make_unique<GameRelaySession>(clock, relay) : nullptr;
-    return std::make_unique<RallySession>(defaults, options, clock, std::move(team));
-  };
+  services.makeRadaRozev = makeRadaRozevSession;
   // The arena session is made on first use; its relay client opens nothing
   // until the user hosts or joins a duel.
   services.makeDivaderaArena = [defaults = defaults_.get()]() -> std::unique_ptr<DivaderaSessionControlling> {

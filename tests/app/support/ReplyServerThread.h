@@ -3,12 +3,12 @@
 // blocks while another process talks to the server (the end-to-end suites
 // wait with plain sleeps). The routes are set before it listens; what it
 // recorded is read once it has stopped.
-#include <QObject>
-#include <QThread>
+#include <QList>
+#include <QString>
 
 #include <functional>
-#include <memory>
 
+#include "app/support/ObjectThread.h"
 #include "app/support/RecordedReplyServer.h"
 
 namespace OrvantaTest {
@@ -19,19 +19,13 @@ class ReplyServerThread {
 
   // False when the server did not start; `configure` runs on its thread.
   bool start(const std::function<void(RecordedReplyServer&)>& configure) {
-    context_.moveToThread(&thread_);
-    thread_.start();
     bool started = false;
-    QMetaObject::invokeMethod(
-        &context_,
-        [&] {
-          server_ = std::make_unique<RecordedReplyServer>();
-          configure(*server_);
-          started = server_->start();
-          origin_ = server_->origin();
-          certificatePath_ = server_->certificatePath();
-        },
-        Qt::BlockingQueuedConnection);
+    thread_.start([&](RecordedReplyServer& server) {
+      configure(server);
+      started = server.start();
+      origin_ = server.origin();
+      certificatePath_ = server.certificatePath();
+    });
     return started;
   }
 
@@ -42,24 +36,15 @@ class ReplyServerThread {
 
   // The requests it answered; it answers no more.
   QList<RecordedRequest> stop() {
-    if (thread_.isRunning()) {
-      QMetaObject::invokeMethod(
-          &context_,
-          [this] {
-            requests_ = server_->requests;
-            server_.reset();
-          },
-          Qt::BlockingQueuedConnection);
-      thread_.quit();
-      thread_.wait();
+    if (thread_.running()) {
+      thread_.run([this](RecordedReplyServer& server) { requests_ = server.requests; });
+      thread_.stop();
     }
     return requests_;
   }
 
  private:
-  QThread thread_;
-  QObject context_;
-  std::unique_ptr<RecordedReplyServer> server_;
+  ObjectThread<RecordedReplyServer> thread_;
   QString origin_;
   QString certificatePath_;
   QList<RecordedRequest> requests_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/support/LoopbackTLSServer.h"
+#include "app/support/ObjectThread.h"
 #include "core/JSONWriter.h"
 
 namespace OrvantaTest {
@@ -131,6 +132,31 @@ class LoopbackRelay final : public LoopbackTLSServer {
   std::map<QWebSocket*, QString> ids_;
   std::vector<QSslSocket*> held_;
   int counter_ = 0;
+};
+
+// A LoopbackRelay on a thread of its own, for a test whose main thread
+// blocks (on the X tools) while other processes race through the relay.
+// Its certificate is trusted by the whole test process.
+class LoopbackRelayThread {
+ public:
+  // False when openssl could not make the certificate.
+  bool start() {
+    bool started = false;
+    thread_.start([&](LoopbackRelay& relay) {
+      started = relay.start();
+      base_ = relay.base();
+      certificatePath_ = relay.certificatePath();
+    });
+    return started;
+  }
+
+  const QUrl& base() const { return base_; }
+  const QString& certificatePath() const { return certificatePath_; }
+
+ private:
+  ObjectThread<LoopbackRelay> thread_;
+  QUrl base_;
+  QString certificatePath_;
 };
 
 }  // namespace OrvantaTest

@@ -1,0 +1,23 @@
+#include "app/shell/lifecycle/GameSessionMakers.h"
+
+#include "app/ai/hosted/TessarineBillingConfiguration.h"
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/relay/GameRelaySession.h"
+#include "app/platform/Clock.h"
+#include "app/platform/UserDefaults.h"
+
+namespace Orvanta {
+
+QUrl gameRelayAddress(const UserDefaults& defaults) {
+  QUrl relay(defaults.string(QStringLiteral("TessarineGameRelayBaseURL")).value_or(QString()));
+  if (relay.isEmpty()) relay = currentTessarineBillingConfiguration(defaults).baseURL;
+  return relay;
+}
+
+std::unique_ptr<RallySessionControlling> makeRadaRozevSession(UserDefaults& defaults, RallySessionOptions options) {
+  auto clock = std::make_shared<SystemClock>();
+  auto team = options.allowsNetworking ? std::make_unique<GameRelaySession>(clock, gameRelayAddress(defaults)) : nullptr;
+  return std::make_unique<RallySession>(defaults, options, clock, std::move(team));
+}
+
+}  // namespace Orvanta
