@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/games/moon-lander/session/LanderGameSession.h"
-#include "app/games/moon-lander/views/LanderSceneDrawing.h"
+#include "app/games/moon-lander/session/LanderSceneDrawing.h"
 
 namespace Orvanta {
 
@@ -49,8 +49,9 @@ LanderSceneView::SceneryKey LanderSceneView::sceneryKey() const {
     key.hasTower = true;
     key.towerX = tower->x;
     key.towerZ = tower->z;
+    key.towerArmGap = tower->armGap;
   }
-  key.hue = game_->configuration().hue;
+  key.hue = game_->renderConfiguration().hue;
   key.vehicle = game_->vehicle();
   return key;
 }
