@@ -15,7 +15,7 @@
 #include <numbers>
 #include <utility>
 
-#include "app/games/moon-lander/MoonLanderSession.h"
+#include "app/games/moon-lander/MoonLanderGestures.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
@@ -497,33 +497,17 @@ void AnimatedWallpaperLayer::mouseReleaseEvent(QMouseEvent* event) {
   lander_->endCameraGesture();
 }
 
-// A touchpad's pinch scales the zoom the pinch began with.
 bool AnimatedWallpaperLayer::event(QEvent* event) {
-  if (event->type() != QEvent::NativeGesture || !presentsLander()) return DesktopBackdropLayer::event(event);
-  const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-  switch (gesture->gestureType()) {
-    case Qt::BeginNativeGesture:
-      lander_->setZoomOrigin(lander_->currentCamera().zoom);
-      pinchScale_ = 1;
-      break;
-    case Qt::ZoomNativeGesture:
-      if (!lander_->zoomOrigin()) {
-        lander_->setZoomOrigin(lander_->currentCamera().zoom);
-        pinchScale_ = 1;
-      }
-      if (std::isfinite(gesture->value())) pinchScale_ *= 1 + gesture->value();
-      lander_->setZoom(*lander_->zoomOrigin() * pinchScale_);
-      break;
-    case Qt::EndNativeGesture: lander_->setZoomOrigin(std::nullopt); break;
-    default: return DesktopBackdropLayer::event(event);
+  if (event->type() == QEvent::NativeGesture && presentsLander() &&
+      pinchLanderCamera(*lander_, *static_cast<QNativeGestureEvent*>(event), pinchScale_)) {
+    event->accept();
+    return true;
   }
-  event->accept();
-  return true;
+  return DesktopBackdropLayer::event(event);
 }
 
 void AnimatedWallpaperLayer::wheelEvent(QWheelEvent* event) {
-  if (!presentsLander() || !(event->modifiers() & Qt::ControlModifier)) return event->ignore();
-  lander_->setZoom(lander_->currentCamera().zoom * std::pow(1.25, event->angleDelta().y() / 120.0));
+  if (!presentsLander() || !wheelZoomLanderCamera(*lander_, *event)) event->ignore();
 }
 
 bool AnimatedWallpaperLayer::handleLanderKey(QKeyEvent* event, bool isDown) {
