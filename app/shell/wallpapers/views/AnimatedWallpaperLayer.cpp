@@ -214,6 +214,7 @@ void AnimatedWallpaperLayer::setActive(bool active) {
   isActive_ = active;
   updateTimeline();
   redraw();
+  if (active && landerCanvas_) landerCanvas_->update();
 }
 
 void AnimatedWallpaperLayer::setReducesMotion(bool reduces) {
@@ -467,7 +468,8 @@ void AnimatedWallpaperLayer::landerPresentationChanged() {
 }
 
 void AnimatedWallpaperLayer::landerSceneChanged() {
-  if (!presentsLander()) return;
+  // A covered or sleeping screen draws nothing; it catches up when seen.
+  if (!presentsLander() || !isActive_) return;
   if (landerCanvas_) {
       static_cast<LanderCanvas*>(landerCanvas_)->sceneChanged();
   }

@@ -183,6 +183,20 @@ class LanderOverTheWallpaper : public OrvantaTest::TwoScreenApplicationTest {
     return count;
   }
 
+  // Pictures every `interval` for up to 10 s until one differs from
+  // `reference` in more than `pixels` of its sampled pixels; the last one.
+  QImage changedFrom(const QImage& reference, int pixels, const QString& name, std::chrono::milliseconds interval) {
+    QImage now;
+    waitFor(
+        [&] {
+          QThread::msleep(static_cast<unsigned long>(interval.count()));
+          now = wallpaper(name);
+          return differing(reference, now) > pixels;
+        },
+        10s);
+    return now;
+  }
+
   // Pictures a second apart until two are equal: the scene at rest.
   bool settles(QImage& last, std::chrono::seconds timeout, const QString& name) {
     return waitFor(
@@ -248,15 +262,8 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   // A drag on the wallpaper itself turns the terrain under the camera.
   drag(area_.center(), 160);
   ASSERT_FALSE(HasFatalFailure());
-  QImage turned;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        QThread::msleep(300);
-        turned = wallpaper(QStringLiteral("turned.png"));
-        return differing(falling, turned) > 3'000;
-      },
-      10s))
-      << "the drag on the wallpaper did not turn the view";
+  const QImage turned = changedFrom(falling, 3'000, QStringLiteral("turned.png"), 300ms);
+  EXPECT_GT(differing(falling, turned), 3'000) << "the drag on the wallpaper did not turn the view";
 
   // The attempt ends, landed or crashed, and the wallpaper then holds still.
   QImage last = turned;
@@ -267,15 +274,8 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   // The vehicle switch in the card's title row restarts the attempt with the
   // booster, on Earth's green, beside its tower.
   click(column.x + boosterSwitchX, column.y + boosterSwitchY);
-  QImage booster;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        QThread::msleep(500);
-        booster = wallpaper(QStringLiteral("booster.png"));
-        return differing(last, booster) > 2'000;
-      },
-      10s))
-      << "switching to the booster changed nothing on the wallpaper";
+  const QImage booster = changedFrom(last, 2'000, QStringLiteral("booster.png"), 500ms);
+  EXPECT_GT(differing(last, booster), 2'000) << "switching to the booster changed nothing on the wallpaper";
   // No clean quit here: a wallpaper first switched on while the program
   // runs leaves, at exit, a thread's OpenGL context record that the leak
   // checker reports (main's program does the same); the stalls are still
