@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QUuid>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -329,6 +330,12 @@ TEST_F(AnimatedWallpaperControllerTest, ThePresentedLanderTakesInputAndCoveringE
     EXPECT_FALSE(takesInput(each));
     EXPECT_TRUE(each->isRunning());
   }
+  // A created module's crawler drives on the same field.
+  lander->startCrawler(QUuid::createUuid(), configuration, 2);
+  ASSERT_TRUE(lander->isPresentingCrawler());
+  EXPECT_TRUE(takesInput(layer));
+  EXPECT_FALSE(lander->drawnReach(QSizeF(layer->size()), 0).isEmpty());
+  lander->dismiss();
   controller.setMoonLander(nullptr);
   EXPECT_FALSE(lander->isSurfaceActive());
 }
