@@ -300,8 +300,17 @@ void AnimatedWallpaperLayer::redraw() {
   job.devicePixelRatio = devicePixelRatioF();
   if (presentsLander()) {
     // Seen through the lander's camera: the mesh's shader knows no camera,
-    // the primitives do, and the ground is drawn only when it changes.
-    job.frame = currentFrame();
+    // the primitives do, and the ground is drawn only when it changes. The
+    // frame's paths are made on the render thread, from copies of the
+    // ground and the camera (the lander may replace its ground meanwhile).
+    AnimatedWallpaperScenes::FrameInputs inputs = frameInputs();
+    std::shared_ptr<const FractalTerrainHeightMap> ground =
+        inputs.terrain.terrain ? std::make_shared<const FractalTerrainHeightMap>(*inputs.terrain.terrain) : nullptr;
+    job.makeFrame = [configuration = frameConfiguration(), inputs, ground, camera = landerCamera_]() mutable {
+      inputs.terrain.terrain = ground.get();
+      inputs.terrain.camera = ground ? &camera : nullptr;
+      return AnimatedWallpaperScenes::frame(configuration, inputs);
+    };
   } else if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
     job.terrain = currentTerrainFrame();
     job.heights = terrain_;
