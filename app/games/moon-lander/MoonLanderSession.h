@@ -1,8 +1,9 @@
 #pragma once
-// The moon lander game's session as a created module's crawler controls use
-// it: the crawler it carries, whether it shows on the desktop background and
-// is paused, its phase, the camera, the per-frame step, the ground, the keys
-// and its controls. The lander game implements it and installs it as the
+// The moon lander game's session as a created module's crawler controls and
+// the desktop's wallpaper use it: the crawler it carries, whether it shows on
+// the desktop background and is paused, its phase, the camera, the per-frame
+// step, the ground, the keys and its controls; for the wallpaper its surface,
+// the camera's gestures, the frozen terrain and the scene's drawing. The lander game implements it and installs it as the
 // application model's `moonLander`; until then there is none, and a
 // crawler's start leaves the crawler inactive.
 //
