@@ -15,7 +15,7 @@
 
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
-#include "app/games/moon-lander/views/LanderSceneDrawing.h"
+#include "app/games/moon-lander/session/LanderSceneDrawing.h"
 #include "app/platform/Clock.h"
 
 using namespace Orvanta;

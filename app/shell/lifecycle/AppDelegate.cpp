@@ -8,6 +8,7 @@
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
+#include "app/created-modules/programs/views/ModuleSceneKeys.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/model/AppModel.h"
@@ -311,6 +312,10 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
         if (delegate) delegate->animatedWallpaper_->refreshInstrument();
       });
   }
+  // The lander flies over the wallpaper; the keys it takes there are the
+  // scenes' positional ones.
+  animatedWallpaper_->inputs.landerKeyName = [](const QKeyEvent& event) { return moduleSceneKeyName(event); };
+  animatedWallpaper_->setMoonLander(std::dynamic_pointer_cast<MoonLanderSession>(model.moonLander));
   applyAnimatedWallpaper(model);
   // The stored tint, before the dashboard shows it.
   wallpaperTint_->update(model.desktopWallpaperTintStyle(), model.desktopWallpaperTintScope(),

@@ -9,6 +9,7 @@
 #include "app/games/moon-lander/flight/LanderCameraMoves.h"
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/flight/LanderVehicleModels.h"
+#include "app/games/moon-lander/session/LanderSceneDrawing.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "core/Date.h"
 
@@ -80,9 +81,9 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
   // The ground stands as the wallpaper's terrain has turned by now, so the
   // attempt starts over the terrain the desktop shows. Made anew each start:
   // it costs well under a millisecond.
-  const double frozenTime = std::fmod(KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow()), 3600);
-  terrainAngle_ = frozenTime * (configuration_.speed * 0.78 + 0.12) * 0.34;
-  if (!std::isfinite(terrainAngle_)) terrainAngle_ = 0;
+  frozenTime_ = std::fmod(KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow()), 3600);
+  terrainAngle_ = frozenTime_ * (configuration_.speed * 0.78 + 0.12) * 0.34;
+  if (!std::isfinite(terrainAngle_)) terrainAngle_ = frozenTime_ = 0;
   rebuildTerrain();
   attempt_.flight = flight;
   attempt_.accumulator = 0;
@@ -295,6 +296,27 @@ void LanderGameSession::setSurfaceShown(bool shown) {
     zoomOrigin_.reset();
   }
   startLoop();
+}
+
+void LanderGameSession::setWallpaperSurfaceActive(bool active) {
+  if (wallpaperSurface_ == active) return;
+  wallpaperSurface_ = active;
+  setSurfaceShown(active);
+}
+
+DesktopAnimatedWallpaperConfiguration LanderGameSession::renderConfiguration() const {
+  DesktopAnimatedWallpaperConfiguration configuration = configuration_;
+  if (attempt_.environment == LanderEnvironment::earth) configuration.hue = 0.46;
+  if (attempt_.environment == LanderEnvironment::mars) configuration.hue = 0.055;
+  return configuration;
+}
+
+void LanderGameSession::draw(QPainter& painter, QSizeF size, double rotation) const {
+  drawLanderOverWallpaper(painter, *this, size.width(), size.height(), rotation);
+}
+
+QRect LanderGameSession::drawnReach(QSizeF size, double rotation) const {
+  return landerOverWallpaperReach(*this, size.width(), size.height(), rotation);
 }
 
 void LanderGameSession::setPresented(bool value) {
@@ -694,6 +716,14 @@ QMetaObject::Connection LanderGameSession::observe(QObject* context, std::functi
     connect(this, signal, context, observer);
   }
   return connect(this, &LanderGameSession::presentedChanged, context, std::move(observer));
+}
+
+QMetaObject::Connection LanderGameSession::observeScene(QObject* context, std::function<void()> observer) {
+  for (const auto signal : {&LanderGameSession::presentedChanged, &LanderGameSession::vehicleChanged,
+                            &LanderGameSession::environmentChanged}) {
+    connect(this, signal, context, observer);
+  }
+  return connect(this, &LanderGameSession::flightChanged, context, std::move(observer));
 }
 
 }  // namespace Orvanta

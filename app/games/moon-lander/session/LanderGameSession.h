@@ -64,7 +64,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   bool isPresented() const override { return presented_; }
   bool isPaused() const override { return paused_; }
   MoonLanderPhase phase() const override { return phase_; }
-  LunarLanderCamera currentCamera() const override { return camera_; }
+  // The celebration's move after a touchdown, else the player's camera.
+  LunarLanderCamera currentCamera() const override { return displayCamera(); }
   void advance(double seconds) override;
   std::optional<double> surfaceHeight(double x, double z) const override;
   bool handleKey(std::string_view key, bool isDown) override;
@@ -73,6 +74,18 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   void resetView() override;
   void togglePause() override;
   QMetaObject::Connection observe(QObject* context, std::function<void()> observer) override;
+  QMetaObject::Connection observeScene(QObject* context, std::function<void()> observer) override;
+  void setWallpaperSurfaceActive(bool active) override;
+  DesktopAnimatedWallpaperConfiguration renderConfiguration() const override;
+  double frozenTime() const override { return frozenTime_; }
+  // The terrain holds still at the frozen time for the whole presentation.
+  double surfaceClock(double) const override { return frozenTime_; }
+  const FractalTerrainHeightMap* terrainHeightMap() const override {
+    return terrain_ && terrain_->heightMap ? &*terrain_->heightMap : nullptr;
+  }
+  void cameraFocusLost() override { releaseControls(); }
+  void draw(QPainter& painter, QSizeF size, double rotation) const override;
+  QRect drawnReach(QSizeF size, double rotation) const override;
 
   LanderVehicle vehicle() const { return attempt_.vehicle; }
   LanderEnvironment environment() const { return attempt_.environment; }
@@ -103,7 +116,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   // A view showing the scene became visible (true) or hidden; the loop runs
   // while at least one is visible.
   void setSurfaceShown(bool shown);
-  bool isSurfaceActive() const { return shownSurfaces_ > 0; }
+  bool isSurfaceActive() const override { return shownSurfaces_ > 0; }
   // Manual takeover: drops every autopilot.
   void setThrottle(bool on);
   enum class TiltAxis { roll, pitch };
@@ -113,12 +126,12 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   void calibrateControls();
   double controlYaw() const { return controlYaw_; }
   // The drag's total translation in points since it began.
-  void orbitCamera(double dx, double dy);
-  void endCameraGesture() { dragOrigin_.reset(); }
-  void setZoom(double zoom);
+  void orbitCamera(double dx, double dy) override;
+  void endCameraGesture() override { dragOrigin_.reset(); }
+  void setZoom(double zoom) override;
   // The zoom when the current pinch began; none between pinches.
-  std::optional<double> zoomOrigin() const { return zoomOrigin_; }
-  void setZoomOrigin(std::optional<double> zoom) { zoomOrigin_ = zoom; }
+  std::optional<double> zoomOrigin() const override { return zoomOrigin_; }
+  void setZoomOrigin(std::optional<double> zoom) override { zoomOrigin_ = zoom; }
   // A frozen copy of the flight, its world and ground, for the planner's worker.
   LanderPlanningSnapshot planningSnapshot() const;
   // The plan search for the flight as it is now, on a worker over a copy;
@@ -136,7 +149,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   // default (or paused) during a flight.
   bool showsControlDirections() const;
   // Every control back to neutral, every autopilot dropped.
-  void resetControls();
+  void resetControls() override;
 
   // The assistant's side. Each attempt has its own identity; the assistant's
   // operation that holds the controls is named by `aiControlID`, which every
@@ -205,8 +218,11 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   MoonLanderPhase phase_ = MoonLanderPhase::flight;
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::optional<LanderTerrain> terrain_;
-  // The wallpaper terrain's turn when the attempt started, radians.
+  // The wallpaper terrain's turn when the attempt started, radians, and
+  // the wallpaper's animation seconds that give it.
   double terrainAngle_ = 0;
+  double frozenTime_ = 0;
+  bool wallpaperSurface_ = false;
   std::uint64_t terrainGeneration_ = 0;
   std::optional<LunarLanderCrash> crash_;
   LunarLanderDust dust_;

@@ -7,8 +7,9 @@
 
 #include <cmath>
 
+#include "app/games/moon-lander/MoonLanderGestures.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
-#include "app/games/moon-lander/views/LanderSceneDrawing.h"
+#include "app/games/moon-lander/session/LanderSceneDrawing.h"
 
 namespace Orvanta {
 
@@ -49,8 +50,9 @@ LanderSceneView::SceneryKey LanderSceneView::sceneryKey() const {
     key.hasTower = true;
     key.towerX = tower->x;
     key.towerZ = tower->z;
+    key.towerArmGap = tower->armGap;
   }
-  key.hue = game_->configuration().hue;
+  key.hue = game_->renderConfiguration().hue;
   key.vehicle = game_->vehicle();
   return key;
 }
@@ -107,38 +109,17 @@ void LanderSceneView::mouseReleaseEvent(QMouseEvent*) {
   if (game_) game_->endCameraGesture();
 }
 
-// A touchpad's pinch: each step's magnification applies to the zoom the
-// pinch began with, so the zoom's limits never eat part of a pinch.
 bool LanderSceneView::event(QEvent* event) {
-  if (event->type() != QEvent::NativeGesture || !game_) return QWidget::event(event);
-  const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-  switch (gesture->gestureType()) {
-    case Qt::BeginNativeGesture:
-      game_->setZoomOrigin(game_->currentCamera().zoom);
-      pinchScale_ = 1;
-      break;
-    case Qt::ZoomNativeGesture:
-      if (!game_->zoomOrigin()) {
-        game_->setZoomOrigin(game_->currentCamera().zoom);
-        pinchScale_ = 1;
-      }
-      pinchScale_ *= 1 + gesture->value();
-      game_->setZoom(*game_->zoomOrigin() * pinchScale_);
-      break;
-    case Qt::EndNativeGesture: game_->setZoomOrigin(std::nullopt); break;
-    default: return QWidget::event(event);
+  if (event->type() == QEvent::NativeGesture && game_ &&
+      pinchLanderCamera(*game_, *static_cast<QNativeGestureEvent*>(event), pinchScale_)) {
+    event->accept();
+    return true;
   }
-  event->accept();
-  return true;
+  return QWidget::event(event);
 }
 
 void LanderSceneView::wheelEvent(QWheelEvent* event) {
-  if (!game_ || !(event->modifiers() & Qt::ControlModifier)) {
-    event->ignore();
-    return;
-  }
-  const double steps = event->angleDelta().y() / 120.0;
-  game_->setZoom(game_->currentCamera().zoom * std::pow(1.25, steps));
+  if (!game_ || !wheelZoomLanderCamera(*game_, *event)) event->ignore();
 }
 
 }  // namespace Orvanta

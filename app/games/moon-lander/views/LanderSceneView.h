@@ -49,7 +49,7 @@ class LanderSceneView : public QWidget {
     qreal ratio = 1;
     std::uint64_t terrain = 0;
     bool hasTower = false;
-    double towerX = 0, towerZ = 0;
+    double towerX = 0, towerZ = 0, towerArmGap = 0;
     double hue = 0;
     LanderVehicle vehicle = LanderVehicle::lunar;
     friend bool operator==(const SceneryKey&, const SceneryKey&) = default;

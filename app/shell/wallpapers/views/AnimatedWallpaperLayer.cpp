@@ -1,16 +1,21 @@
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
 
+#include "app/games/moon-lander/MoonLanderGestures.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
@@ -79,6 +84,41 @@ class RasterCanvas final : public QWidget {
   AnimatedWallpaperLayer& layer_;
 };
 
+// The lander's scene over the terrain: each change repaints the box its
+// moving shapes covered and the box they cover now, nothing else.
+class LanderCanvas final : public QWidget {
+ public:
+  static inline const QString name = QStringLiteral("wallpaperLanderScene");
+
+  LanderCanvas(MoonLanderSession& lander, QWidget* parent) : QWidget(parent), lander_(lander) {
+    setObjectName(name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  void sceneChanged() {
+    if (!isVisible()) return;
+    const QRect now = lander_.drawnReach(QSizeF(size()), 0);
+    const QRect dirty = now.united(reach_);
+    reach_ = now;
+    if (!dirty.isEmpty()) update(dirty);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    lander_.draw(painter, QSizeF(size()), 0);
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    reach_ = rect();
+    sceneChanged();
+  }
+
+ private:
+  MoonLanderSession& lander_;
+  QRect reach_;
+};
+
 // The offscreen and minimal platforms have no OpenGL context to make.
 bool platformDrawsOpenGL() {
   const QString platform = QGuiApplication::platformName();
@@ -137,6 +177,7 @@ void AnimatedWallpaperLayer::useRasterCanvas() {
   canvas_ = new RasterCanvas(*this, this);
   canvas_->setGeometry(rect());
   if (isVisible()) canvas_->show();
+  if (landerCanvas_) landerCanvas_->raise();
 }
 
 void AnimatedWallpaperLayer::showRendered(WallpaperRendered rendered) {
@@ -173,6 +214,7 @@ void AnimatedWallpaperLayer::setActive(bool active) {
   isActive_ = active;
   updateTimeline();
   redraw();
+  if (active && landerCanvas_) landerCanvas_->update();
 }
 
 void AnimatedWallpaperLayer::setReducesMotion(bool reduces) {
@@ -183,6 +225,7 @@ void AnimatedWallpaperLayer::setReducesMotion(bool reduces) {
 }
 
 WallpaperInstrumentForm AnimatedWallpaperLayer::instrumentForm() const {
+  if (presentsLander()) return WallpaperInstrumentForm::none;
   return instrument_ ? instrument_->form(configuration_) : WallpaperInstrumentForm::none;
 }
 
@@ -206,7 +249,8 @@ QImage AnimatedWallpaperLayer::instrumentPicture(WallpaperInstrumentForm form, d
 }
 
 void AnimatedWallpaperLayer::updateTimeline() {
-  const bool runs = isActive_ && !reducesMotion_ &&
+  // The lander's own changes redraw while it is presented.
+  const bool runs = isActive_ && !reducesMotion_ && !presentsLander() &&
                     (sceneMoves(configuration_) || instrumentForm() == WallpaperInstrumentForm::abstract);
   if (runs == isRunning()) return;
   if (!runs) {
@@ -225,6 +269,9 @@ bool AnimatedWallpaperLayer::isDrawing() const { return renderer_ && (renderer_-
 
 void AnimatedWallpaperLayer::redraw() {
   if (!canvas_ || !isVisible()) return;
+  // What the lander's ground is drawn from now (a busy or unready renderer
+  // draws it when it is free).
+  if (presentsLander()) drawnGround_ = landerGround();
   if (!renderer_) {
     canvas_->update();
     return;
@@ -251,7 +298,20 @@ void AnimatedWallpaperLayer::redraw() {
   WallpaperRenderJob job;
   job.size = size();
   job.devicePixelRatio = devicePixelRatioF();
-  if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
+  if (presentsLander()) {
+    // Seen through the lander's camera: the mesh's shader knows no camera,
+    // the primitives do, and the ground is drawn only when it changes. The
+    // frame's paths are made on the render thread, from copies of the
+    // ground and the camera (the lander may replace its ground meanwhile).
+    AnimatedWallpaperScenes::FrameInputs inputs = frameInputs();
+    std::shared_ptr<const FractalTerrainHeightMap> ground =
+        inputs.terrain.terrain ? std::make_shared<const FractalTerrainHeightMap>(*inputs.terrain.terrain) : nullptr;
+    job.makeFrame = [configuration = frameConfiguration(), inputs, ground, camera = landerCamera_]() mutable {
+      inputs.terrain.terrain = ground.get();
+      inputs.terrain.camera = ground ? &camera : nullptr;
+      return AnimatedWallpaperScenes::frame(configuration, inputs);
+    };
+  } else if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
     job.terrain = currentTerrainFrame();
     job.heights = terrain_;
     // Nothing to draw until the height map is there.
@@ -278,6 +338,7 @@ void AnimatedWallpaperLayer::tick() {
 void AnimatedWallpaperLayer::resizeEvent(QResizeEvent* event) {
   DesktopBackdropLayer::resizeEvent(event);
   if (canvas_) canvas_->setGeometry(rect());
+  if (landerCanvas_) landerCanvas_->setGeometry(rect());
   if (renderer_) redraw();
 }
 
@@ -291,6 +352,18 @@ AnimatedWallpaperScenes::FrameInputs AnimatedWallpaperLayer::frameInputs() const
   frame.height = height();
   frame.t = still ? 0 : std::fmod(now, 3600) * speedFactor;
   frame.terrain.terrain = terrain_.get();
+  if (presentsLander()) {
+    // The attempt's ground as it stood when it froze, through the lander's
+    // camera; no ripple, voice or lift while the lander flies.
+    const LanderGround ground = landerGround();
+    frame.t = ground.t;
+    if (ground.terrain) {
+      frame.terrain.terrain = ground.terrain;
+      frame.terrain.camera = &landerCamera_;
+      landerCamera_ = ground.camera;
+    }
+    return frame;
+  }
   if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
     std::optional<double> age;
     if (!still) {
@@ -316,11 +389,12 @@ AnimatedWallpaperScenes::FrameInputs AnimatedWallpaperLayer::frameInputs() const
 }
 
 WallpaperFrame AnimatedWallpaperLayer::currentFrame() const {
-  return AnimatedWallpaperScenes::frame(configuration_, frameInputs());
+  return AnimatedWallpaperScenes::frame(frameConfiguration(), frameInputs());
 }
 
 std::optional<TerrainMeshFrame> AnimatedWallpaperLayer::currentTerrainFrame() const {
-  if (configuration_.animation != DesktopWallpaperAnimation::fractalTerrain || !terrain_) return std::nullopt;
+  if (configuration_.animation != DesktopWallpaperAnimation::fractalTerrain || !terrain_ || presentsLander())
+    return std::nullopt;
   const auto inputs = frameInputs();
   TerrainMeshFrame frame;
   frame.terrain = inputs.terrain.terrain;
@@ -343,6 +417,131 @@ void AnimatedWallpaperLayer::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QRectF(rect()), instrumentPicture(form, frameInputs().t));
   }
+}
+
+void AnimatedWallpaperLayer::setMoonLander(MoonLanderSession* lander) {
+  if (lander == lander_) return;
+  delete landerCanvas_;
+  landerCanvas_ = nullptr;
+  lander_ = lander;
+  if (lander_) {
+    lander_->observe(this, [this] { landerPresentationChanged(); });
+    lander_->observeScene(this, [this] { landerSceneChanged(); });
+  }
+  landerPresentationChanged();
+}
+
+bool AnimatedWallpaperLayer::presentsLander() const { return lander_ && lander_->isPresented(); }
+
+DesktopAnimatedWallpaperConfiguration AnimatedWallpaperLayer::frameConfiguration() const {
+  return presentsLander() ? lander_->renderConfiguration() : configuration_;
+}
+
+AnimatedWallpaperLayer::LanderGround AnimatedWallpaperLayer::landerGround() const {
+  LanderGround ground;
+  ground.size = size();
+  if (!presentsLander()) return ground;
+  const DesktopAnimatedWallpaperConfiguration configuration = lander_->renderConfiguration();
+  ground.hue = configuration.hue;
+  const double now = KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
+  ground.t = lander_->surfaceClock(now) * (configuration.speed * 0.78 + 0.12);
+  if (!std::isfinite(ground.t)) ground.t = 0;
+  // The lander's own ground (pad and valley in it) when it is this
+  // wallpaper's terrain; a crawler drives on it too.
+  if (configuration.animation == DesktopWallpaperAnimation::fractalTerrain) {
+    ground.terrain = lander_->terrainHeightMap();
+    if (!ground.terrain) ground.terrain = terrain_.get();
+  }
+  ground.camera = lander_->currentCamera();
+  return ground;
+}
+
+void AnimatedWallpaperLayer::landerPresentationChanged() {
+  const bool presents = presentsLander();
+  // Input only while the lander is shown: otherwise clicks pass through.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !presents);
+  setFocusPolicy(presents ? Qt::ClickFocus : Qt::NoFocus);
+  if (presents && !landerCanvas_) {
+    landerCanvas_ = new LanderCanvas(*lander_, this);
+    landerCanvas_->setGeometry(rect());
+    landerCanvas_->raise();
+  }
+  if (landerCanvas_) landerCanvas_->setVisible(presents);
+  if (!presents) {
+    dragStart_.reset();
+    drawnGround_.reset();
+    if (hasFocus()) clearFocus();
+  }
+  updateTimeline();
+  redraw();
+}
+
+void AnimatedWallpaperLayer::landerSceneChanged() {
+  // A covered or sleeping screen draws nothing; it catches up when seen.
+  if (!presentsLander() || !isActive_) return;
+  if (landerCanvas_) {
+      static_cast<LanderCanvas*>(landerCanvas_)->sceneChanged();
+  }
+  // The terrain only when what it was drawn from moved (a drag, a zoom,
+  // the celebration's camera, a new ground).
+  if (!drawnGround_ || landerGround() != *drawnGround_) redraw();
+}
+
+void AnimatedWallpaperLayer::mousePressEvent(QMouseEvent* event) {
+  if (!presentsLander()) return DesktopBackdropLayer::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) dragStart_ = event->position();
+  // A click gives the lander the keys.
+  activateWindow();
+  setFocus(Qt::MouseFocusReason);
+}
+
+void AnimatedWallpaperLayer::mouseMoveEvent(QMouseEvent* event) {
+  if (!presentsLander() || !dragStart_) return DesktopBackdropLayer::mouseMoveEvent(event);
+  const QPointF delta = event->position() - *dragStart_;
+  if (std::hypot(delta.x(), delta.y()) < 3) return;
+  lander_->orbitCamera(delta.x(), delta.y());
+}
+
+void AnimatedWallpaperLayer::mouseReleaseEvent(QMouseEvent* event) {
+  if (!presentsLander()) return DesktopBackdropLayer::mouseReleaseEvent(event);
+  dragStart_.reset();
+  lander_->endCameraGesture();
+}
+
+bool AnimatedWallpaperLayer::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture && presentsLander() &&
+      pinchLanderCamera(*lander_, *static_cast<QNativeGestureEvent*>(event), pinchScale_)) {
+    event->accept();
+    return true;
+  }
+  return DesktopBackdropLayer::event(event);
+}
+
+void AnimatedWallpaperLayer::wheelEvent(QWheelEvent* event) {
+  if (!presentsLander() || !wheelZoomLanderCamera(*lander_, *event)) event->ignore();
+}
+
+bool AnimatedWallpaperLayer::handleLanderKey(QKeyEvent* event, bool isDown) {
+  if (!presentsLander() || !inputs_.landerKeyName) return false;
+  const auto name = inputs_.landerKeyName(*event);
+  if (!name) return false;
+  // Held keys repeat: the lander keeps them held until their release.
+  if (event->isAutoRepeat()) return true;
+  return lander_->handleKey(*name, isDown);
+}
+
+void AnimatedWallpaperLayer::keyPressEvent(QKeyEvent* event) {
+  if (!handleLanderKey(event, true)) DesktopBackdropLayer::keyPressEvent(event);
+}
+
+void AnimatedWallpaperLayer::keyReleaseEvent(QKeyEvent* event) {
+  if (!handleLanderKey(event, false)) DesktopBackdropLayer::keyReleaseEvent(event);
+}
+
+void AnimatedWallpaperLayer::focusOutEvent(QFocusEvent* event) {
+  DesktopBackdropLayer::focusOutEvent(event);
+  dragStart_.reset();
+  if (presentsLander()) lander_->cameraFocusLost();
 }
 
 }  // namespace Orvanta

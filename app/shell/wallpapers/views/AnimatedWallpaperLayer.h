@@ -13,6 +13,14 @@
 // it is there the terrain draws nothing, as the scenes do until the render
 // thread's context is made.
 //
+// While the moon lander is presented the layer is its playing field: the
+// terrain stands still at the attempt's ground, seen through the lander's
+// camera and drawn again only when the camera or the ground changes; the
+// lander's scene lies over it in a child of its own that repaints only
+// where the moving shapes were and are; drags turn the camera, a pinch or
+// Ctrl+wheel zooms and, once clicked, the keys fly the lander. Otherwise
+// the layer takes no input at all.
+//
 // Owner: the backdrop window (its child); the controller keeps a pointer.
 // Thread: main thread only. Nothing fails.
 #include <QPointer>
@@ -22,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -36,7 +45,11 @@
 #include "app/shell/wallpapers/views/WallpaperRenderThread.h"
 #include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 
+class QKeyEvent;
+
 namespace Orvanta {
+
+class MoonLanderSession;
 
 // The live inputs a frame may read; each absent one gives no input.
 struct AnimatedWallpaperInputs {
@@ -49,6 +62,8 @@ struct AnimatedWallpaperInputs {
   // Makes the synthesizer's instrument visualizer for one layer; absent or
   // giving none, no instrument ever takes over.
   std::function<std::unique_ptr<WallpaperInstrumentDrawing>()> instrument;
+  // The lander's name of a key ("space", "up", ...); absent, no key reaches it.
+  std::function<std::optional<std::string_view>(const QKeyEvent&)> landerKeyName;
 };
 
 class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
@@ -102,8 +117,24 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   // The instrument's inputs changed: the timeline and the frame follow.
   void refreshInstrument();
 
+  // The lander that may fly over this wallpaper (not owned; it outlives the
+  // layer); null for none.
+  void setMoonLander(MoonLanderSession* lander);
+  // The lander is presented: the layer takes input and draws its scene.
+  bool presentsLander() const;
+  // The configuration the frames are drawn with: the lander's while presented.
+  DesktopAnimatedWallpaperConfiguration frameConfiguration() const;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void updateTimeline();
@@ -116,6 +147,18 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   // The instrument's picture at half the pixels, stretched by its ratio.
   QImage instrumentPicture(WallpaperInstrumentForm form, double t);
   QCoro::Task<void> makeTerrain(std::int64_t seed, double smoothness);
+  void landerPresentationChanged();
+  void landerSceneChanged();
+  bool handleLanderKey(QKeyEvent* event, bool isDown);
+  // What the still terrain under the lander was drawn from.
+  struct LanderGround {
+    LunarLanderCamera camera;
+    const FractalTerrainHeightMap* terrain = nullptr;
+    double hue = 0, t = 0;
+    QSize size;
+    friend bool operator==(const LanderGround&, const LanderGround&) = default;
+  };
+  LanderGround landerGround() const;
 
   DesktopAnimatedWallpaperConfiguration configuration_;
   std::shared_ptr<Clock> clock_;
@@ -133,6 +176,13 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   bool redrawWaits_ = false;  // asked while a frame was being drawn
   int framesDrawn_ = 0;
   int framesSkipped_ = 0;
+  MoonLanderSession* lander_ = nullptr;
+  QWidget* landerCanvas_ = nullptr;
+  std::optional<LanderGround> drawnGround_;
+  // The camera the frame being made projects with (its inputs point here).
+  mutable LunarLanderCamera landerCamera_;
+  std::optional<QPointF> dragStart_;
+  double pinchScale_ = 1;
 };
 
 }  // namespace Orvanta

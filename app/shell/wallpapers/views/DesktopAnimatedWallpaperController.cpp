@@ -15,6 +15,31 @@ DesktopAnimatedWallpaperController::DesktopAnimatedWallpaperController(DesktopBa
 DesktopAnimatedWallpaperController::~DesktopAnimatedWallpaperController() {
   *alive_ = false;
   for (auto& entry : entries_) delete entry.layer.data();
+  if (moonLander_) moonLander_->setWallpaperSurfaceActive(false);
+}
+
+void DesktopAnimatedWallpaperController::setMoonLander(std::shared_ptr<MoonLanderSession> lander) {
+  if (lander == moonLander_) return;
+  if (moonLander_) moonLander_->setWallpaperSurfaceActive(false);
+  // The old lander's observers go with their context.
+  for (QObject* child : landerPresentation_.children()) delete child;
+  moonLander_ = std::move(lander);
+  for (auto& entry : entries_)
+    if (entry.layer) entry.layer->setMoonLander(moonLander_.get());
+  if (moonLander_) {
+    auto* context = new QObject(&landerPresentation_);
+    moonLander_->observe(context, [this] { setPanelsInteractive(moonLander_ && moonLander_->isPresented()); });
+  }
+  setPanelsInteractive(moonLander_ && moonLander_->isPresented());
+  updateActivity();
+}
+
+void DesktopAnimatedWallpaperController::setPanelsInteractive(bool interactive) {
+  panelsInteractive_ = interactive;
+  for (auto& entry : entries_) {
+    if (!entry.layer) continue;
+    if (auto* window = dynamic_cast<DesktopBackdropWindow*>(entry.layer->window())) window->setTakesInput(interactive);
+  }
 }
 
 void DesktopAnimatedWallpaperController::apply(DesktopAnimatedWallpaperConfiguration configuration,
@@ -44,15 +69,22 @@ void DesktopAnimatedWallpaperController::rebuildWindows() {
       auto* layer = new AnimatedWallpaperLayer(configuration_, clock_, inputs);
       layer->setUsesDarkAppearance(usesDarkAppearance_);
       layer->setReducesMotion(reducesMotion_);
+      layer->setMoonLander(moonLander_.get());
       return layer;
     });
+    setPanelsInteractive(panelsInteractive_);
   }
   updateActivity();
   updateAgainNextTurn(alive_, [this] { updateActivity(); });
 }
 
 void DesktopAnimatedWallpaperController::removeWindows() {
+  // The backdrop windows may outlive the layers: they let input through again.
+  const bool interactive = panelsInteractive_;
+  setPanelsInteractive(false);
+  panelsInteractive_ = interactive;
   removeWallpaperScreenLayers(backdrop_, entries_);
+  if (moonLander_) moonLander_->setWallpaperSurfaceActive(false);
   publish(false);
 }
 
@@ -65,6 +97,9 @@ void DesktopAnimatedWallpaperController::updateActivity() {
     entry.layer->setActive(active);
     any = any || active;
   }
+  // The lander's loop runs on the wallpaper while a layer is seen; covering
+  // the last one lets go of its controls.
+  if (moonLander_) moonLander_->setWallpaperSurfaceActive(any);
   publish(any);
 }
 

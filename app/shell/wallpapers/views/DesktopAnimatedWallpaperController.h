@@ -4,10 +4,13 @@
 // while the wallpaper is on, the machine is awake, the session is in front
 // and its screen is at least partly visible; the controller publishes one
 // signal (true while any layer is active) and times the ripple that the
-// assistant's activity sets off in the terrain.
+// assistant's activity sets off in the terrain. The moon lander flies over
+// it: the lander runs on the wallpaper's surface while a layer is active,
+// and the backdrop takes clicks and keys only while the lander is presented.
 //
 // Owner: the application delegate. Thread: main thread only. Nothing
 // fails: without screens nothing is built and the activity reads false.
+#include <QObject>
 #include <QPointer>
 #include <QScreen>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
+#include "app/games/moon-lander/MoonLanderSession.h"
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
@@ -40,6 +44,12 @@ class DesktopAnimatedWallpaperController {
   // Counts the assistant's running uses and starts or re-phases the ripple.
   void moduleUse(bool began);
   void setReducesMotion(bool reduces);
+  // The lander that flies over the wallpaper (kept); null for none.
+  void setMoonLander(std::shared_ptr<MoonLanderSession> lander);
+  const std::shared_ptr<MoonLanderSession>& moonLander() const { return moonLander_; }
+  // The backdrop windows take clicks and keys (the lander is presented) or
+  // let everything through to the desktop.
+  void setPanelsInteractive(bool interactive);
 
   // A report of the session's activity events: sleep, or the screens and
   // the session, which each hold the session out of the front.
@@ -78,6 +88,9 @@ class DesktopAnimatedWallpaperController {
   WallpaperSessionActivity session_;
   bool reducesMotion_ = false;
   bool lastPublishedActivity_ = false;
+  std::shared_ptr<MoonLanderSession> moonLander_;
+  QObject landerPresentation_;
+  bool panelsInteractive_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -73,9 +73,25 @@ void DesktopBackdropWindow::fitScreen() {
   if (geometry() != frame) setGeometry(frame);
 }
 
+void DesktopBackdropWindow::setTakesInput(bool takes) {
+  if (takes == takesInput_) return;
+  takesInput_ = takes;
+  setAttribute(Qt::WA_TransparentForMouseEvents, !takes);
+  setFocusPolicy(takes ? Qt::ClickFocus : Qt::NoFocus);
+  // The native window's flags alone: a widget's own flag change would hide
+  // and remap it (and lose the desktop type).
+  if (QWindow* native = windowHandle()) {
+    Qt::WindowFlags flags = native->flags();
+    flags.setFlag(Qt::WindowTransparentForInput, !takes);
+    flags.setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    native->setFlags(flags);
+  }
+}
+
 void DesktopBackdropWindow::addLayer(DesktopBackdropLayer& layer) {
   layer.setParent(this);
-  layer.setAttribute(Qt::WA_TransparentForMouseEvents);
+  // A layer that takes input (the lander's field) says so itself.
+  if (layer.focusPolicy() == Qt::NoFocus) layer.setAttribute(Qt::WA_TransparentForMouseEvents);
   layer.setGeometry(rect());
   // Children paint in creation order: put the layer just below the first
   // one of a higher level.

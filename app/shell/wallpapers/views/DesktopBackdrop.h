@@ -74,6 +74,10 @@ class DesktopBackdropWindow final : public QWidget {
   void restack();
   // Follows the screen's geometry.
   void fitScreen();
+  // Takes clicks and keys (true) or lets every one through to the desktop
+  // (the default); the native window keeps its place and stays mapped.
+  void setTakesInput(bool takes);
+  bool takesInput() const { return takesInput_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -87,6 +91,7 @@ class DesktopBackdropWindow final : public QWidget {
   bool composited_;
   QImage picture_;
   QColor fallback_;
+  bool takesInput_ = false;
 };
 
 class DesktopBackdrop final : public QObject {

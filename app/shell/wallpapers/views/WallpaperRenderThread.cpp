@@ -115,7 +115,7 @@ class WallpaperRenderThread::Worker final : public QObject {
       FramebufferPaintDevice device(*samples_);
       device.setDevicePixelRatio(ratio);
       QPainter painter(&device);
-      paintWallpaperFrameOnClear(painter, job.frame);
+      paintWallpaperFrameOnClear(painter, job.makeFrame ? job.makeFrame() : job.frame);
     }
     QOpenGLFramebufferObject::blitFramebuffer(resolved_.get(), samples_.get());
     resolved_->bind();

@@ -36,6 +36,8 @@ struct WallpaperRenderJob {
   std::optional<TerrainMeshFrame> terrain;
   std::shared_ptr<const FractalTerrainHeightMap> heights;  // what `terrain` points at
   WallpaperFrame frame;
+  // Makes `frame` on the render thread instead (from copies it owns).
+  std::function<WallpaperFrame()> makeFrame;
   QSize size;  // logical pixels
   double devicePixelRatio = 1;
 };

@@ -85,6 +85,23 @@ class LanderSessionDouble final : public MoonLanderSession {
   }
   void startFlight(const DesktopAnimatedWallpaperConfiguration&, const MoonLanderPhysics&) override {}
   void updateTerrainSeed(std::int64_t) override {}
+  // The wallpaper's side, which these controls never reach.
+  QMetaObject::Connection observeScene(QObject*, std::function<void()>) override { return {}; }
+  bool isSurfaceActive() const override { return false; }
+  void setWallpaperSurfaceActive(bool) override {}
+  void resetControls() override {}
+  DesktopAnimatedWallpaperConfiguration renderConfiguration() const override { return shown; }
+  double frozenTime() const override { return 0; }
+  double surfaceClock(double) const override { return 0; }
+  const FractalTerrainHeightMap* terrainHeightMap() const override { return nullptr; }
+  void orbitCamera(double, double) override {}
+  void endCameraGesture() override {}
+  void setZoom(double) override {}
+  std::optional<double> zoomOrigin() const override { return std::nullopt; }
+  void setZoomOrigin(std::optional<double>) override {}
+  void cameraFocusLost() override {}
+  void draw(QPainter&, QSizeF, double) const override {}
+  QRect drawnReach(QSizeF, double) const override { return {}; }
 
  private:
   QAction changes_;

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTest>
+#include <QUuid>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <set>
 
+#include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "tests/app/support/ManualClock.h"
 
@@ -259,6 +262,82 @@ TEST_F(AnimatedWallpaperControllerTest, TheInstrumentTakesOverTheFramesAndGivesT
   EXPECT_FALSE(layer->isRunning());
   ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.size() > before; }, 5000));
   EXPECT_EQ(drawn.back(), std::pair(WallpaperInstrumentForm::abstract, true));
+}
+
+// The lander over the wallpaper: the layers take input only while it is
+// presented, its drags and keys reach it there, its loop runs on the seen
+// surface, and covering the last screen lets go of its controls.
+TEST_F(AnimatedWallpaperControllerTest, ThePresentedLanderTakesInputAndCoveringEveryScreenLetsGoOfIt) {
+  auto lander = std::make_shared<LanderGameSession>(clock);
+  controller.inputs.landerKeyName = [](const QKeyEvent& event) -> std::optional<std::string_view> {
+    if (event.key() == Qt::Key_Space) return "space";
+    return std::nullopt;
+  };
+  controller.setMoonLander(lander);
+  const auto configuration = enabled(DesktopWallpaperAnimation::fractalTerrain);
+  controller.apply(configuration, true);
+  ASSERT_EQ(layers().size(), 2u);
+  const auto takesInput = [&](AnimatedWallpaperLayer* layer) {
+    auto* window = dynamic_cast<DesktopBackdropWindow*>(layer->window());
+    return window && window->takesInput() && !layer->testAttribute(Qt::WA_TransparentForMouseEvents);
+  };
+  EXPECT_TRUE(lander->isSurfaceActive());
+  for (auto* layer : layers()) {
+    EXPECT_FALSE(takesInput(layer));
+    EXPECT_TRUE(layer->isRunning());
+  }
+
+  lander->startFlight(configuration, LanderGameSession::defaultFlight());
+  EXPECT_TRUE(lander->isLoopRunning());
+  AnimatedWallpaperLayer* layer = layers()[0];
+  for (auto* each : layers()) {
+    EXPECT_TRUE(takesInput(each));
+    // The lander's frames redraw the wallpaper; its own timer rests.
+    EXPECT_FALSE(each->isRunning());
+    auto* scene = each->findChild<QWidget*>(QStringLiteral("wallpaperLanderScene"));
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(scene->isVisible());
+  }
+  // The frames are the lander's: its configuration and its ground.
+  EXPECT_EQ(layer->frameConfiguration(), lander->renderConfiguration());
+  EXPECT_FALSE(layer->currentTerrainFrame());
+
+  const double yaw = lander->currentCamera().yaw;
+  QTest::mousePress(layer, Qt::LeftButton, {}, QPoint(400, 400));
+  QTest::mouseMove(layer, QPoint(460, 400));
+  QTest::mouseRelease(layer, Qt::LeftButton, {}, QPoint(460, 400));
+  EXPECT_NE(lander->currentCamera().yaw, yaw);
+
+  QTest::keyPress(layer, Qt::Key_Space);
+  EXPECT_TRUE(lander->heldKeys().contains("thrust"));
+  QTest::keyRelease(layer, Qt::Key_Space);
+  EXPECT_FALSE(lander->heldKeys().contains("thrust"));
+  QTest::keyPress(layer, Qt::Key_Space);
+  ASSERT_TRUE(lander->heldKeys().contains("thrust"));
+
+  covered = {QStringLiteral("LEFT"), QStringLiteral("RIGHT")};
+  controller.occlusionChanged();
+  EXPECT_FALSE(lander->isSurfaceActive());
+  EXPECT_FALSE(lander->isLoopRunning());
+  EXPECT_TRUE(lander->heldKeys().empty());
+  covered.clear();
+  controller.occlusionChanged();
+  EXPECT_TRUE(lander->isLoopRunning());
+
+  // Dismissed, the wallpaper lets every click through and animates again.
+  lander->dismiss();
+  for (auto* each : layers()) {
+    EXPECT_FALSE(takesInput(each));
+    EXPECT_TRUE(each->isRunning());
+  }
+  // A created module's crawler drives on the same field.
+  lander->startCrawler(QUuid::createUuid(), configuration, 2);
+  ASSERT_TRUE(lander->isPresentingCrawler());
+  EXPECT_TRUE(takesInput(layer));
+  EXPECT_FALSE(lander->drawnReach(QSizeF(layer->size()), 0).isEmpty());
+  lander->dismiss();
+  controller.setMoonLander(nullptr);
+  EXPECT_FALSE(lander->isSurfaceActive());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The lander scene drawn into a recording device: which shapes appear in
 // which state, at the opacities and widths the scene gives them (faces
 // shaded by depth, the flame, the markers of a turned view, the plume's
-// glow and streaks, the dust and a crash's sparks).
-#include "app/games/moon-lander/views/LanderSceneDrawing.h"
+// glow and streaks, the dust and a crash's sparks; the booster's tower,
+// bells and plumes and the ship's, as the wallpaper draws them).
+#include "app/games/moon-lander/session/LanderSceneDrawing.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -209,6 +210,72 @@ TEST_F(LanderSceneDrawingTest, ThePlumeNearTheGroundRaisesDustDrawnFadingAndACra
       EXPECT_GT(shape.colour.redF(), shape.colour.blueF());
     }
   }
+}
+
+// The booster's and ship's art over the wallpaper: each element its own
+// path, every stroke 0.8 wide, in Earth's green.
+TEST_F(LanderSceneDrawingTest, TheBoosterStandsItsTowerAndLightsItsRunningEnginesAndTheShipThreeOfSix) {
+  const auto wallpaper = [this] {
+    RecordingDevice device;
+    {
+      QPainter painter(&device);
+      game.draw(painter, QSizeF(800, 500), 0.3);
+    }
+    return device.engine.shapes;
+  };
+  game.setVehicle(LanderVehicle::starship);
+  ASSERT_TRUE(game.catchTower());
+  ASSERT_EQ(game.environment(), LanderEnvironment::earth);
+  const auto idle = wallpaper();
+  for (const Shape& shape : idle) {
+    if (shape.stroked) {
+      EXPECT_DOUBLE_EQ(shape.width, 0.8);
+    }
+    EXPECT_NEAR(shape.colour.hsvHueF(), 0.46, 0.005);
+  }
+  // The tower alone (the still layer, beside the terrain's one 1-wide
+  // path): posts, rings and rail at 0.6; braces and diagonals at 0.3; the
+  // two arm plates filled at 0.1 and stroked at 0.95, their chords at 0.7.
+  RecordingDevice still;
+  {
+    QPainter painter(&still);
+    drawLanderScenery(painter, game, 800, 500);
+  }
+  const auto& tower = still.engine.shapes;
+  EXPECT_EQ(count(tower, true, 0.8, -1), 13 + 14 + 2 + 2);
+  EXPECT_EQ(count(tower, true, 0.8, 0.6), 4 + 8 + 1);
+  EXPECT_EQ(count(tower, true, 0.8, 0.3), 7 + 7);
+  EXPECT_EQ(count(tower, true, 0.8, 0.95), 2);
+  EXPECT_EQ(count(tower, true, 0.8, 0.7), 2);
+  EXPECT_EQ(count(tower, false, 0, 0.1), 2);
+  // Thirteen bells at 0.65 among the hull's shaded strokes.
+  EXPECT_GE(count(idle, true, 0.8, 0.65), 13);
+  const QRect reach = game.drawnReach(QSizeF(800, 500), 0.3);
+  // By edges: a vertical post's box is flat.
+  for (const Shape& shape : idle) {
+    EXPECT_TRUE(shape.box.left() >= reach.left() && shape.box.right() <= reach.right() + 1 &&
+                shape.box.top() >= reach.top() && shape.box.bottom() <= reach.bottom() + 1);
+  }
+
+  game.handleKey("space", true);
+  frames(1);
+  // Thirteen plumes, each filled and stroked at 0.85.
+  const auto firing = wallpaper();
+  EXPECT_EQ(count(firing, true, 0.8, 0.85) - count(idle, true, 0.8, 0.85), 13);
+  game.togglePause();
+  EXPECT_EQ(count(wallpaper(), true, 0.8, 0.85), count(idle, true, 0.8, 0.85));
+  game.togglePause();
+  game.handleKey("space", false);
+
+  game.setVehicle(LanderVehicle::ship);
+  EXPECT_FALSE(game.catchTower());
+  const auto ship = wallpaper();
+  EXPECT_GE(count(ship, true, 0.8, 0.65), 6);
+  game.handleKey("space", true);
+  frames(1);
+  EXPECT_EQ(count(wallpaper(), true, 0.8, 0.85) - count(ship, true, 0.8, 0.85), 3);
+  game.dismiss();
+  EXPECT_TRUE(wallpaper().empty());
 }
 
 }  // namespace

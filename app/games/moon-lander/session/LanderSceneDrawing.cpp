@@ -1,4 +1,4 @@
-#include "app/games/moon-lander/views/LanderSceneDrawing.h"
+#include "app/games/moon-lander/session/LanderSceneDrawing.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include "app/games/moon-lander/flight/LanderCameraMoves.h"
@@ -217,18 +218,134 @@ void drawDebris(const Scene& scene, const LunarLanderCrash& crash, std::span<con
   }
 }
 
-// The booster's tower: the mast and its two arms.
-void drawTower(const Scene& scene, const StarshipCatch& tower) {
+// The booster's and ship's line art: every stroke 0.8 wide, each element
+// a path of its own, filled first where it is filled.
+void starshipElement(const Scene& scene, std::initializer_list<LanderVector> points, double stroke, bool closed = false,
+                     double fill = 0) {
   QPainterPath path;
-  const LanderVector foot{tower.x, tower.ground, tower.z};
-  path.moveTo(scene.to(foot));
-  path.lineTo(scene.to(foot + LanderVector{0, 146, 0}));
-  const LanderVector arm = foot + LanderVector{0, 90, 0};
-  for (const double side : {-0.5, 0.5}) {
-    path.moveTo(scene.to(arm + LanderVector{side * tower.armGap, 0, 0}));
-    path.lineTo(scene.to(arm + LanderVector{side * tower.armGap, 0, 30}));
+  bool first = true;
+  for (const LanderVector& p : points) {
+    if (first) {
+      path.moveTo(scene.to(p));
+      first = false;
+    } else {
+      path.lineTo(scene.to(p));
+    }
   }
-  scene.stroke(path, 0.85, 1.5, scene.tint);
+  if (closed) path.closeSubpath();
+  if (fill > 0) scene.fill(path, fill);
+  scene.stroke(path, stroke, 0.8, scene.tint);
+}
+
+// The catch tower: a square shaft 27 m behind the catch point, its rings
+// and braces, and the two arms that open and close with the arm gap.
+void drawTower(const Scene& scene, const StarshipCatch& tower) {
+  const double x = tower.x, z = tower.z, g = tower.ground, a = tower.armGap;
+  for (const double dx : {-6.0, 6.0}) {
+    for (const double dz : {-6.0, 6.0})
+      starshipElement(scene, {{x + dx, g, z - 27 + dz}, {x + dx, g + 146, z - 27 + dz}}, 0.6);
+  }
+  for (int i = 0; i <= 7; ++i) {
+    const double y = g + 20 * i;
+    starshipElement(scene, {{x - 6, y, z - 33}, {x + 6, y, z - 33}, {x + 6, y, z - 21}, {x - 6, y, z - 21},
+                            {x - 6, y, z - 33}},
+                    0.6);
+    if (i > 6) continue;
+    starshipElement(scene, {{x - 6, y, z - 21}, {x + 6, y + 20, z - 21}, {x + 6, y, z - 21}, {x - 6, y + 20, z - 21}},
+                    0.3);
+    starshipElement(scene, {{x + 6, y, z - 33}, {x + 6, y + 20, z - 21}}, 0.3);
+  }
+  starshipElement(scene, {{x - a, g + 90, z - 27}, {x + a, g + 90, z - 27}}, 0.6);
+  for (const double side : {-1.0, 1.0}) {
+    const double ax = x + side * a;
+    starshipElement(scene,
+                    {{ax - 1.2, g + 90, z - 27}, {ax + 1.2, g + 90, z - 27}, {ax + 1.2, g + 90, z + 10},
+                     {ax - 1.2, g + 90, z + 10}},
+                    0.95, true, 0.1);
+    starshipElement(scene, {{ax, g + 87, z - 27}, {ax, g + 87, z + 10}, {ax, g + 90, z + 10}}, 0.7);
+  }
+}
+
+// A mesh part as one path, placed by `place`.
+template <class Place>
+void starshipPart(const Scene& scene, const LunarLanderMeshPart& part, Place&& place, double stroke) {
+  if (part.points.empty()) return;
+  QPainterPath path;
+  path.moveTo(scene.to(place(part.points.front())));
+  for (std::size_t i = 1; i < part.points.size(); ++i) path.lineTo(scene.to(place(part.points[i])));
+  if (part.filled) {
+    path.closeSubpath();
+    scene.fill(path, 0.1);
+  }
+  scene.stroke(path, stroke, 0.8, scene.tint);
+}
+
+// The booster or the ship: debris after a crash, else the hull shaded by
+// depth, its bells, the plumes of the running engines and the thruster
+// puffs; then the control arrows.
+void drawStarship(const Scene& scene, const LanderGameSession& game, const LunarLanderFrame& frame) {
+  const LanderVehicle vehicle = game.vehicle();
+  const MoonLanderPhysics& flight = game.flight();
+  const auto parts = meshParts(vehicle);
+  const LanderVector position = toDouble(frame.position);
+  const auto placed = [&](LanderVector p) { return position + rotate(frame.rotation, p); };
+  if (const auto& crash = game.crash()) {
+    for (const LunarLanderFragment& fragment : crash->fragments) {
+      if (fragment.life < 0) continue;
+      const LanderVector at = toDouble(fragment.position);
+      if (fragment.part == LunarLanderFragment::spark) {
+        if (fragment.life > 0) starshipElement(scene, {at, at - 0.08 * toDouble(fragment.velocity)}, 0.9);
+        continue;
+      }
+      if (fragment.part < 0 || static_cast<std::size_t>(fragment.part) >= parts.size()) continue;
+      const auto& part = parts[static_cast<std::size_t>(fragment.part)];
+      const LanderVector centre = part.centroid();
+      starshipPart(scene, part, [&](LanderVector p) { return at + rotate(fragment.rotation, p - centre); }, 0.525);
+    }
+  } else if (flight.outcome != MoonLanderPhysics::Outcome::missed) {
+    // The booster's three fixed centre bells stay hidden while it is whole.
+    const std::size_t shown = vehicle == LanderVehicle::starship && parts.size() >= 3 ? parts.size() - 3 : parts.size();
+    const double origin = scene.depthOf(position);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const double k = (scene.depthOf(placed(parts[i].centroid())) - origin + 0.45) / 0.9;
+      starshipPart(scene, parts[i], placed, k < 0 ? 0.2 : std::min(k, 1.0) * 0.65 + 0.2);
+    }
+    const auto& tower = game.catchTower();
+    const StarshipPropulsion propulsion = tower ? tower->propulsion : StarshipPropulsion{};
+    const LanderVector axis = propulsion.thrustAxis();
+    const LanderVector u = normalized(cross(axis, {0, 0, 1}));
+    const bool lit = game.isFlying() && game.isEngineFiring() && flight.fuel > 0 && !(tower && tower->captured);
+    const auto engines = vehicle == LanderVehicle::starship ? boosterEnginePositions() : shipEnginePositions();
+    for (std::size_t i = 0; i < engines.size(); ++i) {
+      const LanderVector e = engines[i];
+      const LanderVector exit = e - 1.5 * axis;
+      starshipElement(scene, {placed(e - 0.65 * u), placed(exit - 0.8 * u), placed(exit + 0.8 * u), placed(e + 0.65 * u)},
+                      0.65, true, 0.1);
+      const bool runs = vehicle == LanderVehicle::ship ? i < 3 : static_cast<int>(i) < propulsion.engineCount;
+      if (lit && runs)
+        starshipElement(scene, {placed(exit - 0.7 * u), placed(exit - 20 * axis), placed(exit + 0.7 * u)}, 0.85, true,
+                        0.1);
+    }
+    if (game.isFlying() && flight.fuel > 0) {
+      const auto puff = [&](LanderVector d) {
+        const LanderVector b{4.5 * d.x, 25, 4.5 * d.z};
+        starshipElement(scene, {placed(b + LanderVector{0, 0.5, 0}), placed(b + 3 * d), placed(b - LanderVector{0, 0.5, 0})},
+                        0.8);
+      };
+      if (flight.steering != 0) puff({flight.steering > 0 ? 1.0 : -1.0, 0, 0});
+      if (flight.pitchControl != 0) puff({0, 0, flight.pitchControl > 0 ? -1.0 : 1.0});
+    }
+  }
+  if (!game.showsControlDirections() || !game.terrain()) return;
+  for (const LanderDirectionMarker& marker : game.terrain()->controlDirectionMarkers(game.controlYaw())) {
+    const LanderVector h = scene.scale * marker.position;
+    const LanderVector v = normalized({h.x, 0, h.z});
+    const LanderVector w{-v.z, 0, v.x};
+    // Scene units times the world scale: 2.5 scene units along the rim's normal.
+    const double k = scene.scale;
+    starshipElement(scene, {h - 2.5 * k * v, h + 2.5 * k * v}, 0.9);
+    starshipElement(scene, {h + 0.5 * k * v + 1.5 * k * w, h + 2.5 * k * v, h + 0.5 * k * v - 1.5 * k * w}, 0.9);
+  }
 }
 
 // A device that draws nothing and keeps the box of what was drawn on it.
@@ -282,21 +399,52 @@ class ReachDevice final : public QPaintDevice {
   int width_, height_;
 };
 
-}  // namespace
-
-QRect landerOverlayReach(const LanderGameSession& game, double width, double height) {
+template <class Draw>
+QRect reachOf(double width, double height, Draw&& draw) {
   ReachDevice device(std::max(1, static_cast<int>(std::ceil(width))), std::max(1, static_cast<int>(std::ceil(height))));
   {
     QPainter painter(&device);
-    drawLanderOverlay(painter, game, width, height);
+    draw(painter);
   }
   const QRectF reach = device.engine.reach;
   // Antialiasing reaches a pixel past every edge.
   return reach.isNull() ? QRect() : reach.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
+// The display camera turned with the scene: its yaw and its target.
+LunarLanderCamera turnedCamera(LunarLanderCamera camera, double rotation) {
+  if (rotation == 0 || !std::isfinite(rotation)) return camera;
+  const double c = std::cos(rotation), s = std::sin(rotation);
+  camera.yaw += rotation;
+  const double x = camera.target.x, z = camera.target.z;
+  camera.target.x = c * x + s * z;
+  camera.target.z = c * z - s * x;
+  return camera;
+}
+
+}  // namespace
+
+QRect landerOverlayReach(const LanderGameSession& game, double width, double height, double rotation) {
+  return reachOf(width, height, [&](QPainter& painter) { drawLanderOverlay(painter, game, width, height, rotation); });
+}
+
+QRect landerOverWallpaperReach(const LanderGameSession& game, double width, double height, double rotation) {
+  return reachOf(width, height,
+                 [&](QPainter& painter) { drawLanderOverWallpaper(painter, game, width, height, rotation); });
+}
+
+void drawLanderOverWallpaper(QPainter& painter, const LanderGameSession& game, double width, double height,
+                             double rotation) {
+  if (!game.isPresented()) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  const Scene scene{painter, turnedCamera(game.displayCamera(), rotation), width, height,
+                    landerWorldScale(game.vehicle()), landerTint(game)};
+  if (const auto& tower = game.catchTower(); tower && !game.terrainCrawler()) drawTower(scene, *tower);
+  drawLanderOverlay(painter, game, width, height, rotation);
+}
+
 QColor landerTint(const LanderGameSession& game) {
-  double hue = std::fmod(game.configuration().hue, 1.0);
+  double hue = std::fmod(game.renderConfiguration().hue, 1.0);
   if (!std::isfinite(hue)) hue = 0.58;
   if (hue < 0) hue += 1;
   return QColor::fromHsvF(static_cast<float>(hue), 0.3f, 1.0f, 1.0f);
@@ -314,19 +462,22 @@ void drawLanderScenery(QPainter& painter, const LanderGameSession& game, double 
   if (const auto& tower = game.catchTower()) drawTower(scene, *tower);
 }
 
-void drawLanderOverlay(QPainter& painter, const LanderGameSession& game, double width, double height) {
+void drawLanderOverlay(QPainter& painter, const LanderGameSession& game, double width, double height,
+                       double rotation) {
   if (!game.isPresented()) return;
   painter.setRenderHint(QPainter::Antialiasing);
   const LanderVehicle vehicle = game.vehicle();
-  const Scene scene{painter, game.displayCamera(), width, height, landerWorldScale(vehicle), landerTint(game)};
   if (const auto& crawler = game.terrainCrawler()) {
-    crawler->draw(painter, QSizeF(width, height), 0, scene.camera, game.configuration().hue);
+    crawler->draw(painter, QSizeF(width, height), rotation, game.displayCamera(), game.configuration().hue);
     return;
   }
+  const Scene scene{painter, turnedCamera(game.displayCamera(), rotation), width, height, landerWorldScale(vehicle),
+                    landerTint(game)};
 
   const LunarLanderFrame frame = game.displayFrame();
+  if (vehicle != LanderVehicle::lunar) return drawStarship(scene, game, frame);
   drawMarkers(scene, game);
-  if (vehicle == LanderVehicle::lunar) drawSurfaceEffects(scene, game, frame);
+  drawSurfaceEffects(scene, game, frame);
   const auto parts = meshParts(vehicle);
   if (const auto& crash = game.crash()) {
     drawDebris(scene, *crash, parts);
@@ -337,16 +488,6 @@ void drawLanderOverlay(QPainter& painter, const LanderGameSession& game, double 
   const LanderVector position = toDouble(frame.position);
   for (const auto& part : parts) {
     scene.face(part, [&](LanderVector p) { return position + rotate(frame.rotation, p); }, position);
-  }
-  if (vehicle != LanderVehicle::lunar) {
-    if (frame.engine && !game.isPaused()) {
-      // The big vehicles' plume along the body's down axis.
-      QPainterPath plume;
-      plume.moveTo(scene.to(position));
-      plume.lineTo(scene.to(position - 40 * bodyUp(flight)));
-      scene.stroke(plume, 0.85, 2, scene.tint);
-    }
-    return;
   }
   if (game.isFlying() && flight.fuel > 0) {
     const double f = 0.7 + 0.15 * std::sin(45 * static_cast<double>(frame.time));
