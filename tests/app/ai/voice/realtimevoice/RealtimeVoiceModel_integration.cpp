@@ -70,7 +70,7 @@ class RealtimeVoiceModel : public OrvantaTest::ScriptedServiceTest {
     start.credential.value = XAIRealtimeVoiceConnectionCredential::APIKey{QStringLiteral("sk-voice")};
     start.instructions = QStringLiteral("Be brief.");
     start.onFinalTranscript = [this](AIChatMessage::Role role, QString text) { transcripts.append({role, text}); };
-    start.performAction = [this](AIWorkspaceToolCall call, AIToolProgress) -> QCoro::Task<AIAppActionResult> {
+    start.performAction = [this](AIWorkspaceToolCall call, AIToolProgress, std::stop_token) -> QCoro::Task<AIAppActionResult> {
       actions.append(call);
       co_return QStringLiteral("done");
     };
