@@ -414,16 +414,19 @@ TEST_F(MCPEndpointTest, CancellingAToolCallEndsTheModuleCommandItWaitsOn) {
   struct Uninstall {
     ~Uninstall() { installModuleCommandHandler(DesktopModule::moonLander, nullptr); }
   } uninstall;
-  const AIJSONValue call{{"name", "control_tessarine_module"},
-                         {"arguments", {{"module", "lander"}, {"command", "pulse"}}}};
+  const AIJSONValue call{
+      {"name", "control_tessarine_module"},
+      {"arguments", {{"module", "lander"}, {"command", "pulse"}, {"arguments", AIJSONValue::object()}}}};
   auto running = control_->handle(request("tools/call", {{"id", "7"}, {"params", call}}), {});
-  ASSERT_TRUE(command->holding);
+  QElapsedTimer real;
+  real.start();
+  while (!command->holding && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(command->holding) << (running.isReady() ? QCoro::waitFor(running).dump() : "still running");
 
   auto notification = request("notifications/cancelled", {{"params", {{"requestId", "7"}}}});
   notification.erase("id");
   handled(notification);
-  QElapsedTimer real;
-  real.start();
+  real.restart();
   while (!running.isReady() && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_TRUE(running.isReady()) << "the command ended with its call";
   EXPECT_FALSE(command->holding);
