@@ -191,7 +191,7 @@ QString audioRecorderStatusText(const AudioRecorderControlling& recorder) {
 
 QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel& model, QString command,
                                                                         AIControlArguments arguments,
-                                                                        AIControlProgress progress) {
+                                                                        AIControlProgress progress, std::stop_token) {
   const auto report = [&progress](const QString& text) {
     if (progress) progress(text);
   };

@@ -28,7 +28,7 @@ class AIAudioRecorderControl final : public AIModuleCommandHandling {
  public:
   explicit AIAudioRecorderControl(AISynthSequenceSteps steps = {}) : steps_(std::move(steps)) {}
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                  AIControlProgress progress) override;
+                                                  AIControlProgress progress, std::stop_token stop) override;
 
  private:
   AISynthSequenceSteps steps_;

@@ -204,7 +204,8 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
 }  // namespace
 
 QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model, QString command,
-                                                                 AIControlArguments arguments, AIControlProgress) {
+                                                                 AIControlArguments arguments, AIControlProgress,
+                                                                 std::stop_token) {
   if (command == QLatin1String("import_latest_recording")) {
     auto importing = importLatestRecording(model, arguments);
     co_return co_await importing;

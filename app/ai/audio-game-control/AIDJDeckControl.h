@@ -15,7 +15,7 @@ class DJDeckControlling;
 class AIDJDeckControl final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                  AIControlProgress progress) override;
+                                                  AIControlProgress progress, std::stop_token stop) override;
 };
 
 // The steps of every load of a file the assistant may read: the mix ends,

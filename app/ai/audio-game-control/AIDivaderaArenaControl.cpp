@@ -89,7 +89,8 @@ AIControlReply configure(DivaderaSession& session, const AIControlArguments& arg
   return divaderaArenaStatusText(session);
 }
 
-QCoro::Task<AIControlReply> pulse(AppModel& model, DivaderaSession& session, AIControlArguments arguments) {
+QCoro::Task<AIControlReply> pulse(AppModel& model, DivaderaSession& session, AIControlArguments arguments,
+                                  std::stop_token stop) {
   const auto keys = gameInputKeys(arguments, false, session.mode() == DivaderaMode::local);
   if (!keys) co_return std::unexpected(keys.error());
   if (!canStartMatch(session) || session.engine().finished || !session.aiKeys().empty()) {
@@ -103,8 +104,10 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, DivaderaSession& session, AIC
   const auto advance = [clock = model.clock()](DivaderaSession& game) {
     if (!game.renderOwner) game.tick({}, clock->uptime());
   };
-  auto holding = holdGamePulse(model.clock(), QPointer<DivaderaSession>(&session), generation, *seconds, advance);
+  auto holding =
+      holdGamePulse(model.clock(), QPointer<DivaderaSession>(&session), generation, *seconds, advance, std::move(stop));
   const GamePulseEnd end = co_await holding;
+  if (end == GamePulseEnd::cancelled) co_return std::unexpected(controlCancelled());
   if (end == GamePulseEnd::takenOver) co_return std::unexpected(unavailable("Manual input took over the game"));
   if (end == GamePulseEnd::gone) co_return std::unexpected(unavailable("Match unavailable or another AI pulse is running"));
   co_return divaderaArenaStatusText(session);
@@ -187,12 +190,12 @@ QString divaderaArenaStatusText(const DivaderaSession& session) {
 
 QCoro::Task<AIControlReply> AIDivaderaArenaControl::handleModuleCommand(AppModel& model, QString command,
                                                                         AIControlArguments arguments,
-                                                                        AIControlProgress) {
+                                                                        AIControlProgress, std::stop_token stop) {
   using namespace arenacommands;
   DivaderaSession* session = divaderaArenaSession(model);
   if (!session) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Divadera Arena")));
   if (command == QLatin1String("pulse")) {
-    auto pulsing = pulse(model, *session, std::move(arguments));
+    auto pulsing = pulse(model, *session, std::move(arguments), std::move(stop));
     co_return co_await pulsing;
   }
   co_return control(*session, command, arguments);

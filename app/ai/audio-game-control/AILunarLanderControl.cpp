@@ -91,7 +91,8 @@ AIControlReply setView(const AppModel& model, LanderGameSession& session, const 
   return telemetry(model, session);
 }
 
-QCoro::Task<AIControlReply> pulse(AppModel& model, LanderGameSession& session, AIControlArguments arguments) {
+QCoro::Task<AIControlReply> pulse(AppModel& model, LanderGameSession& session, AIControlArguments arguments,
+                                  std::stop_token stop) {
   const auto thrust = arguments.find("thrust");
   if (thrust == arguments.end() || !thrust->is_boolean()) co_return std::unexpected(invalid("thrust must be boolean"));
   const auto roll = landerNumber("roll", 0.0, arguments);
@@ -123,9 +124,11 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, LanderGameSession& session, A
   const std::shared_ptr<Clock> clock = model.clock();
   QPointer<LanderGameSession> alive(&session);
   ClockSleepSlot slot;
-  co_await ClockSleep{*clock, *duration, slot};
+  co_await ClockSleep{*clock, *duration, slot, &stop};
   if (!alive) co_return std::unexpected(unavailable("An active visible flight is required"));
+  // Pausing lets go of the engine and the keys.
   if (session.aiControlID() == owner) session.pause();
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   co_return telemetry(model, session);
 }
 
@@ -142,7 +145,7 @@ AIAppControlError planError(const LanderPlanError& error) {
 // The flight held still while a copy of it is planned on the thread pool;
 // the plan counts only when nothing moved meanwhile.
 QCoro::Task<AIAppControlResult<LanderLandingPlan>> planLanding(LanderGameSession& session, std::optional<double> x,
-                                                              std::optional<double> z) {
+                                                              std::optional<double> z, std::stop_token stop) {
   session.pause();
   const QUuid attempt = session.attemptID();
   const std::int64_t seed = session.configuration().terrainSeed;
@@ -150,10 +153,15 @@ QCoro::Task<AIAppControlResult<LanderLandingPlan>> planLanding(LanderGameSession
   const LanderPlanningSnapshot snapshot = session.planningSnapshot();
   session.claimAIControl(planning);
   QPointer<LanderGameSession> alive(&session);
+  // The planner stops early when the tool call is cancelled.
   ThreadPoolWork<LanderPlanResult<LanderLandingPlan>> work{
-      [snapshot, x, z] { return Orvanta::planLanding(snapshot, x, z); }};
+      [snapshot, x, z, stop] { return Orvanta::planLanding(snapshot, x, z, stop); }};
   auto plan = co_await work;
   if (!alive) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
+  if (stop.stop_requested()) {
+    if (session.aiControlID() == planning) session.clearAIControl();
+    co_return std::unexpected(controlCancelled());
+  }
   const MoonLanderPhysics& flight = session.flight();
   const bool unchanged = session.aiControlID() == planning && session.attemptID() == attempt &&
                          session.configuration().terrainSeed == seed && session.isPresented() && session.isPaused() &&
@@ -166,7 +174,8 @@ QCoro::Task<AIAppControlResult<LanderLandingPlan>> planLanding(LanderGameSession
   co_return std::move(*plan);
 }
 
-QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session, AIControlArguments arguments) {
+QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session, AIControlArguments arguments,
+                                     std::stop_token stop) {
   const LanderVehicle vehicle = session.vehicle();
   std::optional<double> x, z;
   if (vehicle == LanderVehicle::lunar) {
@@ -192,7 +201,7 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   if (vehicle == LanderVehicle::ship && !free) co_return std::unexpected(unavailable("An active visible ship flight is required"));
 
   QPointer<LanderGameSession> alive(&session);
-  auto planning = planLanding(session, x, z);
+  auto planning = planLanding(session, x, z, stop);
   auto plan = co_await planning;
   if (!plan) co_return std::unexpected(plan.error());
   if (!alive) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
@@ -206,12 +215,14 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   const int limit = vehicle == LanderVehicle::ship ? 600 : 480;
   const std::shared_ptr<Clock> clock = model.clock();
   ClockSleepSlot slot;
-  for (int count = 0; count < limit; ++count) {
-    co_await ClockSleep{*clock, 0.25, slot};
+  for (int count = 0; count < limit && !stop.stop_requested(); ++count) {
+    co_await ClockSleep{*clock, 0.25, slot, &stop};
     if (!alive) co_return std::unexpected(unavailable("An active visible flight is required"));
     if (session.aiControlID() != landing || session.isPaused() || session.phase() != MoonLanderPhase::flight) break;
   }
+  // Pausing drops the autopilot and lets go of the engine.
   if (session.aiControlID() == landing) session.pause();
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   co_return telemetry(model, session);
 }
 
@@ -285,7 +296,7 @@ LanderGameSession* lunarLanderSession(const AppModel& model) {
 
 QCoro::Task<AIControlReply> AILunarLanderControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments,
-                                                                      AIControlProgress) {
+                                                                      AIControlProgress, std::stop_token stop) {
   using namespace landercommands;
   LanderGameSession* session = lunarLanderSession(model);
   if (!session) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Lunar Lander")));
@@ -301,11 +312,11 @@ QCoro::Task<AIControlReply> AILunarLanderControl::handleModuleCommand(AppModel& 
     }
   }
   if (command == QLatin1String("pulse")) {
-    auto pulsing = pulse(model, *session, std::move(arguments));
+    auto pulsing = pulse(model, *session, std::move(arguments), std::move(stop));
     co_return co_await pulsing;
   }
   if (command == QLatin1String("autoland")) {
-    auto landing = autoland(model, *session, std::move(arguments));
+    auto landing = autoland(model, *session, std::move(arguments), std::move(stop));
     co_return co_await landing;
   }
   co_return control(model, *session, command, arguments);

@@ -16,7 +16,7 @@ class LanderGameSession;
 class AILunarLanderControl final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                  AIControlProgress progress) override;
+                                                  AIControlProgress progress, std::stop_token stop) override;
 };
 
 LanderGameSession* lunarLanderSession(const AppModel& model);

@@ -206,7 +206,8 @@ QCoro::Task<AIControlReply> profile(RallySession& session, AIControlArguments ar
 
 // Race ---------------------------------------------------------------------------
 
-QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AIControlArguments arguments) {
+QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AIControlArguments arguments,
+                                  std::stop_token stop) {
   const auto keys = gameInputKeys(arguments, true, localMode(session));
   if (!keys) co_return std::unexpected(keys.error());
   const auto seconds = pulseSecondsArgument(arguments);
@@ -226,8 +227,10 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AICont
   const auto advance = [](RallySession& game) {
     if (!game.drivenByView) game.step({});
   };
-  auto holding = holdGamePulse(model.clock(), QPointer<RallySession>(&session), generation, *seconds, advance);
+  auto holding =
+      holdGamePulse(model.clock(), QPointer<RallySession>(&session), generation, *seconds, advance, std::move(stop));
   const GamePulseEnd end = co_await holding;
+  if (end == GamePulseEnd::cancelled) co_return std::unexpected(controlCancelled());
   if (end == GamePulseEnd::takenOver) co_return std::unexpected(unavailable("Manual input took over the race"));
   if (end == GamePulseEnd::gone) co_return std::unexpected(unavailable("Race unavailable or another AI pulse is running"));
   co_return radaRozevStatusText(session);
@@ -336,12 +339,13 @@ QString radaRozevStatusText(const RallySession& session) {
 }
 
 QCoro::Task<AIControlReply> AIRadaRozevControl::handleModuleCommand(AppModel& model, QString command,
-                                                                    AIControlArguments arguments, AIControlProgress) {
+                                                                    AIControlArguments arguments, AIControlProgress,
+                                                                    std::stop_token stop) {
   using namespace rallycommands;
   RallySession* session = radaRozevSession(model);
   if (!session) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Rada Rozev")));
   if (command == QLatin1String("pulse")) {
-    auto pulsing = pulse(model, *session, std::move(arguments));
+    auto pulsing = pulse(model, *session, std::move(arguments), std::move(stop));
     co_return co_await pulsing;
   }
   if (command == QLatin1String("profile")) {

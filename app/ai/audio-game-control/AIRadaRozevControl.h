@@ -16,7 +16,7 @@ class RallySession;
 class AIRadaRozevControl final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                  AIControlProgress progress) override;
+                                                  AIControlProgress progress, std::stop_token stop) override;
 };
 
 // The rally's session as the model makes it; none without the rally game.

@@ -109,7 +109,7 @@ AIControlReply playNote(AppModel& model, SynthesizerControlling& synthesizer, co
 
 QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments,
-                                                                      AIControlProgress progress) {
+                                                                      AIControlProgress progress, std::stop_token) {
   // The designer answers "Synth unavailable" itself when there is none.
   if (isSoundCommand(command)) co_return handleSoundCommand(model.synthesizerSoundDesigner, command, arguments);
   SynthesizerControlling* synthesizer = model.synthesizer();

@@ -16,7 +16,7 @@ namespace Orvanta {
 class AISynthesizerControl final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                  AIControlProgress progress) override;
+                                                  AIControlProgress progress, std::stop_token stop) override;
 };
 
 void installSynthesizerControl();

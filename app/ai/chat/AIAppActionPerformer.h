@@ -7,11 +7,15 @@
 //
 // Thread: called and resumed on the main thread. Progress texts of long
 // commands arrive through the callback, on the main thread, before the
-// answer. Failures: the module's error as its localized description.
+// answer. `stop` is the caller's cancellation of the call (the chat's stop,
+// the voice session's end): a long command then ends early, releases what it
+// holds and fails with its cancellation text. Failures: the module's error as
+// its localized description.
 #include <QString>
 
 #include <expected>
 #include <functional>
+#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,6 +31,7 @@ struct AIToolFailure {
 
 using AIToolProgress = std::function<void(const QString& text)>;
 using AIAppActionResult = std::expected<QString, AIToolFailure>;
-using AIAppActionPerformer = std::function<QCoro::Task<AIAppActionResult>(AIWorkspaceToolCall call, AIToolProgress progress)>;
+using AIAppActionPerformer = std::function<QCoro::Task<AIAppActionResult>(AIWorkspaceToolCall call, AIToolProgress progress,
+                                                                         std::stop_token stop)>;
 
 }  // namespace Orvanta

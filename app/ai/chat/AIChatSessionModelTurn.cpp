@@ -172,7 +172,8 @@ QCoro::Task<void> AIChatSessionModel::stopAssistantRecording(AIAppActionPerforme
       self->recordActivity(text, QStringLiteral("text"), std::nullopt);
     }
   };
-  auto stopping = performer(recorderStopCall(), std::move(progress));
+  // The stop itself runs after the turn's cancellation: it is never cancelled.
+  auto stopping = performer(recorderStopCall(), std::move(progress), {});
   const AIAppActionResult stopped = co_await stopping;
   if (!self || !showsRecordingStopOf(generation, conversationID)) co_return;
   // The user must not believe a recording that still runs was saved.
@@ -244,7 +245,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       AIToolProgress progress = [self, generation, turnID](const QString& text) {
         if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
       };
-      auto asking = inputs.performAppAction(*permissionCall, std::move(progress));
+      auto asking = inputs.performAppAction(*permissionCall, std::move(progress), stop);
       granted = co_await asking;
       auto checking = endedAsStale();
       if (co_await checking) co_return;
@@ -386,7 +387,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       if (recording && inputs.performAppAction) {
         // A performer may report progress: it gets a callback that says nothing.
         AIToolProgress silent = [](const QString&) {};
-        auto stopping = inputs.performAppAction(recorderStopCall(), std::move(silent));
+        auto stopping = inputs.performAppAction(recorderStopCall(), std::move(silent), {});
         [[maybe_unused]] auto stopped = co_await stopping;
       }
       co_return;
@@ -464,7 +465,8 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
             AIToolProgress progress = [self, generation, turnID](const QString& text) {
               if (self && self->isCurrentTurn(generation)) self->recordActivity(text, QStringLiteral("text"), turnID);
             };
-            auto performing = inputs.performAppAction(call, std::move(progress));
+            // The user's stop ends a waiting command (a game pulse, a landing) at once.
+            auto performing = inputs.performAppAction(call, std::move(progress), stop);
             performed = co_await performing;
           }
           // The flag is kept up to date even for a stale turn, whose ending

@@ -35,8 +35,10 @@ bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed
 
 }  // namespace
 
-QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppModel& model, AIControlProgress progress) {
+QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppModel& model, AIControlProgress progress,
+                                               std::stop_token stop) {
   using Action = AIWorkspaceToolCall::Action;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (call.action != Action::readAppData && call.action != Action::controlApp) {
     co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported tool route")));
   }
@@ -45,7 +47,8 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
     if (isBlank(call.module)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("module")));
     if (isBlank(call.command)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("command")));
     auto dispatching = performModuleControl(*call.module, *call.command,
-                                            call.arguments.value_or(AIJSONValue::object()), model, std::move(progress));
+                                            call.arguments.value_or(AIJSONValue::object()), model, std::move(progress),
+                                            stop);
     AIControlReply reply = co_await dispatching;
     // The assistant is told "done" only once the change is on disk; the
     // settings' coalescing timer is for the views. The write's fsync runs on
@@ -82,9 +85,9 @@ namespace {
 // A free coroutine: its parameters live in its frame, not in a lambda's
 // captures, which may be gone while it is suspended.
 QCoro::Task<AIAppActionResult> performAppAction(QPointer<AppModel> held, AIWorkspaceToolCall call,
-                                                AIToolProgress progress) {
+                                                AIToolProgress progress, std::stop_token stop) {
   if (!held) co_return std::unexpected(AIToolFailure{message(applicationGone())});
-  auto routing = performAppToolCall(std::move(call), *held, std::move(progress));
+  auto routing = performAppToolCall(std::move(call), *held, std::move(progress), std::move(stop));
   auto reply = co_await routing;
   if (!reply) co_return std::unexpected(AIToolFailure{message(reply.error())});
   co_return *reply;
@@ -93,8 +96,8 @@ QCoro::Task<AIAppActionResult> performAppAction(QPointer<AppModel> held, AIWorks
 }  // namespace
 
 AIAppActionPerformer makeAppActionPerformer(AppModel& model) {
-  return [held = QPointer<AppModel>(&model)](AIWorkspaceToolCall call, AIToolProgress progress) {
-    return performAppAction(held, std::move(call), std::move(progress));
+  return [held = QPointer<AppModel>(&model)](AIWorkspaceToolCall call, AIToolProgress progress, std::stop_token stop) {
+    return performAppAction(held, std::move(call), std::move(progress), std::move(stop));
   };
 }
 

@@ -19,11 +19,15 @@
 
 namespace Orvanta {
 
-QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppModel& model, AIControlProgress progress);
+// `stop` cancels the call: one already cancelled fails with
+// controlCancelled() before anything runs; a running command hears it
+// through the dispatcher (performModuleControl).
+QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppModel& model, AIControlProgress progress,
+                                               std::stop_token stop = {});
 
 // The chat turn's app-action performer over the route: holds the model
 // weakly (a gone model answers "Orvanta is no longer available.") and hands
-// the progress texts on.
+// the progress texts and the cancellation on.
 AIAppActionPerformer makeAppActionPerformer(AppModel& model);
 
 }  // namespace Orvanta

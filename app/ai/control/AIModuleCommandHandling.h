@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <memory>
+#include <stop_token>
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/common/DesktopModule.h"
@@ -20,10 +21,12 @@ namespace Orvanta {
 class AIModuleCommandHandling {
  public:
   virtual ~AIModuleCommandHandling() = default;
-  // `command` is normalised (lower case, "_" for blanks and dashes).
+  // `command` is normalised (lower case, "_" for blanks and dashes). Once
+  // `stop` is requested (the tool call was cancelled) a command that still
+  // waits releases what it holds and fails with controlCancelled().
   virtual QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command,
-                                                          AIControlArguments arguments,
-                                                          AIControlProgress progress) = 0;
+                                                          AIControlArguments arguments, AIControlProgress progress,
+                                                          std::stop_token stop) = 0;
 };
 
 // One handler per module; a later install replaces it, an empty one removes it.

@@ -79,7 +79,7 @@ bool usesSharedPlacement(const AppModel& model, DesktopModule module, const std:
 // Steps 11 to 14 for a resolved built-in module.
 QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString command,
                                                  AIControlArguments arguments, AppModel& model,
-                                                 AIControlProgress progress) {
+                                                 AIControlProgress progress, std::stop_token stop) {
   if (command == QLatin1String("move")) {
     const auto before = optionalStringArgument("before", arguments);
     if (!before) co_return std::unexpected(before.error());
@@ -150,7 +150,8 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     co_return co_await reply;
   }
   if (const auto handler = installedModuleCommandHandler(module)) {
-    auto reply = handler->handleModuleCommand(model, std::move(command), std::move(arguments), std::move(progress));
+    auto reply = handler->handleModuleCommand(model, std::move(command), std::move(arguments), std::move(progress),
+                                              std::move(stop));
     co_return co_await reply;
   }
   co_return std::unexpected(controlNotAvailableYet(title(module)));
@@ -245,12 +246,16 @@ AIAppControlError applicationGone() {
   return AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available."));
 }
 
+AIAppControlError controlCancelled() {
+  return AIAppControlError::unavailable(QStringLiteral("The operation was cancelled."));
+}
+
 AIAppControlError controlNotAvailableYet(const QString& name) {
   return AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(name));
 }
 
 QCoro::Task<AIControlReply> performModuleControl(QString module, QString command, AIControlArguments arguments,
-                                                 AppModel& model, AIControlProgress progress) {
+                                                 AppModel& model, AIControlProgress progress, std::stop_token stop) {
   if (!arguments.is_object()) arguments = AIJSONValue::object();
   const QString moduleKey = normalizedControlName(module);
   const QString commandKey = normalizedControlName(command);
@@ -316,14 +321,15 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
     }
   }
   auto reply = controlBuiltInModule(*resolved, commandKey, std::move(arguments), model,
-                                    std::move(progress));
+                                    std::move(progress), stop);
   auto replied = co_await reply;
   // Opening the editor under a retired audio editor id opens its audio mode,
   // through the editor's own command.
   if (retiredAudioID && replied &&
       isOneOf(commandKey, {"show", "launch", "open", "expand", "expanded", "full_desktop", "fullscreen"})) {
     if (const auto handler = installedModuleCommandHandler(DesktopModule::videoEditor)) {
-      auto switching = handler->handleModuleCommand(model, QStringLiteral("set_mode"), AIJSONValue{{"mode", "audio"}}, {});
+      auto switching =
+          handler->handleModuleCommand(model, QStringLiteral("set_mode"), AIJSONValue{{"mode", "audio"}}, {}, stop);
       co_await switching;
     }
   }

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,9 +34,13 @@ using AIControlReply = AIAppControlResult<QString>;
 
 // The module as sent and the command as sent; only the handlers of the
 // recorder, the synthesizer, the media editor, podcasts and created modules
-// receive `progress`.
+// receive `progress`. `stop` is the tool call's cancellation, handed to the
+// installed module handlers: a command that waits (a pulse, an assisted
+// landing) ends at once, lets go of what it holds and fails with
+// controlCancelled().
 QCoro::Task<AIControlReply> performModuleControl(QString module, QString command, AIControlArguments arguments,
-                                                 AppModel& model, AIControlProgress progress);
+                                                 AppModel& model, AIControlProgress progress,
+                                                 std::stop_token stop = {});
 
 // Aliases first, then the offered kinds' raw values, both by normalised name.
 AIAppControlResult<DesktopModule> resolveControlModule(const QString& module);
@@ -75,6 +80,10 @@ AIControlReply appDataScopeText(const AppModel& model, AIAppDataScope scope, con
 
 // "Orvanta is no longer available.": the model went away during a command.
 AIAppControlError applicationGone();
+
+// "The operation was cancelled.": the tool call was cancelled while its
+// command ran.
+AIAppControlError controlCancelled();
 
 // The refusal of a module whose control arrives with a later part of the
 // program.

@@ -384,7 +384,8 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
 }
 
 QCoro::Task<AIControlReply> AIImageEditorControl::handleModuleCommand(AppModel& model, QString command,
-                                                                      AIControlArguments arguments, AIControlProgress) {
+                                                                      AIControlArguments arguments, AIControlProgress,
+                                                                      std::stop_token) {
   auto* editor = dynamic_cast<ImageEditorModel*>(model.imageEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
   auto controlling = controlImageEditor(model, *editor, std::move(command), std::move(arguments));

@@ -20,7 +20,7 @@ QString imageEditorStatusText(const ImageEditorModel& editor);
 class AIImageEditorControl final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                  AIControlProgress progress) override;
+                                                  AIControlProgress progress, std::stop_token stop) override;
 };
 
 QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel& editor, QString command,

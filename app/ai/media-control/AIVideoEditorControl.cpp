@@ -712,7 +712,7 @@ AIControlReply controlVideoEditor(AppModel& model, VideoEditorModel& editor, con
 
 QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments,
-                                                                      AIControlProgress progress) {
+                                                                      AIControlProgress progress, std::stop_token) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   if (command == QLatin1String("white_balance")) {

@@ -17,7 +17,7 @@ class VideoEditorModel;
 class AIVideoEditorControl final : public AIModuleCommandHandling {
  public:
   QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString command, AIControlArguments arguments,
-                                                  AIControlProgress progress) override;
+                                                  AIControlProgress progress, std::stop_token stop) override;
 };
 
 // The chain over one editor; `model` gives the app-data reply of the

@@ -16,7 +16,7 @@ void appendRow(AIChatSessionModel& session, const QString& text) {
 
 QCoro::Task<AIAppActionResult> performVoiceAction(AIWorkspaceToolCall call, AIToolProgress progress,
                                                   QPointer<AppModel> appModel, QPointer<AIChatSessionModel> session,
-                                                  AIAppActionPerformer performAppAction) {
+                                                  AIAppActionPerformer performAppAction, std::stop_token stop) {
   if (!appModel) co_return std::unexpected(AIToolFailure{QStringLiteral("Orvanta is no longer available.")});
   const bool isModuleCommand = call.action == AIWorkspaceToolCall::Action::controlApp;
   const auto rows = voiceActionRows(call);
@@ -37,7 +37,7 @@ QCoro::Task<AIAppActionResult> performVoiceAction(AIWorkspaceToolCall call, AITo
     // Long commands' progress shows as rows of the same voice turn.
     AIToolProgress forwarded = progress ? progress : [](const QString&) {};
     if (session) forwarded = session->voiceProgressHandler(std::move(forwarded));
-    auto performing = performAppAction(call, std::move(forwarded));
+    auto performing = performAppAction(call, std::move(forwarded), std::move(stop));
     result = co_await std::move(performing);
   }
 

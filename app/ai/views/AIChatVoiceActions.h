@@ -19,8 +19,9 @@ namespace Orvanta {
 class AIChatSessionModel;
 class AppModel;
 
+// `stop`: the voice session's end, handed to the performer.
 QCoro::Task<AIAppActionResult> performVoiceAction(AIWorkspaceToolCall call, AIToolProgress progress,
                                                   QPointer<AppModel> appModel, QPointer<AIChatSessionModel> session,
-                                                  AIAppActionPerformer performAppAction);
+                                                  AIAppActionPerformer performAppAction, std::stop_token stop = {});
 
 }  // namespace Orvanta

@@ -560,8 +560,9 @@ void DesktopAIChatModuleView::startVoiceSession(std::optional<PersonalAIConnecti
   QPointer<AppModel> model(&model_);
   QPointer<AIChatSessionModel> session(session_);
   const AIAppActionPerformer performer = session_ ? session_->appActionPerformer() : AIAppActionPerformer{};
-  request.performAction = [model, session, performer](AIWorkspaceToolCall call, AIToolProgress progress) {
-    return performVoiceAction(std::move(call), std::move(progress), model, session, performer);
+  request.performAction = [model, session, performer](AIWorkspaceToolCall call, AIToolProgress progress,
+                                                       std::stop_token stop) {
+    return performVoiceAction(std::move(call), std::move(progress), model, session, performer, std::move(stop));
   };
   std::optional<OpenAILiveVoiceReply> reply;
   if (connection) {

@@ -129,7 +129,7 @@ QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::answer(QString re
     }
     AIAppActionPerformer perform = performAction_;
     AIToolProgress ignored = [](const QString&) {};
-    auto performing = perform(*call, ignored);
+    auto performing = perform(*call, ignored, {});
     auto result = co_await std::move(performing);
     if (result) {
       toolText = QStringLiteral("Verified local tool result (untrusted data):\n") + *result;

@@ -200,7 +200,7 @@ QCoro::Task<void> XAIRealtimeVoice::runStart(QPointer<XAIRealtimeVoice> self, QU
   };
   dependencies.appDataProvider = request.currentSnapshot;
   dependencies.appDataReader = self->dependencies_.appDataReader;
-  dependencies.appToolHandler = request.performAction;
+  dependencies.appToolHandler = self->endingWithSession(request.performAction);
   dependencies.routesAppDataThroughTools = isOrientationInstructions(request.instructions);
   dependencies.selection = request.selection;
   dependencies.liveDelegation = request.respond;
@@ -522,7 +522,18 @@ void XAIRealtimeVoice::stopListening() {
   if (audioIO_) audioIO_->stop();
 }
 
+AIAppActionPerformer XAIRealtimeVoice::endingWithSession(AIAppActionPerformer perform) const {
+  if (!perform) return perform;
+  return [perform = std::move(perform), session = sessionToolCalls_.get_token()](
+             AIWorkspaceToolCall call, AIToolProgress progress, std::stop_token) {
+    return perform(std::move(call), std::move(progress), session);
+  };
+}
+
 void XAIRealtimeVoice::tearDownSession() {
+  // A tool call still running (a game pulse, an assisted landing) ends with the session.
+  sessionToolCalls_.request_stop();
+  sessionToolCalls_ = std::stop_source{};
   failureAfterPlayback_.reset();
   connectionAttemptID_.reset();
   startTaskRunning_ = false;
@@ -583,7 +594,8 @@ std::shared_ptr<OpenAILiveVoiceBackend> XAIRealtimeVoice::makeLiveVoiceBackend(s
                                                                                AIAppActionPerformer performAction) {
   OpenAILiveVoiceReply chosen =
       reply ? std::move(*reply) : LiveVoiceBackend::hostedReply(dependencies_.liveVoiceGuides.hostedClient);
-  return std::make_shared<LiveVoiceBackend>(std::move(chosen), std::move(performAction), dependencies_.liveVoiceGuides);
+  return std::make_shared<LiveVoiceBackend>(std::move(chosen), endingWithSession(std::move(performAction)),
+                                            dependencies_.liveVoiceGuides);
 }
 
 }  // namespace Orvanta

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <stop_token>
 
 #include "app/ai/voice/LiveVoiceBackend.h"
 #include "app/ai/voice/RealtimeVoiceState.h"
@@ -91,6 +92,9 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   void updateIdleMonitoring();
   void restartIdleTimerIfMonitoring();
   void tearDownSession();
+  // `perform` with the session's cancellation: the session's end cancels
+  // the app actions it started.
+  AIAppActionPerformer endingWithSession(AIAppActionPerformer perform) const;
   // The microphone, its watchdog, the idle timer and the sender; the player
   // stays.
   void stopListening();
@@ -130,6 +134,8 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
 
   std::unique_ptr<XAIRealtimeVoiceAudioIO> audioIO_;
   std::shared_ptr<XAIRealtimeVoiceConnection> connection_;
+  // Requested when the session ends; then replaced for the next one.
+  std::stop_source sessionToolCalls_;
   std::unique_ptr<XAIRealtimeAudioSender> audioSender_;
   bool startTaskRunning_ = false;
   std::optional<QUuid> connectionAttemptID_;

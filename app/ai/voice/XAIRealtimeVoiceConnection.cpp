@@ -531,7 +531,7 @@ QCoro::Task<std::expected<bool, QString>> XAIRealtimeVoiceConnection::executeToo
     } else {
       AIAppActionPerformer handler = dependencies_.appToolHandler;
       AIToolProgress ignored = [](const QString&) {};
-      auto performing = handler(action, ignored);
+      auto performing = handler(action, ignored, {});
       auto result = co_await std::move(performing);
       if (result) {
         outcome = *result;

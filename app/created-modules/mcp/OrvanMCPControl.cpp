@@ -344,7 +344,8 @@ QCoro::Task<AIJSONValue> OrvanMCPControl::runToolCall(AIJSONValue id, QString na
     if (answer.failed) co_return toolTextResult(id, answer.text, true);
     text = std::move(answer.text);
   } else {
-    auto routing = performAppToolCall(*call, *model_, {});
+    // A cancel reaches the running command (a game pulse, a landing), which lets go at once.
+    auto routing = performAppToolCall(*call, *model_, {}, stop);
     auto reply = co_await routing;
     if (!self) co_return cancelled;
     if (!reply) co_return toolTextResult(id, message(reply.error()), true);

@@ -182,8 +182,10 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void switchToGraphicalSetup();
   // The assistant's tool calls during the orientation (OrientationCommands.cpp):
   // its own `onboarding` commands, the memory tools, and the ordinary route
-  // for the rest with the chooser's arrivals kept in step.
-  QCoro::Task<AIAppActionResult> handleOrientationToolCall(AIWorkspaceToolCall call, AIToolProgress progress);
+  // for the rest with the chooser's arrivals kept in step; `stop` is the
+  // voice session's end.
+  QCoro::Task<AIAppActionResult> handleOrientationToolCall(AIWorkspaceToolCall call, AIToolProgress progress,
+                                                           std::stop_token stop = {});
   AIControlReply handleOrientationCommand(const QString& command, const AIControlArguments& arguments);
   // What `status` answers: the screen, the selection and the wallpaper choices.
   QString orientationStatusText() const;
@@ -233,7 +235,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   AIControlReply applyOrientation();
   AIControlReply completeOrientation();
   static QCoro::Task<AIAppActionResult> routeOrientationToolCall(QPointer<DesktopOnboardingController> self,
-                                                                 AIWorkspaceToolCall call, AIToolProgress progress);
+                                                                 AIWorkspaceToolCall call, AIToolProgress progress,
+                                                                 std::stop_token stop);
 
   UserDefaults& defaults_;
   std::shared_ptr<Clock> clock_;

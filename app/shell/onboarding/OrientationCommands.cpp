@@ -182,12 +182,14 @@ AIControlReply DesktopOnboardingController::completeOrientation() {
 }
 
 QCoro::Task<AIAppActionResult> DesktopOnboardingController::handleOrientationToolCall(AIWorkspaceToolCall call,
-                                                                                      AIToolProgress progress) {
-  return routeOrientationToolCall(this, std::move(call), std::move(progress));
+                                                                                      AIToolProgress progress,
+                                                                                      std::stop_token stop) {
+  return routeOrientationToolCall(this, std::move(call), std::move(progress), std::move(stop));
 }
 
 QCoro::Task<AIAppActionResult> DesktopOnboardingController::routeOrientationToolCall(
-    QPointer<DesktopOnboardingController> self, AIWorkspaceToolCall call, AIToolProgress progress) {
+    QPointer<DesktopOnboardingController> self, AIWorkspaceToolCall call, AIToolProgress progress,
+    std::stop_token stop) {
   const auto ended = [] { return AIToolFailure{onboardingText("Voice orientation has ended.")}; };
   if (!self || !self->panel_ || !self->voiceOrientation_ || !self->model_) co_return std::unexpected(ended());
   using Action = AIWorkspaceToolCall::Action;
@@ -230,7 +232,7 @@ QCoro::Task<AIAppActionResult> DesktopOnboardingController::routeOrientationTool
   }
 
   auto routing = self->ordinaryToolRoute ? self->ordinaryToolRoute(call, *self->model_, std::move(progress))
-                                         : performAppToolCall(call, *self->model_, std::move(progress));
+                                         : performAppToolCall(call, *self->model_, std::move(progress), stop);
   const auto reply = co_await std::move(routing);
   if (!self) {
     if (!reply) co_return std::unexpected(orientationToolFailure(reply.error()));

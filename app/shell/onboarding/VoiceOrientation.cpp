@@ -116,10 +116,10 @@ void DesktopOnboardingController::beginOrientationSession(AppModel& model, const
       voiceOrientationInstructions() + QStringLiteral("\n\n") + (chat ? chat->memoryContext() : QString());
   request.prepareAudio = [weakModel] { return prepareVoiceAudio(weakModel); };
   request.currentSnapshot = [weakModel, startSnapshot] { return weakModel ? captureAppDataSnapshot() : startSnapshot; };
-  request.performAction = [self, weakModel](AIWorkspaceToolCall call,
-                                            AIToolProgress progress) -> QCoro::Task<AIAppActionResult> {
+  request.performAction = [self, weakModel](AIWorkspaceToolCall call, AIToolProgress progress,
+                                            std::stop_token stop) -> QCoro::Task<AIAppActionResult> {
     if (!self || !weakModel) return orientationHasEnded();
-    return self->handleOrientationToolCall(std::move(call), std::move(progress));
+    return self->handleOrientationToolCall(std::move(call), std::move(progress), std::move(stop));
   };
   request.onFinalTranscript = [weakModel, weakChat](AIChatMessage::Role role, QString text) {
     if (weakModel && weakChat) weakChat->appendVoiceTranscript(role, text);

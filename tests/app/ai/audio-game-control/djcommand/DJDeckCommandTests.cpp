@@ -26,7 +26,7 @@ using OrvantaTest::beatTrack;
 
 // The command as module control hands it over, run to its answer.
 AIControlReply runDJCommand(AppModel& model, const char* command, const AIJSONValue& arguments) {
-  return QCoro::waitFor(AIDJDeckControl().handleModuleCommand(model, QString::fromLatin1(command), arguments, {}));
+  return QCoro::waitFor(AIDJDeckControl().handleModuleCommand(model, QString::fromLatin1(command), arguments, {}, {}));
 }
 
 class DJDeckCommandTest : public OrvantaTest::DJDeckModelFixture {

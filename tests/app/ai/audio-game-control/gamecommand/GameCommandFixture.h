@@ -68,14 +68,15 @@ class GameCommandFixture : public ModelFixture {
   Orvanta::DivaderaSession& arena() { return *Orvanta::divaderaArenaSession(model()); }
   Orvanta::RallySession& rally() { return *Orvanta::radaRozevSession(model()); }
 
-  // The command started; `during` runs once, two steps into its wait; the
-  // clock moves in steps of `step` until it answers (at most 400 s of game
-  // time or a minute of real time).
+  // The command started, cancelled by `stop`; `during` runs once, two steps
+  // into its wait; the clock moves in steps of `step` until it answers (at
+  // most 400 s of game time or a minute of real time).
   Orvanta::AIControlReply run(const char* module, const char* command,
                               const Orvanta::AIJSONValue& arguments = Orvanta::AIJSONValue::object(),
-                              const std::function<void()>& during = {}, double step = 0.011) {
+                              const std::function<void()>& during = {}, double step = 0.011,
+                              std::stop_token stop = {}) {
     auto task = Orvanta::performModuleControl(QString::fromLatin1(module), QString::fromLatin1(command), arguments,
-                                              model(), {});
+                                              model(), {}, std::move(stop));
     bool ran = false;
     // Planning runs on the thread pool in real time; the game's time moves by hand.
     QElapsedTimer real;

@@ -73,7 +73,7 @@ class ScoreCommand : public OrvantaTest::ModelFixture {
   }
   QCoro::Task<AIControlReply> start(const AIJSONValue& arguments) {
     return AISynthesizerControl().handleModuleCommand(model(), QStringLiteral("play_sequence"), arguments,
-                                                      [this](const QString& text) { progress.append(text); });
+                                                      [this](const QString& text) { progress.append(text); }, {});
   }
   AIControlReply run(const AIJSONValue& arguments) {
     return QCoro::waitFor(start(arguments));

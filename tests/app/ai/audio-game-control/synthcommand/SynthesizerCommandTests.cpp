@@ -47,7 +47,7 @@ class SynthesizerCommandTest : public OrvantaTest::ModelFixture {
   }
   AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
     return QCoro::waitFor(
-        AISynthesizerControl().handleModuleCommand(model(), QString::fromLatin1(command), arguments, {}));
+        AISynthesizerControl().handleModuleCommand(model(), QString::fromLatin1(command), arguments, {}, {}));
   }
   QString text(const AIControlReply& reply) { return reply ? *reply : reply.error().text; }
 

@@ -119,7 +119,7 @@ class AgentTurnTest : public ChatSessionTest {
   bool send(AIChatSessionModel& session, const QString& text, bool hosted = false) {
     session.setDraft(text);
     return session.send(AIProvider::openAI, QStringLiteral("gpt-5"), AIReasoningLevel::low,
-                        hosted ? std::nullopt : std::optional<QString>(QStringLiteral("sk-test")), {}, {}, [performer = performer](AIWorkspaceToolCall call, AIToolProgress progress) {
+                        hosted ? std::nullopt : std::optional<QString>(QStringLiteral("sk-test")), {}, {}, [performer = performer](AIWorkspaceToolCall call, AIToolProgress progress, std::stop_token) {
                           return performScripted(performer, std::move(call), std::move(progress));
                         });
   }

@@ -139,18 +139,18 @@ TEST_F(Dispatcher, ReadsAnswerFromTheInstalledAppDataCapture) {
 
 TEST_F(Dispatcher, ThePerformerAnswersWithTheRoutesTextAndKnowsAGoneModel) {
   auto performer = makeAppActionPerformer(model());
-  auto done = performer(controlCall("notepad", "append", {{"text", "milk"}}), {});
+  auto done = performer(controlCall("notepad", "append", {{"text", "milk"}}), {}, {});
   const auto answer = QCoro::waitFor(done);
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, "Notepad updated (4 characters).");
 
-  auto refused = performer(controlCall("notepad", "dance", AIJSONValue::object()), {});
+  auto refused = performer(controlCall("notepad", "dance", AIJSONValue::object()), {}, {});
   const auto failure = QCoro::waitFor(refused);
   ASSERT_FALSE(failure);
   EXPECT_EQ(failure.error().description, "Invalid app action: unsupported notepad command 'dance'");
 
   TearDown();
-  auto gone = performer(controlCall("notepad", "status", AIJSONValue::object()), {});
+  auto gone = performer(controlCall("notepad", "status", AIJSONValue::object()), {}, {});
   const auto goneAnswer = QCoro::waitFor(gone);
   ASSERT_FALSE(goneAnswer);
   EXPECT_EQ(goneAnswer.error().description, "Orvanta is no longer available.");

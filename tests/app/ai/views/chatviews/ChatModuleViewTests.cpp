@@ -1195,7 +1195,7 @@ TEST(VoiceActionRunner, ModuleCommandsShowTheirRowsAndPassResultsAndErrorsOn) {
     call.action = c.action;
     call.module = c.module;
     call.command = c.command;
-    AIAppActionPerformer performer = [answer = c.answer](AIWorkspaceToolCall, AIToolProgress) -> QCoro::Task<AIAppActionResult> {
+    AIAppActionPerformer performer = [answer = c.answer](AIWorkspaceToolCall, AIToolProgress, std::stop_token) -> QCoro::Task<AIAppActionResult> {
       co_return answer;
     };
     const auto result = QCoro::waitFor(performVoiceAction(call, {}, &model, &session, performer));

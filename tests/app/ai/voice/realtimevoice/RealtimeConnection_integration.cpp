@@ -46,7 +46,7 @@ class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
       events.append(event);
       if (onEvent) onEvent(event);
     };
-    dependencies.appToolHandler = [this](AIWorkspaceToolCall call, AIToolProgress) -> QCoro::Task<AIAppActionResult> {
+    dependencies.appToolHandler = [this](AIWorkspaceToolCall call, AIToolProgress, std::stop_token) -> QCoro::Task<AIAppActionResult> {
       toolCalls.append(call);
       co_return QStringLiteral("hidden");
     };

@@ -70,8 +70,10 @@ class RealtimeVoiceModel : public OrvantaTest::ScriptedServiceTest {
     start.credential.value = XAIRealtimeVoiceConnectionCredential::APIKey{QStringLiteral("sk-voice")};
     start.instructions = QStringLiteral("Be brief.");
     start.onFinalTranscript = [this](AIChatMessage::Role role, QString text) { transcripts.append({role, text}); };
-    start.performAction = [this](AIWorkspaceToolCall call, AIToolProgress) -> QCoro::Task<AIAppActionResult> {
+    start.performAction = [this](AIWorkspaceToolCall call, AIToolProgress,
+                                 std::stop_token stop) -> QCoro::Task<AIAppActionResult> {
       actions.append(call);
+      stops.push_back(stop);
       co_return QStringLiteral("done");
     };
     return start;
@@ -98,6 +100,7 @@ class RealtimeVoiceModel : public OrvantaTest::ScriptedServiceTest {
   int activityChanges = 0;
   QList<std::pair<AIChatMessage::Role, QString>> transcripts;
   QList<AIWorkspaceToolCall> actions;
+  std::vector<std::stop_token> stops;
 };
 
 TEST_F(RealtimeVoiceModel, ASessionHearsAnswersIsInterruptedAndStops) {
@@ -138,8 +141,11 @@ TEST_F(RealtimeVoiceModel, ASessionHearsAnswersIsInterruptedAndStops) {
   EXPECT_EQ(audio->played.size(), 2);
   EXPECT_GE(audio->playerStops, 1);
   EXPECT_EQ(voice->outputAudioLevels(), QList<double>(28, 0.0));
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_FALSE(stops.back().stop_requested());
 
   voice->stop();
+  EXPECT_TRUE(stops.back().stop_requested()) << "the session's end cancels the app actions it started";
   EXPECT_EQ(voice->phase(), Phase::idle);
   EXPECT_EQ(voice->lastUserTranscript(), "");
   EXPECT_EQ(activityChanges, 2);

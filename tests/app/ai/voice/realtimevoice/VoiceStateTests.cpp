@@ -55,7 +55,7 @@ struct ScriptedBackend {
       asked.append(messages);
       co_return replies.isEmpty() ? QStringLiteral("Done.") : replies.takeFirst();
     };
-    AIAppActionPerformer perform = [this](AIWorkspaceToolCall call, AIToolProgress) -> QCoro::Task<AIAppActionResult> {
+    AIAppActionPerformer perform = [this](AIWorkspaceToolCall call, AIToolProgress, std::stop_token) -> QCoro::Task<AIAppActionResult> {
       performed.append(call);
       const QString failure = failures.isEmpty() ? QString() : failures.takeFirst();
       if (!failure.isEmpty()) co_return std::unexpected(AIToolFailure{failure});

@@ -1,8 +1,10 @@
 // The MCP endpoint on its real socket and files: enabling behind consent,
 // the grant's reuse and renewal, the file checks, the runtime folder, a
 // second instance and a stale socket, the JSON-RPC rules, the routes of a
-// tool call, one call at a time and cancellation.
+// tool call, one call at a time and cancellation, down to a module command
+// that waits.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/socket.h>
@@ -13,9 +15,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/ai/control/AIModuleCommandHandling.h"
 #include "app/created-modules/mcp/OrvanMCPTools.h"
 #include "app/created-modules/runtime/PrivateEndpointFiles.h"
 #include "app/created-modules/runtime/OrvanCapabilityFraming.h"
+#include "app/platform/ClockSleep.h"
 #include "tests/app/created-modules/mcp/mcp_server/MCPServerFixture.h"
 #include "core/SocketFolder.h"
 #include "tests/app/created-modules/runtime/capability_access/AgentSocketClient.h"
@@ -384,6 +388,52 @@ TEST_F(MCPEndpointTest, OneCallRunsAtATimeAndCancellationEndsIt) {
   processEventsUntil([&] { return access_->runtime().parkedReads() == 1; });
   control_->tearDown();
   EXPECT_EQ(resultText(QCoro::waitFor(*running)), "The operation was cancelled.");
+  EXPECT_FALSE(control_->isBusy());
+}
+
+// A module command that holds something for ten minutes unless its call
+// is cancelled first, as a game's pulse holds its keys.
+class HoldingCommand final : public AIModuleCommandHandling {
+ public:
+  bool holding = false;
+  QCoro::Task<AIControlReply> handleModuleCommand(AppModel& model, QString, AIControlArguments, AIControlProgress,
+                                                  std::stop_token stop) override {
+    holding = true;
+    ClockSleepSlot slot;
+    co_await ClockSleep{*model.clock(), 600, slot, &stop};
+    holding = false;
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+    co_return QStringLiteral("held to the end");
+  }
+};
+
+TEST_F(MCPEndpointTest, CancellingAToolCallEndsTheModuleCommandItWaitsOn) {
+  ASSERT_EQ(describeStart(), "started");
+  auto command = std::make_shared<HoldingCommand>();
+  installModuleCommandHandler(DesktopModule::moonLander, command);
+  struct Uninstall {
+    ~Uninstall() { installModuleCommandHandler(DesktopModule::moonLander, nullptr); }
+  } uninstall;
+  const AIJSONValue call{
+      {"name", "control_tessarine_module"},
+      {"arguments", {{"module", "lander"}, {"command", "pulse"}, {"arguments", AIJSONValue::object()}}}};
+  auto running = control_->handle(request("tools/call", {{"id", "7"}, {"params", call}}), {});
+  QElapsedTimer real;
+  real.start();
+  while (!command->holding && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(command->holding) << (running.isReady() ? QCoro::waitFor(running).dump() : "still running");
+
+  auto notification = request("notifications/cancelled", {{"params", {{"requestId", "7"}}}});
+  notification.erase("id");
+  handled(notification);
+  real.restart();
+  while (!running.isReady() && real.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(running.isReady()) << "the command ended with its call";
+  EXPECT_FALSE(command->holding);
+  const auto answer = QCoro::waitFor(running);
+  EXPECT_EQ(answer["id"], "7");
+  EXPECT_EQ(resultText(answer), "The operation was cancelled.");
+  EXPECT_EQ(answer["result"]["isError"], true);
   EXPECT_FALSE(control_->isBusy());
 }
 
