@@ -17,7 +17,9 @@ namespace Orvanta {
 namespace {
 
 // The terrain's projection, as the primitive path makes it, in device
-// pixels: turned by the time, tilted, raised by the elevation.
+// pixels: turned by the time, tilted, raised by the elevation. Rows go top
+// down in the target's memory (the image's order, not OpenGL's), so the
+// read-back needs no mirroring.
 #define ORVANTA_TERRAIN_PROJECTION                                                               \
   "uniform highp vec2 turn;\n"                                                                    \
   "uniform highp vec3 place;\n"                                                                   \
@@ -28,19 +30,22 @@ namespace {
   "  highp float ry = p.y * turn.x + p.x * turn.y;\n"                                             \
   "  return vec2(place.x + place.z * rx, place.y + place.z * ry * shape.x - shape.y * p.z);\n"   \
   "}\n"                                                                                           \
-  "highp vec4 clip(highp vec2 q) { return vec4(q.x * toClip.x - 1.0, 1.0 - q.y * toClip.y, 0.0, 1.0); }\n"
+  "highp vec4 clip(highp vec2 q) { return vec4(q.x * toClip.x - 1.0, q.y * toClip.y - 1.0, 0.0, 1.0); }\n"
 
 const char* const cellVertexShader = ORVANTA_TERRAIN_PROJECTION
     "attribute highp vec3 corner;\n"
     "attribute lowp vec4 color;\n"
     "varying lowp vec4 paint;\n"
     "void main() { paint = color; gl_Position = clip(project(corner)); }\n";
+// Colours go out blue first, the painter's byte order, so that the
+// read-back is a plain copy (the blend treats the channels alike).
 const char* const cellFragmentShader =
     "varying lowp vec4 paint;\n"
-    "void main() { gl_FragColor = paint; }\n";
+    "void main() { gl_FragColor = paint.bgra; }\n";
 
-// Each segment a quad a pixel wider each side than the line; the fragment
-// takes the share of its pixel's width the line covers.
+// Each segment a quad half a pixel wider each side than the line: a pixel
+// whose centre lies farther out is not covered at all. The fragment takes
+// the share of its pixel's width the line covers.
 const char* const gridVertexShader = ORVANTA_TERRAIN_PROJECTION
     "attribute highp vec3 from;\n"
     "attribute highp vec3 to;\n"
@@ -52,7 +57,7 @@ const char* const gridVertexShader = ORVANTA_TERRAIN_PROJECTION
     "  highp vec2 d = b - a;\n"
     "  highp float len = length(d);\n"
     "  highp vec2 along = len > 0.0001 ? d / len : vec2(1.0, 0.0);\n"
-    "  highp float reach = halfWidth + 1.0;\n"
+    "  highp float reach = halfWidth + 0.5;\n"
     "  across = corner.y * reach;\n"
     "  gl_Position = clip(mix(a, b, corner.x) + vec2(-along.y, along.x) * across);\n"
     "}\n";
@@ -63,7 +68,7 @@ const char* const gridFragmentShader =
     "void main() {\n"
     "  highp float d = abs(across);\n"
     "  highp float covered = clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0);\n"
-    "  gl_FragColor = paint * covered;\n"
+    "  gl_FragColor = paint.bgra * covered;\n"
     "}\n";
 #undef ORVANTA_TERRAIN_PROJECTION
 
@@ -88,6 +93,21 @@ constexpr int cellStride = 3;  // x, y, elevation; the paint apart
 constexpr int gridStride = 8;  // from, to, along, side
 
 }  // namespace
+
+void fitTerrainTarget(std::unique_ptr<QOpenGLFramebufferObject>& target, QSize box) {
+  if (target && target->width() >= box.width() && target->height() >= box.height()) return;
+  const auto tiles = [](int pixels, int now) { return (std::max(pixels, now) + 63) / 64 * 64; };
+  const QSize size(tiles(box.width(), target ? target->width() : 0), tiles(box.height(), target ? target->height() : 0));
+  target = std::make_unique<QOpenGLFramebufferObject>(size);
+}
+
+QImage readTerrainRows(QOpenGLFunctions& gl, const QRect& box, double ratio) {
+  QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.glReadPixels(box.x(), box.y(), box.width(), box.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
 
 WallpaperTerrainMesh::WallpaperTerrainMesh() {
   cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color"});
@@ -194,7 +214,7 @@ void WallpaperTerrainMesh::highlight(const AnimatedWallpaperScenes::TerrainHighl
   }
 }
 
-bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, QRect* box) {
+bool WallpaperTerrainMesh::prepare(const TerrainMeshFrame& frame) {
   if (!linked_ || frame.terrain == nullptr) return false;
   const auto& c = frame.configuration;
   Key key{frame.terrain->values, c.terrainDetail, c.hue, c.opacity};
@@ -202,16 +222,67 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
     makeBuffers(frame);
     key_ = std::make_unique<Key>(std::move(key));
   }
+  return true;
+}
+
+WallpaperTerrainMesh::Projection WallpaperTerrainMesh::projection(const TerrainMeshFrame& frame) {
+  const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+  Projection p;
+  p.width = frame.width * ratio;
+  p.height = frame.height * ratio;
+  const double theta = 0.34 * frame.t;
+  p.cosT = std::cos(theta);
+  p.sinT = std::sin(theta);
+  p.scale = 0.285 * std::min(frame.width, frame.height) * ratio;
+  p.x = p.width / 2;
+  p.y = frame.height * (frame.lift + 0.53) * ratio;
+  p.tilt = frame.configuration.terrainTilt;
+  p.rise = 0.46 * p.scale * frame.configuration.terrainElevation;
+  return p;
+}
+
+QRect WallpaperTerrainMesh::coveredBox(const TerrainMeshFrame& frame) {
+  if (!prepare(frame)) return {};
+  const Projection p = projection(frame);
+  if (!(p.width >= 1 && p.height >= 1)) return {};
+  // The corners projected as the vertex shader does, widened by the grid's
+  // quads and a pixel for rounding.
+  double left = p.width, top = p.height, right = 0, bottom = 0;
+  for (std::size_t k = 0; k < cornerX_.size(); ++k) {
+    const double rx = cornerX_[k] * p.cosT - cornerY_[k] * p.sinT;
+    const double ry = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
+    const double x = p.x + p.scale * rx;
+    const double y = p.y + p.scale * ry * p.tilt - p.rise * elevation_[k];
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+  const double margin = AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio + 2;
+  const QRect covered(QPoint(static_cast<int>(std::floor(left - margin)), static_cast<int>(std::floor(top - margin))),
+                      QPoint(static_cast<int>(std::ceil(right + margin)), static_cast<int>(std::ceil(bottom + margin))));
+  return covered.intersected(
+      QRect(0, 0, static_cast<int>(std::lround(p.width)), static_cast<int>(std::lround(p.height))));
+}
+
+bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame) {
+  const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+  return draw(gl, frame,
+              QRect(0, 0, static_cast<int>(std::lround(frame.width * ratio)),
+                    static_cast<int>(std::lround(frame.height * ratio))));
+}
+
+bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, const QRect& area) {
+  if (!prepare(frame)) return false;
+  const auto& c = frame.configuration;
   const int n = cellsPerSide_, side = n + 1;
   const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
-  const double w = frame.width * ratio, h = frame.height * ratio;
-  if (!(w >= 1 && h >= 1)) return false;
+  const Projection p = projection(frame);
+  if (!(p.width >= 1 && p.height >= 1)) return false;
+  if (area.isEmpty()) return true;
 
   // The painter's order: far cells first, ties in row-major order.
-  const double theta = 0.34 * frame.t;
-  const double cosT = std::cos(theta), sinT = std::sin(theta);
   std::vector<double> depth(cornerX_.size());
-  for (std::size_t k = 0; k < depth.size(); ++k) depth[k] = cornerY_[k] * cosT + cornerX_[k] * sinT;
+  for (std::size_t k = 0; k < depth.size(); ++k) depth[k] = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
   std::vector<std::pair<double, int>> cells;
   cells.reserve(static_cast<std::size_t>(n * n));
   for (int r = 0; r < n; ++r) {
@@ -230,39 +301,18 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
                                  first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 3)});
   }
 
-  const double scale = 0.285 * std::min(frame.width, frame.height) * ratio;
-  const QVector2D turn(static_cast<float>(cosT), static_cast<float>(sinT));
-  const QVector3D place(static_cast<float>(w / 2), static_cast<float>(frame.height * (frame.lift + 0.53) * ratio),
-                        static_cast<float>(scale));
-  const QVector2D shape(static_cast<float>(c.terrainTilt), static_cast<float>(0.46 * scale * c.terrainElevation));
-  const QVector2D toClip(static_cast<float>(2 / w), static_cast<float>(2 / h));
+  // The area's corner goes to the target's origin.
+  const QVector2D turn(static_cast<float>(p.cosT), static_cast<float>(p.sinT));
+  const QVector3D place(static_cast<float>(p.x - area.x()), static_cast<float>(p.y - area.y()),
+                        static_cast<float>(p.scale));
+  const QVector2D shape(static_cast<float>(p.tilt), static_cast<float>(p.rise));
+  const QVector2D toClip(static_cast<float>(2.0 / area.width()), static_cast<float>(2.0 / area.height()));
 
-  const int targetWidth = static_cast<int>(std::lround(w)), targetHeight = static_cast<int>(std::lround(h));
-  gl.glViewport(0, 0, targetWidth, targetHeight);
+  // The whole target is cleared (see fitTerrainTarget).
+  gl.glViewport(0, 0, area.width(), area.height());
   gl.glDisable(GL_DEPTH_TEST);
   gl.glDisable(GL_STENCIL_TEST);
-  if (box) {
-    // The corners projected as the vertex shader does, widened by the
-    // grid's quads and a pixel for rounding.
-    double left = w, top = h, right = 0, bottom = 0;
-    for (std::size_t k = 0; k < cornerX_.size(); ++k) {
-      const double rx = cornerX_[k] * cosT - cornerY_[k] * sinT;
-      const double ry = cornerY_[k] * cosT + cornerX_[k] * sinT;
-      const double x = place.x() + scale * rx;
-      const double y = place.y() + scale * ry * shape.x() - shape.y() * elevation_[k];
-      left = std::min(left, x), right = std::max(right, x);
-      top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-    const double margin = AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio + 2;
-    const QRect covered(QPoint(static_cast<int>(std::floor(left - margin)), static_cast<int>(std::floor(top - margin))),
-                        QPoint(static_cast<int>(std::ceil(right + margin)), static_cast<int>(std::ceil(bottom + margin))));
-    *box = covered.intersected(QRect(0, 0, targetWidth, targetHeight));
-    if (box->isEmpty()) return true;
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(box->x(), targetHeight - box->y() - box->height(), box->width(), box->height());
-  } else {
-    gl.glDisable(GL_SCISSOR_TEST);
-  }
+  gl.glDisable(GL_SCISSOR_TEST);
   gl.glDisable(GL_CULL_FACE);
   gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.glClearColor(0, 0, 0, 0);
@@ -311,7 +361,6 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   for (int a = 0; a < 3; ++a) grid_->disableAttributeArray(a);
   gridVertices_.release();
   grid_->release();
-  if (box) gl.glDisable(GL_SCISSOR_TEST);
   return true;
 }
 
