@@ -35,40 +35,28 @@ namespace {
 const char* const cellVertexShader = ORVANTA_TERRAIN_PROJECTION
     "attribute highp vec3 corner;\n"
     "attribute lowp vec4 color;\n"
+    "attribute highp vec2 local;\n"
     "varying lowp vec4 paint;\n"
-    "void main() { paint = color; gl_Position = clip(project(corner)); }\n";
-// Colours go out blue first, the painter's byte order, so that the
-// read-back is a plain copy (the blend treats the channels alike).
+    "varying highp vec2 uv;\n"
+    "void main() { paint = color; uv = local; gl_Position = clip(project(corner)); }\n";
+// The grid's lines lie on the cells' edges: each cell paints the line's
+// share of its own pixels over its paint (the distance to an edge from
+// how fast the cell's own coordinates change across a pixel), so the grid
+// costs no triangles of its own. Colours go out blue first, the painter's
+// byte order, so that the read-back is a plain copy (the blend treats the
+// channels alike).
 const char* const cellFragmentShader =
+    "uniform lowp vec4 line;\n"
+    "uniform highp float halfWidth;\n"
     "varying lowp vec4 paint;\n"
-    "void main() { gl_FragColor = paint.bgra; }\n";
-
-// Each segment a quad half a pixel wider each side than the line: a pixel
-// whose centre lies farther out is not covered at all. The fragment takes
-// the share of its pixel's width the line covers.
-const char* const gridVertexShader = ORVANTA_TERRAIN_PROJECTION
-    "attribute highp vec3 from;\n"
-    "attribute highp vec3 to;\n"
-    "attribute highp vec2 corner;\n"
-    "uniform highp float halfWidth;\n"
-    "varying highp float across;\n"
+    "varying highp vec2 uv;\n"
+    "highp float cover(highp float d) { return clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0); }\n"
     "void main() {\n"
-    "  highp vec2 a = project(from), b = project(to);\n"
-    "  highp vec2 d = b - a;\n"
-    "  highp float len = length(d);\n"
-    "  highp vec2 along = len > 0.0001 ? d / len : vec2(1.0, 0.0);\n"
-    "  highp float reach = halfWidth + 0.5;\n"
-    "  across = corner.y * reach;\n"
-    "  gl_Position = clip(mix(a, b, corner.x) + vec2(-along.y, along.x) * across);\n"
-    "}\n";
-const char* const gridFragmentShader =
-    "uniform lowp vec4 paint;\n"
-    "uniform highp float halfWidth;\n"
-    "varying highp float across;\n"
-    "void main() {\n"
-    "  highp float d = abs(across);\n"
-    "  highp float covered = clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0);\n"
-    "  gl_FragColor = paint.bgra * covered;\n"
+    "  highp vec2 gx = dFdx(uv), gy = dFdy(uv);\n"
+    "  highp vec2 rate = max(vec2(length(vec2(gx.x, gy.x)), length(vec2(gx.y, gy.y))), vec2(0.000001));\n"
+    "  highp vec2 edge = min(uv, 1.0 - uv) / rate;\n"
+    "  highp float covered = max(cover(edge.x), cover(edge.y));\n"
+    "  gl_FragColor = (line * covered + paint * (1.0 - line.a * covered)).bgra;\n"
     "}\n";
 #undef ORVANTA_TERRAIN_PROJECTION
 
@@ -89,8 +77,7 @@ QVector4D premultiplied(const QColor& color) {
           static_cast<float>(color.blueF()) * a, a};
 }
 
-constexpr int cellStride = 3;  // x, y, elevation; the paint apart
-constexpr int gridStride = 8;  // from, to, along, side
+constexpr int cellStride = 5;  // x, y, elevation, the corner within its cell; the paint apart
 
 }  // namespace
 
@@ -110,10 +97,9 @@ QImage readTerrainRows(QOpenGLFunctions& gl, const QRect& box, double ratio) {
 }
 
 WallpaperTerrainMesh::WallpaperTerrainMesh() {
-  cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color"});
-  grid_ = linked(gridVertexShader, gridFragmentShader, {"from", "to", "corner"});
-  linked_ = cells_ && grid_ && cellVertices_.create() && cellPaint_.create() && highlightPaint_.create() &&
-            cellOrder_.create() && gridVertices_.create();
+  cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color", "local"});
+  linked_ = cells_ && cellVertices_.create() && cellPaint_.create() && highlightPaint_.create() &&
+            cellOrder_.create();
 }
 
 WallpaperTerrainMesh::~WallpaperTerrainMesh() = default;
@@ -154,8 +140,10 @@ void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
       const auto e = [&](int which) { return static_cast<double>(elevation[static_cast<std::size_t>(corners[which])]); };
       shades_.push_back(AnimatedWallpaperScenes::terrainCellShade(c, e(0), e(1), e(2), e(3)));
       const QVector4D paint = premultiplied(shades_.back().color(c));
-      for (const int corner : corners) {
-        point(cells, corner);
+      constexpr std::array<std::array<float, 2>, 4> within{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+      for (std::size_t which = 0; which < corners.size(); ++which) {
+        point(cells, corners[which]);
+        cells.insert(cells.end(), {within[which][0], within[which][1]});
         paints.insert(paints.end(), {paint.x(), paint.y(), paint.z(), paint.w()});
       }
     }
@@ -166,25 +154,6 @@ void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
   cellPaint_.allocate(paints.data(), static_cast<int>(paints.size() * sizeof(float)));
   cellPaint_.release();
 
-  // The rows' segments, then the columns'.
-  std::vector<float> grid;
-  grid.reserve(static_cast<std::size_t>(2 * n * side * 6 * gridStride));
-  const auto segment = [&](int a, int b) {
-    for (const auto& [along, across] : {std::pair{0.0F, -1.0F}, {1.0F, -1.0F}, {1.0F, 1.0F},
-                                        {0.0F, -1.0F}, {1.0F, 1.0F}, {0.0F, 1.0F}}) {
-      point(grid, a);
-      point(grid, b);
-      grid.insert(grid.end(), {along, across});
-    }
-  };
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i < n; ++i) segment(j * side + i, j * side + i + 1);
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j < n; ++j) segment(j * side + i, (j + 1) * side + i);
-  gridVertexCount_ = static_cast<int>(grid.size() / gridStride);
-  gridVertices_.bind();
-  gridVertices_.allocate(grid.data(), static_cast<int>(grid.size() * sizeof(float)));
-  gridVertices_.release();
   ++buffersMade_;
 }
 
@@ -328,10 +297,12 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   };
   cells_->bind();
   uniforms(*cells_);
+  cells_->setUniformValue("halfWidth", static_cast<float>(AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio));
+  cells_->setUniformValue("line", premultiplied(AnimatedWallpaperScenes::terrainGridColor(c, frame.pulse)));
   cellVertices_.bind();
-  cells_->enableAttributeArray(0);
-  cells_->enableAttributeArray(1);
+  for (int a = 0; a < 3; ++a) cells_->enableAttributeArray(a);
   cells_->setAttributeBuffer(0, GL_FLOAT, 0, 3, cellStride * sizeof(float));
+  cells_->setAttributeBuffer(2, GL_FLOAT, 3 * sizeof(float), 2, cellStride * sizeof(float));
   if (frame.highlight) {
     highlight(*frame.highlight, c);
     highlightPaint_.bind();
@@ -344,23 +315,8 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   cellOrder_.allocate(order_.data(), static_cast<int>(order_.size() * sizeof(std::uint16_t)));
   gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(order_.size()), GL_UNSIGNED_SHORT, nullptr);
   cellOrder_.release();
-  cells_->disableAttributeArray(0);
-  cells_->disableAttributeArray(1);
+  for (int a = 0; a < 3; ++a) cells_->disableAttributeArray(a);
   cells_->release();
-
-  grid_->bind();
-  uniforms(*grid_);
-  grid_->setUniformValue("halfWidth", static_cast<float>(AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio));
-  grid_->setUniformValue("paint", premultiplied(AnimatedWallpaperScenes::terrainGridColor(c, frame.pulse)));
-  gridVertices_.bind();
-  for (int a = 0; a < 3; ++a) grid_->enableAttributeArray(a);
-  grid_->setAttributeBuffer(0, GL_FLOAT, 0, 3, gridStride * sizeof(float));
-  grid_->setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 3, gridStride * sizeof(float));
-  grid_->setAttributeBuffer(2, GL_FLOAT, 6 * sizeof(float), 2, gridStride * sizeof(float));
-  gl.glDrawArrays(GL_TRIANGLES, 0, gridVertexCount_);
-  for (int a = 0; a < 3; ++a) grid_->disableAttributeArray(a);
-  gridVertices_.release();
-  grid_->release();
   return true;
 }
 

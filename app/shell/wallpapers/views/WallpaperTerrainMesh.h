@@ -1,10 +1,12 @@
 #pragma once
 // The fractal terrain drawn from vertex buffers made once per configuration:
-// the cells' corners with their elevations and paint, and the grid's
-// segments; a small vertex shader turns and projects them with the frame's
-// time, so a frame costs one sort of the cells' painter's order, one index
-// upload and two draws. The grid's thin lines get their coverage from the
-// shader, so the target needs no multisampling. While a highlight runs the
+// the cells' corners with their elevations, paint and place in the cell; a
+// small vertex shader turns and projects them with the frame's time, so a
+// frame costs one sort of the cells' painter's order, one index upload and
+// one draw. The grid's thin lines lie on the cells' edges and each cell's
+// fragments add their share of them (on a software renderer a thin
+// triangle per segment cost as much as the cells), so the target needs no
+// multisampling; the terrain's outer edge gets the inner half of its line. While a highlight runs the
 // cells' paint is worked out again each frame, corner by corner (the
 // primitive path's gradient along each cell's diagonal, its middle stop on
 // the two other corners).
@@ -96,16 +98,14 @@ class WallpaperTerrainMesh {
   void highlight(const AnimatedWallpaperScenes::TerrainHighlight& ring,
                  const DesktopAnimatedWallpaperConfiguration& configuration);
 
-  std::unique_ptr<QOpenGLShaderProgram> cells_, grid_;
+  std::unique_ptr<QOpenGLShaderProgram> cells_;
   bool linked_ = false;
   QOpenGLBuffer cellVertices_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer cellPaint_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer highlightPaint_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer cellOrder_{QOpenGLBuffer::IndexBuffer};
-  QOpenGLBuffer gridVertices_{QOpenGLBuffer::VertexBuffer};
   std::unique_ptr<Key> key_;
   int cellsPerSide_ = 0;
-  int gridVertexCount_ = 0;
   std::vector<double> cornerX_, cornerY_;  // the grid's points, -1...1
   std::vector<float> elevation_;
   std::vector<AnimatedWallpaperScenes::TerrainCellShade> shades_;  // a cell's, row-major
