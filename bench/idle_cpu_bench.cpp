@@ -50,7 +50,7 @@ void IdleCPU(benchmark::State& state) {
   for (auto _ : state) {
     const auto measured = [&](bool wallpaper) -> std::optional<Idle> {
       if (!desktop.setAnimatedWallpaper(wallpaper)) return std::nullopt;
-      return idle(desktop, QStringLiteral(ORVANTA_APP_PATH));
+      return idle(desktop, OrvantaBench::measuredProgram(ORVANTA_APP_PATH));
     };
     const auto withWallpaper = measured(true);
     const auto without = measured(false);

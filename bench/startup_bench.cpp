@@ -32,7 +32,7 @@ void StartToFirstColumn(benchmark::State& state) {
   // Untimed first start: it makes the settings and the history files.
   {
     OrvantaTest::ChildProcess warmUp;
-    if (!desktop.launch(QStringLiteral(ORVANTA_APP_PATH), warmUp)) {
+    if (!desktop.launch(OrvantaBench::measuredProgram(ORVANTA_APP_PATH), warmUp)) {
       state.SkipWithError("Orvanta showed no columns");
       return;
     }
@@ -41,7 +41,7 @@ void StartToFirstColumn(benchmark::State& state) {
   std::vector<double> application, bare, applicationAll, bareAll;
   for (auto _ : state) {
     for (const auto& [program, first, all] :
-         {std::tuple{QStringLiteral(ORVANTA_APP_PATH), &application, &applicationAll},
+         {std::tuple{OrvantaBench::measuredProgram(ORVANTA_APP_PATH), &application, &applicationAll},
           std::tuple{QStringLiteral(ORVANTA_BARE_COLUMNS_PATH), &bare, &bareAll}}) {
       OrvantaTest::ChildProcess child;
       const auto launch = desktop.launch(program, child);

@@ -169,9 +169,6 @@ void TerrainMeshFrame(benchmark::State& state) {
     state.SkipWithError(bench.failure.toUtf8().constData());
     return;
   }
-  QOpenGLFramebufferObjectFormat format;
-  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-  QOpenGLFramebufferObject plain(wallpaperFrameSize, format);
   DesktopAnimatedWallpaperConfiguration configuration;
   configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
   configuration.normalize();
@@ -184,26 +181,31 @@ void TerrainMeshFrame(benchmark::State& state) {
   frame.height = wallpaperFrameSize.height();
   const double speedFactor = configuration.speed * 0.78 + 0.12;
   double base = 100;
-  std::vector<std::uint32_t> read(static_cast<std::size_t>(wallpaperFrameSize.width() * wallpaperFrameSize.height()));
+  auto& gl = *bench.context->functions();
+  // As the layer's render thread draws: the box, into a target of its size.
+  std::unique_ptr<QOpenGLFramebufferObject> target;
   QRect box;
   for (auto _ : state) {
     frame.t = (base += 0.033) * speedFactor;
-    plain.bind();
-    if (!mesh.draw(*bench.context->functions(), frame, &box)) {
+    box = mesh.coveredBox(frame);
+    fitTerrainTarget(target, box.size());
+    target->bind();
+    if (!mesh.draw(gl, frame, box)) {
       state.SkipWithError("the terrain's shaders did not link");
       return;
     }
-    bench.context->functions()->glReadPixels(box.x(), wallpaperFrameSize.height() - box.y() - box.height(),
-                                             box.width(), box.height(), GL_BGRA, GL_UNSIGNED_BYTE, read.data());
+    const QImage shown = readTerrainRows(gl, QRect(QPoint(), box.size()), 1);
+    benchmark::DoNotOptimize(shown.constBits());
   }
   // The share of the screen the last frame repainted.
   state.counters["box_share"] = static_cast<double>(box.width() * box.height()) /
                                 (wallpaperFrameSize.width() * wallpaperFrameSize.height());
   if (const QString folder = qEnvironmentVariable("WALLPAPER_FRAME_IMAGES"); !folder.isEmpty()) {
+    QOpenGLFramebufferObject whole(wallpaperFrameSize);
     frame.t = 100 * speedFactor;
-    plain.bind();
-    mesh.draw(*bench.context->functions(), frame);
-    plain.toImage().save(QStringLiteral("%1/terrain-mesh.png").arg(folder));
+    whole.bind();
+    mesh.draw(gl, frame);
+    readTerrainRows(gl, QRect(QPoint(), wallpaperFrameSize), 1).save(QStringLiteral("%1/terrain-mesh.png").arg(folder));
   }
 }
 BENCHMARK(TerrainMeshFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

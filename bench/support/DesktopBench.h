@@ -26,6 +26,14 @@ inline const QString columnTitlePrefix = QStringLiteral("Orvanta Desktop Dashboa
 // One per screen and side in the "mirror" display mode.
 inline constexpr int columnWindowCount = 4;
 
+// The program a benchmark measures: the one built beside it, or the one
+// ORVANTA_BENCH_APP names (an older build, to compare in one run, or a
+// wrapper that starts it under a profiler).
+inline QString measuredProgram(const char* built) {
+  const QString named = qEnvironmentVariable("ORVANTA_BENCH_APP");
+  return named.isEmpty() ? QString::fromUtf8(built) : named;
+}
+
 class DesktopBench {
  public:
   DesktopBench() = default;

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QOpenGLContext>
 #include <QTimer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
@@ -36,21 +35,6 @@ namespace {
 QPointer<AppModel>& sharedModelReference() {
   static QPointer<AppModel> model;
   return model;
-}
-
-// The first OpenGL context of the process loads the driver (with llvmpipe,
-// LLVM too): a tenth of a second, seconds on a loaded machine. Made on a
-// worker while the columns come up, that is done by the time the animated
-// wallpaper's render thread makes its own. Nothing is drawn with it; a
-// desktop without the wallpaper does not load the driver at start. Qt's
-// check whether contexts may be made on other threads makes one itself, so
-// it runs on the worker too.
-std::jthread startOpenGLWarmUp() {
-  return std::jthread([] {
-    if (!QOpenGLContext::supportsThreadedOpenGL()) return;
-    QOpenGLContext context;
-    (void)context.create();
-  });
 }
 }  // namespace
 
@@ -364,10 +348,12 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
 
 void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
   // Its windows, contexts and first frame come after the columns' frames.
+  // Its render threads load the OpenGL driver then: a load beside the
+  // columns' first frames held the dynamic loader's lock, which the GUI
+  // thread's own plugin loads (icons, TLS) waited for.
   if (launchFramePending_ || animatedWallpaperWaits_) {
     if (animatedWallpaperWaits_) return;
     animatedWallpaperWaits_ = true;
-    if (model.desktopAnimatedWallpaper().isEnabled && !openGLWarmUp_.joinable()) openGLWarmUp_ = startOpenGLWarmUp();
     afterLaunchFrame([this] {
       QList<QWidget*> columns;
       for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));

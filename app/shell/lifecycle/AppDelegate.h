@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -134,9 +133,6 @@ class AppDelegate : public QObject {
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
-  // Loads the OpenGL driver off the GUI thread while the animated wallpaper
-  // waits for the columns (see AppDelegate.cpp).
-  std::jthread openGLWarmUp_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;

@@ -88,16 +88,15 @@ class WallpaperRenderThread::Worker final : public QObject {
     auto& gl = *context_->functions();
     WallpaperRendered rendered;
     if (job.terrain) {
-      if (!plain_ || plain_->size() != pixels) plain_ = std::make_unique<QOpenGLFramebufferObject>(pixels);
       if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
       TerrainMeshFrame frame = *job.terrain;
       frame.devicePixelRatio = ratio;
-      QRect box;
-      if (!plain_->bind() || !mesh_->draw(gl, frame, &box)) return std::nullopt;
-      if (!box.isEmpty()) {
-        rendered.image = readBack(gl, box, pixels.height(), ratio);
-        rendered.box = QRectF(QPointF(box.topLeft()) / ratio, QSizeF(box.size()) / ratio).toAlignedRect();
-      }
+      const QRect box = mesh_->coveredBox(frame);
+      if (box.isEmpty()) return mesh_->isLinked() ? std::optional(rendered) : std::nullopt;
+      fitTerrainTarget(plain_, box.size());
+      if (!plain_->bind() || !mesh_->draw(gl, frame, box)) return std::nullopt;
+      rendered.image = readTerrainRows(gl, QRect(QPoint(), box.size()), ratio);
+      rendered.box = QRectF(QPointF(box.topLeft()) / ratio, QSizeF(box.size()) / ratio).toAlignedRect();
       plain_->release();
       return rendered;
     }

@@ -17,7 +17,9 @@ namespace Orvanta {
 namespace {
 
 // The terrain's projection, as the primitive path makes it, in device
-// pixels: turned by the time, tilted, raised by the elevation.
+// pixels: turned by the time, tilted, raised by the elevation. Rows go top
+// down in the target's memory (the image's order, not OpenGL's), so the
+// read-back needs no mirroring.
 #define ORVANTA_TERRAIN_PROJECTION                                                               \
   "uniform highp vec2 turn;\n"                                                                    \
   "uniform highp vec3 place;\n"                                                                   \
@@ -28,42 +30,33 @@ namespace {
   "  highp float ry = p.y * turn.x + p.x * turn.y;\n"                                             \
   "  return vec2(place.x + place.z * rx, place.y + place.z * ry * shape.x - shape.y * p.z);\n"   \
   "}\n"                                                                                           \
-  "highp vec4 clip(highp vec2 q) { return vec4(q.x * toClip.x - 1.0, 1.0 - q.y * toClip.y, 0.0, 1.0); }\n"
+  "highp vec4 clip(highp vec2 q) { return vec4(q.x * toClip.x - 1.0, q.y * toClip.y - 1.0, 0.0, 1.0); }\n"
 
 const char* const cellVertexShader = ORVANTA_TERRAIN_PROJECTION
     "attribute highp vec3 corner;\n"
     "attribute lowp vec4 color;\n"
+    "attribute highp vec2 local;\n"
     "varying lowp vec4 paint;\n"
-    "void main() { paint = color; gl_Position = clip(project(corner)); }\n";
+    "varying highp vec2 uv;\n"
+    "void main() { paint = color; uv = local; gl_Position = clip(project(corner)); }\n";
+// The grid's lines lie on the cells' edges: each cell paints the line's
+// share of its own pixels over its paint (the distance to an edge from
+// how fast the cell's own coordinates change across a pixel), so the grid
+// costs no triangles of its own. Colours go out blue first, the painter's
+// byte order, so that the read-back is a plain copy (the blend treats the
+// channels alike).
 const char* const cellFragmentShader =
+    "uniform lowp vec4 line;\n"
+    "uniform highp float halfWidth;\n"
     "varying lowp vec4 paint;\n"
-    "void main() { gl_FragColor = paint; }\n";
-
-// Each segment a quad a pixel wider each side than the line; the fragment
-// takes the share of its pixel's width the line covers.
-const char* const gridVertexShader = ORVANTA_TERRAIN_PROJECTION
-    "attribute highp vec3 from;\n"
-    "attribute highp vec3 to;\n"
-    "attribute highp vec2 corner;\n"
-    "uniform highp float halfWidth;\n"
-    "varying highp float across;\n"
+    "varying highp vec2 uv;\n"
+    "highp float cover(highp float d) { return clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0); }\n"
     "void main() {\n"
-    "  highp vec2 a = project(from), b = project(to);\n"
-    "  highp vec2 d = b - a;\n"
-    "  highp float len = length(d);\n"
-    "  highp vec2 along = len > 0.0001 ? d / len : vec2(1.0, 0.0);\n"
-    "  highp float reach = halfWidth + 1.0;\n"
-    "  across = corner.y * reach;\n"
-    "  gl_Position = clip(mix(a, b, corner.x) + vec2(-along.y, along.x) * across);\n"
-    "}\n";
-const char* const gridFragmentShader =
-    "uniform lowp vec4 paint;\n"
-    "uniform highp float halfWidth;\n"
-    "varying highp float across;\n"
-    "void main() {\n"
-    "  highp float d = abs(across);\n"
-    "  highp float covered = clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0);\n"
-    "  gl_FragColor = paint * covered;\n"
+    "  highp vec2 gx = dFdx(uv), gy = dFdy(uv);\n"
+    "  highp vec2 rate = max(vec2(length(vec2(gx.x, gy.x)), length(vec2(gx.y, gy.y))), vec2(0.000001));\n"
+    "  highp vec2 edge = min(uv, 1.0 - uv) / rate;\n"
+    "  highp float covered = max(cover(edge.x), cover(edge.y));\n"
+    "  gl_FragColor = (line * covered + paint * (1.0 - line.a * covered)).bgra;\n"
     "}\n";
 #undef ORVANTA_TERRAIN_PROJECTION
 
@@ -84,16 +77,29 @@ QVector4D premultiplied(const QColor& color) {
           static_cast<float>(color.blueF()) * a, a};
 }
 
-constexpr int cellStride = 3;  // x, y, elevation; the paint apart
-constexpr int gridStride = 8;  // from, to, along, side
+constexpr int cellStride = 5;  // x, y, elevation, the corner within its cell; the paint apart
 
 }  // namespace
 
+void fitTerrainTarget(std::unique_ptr<QOpenGLFramebufferObject>& target, QSize box) {
+  if (target && target->width() >= box.width() && target->height() >= box.height()) return;
+  const auto tiles = [](int pixels, int now) { return (std::max(pixels, now) + 63) / 64 * 64; };
+  const QSize size(tiles(box.width(), target ? target->width() : 0), tiles(box.height(), target ? target->height() : 0));
+  target = std::make_unique<QOpenGLFramebufferObject>(size);
+}
+
+QImage readTerrainRows(QOpenGLFunctions& gl, const QRect& box, double ratio) {
+  QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.glReadPixels(box.x(), box.y(), box.width(), box.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
 WallpaperTerrainMesh::WallpaperTerrainMesh() {
-  cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color"});
-  grid_ = linked(gridVertexShader, gridFragmentShader, {"from", "to", "corner"});
-  linked_ = cells_ && grid_ && cellVertices_.create() && cellPaint_.create() && highlightPaint_.create() &&
-            cellOrder_.create() && gridVertices_.create();
+  cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color", "local"});
+  linked_ = cells_ && cellVertices_.create() && cellPaint_.create() && highlightPaint_.create() &&
+            cellOrder_.create();
 }
 
 WallpaperTerrainMesh::~WallpaperTerrainMesh() = default;
@@ -134,8 +140,10 @@ void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
       const auto e = [&](int which) { return static_cast<double>(elevation[static_cast<std::size_t>(corners[which])]); };
       shades_.push_back(AnimatedWallpaperScenes::terrainCellShade(c, e(0), e(1), e(2), e(3)));
       const QVector4D paint = premultiplied(shades_.back().color(c));
-      for (const int corner : corners) {
-        point(cells, corner);
+      constexpr std::array<std::array<float, 2>, 4> within{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+      for (std::size_t which = 0; which < corners.size(); ++which) {
+        point(cells, corners[which]);
+        cells.insert(cells.end(), {within[which][0], within[which][1]});
         paints.insert(paints.end(), {paint.x(), paint.y(), paint.z(), paint.w()});
       }
     }
@@ -146,25 +154,6 @@ void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
   cellPaint_.allocate(paints.data(), static_cast<int>(paints.size() * sizeof(float)));
   cellPaint_.release();
 
-  // The rows' segments, then the columns'.
-  std::vector<float> grid;
-  grid.reserve(static_cast<std::size_t>(2 * n * side * 6 * gridStride));
-  const auto segment = [&](int a, int b) {
-    for (const auto& [along, across] : {std::pair{0.0F, -1.0F}, {1.0F, -1.0F}, {1.0F, 1.0F},
-                                        {0.0F, -1.0F}, {1.0F, 1.0F}, {0.0F, 1.0F}}) {
-      point(grid, a);
-      point(grid, b);
-      grid.insert(grid.end(), {along, across});
-    }
-  };
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i < n; ++i) segment(j * side + i, j * side + i + 1);
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j < n; ++j) segment(j * side + i, (j + 1) * side + i);
-  gridVertexCount_ = static_cast<int>(grid.size() / gridStride);
-  gridVertices_.bind();
-  gridVertices_.allocate(grid.data(), static_cast<int>(grid.size() * sizeof(float)));
-  gridVertices_.release();
   ++buffersMade_;
 }
 
@@ -194,7 +183,7 @@ void WallpaperTerrainMesh::highlight(const AnimatedWallpaperScenes::TerrainHighl
   }
 }
 
-bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, QRect* box) {
+bool WallpaperTerrainMesh::prepare(const TerrainMeshFrame& frame) {
   if (!linked_ || frame.terrain == nullptr) return false;
   const auto& c = frame.configuration;
   Key key{frame.terrain->values, c.terrainDetail, c.hue, c.opacity};
@@ -202,16 +191,67 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
     makeBuffers(frame);
     key_ = std::make_unique<Key>(std::move(key));
   }
+  return true;
+}
+
+WallpaperTerrainMesh::Projection WallpaperTerrainMesh::projection(const TerrainMeshFrame& frame) {
+  const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+  Projection p;
+  p.width = frame.width * ratio;
+  p.height = frame.height * ratio;
+  const double theta = 0.34 * frame.t;
+  p.cosT = std::cos(theta);
+  p.sinT = std::sin(theta);
+  p.scale = 0.285 * std::min(frame.width, frame.height) * ratio;
+  p.x = p.width / 2;
+  p.y = frame.height * (frame.lift + 0.53) * ratio;
+  p.tilt = frame.configuration.terrainTilt;
+  p.rise = 0.46 * p.scale * frame.configuration.terrainElevation;
+  return p;
+}
+
+QRect WallpaperTerrainMesh::coveredBox(const TerrainMeshFrame& frame) {
+  if (!prepare(frame)) return {};
+  const Projection p = projection(frame);
+  if (!(p.width >= 1 && p.height >= 1)) return {};
+  // The corners projected as the vertex shader does, widened by the grid's
+  // quads and a pixel for rounding.
+  double left = p.width, top = p.height, right = 0, bottom = 0;
+  for (std::size_t k = 0; k < cornerX_.size(); ++k) {
+    const double rx = cornerX_[k] * p.cosT - cornerY_[k] * p.sinT;
+    const double ry = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
+    const double x = p.x + p.scale * rx;
+    const double y = p.y + p.scale * ry * p.tilt - p.rise * elevation_[k];
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+  const double margin = AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio + 2;
+  const QRect covered(QPoint(static_cast<int>(std::floor(left - margin)), static_cast<int>(std::floor(top - margin))),
+                      QPoint(static_cast<int>(std::ceil(right + margin)), static_cast<int>(std::ceil(bottom + margin))));
+  return covered.intersected(
+      QRect(0, 0, static_cast<int>(std::lround(p.width)), static_cast<int>(std::lround(p.height))));
+}
+
+bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame) {
+  const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+  return draw(gl, frame,
+              QRect(0, 0, static_cast<int>(std::lround(frame.width * ratio)),
+                    static_cast<int>(std::lround(frame.height * ratio))));
+}
+
+bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, const QRect& area) {
+  if (!prepare(frame)) return false;
+  const auto& c = frame.configuration;
   const int n = cellsPerSide_, side = n + 1;
   const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
-  const double w = frame.width * ratio, h = frame.height * ratio;
-  if (!(w >= 1 && h >= 1)) return false;
+  const Projection p = projection(frame);
+  if (!(p.width >= 1 && p.height >= 1)) return false;
+  if (area.isEmpty()) return true;
 
   // The painter's order: far cells first, ties in row-major order.
-  const double theta = 0.34 * frame.t;
-  const double cosT = std::cos(theta), sinT = std::sin(theta);
   std::vector<double> depth(cornerX_.size());
-  for (std::size_t k = 0; k < depth.size(); ++k) depth[k] = cornerY_[k] * cosT + cornerX_[k] * sinT;
+  for (std::size_t k = 0; k < depth.size(); ++k) depth[k] = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
   std::vector<std::pair<double, int>> cells;
   cells.reserve(static_cast<std::size_t>(n * n));
   for (int r = 0; r < n; ++r) {
@@ -230,39 +270,18 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
                                  first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 3)});
   }
 
-  const double scale = 0.285 * std::min(frame.width, frame.height) * ratio;
-  const QVector2D turn(static_cast<float>(cosT), static_cast<float>(sinT));
-  const QVector3D place(static_cast<float>(w / 2), static_cast<float>(frame.height * (frame.lift + 0.53) * ratio),
-                        static_cast<float>(scale));
-  const QVector2D shape(static_cast<float>(c.terrainTilt), static_cast<float>(0.46 * scale * c.terrainElevation));
-  const QVector2D toClip(static_cast<float>(2 / w), static_cast<float>(2 / h));
+  // The area's corner goes to the target's origin.
+  const QVector2D turn(static_cast<float>(p.cosT), static_cast<float>(p.sinT));
+  const QVector3D place(static_cast<float>(p.x - area.x()), static_cast<float>(p.y - area.y()),
+                        static_cast<float>(p.scale));
+  const QVector2D shape(static_cast<float>(p.tilt), static_cast<float>(p.rise));
+  const QVector2D toClip(static_cast<float>(2.0 / area.width()), static_cast<float>(2.0 / area.height()));
 
-  const int targetWidth = static_cast<int>(std::lround(w)), targetHeight = static_cast<int>(std::lround(h));
-  gl.glViewport(0, 0, targetWidth, targetHeight);
+  // The whole target is cleared (see fitTerrainTarget).
+  gl.glViewport(0, 0, area.width(), area.height());
   gl.glDisable(GL_DEPTH_TEST);
   gl.glDisable(GL_STENCIL_TEST);
-  if (box) {
-    // The corners projected as the vertex shader does, widened by the
-    // grid's quads and a pixel for rounding.
-    double left = w, top = h, right = 0, bottom = 0;
-    for (std::size_t k = 0; k < cornerX_.size(); ++k) {
-      const double rx = cornerX_[k] * cosT - cornerY_[k] * sinT;
-      const double ry = cornerY_[k] * cosT + cornerX_[k] * sinT;
-      const double x = place.x() + scale * rx;
-      const double y = place.y() + scale * ry * shape.x() - shape.y() * elevation_[k];
-      left = std::min(left, x), right = std::max(right, x);
-      top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-    const double margin = AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio + 2;
-    const QRect covered(QPoint(static_cast<int>(std::floor(left - margin)), static_cast<int>(std::floor(top - margin))),
-                        QPoint(static_cast<int>(std::ceil(right + margin)), static_cast<int>(std::ceil(bottom + margin))));
-    *box = covered.intersected(QRect(0, 0, targetWidth, targetHeight));
-    if (box->isEmpty()) return true;
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(box->x(), targetHeight - box->y() - box->height(), box->width(), box->height());
-  } else {
-    gl.glDisable(GL_SCISSOR_TEST);
-  }
+  gl.glDisable(GL_SCISSOR_TEST);
   gl.glDisable(GL_CULL_FACE);
   gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.glClearColor(0, 0, 0, 0);
@@ -278,10 +297,12 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   };
   cells_->bind();
   uniforms(*cells_);
+  cells_->setUniformValue("halfWidth", static_cast<float>(AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio));
+  cells_->setUniformValue("line", premultiplied(AnimatedWallpaperScenes::terrainGridColor(c, frame.pulse)));
   cellVertices_.bind();
-  cells_->enableAttributeArray(0);
-  cells_->enableAttributeArray(1);
+  for (int a = 0; a < 3; ++a) cells_->enableAttributeArray(a);
   cells_->setAttributeBuffer(0, GL_FLOAT, 0, 3, cellStride * sizeof(float));
+  cells_->setAttributeBuffer(2, GL_FLOAT, 3 * sizeof(float), 2, cellStride * sizeof(float));
   if (frame.highlight) {
     highlight(*frame.highlight, c);
     highlightPaint_.bind();
@@ -294,24 +315,8 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   cellOrder_.allocate(order_.data(), static_cast<int>(order_.size() * sizeof(std::uint16_t)));
   gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(order_.size()), GL_UNSIGNED_SHORT, nullptr);
   cellOrder_.release();
-  cells_->disableAttributeArray(0);
-  cells_->disableAttributeArray(1);
+  for (int a = 0; a < 3; ++a) cells_->disableAttributeArray(a);
   cells_->release();
-
-  grid_->bind();
-  uniforms(*grid_);
-  grid_->setUniformValue("halfWidth", static_cast<float>(AnimatedWallpaperScenes::terrainGridWidth / 2 * ratio));
-  grid_->setUniformValue("paint", premultiplied(AnimatedWallpaperScenes::terrainGridColor(c, frame.pulse)));
-  gridVertices_.bind();
-  for (int a = 0; a < 3; ++a) grid_->enableAttributeArray(a);
-  grid_->setAttributeBuffer(0, GL_FLOAT, 0, 3, gridStride * sizeof(float));
-  grid_->setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 3, gridStride * sizeof(float));
-  grid_->setAttributeBuffer(2, GL_FLOAT, 6 * sizeof(float), 2, gridStride * sizeof(float));
-  gl.glDrawArrays(GL_TRIANGLES, 0, gridVertexCount_);
-  for (int a = 0; a < 3; ++a) grid_->disableAttributeArray(a);
-  gridVertices_.release();
-  grid_->release();
-  if (box) gl.glDisable(GL_SCISSOR_TEST);
   return true;
 }
 

@@ -1,20 +1,24 @@
 #pragma once
 // The fractal terrain drawn from vertex buffers made once per configuration:
-// the cells' corners with their elevations and paint, and the grid's
-// segments; a small vertex shader turns and projects them with the frame's
-// time, so a frame costs one sort of the cells' painter's order, one index
-// upload and two draws. The grid's thin lines get their coverage from the
-// shader, so the target needs no multisampling. While a highlight runs the
+// the cells' corners with their elevations, paint and place in the cell; a
+// small vertex shader turns and projects them with the frame's time, so a
+// frame costs one sort of the cells' painter's order, one index upload and
+// one draw. The grid's thin lines lie on the cells' edges and each cell's
+// fragments add their share of them (on a software renderer a thin
+// triangle per segment cost as much as the cells), so the target needs no
+// multisampling; the terrain's outer edge gets the inner half of its line. While a highlight runs the
 // cells' paint is worked out again each frame, corner by corner (the
 // primitive path's gradient along each cell's diagonal, its middle stop on
 // the two other corners).
 //
-// Owner: the OpenGL canvas that made it, with its context current when it
-// is made, draws and is destroyed. Thread: that context's (the GUI thread).
+// Owner: the wallpaper's render thread, with its context current when it
+// is made, draws and is destroyed. Thread: that context's.
 // Fails only by `draw` returning false (the shaders did not link).
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QOpenGLBuffer>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 
 #include <array>
@@ -42,6 +46,16 @@ struct TerrainMeshFrame {
   double devicePixelRatio = 1;
 };
 
+// A target for a frame's covered box: one of about its size is cleared
+// whole (a clear of part of a target is drawn as a quad over tiles loaded
+// first, on a software renderer the dearest step of a frame). Made or grown
+// by whole tiles, so it is rarely made again.
+void fitTerrainTarget(std::unique_ptr<QOpenGLFramebufferObject>& target, QSize box);
+
+// The bound framebuffer's `box` of a frame the mesh drew, as a premultiplied
+// image with `ratio`: a plain copy, no mirroring or swizzling.
+QImage readTerrainRows(QOpenGLFunctions& gl, const QRect& box, double ratio);
+
 class WallpaperTerrainMesh {
  public:
   WallpaperTerrainMesh();
@@ -49,10 +63,18 @@ class WallpaperTerrainMesh {
   WallpaperTerrainMesh(const WallpaperTerrainMesh&) = delete;
   WallpaperTerrainMesh& operator=(const WallpaperTerrainMesh&) = delete;
 
-  // Clears the bound framebuffer to transparent and draws the frame into it.
-  // With `box`, only the part the terrain covers is cleared and drawn, and
-  // that part (device pixels, y down, within the target) is given there.
-  bool draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, QRect* box = nullptr);
+  // The part of the frame the terrain covers (device pixels, y down, within
+  // the frame); empty when it covers nothing or cannot be drawn.
+  QRect coveredBox(const TerrainMeshFrame& frame);
+  // Clears the bound framebuffer to transparent and draws the frame's `area`
+  // (device pixels, y down) at its origin; the target is at least as large.
+  // Rows go top down in the target's memory and colours in the painter's
+  // byte order (`readTerrainRows` takes them as they lie).
+  bool draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame, const QRect& area);
+  // The whole frame, into a target of its size.
+  bool draw(QOpenGLFunctions& gl, const TerrainMeshFrame& frame);
+  // The shaders linked and the buffers were made.
+  bool isLinked() const { return linked_; }
   // How many times the buffers were made (tests: once per configuration).
   int buffersMade() const { return buffersMade_; }
 
@@ -63,20 +85,27 @@ class WallpaperTerrainMesh {
     double hue = 0, opacity = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
+  // Where the frame's corners go: device pixels.
+  struct Projection {
+    double width = 0, height = 0;
+    double cosT = 1, sinT = 0;
+    double scale = 0, x = 0, y = 0, tilt = 0, rise = 0;
+  };
+  static Projection projection(const TerrainMeshFrame& frame);
+  // The buffers for the frame's configuration; false where nothing draws.
+  bool prepare(const TerrainMeshFrame& frame);
   void makeBuffers(const TerrainMeshFrame& frame);
   void highlight(const AnimatedWallpaperScenes::TerrainHighlight& ring,
                  const DesktopAnimatedWallpaperConfiguration& configuration);
 
-  std::unique_ptr<QOpenGLShaderProgram> cells_, grid_;
+  std::unique_ptr<QOpenGLShaderProgram> cells_;
   bool linked_ = false;
   QOpenGLBuffer cellVertices_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer cellPaint_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer highlightPaint_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer cellOrder_{QOpenGLBuffer::IndexBuffer};
-  QOpenGLBuffer gridVertices_{QOpenGLBuffer::VertexBuffer};
   std::unique_ptr<Key> key_;
   int cellsPerSide_ = 0;
-  int gridVertexCount_ = 0;
   std::vector<double> cornerX_, cornerY_;  // the grid's points, -1...1
   std::vector<float> elevation_;
   std::vector<AnimatedWallpaperScenes::TerrainCellShade> shades_;  // a cell's, row-major
