@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -26,6 +27,17 @@ Probe& probe() {
   return shared;
 }
 
+// A rasterizer on the CPU (Mesa's llvmpipe, softpipe, swrast) draws the
+// video no faster than the painter, while a GL view makes the main thread
+// create two contexts (the view's and its window's composition, about a
+// second each under a loaded machine's sanitizers) and composes the whole
+// window through it at every frame: the painter keeps the surface there.
+bool isSoftwareRenderer(QOpenGLContext& context) {
+  const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const QString name = QString::fromLatin1(renderer != nullptr ? renderer : "").toLower();
+  return name.contains(u"llvmpipe") || name.contains(u"softpipe") || name.contains(u"software");
+}
+
 // Main thread, once the driver is loaded (or could not be).
 void finish(bool contextMade) {
   bool usable = false;
@@ -33,9 +45,9 @@ void finish(bool contextMade) {
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;
-    if (surface.isValid() && context.create()) {
-      usable = context.makeCurrent(&surface);
-      if (usable) context.doneCurrent();
+    if (surface.isValid() && context.create() && context.makeCurrent(&surface)) {
+      usable = !isSoftwareRenderer(context);
+      context.doneCurrent();
     }
   }
   auto& state = probe();

@@ -1,5 +1,6 @@
 #pragma once
-// Whether an OpenGL context can be made current in this process, asked once.
+// Whether an OpenGL context can be made current in this process, on a
+// renderer that is not a CPU rasterizer, asked once.
 // The first context loads the driver (with llvmpipe, LLVM too), which takes
 // seconds on a loaded machine: that part (and Qt's own check whether
 // contexts may be made on other threads, which makes one too) runs on a
