@@ -419,13 +419,17 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   // ends it; a changed work area alone does not.
   QList<QRectF> frames;
   for (const auto& screen : screens_->screens()) frames.append(screen.frame);
-  if (frames != onboardingScreenFrames_) {
+  const bool screensMoved = frames != onboardingScreenFrames_;
+  if (screensMoved) {
     onboardingScreenFrames_ = std::move(frames);
     if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
   }
   if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
   wallpaperTint_->refresh();
-  animatedWallpaper_->rebuildWindows();
+  // Its layers cover whole screens, each drawn through its own GL window:
+  // a changed work area alone (the window manager's panels, at every
+  // start) leaves them as they are.
+  if (screensMoved) animatedWallpaper_->rebuildWindows();
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
   desktopDJDeckPanel_->keepPanelOnScreen();
