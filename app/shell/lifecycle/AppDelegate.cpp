@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QOpenGLContext>
 #include <QTimer>
 
@@ -43,9 +44,13 @@ QPointer<AppModel>& sharedModelReference() {
 // wallpaper's render thread makes its own. Nothing is drawn with it; a
 // desktop without the wallpaper does not load the driver at start. Qt's
 // check whether contexts may be made on other threads makes one itself, so
-// it runs on the worker too.
+// it runs on the worker too. The image formats' plugins load first: their
+// loader holds its lock while it opens them, and a plugin opened while the
+// driver loads waits behind the dynamic loader's lock, so the main thread's
+// next icon (Rado Redozuz's menu bar makes one) would wait out the driver.
 std::jthread startOpenGLWarmUp() {
   return std::jthread([] {
+    (void)QImageReader::supportedImageFormats();
     if (!QOpenGLContext::supportsThreadedOpenGL()) return;
     QOpenGLContext context;
     (void)context.create();
