@@ -44,14 +44,15 @@ QPointer<AppModel>& sharedModelReference() {
 // wallpaper's render thread makes its own. Nothing is drawn with it; a
 // desktop without the wallpaper does not load the driver at start. Qt's
 // check whether contexts may be made on other threads makes one itself, so
-// it runs on the worker too. The image formats' plugins load first: their
-// loader holds its lock while it opens them, and a plugin opened while the
-// driver loads waits behind the dynamic loader's lock, so the main thread's
-// next icon (Rado Redozuz's menu bar makes one) would wait out the driver.
-std::jthread startOpenGLWarmUp() {
-  return std::jthread([] {
+// it runs on the worker too. The image formats' plugins load first, on every
+// desktop: their loader holds its lock while it opens them, which a driver
+// loading elsewhere (the media editor's probe, the wallpaper) can stretch to
+// seconds behind the dynamic loader's lock, and every icon the main thread
+// makes meanwhile (Rado Redozuz's menu bar makes one) waits for that lock.
+std::jthread startLaunchWarmUp(bool loadsDriver) {
+  return std::jthread([loadsDriver] {
     (void)QImageReader::supportedImageFormats();
-    if (!QOpenGLContext::supportsThreadedOpenGL()) return;
+    if (!loadsDriver || !QOpenGLContext::supportsThreadedOpenGL()) return;
     QOpenGLContext context;
     (void)context.create();
   });
@@ -367,7 +368,7 @@ void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
   if (launchFramePending_ || animatedWallpaperWaits_) {
     if (animatedWallpaperWaits_) return;
     animatedWallpaperWaits_ = true;
-    if (model.desktopAnimatedWallpaper().isEnabled && !openGLWarmUp_.joinable()) openGLWarmUp_ = startOpenGLWarmUp();
+    if (!launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp(model.desktopAnimatedWallpaper().isEnabled);
     afterLaunchFrame([this] {
       QList<QWidget*> columns;
       for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));

@@ -134,9 +134,10 @@ class AppDelegate : public QObject {
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
-  // Loads the OpenGL driver off the GUI thread while the animated wallpaper
-  // waits for the columns (see AppDelegate.cpp).
-  std::jthread openGLWarmUp_;
+  // Loads the image formats' plugins, and the OpenGL driver while the
+  // animated wallpaper waits for the columns, off the GUI thread (see
+  // AppDelegate.cpp).
+  std::jthread launchWarmUp_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;
