@@ -89,6 +89,9 @@ int main(int argc, char* argv[]) {
   // OpenGL (over half a second on a busy disk); the few shaders of the
   // windows' composition compile in milliseconds.
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  // Menu bars are drawn in their windows. Without this, the first one made
+  // asks the session bus, blocking, whether a global menu bar runs.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   Orvanta::StallWatchedApplication<QApplication> application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrelwood.Tessarine"));
   // Done by now as a rule; a wrong argument exits below, which must not

@@ -8,10 +8,22 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <qcoro/qcorodbuspendingcall.h>
-#include <qcoro/qcorosignal.h>
+#include <gio/gio.h>
 
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+
+#include <qcoro/qcorodbuspendingcall.h>
+#include <qcoro/qcorofuture.h>
+
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
+
+#include "app/platform/RuntimeLibrary.h"
 
 namespace Orvanta {
 
@@ -49,38 +61,163 @@ KeychainError keychainError(QKeychain::Error error) {
   }
 }
 
-// The job's settings: the plain-file fallback stays off, so a missing
-// backend is an error, never a file.
-void prepare(QKeychain::Job& job, const KeychainItem& item) {
-  job.setAutoDelete(false);
-  job.setInsecureFallback(false);
-  job.setKey(item.account);
+enum class JobKind { read, write, remove };
+
+#define ORVANTA_KEYCHAIN_GIO_FUNCTIONS(X) \
+  X(g_bus_get_sync)                      \
+  X(g_dbus_connection_set_exit_on_close)
+
+ORVANTA_RUNTIME_FUNCTIONS(KeychainGioFunctions, loadedKeychainGio, "libgio-2.0.so.0", ORVANTA_KEYCHAIN_GIO_FUNCTIONS)
+
+// The Secret Service library talks over GLib's shared session connection,
+// which by default raises SIGTERM in the process when the bus closes, from
+// the thread whose loop sees it. The application decides itself what a lost
+// bus means. Called on the keychain thread after a job, when the library
+// (and with it gio) is loaded and the connection made.
+void keepRunningWhenTheBusCloses() {
+  const KeychainGioFunctions* functions = loadedKeychainGio();
+  if (functions == nullptr) return;
+  GDBusConnection* bus = functions->g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return;
+  functions->g_dbus_connection_set_exit_on_close(bus, FALSE);
+  g_object_unref(bus);
 }
 
-QKeychain::Error finished(const QKeychain::Job& job, const KeychainItem& item) {
-  if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
-    // The keyring's own text names no secret.
-    qCWarning(keychainLog) << "keyring request for" << item.service << "failed:" << job.errorString();
+// What a finished job leaves for its caller.
+struct JobAnswer {
+  QKeychain::Error error = QKeychain::OtherError;
+  QString errorString;
+  QString secret;
+};
+
+// The caller's side of one job. Every path answers exactly once: a job
+// dropped unstarted or unfinished (the thread stopped) answers OtherError,
+// so no caller awaits a future without a result.
+class PendingAnswer {
+ public:
+  PendingAnswer() { promise_.start(); }
+  ~PendingAnswer() { answer(JobAnswer{}); }
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+  QFuture<JobAnswer> future() { return promise_.future(); }
+  void answer(JobAnswer answer) {
+    if (answered_.exchange(true)) return;
+    promise_.addResult(std::move(answer));
+    promise_.finish();
   }
-  return job.error();
-}
 
-// Starts the job and resumes once it has finished; the event loop runs on
-// meanwhile. The caller keeps the job until then.
-QCoro::Task<QKeychain::Error> awaitJob(QKeychain::Job& job, KeychainItem item) {
-  if (QCoreApplication::instance() == nullptr) co_return QKeychain::OtherError;
-  prepare(job, item);
-  // Connected before the start, so an answer given at once is not missed.
-  auto done = qCoro(&job, &QKeychain::Job::finished);
-  job.start();
-  co_await std::move(done);
-  co_return finished(job, item);
-}
+ private:
+  QPromise<JobAnswer> promise_;
+  std::atomic<bool> answered_{false};
+};
 
-// Freed from the event loop, never inside its own signal.
-template <typename Job>
-std::unique_ptr<Job, void (*)(Job*)> makeJob(const QString& service) {
-  return {new Job(service), [](Job* job) { job->deleteLater(); }};
+// qtkeychain opens the Secret Service library and looks up its symbols as a
+// job starts, each under the dynamic loader's lock, which another thread's
+// library load (the OpenGL driver's) holds for seconds; and its job queue
+// belongs to the thread that started the first job. So every job of the
+// process is made, started and freed on this one thread, itself made and
+// started on a pool worker; callers only await the answer.
+class KeychainThread {
+ public:
+  // Null once the application has gone.
+  static KeychainThread* shared() {
+    KeychainThread& keychain = instance();
+    std::lock_guard guard(keychain.lock_);
+    return keychain.jobs_ != nullptr ? &keychain : nullptr;
+  }
+
+  void run(JobKind kind, KeychainItem item, QString secret, std::shared_ptr<PendingAnswer> pending) {
+    std::lock_guard guard(lock_);
+    if (jobs_ == nullptr) return;
+    QMetaObject::invokeMethod(
+        jobs_,
+        [jobs = jobs_, kind, item = std::move(item), secret = std::move(secret), pending = std::move(pending)] {
+          start(jobs, kind, item, secret, pending);
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  KeychainThread() {
+    thread_.setObjectName(QStringLiteral("keychain"));
+    jobs_ = new QObject;
+    jobs_->moveToThread(&thread_);
+    thread_.start();
+    qAddPostRoutine([] { instance().stop(); });
+  }
+
+  // Kept for the process: qtkeychain's queue stays on the first thread.
+  static KeychainThread& instance() {
+    static KeychainThread* const made = new KeychainThread;
+    return *made;
+  }
+
+  // At the application's end: a running job is dropped and answers failure.
+  void stop() {
+    QObject* jobs = nullptr;
+    {
+      std::lock_guard guard(lock_);
+      std::swap(jobs, jobs_);
+    }
+    thread_.quit();
+    thread_.wait();
+    delete jobs;
+  }
+
+  static QKeychain::Job* make(JobKind kind, const QString& service, QObject* parent) {
+    switch (kind) {
+      case JobKind::read: return new QKeychain::ReadPasswordJob(service, parent);
+      case JobKind::write: return new QKeychain::WritePasswordJob(service, parent);
+      case JobKind::remove: return new QKeychain::DeletePasswordJob(service, parent);
+    }
+    return nullptr;
+  }
+
+  // On the keychain thread. The plain-file fallback stays off, so a missing
+  // backend is an error, never a file.
+  static void start(QObject* jobs, JobKind kind, const KeychainItem& item, const QString& secret,
+                    const std::shared_ptr<PendingAnswer>& pending) {
+    QKeychain::Job* job = make(kind, item.service, jobs);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(item.account);
+    if (kind == JobKind::write) static_cast<QKeychain::WritePasswordJob*>(job)->setTextData(secret);
+    QObject::connect(job, &QKeychain::Job::finished, jobs, [job, kind, service = item.service, pending] {
+      JobAnswer answer{job->error(), job->errorString(), {}};
+      if (kind == JobKind::read) answer.secret = static_cast<QKeychain::ReadPasswordJob*>(job)->textData();
+      if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound) {
+        // The keyring's own text names no secret.
+        qCWarning(keychainLog) << "keyring request for" << service << "failed:" << answer.errorString;
+      }
+      keepRunningWhenTheBusCloses();
+      pending->answer(std::move(answer));
+      // Freed from the event loop, never inside its own signal.
+      job->deleteLater();
+    });
+    job->start();
+  }
+
+  std::mutex lock_;
+  QThread thread_;
+  QObject* jobs_ = nullptr;  // on thread_; parent of the running jobs
+};
+
+// Resumes the caller on its own thread once the keychain thread's job has
+// finished; the caller's event loop runs on meanwhile.
+QCoro::Task<JobAnswer> runJob(JobKind kind, KeychainItem item, QString secret = {}) {
+  if (QCoreApplication::instance() == nullptr) co_return JobAnswer{};
+  auto pending = std::make_shared<PendingAnswer>();
+  QFuture<JobAnswer> answered = pending->future();
+  // The thread is made on a worker: making one waits on the loader's locks
+  // too.
+  QThreadPool::globalInstance()->start(
+      [kind, item = std::move(item), secret = std::move(secret), pending = std::move(pending)]() mutable {
+        if (KeychainThread* keychain = KeychainThread::shared()) {
+          keychain->run(kind, std::move(item), std::move(secret), std::move(pending));
+        }
+      });
+  co_return co_await answered;
 }
 
 class SecretServiceKeychainStore final : public KeychainStore {
@@ -88,33 +225,29 @@ class SecretServiceKeychainStore final : public KeychainStore {
   QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem item) override {
     auto reaching = secretServiceReachable();
     if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
-    auto job = makeJob<QKeychain::ReadPasswordJob>(item.service);
-    auto waiting = awaitJob(*job, item);
-    const auto error = co_await std::move(waiting);
-    if (error == QKeychain::EntryNotFound) co_return std::optional<QString>();
-    if (error != QKeychain::NoError) co_return std::unexpected(keychainError(error));
-    co_return std::optional<QString>(job->textData());
+    auto running = runJob(JobKind::read, std::move(item));
+    const JobAnswer answer = co_await std::move(running);
+    if (answer.error == QKeychain::EntryNotFound) co_return std::optional<QString>();
+    if (answer.error != QKeychain::NoError) co_return std::unexpected(keychainError(answer.error));
+    co_return std::optional<QString>(answer.secret);
   }
 
   QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem item, QString secret) override {
     auto reaching = secretServiceReachable();
     if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
-    auto job = makeJob<QKeychain::WritePasswordJob>(item.service);
-    job->setTextData(secret);
-    auto waiting = awaitJob(*job, item);
-    const auto error = co_await std::move(waiting);
-    if (error != QKeychain::NoError) co_return std::unexpected(keychainError(error));
+    auto running = runJob(JobKind::write, std::move(item), std::move(secret));
+    const JobAnswer answer = co_await std::move(running);
+    if (answer.error != QKeychain::NoError) co_return std::unexpected(keychainError(answer.error));
     co_return std::expected<void, KeychainError>{};
   }
 
   QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem item) override {
     auto reaching = secretServiceReachable();
     if (!co_await std::move(reaching)) co_return std::unexpected(KeychainError::unavailable);
-    auto job = makeJob<QKeychain::DeletePasswordJob>(item.service);
-    auto waiting = awaitJob(*job, item);
-    const auto error = co_await std::move(waiting);
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
-      co_return std::unexpected(keychainError(error));
+    auto running = runJob(JobKind::remove, std::move(item));
+    const JobAnswer answer = co_await std::move(running);
+    if (answer.error != QKeychain::NoError && answer.error != QKeychain::EntryNotFound) {
+      co_return std::unexpected(keychainError(answer.error));
     }
     co_return std::expected<void, KeychainError>{};
   }

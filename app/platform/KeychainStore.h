@@ -5,7 +5,8 @@
 //
 // Owner: whoever makes the store (the application model shares one).
 // Thread: the main thread, or any thread running a Qt event loop. Every
-// request resumes its caller once the keyring has answered and leaves the
+// keyring job runs on the process's own "keychain" thread; the request
+// resumes its caller once the keyring has answered and leaves the caller's
 // event loop alone meanwhile: nothing here waits in a local loop.
 // Failures: KeychainError with a fixed English message.
 #include <QString>

@@ -5,9 +5,11 @@
 #include <QMetaObject>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointer>
 #include <QThreadPool>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,18 +28,19 @@ Probe& probe() {
   return shared;
 }
 
-// Main thread, once the driver is loaded (or could not be).
-void finish(bool contextMade) {
-  bool usable = false;
-  if (contextMade) {
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (surface.isValid() && context.create()) {
-      usable = context.makeCurrent(&surface);
-      if (usable) context.doneCurrent();
-    }
-  }
+// A rasterizer on the CPU (Mesa's llvmpipe, softpipe, swrast) draws the
+// video no faster than the painter, while a GL view makes the main thread
+// create two contexts (the view's and its window's composition, about a
+// second each under a loaded machine's sanitizers) and composes the whole
+// window through it at every frame: the painter keeps the surface there.
+bool isSoftwareRenderer(QOpenGLContext& context) {
+  const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const QString name = QString::fromLatin1(renderer != nullptr ? renderer : "").toLower();
+  return name.contains(u"llvmpipe") || name.contains(u"softpipe") || name.contains(u"software");
+}
+
+// Main thread: the answer, to every waiting surface.
+void answerAll(bool usable) {
   auto& state = probe();
   state.answer = usable;
   for (auto& [context, answer] : std::exchange(state.waiting, {})) {
@@ -45,15 +48,50 @@ void finish(bool contextMade) {
   }
 }
 
+// A context made current on `surface`, on a renderer worth a GL view.
+bool usableOn(QOffscreenSurface& surface) {
+  QOpenGLContext context;
+  if (!context.create() || !context.makeCurrent(&surface)) return false;
+  const bool usable = !isSoftwareRenderer(context);
+  context.doneCurrent();
+  return usable;
+}
+
+// Main thread, once the driver is loaded (or could not be). The surface is
+// made here (Qt asks that of an offscreen surface); where contexts may be
+// made on other threads, the checking context is a worker's (a quarter of a
+// second under load, even once the driver is in), and the surface comes
+// back here to be freed.
+void finish(bool contextMade, bool threaded) {
+  if (!contextMade) {
+    answerAll(false);
+    return;
+  }
+  auto surface = std::make_shared<QOffscreenSurface>();
+  surface->create();
+  if (!surface->isValid() || !threaded) {
+    answerAll(surface->isValid() && usableOn(*surface));
+    return;
+  }
+  QPointer<QObject> application = qApp;
+  QThreadPool::globalInstance()->start([application, surface = std::move(surface)]() mutable {
+    const bool usable = usableOn(*surface);
+    if (!application) return;
+    // Moved on: the worker keeps no reference that could free it here.
+    QMetaObject::invokeMethod(
+        application, [usable, surface = std::move(surface)] { answerAll(usable); }, Qt::QueuedConnection);
+  });
+}
+
 void start() {
   const QString platform = QGuiApplication::platformName();
   if (platform == u"offscreen" || platform == u"minimal") {
-    QMetaObject::invokeMethod(qApp, [] { finish(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { finish(false, false); }, Qt::QueuedConnection);
     return;
   }
   // Qt's own check whether contexts may be made on other threads makes a
   // context itself, so it runs on the worker too; where the answer is no,
-  // the check that follows runs on the main thread, as it did before.
+  // the check that follows runs on the main thread.
   // The image formats' plugins load first: the views made with the surface
   // load them as they show their icons, and a plugin's dlopen on the main
   // thread would wait out the driver's load behind the loader's lock.
@@ -61,11 +99,14 @@ void start() {
   QThreadPool::globalInstance()->start([application] {
     (void)QImageReader::supportedImageFormats();
     bool made = true;
-    if (QOpenGLContext::supportsThreadedOpenGL()) {
+    const bool threaded = QOpenGLContext::supportsThreadedOpenGL();
+    if (threaded) {
       QOpenGLContext context;
       made = context.create();
     }
-    if (application) QMetaObject::invokeMethod(application, [made] { finish(made); }, Qt::QueuedConnection);
+    if (application) {
+      QMetaObject::invokeMethod(application, [made, threaded] { finish(made, threaded); }, Qt::QueuedConnection);
+    }
   });
 }
 

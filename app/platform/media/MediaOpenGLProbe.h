@@ -1,10 +1,11 @@
 #pragma once
-// Whether an OpenGL context can be made current in this process, asked once.
+// Whether an OpenGL context can be made current in this process, on a
+// renderer that is not a CPU rasterizer, asked once.
 // The first context loads the driver (with llvmpipe, LLVM too), which takes
 // seconds on a loaded machine: that part (and Qt's own check whether
 // contexts may be made on other threads, which makes one too) runs on a
-// worker, and only the short check that a context becomes current on a
-// surface runs on the main thread after it. The offscreen and minimal platforms answer no at once.
+// worker, and so does the check that a context becomes current on a
+// surface; only that surface is made (and freed) on the main thread. The offscreen and minimal platforms answer no at once.
 //
 // Thread: main thread.
 #include <QObject>

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QTimer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
@@ -35,6 +36,17 @@ namespace {
 QPointer<AppModel>& sharedModelReference() {
   static QPointer<AppModel> model;
   return model;
+}
+
+// The image formats' plugins load on a worker while the columns come up: their
+// loader holds its lock while it opens them, which a driver loading elsewhere
+// (the media editor's probe, the wallpaper's render threads) can stretch to
+// seconds behind the dynamic loader's lock, and every icon the main thread
+// makes meanwhile (Rado Redozuz's menu bar makes one) waits for that lock.
+// The OpenGL driver is not loaded here: on the columns' path its load held
+// the loader's lock against the GUI thread's own library loads.
+std::jthread startLaunchWarmUp() {
+  return std::jthread([] { (void)QImageReader::supportedImageFormats(); });
 }
 }  // namespace
 
@@ -354,6 +366,7 @@ void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
   if (launchFramePending_ || animatedWallpaperWaits_) {
     if (animatedWallpaperWaits_) return;
     animatedWallpaperWaits_ = true;
+    if (!launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp();
     afterLaunchFrame([this] {
       QList<QWidget*> columns;
       for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));
@@ -410,13 +423,17 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   // ends it; a changed work area alone does not.
   QList<QRectF> frames;
   for (const auto& screen : screens_->screens()) frames.append(screen.frame);
-  if (frames != onboardingScreenFrames_) {
+  const bool screensMoved = frames != onboardingScreenFrames_;
+  if (screensMoved) {
     onboardingScreenFrames_ = std::move(frames);
     if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
   }
   if (desktopTemperaturePanel_->model()) desktopTemperaturePanel_->refreshPanels();
   wallpaperTint_->refresh();
-  animatedWallpaper_->rebuildWindows();
+  // Its layers cover whole screens, each drawn through its own GL window:
+  // a changed work area alone (the window manager's panels, at every
+  // start) leaves them as they are.
+  if (screensMoved) animatedWallpaper_->rebuildWindows();
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
   desktopDJDeckPanel_->keepPanelOnScreen();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,8 @@ class AppDelegate : public QObject {
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
+  // Loads the image formats' plugins off the GUI thread (see AppDelegate.cpp).
+  std::jthread launchWarmUp_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;
   std::unique_ptr<DesktopFullDesktopPanelController> desktopFullDesktopPanel_;

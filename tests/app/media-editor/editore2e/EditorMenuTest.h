@@ -155,13 +155,11 @@ class EditorMenuTest : public TwoScreenApplicationTest {
     }
     return writeOnlyProject(project);
   }
-  // Launches, opens Rado Redozuz from the card and clicks into its middle;
-  // answers its window. Stalls are not counted: under a loaded machine's
-  // sanitizers the editor's first opening still holds the GUI thread for
-  // over half a second (the keychain's first read, the menus' install).
+  // Launches, opens Rado Redozuz from the card (stalls count from the first
+  // column on) and clicks into its middle; answers its window.
   std::optional<XWindow> openEditor() {
     launch([](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, "showsVideoEditorModule"); });
-    if (::testing::Test::HasFatalFailure()) return std::nullopt;
+    if (::testing::Test::HasFatalFailure() || !waitForFirstColumn()) return std::nullopt;
     const auto window = openFullDesktopFromFirstCard();
     if (!window) return std::nullopt;
     const QString middle[] = {QString::number(window->x + window->width / 2),

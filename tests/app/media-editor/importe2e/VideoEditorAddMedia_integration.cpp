@@ -70,6 +70,7 @@ TEST_F(VideoEditorAddMedia, ThreeTypedFilesBecomeSavedClips) {
   qputenv("XDG_CACHE_HOME", previousCache);
   if (HasFatalFailure()) return;
 
+  ASSERT_TRUE(waitForFirstColumn()) << "no column appeared";
   const auto fullWindow = openFullDesktopFromFirstCard();
   ASSERT_TRUE(fullWindow) << "Rado Redozuz did not open from the editor's card";
   const std::vector<OrvantaTest::XWindow> full{*fullWindow};

@@ -80,7 +80,7 @@ class MediaControlDesktop : public OrvantaTest::EditorMenuTest {
       showOnlyModule(defaults, "showsVideoEditorModule");
       defaults.set("OrvantaMCPEnabled", true);
     });
-    if (HasFatalFailure()) return std::nullopt;
+    if (HasFatalFailure() || !waitForFirstColumn()) return std::nullopt;
     return openFullDesktopFromFirstCard();
   }
 
