@@ -1,5 +1,6 @@
 #include "app/games/rally-views/DesktopRadaRozevModule.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -97,7 +98,15 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
   column->addWidget(new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this), 1);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(escape, &QShortcut::activated, this, [&model] { model.exitFullDesktop(); });
+  // A popup inside the view (the invitations) sees its keys through this
+  // shortcut first: Escape closes the popup, not the full desktop.
+  connect(escape, &QShortcut::activated, this, [&model] {
+    if (auto* popup = QApplication::activePopupWidget()) {
+      popup->close();
+      return;
+    }
+    model.exitFullDesktop();
+  });
 }
 
 void FullDesktopRallyView::paintEvent(QPaintEvent*) {

@@ -14,6 +14,7 @@
 #include "app/created-modules/engines/ModuleNativeLive.h"
 #include "app/created-modules/engines/views/ModuleNativeView.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/programviews/SceneTestDoubles.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
 #pragma push_macro("emit")
@@ -197,18 +198,8 @@ TEST(NativeRacingRuntime, TheOwnersRefusalKeepsTheRaceStoppedAndAStateRestoresTh
   EXPECT_NE(stale.rally()->setup().mass, 1400);
 }
 
-// A test environment whose window is key unless told otherwise.
-class FakeEnvironment final : public ModuleSceneEnvironment {
- public:
-  bool key = true;
-  KestrelwoodCore::SystemThermalState thermal = KestrelwoodCore::SystemThermalState::nominal;
-  bool isKeyWindow(const QWidget&) const override { return key; }
-  KestrelwoodCore::SystemThermalState thermalState() const override { return thermal; }
-  bool reducesMotion() const override { return false; }
-};
-
 TEST(NativeLifecycle, EachTriggerStopsTheEngineAndNoneStartsIt) {
-  auto environment = std::make_shared<FakeEnvironment>();
+  auto environment = std::make_shared<OrvantaTest::FakeSceneEnvironment>();
   QWidget window;
   auto runtime = std::shared_ptr<ModuleNativeLive>(racing(race(), std::make_shared<ManualClock>()).release());
   auto* lifecycle = new ModuleNativeLifecycle(runtime, environment, &window);
