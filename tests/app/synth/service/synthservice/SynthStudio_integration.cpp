@@ -134,7 +134,9 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheAssistantsSongIsHeardAndItsEndSwitch
   // The meter's refresh sees the song's end.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !synth.isActive(); }, 15'000));
   EXPECT_FALSE(synth.aiStudioOwnsActivation());
-  EXPECT_EQ(synth.studioStatus().tracks.at(0).noteCount, 2) << "the song's tracks stay";
+  // The status read as the synthesizer went off may predate the last block.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return synth.studioStatus().tracks.at(0).noteCount == 2; }, 5'000))
+      << "the song's tracks stay: " << synth.studioStatus().tracks.at(0).noteCount;
 }
 
 }  // namespace
