@@ -117,6 +117,11 @@ TEST_F(SoundServerTest, TheApplicationRunsTheTestAndQuits) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
   environment.insert("XDG_DATA_HOME", home.filePath("data"));
+  // Its own runtime folder: the single-instance lock of another copy running
+  // as this user (a parallel test, the user's own) would end this one at once.
+  ASSERT_TRUE(QDir().mkpath(home.filePath("runtime")));
+  QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   environment.insert("PULSE_SERVER", "unix:" + socketPath_);
   environment.insert("TESSARINE_AUDIO_SELF_TEST_OUTPUT", QString::fromStdString(resultPath().string()));
