@@ -26,11 +26,22 @@ Previous compacted history:
 
 std::int64_t AIConversationCompaction::estimatedTokens(const QString& text) {
   if (text.isEmpty()) return 0;
+  // One pass, no copies: a reply of megabytes is counted on the GUI thread.
   std::int64_t cjk = 0;
-  for (const char32_t scalar : QStringView(text).toUcs4()) {
-    if (isCJK(scalar)) ++cjk;
+  std::int64_t utf8Bytes = 0;
+  const qsizetype length = text.size();
+  for (qsizetype index = 0; index < length; ++index) {
+    const char16_t unit = text[index].unicode();
+    if (QChar::isHighSurrogate(unit) && index + 1 < length && QChar::isLowSurrogate(text[index + 1].unicode())) {
+      if (isCJK(QChar::surrogateToUcs4(unit, text[index + 1].unicode()))) ++cjk;
+      utf8Bytes += 4;
+      ++index;
+      continue;
+    }
+    if (isCJK(unit)) ++cjk;
+    // A lone surrogate is written as the three-byte replacement character.
+    utf8Bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
   }
-  const std::int64_t utf8Bytes = text.toUtf8().size();
   const std::int64_t rest = std::max<std::int64_t>(utf8Bytes - 3 * cjk, 0);
   return cjk + static_cast<std::int64_t>(std::ceil(static_cast<double>(rest) / 3.6));
 }
