@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
@@ -14,6 +13,7 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
@@ -110,9 +110,7 @@ FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSessio
   top->addStretch(1);
   column->addLayout(top);
   column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(escape, &QShortcut::activated, this, [&model] { model.exitFullDesktop(); });
+  installLeavingEscape(*this, [&model] { model.exitFullDesktop(); });
 }
 
 void FullDesktopDivaderaView::paintEvent(QPaintEvent*) { paintArenaNight(*this, 0); }

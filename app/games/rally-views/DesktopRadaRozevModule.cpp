@@ -1,11 +1,9 @@
 #include "app/games/rally-views/DesktopRadaRozevModule.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/games/rally-session/RallySession.h"
@@ -14,6 +12,7 @@
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
@@ -96,17 +95,7 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
   top->addStretch(1);
   column->addLayout(top);
   column->addWidget(new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this), 1);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
-  // A popup inside the view (the invitations) sees its keys through this
-  // shortcut first: Escape closes the popup, not the full desktop.
-  connect(escape, &QShortcut::activated, this, [&model] {
-    if (auto* popup = QApplication::activePopupWidget()) {
-      popup->close();
-      return;
-    }
-    model.exitFullDesktop();
-  });
+  installLeavingEscape(*this, [&model] { model.exitFullDesktop(); });
 }
 
 void FullDesktopRallyView::paintEvent(QPaintEvent*) {

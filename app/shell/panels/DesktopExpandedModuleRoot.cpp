@@ -1,3 +1,4 @@
+#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 
 #include <QGuiApplication>
@@ -6,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,9 +66,7 @@ DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* p
   setObjectName(QStringLiteral("expandedModuleRoot"));
   setAttribute(Qt::WA_TranslucentBackground);
   layout_->setContentsMargins(0, 0, 0, 0);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(escape, &QShortcut::activated, this, [this] { model_.collapseModule(std::nullopt); });
+  installLeavingEscape(*this, [this] { model_.collapseModule(std::nullopt); });
   connect(&model, &AppModel::expandedDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopExpandedModuleRoot::rebuild);

@@ -2,11 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/model/AppModel.h"
 
@@ -51,9 +51,7 @@ FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGa
   inside->addWidget(card);
   // The scene's keys are the card's: one key handler for both.
   scene_->setFocusProxy(card);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(escape, &QShortcut::activated, this, [&model] { model.exitFullDesktop(); });
+  installLeavingEscape(*this, [&model] { model.exitFullDesktop(); });
 }
 
 void FullDesktopLunarLanderView::resizeEvent(QResizeEvent* event) {

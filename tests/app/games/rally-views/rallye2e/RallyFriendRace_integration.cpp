@@ -346,8 +346,7 @@ TEST_F(RallyFriendRaceOnDummyScreens, TwoProcessesRaceThroughTheViews) {
                     [](const QJsonObject& s) { return s["clipboard"].toString() == s["link"].toString(); }))
       << dump();
   const QString link = host_.state["link"].toString();
-  // A click beside the popup closes it (Escape would leave Rado Redozuz too:
-  // its shortcut takes the keys of the popups inside it).
+  // A click beside the popup closes it.
   ASSERT_TRUE(click(host_, "rallyTitle", [](const QJsonObject& s) { return !s["invitations"].toBool(); }))
       << dump();
   // The guest pastes the link and accepts; the host's grid shows it.
