@@ -64,6 +64,8 @@ class ScoreOverMCP : public OrvantaTest::SynthOnlyDesktopTest {
     SynthServiceOnPrivateSoundServer::TearDown();
   }
 
+  QString programErrors() override { return errors_.text(); }
+
   std::optional<QString> synthesizer(const QString& command, const QJsonObject& arguments = {}) {
     return OrvantaTest::assistantModuleCommand(screens_, QStringLiteral("synthesizer"), command, arguments);
   }

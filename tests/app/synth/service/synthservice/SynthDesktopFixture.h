@@ -55,8 +55,12 @@ class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
   void quit() {
     ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
     ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta did not quit on SIGTERM";
-    EXPECT_EQ(app_.process.exitCode(), 0) << app_.process.readAllStandardError().toStdString();
+    EXPECT_EQ(app_.process.exitCode(), 0) << programErrors().toStdString();
   }
+
+  // What the program wrote to its standard error; a suite that sends it to a
+  // file gives that file's text.
+  virtual QString programErrors() { return QString::fromLocal8Bit(app_.process.readAllStandardError()); }
 
   DummyTwoScreenServer screens_;
   ChildProcess app_;
