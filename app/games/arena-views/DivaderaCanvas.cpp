@@ -115,7 +115,8 @@ void DivaderaCanvas::refresh() {
 }
 
 void DivaderaCanvas::drive() {
-  const bool slow = environment_->thermalState() != KestrelwoodCore::SystemThermalState::nominal ||
+  // A card's small preview, which nobody plays, draws at the slower rate.
+  const bool slow = !enabled_ || environment_->thermalState() != KestrelwoodCore::SystemThermalState::nominal ||
                     environment_->reducesMotion();
   const int interval = slow ? 1000 / 30 : 1000 / 60;
   if (timer_.isActive() && timer_.interval() == interval && session_.renderOwner == owner_) return;

@@ -8,7 +8,7 @@
 // thermal change, the screens' sleep or a switched-out session pauses too.
 // A card's preview may drive a running match that no playing surface owns
 // while it is seen (a match the assistant started), with no keys of its
-// own; a playing surface takes the loop over from it.
+// own, at 30 Hz; a playing surface takes the loop over from it.
 // Its scene lives on a frame thread of its own (the OpenGL driver loaded
 // off the GUI thread first), which draws it offscreen at a reduced internal
 // size (the bloom makes it soft); the canvas paints the latest picture, so

@@ -50,6 +50,7 @@ TEST_F(CardStart, TheArenaRunsOnItsCardWhileTheCardIsSeen) {
   EXPECT_TRUE(started->contains("Running true; finished false; elapsed 0.0; countdown 3.0"))
       << started->toStdString();
   EXPECT_TRUE(preview->isDriving());
+  EXPECT_EQ(preview->cadenceMs(), 1000 / 30) << "nobody plays the preview";
   EXPECT_EQ(arena().renderOwner, preview->owner());
   // The preview's timer steps the match to the model's clock.
   clock->advance(0.5);
@@ -68,6 +69,7 @@ TEST_F(CardStart, TheArenaRunsOnItsCardWhileTheCardIsSeen) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   Q_EMIT environment->keyWindowChanged(&window);
   EXPECT_TRUE(playing->isDriving());
+  EXPECT_EQ(playing->cadenceMs(), 1000 / 60);
   EXPECT_EQ(arena().renderOwner, playing->owner());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isDriving(); }, 10'000));
   // Closing it pauses the match as a playing view does; the preview stays still.
