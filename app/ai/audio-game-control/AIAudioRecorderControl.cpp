@@ -101,7 +101,8 @@ std::optional<AudioRecordingSummary> recordingIn(const AudioRecorderControlling&
 // still stops and keeps the recording; the import takes the session this
 // call recorded into, not whichever is newest by then.
 QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArguments arguments,
-                                                AIControlProgress progress, AISynthSequenceSteps steps) {
+                                                AIControlProgress progress, AISynthSequenceSteps steps,
+                                                std::stop_token stop) {
   const auto report = [&progress](const QString& text) {
     if (progress) progress(text);
   };
@@ -136,13 +137,17 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   }
   const std::optional<QUrl> session = model.audioRecorder()->activeRecordingFolderURL();
   ClockSleepSlot wait;
-  co_await ClockSleep{*clock, 0.1, wait};
+  co_await ClockSleep{*clock, 0.1, wait, &stop};
   if (!guard) co_return std::unexpected(recorderModelGone());
-  auto playing = steps.play(model, arguments, progress);
-  const auto played = co_await playing;
-  if (!guard) co_return std::unexpected(recorderModelGone());
-  if (played) {
-    co_await ClockSleep{*clock, 0.1, wait};
+  // A cancelled call plays nothing more, and still stops and keeps its take.
+  AIControlReply played = std::unexpected(controlCancelled());
+  if (!stop.stop_requested()) {
+    auto playing = steps.play(model, arguments, progress, stop);
+    played = co_await playing;
+    if (!guard) co_return std::unexpected(recorderModelGone());
+  }
+  if (played && !stop.stop_requested()) {
+    co_await ClockSleep{*clock, 0.1, wait, &stop};
     if (!guard) co_return std::unexpected(recorderModelGone());
     report(QStringLiteral("Finalizing WAV headers and saving the synth recording…"));
   }
@@ -150,6 +155,7 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   auto stopping = model.setAudioRecording(false);
   co_await stopping;
   if (!guard) co_return std::unexpected(recorderModelGone());
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!played) co_return std::unexpected(played.error());
   if (imports) {
     const auto made = session ? recordingIn(*model.audioRecorder(), *session) : std::nullopt;
@@ -191,7 +197,8 @@ QString audioRecorderStatusText(const AudioRecorderControlling& recorder) {
 
 QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel& model, QString command,
                                                                         AIControlArguments arguments,
-                                                                        AIControlProgress progress, std::stop_token) {
+                                                                        AIControlProgress progress,
+                                                                        std::stop_token stop) {
   const auto report = [&progress](const QString& text) {
     if (progress) progress(text);
   };
@@ -280,7 +287,7 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     if (model.synthesizer() == nullptr) {
       co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Synthesizer is not available")));
     }
-    auto recording = recordSynthSequence(model, std::move(arguments), progress, steps_);
+    auto recording = recordSynthSequence(model, std::move(arguments), progress, steps_, std::move(stop));
     co_return co_await recording;
   }
   co_return std::unexpected(

@@ -20,7 +20,7 @@ class AudioRecorderControlling;
 // recorded; empty members take the score command and the media editor's
 // import that waits for the clip.
 struct AISynthSequenceSteps {
-  std::function<QCoro::Task<AIControlReply>(AppModel&, AIControlArguments, AIControlProgress)> play;
+  std::function<QCoro::Task<AIControlReply>(AppModel&, AIControlArguments, AIControlProgress, std::stop_token)> play;
   std::function<QCoro::Task<AIAppControlResult<void>>(AppModel&, QUrl, AIControlProgress)> import;
 };
 

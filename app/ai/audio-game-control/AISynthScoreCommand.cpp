@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -203,7 +206,7 @@ AIControlReply inspect(const AISynthScore& score, const AIControlArguments& argu
 }
 
 QCoro::Task<AIControlReply> play(AppModel& model, AISynthScore working, const AIControlArguments& arguments,
-                                 const QString& hint, AIControlProgress progress) {
+                                 const QString& hint, AIControlProgress progress, std::stop_token stop) {
   if (working.notes.empty()) {
     co_return std::unexpected(invalid(
         QStringLiteral("play received no notes. Metadata such as key or length_beats cannot generate music. Supply "
@@ -247,13 +250,20 @@ QCoro::Task<AIControlReply> play(AppModel& model, AISynthScore working, const AI
   const QPointer<AppModel> owner(&model);
   const std::int64_t noteCount = rendered->noteCount;
   auto playing = synthesizer->perform(std::move(*rendered));
+  // A cancelled call stops its music; the wait then ends as a stop's does.
+  std::optional<std::stop_callback<std::function<void()>>> cancelling;
+  cancelling.emplace(stop, std::function<void()>([owner] {
+    if (owner && owner->synthesizer()) owner->synthesizer()->stopPerformance();
+  }));
   const auto played = co_await playing;
+  cancelling.reset();
   if (!owner || !owner->synthesizer()) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Synthesizer is not available")));
   }
   synthesizer = owner->synthesizer();
-  if (!played) {
+  if (!played || stop.stop_requested()) {
     if (!keepActive) synthesizer->setActive(false);
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
     co_return std::unexpected(AIAppControlError::unavailable(played.error()));
   }
   synthesizer->setLastPerformedScore(working);
@@ -290,7 +300,7 @@ QString scoreNoteInspectionLine(std::size_t index, const AISynthScore::Note& not
 }
 
 QCoro::Task<AIControlReply> controlSynthScore(AppModel& model, AIControlArguments arguments,
-                                              AIControlProgress progress) {
+                                              AIControlProgress progress, std::stop_token stop) {
   SynthesizerControlling* synthesizer = model.synthesizer();
   const auto modeText = optionalStringArgument("mode", arguments);
   if (!modeText) co_return std::unexpected(modeText.error());
@@ -375,7 +385,9 @@ QCoro::Task<AIControlReply> controlSynthScore(AppModel& model, AIControlArgument
     }
   }
   if (mode == u"inspect") co_return inspect(working, arguments);
-  if (mode == u"play") co_return co_await play(model, std::move(working), arguments, hint, std::move(progress));
+  if (mode == u"play") {
+    co_return co_await play(model, std::move(working), arguments, hint, std::move(progress), std::move(stop));
+  }
   if (mode == u"append" && working.notes.empty()) {
     co_return std::unexpected(invalid(
         QStringLiteral("append supplied no actual notes to the empty draft. Include notes or patterns with beat, "

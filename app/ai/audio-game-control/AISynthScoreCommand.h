@@ -10,6 +10,8 @@
 // modes wait for their file work on the library's own one-thread pool.
 #include <QUuid>
 
+#include <stop_token>
+
 #include "app/ai/control/AIModuleControl.h"
 #include "app/synth/SynthesizerStatus.h"
 
@@ -17,8 +19,9 @@ namespace Orvanta {
 
 class SynthesizerControlling;
 
+// A cancel (`stop`) during play stops the music and answers the cancellation.
 QCoro::Task<AIControlReply> controlSynthScore(AppModel& model, AIControlArguments arguments,
-                                              AIControlProgress progress);
+                                              AIControlProgress progress, std::stop_token stop = {});
 
 // What a completed play answers first, ending in a line break.
 extern const QString completedPlaybackNotice;

@@ -109,7 +109,7 @@ AIControlReply playNote(AppModel& model, SynthesizerControlling& synthesizer, co
 
 QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments,
-                                                                      AIControlProgress progress, std::stop_token) {
+                                                                      AIControlProgress progress, std::stop_token stop) {
   // The designer answers "Synth unavailable" itself when there is none.
   if (isSoundCommand(command)) co_return handleSoundCommand(model.synthesizerSoundDesigner, command, arguments);
   SynthesizerControlling* synthesizer = model.synthesizer();
@@ -120,7 +120,7 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
     co_return co_await performing;
   }
   if (command == QLatin1String("play_sequence")) {
-    co_return co_await controlSynthScore(model, std::move(arguments), std::move(progress));
+    co_return co_await controlSynthScore(model, std::move(arguments), std::move(progress), std::move(stop));
   }
   if (command == QLatin1String("status")) co_return statusText(*synthesizer);
   if (command == QLatin1String("configure")) {

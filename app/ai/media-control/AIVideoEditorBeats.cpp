@@ -3,15 +3,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 #include "app/ai/control/AIControlArguments.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/platform/ClockSleep.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
@@ -57,7 +59,8 @@ AIAppControlResult<VideoEditorClip> beatAnalysisClip(const VideoEditorModel& edi
 
 QCoro::Task<AIAppControlResult<AIAnalysedAudio>> analyzeVideoEditorAudio(VideoEditorModel& editorRef,
                                                                          AIControlArguments arguments,
-                                                                         AIControlProgress progress) {
+                                                                         AIControlProgress progress,
+                                                                         std::stop_token cancel) {
   QPointer<VideoEditorModel> editor(&editorRef);
   auto chosen = beatAnalysisClip(*editor, arguments);
   if (!chosen) co_return std::unexpected(chosen.error());
@@ -75,17 +78,27 @@ QCoro::Task<AIAppControlResult<AIAnalysedAudio>> analyzeVideoEditorAudio(VideoEd
       [path, clip, start, token = stop->get_token()] {
         return analyzeVideoEditorBeats(path, clip.timeMap, clip.trimStart, clip.trimEnd, start, token);
       }};
+  // A cancelled call ends the read too.
+  std::optional<std::stop_callback<std::function<void()>>> cancelling;
+  cancelling.emplace(cancel, std::function<void()>([stop] { stop->request_stop(); }));
   auto analysis = co_await analysing;
+  cancelling.reset();
   QObject::disconnect(gone);
+  if (cancel.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!analysis) co_return std::unexpected(AIAppControlError::unavailable(analysis.error().description()));
   co_return AIAnalysedAudio{clip, std::move(*analysis)};
 }
 
+Clock& mediaCommandPollClock() {
+  static SystemClock clock;
+  return clock;
+}
+
 QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AIControlArguments arguments,
-                                              AIControlProgress progress) {
+                                              AIControlProgress progress, std::stop_token stop) {
   using namespace std::chrono_literals;
   QPointer<VideoEditorModel> editor(&editorRef);
-  auto analysing = analyzeVideoEditorAudio(editorRef, arguments, progress);
+  auto analysing = analyzeVideoEditorAudio(editorRef, arguments, progress, stop);
   const auto analysed = co_await analysing;
   if (!analysed) co_return std::unexpected(analysed.error());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
@@ -116,9 +129,10 @@ QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AICon
   }
   // The edit stands; the answer waits for the rebuilt timeline, two minutes at most.
   const auto deadline = std::chrono::steady_clock::now() + 120s;
+  ClockSleepSlot slot;
   while (editor && editor->isRebuilding() && std::chrono::steady_clock::now() < deadline) {
-    auto pause = QCoro::sleepFor(50ms);
-    co_await pause;
+    co_await ClockSleep{mediaCommandPollClock(), 0.05, slot, &stop};
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   }
   QStringList listed;
   for (std::size_t index = 0; index < std::min(changes.size(), changeListLimit); ++index) {

@@ -6,6 +6,7 @@
 // Thread: main thread; the analysis runs on the thread pool.
 #include <qcoro/qcorotask.h>
 
+#include <stop_token>
 #include <utility>
 
 #include "app/ai/control/AIModuleControl.h"
@@ -13,6 +14,8 @@
 #include "app/media-editor/pipeline/VideoEditorBeatAnalysis.h"
 
 namespace Orvanta {
+
+class Clock;
 
 class VideoEditorModel;
 
@@ -23,15 +26,22 @@ using AIAnalysedAudio = std::pair<VideoEditorClip, VideoEditorBeatAnalysis>;
 AIAppControlResult<VideoEditorClip> beatAnalysisClip(const VideoEditorModel& editor,
                                                      const AIControlArguments& arguments);
 
+// A cancel (`stop`) ends the analysis and answers the cancellation.
 QCoro::Task<AIAppControlResult<AIAnalysedAudio>> analyzeVideoEditorAudio(VideoEditorModel& editor,
                                                                          AIControlArguments arguments,
-                                                                         AIControlProgress progress);
+                                                                         AIControlProgress progress,
+                                                                         std::stop_token stop = {});
 
 // `align_to_beats`: the analysed clip's beats (or a grid of the given or
 // estimated tempo from its first transient), every `beat_stride`th, as the
-// cuts of the video lanes; answers once the timeline is rebuilt.
+// cuts of the video lanes; answers once the timeline is rebuilt. A cancel
+// ends the analysis or the wait (an applied edit stands).
 QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editor, AIControlArguments arguments,
-                                              AIControlProgress progress);
+                                              AIControlProgress progress, std::stop_token stop = {});
+
+// The real-time clock the commands' polling waits sleep on, so that a
+// cancel (`ClockSleep{…, &stop}`) cuts a wait short.
+Clock& mediaCommandPollClock();
 
 // "<UUID>: 1.00s → 1.50s".
 QString beatAlignmentChangeSummary(const VideoEditorBeatAlignmentChange& change);

@@ -712,14 +712,14 @@ AIControlReply controlVideoEditor(AppModel& model, VideoEditorModel& editor, con
 
 QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments,
-                                                                      AIControlProgress progress, std::stop_token) {
+                                                                      AIControlProgress progress, std::stop_token stop) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   if (command == QLatin1String("white_balance")) {
     auto balancing = runWhiteBalanceControl(model, *editor, arguments);
     co_return co_await balancing;
   }
-  auto handling = handleVideoEditorMediaCommand(model, *editor, command, arguments, progress);
+  auto handling = handleVideoEditorMediaCommand(model, *editor, command, arguments, progress, std::move(stop));
   if (auto waited = co_await handling) {
     co_return std::move(*waited);
   }

@@ -1,12 +1,11 @@
 #include "app/ai/media-control/AIVideoEditorMediaCommands.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QPointer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stop_token>
 
 #include "app/ai/audio-game-control/AILatestRecording.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
@@ -14,6 +13,7 @@
 #include "app/ai/media-access/AIWorkspaceExports.h"
 #include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/ai/media-control/AIVideoEditorFrameReview.h"
+#include "app/platform/ClockSleep.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -89,7 +89,8 @@ QCoro::Task<AIControlReply> relinkAuthorized(AppModel& model, VideoEditorModel& 
 // A few seconds of the edited timeline played, then its sheet; the player
 // is paused whatever the inspection answers.
 QCoro::Task<AIControlReply> previewAndInspect(AppModel& model, VideoEditorModel& editorRef,
-                                              AIControlArguments arguments, AIControlProgress progress) {
+                                              AIControlArguments arguments, AIControlProgress progress,
+                                              std::stop_token stop) {
   QPointer<VideoEditorModel> editor(&editorRef);
   const auto start = optionalNumberArgument("start", arguments);
   if (!start) co_return std::unexpected(start.error());
@@ -104,10 +105,11 @@ QCoro::Task<AIControlReply> previewAndInspect(AppModel& model, VideoEditorModel&
   if (progress) {
     progress(QStringLiteral("Playing the edited timeline for %1 seconds\u2026").arg(assistantFixedText(played)));
   }
-  auto listening = QCoro::sleepFor(std::chrono::milliseconds(std::llround(played * 1000)));
-  co_await listening;
+  ClockSleepSlot listening;
+  co_await ClockSleep{mediaCommandPollClock(), played, listening, &stop};
   if (!editor) co_return std::unexpected(editorGone());
   editor->pause();
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (progress) progress(QStringLiteral("Playback check finished; sampling the edited result\u2026"));
   auto inspecting = inspectEditedTimeline(model, *editor, arguments, progress);
   auto inspected = co_await inspecting;
@@ -188,7 +190,7 @@ AIAppControlResult<VideoEditorExportRequest> videoEditorExportRequest(const Vide
 namespace {
 
 QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& editorRef, AIControlArguments arguments,
-                                           AIControlProgress progress) {
+                                           AIControlProgress progress, std::stop_token stop) {
   const auto report = [&progress](const QString& text) {
     if (progress) progress(text);
   };
@@ -215,7 +217,14 @@ QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& ed
   const int generation = editor->exportGeneration();
   report(QStringLiteral("Exporting %1\u2026").arg(shown));
   int reportedTenth = -1;
+  ClockSleepSlot slot;
   while (editor && editor->isExporting()) {
+    if (stop.stop_requested()) {
+      // Nobody waits for this file any more: the export this call started ends.
+      if (editor->exportGeneration() == generation) editor->cancelExport();
+      releaseExportReservation(*reserved);
+      co_return std::unexpected(controlCancelled());
+    }
     if (editor->exportGeneration() != generation) {
       co_return std::unexpected(AIAppControlError::unavailable(
           QStringLiteral("The export changed during this request. Inspect its status before continuing.")));
@@ -225,8 +234,7 @@ QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& ed
       report(QStringLiteral("Video export %1%.").arg(std::min(tenth * 10, 100)));
       reportedTenth = tenth;
     }
-    auto pause = QCoro::sleepFor(250ms);
-    co_await pause;
+    co_await ClockSleep{mediaCommandPollClock(), 0.25, slot, &stop};
   }
   if (!editor) co_return std::unexpected(editorGone());
   // The model's own result says whether this export wrote its file.
@@ -240,7 +248,8 @@ QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& ed
       AIAppControlError::unavailable(feedback.isEmpty() ? QStringLiteral("The video export failed.") : feedback));
 }
 
-QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlProgress progress) {
+QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlProgress progress,
+                                         std::stop_token stop) {
   QPointer<VideoEditorModel> editor(&editorRef);
   if (!editor->isExporting()) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No video export is active.")));
@@ -248,9 +257,10 @@ QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlP
   editor->cancelExport();
   if (progress) progress(QStringLiteral("Cancelling the video export\u2026"));
   const auto deadline = std::chrono::steady_clock::now() + 15s;
+  ClockSleepSlot slot;
   while (editor && editor->isExporting() && std::chrono::steady_clock::now() < deadline) {
-    auto pause = QCoro::sleepFor(50ms);
-    co_await pause;
+    co_await ClockSleep{mediaCommandPollClock(), 0.05, slot, &stop};
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   }
   if (!editor) co_return std::unexpected(editorGone());
   if (editor->isExporting()) {
@@ -263,7 +273,8 @@ QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlP
 
 QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppModel& model, VideoEditorModel& editor,
                                                                          QString command, AIControlArguments arguments,
-                                                                         AIControlProgress progress) {
+                                                                         AIControlProgress progress,
+                                                                         std::stop_token stop) {
   if (command == QLatin1String("authorize_import")) {
     const QString module = QStringLiteral("videoEditor");
     const QString reason = QStringLiteral("AI Chat requested a media import.");
@@ -273,7 +284,7 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     co_return reply;
   }
   if (command == QLatin1String("preview_and_inspect")) {
-    auto previewing = previewAndInspect(model, editor, arguments, progress);
+    auto previewing = previewAndInspect(model, editor, arguments, progress, stop);
     co_return co_await previewing;
   }
   if (command == QLatin1String("relink_authorized")) {
@@ -289,21 +300,21 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     co_return co_await importing;
   }
   if (command == QLatin1String("export")) {
-    auto exporting = exportTimeline(model, editor, arguments, progress);
+    auto exporting = exportTimeline(model, editor, arguments, progress, stop);
     co_return co_await exporting;
   }
   if (command == QLatin1String("cancel_export")) {
-    auto cancelling = cancelExport(editor, progress);
+    auto cancelling = cancelExport(editor, progress, stop);
     co_return co_await cancelling;
   }
   if (command == QLatin1String("analyze_audio")) {
-    auto analysing = analyzeVideoEditorAudio(editor, arguments, progress);
+    auto analysing = analyzeVideoEditorAudio(editor, arguments, progress, stop);
     const auto analysed = co_await analysing;
     if (!analysed) co_return std::unexpected(analysed.error());
     co_return beatAnalysisSummary(analysed->second, analysed->first);
   }
   if (command == QLatin1String("align_to_beats")) {
-    auto aligning = alignVideoToBeats(editor, arguments, progress);
+    auto aligning = alignVideoToBeats(editor, arguments, progress, stop);
     co_return co_await aligning;
   }
   if (command == QLatin1String("inspect_clip")) {

@@ -4,6 +4,7 @@
 // with their cancellation. Main thread; each holds the editor by QPointer
 // across its waits.
 #include <qcoro/qcorotask.h>
+#include <stop_token>
 
 #include <optional>
 
@@ -28,6 +29,7 @@ AIAppControlResult<VideoEditorExportRequest> videoEditorExportRequest(const Vide
 // None: `command` is not one of these.
 QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppModel& model, VideoEditorModel& editor,
                                                                          QString command, AIControlArguments arguments,
-                                                                         AIControlProgress progress);
+                                                                         AIControlProgress progress,
+                                                                         std::stop_token stop = {});
 
 }  // namespace Orvanta

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/platform/Clock.h"
@@ -19,6 +20,12 @@ namespace {
 constexpr double maximumInternalWidth = 960;
 
 constexpr std::array<std::uint16_t, 18> gameKeys{0, 2, 13, 1, 49, 38, 40, 37, 15, 123, 124, 125, 126, 44, 45, 46, 43, 47};
+
+// The previews that drive a match now: a playing surface takes over from them.
+std::set<KestrelwoodCore::UUID>& drivingPreviews() {
+  static std::set<KestrelwoodCore::UUID> owners;
+  return owners;
+}
 
 }  // namespace
 
@@ -69,28 +76,53 @@ void DivaderaCanvas::letGo() {
   taps_.clear();
 }
 
+void DivaderaCanvas::setDrivesUnowned(bool drives) {
+  drivesUnowned_ = drives;
+  refresh();
+}
+
+void DivaderaCanvas::release() {
+  timer_.stop();
+  drivingPreviews().erase(owner_);
+  if (!enabled_ && session_.renderOwner == owner_) session_.renderOwner.reset();
+}
+
 void DivaderaCanvas::refresh() {
+  const bool wanted = session_.running() || holdsFinish();
   if (!enabled_) {
-    timer_.stop();
+    // A preview watches: seen is enough, it takes no keys.
+    if (!drivesUnowned_ || !wanted || !moduleSceneIsSeen(*this, *environment_) ||
+        (session_.renderOwner && *session_.renderOwner != owner_)) {
+      release();
+      return;
+    }
+    drive();
     return;
   }
   if (!moduleSceneMayPlay(*this, true, *environment_)) {
     stop();
     return;
   }
-  if (!session_.running() && !holdsFinish()) {
+  if (!wanted) {
     letGo();
     if (session_.renderOwner == owner_) session_.renderOwner.reset();
     return;
   }
-  if (session_.renderOwner && *session_.renderOwner != owner_) return;
-  const bool slow = environment_->thermalState() != KestrelwoodCore::SystemThermalState::nominal ||
+  if (session_.renderOwner && *session_.renderOwner != owner_ && !drivingPreviews().contains(*session_.renderOwner))
+    return;
+  if (session_.renderOwner != owner_) setFocus(Qt::OtherFocusReason);
+  drive();
+}
+
+void DivaderaCanvas::drive() {
+  // A card's small preview, which nobody plays, draws at the slower rate.
+  const bool slow = !enabled_ || environment_->thermalState() != KestrelwoodCore::SystemThermalState::nominal ||
                     environment_->reducesMotion();
   const int interval = slow ? 1000 / 30 : 1000 / 60;
-  if (timer_.isActive() && timer_.interval() == interval) return;
+  if (timer_.isActive() && timer_.interval() == interval && session_.renderOwner == owner_) return;
   timer_.stop();
   session_.renderOwner = owner_;
-  setFocus(Qt::OtherFocusReason);
+  if (!enabled_) drivingPreviews().insert(owner_);
   timer_.start(interval);
 }
 
@@ -161,6 +193,7 @@ void DivaderaCanvas::stop() {
     session_.stop();
     session_.renderOwner.reset();
   }
+  release();
   letGo();
   finishClock_.reset();
 }

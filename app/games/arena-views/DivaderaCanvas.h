@@ -6,6 +6,9 @@
 // that hands the held and freshly pressed game keys to the session. Only
 // the surface named in the session's `renderOwner` ticks. P pauses; any
 // thermal change, the screens' sleep or a switched-out session pauses too.
+// A card's preview may drive a running match that no playing surface owns
+// while it is seen (a match the assistant started), with no keys of its
+// own, at 30 Hz; a playing surface takes the loop over from it.
 // Its scene lives on a frame thread of its own (the OpenGL driver loaded
 // off the GUI thread first), which draws it offscreen at a reduced internal
 // size (the bloom makes it soft); the canvas paints the latest picture, so
@@ -40,6 +43,8 @@ class DivaderaCanvas final : public QWidget {
                  std::shared_ptr<ModuleSceneEnvironment> environment, bool enabled, QWidget* parent = nullptr);
   ~DivaderaCanvas() override;
 
+  // The card's preview drives a match no playing surface owns while it is seen.
+  void setDrivesUnowned(bool drives);
   bool isDriving() const { return timer_.isActive(); }
   int cadenceMs() const { return timer_.interval(); }
   const KestrelwoodCore::UUID& owner() const { return owner_; }
@@ -69,12 +74,15 @@ class DivaderaCanvas final : public QWidget {
   void startFrames();
   bool holdsFinish() const;
   void letGo();
+  void release();
+  void drive();
   static bool isGameKey(std::uint16_t code);
 
   DivaderaSession& session_;
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<ModuleSceneEnvironment> environment_;
   bool enabled_;
+  bool drivesUnowned_ = false;
   // The frame thread's own; the GUI thread never touches it.
   std::shared_ptr<std::unique_ptr<Arena::DivaderaScene>> scene_;
   std::unique_ptr<SceneFrameThread> frames_;

@@ -70,6 +70,7 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
   // Below the card frame's title row, inside its sides.
   column->setContentsMargins(14, 28, 14, 12);
   auto* preview = new DivaderaCanvas(session, model.clock(), std::move(environment), false, this);
+  preview->setDrivesUnowned(true);
   preview->setFixedHeight(160);
   column->addWidget(preview);
   const auto line = [&](const QString& text, double points, double alpha) {

@@ -73,6 +73,7 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
     auto* preview = new RallyCanvas(session, clock, {}, place);
     preview->setObjectName(QStringLiteral("radaRozevPreview"));
     preview->setCornerRadius(8);
+    preview->setDrivesUnowned(true);
     holder->addWidget(preview);
     preview->show();
   });

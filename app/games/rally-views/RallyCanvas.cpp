@@ -133,10 +133,28 @@ bool RallyCanvas::finishEffectActive() const {
   });
 }
 
+void RallyCanvas::setDrivesUnowned(bool drives) {
+  drivesUnowned_ = drives;
+  updateRunState();
+}
+
 void RallyCanvas::updateRunState() {
   if (!session_) return;
+  const RallyCanvas* owner = renderOwner(*session_);
   if (!enabled_) {
-    timer_.reset();
+    // A preview watches: seen is enough, it takes no keys.
+    if (!drivesUnowned_ || (!session_->running() && !finishEffectActive()) ||
+        !moduleSceneIsSeen(*this, *environment_) || (owner && owner != this)) {
+      if (timer_ && ownsSession()) renderFrame();
+      timer_.reset();
+      if (ownsSession()) setRenderOwner(*session_, nullptr);
+      return;
+    }
+    if (!timer_) {
+      setRenderOwner(*session_, this);
+      nextDue_ = clock_->uptime();
+      schedule();
+    }
     return;
   }
   if (!isActive()) {
@@ -150,8 +168,8 @@ void RallyCanvas::updateRunState() {
     if (ownsSession()) setRenderOwner(*session_, nullptr);
     return;
   }
-  const RallyCanvas* owner = renderOwner(*session_);
-  if ((owner == nullptr || owner == this) && !timer_) {
+  // A playing canvas takes the race over from a preview.
+  if ((owner == nullptr || owner == this || !owner->enabled_) && !timer_) {
     setRenderOwner(*session_, this);
     setFocus(Qt::OtherFocusReason);
     nextDue_ = clock_->uptime();
@@ -174,6 +192,8 @@ void RallyCanvas::halt() {
       session_->stop();
       setRenderOwner(*session_, nullptr);
     }
+  } else if (ownsSession()) {
+    setRenderOwner(*session_, nullptr);
   }
   timer_.reset();
   keys_.clear();
@@ -222,7 +242,7 @@ void RallyCanvas::renderFrame() {
   const bool spectating = session.isSpectating();
   const std::uint64_t hidden =
       session.mode() == RallyMode::local ? 3U : (local < 64 ? std::uint64_t(1) << local : 0U);
-  const bool racing = enabled_ && session.running() && wasRacing_;
+  const bool racing = (enabled_ || ownsSession()) && session.running() && wasRacing_;
   wasRacing_ = session.running();
   if (!frames_ || !isVisible()) return;
   // A large view draws at a reduced internal size (the course is soft) and

@@ -5,7 +5,8 @@
 // window stops being key or exposed, or when the system asks (thermal
 // state, screens asleep, session switched out), and lets the user orbit the
 // pre-race camera. Several canvases may show one session; only the one that
-// owns it ticks, and a halt releases it. Idle, it draws nothing; a canvas
+// owns it ticks, and a halt releases it. The card's preview may drive a race
+// no playing canvas owns while it is seen; a playing canvas takes over. Idle, it draws nothing; a canvas
 // that does not own the session draws on changes outside races only.
 // Its scene lives on a frame thread of its own (the OpenGL driver loaded off
 // the GUI thread first), which draws it offscreen at a reduced internal size
@@ -55,6 +56,9 @@ class RallyCanvas : public QWidget {
   // Whether the canvas may run and take the keyboard (the card's preview may not).
   void setRaceEnabled(bool enabled);
   bool raceEnabled() const { return enabled_; }
+  // A disabled preview drives a running race no playing canvas owns while
+  // it is seen (a race the assistant started), with no keys of its own.
+  void setDrivesUnowned(bool drives);
   // The course is drawn inside rounded corners of this radius.
   void setCornerRadius(double radius);
   bool isTicking() const { return timer_ != nullptr; }
@@ -98,6 +102,7 @@ class RallyCanvas : public QWidget {
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<ModuleSceneEnvironment> environment_;
   bool enabled_ = false;
+  bool drivesUnowned_ = false;
   std::unique_ptr<ClockTimer> timer_;
   std::set<std::uint16_t> keys_;
   Rally::RallyOrbit orbit_;

@@ -60,11 +60,15 @@ std::shared_ptr<ModuleSceneEnvironment> systemSceneEnvironment() {
   return std::shared_ptr<ModuleSceneEnvironment>(instance.data(), [](ModuleSceneEnvironment*) {});
 }
 
+bool moduleSceneIsSeen(const QWidget& scene, const ModuleSceneEnvironment& environment) {
+  const QWidget* w = scene.window();
+  return w && w->windowHandle() && w->windowHandle()->isExposed() && !w->isMinimized() && scene.isVisible() &&
+         !scene.visibleRegion().isEmpty() && !environment.isUnderThermalPressure();
+}
+
 bool moduleSceneMayPlay(const QWidget& scene, bool enabled, const ModuleSceneEnvironment& environment) {
   const QWidget* w = scene.window();
-  return enabled && w && w->windowHandle() && environment.isKeyWindow(*w) && w->windowHandle()->isExposed() &&
-         !w->isMinimized() && scene.isVisible() && !scene.visibleRegion().isEmpty() &&
-         !environment.isUnderThermalPressure();
+  return enabled && w && environment.isKeyWindow(*w) && moduleSceneIsSeen(scene, environment);
 }
 
 }  // namespace Orvanta

@@ -42,6 +42,8 @@ class ModuleSceneEnvironment : public QObject {
 // exposed and not minimised, the scene shown with a visible part, and no
 // thermal pressure.
 bool moduleSceneMayPlay(const QWidget& scene, bool enabled, const ModuleSceneEnvironment& environment);
+// The same without the key window: a preview that takes no keys.
+bool moduleSceneIsSeen(const QWidget& scene, const ModuleSceneEnvironment& environment);
 
 // Qt's active window, ProcessThermalState, SessionActivityEvents and the
 // desktop's animation setting; owned by the application object.

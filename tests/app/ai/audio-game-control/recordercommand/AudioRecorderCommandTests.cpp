@@ -2,6 +2,7 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/audio/recorder/AudioRecorderService.h"
+#include "app/platform/ClockSleep.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
 
@@ -9,6 +10,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <stop_token>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -178,7 +183,9 @@ class SynthSequenceTest : public RecorderCommandTest {
   SynthSequenceTest() {
     model_->installClock(clock_);
     AISynthSequenceSteps steps;
-    steps.play = [this](AppModel& model, AIControlArguments, AIControlProgress) { return play(model); };
+    steps.play = [this](AppModel& model, AIControlArguments, AIControlProgress, std::stop_token stop) {
+      return play(model, std::move(stop));
+    };
     steps.import = [this](AppModel&, QUrl track, AIControlProgress) {
       imported.push_back(track);
       return importDone();
@@ -186,9 +193,16 @@ class SynthSequenceTest : public RecorderCommandTest {
     installModuleCommandHandler(DesktopModule::audioRecorder, std::make_shared<AIAudioRecorderControl>(steps));
   }
 
-  QCoro::Task<AIControlReply> play(AppModel& model) {
+  QCoro::Task<AIControlReply> play(AppModel& model, std::stop_token stop) {
     sessionDuringPlay = model.audioRecorder()->activeRecordingFolderURL();
     systemAudio_->bridge.deliver(RecorderPCMChunk{QByteArray(19200, '\x02'), 48000, 2});
+    if (musicSeconds > 0) {
+      // The score's own wait: its music, or until the call is cancelled.
+      ClockSleepSlot slot;
+      co_await ClockSleep{*clock_, musicSeconds, slot, &stop};
+      musicEnded = clock_->up;
+      if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+    }
     if (userRecordsMeanwhile) {
       auto stopping = model.setAudioRecording(false);
       co_await stopping;
@@ -201,13 +215,15 @@ class SynthSequenceTest : public RecorderCommandTest {
   }
 
   // The call, its clock moved on in small steps until it answers.
-  QString record(const char* arguments) {
+  // `whilePlaying` runs once, as soon as the score plays.
+  QString record(const char* arguments, std::stop_token stop = {}, std::function<void()> whilePlaying = {}) {
     auto task = performModuleControl("audioRecorder", "record_synth_sequence", AIJSONValue::parse(arguments), *model_,
-                                     {});
+                                     {}, std::move(stop));
     QElapsedTimer waited;
     waited.start();
     while (!task.isReady() && waited.elapsed() < 20'000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (whilePlaying && sessionDuringPlay) std::exchange(whilePlaying, {})();
       clock_->advance(0.02);
     }
     EXPECT_TRUE(task.isReady());
@@ -218,6 +234,8 @@ class SynthSequenceTest : public RecorderCommandTest {
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
   bool fails = false;
   bool userRecordsMeanwhile = false;
+  double musicSeconds = 0;
+  double musicEnded = 0;
   std::optional<QUrl> sessionDuringPlay;
   std::vector<QUrl> imported;
 };
@@ -242,6 +260,23 @@ TEST_F(SynthSequenceTest, TheImportTakesTheRecordingThisCallMadeNotANewerOne) {
   EXPECT_NE(recorder_->recordings().front().id, ours.id) << "the user's take is the newest";
   ASSERT_EQ(imported.size(), 1U);
   EXPECT_EQ(QFileInfo(imported.front().toLocalFile()).dir().path(), QDir::cleanPath(ours.folderURL.toLocalFile()));
+}
+
+TEST_F(SynthSequenceTest, ACancelledSequenceEndsItsWaitAtOnceAndKeepsItsTake) {
+  musicSeconds = 30;
+  std::stop_source cancel;
+  double cancelled = 0;
+  EXPECT_EQ(record(R"({"import_to_video_editor": true})", cancel.get_token(),
+                   [&] {
+                     cancelled = clock_->up;
+                     cancel.request_stop();
+                   }),
+            "error: The operation was cancelled.");
+  EXPECT_LT(musicEnded - cancelled, 0.05) << "the 30 s score's wait ended with the cancel";
+  EXPECT_EQ(recorder_->state().phase, AudioRecorderState::Phase::idle);
+  ASSERT_EQ(recorder_->recordings().size(), 1U);
+  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::complete);
+  EXPECT_TRUE(imported.empty()) << "a cancelled call imports nothing";
 }
 
 }  // namespace

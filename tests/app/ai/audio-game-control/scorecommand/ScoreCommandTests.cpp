@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <stop_token>
 
 #include "app/ai/audio-game-control/AISynthScoreCommand.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
@@ -71,9 +72,10 @@ class ScoreCommand : public OrvantaTest::ModelFixture {
     services.storageRoot = std::filesystem::path(folder.path().toStdString());
     return std::make_unique<AppModel>(store(), std::move(services));
   }
-  QCoro::Task<AIControlReply> start(const AIJSONValue& arguments) {
+  QCoro::Task<AIControlReply> start(const AIJSONValue& arguments, std::stop_token stop = {}) {
     return AISynthesizerControl().handleModuleCommand(model(), QStringLiteral("play_sequence"), arguments,
-                                                      [this](const QString& text) { progress.append(text); }, {});
+                                                      [this](const QString& text) { progress.append(text); },
+                                                      std::move(stop));
   }
   AIControlReply run(const AIJSONValue& arguments) {
     return QCoro::waitFor(start(arguments));
@@ -291,6 +293,29 @@ TEST_F(ScoreCommand, LibraryModesSaveListAndLoadVersions) {
   EXPECT_TRUE(text(run(withID(R"({"mode": "save"})", draftID()))).contains(", title=Kept,")) << "a loaded copy saves";
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder.path().toStdString()) / "AI Workspace" /
                                       "Music Library" / "catalog.json"));
+}
+
+TEST_F(ScoreCommand, ACancelledPlayStopsItsMusicAndAnswersTheCancellation) {
+  model().setShowsDesktopTemperaturePanel(false);
+  ASSERT_TRUE(run(eight));
+  synth->hold = true;
+  synth->activations.clear();
+  std::stop_source cancel;
+  const QString id = draftID();
+  auto playing = start(withID(R"({"mode": "play"})", id), cancel.get_token());
+  ASSERT_TRUE(synth->state.isPerformingScore);
+  cancel.request_stop();
+  EXPECT_EQ(synth->stops, 1) << "the cancel stopped the music";
+  EXPECT_EQ(text(QCoro::waitFor(std::move(playing))), "The operation was cancelled.");
+  EXPECT_FALSE(synth->state.lastPerformedScore) << "a cancelled play is no performance";
+  EXPECT_EQ(synth->activations, (std::vector<bool>{true, false})) << "hidden module: inactive again";
+  // A play that finished is not stopped by a later cancel.
+  synth->hold = false;
+  synth->result = {};
+  std::stop_source late;
+  ASSERT_TRUE(QCoro::waitFor(start(withID(R"({"mode": "play"})", id), late.get_token())));
+  late.request_stop();
+  EXPECT_EQ(synth->stops, 1);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// An editor command whose tool call is cancelled while it waits: the
+// playback check pauses the player and answers the cancellation at once,
+// long before its seconds have passed.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <stop_token>
+
+#include "tests/app/ai/media-control/mediacommand/MediaCommandFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+// An editor with no project's media behind it and a preview player that
+// plays at once and seeks in one step.
+class EditorCancellation : public OrvantaTest::MediaCommandFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.videoEditor = std::make_unique<VideoEditorModel>(std::nullopt, clock);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+  void installPlayer() {
+    VideoEditorPreviewPlayer player;
+    player.hasItem = [] { return true; };
+    player.loadComposition = [] {};
+    player.loadSource = [](const QUrl&) {};
+    player.releaseItem = [] {};
+    player.play = [this] { playing = true; };
+    player.pause = [this] { playing = false; };
+    player.currentTime = [] { return 0.0; };
+    player.redrawFrame = [] {};
+    player.seeking.currentItem = [] { return 1; };
+    player.seeking.seek = [](const VideoEditorPlaybackSeek::Request&, std::function<void()> done) { done(); };
+    editor().setPreviewPlayer(std::move(player));
+  }
+  bool playing = false;
+};
+
+TEST_F(EditorCancellation, ACancelledPlaybackCheckPausesAndAnswersAtOnce) {
+  installPlayer();
+  clock->advance(1);
+  build(30);
+  std::stop_source cancel;
+  auto task = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("preview_and_inspect"),
+                                   {{"seconds", 12}}, model(), {}, cancel.get_token());
+  ASSERT_FALSE(task.isReady()) << "the check plays first";
+  ASSERT_TRUE(editor().isPlaying());
+  ASSERT_TRUE(playing);
+  QElapsedTimer real;
+  real.start();
+  QTimer::singleShot(50, [&] { cancel.request_stop(); });
+  const auto reply = QCoro::waitFor(std::move(task));
+  EXPECT_LT(real.elapsed(), 5'000) << "a 12 s check ended with the cancel";
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+  EXPECT_FALSE(editor().isPlaying());
+  EXPECT_FALSE(playing) << "the player was paused";
+}
+
+}  // namespace
