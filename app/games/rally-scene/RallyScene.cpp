@@ -133,6 +133,7 @@ RallyScene::RallyScene()
   scene_->fog.startDistance = 100;
   scene_->fog.endDistance = 240;
   scene_->backgroundImage = RallyArt::skyImage(stage_);
+  scene_->backgroundShape = RallyArt::skyShape(stage_);
 
   auto camera = std::make_shared<SceneCamera>();
   camera->fieldOfView = 58;
@@ -173,6 +174,13 @@ RallyScene::RallyScene()
 
 RallyScene::~RallyScene() = default;
 
+void RallyScene::placeCamera(QVector3D eye, QQuaternion orientation) {
+  camera_->position = eye;
+  camera_->setOrientation(orientation);
+  skyline_->position = eye;
+  scene_->backgroundShape->position = eye;
+}
+
 void RallyScene::apply(RallyStage stage) {
   if (stage == stage_) return;
   stage_ = stage;
@@ -184,6 +192,8 @@ void RallyScene::apply(RallyStage stage) {
   green_->diffuse = palette.foliage;
   scene_->fog.color = palette.haze;
   scene_->backgroundImage = RallyArt::skyImage(stage);
+  scene_->backgroundShape = RallyArt::skyShape(stage);
+  scene_->backgroundShape->position = skyline_->position;
   cliffImage_ = RallyArt::cliffImage(stage);
   skyline_->removeFromParent();
   skyline_ = RallyArt::skyline(stage);
@@ -760,6 +770,7 @@ void RallyScene::render(const RallyEngine& engine, int focus, const std::vector<
   scene_->fog.endDistance = std::max(1.7 * d, 240.0);
   sun_->position = singlePrecision(eye + Vec3{42, 10, 75});
   skyline_->position = singlePrecision(eye);
+  scene_->backgroundShape->position = skyline_->position;
 
   headBeam_->hidden = body.fallen || !body.headlights;
   const RallySetup& focusSetup = engine.setups[std::size_t(focus)];
