@@ -202,7 +202,7 @@ QImage contactImage() {
 
 namespace {
 
-double ringRadius(int r) { return 90 - 5 * r; }
+double ringRadius(int r) { return skylineRadii[r]; }
 
 // Ring r's top at vertex k (of 0 ... 64).
 double ringTop(RallyStage stage, int r, int k) {

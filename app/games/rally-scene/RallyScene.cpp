@@ -177,8 +177,16 @@ RallyScene::~RallyScene() = default;
 void RallyScene::placeCamera(QVector3D eye, QQuaternion orientation) {
   camera_->position = eye;
   camera_->setOrientation(orientation);
+  keepSkylineAt(eye);
+}
+
+void RallyScene::keepSkylineAt(QVector3D eye) {
   skyline_->position = eye;
   scene_->backgroundShape->position = eye;
+  // The inner ring's foot where the ground always hides it from here.
+  const auto hidden = strip_.hidesBelow(eye, RallyArt::skylineRadii[1]);
+  skyline_->children()[1]->hiddenBelow =
+      hidden ? std::optional<float>(float(*hidden - eye.y())) : std::nullopt;
 }
 
 void RallyScene::apply(RallyStage stage) {
@@ -193,7 +201,6 @@ void RallyScene::apply(RallyStage stage) {
   scene_->fog.color = palette.haze;
   scene_->backgroundImage = RallyArt::skyImage(stage);
   scene_->backgroundShape = RallyArt::skyShape(stage);
-  scene_->backgroundShape->position = skyline_->position;
   cliffImage_ = RallyArt::cliffImage(stage);
   skyline_->removeFromParent();
   skyline_ = RallyArt::skyline(stage);
@@ -769,8 +776,7 @@ void RallyScene::render(const RallyEngine& engine, int focus, const std::vector<
   scene_->fog.startDistance = std::max(1.1 * d, 100.0);
   scene_->fog.endDistance = std::max(1.7 * d, 240.0);
   sun_->position = singlePrecision(eye + Vec3{42, 10, 75});
-  skyline_->position = singlePrecision(eye);
-  scene_->backgroundShape->position = skyline_->position;
+  keepSkylineAt(singlePrecision(eye));
 
   headBeam_->hidden = body.fallen || !body.headlights;
   const RallySetup& focusSetup = engine.setups[std::size_t(focus)];

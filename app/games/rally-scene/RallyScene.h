@@ -118,6 +118,8 @@ class RallyScene {
   void redrawBadges();
   std::shared_ptr<SceneNode> prototype(RallyObstacleKind kind) const;
   std::shared_ptr<SceneNode> lightGlow(const QColor& color, double size, bool rear) const;
+  // The skyline and the sky's shape at the eye, with the ground's cut.
+  void keepSkylineAt(QVector3D eye);
 
   std::shared_ptr<Scene> scene_;
   std::shared_ptr<SceneNode> camera_;

@@ -240,8 +240,9 @@ TEST(RallyStagesOnScreen, EachStartingGridMatchesItsGolden) {
   }
 }
 
-// The outer ring's clipped foot and the sky drawn only past the skyline
-// change no pixel: the grid, mid-race, and the eye turned steeply up and down.
+// The rings' clipped feet (the outer one behind the inner, the inner one
+// under the ground) and the sky drawn only past the skyline change no pixel:
+// the grid, mid-race, and the eye turned steeply up and down.
 TEST(RallyStagesOnScreen, TheSkylineCutsLeaveEveryPictureAsItWas) {
   if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
   auto made = SceneOffscreenRenderer::make();
@@ -268,11 +269,14 @@ TEST(RallyStagesOnScreen, TheSkylineCutsLeaveEveryPictureAsItWas) {
       SCOPED_TRACE(view);
       auto cut = (*made)->render(*scene.scene(), *scene.camera(), {480, 300});
       ASSERT_TRUE(cut) << cut.error().toStdString();
-      SceneNode& outer = *scene.scene()->rootNode->childNode(QStringLiteral("rallySkyline"), SceneSearch::childrenOnly)->children()[0];
-      const auto hiddenBelow = std::exchange(outer.hiddenBelow, std::nullopt);
+      const auto& rings = scene.scene()->rootNode->childNode(QStringLiteral("rallySkyline"), SceneSearch::childrenOnly)->children();
+      EXPECT_TRUE(rings[0]->hiddenBelow);
+      const auto outer = std::exchange(rings[0]->hiddenBelow, std::nullopt);
+      const auto inner = std::exchange(rings[1]->hiddenBelow, std::nullopt);
       const auto shape = std::exchange(scene.scene()->backgroundShape, nullptr);
       auto whole = (*made)->render(*scene.scene(), *scene.camera(), {480, 300});
-      outer.hiddenBelow = hiddenBelow;
+      rings[0]->hiddenBelow = outer;
+      rings[1]->hiddenBelow = inner;
       scene.scene()->backgroundShape = shape;
       ASSERT_TRUE(whole) << whole.error().toStdString();
       EXPECT_LE(largestDifference(*cut, *whole), 1);
