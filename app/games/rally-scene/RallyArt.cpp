@@ -200,20 +200,41 @@ QImage contactImage() {
   return drawing.finish();
 }
 
+namespace {
+
+double ringRadius(int r) { return skylineRadii[r]; }
+
+// Ring r's top at vertex k (of 0 ... 64).
+double ringTop(RallyStage stage, int r, int k) {
+  const double amplitude = skylineAmplitude(stage);
+  const double a = k * pi / 32;
+  return (14 - 15 * r + amplitude * std::sin(7 * a + r) + 0.4 * amplitude * std::cos(13 * a)) * 0.25;
+}
+
+constexpr double ringFoot = -180;
+// How far the cuts reach into what covers them, so no seam opens.
+constexpr double cutOverlap = 1;
+
+}  // namespace
+
 std::shared_ptr<SceneNode> skyline(RallyStage stage) {
   const Palette palette(stage);
-  const double amplitude = skylineAmplitude(stage);
   auto container = SceneNode::make();
+  // Both rings share their vertices' directions from the centre, so the
+  // inner one hides the outer one below the inner top scaled out to the
+  // outer radius.
+  double innerLowest = ringTop(stage, 1, 0);
+  for (int k = 1; k <= 64; ++k) innerLowest = std::min(innerLowest, ringTop(stage, 1, k));
   for (int r = 0; r < 2; ++r) {
-    const double radius = 90 - 5 * r;
+    const double radius = ringRadius(r);
     const QVector3D top = rgb(blend(palette.haze, palette.rock, r == 0 ? 0.35 : 0.55));
     const QVector3D bottom = rgb(palette.haze);
     auto geometry = SceneGeometry::make();
     for (int k = 0; k <= 64; ++k) {
       const double a = k * pi / 32;
-      const double h = (14 - 15 * r + amplitude * std::sin(7 * a + r) + 0.4 * amplitude * std::cos(13 * a)) * 0.25;
+      const double h = ringTop(stage, r, k);
       geometry->positions.emplace_back(float(radius * std::sin(a)), float(h), float(radius * std::cos(a)));
-      geometry->positions.emplace_back(float(radius * std::sin(a)), -180.0f, float(radius * std::cos(a)));
+      geometry->positions.emplace_back(float(radius * std::sin(a)), float(ringFoot), float(radius * std::cos(a)));
       geometry->colors.emplace_back(top, 1.0f);
       geometry->colors.emplace_back(bottom, 1.0f);
     }
@@ -228,9 +249,36 @@ std::shared_ptr<SceneNode> skyline(RallyStage stage) {
     geometry->materials.push_back(material);
     auto ring = SceneNode::make(geometry);
     ring->renderingOrder = -20 + r;
+    if (r == 0) ring->hiddenBelow = float(innerLowest * ringRadius(0) / ringRadius(1) - cutOverlap);
     container->addChild(ring);
   }
   return container;
+}
+
+std::shared_ptr<SceneNode> skyShape(RallyStage stage) {
+  // A wall on the inner ring's chords from just below its top up to a roof
+  // cone, and a cone under its foot; every direction above the top or below
+  // the foot meets one of them, well inside the far plane.
+  const double radius = ringRadius(1);
+  constexpr float wallTop = 480, roof = 600, floor = -300;
+  auto geometry = SceneGeometry::make();
+  for (int k = 0; k <= 64; ++k) {
+    const double a = k * pi / 32;
+    const float x = float(radius * std::sin(a)), z = float(radius * std::cos(a));
+    geometry->positions.emplace_back(x, float(ringTop(stage, 1, k) - cutOverlap), z);
+    geometry->positions.emplace_back(x, wallTop, z);
+    geometry->positions.emplace_back(x, float(ringFoot + cutOverlap), z);
+  }
+  const auto roofApex = std::uint32_t(geometry->positions.size());
+  geometry->positions.emplace_back(0.0f, roof, 0.0f);
+  geometry->positions.emplace_back(0.0f, floor, 0.0f);
+  std::vector<std::uint32_t> indices;
+  for (std::uint32_t k = 0; k < 64; ++k) {
+    const std::uint32_t v = 3 * k, w = 3 * (k + 1);
+    indices.insert(indices.end(), {v, v + 1, w, v + 1, w + 1, w, v + 1, roofApex, w + 1, v + 2, w + 2, roofApex + 1});
+  }
+  geometry->elements.push_back({ScenePrimitiveType::triangles, std::move(indices)});
+  return SceneNode::make(geometry);
 }
 
 }  // namespace Orvanta::Rally::RallyArt

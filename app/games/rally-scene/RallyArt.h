@@ -50,7 +50,13 @@ QImage glowImage();     // 32 x 32 soft white disc
 QImage contactImage();  // 32 x 32 soft shadow under a car
 
 // Two mountain rings around the origin, drawn before the rest of the scene;
-// the scene keeps it at the eye.
+// the scene keeps it at the eye. The outer ring's foot, always behind the
+// inner ring seen from the centre, is clipped away.
 std::shared_ptr<SceneNode> skyline(RallyStage stage);
+inline constexpr double skylineRadii[2] = {90, 85};  // the outer and the inner ring
+// Where the sky can show past the skyline seen from its centre: above the
+// inner ring's top and below its foot (the scene's `backgroundShape`, kept
+// with the skyline at the eye).
+std::shared_ptr<SceneNode> skyShape(RallyStage stage);
 
 }  // namespace Orvanta::Rally::RallyArt

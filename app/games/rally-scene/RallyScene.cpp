@@ -133,6 +133,7 @@ RallyScene::RallyScene()
   scene_->fog.startDistance = 100;
   scene_->fog.endDistance = 240;
   scene_->backgroundImage = RallyArt::skyImage(stage_);
+  scene_->backgroundShape = RallyArt::skyShape(stage_);
 
   auto camera = std::make_shared<SceneCamera>();
   camera->fieldOfView = 58;
@@ -173,6 +174,21 @@ RallyScene::RallyScene()
 
 RallyScene::~RallyScene() = default;
 
+void RallyScene::placeCamera(QVector3D eye, QQuaternion orientation) {
+  camera_->position = eye;
+  camera_->setOrientation(orientation);
+  keepSkylineAt(eye);
+}
+
+void RallyScene::keepSkylineAt(QVector3D eye) {
+  skyline_->position = eye;
+  scene_->backgroundShape->position = eye;
+  // The inner ring's foot where the ground always hides it from here.
+  const auto hidden = strip_.hidesBelow(eye, RallyArt::skylineRadii[1]);
+  skyline_->children()[1]->hiddenBelow =
+      hidden ? std::optional<float>(float(*hidden - eye.y())) : std::nullopt;
+}
+
 void RallyScene::apply(RallyStage stage) {
   if (stage == stage_) return;
   stage_ = stage;
@@ -184,6 +200,7 @@ void RallyScene::apply(RallyStage stage) {
   green_->diffuse = palette.foliage;
   scene_->fog.color = palette.haze;
   scene_->backgroundImage = RallyArt::skyImage(stage);
+  scene_->backgroundShape = RallyArt::skyShape(stage);
   cliffImage_ = RallyArt::cliffImage(stage);
   skyline_->removeFromParent();
   skyline_ = RallyArt::skyline(stage);
@@ -759,7 +776,7 @@ void RallyScene::render(const RallyEngine& engine, int focus, const std::vector<
   scene_->fog.startDistance = std::max(1.1 * d, 100.0);
   scene_->fog.endDistance = std::max(1.7 * d, 240.0);
   sun_->position = singlePrecision(eye + Vec3{42, 10, 75});
-  skyline_->position = singlePrecision(eye);
+  keepSkylineAt(singlePrecision(eye));
 
   headBeam_->hidden = body.fallen || !body.headlights;
   const RallySetup& focusSetup = engine.setups[std::size_t(focus)];

@@ -10,7 +10,9 @@
 // do not fit the engine changes nothing.
 #include <QByteArray>
 #include <QImage>
+#include <QQuaternion>
 #include <QString>
+#include <QVector3D>
 
 #include <array>
 #include <cstdint>
@@ -84,6 +86,9 @@ class RallyScene {
 
   const std::shared_ptr<Scene>& scene() const { return scene_; }
   const std::shared_ptr<SceneNode>& camera() const { return camera_; }
+  // Moves the camera between frame updates (the garage preview's orbit),
+  // the skyline and the sky's shape along with it, as a frame update does.
+  void placeCamera(QVector3D eye, QQuaternion orientation);
   RallyStage stage() const { return stage_; }
   const std::vector<Car>& cars() const { return cars_; }
   const std::vector<RallySetup>& setups() const { return setups_; }
@@ -113,6 +118,8 @@ class RallyScene {
   void redrawBadges();
   std::shared_ptr<SceneNode> prototype(RallyObstacleKind kind) const;
   std::shared_ptr<SceneNode> lightGlow(const QColor& color, double size, bool rear) const;
+  // The skyline and the sky's shape at the eye, with the ground's cut.
+  void keepSkylineAt(QVector3D eye);
 
   std::shared_ptr<Scene> scene_;
   std::shared_ptr<SceneNode> camera_;

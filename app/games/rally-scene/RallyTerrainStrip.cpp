@@ -113,12 +113,61 @@ void RallyTerrainStrip::rebuild(const RallyEngine& engine, std::int64_t anchor, 
       indices.insert(indices.end(), {v(r - 1, c), v(r, c), v(r - 1, c + 1), v(r - 1, c + 1), v(r, c), v(r, c + 1)});
   ground->elements.push_back({ScenePrimitiveType::triangles, std::move(indices)});
   ground->materials.push_back(ground_);
+  heights_.clear();
+  for (const QVector3D& p : ground->positions) heights_.push_back(p.y());
   node_->geometry = ground;
   node_->position.setZ(float(z0));
 
   node_->removeAllChildren();
   node_->addChild(wall(engine, -courseHalfWidth, z0, step, cliff));
   node_->addChild(wall(engine, courseHalfWidth, z0, step, cliff));
+}
+
+std::optional<double> RallyTerrainStrip::hidesBelow(QVector3D eye, double reach) const {
+  if (heights_.empty()) return std::nullopt;
+  const double zStart = double(anchor_ - 10) * step_;
+  const double x = eye.x(), y = eye.y(), z = eye.z();
+  const double spacing = courseWidth / (columns - 1);
+  const auto at = [&](int row, int column) {
+    return QVector3D(float(column == columns - 1 ? courseHalfWidth : -courseHalfWidth + spacing * column),
+                     heights_[std::size_t(row * columns + column)], float(zStart + step_ * row));
+  };
+  if (x < -courseHalfWidth || x > courseHalfWidth || z < zStart || z > zStart + step_ * (rows - 1)) return std::nullopt;
+  const int c = std::clamp(int(std::floor((x + courseHalfWidth) / spacing)), 0, columns - 2);
+  const int r = std::clamp(int(std::floor((z - zStart) / step_)), 0, rows - 2);
+  const double ground = std::max({at(r, c).y(), at(r + 1, c).y(), at(r, c + 1).y(), at(r + 1, c + 1).y()});
+  // Clear of the near plane wherever a ray meets the ground.
+  if (y - ground < 0.75) return std::nullopt;
+  // A point at `reach` is hidden when the ray is below the ground where it
+  // leaves the strip, or below the ground under the point inside it: below
+  // the eye by the steepest drop to those places over their distance.
+  const auto horizontal = [&](QVector3D a, QVector3D b) {
+    const double ax = a.x() - x, az = a.z() - z, bx = b.x() - x, bz = b.z() - z;
+    const double dx = bx - ax, dz = bz - az;
+    const double t = std::clamp(-(ax * dx + az * dz) / std::max(dx * dx + dz * dz, 1e-9), 0.0, 1.0);
+    return std::hypot(ax + t * dx, az + t * dz);
+  };
+  double steepest = -std::numeric_limits<double>::infinity();
+  const auto edge = [&](QVector3D a, QVector3D b) {
+    const double distance = horizontal(a, b);
+    if (distance < reach) steepest = std::max(steepest, (y - std::min(a.y(), b.y())) / std::max(distance, 1.0));
+  };
+  for (int row = 0; row < rows; ++row) {
+    if (row + 1 < rows) {
+      edge(at(row, 0), at(row + 1, 0));
+      edge(at(row, columns - 1), at(row + 1, columns - 1));
+    }
+    // The ground under points inside the strip, on a chord of the ring a
+    // little nearer than `reach`.
+    if (std::abs(zStart + step_ * row - z) < reach + step_)
+      for (int column = 0; column < columns; ++column)
+        steepest = std::max(steepest, (y - at(row, column).y()) / (0.998 * reach));
+  }
+  for (int column = 0; column + 1 < columns; ++column) {
+    edge(at(0, column), at(0, column + 1));
+    edge(at(rows - 1, column), at(rows - 1, column + 1));
+  }
+  return y - steepest * reach - 1;
 }
 
 }  // namespace Orvanta::Rally

@@ -4,10 +4,13 @@
 // update moves it with the cars by choosing an anchor row and a row spacing;
 // it is rebuilt only when those or the course seed change. Main thread only.
 #include <QImage>
+#include <QVector3D>
 
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Orvanta {
 class SceneNode;
@@ -32,7 +35,10 @@ class RallyTerrainStrip {
   // on the rows are flat. The walls take `cliff`.
   void rebuild(const RallyEngine& engine, std::int64_t anchor, double step, const QImage& cliff);
   // A stage switch: the next frame rebuilds.
-  void invalidate() { anchor_ = std::numeric_limits<std::int64_t>::min(); }
+  void invalidate() {
+    anchor_ = std::numeric_limits<std::int64_t>::min();
+    heights_.clear();
+  }
 
   // Named "rallyTerrain"; holds the ground and, as children, the walls.
   const std::shared_ptr<SceneNode>& node() const { return node_; }
@@ -40,12 +46,22 @@ class RallyTerrainStrip {
   std::int64_t seed() const { return seed_; }
   double step() const { return step_; }
 
+  // The height below which the ground hides, seen from `eye`, every point
+  // `reach` metres away horizontally (a ring around the eye whose chords
+  // come no nearer than 0.998 of it); none
+  // unless the eye stands well above the ground inside the strip. A ray from
+  // above the ground that is below it where it leaves the strip has passed
+  // through it.
+  std::optional<double> hidesBelow(QVector3D eye, double reach) const;
+
  private:
   std::shared_ptr<SceneNode> node_;
   std::shared_ptr<SceneMaterial> ground_;
   std::int64_t anchor_ = std::numeric_limits<std::int64_t>::min();
   std::int64_t seed_ = 0;
   double step_ = 4.0;
+  // The ground's heights, row by row.
+  std::vector<float> heights_;
 };
 
 }  // namespace Orvanta::Rally

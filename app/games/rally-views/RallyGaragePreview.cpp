@@ -55,9 +55,8 @@ void RallyGaragePreview::show(const Rally::RallySetup& setup, const Rally::Rally
 
 void RallyGaragePreview::applyOrbit() {
   const auto [eye, target] = Rally::rallyOrbitPose(*engine_, 0, false, orbit_);
-  scene_->camera()->position = singlePrecision(eye);
   const auto q = Rally::RallyCamera::lookRotation(eye, target);
-  scene_->camera()->setOrientation(QQuaternion(q[3], q[0], q[1], q[2]));
+  scene_->placeCamera(singlePrecision(eye), QQuaternion(q[3], q[0], q[1], q[2]));
   stale_ = true;
   update();
 }

@@ -37,6 +37,11 @@ struct Scene {
   // When set, stretched over the whole view on top of `background` and
   // behind every node, unfogged (a sky); row 0 at the top.
   QImage backgroundImage;
+  // When set, the background image is drawn only over the pixels this
+  // node's geometry covers (at its own transform, outside the tree); the
+  // rest shows `background`. For a scene whose distant walls always hide
+  // most of the sky: the software renderers pay for every pixel a layer covers.
+  std::shared_ptr<SceneNode> backgroundShape;
 };
 
 }  // namespace Orvanta

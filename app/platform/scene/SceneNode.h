@@ -41,6 +41,10 @@ class SceneNode {
   double opacity = 1.0;
   // Greater orders draw later within their pass.
   int renderingOrder = 0;
+  // The node's own geometry is clipped away below this height of its own
+  // space: the part of a wall that always stands behind another. Clones
+  // draw it whole.
+  std::optional<float> hiddenBelow;
   bool castsShadow = true;
   // Turned every frame to face the point of view (its axes those of the camera).
   bool billboard = false;

@@ -29,6 +29,8 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModelView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
+uniform float uHiddenBelow;
+out float gl_ClipDistance[1];
 out vec3 vViewPosition;
 out vec3 vNormal;
 out vec2 vTexCoord;
@@ -39,6 +41,7 @@ void main() {
   vNormal = uNormalMatrix * aNormal;
   vTexCoord = aTexCoord;
   vColor = aColor;
+  gl_ClipDistance[0] = aPosition.y - uHiddenBelow;
   gl_Position = uProjection * p;
 }
 )";
@@ -72,9 +75,15 @@ uniform bool uFog;
 uniform vec3 uFogColor;
 uniform vec3 uFogRange;
 uniform bool uFogFades;
+uniform bool uScreenTexture;
+uniform vec2 uViewportSize;
 void main() {
   vec4 base = uDiffuse * vColor;
-  if (uHasTexture) base *= texture(uTexture, vTexCoord);
+  // The background through its shape: stretched over the viewport, as on
+  // the full-screen quad.
+  vec2 uv = uScreenTexture ? vec2(gl_FragCoord.x / uViewportSize.x, 1.0 - gl_FragCoord.y / uViewportSize.y)
+                           : vTexCoord;
+  if (uHasTexture) base *= texture(uTexture, uv);
   if (uHasMask) base.a *= texture(uMask, vTexCoord).a;
   vec3 color = base.rgb;
   if (uLit) {
@@ -178,7 +187,7 @@ struct SceneRenderer::Impl {
   struct Locations {
     int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, hasMask, mask, specular, shininess,
         emission, multiply, opacity, ambient, lightCount, lightSpot, lightRadiance, lightDirection, lightPosition, spotCosines,
-        attenuation, fog, fogColor, fogRange, fogFades;
+        attenuation, fog, fogColor, fogRange, fogFades, hiddenBelow, screenTexture, viewportSize;
   } at{};
 
   void freeGeometry(UploadedGeometry& uploaded) {
@@ -351,7 +360,8 @@ struct SceneRenderer::Impl {
     program->setUniformValueArray(at.attenuation, attenuation.data(), maximumSceneLights);
   }
 
-  void draw(const SceneDrawItem& item, const SceneDrawList& list, const SceneFog& fog) {
+  // `background`: the background image over a shape's pixels, at the far plane.
+  void draw(const SceneDrawItem& item, const SceneDrawList& list, const SceneFog& fog, bool background = false) {
     const SceneMaterial& material = *item.material;
     UploadedGeometry& uploaded = upload(item.geometry);
     const UploadedElement& element = uploaded.elements[item.element];
@@ -364,6 +374,7 @@ struct SceneRenderer::Impl {
                                                    static_cast<float>(d.alphaF())));
     const bool textured = !material.diffuseImage.isNull();
     program->setUniformValue(at.hasTexture, textured);
+    program->setUniformValue(at.screenTexture, background);
     if (textured) {
       gl->glActiveTexture(GL_TEXTURE0);
       texture(material.diffuseImage, material.repeatsDiffuseHorizontally);
@@ -404,7 +415,14 @@ struct SceneRenderer::Impl {
     gl->glPolygonMode(GL_FRONT_AND_BACK, material.fillMode == SceneFillMode::lines ? GL_LINE : GL_FILL);
     gl->glBindVertexArray(uploaded.vertexArray);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, element.buffer);
+    const bool clips = item.node != nullptr && item.node->hiddenBelow.has_value();
+    // Mesa's software driver clips by a written distance even while it is off.
+    program->setUniformValue(at.hiddenBelow, clips ? *item.node->hiddenBelow : -1e30F);
+    if (clips) gl->glEnable(GL_CLIP_DISTANCE0);
+    if (background) gl->glDepthRange(1.0, 1.0);
     gl->glDrawElements(element.mode, element.count, element.indexType, nullptr);
+    if (background) gl->glDepthRange(0.0, 1.0);
+    if (clips) gl->glDisable(GL_CLIP_DISTANCE0);
     ++drawCount;
   }
 
@@ -444,7 +462,8 @@ std::expected<void, QString> SceneRenderer::initialize() {
         location("uShininess"),     location("uEmission"),      location("uMultiply"),     location("uOpacity"),
         location("uAmbient"),       location("uLightCount"),    location("uLightSpot"),    location("uLightRadiance"),
         location("uLightDirection"), location("uLightPosition"), location("uSpotCosines"),  location("uAttenuation"),
-        location("uFog"),           location("uFogColor"),      location("uFogRange"),     location("uFogFades")};
+        location("uFog"),           location("uFogColor"),      location("uFogRange"),     location("uFogFades"),
+        location("uHiddenBelow"),   location("uScreenTexture"), location("uViewportSize")};
   impl_->program = std::move(program);
   return {};
 }
@@ -491,8 +510,18 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
     return item.blended || !item.material->writesToDepthBuffer || !item.material->readsFromDepthBuffer;
   });
   setFrame();
+  impl.program->setUniformValue(impl.at.viewportSize, QVector2D(pixels.width(), pixels.height()));
   for (auto it = list.items.begin(); it != behind; ++it) impl.draw(*it, list, scene.fog);
-  if (!scene.backgroundImage.isNull()) {
+  if (!scene.backgroundImage.isNull() && scene.backgroundShape) {
+    impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
+    const SceneNode& shape = *scene.backgroundShape;
+    for (std::size_t k = 0; shape.geometry && k < shape.geometry->elements.size(); ++k) {
+      if (shape.geometry->elements[k].indexCount() == 0) continue;
+      SceneDrawItem item{&shape, shape.geometry, k, impl.backgroundMaterial, shape.worldTransform(), 1.0,
+                         impl.backgroundMaterial->needsBlending(), 0.0};
+      impl.draw(item, list, SceneFog{}, true);
+    }
+  } else if (!scene.backgroundImage.isNull()) {
     impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
     SceneDrawItem item{nullptr, impl.backgroundQuad, 0, impl.backgroundMaterial, {}, 1.0,
                        impl.backgroundMaterial->needsBlending(), 0.0};

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "app/games/rally-engine/RallyCanyonTerrain.h"
 #include "app/games/rally-engine/RallyEngine.h"
@@ -100,4 +102,55 @@ TEST(RallyTerrainStrip, WideViewsHaveFlatRows) {
     for (int c = 0; c < 23; ++c)
       EXPECT_NEAR(ground.positions[std::size_t(23 * r + c)].y(), courseWaves(z) - 1.5, 1e-3) << r << " " << c;
   }
+}
+
+// Below the height `hidesBelow` gives, every ray from the eye to a ring
+// point 85 m around it meets the strip's ground (its triangles, as drawn)
+// on the way; none off the strip, too near the ground or before a build.
+TEST(RallyTerrainStrip, TheGroundHidesTheRingBelowItsCut) {
+  RallyEngine engine(2026, {RallySetup{}}, RallyStage::alpine, 4000);
+  RallyTerrainStrip strip(std::make_shared<SceneMaterial>());
+  EXPECT_FALSE(strip.hidesBelow({0, 50, 400}, 85)) << "nothing built yet";
+  strip.rebuild(engine, 100, 4, RallyArt::cliffImage(engine.stage));
+  const auto& positions = strip.node()->geometry->positions;
+  constexpr int columns = RallyTerrainStrip::columns;
+  const double spacing = courseWidth / (columns - 1);
+  // The drawn ground under (x, z): the triangles' split of each cell.
+  const auto ground = [&](double x, double z) -> std::optional<double> {
+    const double u = (x + courseHalfWidth) / spacing, v = (z - 360) / 4;
+    if (u < 0 || v < 0 || u > columns - 1 || v > RallyTerrainStrip::rows - 1) return std::nullopt;
+    const int c = std::min(int(u), columns - 2), r = std::min(int(v), RallyTerrainStrip::rows - 2);
+    const double fu = u - c, fv = v - r;
+    const auto h = [&](int row, int column) { return double(positions[std::size_t(row * columns + column)].y()); };
+    // Triangles (r, c) (r+1, c) (r, c+1) and (r, c+1) (r+1, c) (r+1, c+1).
+    if (fu + fv <= 1) return h(r, c) + fv * (h(r + 1, c) - h(r, c)) + fu * (h(r, c + 1) - h(r, c));
+    return h(r + 1, c + 1) + (1 - fv) * (h(r, c + 1) - h(r + 1, c + 1)) + (1 - fu) * (h(r + 1, c) - h(r + 1, c + 1));
+  };
+  int checked = 0;
+  for (const auto [x, z, above] : {std::tuple{0.0, 420.0, 3.0}, std::tuple{-20.0, 395.0, 3.0},
+                                   std::tuple{25.0, 500.0, 8.0}, std::tuple{5.0, 560.0, 30.0}}) {
+    SCOPED_TRACE(testing::Message() << x << ", " << z);
+    const QVector3D eye(float(x), float(*ground(x, z) + above), float(z));
+    const auto cut = strip.hidesBelow(eye, 85);
+    ASSERT_TRUE(cut);
+    EXPECT_LT(*cut, eye.y());
+    for (int k = 0; k < 256; ++k) {
+      const double a = k * 2 * pi / 256;
+      const QVector3D point(eye.x() + float(84.9 * std::sin(a)), float(*cut - 0.01), eye.z() + float(84.9 * std::cos(a)));
+      bool met = false;
+      for (int i = 1; i <= 2000 && !met; ++i) {
+        const QVector3D p = eye + (point - eye) * float(i / 2000.0);
+        const auto g = ground(p.x(), p.z());
+        if (!g) break;
+        met = p.y() < *g;
+      }
+      EXPECT_TRUE(met) << "direction " << k;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 4 * 256);
+  const double y = *ground(0, 420);
+  EXPECT_FALSE(strip.hidesBelow({0, float(y + 0.5), 420}, 85)) << "too near the ground";
+  EXPECT_FALSE(strip.hidesBelow({40, float(y + 5), 420}, 85)) << "off the strip";
+  EXPECT_FALSE(strip.hidesBelow({0, float(y + 5), 300}, 85)) << "behind the strip";
 }

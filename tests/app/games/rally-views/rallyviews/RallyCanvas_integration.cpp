@@ -240,6 +240,65 @@ TEST(RallyStagesOnScreen, EachStartingGridMatchesItsGolden) {
   }
 }
 
+// The rings' clipped feet (the outer one behind the inner, the inner one
+// under the ground) and the sky drawn only past the skyline change no pixel:
+// the grid, mid-race, and the eye turned steeply up and down.
+TEST(RallyStagesOnScreen, TheSkylineCutsLeaveEveryPictureAsItWas) {
+  if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
+  auto made = SceneOffscreenRenderer::make();
+  if (!made) {
+    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+    GTEST_SKIP() << made.error().toStdString();
+  }
+  const auto largestDifference = [](const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                            std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      }
+    return largest;
+  };
+  for (const auto stage : Rally::allRallyStages) {
+    SCOPED_TRACE(std::string(Rally::rawValue(stage)));
+    Rally::RallyEngine engine(2026, {Rally::RallySetup{}, Rally::RallySetup::preset(1), Rally::RallySetup::preset(2)},
+                              stage, 2000);
+    Rally::RallyScene scene;
+    const auto compare = [&](const char* view) {
+      SCOPED_TRACE(view);
+      auto cut = (*made)->render(*scene.scene(), *scene.camera(), {480, 300});
+      ASSERT_TRUE(cut) << cut.error().toStdString();
+      const auto& rings = scene.scene()->rootNode->childNode(QStringLiteral("rallySkyline"), SceneSearch::childrenOnly)->children();
+      EXPECT_TRUE(rings[0]->hiddenBelow);
+      const auto outer = std::exchange(rings[0]->hiddenBelow, std::nullopt);
+      const auto inner = std::exchange(rings[1]->hiddenBelow, std::nullopt);
+      const auto shape = std::exchange(scene.scene()->backgroundShape, nullptr);
+      auto whole = (*made)->render(*scene.scene(), *scene.camera(), {480, 300});
+      rings[0]->hiddenBelow = outer;
+      rings[1]->hiddenBelow = inner;
+      scene.scene()->backgroundShape = shape;
+      ASSERT_TRUE(whole) << whole.error().toStdString();
+      EXPECT_LE(largestDifference(*cut, *whole), 1);
+    };
+    const auto pose = Rally::rallyOrbitPose(engine, 0, false, Rally::RallyOrbit{});
+    scene.render(engine, 0, engine.bodies, false, {}, false, false, 1, 0, false, false, pose, 1.6);
+    compare("grid");
+    for (int step = 0; step < 120 * 4; ++step) {
+      std::vector<Rally::RallyInput> inputs;
+      for (int i = 0; i < 3; ++i) inputs.push_back(engine.computerInput(i));
+      engine.step(inputs);
+    }
+    scene.render(engine, 0, engine.bodies, true, {}, false, false, 1, engine.elapsed, false, false, std::nullopt, 1.6);
+    compare("chase");
+    const QVector3D eye = scene.camera()->position;
+    scene.placeCamera(eye, QQuaternion::fromAxisAndAngle(1, 0, 0, 75));
+    compare("up");
+    scene.placeCamera(eye, QQuaternion::fromAxisAndAngle(1, 0, 0, -80));
+    compare("down");
+  }
+}
+
 // The garage's preview: a three-axle buggy against its golden, the orbit's
 // limits, a double click back to 11 m, and frames only on change.
 TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
@@ -295,7 +354,7 @@ TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
   start(rallyScreenVariable, {}, 209);
   if (IsSkipped() || HasFatalFailure()) return;
   OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
-                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 9);
+                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 10);
 }
 
 }  // namespace

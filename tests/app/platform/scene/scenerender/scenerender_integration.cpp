@@ -384,7 +384,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 10 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 11 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
@@ -392,3 +392,39 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
 }
 
 }  // namespace
+
+TEST(SceneOnScreenChild, ABackgroundShapeShowsTheImageOverItsPixelsOnlyAndHiddenBelowClipsANode) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  Scene scene;
+  scene.background = Qt::red;
+  QImage sky(4, 4, QImage::Format_ARGB32);
+  sky.fill(Qt::blue);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 2; y < 4; ++y) sky.setPixelColor(x, y, Qt::green);
+  scene.backgroundImage = sky;
+  auto eye = addCamera(scene, {0, 0, 5}, 1);
+  auto whole = offscreen->render(scene, *eye, {128, 128});
+  ASSERT_TRUE(whole) << whole.error().toStdString();
+  // The left half of the view, and a white square on the right whose lower
+  // half is clipped away.
+  scene.backgroundShape = SceneNode::make(SceneShapes::plane(1, 2));
+  scene.backgroundShape->position = {-0.5, 0, 0};
+  auto white = std::make_shared<SceneMaterial>();
+  white->lightingModel = SceneLightingModel::constant;
+  auto square = SceneShapes::plane(0.5, 0.5);
+  square->setFirstMaterial(white);
+  auto wall = SceneNode::make(square);
+  wall->position = {0.5, 0, 0};
+  wall->hiddenBelow = 0;
+  scene.rootNode->addChild(wall);
+  auto picture = offscreen->render(scene, *eye, {128, 128});
+  ASSERT_TRUE(picture) << picture.error().toStdString();
+  for (const double y : {0.05, 0.3, 0.7, 0.95}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(pixelAt(*picture, 0.25, y), pixelAt(*whole, 0.25, y)) << "the image as over the whole view";
+    EXPECT_EQ(pixelAt(*picture, 0.95, y), QColor(Qt::red)) << "the background colour off the shape";
+  }
+  EXPECT_EQ(pixelAt(*picture, 0.75, 0.4), QColor(Qt::white));
+  EXPECT_EQ(pixelAt(*picture, 0.75, 0.6), QColor(Qt::red)) << "below the height the node is not drawn";
+}
