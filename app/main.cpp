@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "app/ai/views/AIChatModuleViews.h"
+#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
@@ -62,6 +64,14 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
+// ALSA's first sequencer open (its configuration's hooks load the sound
+// server's client) and GIO's settings backend: loaded while the services are
+// made, before the synthesizer's MIDI client and the desktop's settings read.
+void warmUpSoundAndDesktopSettings() {
+  Orvanta::preloadALSASequencer();
+  Orvanta::preloadDesktopInterfaceSettings();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -100,6 +110,7 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
+  const std::jthread settingsWarmUp(warmUpSoundAndDesktopSettings);
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
