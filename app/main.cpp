@@ -18,6 +18,7 @@
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -65,11 +66,13 @@ void warmUpSharedCaches() {
 }
 
 // ALSA's first sequencer open (its configuration's hooks load the sound
-// server's client) and GIO's settings backend: loaded while the services are
-// made, before the synthesizer's MIDI client and the desktop's settings read.
-void warmUpSoundAndDesktopSettings() {
+// server's client), GIO's settings backend and the fonts the symbols fall
+// back to: loaded while the services are made, in the order the synthesizer's
+// MIDI client, the desktop's settings and the first column's icons need them.
+void warmUpBeforeTheColumns() {
   Orvanta::preloadALSASequencer();
   Orvanta::preloadDesktopInterfaceSettings();
+  Orvanta::preloadSymbolGlyphFonts();
 }
 
 }  // namespace
@@ -110,7 +113,7 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
-  const std::jthread settingsWarmUp(warmUpSoundAndDesktopSettings);
+  const std::jthread columnsWarmUp(warmUpBeforeTheColumns);
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
