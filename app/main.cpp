@@ -14,8 +14,11 @@
 #include <thread>
 
 #include "app/ai/views/AIChatModuleViews.h"
+#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 
@@ -62,6 +65,16 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
+// ALSA's first sequencer open (its configuration's hooks load the sound
+// server's client), GIO's settings backend and the fonts the symbols fall
+// back to: loaded while the services are made, in the order the synthesizer's
+// MIDI client, the desktop's settings and the first column's icons need them.
+void warmUpBeforeTheColumns() {
+  Orvanta::preloadALSASequencer();
+  Orvanta::preloadDesktopInterfaceSettings();
+  Orvanta::preloadSymbolGlyphFonts();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -100,6 +113,7 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
+  const std::jthread columnsWarmUp(warmUpBeforeTheColumns);
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();

@@ -259,6 +259,8 @@ std::optional<DesktopPictureSchema> desktopPictureSchema(std::string_view curren
   return std::nullopt;
 }
 
+void preloadDesktopInterfaceSettings() { [[maybe_unused]] const bool disabled = desktopInterfaceDisablesAnimations(); }
+
 bool desktopInterfaceDisablesAnimations() {
   const Schema schema = lookupSchema("org.gnome.desktop.interface");
   if (!schema || !gio().g_settings_schema_has_key(schema.get(), "enable-animations")) return false;

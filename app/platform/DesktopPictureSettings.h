@@ -39,6 +39,10 @@ std::optional<DesktopPictureSchema> desktopPictureSchema(std::string_view curren
 // key or GSettings is missing.
 bool desktopInterfaceDisablesAnimations();
 
+// Loads GIO, its settings backend and the schemas that answer reads, which the
+// first read otherwise does on its caller's thread; from any thread.
+void preloadDesktopInterfaceSettings();
+
 // Keeps calling `changed` with that answer after each change of the key,
 // until destroyed; reports nothing where the key or GSettings is missing.
 class DesktopAnimationsWatch {

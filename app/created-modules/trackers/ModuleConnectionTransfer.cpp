@@ -26,9 +26,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/platform/RuntimeLibrary.h"
+
 namespace Orvanta::ModuleConnectionTransfer {
 
 namespace {
+
+// libcurl and the two dozen libraries under it cost every start about ten
+// milliseconds of the loader's time: the first transfer loads it, on its worker.
+#define ORVANTA_CURL_FUNCTIONS(X) \
+  X(curl_global_init)             \
+  X(curl_easy_init)               \
+  X(curl_easy_setopt)             \
+  X(curl_easy_perform)            \
+  X(curl_easy_cleanup)            \
+  X(curl_easy_strerror)           \
+  X(curl_slist_append)            \
+  X(curl_slist_free_all)
+
+ORVANTA_RUNTIME_FUNCTIONS(CurlFunctions, loadCurl, "libcurl.so.4", ORVANTA_CURL_FUNCTIONS)
+
+// The loaded library, its global state made once; null where it is missing.
+const CurlFunctions* curlLibrary() {
+  static const CurlFunctions* const loaded = []() -> const CurlFunctions* {
+    const CurlFunctions* curl = loadCurl();
+    return curl && curl->curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? curl : nullptr;
+  }();
+  return loaded;
+}
 
 using TransferResult = std::expected<ModuleConnectionOutput, ModuleConnectionFailure>;
 
@@ -270,7 +295,9 @@ struct Worker {
       std::lock_guard guard(state->lock);
       if (state->cancelled || state->finished) return;
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    const CurlFunctions* curl = curlLibrary();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl ? curl->curl_easy_init() : nullptr,
+                                                             curl ? curl->curl_easy_cleanup : nullptr);
     if (!easy) {
       state->fail(ModuleConnectionFailure::platform(QStringLiteral("The network library could not start.")));
       return;
@@ -278,17 +305,17 @@ struct Worker {
     CURL* handle = easy.get();
     char errorText[CURL_ERROR_SIZE] = {};
     const auto url = request.url.toString(QUrl::FullyEncoded).toStdString();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl->curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl->curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl->curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl->curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl->curl_easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    curl->curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    curl->curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl->curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     std::string authority;
     {
       std::lock_guard guard(authorityLock);
@@ -297,33 +324,33 @@ struct Worker {
     if (authority.empty()) {
       if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) authority = file;
     }
-    if (!authority.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
+    if (!authority.empty()) curl->curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
     const bool audio = state->kind == ModuleTransferBody::audio;
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, audio ? audioTimeoutSeconds : jsonTimeoutSeconds);
+    curl->curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleTimeoutSeconds);
+    curl->curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleTimeoutSeconds);
+    curl->curl_easy_setopt(handle, CURLOPT_TIMEOUT, audio ? audioTimeoutSeconds : jsonTimeoutSeconds);
 
-    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    curl_slist* headers = curl->curl_slist_append(nullptr, "Expect:");
     for (const auto& [name, value] : request.headers) {
       const auto line = (name + ": " + value).toStdString();
-      headers = curl_slist_append(headers, line.c_str());
+      headers = curl->curl_slist_append(headers, line.c_str());
     }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl->curl_slist_free_all);
+    curl->curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     const auto method = request.method.toUpper().toStdString();
     if (method == "POST") {
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+      curl->curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl->curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.constData());
     } else if (method != "GET") {
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl->curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
       if (!request.body.isEmpty()) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+        curl->curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl->curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.constData());
       }
     }
 
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolve(nullptr, &curl_slist_free_all);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolve(nullptr, curl->curl_slist_free_all);
     if (!request.pinnedAddresses.isEmpty()) {
       std::string entry = request.url.host(QUrl::FullyEncoded).toStdString() + ":" +
                           std::to_string(request.url.port(443)) + ":";
@@ -340,22 +367,22 @@ struct Worker {
         state->fail(ModuleConnectionFailure::platform(QStringLiteral("The host has no usable address.")));
         return;
       }
-      resolve.reset(curl_slist_append(nullptr, entry.c_str()));
-      curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
+      resolve.reset(curl->curl_slist_append(nullptr, entry.c_str()));
+      curl->curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
     }
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Worker::onOpenSocket);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Worker::onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Worker::onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl->curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Worker::onOpenSocket);
+    curl->curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
+    curl->curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Worker::onHeader);
+    curl->curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+    curl->curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Worker::onBody);
+    curl->curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl->curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl->curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
+    curl->curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = curl->curl_easy_perform(handle);
     if (code != CURLE_OK) {
-      const QString text = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(code));
+      const QString text = QString::fromUtf8(*errorText ? errorText : curl->curl_easy_strerror(code));
       state->fail(ModuleConnectionFailure::platform(text));
       return;
     }
@@ -423,11 +450,6 @@ struct TransferAwaiter {
   }
 };
 
-void initializeCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 QCoro::Task<std::expected<ModuleConnectionOutput, ModuleConnectionFailure>> run(ModuleTransferBody body,
@@ -442,7 +464,6 @@ QCoro::Task<std::expected<ModuleConnectionOutput, ModuleConnectionFailure>> run(
   if (stop.stop_requested()) {
     outcome = std::unexpected(ModuleConnectionFailure::cancelled());
   } else {
-    initializeCurl();
     auto state = std::make_shared<TransferState>();
     state->kind = body;
     state->limit = body == ModuleTransferBody::audio ? audioLimitBytes : jsonLimitBytes;

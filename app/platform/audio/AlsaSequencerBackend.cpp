@@ -197,4 +197,16 @@ class ALSASequencerBackend final : public MIDISequencerBackend {
 
 std::unique_ptr<MIDISequencerBackend> makeALSASequencerBackend() { return std::make_unique<ALSASequencerBackend>(); }
 
+void preloadALSASequencer() {
+  const auto* alsa = audio::loadAlsaSequencer();
+  if (!alsa) return;
+  // The first open reads the configuration and runs its hooks (the sound
+  // server's, which loads its client library and asks whether it runs); a
+  // client opened and closed at once keeps the result for the real one.
+  snd_seq_t* sequencer = nullptr;
+  if (alsa->snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) == 0) {
+    alsa->snd_seq_close(sequencer);
+  }
+}
+
 }  // namespace Orvanta

@@ -1,7 +1,10 @@
 #include "app/shell/desktop/SymbolIcons.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -108,6 +111,18 @@ void registerGlyphSymbol(const QString& systemName, QString glyph) {
     painter.setPen(tint);
     painter.drawText(bounds, Qt::AlignCenter, glyph);
   });
+}
+
+void preloadSymbolGlyphFonts() {
+  [[maybe_unused]] const QStringList families = QFontDatabase::families();
+  QString glyphs;
+  for (const auto& entry : symbolMappings) glyphs += QString::fromUtf16(entry.glyph);
+  QImage canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(12);
+  painter.setFont(font);
+  painter.drawText(QRectF(canvas.rect()), Qt::AlignCenter, glyphs);
 }
 
 QString freedesktopIconName(const QString& systemName) {

@@ -26,4 +26,9 @@ void registerSymbolPainter(const QString& systemName, SymbolPainter painter);
 // A painter that draws one text glyph (an arrow, a mark) in the tint.
 void registerGlyphSymbol(const QString& systemName, QString glyph);
 
+// Reads the font database and looks up the fonts the drawn glyphs fall back
+// to, which the process keeps for every thread: the first card's icons then
+// find them. From any thread once the application exists.
+void preloadSymbolGlyphFonts();
+
 }  // namespace Orvanta
