@@ -1,7 +1,8 @@
 // Orvanta itself on the two-screen dummy X server, the Lunar Lander its only
 // card: "Start landing" puts the lander over the card's terrain and over the
 // desktop's wallpaper, Space held fires the engine, a drag on the scene or on
-// the wallpaper turns the camera, the attempt comes to rest, and the booster
+// the wallpaper turns the camera, the attempt comes to rest (the wallpaper's
+// terrain then turns again), and the booster
 // started on the wallpaper stands its tower there. The module creator's
 // "Lunar crawler" example, added to the desktop, drives over the wallpaper
 // by the arrow keys.
@@ -290,11 +291,23 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   const QImage turned = changedFrom(falling, 3'000, QStringLiteral("turned.png"), 300ms);
   EXPECT_GT(differing(falling, turned), 3'000) << "the drag on the wallpaper did not turn the view";
 
-  // The attempt ends, landed or crashed, and the wallpaper then holds still.
-  QImage last = turned;
-  EXPECT_TRUE(settles(last, 90s, QStringLiteral("ended.png"))) << "the wallpaper's scene never came to rest";
-  // The heads-up display's last words, for a look.
-  picture(QRect(column.x, column.y, column.width, 620), QStringLiteral("card-ended.png"));
+  // The attempt ends, landed or crashed: the card's scene holds still, and
+  // the wallpaper's terrain, held during the attempt, turns again.
+  const QRect card(column.x, column.y, column.width, 620);
+  QImage lastCard = picture(card, QStringLiteral("card-ended.png"));
+  EXPECT_TRUE(waitFor(
+      [&] {
+        QThread::msleep(1'000);
+        const QImage now = picture(card, QStringLiteral("card-ended.png"));
+        const bool same = !now.isNull() && changed(lastCard, now) == 0;
+        lastCard = now;
+        return same;
+      },
+      90s))
+      << "the attempt never ended";
+  const QImage ended = wallpaper(QStringLiteral("ended.png"));
+  const QImage last = changedFrom(ended, 3'000, QStringLiteral("turning.png"), 1'000ms);
+  EXPECT_GT(differing(ended, last), 3'000) << "the terrain did not turn again after the attempt";
 
   // The vehicle switch in the card's title row restarts the attempt with the
   // booster, on Earth's green, beside its tower.
