@@ -223,6 +223,23 @@ class LanderOverTheWallpaper : public OrvantaTest::TwoScreenApplicationTest {
     return now;
   }
 
+  // Clicks at `point` (three times at most, 15 s each) until the wallpaper
+  // shows a drawing; the last picture, kept as `name`.
+  QImage clickUntilDrawn(QPoint point, const QString& name) {
+    QImage shown;
+    for (int attempt = 0; attempt < 3 && drawn(shown) < 2'000; ++attempt) {
+      click(point.x(), point.y());
+      waitFor(
+          [&] {
+            QThread::msleep(500);
+            shown = wallpaper(name);
+            return drawn(shown) >= 2'000;
+          },
+          15s);
+    }
+    return shown;
+  }
+
   // Pictures a second apart until two are equal: the scene at rest.
   bool settles(QImage& last, std::chrono::seconds timeout, const QString& name) {
     return waitFor(
@@ -264,17 +281,7 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
 
   // "Start landing" switches the fractal terrain on and puts the lander over
   // it; a first click on an inactive window may only activate it.
-  QImage started;
-  for (int attempt = 0; attempt < 3 && drawn(started) < 2'000; ++attempt) {
-    click(column.x + startX, column.y + startY);
-    waitFor(
-        [&] {
-          QThread::msleep(500);
-          started = wallpaper(QStringLiteral("started.png"));
-          return drawn(started) >= 2'000;
-        },
-        15s);
-  }
+  const QImage started = clickUntilDrawn(QPoint(column.x + startX, column.y + startY), QStringLiteral("started.png"));
   ASSERT_GE(drawn(started), 2'000) << "Start landing drew no terrain on the wallpaper";
 
   ASSERT_TRUE(server_.tool("xdotool", {"keydown", "space"}));
@@ -367,17 +374,8 @@ TEST_F(LanderOverTheWallpaper, TheCreatorsLunarCrawlerDrivesOverItByTheArrowKeys
 
   // "Start crawler" on the card; a first click on an inactive window may only activate it.
   picture(QRect(column->x, column->y, column->width, 620), QStringLiteral("crawler-card.png"));
-  QImage started;
-  for (int attempt = 0; attempt < 3 && drawn(started) < 2'000; ++attempt) {
-    click(column->x + crawlerStartX, column->y + crawlerStartY);
-    waitFor(
-        [&] {
-          QThread::msleep(500);
-          started = wallpaper(QStringLiteral("crawler-started.png"));
-          return drawn(started) >= 2'000;
-        },
-        15s);
-  }
+  const QImage started = clickUntilDrawn(QPoint(column->x + crawlerStartX, column->y + crawlerStartY),
+                                         QStringLiteral("crawler-started.png"));
   ASSERT_GE(drawn(started), 2'000) << "Start crawler drew no terrain on the wallpaper";
 
   // The card's controls hold the keys once started; Up held drives, Left
