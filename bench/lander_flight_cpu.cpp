@@ -1,9 +1,11 @@
 // A lander's flight over the wallpaper: Orvanta with the Lunar Lander's card
 // alone on the two-screen dummy X server (Mesa's software OpenGL), "Start
-// landing" clicked on the card, the engine fired by Space held 1.5 s, let go
-// 1 s, held 1.5 s and let go, and the program's CPU time over those 5 s as a
-// share of one core (the card's scene and readouts, both screens' wallpaper
-// scenes, the flight's loop). The moving view's budget is measured here, not
+// landing" clicked on the card, then the program's CPU time as a share of
+// one core over 5 s of the engine fired by Space held 1.5 s, let go 1 s,
+// held 1.5 s and let go (argument 0: the card's scene and readouts, both
+// screens' wallpaper scenes, the flight's loop), or over 5 s of a drag
+// orbiting the camera on the wallpaper (argument 1: the terrain drawn anew
+// for each move). The moving view's budget is measured here, not
 // in a test. --benchmark_min_time does not apply: each repetition is one
 // flight of a program started anew.
 #include <QThread>
@@ -29,7 +31,7 @@ bool xdotool(const OrvantaBench::DesktopBench& desktop, const QStringList& argum
 }
 
 // One flight's CPU share of a core; none where the card or its start did not show.
-std::optional<double> flight(OrvantaBench::DesktopBench& desktop, const QString& program) {
+std::optional<double> flight(OrvantaBench::DesktopBench& desktop, const QString& program, bool orbits) {
   OrvantaTest::ChildProcess child;
   if (!desktop.launch(program, child, 30s, 1)) return std::nullopt;
   QThread::sleep(8);
@@ -49,11 +51,22 @@ std::optional<double> flight(OrvantaBench::DesktopBench& desktop, const QString&
   const auto pid = child.process.processId();
   const auto before = OrvantaBench::processCPUSeconds(pid);
   const auto started = std::chrono::steady_clock::now();
-  for (int pulse = 0; pulse < 2; ++pulse) {
-    if (!xdotool(desktop, {"keydown", "space"})) return std::nullopt;
-    QThread::msleep(1'500);
-    if (!xdotool(desktop, {"keyup", "space"})) return std::nullopt;
-    QThread::msleep(1'000);
+  if (orbits) {
+    // Back and forth across the left screen's wallpaper, a move each 50 ms.
+    if (!xdotool(desktop, {"mousemove", "900", "600"}) || !xdotool(desktop, {"mousedown", "1"})) return std::nullopt;
+    for (int move = 0; move < 100; ++move) {
+      const int x = 900 + 300 * (move % 40 < 20 ? move % 20 : 20 - move % 20) / 20;
+      if (!xdotool(desktop, {"mousemove", QString::number(x), "600"})) return std::nullopt;
+      QThread::msleep(50);
+    }
+    if (!xdotool(desktop, {"mouseup", "1"})) return std::nullopt;
+  } else {
+    for (int pulse = 0; pulse < 2; ++pulse) {
+      if (!xdotool(desktop, {"keydown", "space"})) return std::nullopt;
+      QThread::msleep(1'500);
+      if (!xdotool(desktop, {"keyup", "space"})) return std::nullopt;
+      QThread::msleep(1'000);
+    }
   }
   const auto after = OrvantaBench::processCPUSeconds(pid);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
@@ -77,7 +90,7 @@ void LanderFlightCPU(benchmark::State& state) {
   }
   double share = 0;
   for (auto _ : state) {
-    const auto measured = flight(desktop, OrvantaBench::measuredProgram(ORVANTA_APP_PATH));
+    const auto measured = flight(desktop, OrvantaBench::measuredProgram(ORVANTA_APP_PATH), state.range(0) != 0);
     if (!measured) {
       state.SkipWithError("the lander's card or its start did not show");
       return;
@@ -86,6 +99,6 @@ void LanderFlightCPU(benchmark::State& state) {
   }
   state.counters["cpu_percent"] = share;
 }
-BENCHMARK(LanderFlightCPU)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
+BENCHMARK(LanderFlightCPU)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 
 }  // namespace
