@@ -6,7 +6,9 @@
 // covered wallpaper: 30 s without a frame drawn or a timer woken. With
 // WALLPAPER_FRAME_IMAGES naming a folder, each scene's frame at one fixed
 // time is saved there. The terrain is measured too as the layer draws it,
-// from its own buffers without multisampling.
+// from its own buffers without multisampling, and through the lander's
+// camera both ways: its paths through Qt's engine, as the lander's
+// wallpaper drew it before, and the mesh's buffers, as it draws it now.
 #include <QApplication>
 #include <QEventLoop>
 #include <QOffscreenSurface>
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include "app/platform/Clock.h"
@@ -209,6 +212,65 @@ void TerrainMeshFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(TerrainMeshFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The lander's ground through its camera while a drag turns it: argument 0
+// its paths through Qt's paint engine (made and tessellated each frame),
+// 1 the terrain mesh's buffers (made once, the projection's uniforms each
+// frame), the box read back as the layer shows it.
+void LanderTerrainFrame(benchmark::State& state) {
+  auto& bench = WallpaperFrameBench::shared();
+  if (!bench.target) {
+    state.SkipWithError(bench.failure.toUtf8().constData());
+    return;
+  }
+  DesktopAnimatedWallpaperConfiguration configuration;
+  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
+  configuration.normalize();
+  const FractalTerrainHeightMap terrain(configuration.terrainSeed, configuration.terrainSmoothness);
+  LunarLanderCamera camera;
+  camera.elevation = camera.baseElevation = std::asin(configuration.terrainTilt);
+  const bool fromBuffers = state.range(0) != 0;
+  WallpaperTerrainMesh mesh;
+  std::unique_ptr<QOpenGLFramebufferObject> target;
+  QOpenGLPaintDevice device(wallpaperFrameSize);
+  auto& gl = *bench.context->functions();
+  for (auto _ : state) {
+    camera.yaw += 0.02;
+    if (fromBuffers) {
+      Orvanta::TerrainMeshFrame frame;
+      frame.terrain = &terrain;
+      frame.configuration = configuration;
+      frame.t = 100;
+      frame.width = wallpaperFrameSize.width();
+      frame.height = wallpaperFrameSize.height();
+      frame.camera = camera;
+      const QRect box = mesh.coveredBox(frame);
+      fitTerrainTarget(target, box.size());
+      target->bind();
+      if (!mesh.draw(gl, frame, box)) {
+        state.SkipWithError("the terrain's shaders did not link");
+        return;
+      }
+      const QImage shown = readTerrainRows(gl, QRect(QPoint(), box.size()), 1);
+      benchmark::DoNotOptimize(shown.constBits());
+    } else {
+      AnimatedWallpaperScenes::FrameInputs inputs;
+      inputs.width = wallpaperFrameSize.width();
+      inputs.height = wallpaperFrameSize.height();
+      inputs.t = 100;
+      inputs.terrain.terrain = &terrain;
+      inputs.terrain.camera = &camera;
+      bench.target->bind();
+      QPainter painter(&device);
+      paintWallpaperFrameOnClear(painter, AnimatedWallpaperScenes::frame(configuration, inputs));
+      painter.end();
+      const QImage shown = bench.target->toImage();
+      benchmark::DoNotOptimize(shown.constBits());
+    }
+  }
+  state.SetLabel(fromBuffers ? "mesh buffers" : "paths");
+}
+BENCHMARK(LanderTerrainFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A layer whose screen is covered: no frame and no timer in 30 s.
 void CoveredWallpaper(benchmark::State& state) {

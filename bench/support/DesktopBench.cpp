@@ -75,7 +75,7 @@ std::optional<QString> DesktopBench::start() {
 }
 
 std::optional<DesktopBench::Launch> DesktopBench::launch(const QString& program, OrvantaTest::ChildProcess& child,
-                                                         std::chrono::milliseconds timeout) {
+                                                         std::chrono::milliseconds timeout, int columnWindows) {
   // Events of an earlier run are stale.
   while (auto* stale = xcb_poll_for_event(connection_)) std::free(stale);
   child.process.setProcessEnvironment(environment_);
@@ -86,7 +86,7 @@ std::optional<DesktopBench::Launch> DesktopBench::launch(const QString& program,
   Launch launch;
   std::set<xcb_window_t> columns;
   const auto deadline = started + timeout;
-  while (static_cast<int>(columns.size()) < columnWindowCount) {
+  while (static_cast<int>(columns.size()) < columnWindows) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
@@ -117,14 +117,20 @@ std::optional<DesktopBench::Launch> DesktopBench::launch(const QString& program,
   return launch;
 }
 
-bool DesktopBench::setAnimatedWallpaper(bool running) {
+bool DesktopBench::configure(const std::function<void(Orvanta::UserDefaults&)>& change) {
   auto defaults =
       Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, server_.configHome().toStdString());
   if (!defaults) return false;
-  // A configuration a run stored would decide instead.
-  (*defaults)->removeObject("desktopAnimatedWallpaper");
-  (*defaults)->set("automaticallyMatchesSystemWallpaperAppearance", running);
+  change(**defaults);
   return (*defaults)->synchronize().has_value();
+}
+
+bool DesktopBench::setAnimatedWallpaper(bool running) {
+  return configure([running](Orvanta::UserDefaults& defaults) {
+    // A configuration a run stored would decide instead.
+    defaults.removeObject("desktopAnimatedWallpaper");
+    defaults.set("automaticallyMatchesSystemWallpaperAppearance", running);
+  });
 }
 
 bool DesktopBench::quit(OrvantaTest::ChildProcess& child) {

@@ -13,8 +13,10 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
+#include "app/platform/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"
@@ -53,7 +55,14 @@ class DesktopBench {
     std::chrono::duration<double> allColumns{};
   };
   std::optional<Launch> launch(const QString& program, OrvantaTest::ChildProcess& child,
-                               std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                               std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                               int columnWindows = columnWindowCount);
+
+  // Changes the stored settings the next launch starts with; false where
+  // they could not be written.
+  bool configure(const std::function<void(Orvanta::UserDefaults&)>& change);
+  // The X server, for its tools and windows.
+  const OrvantaTest::DummyTwoScreenServer& server() const { return server_; }
 
   // The default animated wallpaper (the wallpaper follows the system's
   // appearance) or none; false where the settings could not be written.

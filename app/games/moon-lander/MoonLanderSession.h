@@ -79,6 +79,11 @@ class MoonLanderSession : public MoonLanderSessionControlling {
   // date): the terrain's turn follows it while the lander is shown.
   virtual double frozenTime() const = 0;
   virtual double surfaceClock(double referenceSeconds) const = 0;
+  // When (seconds since the reference date) the ended attempt let the
+  // terrain turn again; none while an attempt holds it. The wallpaper
+  // animates the turn itself while the lander's own loop does not run.
+  virtual std::optional<double> resumedAt() const = 0;
+  virtual bool isLoopRunning() const = 0;
   // The attempt's height map (pad and valley included); none without terrain.
   virtual const FractalTerrainHeightMap* terrainHeightMap() const = 0;
   // A drag's whole translation in points since it began, and its end.

@@ -21,6 +21,7 @@
 #include "app/platform/SettingsJSON.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
+#include "app/support/ShownModules.h"
 #include "app/support/TestProcesses.h"
 
 namespace OrvantaTest {
@@ -46,22 +47,6 @@ inline void startDummyScreens(DummyTwoScreenServer& server, std::initializer_lis
   bool moved = false;
   const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
   ASSERT_TRUE(server.start(moved ? movedDisplay : firstDisplay));
-}
-
-// Every module's card hidden but the one whose "shows…Module" key is `shown`.
-inline void showOnlyModule(Orvanta::UserDefaults& defaults, const char* shown) {
-  for (const char* key : {"showsClockModule", "showsTemperatureModule", "showsSystemMetricsModule",
-                          "showsCalculatorModule", "showsAudioVisualizerModule", "showsAudioRecorderModule",
-                          "showsSynthesizerModule", "showsDJDeckModule", "showsVideoEditorModule",
-                          "showsImageEditorModule", "showsRorirEvizarModule", "showsDivaderaArenaModule",
-                          "showsRadaRozevModule", "showsMoonLanderModule", "showsWeatherModule", "showsMoonModule",
-                          "showsTidesModule", "showsEarthquakesModule", "showsFlightTrackerModule", "showsXFeedModule",
-                          "showsPodcastsModule", "showsCalendarModule", "showsNotepadModule", "showsTodoListModule",
-                          "showsAIChatModule", "showsVocabularyStudyModule", "showsDocumentsModule",
-                          "showsModelViewerModule"}) {
-    defaults.set(QString::fromLatin1(key), false);
-  }
-  defaults.set(QString::fromLatin1(shown), true);
 }
 
 // White ink on the bare X background, the Show Desktop advice answered and

@@ -77,11 +77,19 @@ void LanderGameSession::rebuildTerrain() {
 void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration& configuration,
                                     const MoonLanderPhysics& flight) {
   crawler_.reset();
-  configuration_ = configuration;
   // The ground stands as the wallpaper's terrain has turned by now, so the
   // attempt starts over the terrain the desktop shows. Made anew each start:
   // it costs well under a millisecond.
-  frozenTime_ = std::fmod(KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow()), 3600);
+  // The same terrain again goes on from where the last attempt's turn left it.
+  const double now = KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
+  const bool sameTerrain = terrain_ && configuration.animation == DesktopWallpaperAnimation::fractalTerrain &&
+                           configuration.terrainSeed == configuration_.terrainSeed &&
+                           configuration.terrainSmoothness == configuration_.terrainSmoothness;
+  frozenTime_ = sameTerrain ? surfaceClock(now) : std::fmod(now, 3600);
+  configuration_ = configuration;
+  resumedAt_.reset();
+  rotatesDuringAttempt_ = false;
+  attemptRotationTime_ = 0;
   terrainAngle_ = frozenTime_ * (configuration_.speed * 0.78 + 0.12) * 0.34;
   if (!std::isfinite(terrainAngle_)) terrainAngle_ = frozenTime_ = 0;
   rebuildTerrain();
@@ -203,6 +211,7 @@ void LanderGameSession::driveCrawler(double seconds) {
 
 void LanderGameSession::dismiss() {
   if (!presented_) return;
+  resumeTerrain();
   camera_ = displayCamera();
   setPresented(false);
   crawler_.reset();
@@ -311,6 +320,24 @@ DesktopAnimatedWallpaperConfiguration LanderGameSession::renderConfiguration() c
   return configuration;
 }
 
+void LanderGameSession::resumeTerrain() {
+  if (!resumedAt_) resumedAt_ = KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
+}
+
+// The wallpaper's animation seconds for a moment: held while the attempt
+// holds the terrain, then easing from rest to the normal turn over 2 s.
+double LanderGameSession::surfaceClock(double referenceSeconds) const {
+  const double held = frozenTime_ + attemptRotationTime_;
+  if (!resumedAt_ || !std::isfinite(referenceSeconds)) return held;
+  const double e = referenceSeconds - *resumedAt_;
+  if (e < 0) return held;
+  if (e < 2) {
+    const double u = e / 2;
+    return held + 2 * u * u * u - u * u * u * u;
+  }
+  return held + e - 1;
+}
+
 void LanderGameSession::draw(QPainter& painter, QSizeF size, double rotation) const {
   drawLanderOverWallpaper(painter, *this, size.width(), size.height(), rotation);
 }
@@ -384,6 +411,7 @@ void LanderGameSession::advance(double seconds) {
     driveCrawler(dt);
     return;
   }
+  if (rotatesDuringAttempt_ && !resumedAt_ && phase_ != MoonLanderPhase::finished) attemptRotationTime_ += dt;
   using Outcome = MoonLanderPhysics::Outcome;
   const LanderVehicle vehicle = attempt_.vehicle;
   const double g = gravity(attempt_.environment);
@@ -409,6 +437,7 @@ void LanderGameSession::advance(double seconds) {
         setPhase(MoonLanderPhase::crash);
       } else if (outcome == Outcome::missed) {
         resetControls();
+        resumeTerrain();
         setPhase(MoonLanderPhase::finished);
       }
       break;
@@ -417,6 +446,7 @@ void LanderGameSession::advance(double seconds) {
       celebrationElapsed_ += dt;
       if (celebrationElapsed_ >= phaseSeconds) {
         camera_ = startCamera(configuration_.terrainTilt);
+        resumeTerrain();
         setPhase(MoonLanderPhase::finished);
       }
       break;
@@ -431,6 +461,8 @@ void LanderGameSession::advance(double seconds) {
         resting = std::none_of(crash_->fragments.begin(), crash_->fragments.end(),
                                [](const LunarLanderFragment& fragment) { return fragment.life > 0; });
       }
+      // The terrain turns again 6 s in, while the debris may still fly.
+      if (phaseElapsed_ >= phaseSeconds) resumeTerrain();
       if (phaseElapsed_ >= phaseSeconds && resting) setPhase(MoonLanderPhase::finished);
       break;
     }

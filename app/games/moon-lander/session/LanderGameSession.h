@@ -78,8 +78,11 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   void setWallpaperSurfaceActive(bool active) override;
   DesktopAnimatedWallpaperConfiguration renderConfiguration() const override;
   double frozenTime() const override { return frozenTime_; }
-  // The terrain holds still at the frozen time for the whole presentation.
-  double surfaceClock(double) const override { return frozenTime_; }
+  double surfaceClock(double referenceSeconds) const override;
+  std::optional<double> resumedAt() const override { return resumedAt_; }
+  // The wallpaper's terrain keeps turning during this attempt (the
+  // assistant's flights); a new start clears it.
+  void setRotatesDuringAttempt(bool rotates) { rotatesDuringAttempt_ = rotates; }
   const FractalTerrainHeightMap* terrainHeightMap() const override {
     return terrain_ && terrain_->heightMap ? &*terrain_->heightMap : nullptr;
   }
@@ -106,7 +109,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   double rollInput() const { return rollInput_; }
   double pitchInput() const { return pitchInput_; }
   const std::set<std::string, std::less<>>& heldKeys() const { return heldKeys_; }
-  bool isLoopRunning() const { return frameTimer_ != nullptr; }
+  bool isLoopRunning() const override { return frameTimer_ != nullptr; }
 
   // No vehicle toggles: the lunar lander to the booster, the others back.
   void setVehicle(std::optional<LanderVehicle> vehicle);
@@ -222,6 +225,13 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   // the wallpaper's animation seconds that give it.
   double terrainAngle_ = 0;
   double frozenTime_ = 0;
+  // The wallpaper's clock after the freeze: seconds the terrain turned
+  // during the attempt, and when (seconds since the reference date) it was
+  // let go to turn again once the attempt ended.
+  double attemptRotationTime_ = 0;
+  bool rotatesDuringAttempt_ = false;
+  std::optional<double> resumedAt_;
+  void resumeTerrain();
   bool wallpaperSurface_ = false;
   std::uint64_t terrainGeneration_ = 0;
   std::optional<LunarLanderCrash> crash_;

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
 #include "app/games/moon-lander/flight/LanderFlight.h"
@@ -206,18 +207,44 @@ class HoldButton : public QWidget {
   bool held_ = false;
 };
 
-// A wrapped caption that asks for the lines it needs at its width: the
-// card's stacked blocks do not pass a height for a width on.
-class WrappedCaption : public QLabel {
+// A wrapped line that remembers its heights for the widths asked: each
+// readout's change lays the card out again, which asks at a few widths,
+// and a wrapped label would shape its unchanged text anew every frame.
+class WrappedLine : public QLabel {
  public:
-  explicit WrappedCaption(QWidget* parent) : QLabel(parent) {
+  explicit WrappedLine(QWidget* parent) : QLabel(parent) {
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
   }
 
+  int heightForWidth(int width) const override {
+    if (text() != measuredText_ || font() != measuredFont_) {
+      heights_.clear();
+      measuredText_ = text();
+      measuredFont_ = font();
+    }
+    for (const auto& [measured, height] : heights_)
+      if (measured == width) return height;
+    // A card resized by hand asks at ever new widths: keep the last few.
+    if (heights_.size() == 8) heights_.erase(heights_.begin());
+    return heights_.emplace_back(width, QLabel::heightForWidth(width)).second;
+  }
+
+ private:
+  mutable std::vector<std::pair<int, int>> heights_;
+  mutable QString measuredText_;
+  mutable QFont measuredFont_;
+};
+
+// A wrapped caption that asks for the lines it needs at its width: the
+// card's stacked blocks do not pass a height for a width on.
+class WrappedCaption : public WrappedLine {
+ public:
+  explicit WrappedCaption(QWidget* parent) : WrappedLine(parent) {}
+
  protected:
   void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
+    WrappedLine::resizeEvent(event);
     const int needed = heightForWidth(width());
     if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
   }
@@ -474,8 +501,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   auto* intro = new QVBoxLayout(instructions_);
   intro->setContentsMargins(0, 0, 0, 0);
   intro->setSpacing(7);
-  instruction_ = label("landerInstruction");
-  instruction_->setWordWrap(true);
+  instruction_ = makeLabel("landerInstruction", this, true);
   intro->addWidget(instruction_);
   auto* startRow = new QHBoxLayout;
   auto* start = new QPushButton(QStringLiteral("Start landing"), instructions_);
@@ -491,8 +517,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   blocks_->addWidget(instructions_);
   column->addWidget(blocks);
 
-  rule_ = label("landerRule");
-  rule_->setWordWrap(true);
+  rule_ = makeLabel("landerRule", this, true);
   QFont ruleFont = font;
   ruleFont.setPointSizeF(10);
   rule_->setFont(ruleFont);
@@ -611,8 +636,8 @@ void DesktopMoonLanderModule::refreshReadouts() {
   calibrate_->setEnabled(game.phase() == MoonLanderPhase::flight);
 }
 
-QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent) {
-  auto* line = new QLabel(parent);
+QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent, bool wraps) {
+  QLabel* line = wraps ? new WrappedLine(parent) : new QLabel(parent);
   line->setObjectName(QString::fromLatin1(name));
   line->setTextFormat(Qt::PlainText);
   QPalette colours = line->palette();

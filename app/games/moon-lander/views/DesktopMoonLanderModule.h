@@ -41,7 +41,7 @@ class DesktopMoonLanderModule : public QWidget {
   void refreshHeader();
   void refreshReadouts();
   bool handleKeyEvent(QKeyEvent* event, bool isDown);
-  QLabel* makeLabel(const char* name, QWidget* parent);
+  QLabel* makeLabel(const char* name, QWidget* parent, bool wraps = false);
 
   AppModel& model_;
   QPointer<LanderGameSession> game_;

@@ -90,14 +90,17 @@ class LanderCanvas final : public QWidget {
  public:
   static inline const QString name = QStringLiteral("wallpaperLanderScene");
 
-  LanderCanvas(MoonLanderSession& lander, QWidget* parent) : QWidget(parent), lander_(lander) {
+  // `rotation`: how far the wallpaper's terrain has turned since the attempt froze it.
+  LanderCanvas(MoonLanderSession& lander, std::function<double()> rotation, QWidget* parent)
+      : QWidget(parent), lander_(lander), rotation_(std::move(rotation)) {
     setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
   void sceneChanged() {
     if (!isVisible()) return;
-    const QRect now = lander_.drawnReach(QSizeF(size()), 0);
+    drawnRotation_ = rotation_();
+    const QRect now = lander_.drawnReach(QSizeF(size()), drawnRotation_);
     const QRect dirty = now.united(reach_);
     reach_ = now;
     if (!dirty.isEmpty()) update(dirty);
@@ -106,7 +109,7 @@ class LanderCanvas final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    lander_.draw(painter, QSizeF(size()), 0);
+    lander_.draw(painter, QSizeF(size()), drawnRotation_);
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
@@ -116,6 +119,8 @@ class LanderCanvas final : public QWidget {
 
  private:
   MoonLanderSession& lander_;
+  std::function<double()> rotation_;
+  double drawnRotation_ = 0;
   QRect reach_;
 };
 
@@ -250,8 +255,13 @@ QImage AnimatedWallpaperLayer::instrumentPicture(WallpaperInstrumentForm form, d
 
 void AnimatedWallpaperLayer::updateTimeline() {
   // The lander's own changes redraw while it is presented.
-  const bool runs = isActive_ && !reducesMotion_ && !presentsLander() &&
-                    (sceneMoves(configuration_) || instrumentForm() == WallpaperInstrumentForm::abstract);
+  // Once an ended attempt lets the terrain turn again, and the lander's own
+  // frames have stopped, the wallpaper turns it.
+  const bool landerTurns = presentsLander() && lander_->resumedAt() && !lander_->isLoopRunning();
+  const bool runs = isActive_ && !reducesMotion_ &&
+                    (presentsLander() ? landerTurns
+                                      : sceneMoves(configuration_) ||
+                                            instrumentForm() == WallpaperInstrumentForm::abstract);
   if (runs == isRunning()) return;
   if (!runs) {
     timer_.reset();
@@ -299,18 +309,24 @@ void AnimatedWallpaperLayer::redraw() {
   job.size = size();
   job.devicePixelRatio = devicePixelRatioF();
   if (presentsLander()) {
-    // Seen through the lander's camera: the mesh's shader knows no camera,
-    // the primitives do, and the ground is drawn only when it changes. The
-    // frame's paths are made on the render thread, from copies of the
-    // ground and the camera (the lander may replace its ground meanwhile).
-    AnimatedWallpaperScenes::FrameInputs inputs = frameInputs();
-    std::shared_ptr<const FractalTerrainHeightMap> ground =
-        inputs.terrain.terrain ? std::make_shared<const FractalTerrainHeightMap>(*inputs.terrain.terrain) : nullptr;
-    job.makeFrame = [configuration = frameConfiguration(), inputs, ground, camera = landerCamera_]() mutable {
-      inputs.terrain.terrain = ground.get();
-      inputs.terrain.camera = ground ? &camera : nullptr;
-      return AnimatedWallpaperScenes::frame(configuration, inputs);
-    };
+    // Seen through the lander's camera, from the mesh's buffers (made once
+    // per ground): a frame changes only the projection, and the ground is
+    // drawn only when camera, turn or ground change. The height map is
+    // copied, as the lander may replace its ground meanwhile.
+    const AnimatedWallpaperScenes::FrameInputs inputs = frameInputs();
+    if (!inputs.terrain.terrain) {
+      if (canvas) canvas->present({});
+      return;
+    }
+    job.heights = std::make_shared<const FractalTerrainHeightMap>(*inputs.terrain.terrain);
+    TerrainMeshFrame frame;
+    frame.terrain = job.heights.get();
+    frame.configuration = frameConfiguration();
+    frame.t = inputs.t;
+    frame.width = inputs.width;
+    frame.height = inputs.height;
+    frame.camera = landerCamera_;
+    job.terrain = frame;
   } else if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain) {
     job.terrain = currentTerrainFrame();
     job.heights = terrain_;
@@ -332,6 +348,7 @@ void AnimatedWallpaperLayer::tick() {
     ++framesSkipped_;
     return;
   }
+  if (presentsLander() && landerCanvas_) static_cast<LanderCanvas*>(landerCanvas_)->sceneChanged();
   redraw();
 }
 
@@ -456,13 +473,21 @@ AnimatedWallpaperLayer::LanderGround AnimatedWallpaperLayer::landerGround() cons
   return ground;
 }
 
+double AnimatedWallpaperLayer::landerRotation() const {
+  if (!presentsLander()) return 0;
+  const double now = KestrelwoodCore::secondsSinceReferenceDate(clock_->wallNow());
+  const double turn = (lander_->surfaceClock(now) - lander_->frozenTime()) *
+                      (lander_->renderConfiguration().speed * 0.78 + 0.12) * 0.34;
+  return std::isfinite(turn) ? turn : 0;
+}
+
 void AnimatedWallpaperLayer::landerPresentationChanged() {
   const bool presents = presentsLander();
   // Input only while the lander is shown: otherwise clicks pass through.
   setAttribute(Qt::WA_TransparentForMouseEvents, !presents);
   setFocusPolicy(presents ? Qt::ClickFocus : Qt::NoFocus);
   if (presents && !landerCanvas_) {
-    landerCanvas_ = new LanderCanvas(*lander_, this);
+    landerCanvas_ = new LanderCanvas(*lander_, [this] { return landerRotation(); }, this);
     landerCanvas_->setGeometry(rect());
     landerCanvas_->raise();
   }

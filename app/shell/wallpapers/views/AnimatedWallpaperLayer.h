@@ -158,6 +158,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
     QSize size;
     friend bool operator==(const LanderGround&, const LanderGround&) = default;
   };
+  // How far the terrain has turned since the attempt froze it, radians.
+  double landerRotation() const;
   LanderGround landerGround() const;
 
   DesktopAnimatedWallpaperConfiguration configuration_;

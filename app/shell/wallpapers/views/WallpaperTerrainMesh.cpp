@@ -17,18 +17,21 @@ namespace Orvanta {
 namespace {
 
 // The terrain's projection, as the primitive path makes it, in device
-// pixels: turned by the time, tilted, raised by the elevation. Rows go top
-// down in the target's memory (the image's order, not OpenGL's), so the
-// read-back needs no mirroring.
+// pixels: turned by the time, then an affine map of the turned corner and
+// its elevation (the wallpaper's tilted view or the lander's camera). Rows
+// go top down in the target's memory (the image's order, not OpenGL's), so
+// the read-back needs no mirroring.
 #define ORVANTA_TERRAIN_PROJECTION                                                               \
   "uniform highp vec2 turn;\n"                                                                    \
-  "uniform highp vec3 place;\n"                                                                   \
-  "uniform highp vec2 shape;\n"                                                                   \
+  "uniform highp vec2 origin;\n"                                                                  \
+  "uniform highp vec2 alongX;\n"                                                                  \
+  "uniform highp vec2 alongY;\n"                                                                  \
+  "uniform highp vec2 alongE;\n"                                                                  \
   "uniform highp vec2 toClip;\n"                                                                  \
   "highp vec2 project(highp vec3 p) {\n"                                                          \
   "  highp float rx = p.x * turn.x - p.y * turn.y;\n"                                             \
   "  highp float ry = p.y * turn.x + p.x * turn.y;\n"                                             \
-  "  return vec2(place.x + place.z * rx, place.y + place.z * ry * shape.x - shape.y * p.z);\n"   \
+  "  return origin + rx * alongX + ry * alongY + p.z * alongE;\n"                                 \
   "}\n"                                                                                           \
   "highp vec4 clip(highp vec2 q) { return vec4(q.x * toClip.x - 1.0, q.y * toClip.y - 1.0, 0.0, 1.0); }\n"
 
@@ -202,11 +205,30 @@ WallpaperTerrainMesh::Projection WallpaperTerrainMesh::projection(const TerrainM
   const double theta = 0.34 * frame.t;
   p.cosT = std::cos(theta);
   p.sinT = std::sin(theta);
-  p.scale = 0.285 * std::min(frame.width, frame.height) * ratio;
-  p.x = p.width / 2;
-  p.y = frame.height * (frame.lift + 0.53) * ratio;
-  p.tilt = frame.configuration.terrainTilt;
-  p.rise = 0.46 * p.scale * frame.configuration.terrainElevation;
+  const double scale = 0.285 * std::min(frame.width, frame.height) * ratio;
+  const double elevation = frame.configuration.terrainElevation;
+  if (const auto& camera = frame.camera) {
+    // The scene is 80 units across, heights 40 × 0.46 × elevation; the
+    // camera turns it by its yaw about its target, then tips it by its elevation.
+    const double k = scale / 40 * camera->zoom, lift = 40 * 0.46 * elevation;
+    const double cy = std::cos(camera->yaw), sy = std::sin(camera->yaw);
+    const double ce = std::cos(camera->elevation), se = std::sin(camera->elevation);
+    const double down = k / std::cos(camera->baseElevation);
+    const auto& target = camera->target;
+    // right = dx cy − dz sy, forward = dx sy + dz cy, up = se forward − ce dy,
+    // with dx = 40 rx − target x, dz = 40 ry − target z, dy = lift e − target y.
+    const double right0 = -target.x * cy + target.z * sy, forward0 = -target.x * sy - target.z * cy;
+    p.origin = {p.width / 2 + k * right0, 0.53 * p.height + down * (se * forward0 + ce * target.y)};
+    p.alongX = {k * 40 * cy, down * se * 40 * sy};
+    p.alongY = {-k * 40 * sy, down * se * 40 * cy};
+    p.alongE = {0, -down * ce * lift};
+    p.depth = {ce * 40 * sy, ce * 40 * cy, se * lift};
+    return p;
+  }
+  p.origin = {p.width / 2, frame.height * (frame.lift + 0.53) * ratio};
+  p.alongX = {scale, 0};
+  p.alongY = {0, scale * frame.configuration.terrainTilt};
+  p.alongE = {0, -0.46 * scale * elevation};
   return p;
 }
 
@@ -220,8 +242,7 @@ QRect WallpaperTerrainMesh::coveredBox(const TerrainMeshFrame& frame) {
   for (std::size_t k = 0; k < cornerX_.size(); ++k) {
     const double rx = cornerX_[k] * p.cosT - cornerY_[k] * p.sinT;
     const double ry = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
-    const double x = p.x + p.scale * rx;
-    const double y = p.y + p.scale * ry * p.tilt - p.rise * elevation_[k];
+    const auto [x, y] = p.at(rx, ry, elevation_[k]);
     left = std::min(left, x), right = std::max(right, x);
     top = std::min(top, y), bottom = std::max(bottom, y);
   }
@@ -251,7 +272,11 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
 
   // The painter's order: far cells first, ties in row-major order.
   std::vector<double> depth(cornerX_.size());
-  for (std::size_t k = 0; k < depth.size(); ++k) depth[k] = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
+  for (std::size_t k = 0; k < depth.size(); ++k) {
+    const double rx = cornerX_[k] * p.cosT - cornerY_[k] * p.sinT;
+    const double ry = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
+    depth[k] = p.depth[0] * rx + p.depth[1] * ry + p.depth[2] * elevation_[k];
+  }
   std::vector<std::pair<double, int>> cells;
   cells.reserve(static_cast<std::size_t>(n * n));
   for (int r = 0; r < n; ++r) {
@@ -272,9 +297,10 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
 
   // The area's corner goes to the target's origin.
   const QVector2D turn(static_cast<float>(p.cosT), static_cast<float>(p.sinT));
-  const QVector3D place(static_cast<float>(p.x - area.x()), static_cast<float>(p.y - area.y()),
-                        static_cast<float>(p.scale));
-  const QVector2D shape(static_cast<float>(p.tilt), static_cast<float>(p.rise));
+  const auto vector = [](const std::array<double, 2>& v) {
+    return QVector2D(static_cast<float>(v[0]), static_cast<float>(v[1]));
+  };
+  const QVector2D origin = vector({p.origin[0] - area.x(), p.origin[1] - area.y()});
   const QVector2D toClip(static_cast<float>(2.0 / area.width()), static_cast<float>(2.0 / area.height()));
 
   // The whole target is cleared (see fitTerrainTarget).
@@ -291,8 +317,10 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
 
   const auto uniforms = [&](QOpenGLShaderProgram& program) {
     program.setUniformValue("turn", turn);
-    program.setUniformValue("place", place);
-    program.setUniformValue("shape", shape);
+    program.setUniformValue("origin", origin);
+    program.setUniformValue("alongX", vector(p.alongX));
+    program.setUniformValue("alongY", vector(p.alongY));
+    program.setUniformValue("alongE", vector(p.alongE));
     program.setUniformValue("toClip", toClip);
   };
   cells_->bind();

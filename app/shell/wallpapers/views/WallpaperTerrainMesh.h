@@ -9,7 +9,8 @@
 // multisampling; the terrain's outer edge gets the inner half of its line. While a highlight runs the
 // cells' paint is worked out again each frame, corner by corner (the
 // primitive path's gradient along each cell's diagonal, its middle stop on
-// the two other corners).
+// the two other corners). Through the lander's camera the same buffers
+// serve: only the projection's uniforms and the cells' order change.
 //
 // Owner: the wallpaper's render thread, with its context current when it
 // is made, draws and is destroyed. Thread: that context's.
@@ -28,6 +29,7 @@
 #include <optional>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
+#include "app/games/LunarLanderCamera.h"
 #include "app/shell/wallpapers/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
 
@@ -44,6 +46,8 @@ struct TerrainMeshFrame {
   double lift = 0;
   double width = 0, height = 0;  // logical pixels
   double devicePixelRatio = 1;
+  // Seen through the lander's camera instead of the wallpaper's own view.
+  std::optional<LunarLanderCamera> camera;
 };
 
 // A target for a frame's covered box: one of about its size is cleared
@@ -85,11 +89,19 @@ class WallpaperTerrainMesh {
     double hue = 0, opacity = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
-  // Where the frame's corners go: device pixels.
+  // Where the frame's corners go, device pixels: a corner turned by the
+  // time to (rx, ry) with elevation e lands at origin + rx × alongX +
+  // ry × alongY + e × alongE, and lies at depth · (rx, ry, e) (far first).
+  // Both views are affine, the lander's camera too.
   struct Projection {
     double width = 0, height = 0;
     double cosT = 1, sinT = 0;
-    double scale = 0, x = 0, y = 0, tilt = 0, rise = 0;
+    std::array<double, 2> origin{}, alongX{}, alongY{}, alongE{};
+    std::array<double, 3> depth{0, 1, 0};
+    std::array<double, 2> at(double rx, double ry, double e) const {
+      return {origin[0] + rx * alongX[0] + ry * alongY[0] + e * alongE[0],
+              origin[1] + rx * alongX[1] + ry * alongY[1] + e * alongE[1]};
+    }
   };
   static Projection projection(const TerrainMeshFrame& frame);
   // The buffers for the frame's configuration; false where nothing draws.

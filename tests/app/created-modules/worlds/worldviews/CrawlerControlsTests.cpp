@@ -93,6 +93,8 @@ class LanderSessionDouble final : public MoonLanderSession {
   DesktopAnimatedWallpaperConfiguration renderConfiguration() const override { return shown; }
   double frozenTime() const override { return 0; }
   double surfaceClock(double) const override { return 0; }
+  std::optional<double> resumedAt() const override { return std::nullopt; }
+  bool isLoopRunning() const override { return false; }
   const FractalTerrainHeightMap* terrainHeightMap() const override { return nullptr; }
   void orbitCamera(double, double) override {}
   void endCameraGesture() override {}

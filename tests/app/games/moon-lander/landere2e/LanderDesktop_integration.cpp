@@ -1,19 +1,28 @@
 // Orvanta itself on the two-screen dummy X server, the Lunar Lander its only
 // card: "Start landing" puts the lander over the card's terrain and over the
 // desktop's wallpaper, Space held fires the engine, a drag on the scene or on
-// the wallpaper turns the camera, the attempt comes to rest, and the booster
-// started on the wallpaper stands its tower there.
+// the wallpaper turns the camera, the attempt comes to rest (the wallpaper's
+// terrain then turns again), and the booster
+// started on the wallpaper stands its tower there. The module creator's
+// "Lunar crawler" example, added to the desktop, drives over the wallpaper
+// by the arrow keys.
 #include "TestPaths.h"
 #include <QImage>
+#include <QLineF>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 
+#include "app/created-modules/creator/ModuleCreatorStorage.h"
+#include "app/created-modules/creator/ModuleRecipeSamples.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
@@ -174,6 +183,23 @@ class LanderOverTheWallpaper : public OrvantaTest::TwoScreenApplicationTest {
     return count;
   }
 
+  // The centre of the picture's light pixels: the rover's wireframe, far
+  // lighter than the terrain's grid; none where there are hardly any.
+  static std::optional<QPointF> roverCentre(const QImage& image) {
+    double x = 0, y = 0;
+    int count = 0;
+    for (int row = 0; row < image.height(); ++row) {
+      for (int column = 0; column < image.width(); ++column) {
+        if (qGray(image.pixel(column, row)) <= 128) continue;
+        x += column;
+        y += row;
+        ++count;
+      }
+    }
+    if (count < 20) return std::nullopt;
+    return QPointF(x / count, y / count);
+  }
+
   static int differing(const QImage& a, const QImage& b) {
     if (a.size() != b.size() || a.isNull()) return 0;
     int count = 0;
@@ -195,6 +221,23 @@ class LanderOverTheWallpaper : public OrvantaTest::TwoScreenApplicationTest {
         },
         10s);
     return now;
+  }
+
+  // Clicks at `point` (three times at most, 15 s each) until the wallpaper
+  // shows a drawing; the last picture, kept as `name`.
+  QImage clickUntilDrawn(QPoint point, const QString& name) {
+    QImage shown;
+    for (int attempt = 0; attempt < 3 && drawn(shown) < 2'000; ++attempt) {
+      click(point.x(), point.y());
+      waitFor(
+          [&] {
+            QThread::msleep(500);
+            shown = wallpaper(name);
+            return drawn(shown) >= 2'000;
+          },
+          15s);
+    }
+    return shown;
   }
 
   // Pictures a second apart until two are equal: the scene at rest.
@@ -238,17 +281,7 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
 
   // "Start landing" switches the fractal terrain on and puts the lander over
   // it; a first click on an inactive window may only activate it.
-  QImage started;
-  for (int attempt = 0; attempt < 3 && drawn(started) < 2'000; ++attempt) {
-    click(column.x + startX, column.y + startY);
-    waitFor(
-        [&] {
-          QThread::msleep(500);
-          started = wallpaper(QStringLiteral("started.png"));
-          return drawn(started) >= 2'000;
-        },
-        15s);
-  }
+  const QImage started = clickUntilDrawn(QPoint(column.x + startX, column.y + startY), QStringLiteral("started.png"));
   ASSERT_GE(drawn(started), 2'000) << "Start landing drew no terrain on the wallpaper";
 
   ASSERT_TRUE(server_.tool("xdotool", {"keydown", "space"}));
@@ -265,11 +298,23 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   const QImage turned = changedFrom(falling, 3'000, QStringLiteral("turned.png"), 300ms);
   EXPECT_GT(differing(falling, turned), 3'000) << "the drag on the wallpaper did not turn the view";
 
-  // The attempt ends, landed or crashed, and the wallpaper then holds still.
-  QImage last = turned;
-  EXPECT_TRUE(settles(last, 90s, QStringLiteral("ended.png"))) << "the wallpaper's scene never came to rest";
-  // The heads-up display's last words, for a look.
-  picture(QRect(column.x, column.y, column.width, 620), QStringLiteral("card-ended.png"));
+  // The attempt ends, landed or crashed: the card's scene holds still, and
+  // the wallpaper's terrain, held during the attempt, turns again.
+  const QRect card(column.x, column.y, column.width, 620);
+  QImage lastCard = picture(card, QStringLiteral("card-ended.png"));
+  EXPECT_TRUE(waitFor(
+      [&] {
+        QThread::msleep(1'000);
+        const QImage now = picture(card, QStringLiteral("card-ended.png"));
+        const bool same = !now.isNull() && changed(lastCard, now) == 0;
+        lastCard = now;
+        return same;
+      },
+      90s))
+      << "the attempt never ended";
+  const QImage ended = wallpaper(QStringLiteral("ended.png"));
+  const QImage last = changedFrom(ended, 3'000, QStringLiteral("turning.png"), 1'000ms);
+  EXPECT_GT(differing(ended, last), 3'000) << "the terrain did not turn again after the attempt";
 
   // The vehicle switch in the card's title row restarts the attempt with the
   // booster, on Earth's green, beside its tower.
@@ -280,6 +325,94 @@ TEST_F(LanderOverTheWallpaper, FliesTurnsComesToRestAndTheBoosterStandsItsTower)
   // runs leaves, at exit, a thread's OpenGL context record that the leak
   // checker reports (main's program does the same); the stalls are still
   // checked when the fixture ends.
+}
+
+
+// "Start crawler" from the left column's top-left corner, the crawler's card alone there.
+constexpr int crawlerStartX = 68, crawlerStartY = 216;
+
+// The creator's "Lunar crawler" example as its Local examples add it to the
+// desktop: its card's "Start crawler" turns the wallpaper into the terrain
+// with the rover on it, which the arrow keys drive and steer.
+TEST_F(LanderOverTheWallpaper, TheCreatorsLunarCrawlerDrivesOverItByTheArrowKeys) {
+  Orvanta::CreatedModule module;
+  module.id = QUuid::createUuid();
+  module.recipe = Orvanta::sampleRecipe(3);
+  ASSERT_TRUE(std::ranges::any_of(module.recipe.components,
+                                  [](const auto& component) { return component.kind == QLatin1String("terrainCrawler"); }));
+  module.desktopSide = Orvanta::DesktopSide::left;
+  Orvanta::ModuleCreatorDocument document;
+  document.installed = {module};
+  const auto environment = server_.applicationEnvironment();
+  ASSERT_TRUE(environment);
+  const auto library = std::filesystem::path(environment->value("XDG_DATA_HOME").toStdString()) /
+                       "com.kestrelwood.Tessarine" / "Module Creator Prototype";
+  ASSERT_TRUE(Orvanta::ModuleCreatorStorage(library).saveLibrary(document));
+
+  // The built-in cards stand on the right: the crawler's is alone on the left.
+  launchShowingOnly("showsClockModule");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
+  const auto leftColumn = [&]() -> std::optional<OrvantaTest::XWindow> {
+    for (const auto& column : viewable(QStringLiteral("Orvanta Desktop Dashboard")))
+      if (column.x < 1600 && column.height > 200) return column;
+    return std::nullopt;
+  };
+  std::optional<OrvantaTest::XWindow> column;
+  ASSERT_TRUE(waitFor([&] { return (column = leftColumn()).has_value(); }, 30s)) << "the crawler's card did not show";
+  QThread::msleep(1'500);
+  column = leftColumn();
+  ASSERT_TRUE(column);
+  // The wallpaper between the left screen's two columns (the clock's on the right).
+  int right = 1560;
+  for (const auto& other : viewable(QStringLiteral("Orvanta Desktop Dashboard")))
+    if (other.x > column->x && other.x < 1600) right = std::min(right, other.x - 40);
+  area_ = QRect(column->x + column->width + 40, 60, right - (column->x + column->width + 40), 900);
+  ASSERT_GT(area_.width(), 400);
+  const QImage before = wallpaper(QStringLiteral("crawler-before.png"));
+  ASSERT_FALSE(before.isNull());
+
+  // "Start crawler" on the card; a first click on an inactive window may only activate it.
+  picture(QRect(column->x, column->y, column->width, 620), QStringLiteral("crawler-card.png"));
+  const QImage started = clickUntilDrawn(QPoint(column->x + crawlerStartX, column->y + crawlerStartY),
+                                         QStringLiteral("crawler-started.png"));
+  ASSERT_GE(drawn(started), 2'000) << "Start crawler drew no terrain on the wallpaper";
+
+  // The card's controls hold the keys once started; Up held drives, Left
+  // held steers, and the rover comes to rest once they are let go.
+  QImage last = started;
+  ASSERT_TRUE(settles(last, 30s, QStringLiteral("crawler-ready.png"))) << "the crawler's scene never held still";
+  const auto ready = roverCentre(last);
+  ASSERT_TRUE(ready) << "no rover on the wallpaper";
+  // Keys held until the rover has gone `distance` points from `from`; the last picture.
+  const auto driveUntilMoved = [&](QStringList keys, QPointF from, double distance, const QString& name) {
+    for (const QString& key : keys) EXPECT_TRUE(server_.tool("xdotool", {"keydown", key}));
+    QImage now;
+    waitFor(
+        [&] {
+          QThread::msleep(200);
+          now = wallpaper(name);
+          const auto centre = roverCentre(now);
+          return centre && QLineF(from, *centre).length() >= distance;
+        },
+        15s);
+    for (const QString& key : keys) EXPECT_TRUE(server_.tool("xdotool", {"keyup", key}));
+    return now;
+  };
+  const QImage driving = driveUntilMoved({QStringLiteral("Up")}, *ready, 8, QStringLiteral("crawler-driving.png"));
+  const auto driven = roverCentre(driving);
+  ASSERT_TRUE(driven);
+  EXPECT_GE(QLineF(*ready, *driven).length(), 8) << "Up held did not drive the crawler";
+  const QImage steering =
+      driveUntilMoved({QStringLiteral("Left"), QStringLiteral("Up")}, *driven, 12, QStringLiteral("crawler-steering.png"));
+  const auto steered = roverCentre(steering);
+  ASSERT_TRUE(steered);
+  EXPECT_GE(QLineF(*driven, *steered).length(), 12) << "Left and Up held did not move the crawler";
+  // Turning, it leaves the line it drove along.
+  const double turn = QLineF(*ready, *driven).angleTo(QLineF(*driven, *steered));
+  EXPECT_GT(std::min(turn, 360 - turn), 5) << "Left held did not steer the crawler";
+  last = steering;
+  EXPECT_TRUE(settles(last, 30s, QStringLiteral("crawler-rest.png"))) << "the crawler never came to rest";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // offscreen platform has no OpenGL. Colours, gradients, the once-per-sample
 // blending of overlapping triangles, a primitive handed to Qt's engine in
 // the middle of a run, depths carried over frames and targets, a frame
-// drawn smaller and stretched, and the layer's own widget.
+// drawn smaller and stretched, the layer's own widget, and the terrain
+// from its buffers through the lander's camera.
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -20,6 +21,7 @@
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"
+#include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 #include "app/shell/wallpapers/wallpaperscenes/WallpaperTestShapes.h"
 #include "app/support/DummyScreenChildRun.h"
 
@@ -215,13 +217,71 @@ TEST(WallpaperPassOnScreenChild, TheLayersWidgetShowsItsStillFrame) {
   }
 }
 
+// The terrain from its buffers as the lander's cameras see it (turned,
+// tipped, zoomed, aimed off centre) against its paths through Qt's engine:
+// the same cells in the same places, the grid's lines drawn apart.
+TEST(WallpaperPassOnScreenChild, TheTerrainThroughTheLandersCameraFromItsBuffersIsItsPaths) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  DesktopAnimatedWallpaperConfiguration configuration;
+  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
+  configuration.normalize();
+  const FractalTerrainHeightMap terrain(configuration.terrainSeed, configuration.terrainSmoothness);
+  WallpaperTerrainMesh mesh;
+  std::unique_ptr<QOpenGLFramebufferObject> target;
+  // As an attempt starts (tipped by the terrain's tilt), and turned, tipped
+  // further, zoomed in and aimed off centre.
+  LunarLanderCamera start;
+  start.elevation = start.baseElevation = std::asin(configuration.terrainTilt);
+  LunarLanderCamera turned = start;
+  turned.yaw = 0.9;
+  turned.elevation = 0.9;
+  turned.zoom = 1.6;
+  turned.target = {6, 3, -4};
+  for (const auto& [camera, t] : {std::pair{start, 30.0}, std::pair{turned, 71.0}}) {
+    SCOPED_TRACE(camera.yaw);
+    AnimatedWallpaperScenes::FrameInputs inputs;
+    inputs.width = canvas.width();
+    inputs.height = canvas.height();
+    inputs.t = t;
+    inputs.terrain.terrain = &terrain;
+    inputs.terrain.camera = &camera;
+    const QImage reference = gl.draw(AnimatedWallpaperScenes::frame(configuration, inputs), true);
+
+    TerrainMeshFrame frame;
+    frame.terrain = &terrain;
+    frame.configuration = configuration;
+    frame.t = t;
+    frame.width = canvas.width();
+    frame.height = canvas.height();
+    frame.camera = camera;
+    gl.context.makeCurrent(&gl.surface);
+    const QRect box = mesh.coveredBox(frame);
+    ASSERT_FALSE(box.isEmpty());
+    fitTerrainTarget(target, box.size());
+    ASSERT_TRUE(target->bind());
+    ASSERT_TRUE(mesh.draw(*gl.context.functions(), frame, box));
+    const QImage part = readTerrainRows(*gl.context.functions(), QRect(QPoint(), box.size()), 1);
+    QImage drawn(canvas, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter(&drawn).drawImage(box.topLeft(), part);
+
+    const Difference difference = compare(drawn, reference);
+    EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 4 / 10);
+    EXPECT_LT(difference.far, difference.drawn / 20) << difference.far << " of " << difference.drawn;
+  }
+  // One set of buffers served both views.
+  EXPECT_EQ(mesh.buffersMade(), 1);
+}
+
 class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
  protected:
   void SetUp() override { start(passScreenVariable, {}, 186); }
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 3);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 4);
 }
 
 }  // namespace

@@ -148,6 +148,33 @@ TEST_F(LanderGameSessionTest, FreeFallEndsInCrashThenFinished) {
   EXPECT_FALSE(game.handleKey("p", true) && game.isPaused());
 }
 
+// The wallpaper's terrain holds still from the start until the attempt ends
+// (6 s into the crash), then eases back into its turn over 2 s; the next
+// attempt on the same terrain starts from where the turn has got to.
+TEST_F(LanderGameSessionTest, TheTerrainHeldDuringAnAttemptTurnsAgainAfterItEnds) {
+  start();
+  game.setSurfaceShown(true);
+  const double frozen = game.frozenTime();
+  const auto now = [&] { return KestrelwoodCore::secondsSinceReferenceDate(clock->wallNow()); };
+  EXPECT_FALSE(game.resumedAt());
+  for (int second = 0; second < 120 && game.phase() == MoonLanderPhase::flight; ++second) clock->advance(1);
+  ASSERT_EQ(game.phase(), MoonLanderPhase::crash);
+  EXPECT_EQ(game.surfaceClock(now() + 100), frozen);
+  for (int step = 0; step < 600 && !game.resumedAt(); ++step) clock->advance(0.1);
+  ASSERT_TRUE(game.resumedAt());
+  const double resumed = *game.resumedAt();
+  for (const auto& [after, turned] : {std::pair{-1.0, 0.0}, {0.0, 0.0}, {1.0, 0.1875}, {2.0, 1.0}, {3.0, 2.0}}) {
+    EXPECT_NEAR(game.surfaceClock(resumed + after), frozen + turned, 1e-9) << after;
+  }
+  for (int second = 0; second < 60 && game.phase() != MoonLanderPhase::finished; ++second) clock->advance(1);
+  clock->advance(5);
+  const double turnedTo = game.surfaceClock(now());
+  start();
+  EXPECT_NEAR(game.frozenTime(), turnedTo, 1e-9);
+  EXPECT_FALSE(game.resumedAt());
+  EXPECT_EQ(game.surfaceClock(now() + 10), game.frozenTime());
+}
+
 TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
   start();
   game.orbitCamera(100, 1000);
