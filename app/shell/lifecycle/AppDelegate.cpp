@@ -154,11 +154,18 @@ void AppDelegate::connect(AppModel& model) {
   for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
     firstColumns.append(desktopTemperaturePanel_->panel(key));
   }
+  // Each in a turn of its own, so that no turn makes every column and panel.
   afterFirstFrame(firstColumns, this, [this] {
     desktopTemperaturePanel_->showOtherColumns();
-    if (connectedModel_) connectBehindColumns(*connectedModel_);
-    launchFramePending_ = false;
-    for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+    QTimer::singleShot(0, this, [this] {
+      if (terminating_) return;
+      if (connectedModel_) connectBehindColumns(*connectedModel_);
+      QTimer::singleShot(0, this, [this] {
+        if (terminating_) return;
+        launchFramePending_ = false;
+        for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+      });
+    });
   });
 }
 
@@ -445,6 +452,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  terminating_ = true;
   if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
   if (statusItemController_) statusItemController_->tearDown();
   automaticWallpaper_->stop();

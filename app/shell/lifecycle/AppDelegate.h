@@ -131,6 +131,8 @@ class AppDelegate : public QObject {
 
   QPointer<AppModel> connectedModel_;
   bool launchFramePending_ = false;
+  // The launch's later turns do nothing once the application terminates.
+  bool terminating_ = false;
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
