@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeDatabase>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
@@ -47,6 +49,14 @@ QPointer<AppModel>& sharedModelReference() {
 // the loader's lock against the GUI thread's own library loads.
 std::jthread startLaunchWarmUp() {
   return std::jthread([] { (void)QImageReader::supportedImageFormats(); });
+}
+
+// The mime database loads its files on first use, under a lock every later
+// use waits on: a file panel, a drop or a media probe on the GUI thread would
+// load it there. It loads on the pool once the columns are up.
+void warmUpMimeDatabase() {
+  QThreadPool::globalInstance()->start(
+      [] { (void)QMimeDatabase().mimeTypeForFile(QStringLiteral("warm-up.txt"), QMimeDatabase::MatchExtension); });
 }
 }  // namespace
 
@@ -163,6 +173,7 @@ void AppDelegate::connect(AppModel& model) {
       QTimer::singleShot(0, this, [this] {
         if (terminating_) return;
         launchFramePending_ = false;
+        warmUpMimeDatabase();
         for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
       });
     });
