@@ -244,9 +244,11 @@ void DesktopDashboardView::makeViewsOverTurns() {
   }
 }
 
-void DesktopDashboardView::stopMakingViews() {
-  pendingViews_.clear();
+void DesktopDashboardView::makeViewsNow() {
   viewTurn_->stop();
+  for (const auto& card : std::exchange(pendingViews_, {})) {
+    if (card) card->makeView();
+  }
 }
 
 void DesktopDashboardView::makeNextView() {
@@ -284,7 +286,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   }
   cards_.clear();
   createdCards_.clear();
-  pendingViews_.clear();
+  const bool wasMakingViews = !std::exchange(pendingViews_, {}).isEmpty();
   viewTurn_->stop();
   // Where each card starts: made cards by their size, the others by their
   // estimate; created cards count nothing, so a card is never taken for
@@ -341,7 +343,12 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   laneMarker_->raise();
   shownEntries_ = entries;
   shownCreated_ = created;
-  if (!pendingViews_.isEmpty()) viewTurn_->start();
+  if (!pendingViews_.isEmpty()) {
+    viewTurn_->start();
+  } else if (wasMakingViews) {
+    // The new cards came with their views: the column waits no longer.
+    emit viewsMade();
+  }
 }
 
 void DesktopDashboardView::updateCreatedCards(const QList<CreatedModule>& created) {

@@ -72,8 +72,9 @@ class DesktopDashboardView : public QWidget {
   QStringList entryIDs() const;
   // Whether card views are still to be made over the coming turns.
   bool isMakingViews() const { return !pendingViews_.isEmpty(); }
-  // The views not made yet are not made (the quit).
-  void stopMakingViews();
+  // The views not made yet, made now (the quit: the views' teardown finds
+  // every card as a column made at once leaves it).
+  void makeViewsNow();
 
   // Rebuilds the cards when the entries changed, then measures again. While
   // a card is being dragged the rebuild waits for the drag to end.

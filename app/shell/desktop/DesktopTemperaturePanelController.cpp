@@ -55,7 +55,7 @@ void DesktopTemperaturePanelController::showOtherColumns() {
 void DesktopTemperaturePanelController::stop() {
   hideDragGrid();
   for (auto& [key, panel] : panels_) {
-    panel->dashboard()->stopMakingViews();
+    panel->dashboard()->makeViewsNow();
     panel->hide();
   }
 }

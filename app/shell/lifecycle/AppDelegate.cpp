@@ -167,8 +167,9 @@ void AppDelegate::connect(AppModel& model) {
   // Each in a turn of its own, so that no turn makes every column and panel.
   afterFirstFrame(firstColumns, this, [this] {
     desktopTemperaturePanel_->showOtherColumns();
+    behindColumnsPending_ = true;
     QTimer::singleShot(0, this, [this] {
-      if (terminating_) return;
+      if (!std::exchange(behindColumnsPending_, false)) return;
       if (connectedModel_) connectBehindColumns(*connectedModel_);
       QTimer::singleShot(0, this, [this] {
         if (terminating_) return;
@@ -464,6 +465,9 @@ void AppDelegate::applicationDidChangeScreenParameters() {
 
 void AppDelegate::applicationWillTerminate() {
   terminating_ = true;
+  // A quit between the launch's turns: the panels' teardown below expects
+  // the connection the columns' first frame began.
+  if (std::exchange(behindColumnsPending_, false) && connectedModel_) connectBehindColumns(*connectedModel_);
   if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
   if (statusItemController_) statusItemController_->tearDown();
   automaticWallpaper_->stop();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -277,8 +278,8 @@ TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame
 }
 
 // A column made beside shown ones makes one card's view per turn of the
-// event loop, top first, and measures itself once they all exist; a stop
-// leaves the rest unmade.
+// event loop, top first, and measures itself once they all exist; at the
+// quit the rest are made at once.
 TEST_F(Delegate, AColumnMadeOverTurnsMakesOneViewPerTurnAndReportsWhenAllAreMade) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
                {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
@@ -323,9 +324,25 @@ TEST_F(Delegate, AColumnMadeOverTurnsMakesOneViewPerTurnAndReportsWhenAllAreMade
   DesktopDashboardView stopped(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900, {},
                                nullptr, DesktopDashboardView::ViewMaking::overTurns);
   EXPECT_TRUE(stopped.isMakingViews());
-  stopped.stopMakingViews();
-  QTest::qWait(50);
-  for (const auto* card : stopped.findChildren<ModuleCard*>()) EXPECT_FALSE(card->hasView());
+  stopped.makeViewsNow();
+  EXPECT_FALSE(stopped.isMakingViews());
+  for (const auto* card : stopped.findChildren<ModuleCard*>()) EXPECT_TRUE(card->hasView());
+
+  // Other entries while views are pending: the new cards come with theirs and the column waits no longer.
+  DesktopDashboardView rebuilt(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900, {},
+                               nullptr, DesktopDashboardView::ViewMaking::overTurns);
+  QSignalSpy made(&rebuilt, &DesktopDashboardView::viewsMade);
+  model().setSide(DesktopSide::right, DesktopModule::moon);
+  rebuilt.reload();
+  EXPECT_EQ(made.count(), 1);
+  EXPECT_FALSE(rebuilt.isMakingViews());
+  int shown = 0;
+  for (const auto* card : rebuilt.findChildren<ModuleCard*>()) {
+    if (card->isHidden()) continue;  // an old card, going
+    ++shown;
+    EXPECT_TRUE(card->hasView()) << card->objectName().toStdString();
+  }
+  EXPECT_EQ(shown, 4);
 }
 
 TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
