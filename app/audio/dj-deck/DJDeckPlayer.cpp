@@ -66,7 +66,10 @@ void DJDeckPlayer::flushBacklog() {
     return;
   }
   // A full queue keeps the command here until the renderer has taken more.
-  while (!backlog_.empty() && renderer_->send(backlog_.front())) backlog_.pop_front();
+  while (!backlog_.empty() && renderer_->send(backlog_.front())) {
+    backlog_.pop_front();
+    ++sentCommands_;
+  }
   if (!stream_) renderer_->applyCommands();
 }
 
@@ -90,6 +93,16 @@ void DJDeckPlayer::progressTick() {
     return;
   }
   flushBacklog();
+  if (pauseTicksLeft_ > 0) {
+    // A block rendered while the pause was on its way moved the playhead on:
+    // the time shown is where the renderer stopped, once it has the pause.
+    const bool applied = backlog_.empty() && renderer_->appliedCommands() >= sentCommands_;
+    if (!applied && --pauseTicksLeft_ > 0) return;
+    pauseTicksLeft_ = 0;
+    publishTime(livePosition());
+    stopProgressUpdates();
+    return;
+  }
   const Mode mode = renderer_->publishedMode();
   publishTime(livePosition());
   publishPlaying(mode != Mode::paused);
@@ -109,6 +122,7 @@ void DJDeckPlayer::togglePlayback() {
   }
   const double lastFrame = std::max(static_cast<double>(renderer_->pcm().frameCount()) - 1, 0.0);
   const double frame = renderer_->publishedFrame() >= lastFrame ? 0 : renderer_->publishedFrame();
+  pauseTicksLeft_ = 0;
   renderer_->publish(frame, Mode::playing);
   send({Kind::play, 0, 0, false});
   publishPlaying(true);
@@ -122,7 +136,14 @@ void DJDeckPlayer::pause() {
     publishTime(livePosition());
   }
   publishPlaying(false);
-  stopProgressUpdates();
+  if (stream_ && renderer_) {
+    // Settles the time once the stream's thread has applied the pause; a
+    // stream that renders nothing any more is given up on after a second.
+    pauseTicksLeft_ = std::max(1, 1000 / progressIntervalMilliseconds);
+    startProgressUpdates();
+  } else {
+    stopProgressUpdates();
+  }
 }
 
 void DJDeckPlayer::seek(double seconds) {
@@ -168,6 +189,7 @@ void DJDeckPlayer::beginScratch(double timestamp) {
   scratchWasPlaying_ = renderer_->publishedMode() == Mode::playing;
   previousScratchTranslation_ = 0;
   previousScratchTime_ = timestamp;
+  pauseTicksLeft_ = 0;
   send({Kind::beginScratch, 0, 0, false});
   renderer_->publish(renderer_->publishedFrame(), Mode::scratching);
   isScratching_ = true;

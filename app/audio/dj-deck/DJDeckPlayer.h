@@ -130,6 +130,10 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
   double currentTime_ = 0;
   double duration_ = 0;
   bool isPlaying_ = false;
+  // Commands handed to the renderer, and the progress ticks a pause still
+  // waits for the renderer to apply it.
+  std::uint64_t sentCommands_ = 0;
+  int pauseTicksLeft_ = 0;
   bool isScratching_ = false;
   double outputGain_ = 1;
   std::optional<double> detectedBPM_;

@@ -29,6 +29,7 @@ void DJDeckRenderer::resetFilters() noexcept {
 }
 
 void DJDeckRenderer::apply(const Command& command) noexcept {
+  appliedCommands_.fetch_add(1, std::memory_order_release);
   const double lastFrame = std::max(static_cast<double>(pcm_->frameCount()) - 1, 0.0);
   using Kind = Command::Kind;
   switch (command.kind) {

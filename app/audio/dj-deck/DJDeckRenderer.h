@@ -11,6 +11,7 @@
 // command queue; position and mode are published per block.
 // Failures: send() refuses while the queue is full.
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 
@@ -54,6 +55,9 @@ class DJDeckRenderer final : public AudioEngine {
   std::size_t process(const AudioBlock& block) noexcept override;
 
   bool send(const Command& command) noexcept { return commands_.push(command); }
+  // How many commands the render side has applied: once it matches what was
+  // sent, the published frame is where they left the playhead.
+  std::uint64_t appliedCommands() const { return appliedCommands_.load(std::memory_order_acquire); }
   // Applies waiting commands on the caller's thread: only while no stream
   // runs the engine (no sound server), so that the deck still moves.
   void applyCommands() noexcept;
@@ -84,6 +88,7 @@ class DJDeckRenderer final : public AudioEngine {
   std::atomic<double> highPassAmount_{0};
   std::atomic<bool> lowPassEnabled_{false};
   std::atomic<double> publishedFrame_{0};
+  std::atomic<std::uint64_t> appliedCommands_{0};
   std::atomic<Mode> publishedMode_{Mode::paused};
   std::atomic<double> publishedVelocity_{0};
 

@@ -26,8 +26,10 @@ def load(mock, parameters):
     if parameters.get('deny', False):
         start = 'raise dbus.exceptions.DBusException("refused", name="org.freedesktop.DBus.Error.AccessDenied")'
     else:
-        start = ('self.EmitSignal("org.freedesktop.GeoClue2.Client", "LocationUpdated", "oo", '
-                 '[dbus.ObjectPath("/"), dbus.ObjectPath("%s")])' % LOCATION)
+        # As GeoClue does, the location comes after Start has answered.
+        start = ('from gi.repository import GLib\n'
+                 'GLib.timeout_add(20, lambda client=self: client.EmitSignal("org.freedesktop.GeoClue2.Client", '
+                 '"LocationUpdated", "oo", [dbus.ObjectPath("/"), dbus.ObjectPath("%s")]) and False)' % LOCATION)
     mock.AddObject(CLIENT, 'org.freedesktop.GeoClue2.Client', {
         'Location': dbus.ObjectPath('/'),
         'DistanceThreshold': dbus.UInt32(0),
