@@ -88,13 +88,27 @@ struct WallpaperFrameBench {
   static WallpaperFrameBench& shared() { return *current(); }
 };
 
+// The shared GL bench, or none after the case is marked skipped.
+WallpaperFrameBench* readyBench(benchmark::State& state) {
+  auto& bench = WallpaperFrameBench::shared();
+  if (bench.target) return &bench;
+  state.SkipWithError(bench.failure.toUtf8().constData());
+  return nullptr;
+}
+
+// A scene's settings as the layer normalizes them.
+DesktopAnimatedWallpaperConfiguration normalizedConfiguration(DesktopWallpaperAnimation animation) {
+  DesktopAnimatedWallpaperConfiguration configuration;
+  configuration.animation = animation;
+  configuration.normalize();
+  return configuration;
+}
+
 // The yardstick: one full-screen quad through a two-line shader.
 void TrivialShaderFrame(benchmark::State& state) {
-  auto& bench = WallpaperFrameBench::shared();
-  if (!bench.target) {
-    state.SkipWithError(bench.failure.toUtf8().constData());
-    return;
-  }
+  auto* ready = readyBench(state);
+  if (ready == nullptr) return;
+  auto& bench = *ready;
   QOpenGLShaderProgram program;
   program.addShaderFromSourceCode(QOpenGLShader::Vertex,
                                   "attribute highp vec2 p; varying highp vec2 uv;"
@@ -125,14 +139,10 @@ void TrivialShaderFrame(benchmark::State& state) {
 BENCHMARK(TrivialShaderFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void SceneFrame(benchmark::State& state) {
-  auto& bench = WallpaperFrameBench::shared();
-  if (!bench.target) {
-    state.SkipWithError(bench.failure.toUtf8().constData());
-    return;
-  }
-  DesktopAnimatedWallpaperConfiguration configuration;
-  configuration.animation = static_cast<DesktopWallpaperAnimation>(state.range(0));
-  configuration.normalize();
+  auto* ready = readyBench(state);
+  if (ready == nullptr) return;
+  auto& bench = *ready;
+  const auto configuration = normalizedConfiguration(static_cast<DesktopWallpaperAnimation>(state.range(0)));
   const FractalTerrainHeightMap terrain(configuration.terrainSeed, configuration.terrainSmoothness);
   AnimatedWallpaperScenes::FrameInputs inputs;
   inputs.width = wallpaperFrameSize.width();
@@ -167,14 +177,10 @@ BENCHMARK(SceneFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MeasureP
 // The fractal terrain as the layer draws it: from its own buffers, into a
 // target without multisampling, only the box it covers, which is read back.
 void TerrainMeshFrame(benchmark::State& state) {
-  auto& bench = WallpaperFrameBench::shared();
-  if (!bench.target) {
-    state.SkipWithError(bench.failure.toUtf8().constData());
-    return;
-  }
-  DesktopAnimatedWallpaperConfiguration configuration;
-  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
-  configuration.normalize();
+  auto* ready = readyBench(state);
+  if (ready == nullptr) return;
+  auto& bench = *ready;
+  const auto configuration = normalizedConfiguration(DesktopWallpaperAnimation::fractalTerrain);
   const FractalTerrainHeightMap terrain(configuration.terrainSeed, configuration.terrainSmoothness);
   WallpaperTerrainMesh mesh;
   Orvanta::TerrainMeshFrame frame;
@@ -218,14 +224,10 @@ BENCHMARK(TerrainMeshFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 // 1 the terrain mesh's buffers (made once, the projection's uniforms each
 // frame), the box read back as the layer shows it.
 void LanderTerrainFrame(benchmark::State& state) {
-  auto& bench = WallpaperFrameBench::shared();
-  if (!bench.target) {
-    state.SkipWithError(bench.failure.toUtf8().constData());
-    return;
-  }
-  DesktopAnimatedWallpaperConfiguration configuration;
-  configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
-  configuration.normalize();
+  auto* ready = readyBench(state);
+  if (ready == nullptr) return;
+  auto& bench = *ready;
+  const auto configuration = normalizedConfiguration(DesktopWallpaperAnimation::fractalTerrain);
   const FractalTerrainHeightMap terrain(configuration.terrainSeed, configuration.terrainSmoothness);
   LunarLanderCamera camera;
   camera.elevation = camera.baseElevation = std::asin(configuration.terrainTilt);
