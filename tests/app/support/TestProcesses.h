@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,7 +34,23 @@ inline bool lineOnStandardInput(int timeoutMs) {
 // Stops its process when the test ends, by its own pid. Nothing it writes
 // while it is stopped reaches the test any more: the buffers its connections
 // fill may already be gone.
+//
+// A test that crashes runs no destructor: its children are then ended with
+// it, or they would hold CTest's output pipe open until its timeout and the
+// crash would read as a hang. The signal comes when the thread that started
+// the child ends, so only children started on the main thread get it.
 struct ChildProcess {
+  ChildProcess() {
+    if (::gettid() != ::getpid()) return;
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(1);
+    });
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
   QProcess process;
   ~ChildProcess() {
     process.disconnect();
