@@ -2,6 +2,8 @@
 // writes every thread's stack (gdb, attached to it) to a file in
 // ORVANTA_TEST_HANG_DIR and ends, before CTest's timeout kills it with no
 // word of where it stood. scripts/test sets both and prints what was found.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,18 +45,33 @@ void reportAndEnd(const std::string& folder, long seconds) {
   // the parent allows it.
   ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
   const std::string pid = std::to_string(::getpid());
-  const pid_t child = ::fork();
+  // Opened before the fork: between fork and exec the child of a process
+  // with other threads may only make async-signal-safe calls (stdio may be
+  // locked by a thread that no longer exists there).
+  const int output = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t child = output < 0 ? -1 : ::fork();
   if (child == 0) {
-    if (std::freopen(path.c_str(), "w", stdout) == nullptr) ::_exit(127);
-    ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
     ::execlp("gdb", "gdb", "-q", "-nx", "-batch", "-p", pid.c_str(), "-ex", "set pagination off", "-ex",
              "thread apply all bt 40", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   if (child > 0) {
+    // A gdb that cannot attach or stands still must not outlast CTest's
+    // own timeout.
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
+  if (output >= 0) ::close(output);
   std::_Exit(1);
 }
 
