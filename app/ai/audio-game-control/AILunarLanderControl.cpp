@@ -116,6 +116,7 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, LanderGameSession& session, A
   if (!activeVisibleFlight(session)) co_return std::unexpected(unavailable("An active visible flight is required"));
 
   if (session.isPaused()) session.togglePause();
+  session.setRotatesDuringAttempt(true);
   session.setThrottle(thrust->get<bool>());
   session.setTiltInputs(*roll, *pitch);
   if (gimbal) session.setGimbal(*gimbalX, *gimbalZ);
@@ -208,6 +209,7 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   const std::size_t expected = vehicle == LanderVehicle::lunar ? 0 : vehicle == LanderVehicle::starship ? 1 : 2;
   if (plan->index() != expected) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
   session.togglePause();
+  session.setRotatesDuringAttempt(true);
   if (!session.flyPlan(*plan)) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
   const QUuid landing = QUuid::createUuid();
   session.claimAIControl(landing);
@@ -259,7 +261,11 @@ AIControlReply control(AppModel& model, LanderGameSession& session, const QStrin
   }
   if (is("start_landing") || is("retry") || is("start")) {
     startAttempt(model);
-    if (is("start")) session.pause();
+    if (is("start")) {
+      // The assistant's own flight: the terrain keeps turning under it.
+      session.setRotatesDuringAttempt(true);
+      session.pause();
+    }
     return telemetry(model, session);
   }
   if (is("clear")) {

@@ -83,6 +83,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   // The wallpaper's terrain keeps turning during this attempt (the
   // assistant's flights); a new start clears it.
   void setRotatesDuringAttempt(bool rotates) { rotatesDuringAttempt_ = rotates; }
+  bool rotatesDuringAttempt() const { return rotatesDuringAttempt_; }
   const FractalTerrainHeightMap* terrainHeightMap() const override {
     return terrain_ && terrain_->heightMap ? &*terrain_->heightMap : nullptr;
   }

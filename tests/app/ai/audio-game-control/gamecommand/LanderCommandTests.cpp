@@ -70,12 +70,18 @@ TEST_F(LanderCommandTest, StartThenAPulseFliesForItsDurationAndAnswersWithSorted
   EXPECT_EQ(started["flight_controls_available"], true);
   const auto again = parsed(landerRun("start"));
   EXPECT_NE(again["attempt_id"], started["attempt_id"]);
+  // The assistant's start turns the terrain; a user's new attempt does not.
+  EXPECT_TRUE(lander->rotatesDuringAttempt());
+  ASSERT_TRUE(run("moonLander", "start_landing"));
+  EXPECT_FALSE(lander->rotatesDuringAttempt());
+  ASSERT_TRUE(run("moonLander", "pause"));
 
   const double before = clock->up;
   const QString document = landerRun("pulse", {{"thrust", true}, {"duration", 1}});
   EXPECT_GE(clock->up - before, 1.0);
   EXPECT_LT(clock->up - before, 1.05);
   const auto flown = parsed(document);
+  EXPECT_TRUE(lander->rotatesDuringAttempt());
   // Compact, with every object's keys in ascending order.
   EXPECT_EQ(document.toStdString(), flown.dump());
   EXPECT_EQ(flown["paused"], true);
