@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+
 namespace Orvanta {
 
 namespace {
@@ -95,18 +97,21 @@ void start() {
   // The image formats' plugins load first: the views made with the surface
   // load them as they show their icons, and a plugin's dlopen on the main
   // thread would wait out the driver's load behind the loader's lock.
-  QPointer<QObject> application = qApp;
-  QThreadPool::globalInstance()->start([application] {
-    (void)QImageReader::supportedImageFormats();
-    bool made = true;
-    const bool threaded = QOpenGLContext::supportsThreadedOpenGL();
-    if (threaded) {
-      QOpenGLContext context;
-      made = context.create();
-    }
-    if (application) {
-      QMetaObject::invokeMethod(application, [made, threaded] { finish(made, threaded); }, Qt::QueuedConnection);
-    }
+  // After the program's first use of OpenGL, which must not run beside it.
+  whenOpenGLIsLoaded(qApp, [] {
+    QPointer<QObject> application = qApp;
+    QThreadPool::globalInstance()->start([application] {
+      (void)QImageReader::supportedImageFormats();
+      bool made = true;
+      const bool threaded = QOpenGLContext::supportsThreadedOpenGL();
+      if (threaded) {
+        QOpenGLContext context;
+        made = context.create();
+      }
+      if (application) {
+        QMetaObject::invokeMethod(application, [made, threaded] { finish(made, threaded); }, Qt::QueuedConnection);
+      }
+    });
   });
 }
 

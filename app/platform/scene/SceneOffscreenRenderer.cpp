@@ -1,6 +1,7 @@
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -8,6 +9,11 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -101,19 +107,52 @@ std::expected<QImage, QString> SceneOffscreenRenderer::render(const Scene& scene
   return image();
 }
 
+namespace {
+
+// Mesa keeps state for the whole process in its driver's globals (the
+// CPU's cache topology, the program's path), never freed: unloaded when the
+// display closes at the quit, the driver leaves it unreachable, which the
+// leak checker reports. Once loaded, the driver stays.
+void keepOpenGLDriverLoaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string_view path(info->dlpi_name ? info->dlpi_name : "");
+        if (path.find("/dri/") != std::string_view::npos && path.ends_with("_dri.so")) {
+          static_cast<std::vector<std::string>*>(found)->emplace_back(path);
+        }
+        return 0;
+      },
+      &drivers);
+  // Outside the walk, which holds the loader's lock.
+  for (const auto& path : drivers) (void)dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
 void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
   enum class Load { none, running, done };
   static Load load = Load::none;
   static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
-  if (load == Load::done || !QOpenGLContext::supportsThreadedOpenGL()) return then();
+  if (load == Load::done) return then();
+  // No OpenGL there, and no driver to load.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == u"offscreen" || platform == u"minimal") return then();
   waiting.emplace_back(receiver, std::move(then));
   if (load == Load::running) return;
   load = Load::running;
+  // Qt sets up its OpenGL integration on the first use, from whichever
+  // thread, unguarded: two threads making their first contexts at once
+  // each set up one (and Mesa its display's state), and the one that loses
+  // is never freed. So the first use is this one, and every other thread
+  // that makes a context waits for it. Qt's check whether contexts may be
+  // made on other threads makes a context itself.
   QThreadPool::globalInstance()->start([] {
-    {
+    if (QOpenGLContext::supportsThreadedOpenGL()) {
       QOpenGLContext context;
       (void)context.create();
     }
+    keepOpenGLDriverLoaded();
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
       load = Load::done;
       auto ready = std::move(waiting);

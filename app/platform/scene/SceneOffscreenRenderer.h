@@ -25,7 +25,9 @@ class SceneRenderer;
 
 // Runs `then` on the GUI thread once the OpenGL driver is loaded, which a
 // worker does on the first call (its load takes the GUI thread hundreds of
-// milliseconds); nothing if `receiver` is gone by then.
+// milliseconds); nothing if `receiver` is gone by then. Every first use of
+// OpenGL in the program waits for it, on any thread: Qt's set-up on the
+// first use is not safe from two threads at once. GUI thread only.
 void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
 
 class SceneOffscreenRenderer {

@@ -63,14 +63,20 @@ void startLibraryWrite(QCoro::Task<void> write, QObject* owner, std::function<vo
 
 DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, DesktopDisplayContext displayContext,
                                            QString displayID, double maximumPanelHeight,
-                                           std::function<void(double)> onContentHeightChange, QWidget* parent)
+                                           std::function<void(double)> onContentHeightChange, QWidget* parent,
+                                           ViewMaking viewMaking)
     : QWidget(parent),
       model_(model),
       side_(side),
       displayContext_(displayContext),
       displayID_(std::move(displayID)),
       maximumPanelHeight_(maximumPanelHeight),
-      onContentHeightChange_(std::move(onContentHeightChange)) {
+      onContentHeightChange_(std::move(onContentHeightChange)),
+      viewMaking_(viewMaking),
+      viewTurn_(new QTimer(this)) {
+  viewTurn_->setSingleShot(true);
+  viewTurn_->setInterval(0);
+  connect(viewTurn_, &QTimer::timeout, this, &DesktopDashboardView::makeNextView);
   setObjectName(QStringLiteral("desktopDashboard.") + rawValueString(side));
   setAccessibleName(tr("Orvanta desktop dashboard"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -224,10 +230,41 @@ void DesktopDashboardView::reload() {
 void DesktopDashboardView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!std::exchange(viewsAwaitFirstFrame_, false)) return;
-  afterFirstFrame({window()}, this, [this] {
-    for (auto* card : cards_) card->makeView();
+  afterFirstFrame({window()}, this, [this] { makeViewsOverTurns(); });
+}
+
+void DesktopDashboardView::makeViewsOverTurns() {
+  for (auto* card : cards_) {
+    if (!card->hasView() && !pendingViews_.contains(card)) pendingViews_.append(card);
+  }
+  if (pendingViews_.isEmpty()) {
     scheduleReport();
-  });
+  } else {
+    viewTurn_->start();
+  }
+}
+
+void DesktopDashboardView::makeViewsNow() {
+  viewTurn_->stop();
+  for (const auto& card : std::exchange(pendingViews_, {})) {
+    if (card) card->makeView();
+  }
+}
+
+void DesktopDashboardView::makeNextView() {
+  while (!pendingViews_.isEmpty()) {
+    const QPointer<ModuleCard> card = pendingViews_.takeFirst();
+    if (!card || card->hasView()) continue;
+    card->makeView();
+    break;
+  }
+  if (!pendingViews_.isEmpty()) {
+    viewTurn_->start();
+    return;
+  }
+  // Measured once the whole column has its views.
+  scheduleReport();
+  emit viewsMade();
 }
 
 bool DesktopDashboardView::pinsChatControls(const QStringList& entries) const {
@@ -249,6 +286,8 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   }
   cards_.clear();
   createdCards_.clear();
+  const bool wasMakingViews = !std::exchange(pendingViews_, {}).isEmpty();
+  viewTurn_->stop();
   // Where each card starts: made cards by their size, the others by their
   // estimate; created cards count nothing, so a card is never taken for
   // lower than it stands.
@@ -269,10 +308,13 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     }
     const DesktopModule module = *entryModule(entry);
     const auto estimate = desktopModuleEstimatedHeight(model_, module);
-    auto* card = firstCards && estimate && top >= visibleStackHeight
-                     ? new ModuleCard(model_, module, static_cast<int>(std::ceil(*estimate * scale)), stack_)
+    const bool overTurns = firstCards && viewMaking_ == ViewMaking::overTurns;
+    auto* card = overTurns || (firstCards && estimate && top >= visibleStackHeight)
+                     ? new ModuleCard(model_, module, static_cast<int>(std::ceil(estimate.value_or(0) * scale)), stack_)
                      : new ModuleCard(model_, module, stack_);
-    if (card->hasView()) {
+    if (overTurns) {
+      pendingViews_.append(card);
+    } else if (card->hasView()) {
       // Below the visible part only the order matters: no layout is asked for.
       if (firstCards && top < visibleStackHeight) top += card->sizeHint().height() + sectionSpacing;
     } else {
@@ -301,6 +343,12 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   laneMarker_->raise();
   shownEntries_ = entries;
   shownCreated_ = created;
+  if (!pendingViews_.isEmpty()) {
+    viewTurn_->start();
+  } else if (wasMakingViews) {
+    // The new cards came with their views: the column waits no longer.
+    emit viewsMade();
+  }
 }
 
 void DesktopDashboardView::updateCreatedCards(const QList<CreatedModule>& created) {
@@ -354,7 +402,8 @@ void DesktopDashboardView::scheduleReport() {
   reportScheduled_ = true;
   QTimer::singleShot(0, this, [this] {
     reportScheduled_ = false;
-    reportContentHeight();
+    // Views still being made report once they all are.
+    if (pendingViews_.isEmpty()) reportContentHeight();
   });
 }
 

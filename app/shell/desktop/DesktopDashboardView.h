@@ -13,6 +13,11 @@
 // library; the column refuses further drops until that save has ended.
 // Refused drops change nothing and say nothing.
 //
+// A column made over turns (every column after the launch's first) starts
+// with each card's body as a placeholder of its estimated height and makes
+// the views one per event-loop turn in stack order, so that no turn of the
+// GUI thread makes a whole column; its panel shows once they are made.
+//
 // Owner: its column panel. Thread: main thread only.
 #include <QHash>
 #include <QPointer>
@@ -32,6 +37,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -48,9 +54,11 @@ class WindowDragArea;
 class DesktopDashboardView : public QWidget {
   Q_OBJECT
  public:
+  enum class ViewMaking { inPlace, overTurns };
+
   DesktopDashboardView(AppModel& model, DesktopSide side, DesktopDisplayContext displayContext, QString displayID,
                        double maximumPanelHeight, std::function<void(double)> onContentHeightChange,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, ViewMaking viewMaking = ViewMaking::inPlace);
 
   DesktopSide side() const { return side_; }
   DesktopDisplayContext displayContext() const { return displayContext_; }
@@ -62,6 +70,12 @@ class DesktopDashboardView : public QWidget {
 
   // The column's entries in stack order, built-in and created.
   QStringList entryIDs() const;
+  // Whether card views are still to be made over the coming turns.
+  bool isMakingViews() const { return !pendingViews_.isEmpty(); }
+  // The views not made yet, made now (the quit: the views' teardown finds
+  // every card as a column made at once leaves it).
+  void makeViewsNow();
+
   // Rebuilds the cards when the entries changed, then measures again. While
   // a card is being dragged the rebuild waits for the drag to end.
   void reload();
@@ -103,6 +117,10 @@ class DesktopDashboardView : public QWidget {
   const QString& presetNameDraft() const { return presetNameDraft_; }
   void setPresetNameDraft(const QString& draft);
 
+ signals:
+  // The views made over turns are all made.
+  void viewsMade();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -127,6 +145,9 @@ class DesktopDashboardView : public QWidget {
   bool pinsChatControls(const QStringList& entries) const;
   void applyAppearance();
   void scheduleReport();
+  // Queues the cards still without a view; one is made per turn.
+  void makeViewsOverTurns();
+  void makeNextView();
   std::optional<DropZone> dropZone(QPoint position) const;
   DesktopArrangementDropDelegate dropDelegate(const DropZone& zone);
   bool handleDragEvent(QEvent* event);
@@ -168,6 +189,9 @@ class DesktopDashboardView : public QWidget {
   // after the column's first frame.
   bool madeCards_ = false;
   bool viewsAwaitFirstFrame_ = false;
+  ViewMaking viewMaking_;
+  QList<QPointer<ModuleCard>> pendingViews_;
+  QTimer* viewTurn_;
   bool reportScheduled_ = false;
   bool reloadAfterDrag_ = false;
 

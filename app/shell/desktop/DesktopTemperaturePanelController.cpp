@@ -39,6 +39,7 @@ void DesktopTemperaturePanelController::start(AppModel& model, StartScope scope)
   model_ = &model;
   firstColumnOnly_ = scope == StartScope::firstColumn;
   refreshPanels();
+  madeStartColumns_ = true;
   if (positionDefaults_.boolValue(resetPositionKey)) {
     resetPositions(model.desktopCorner());
     positionDefaults_.removeObject(resetPositionKey);
@@ -53,7 +54,10 @@ void DesktopTemperaturePanelController::showOtherColumns() {
 
 void DesktopTemperaturePanelController::stop() {
   hideDragGrid();
-  for (auto& [key, panel] : panels_) panel->hide();
+  for (auto& [key, panel] : panels_) {
+    panel->dashboard()->makeViewsNow();
+    panel->hide();
+  }
 }
 
 void DesktopTemperaturePanelController::setVisible(bool visible) {
@@ -70,8 +74,9 @@ void DesktopTemperaturePanelController::orderPanels() {
   for (auto& [key, panel] : panels_) {
     if (isVisible_ && desktopColumnIsNeeded(*model_, key.side, key.context, extras_)) {
       // Only a column shown now comes forward: a layout or library change
-      // never lifts the shown ones over the user's windows.
-      if (!panel->isVisible()) panel->orderFront();
+      // never lifts the shown ones over the user's windows. A column still
+      // making its views shows once it has them.
+      if (!panel->isVisible() && !panel->dashboard()->isMakingViews()) panel->orderFront();
     } else {
       panel->hide();
     }
@@ -176,16 +181,24 @@ std::unique_ptr<KeyableDesktopPanel> DesktopTemperaturePanelController::makePane
   const QSizeF size =
       desktopPanelSize(*model_, side, target.context, maximumHeight, std::nullopt, std::nullopt, extras_);
   QPointer<DesktopTemperaturePanelController> controller(this);
-  auto* dashboard = new DesktopDashboardView(*model_, side, target.context, target.id, maximumHeight,
-                                             [controller, key](double height) {
-                                               if (controller) controller->setMeasuredContentHeight(height, key);
-                                             });
+  // A column made after the start's comes up beside shown ones: its views
+  // are made over several turns.
+  auto* dashboard = new DesktopDashboardView(
+      *model_, side, target.context, target.id, maximumHeight,
+      [controller, key](double height) {
+        if (controller) controller->setMeasuredContentHeight(height, key);
+      },
+      nullptr,
+      madeStartColumns_ ? DesktopDashboardView::ViewMaking::overTurns : DesktopDashboardView::ViewMaking::inPlace);
   auto panel = std::make_unique<KeyableDesktopPanel>(screens_, dashboard);
   panel->setWindowTitle(QStringLiteral("Orvanta Desktop Dashboard ") + capitalizedSide(side));
   dashboard->setPanelHeights(maximumHeight, std::nullopt);
   // Made on its screen, as a window system makes a panel for a screen.
   panel->setFrame(QRectF(target.screen.frame.topLeft(), size));
   placeNewPanel(*panel, target.id, key, size);
+  connect(dashboard, &DesktopDashboardView::viewsMade, this, [this] {
+    if (model_) orderPanels();
+  });
   connect(panel.get(), &TopEdgeMovableDesktopPanel::didMove, this,
           [this, raw = panel.get()] { panelDidMove(raw); });
   return panel;

@@ -60,7 +60,8 @@ class DesktopTemperaturePanelController : public QObject {
 
   // Once: later calls change nothing.
   void start(AppModel& model, StartScope scope = StartScope::allScreens);
-  // Makes the columns start() left out; nothing when it left none out.
+  // Makes the columns start() left out (their cards' views over the
+  // following turns); nothing when it left none out.
   void showOtherColumns();
   // Hides the grid and orders every panel out; the panels stay.
   void stop();
@@ -113,6 +114,8 @@ class DesktopTemperaturePanelController : public QObject {
   std::vector<std::unique_ptr<TopEdgeMovableDesktopPanel>> gridPanels_;
   bool isVisible_ = false;
   bool firstColumnOnly_ = false;
+  // Whether start() has made its columns: later ones make their views over turns.
+  bool madeStartColumns_ = false;
   std::optional<DesktopPanelKey> activelyDraggedKey_;
   bool isSynchronizingColumnPair_ = false;
   DesktopColumnExtras extras_;

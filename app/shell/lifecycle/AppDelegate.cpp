@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeDatabase>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/ai/chat/AIChatSessionModel.h"
@@ -47,6 +49,14 @@ QPointer<AppModel>& sharedModelReference() {
 // the loader's lock against the GUI thread's own library loads.
 std::jthread startLaunchWarmUp() {
   return std::jthread([] { (void)QImageReader::supportedImageFormats(); });
+}
+
+// The mime database loads its files on first use, under a lock every later
+// use waits on: a file panel, a drop or a media probe on the GUI thread would
+// load it there. It loads on the pool once the columns are up.
+void warmUpMimeDatabase() {
+  QThreadPool::globalInstance()->start(
+      [] { (void)QMimeDatabase().mimeTypeForFile(QStringLiteral("warm-up.txt"), QMimeDatabase::MatchExtension); });
 }
 }  // namespace
 
@@ -154,11 +164,20 @@ void AppDelegate::connect(AppModel& model) {
   for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
     firstColumns.append(desktopTemperaturePanel_->panel(key));
   }
+  // Each in a turn of its own, so that no turn makes every column and panel.
   afterFirstFrame(firstColumns, this, [this] {
     desktopTemperaturePanel_->showOtherColumns();
-    if (connectedModel_) connectBehindColumns(*connectedModel_);
-    launchFramePending_ = false;
-    for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+    behindColumnsPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      if (!std::exchange(behindColumnsPending_, false)) return;
+      if (connectedModel_) connectBehindColumns(*connectedModel_);
+      QTimer::singleShot(0, this, [this] {
+        if (terminating_) return;
+        launchFramePending_ = false;
+        warmUpMimeDatabase();
+        for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+      });
+    });
   });
 }
 
@@ -445,6 +464,10 @@ void AppDelegate::applicationDidChangeScreenParameters() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  terminating_ = true;
+  // A quit between the launch's turns: the panels' teardown below expects
+  // the connection the columns' first frame began.
+  if (std::exchange(behindColumnsPending_, false) && connectedModel_) connectBehindColumns(*connectedModel_);
   if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
   if (statusItemController_) statusItemController_->tearDown();
   automaticWallpaper_->stop();

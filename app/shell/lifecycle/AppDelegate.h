@@ -131,6 +131,10 @@ class AppDelegate : public QObject {
 
   QPointer<AppModel> connectedModel_;
   bool launchFramePending_ = false;
+  // The launch's later turns do nothing once the application terminates.
+  bool terminating_ = false;
+  // The other columns are made; the rest of the connection comes next turn.
+  bool behindColumnsPending_ = false;
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/platform/scene/SceneOffscreenRenderer.h"
+
 namespace Orvanta {
 
 namespace {
@@ -155,11 +157,15 @@ WallpaperRenderThread::WallpaperRenderThread(std::function<void(WallpaperRendere
   worker_ = new Worker(&receiver_);
   worker_->moveToThread(&thread_);
   thread_.start();
-  QMetaObject::invokeMethod(worker_, [this, worker = worker_] {
-    worker->makeContext([this, worker](std::optional<QSurfaceFormat> format) {
-      QMetaObject::invokeMethod(worker->answers(), [this, format] {
-        if (format) contextMade(*format);
-        else if (!std::exchange(failedOnce_, true)) failed_();
+  // The screens' threads would otherwise each be the program's first use of
+  // OpenGL at once; gone before the load, this one makes nothing.
+  whenOpenGLIsLoaded(&receiver_, [this] {
+    QMetaObject::invokeMethod(worker_, [this, worker = worker_] {
+      worker->makeContext([this, worker](std::optional<QSurfaceFormat> format) {
+        QMetaObject::invokeMethod(worker->answers(), [this, format] {
+          if (format) contextMade(*format);
+          else if (!std::exchange(failedOnce_, true)) failed_();
+        });
       });
     });
   });

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
@@ -223,10 +225,14 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsAndTheStatusItemFollowTheFirstColumnsFir
   delegate.afterLaunchFrame([&] { paintsWhenRun = firstPaints; });
   EXPECT_FALSE(paintsWhenRun);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return columns.panelKeys().size() == 4u; }, 5000));
-  ASSERT_TRUE(paintsWhenRun);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return columns.panelKeys().size() == 4u && paintsWhenRun; }, 5000));
   EXPECT_GT(*paintsWhenRun, 0);
-  EXPECT_TRUE(columns.panel({"display-M", DesktopSide::left, DesktopDisplayContext::external})->isVisible());
+  // Shown once its card has its view.
+  auto* second = columns.panel({"display-M", DesktopSide::left, DesktopDisplayContext::external});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second->isVisible(); }, 5000));
+  const auto* clock = second->findChild<ModuleCard*>(QStringLiteral("moduleCard.clock"));
+  ASSERT_NE(clock, nullptr);
+  EXPECT_TRUE(clock->hasView());
   EXPECT_FALSE(delegate.statusItemController().contextMenu()->actions().isEmpty());
   // Once the launch is over, work runs at once.
   bool ranAtOnce = false;
@@ -269,6 +275,74 @@ TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame
   view.reload();
   ASSERT_NE(card("moon"), nullptr);
   EXPECT_TRUE(card("moon")->hasView());
+}
+
+// A column made beside shown ones makes one card's view per turn of the
+// event loop, top first, and measures itself once they all exist; at the
+// quit the rest are made at once.
+TEST_F(Delegate, AColumnMadeOverTurnsMakesOneViewPerTurnAndReportsWhenAllAreMade) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
+               {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
+               {DesktopModule::moon, DesktopSide::right}});
+  const QStringList order{"clock", "weather", "calendar", "tides"};
+  QList<ModuleCard*> cards;
+  const auto viewsMade = [&] {
+    int made = 0;
+    for (const auto* card : cards) made += card->hasView() ? 1 : 0;
+    return made;
+  };
+  std::vector<int> madeAtReports;
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+                            [&](double) { madeAtReports.push_back(viewsMade()); }, nullptr,
+                            DesktopDashboardView::ViewMaking::overTurns);
+  for (const auto& module : order) {
+    cards.append(view.findChild<ModuleCard*>(QStringLiteral("moduleCard.") + module));
+    ASSERT_NE(cards.back(), nullptr) << module.toStdString();
+  }
+  EXPECT_EQ(viewsMade(), 0);
+  // A timer of the event loop sees the views come one at a time, in stack order.
+  std::vector<int> madeAtTicks;
+  QTimer ticker;
+  ticker.setInterval(0);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    madeAtTicks.push_back(viewsMade());
+    for (int at = 0; at < viewsMade(); ++at) EXPECT_TRUE(cards[at]->hasView()) << "out of order at " << at;
+  });
+  ticker.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewsMade() == 4 && !madeAtReports.empty(); }, 5000));
+  ticker.stop();
+  ASSERT_GE(madeAtTicks.size(), 3u);
+  for (std::size_t at = 1; at < madeAtTicks.size(); ++at) EXPECT_LE(madeAtTicks[at] - madeAtTicks[at - 1], 1);
+  for (const int made : madeAtReports) EXPECT_EQ(made, 4);
+  // A later rebuild makes its views at once.
+  model().setSide(DesktopSide::left, DesktopModule::moon);
+  view.reload();
+  auto* moon = view.findChild<ModuleCard*>(QStringLiteral("moduleCard.moon"));
+  ASSERT_NE(moon, nullptr);
+  EXPECT_TRUE(moon->hasView());
+
+  DesktopDashboardView stopped(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900, {},
+                               nullptr, DesktopDashboardView::ViewMaking::overTurns);
+  EXPECT_TRUE(stopped.isMakingViews());
+  stopped.makeViewsNow();
+  EXPECT_FALSE(stopped.isMakingViews());
+  for (const auto* card : stopped.findChildren<ModuleCard*>()) EXPECT_TRUE(card->hasView());
+
+  // Other entries while views are pending: the new cards come with theirs and the column waits no longer.
+  DesktopDashboardView rebuilt(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900, {},
+                               nullptr, DesktopDashboardView::ViewMaking::overTurns);
+  QSignalSpy made(&rebuilt, &DesktopDashboardView::viewsMade);
+  model().setSide(DesktopSide::right, DesktopModule::moon);
+  rebuilt.reload();
+  EXPECT_EQ(made.count(), 1);
+  EXPECT_FALSE(rebuilt.isMakingViews());
+  int shown = 0;
+  for (const auto* card : rebuilt.findChildren<ModuleCard*>()) {
+    if (card->isHidden()) continue;  // an old card, going
+    ++shown;
+    EXPECT_TRUE(card->hasView()) << card->objectName().toStdString();
+  }
+  EXPECT_EQ(shown, 4);
 }
 
 TEST_F(Delegate, ColumnViewListsItsEntriesAndReportsItsHeight) {
