@@ -187,6 +187,9 @@ void RallyScene::keepSkylineAt(QVector3D eye) {
   const auto hidden = strip_.hidesBelow(eye, RallyArt::skylineRadii[1]);
   skyline_->children()[1]->hiddenBelow =
       hidden ? std::optional<float>(float(*hidden - eye.y())) : std::nullopt;
+  const bool feetHidden = strip_.hidesSkirtFeet(eye);
+  for (const auto& wall : strip_.node()->children())
+    if (const auto foot = wall->childNode(QStringLiteral("skirtFoot"), SceneSearch::childrenOnly)) foot->hidden = feetHidden;
 }
 
 void RallyScene::apply(RallyStage stage) {

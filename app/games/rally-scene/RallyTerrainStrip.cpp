@@ -32,40 +32,69 @@ QVector3D stripNormal(const RallyEngine& engine, double x, double z, double step
   return QVector3D(float(-(h(x2, z) - h(x1, z)) / w), 1, float(-(h(x, z + 0.2) - h(x, z - 0.2)) / 0.4)).normalized();
 }
 
+// How far a skirt's top reaches below the edge; its foot, below that, is
+// a child that can be hidden.
+constexpr double skirtTop = 2;
+constexpr double skirtDepth = 24;
+
 std::shared_ptr<SceneNode> wall(const RallyEngine& engine, double x, double z0, double step, const QImage& cliff) {
   // The canyon's cliff stands on its +x side; elsewhere a skirt hides the
   // strip's underside.
   const bool cliffSide = engine.stage == RallyStage::canyon && x > 0;
   const double phase = engine.canyon ? engine.canyon->phase() : 0.0;
-  auto geometry = SceneGeometry::make();
   const QVector3D normal(x < 0 ? 1.0f : -1.0f, 0, 0);
+  std::vector<QVector3D> tops, middles, bottoms;
+  std::vector<float> us;
   for (int i = -10; i < RallyTerrainStrip::rows - 10; ++i) {
     const double z = z0 + step * i;
     const double edge = stripHeight(engine, x, z, step);
-    double top = edge, bottom = edge - 24;
+    double top = edge, bottom = edge - skirtDepth;
     if (cliffSide) {
       top = edge + (engine.canyon ? 26 + 3.2 * std::sin(2 * pi * z / 67 + phase) +
                                         1.4 * std::sin(2 * pi * z / 29 - phase)
                                   : 26);
       bottom = edge;
     }
-    geometry->positions.emplace_back(float(x), float(top), float(z - z0));
-    geometry->positions.emplace_back(float(x), float(bottom), float(z - z0));
-    geometry->textureCoordinates.emplace_back(float(z / 48), 1.0f);
-    geometry->textureCoordinates.emplace_back(float(z / 48), 0.0f);
-    geometry->normals.insert(geometry->normals.end(), 2, normal);
+    tops.emplace_back(float(x), float(top), float(z - z0));
+    middles.emplace_back(float(x), float(edge - skirtTop), float(z - z0));
+    bottoms.emplace_back(float(x), float(bottom), float(z - z0));
+    us.push_back(float(z / 48));
   }
-  std::vector<std::uint32_t> indices;
-  for (std::uint32_t j = 0; j + 1 < RallyTerrainStrip::rows; ++j)
-    indices.insert(indices.end(), {2 * j, 2 * j + 1, 2 * j + 2, 2 * j + 1, 2 * j + 3, 2 * j + 2});
-  geometry->elements.push_back({ScenePrimitiveType::triangles, std::move(indices)});
   auto material = std::make_shared<SceneMaterial>();
   material->diffuseImage = cliff;
   material->repeatsDiffuseHorizontally = true;
   material->shininess = 0.2;
   material->doubleSided = true;
-  geometry->materials.push_back(material);
-  auto node = SceneNode::make(geometry);
+  const std::size_t n = tops.size();
+  const auto make = [&](const std::vector<QVector3D>& upper, const std::vector<QVector3D>& lower, float upperV,
+                        float lowerV) {
+    auto geometry = SceneGeometry::make();
+    for (std::size_t i = 0; i < n; ++i) {
+      geometry->positions.push_back(upper[i]);
+      geometry->positions.push_back(lower[i]);
+      geometry->textureCoordinates.emplace_back(us[i], upperV);
+      geometry->textureCoordinates.emplace_back(us[i], lowerV);
+      geometry->normals.insert(geometry->normals.end(), 2, normal);
+    }
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t j = 0; j + 1 < RallyTerrainStrip::rows; ++j)
+      indices.insert(indices.end(), {2 * j, 2 * j + 1, 2 * j + 2, 2 * j + 1, 2 * j + 3, 2 * j + 2});
+    geometry->elements.push_back({ScenePrimitiveType::triangles, std::move(indices)});
+    geometry->materials.push_back(material);
+    return geometry;
+  };
+  std::shared_ptr<SceneNode> node;
+  if (cliffSide) {
+    node = SceneNode::make(make(tops, bottoms, 1.0f, 0.0f));
+  } else {
+    // The skirt's top, and its foot as a child: the ground hides the foot
+    // from any eye above it inside the strip.
+    const auto middleV = float(1 - skirtTop / skirtDepth);
+    node = SceneNode::make(make(tops, middles, 1.0f, middleV));
+    auto foot = SceneNode::make(make(middles, bottoms, middleV, 0.0f));
+    foot->name = QStringLiteral("skirtFoot");
+    node->addChild(foot);
+  }
   // The course's left, seen driving towards +z, is +x.
   node->name = x < 0 ? QStringLiteral("rightBoundary") : QStringLiteral("leftBoundary");
   return node;
@@ -123,21 +152,31 @@ void RallyTerrainStrip::rebuild(const RallyEngine& engine, std::int64_t anchor, 
   node_->addChild(wall(engine, courseHalfWidth, z0, step, cliff));
 }
 
-std::optional<double> RallyTerrainStrip::hidesBelow(QVector3D eye, double reach) const {
-  if (heights_.empty()) return std::nullopt;
-  const double zStart = double(anchor_ - 10) * step_;
-  const double x = eye.x(), y = eye.y(), z = eye.z();
+QVector3D RallyTerrainStrip::point(int row, int column) const {
   const double spacing = courseWidth / (columns - 1);
-  const auto at = [&](int row, int column) {
-    return QVector3D(float(column == columns - 1 ? courseHalfWidth : -courseHalfWidth + spacing * column),
-                     heights_[std::size_t(row * columns + column)], float(zStart + step_ * row));
-  };
-  if (x < -courseHalfWidth || x > courseHalfWidth || z < zStart || z > zStart + step_ * (rows - 1)) return std::nullopt;
+  return QVector3D(float(column == columns - 1 ? courseHalfWidth : -courseHalfWidth + spacing * column),
+                   heights_[std::size_t(row * columns + column)], float(double(anchor_ - 10 + row) * step_));
+}
+
+bool RallyTerrainStrip::standsAbove(QVector3D eye) const {
+  if (heights_.empty()) return false;
+  const double zStart = double(anchor_ - 10) * step_;
+  const double x = eye.x(), z = eye.z();
+  if (x < -courseHalfWidth || x > courseHalfWidth || z < zStart || z > zStart + step_ * (rows - 1)) return false;
+  const double spacing = courseWidth / (columns - 1);
   const int c = std::clamp(int(std::floor((x + courseHalfWidth) / spacing)), 0, columns - 2);
   const int r = std::clamp(int(std::floor((z - zStart) / step_)), 0, rows - 2);
-  const double ground = std::max({at(r, c).y(), at(r + 1, c).y(), at(r, c + 1).y(), at(r + 1, c + 1).y()});
+  const double ground =
+      std::max({point(r, c).y(), point(r + 1, c).y(), point(r, c + 1).y(), point(r + 1, c + 1).y()});
   // Clear of the near plane wherever a ray meets the ground.
-  if (y - ground < 0.75) return std::nullopt;
+  return eye.y() - ground >= 0.75;
+}
+
+std::optional<double> RallyTerrainStrip::hidesBelow(QVector3D eye, double reach) const {
+  if (!standsAbove(eye)) return std::nullopt;
+  const double zStart = double(anchor_ - 10) * step_;
+  const double x = eye.x(), y = eye.y(), z = eye.z();
+  const auto at = [&](int row, int column) { return point(row, column); };
   // A point at `reach` is hidden when the ray is below the ground where it
   // leaves the strip, or below the ground under the point inside it: below
   // the eye by the steepest drop to those places over their distance.

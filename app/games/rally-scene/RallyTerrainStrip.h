@@ -53,8 +53,17 @@ class RallyTerrainStrip {
   // above the ground that is below it where it leaves the strip has passed
   // through it.
   std::optional<double> hidesBelow(QVector3D eye, double reach) const;
+  // Whether the ground hides the skirts' feet ("skirtFoot", each skirt's
+  // child below its top 2 m) from `eye`: an eye well above the ground inside
+  // the strip. A ray from there to a skirt below its top edge is below the
+  // ground just before it, so it has passed through the ground.
+  bool hidesSkirtFeet(QVector3D eye) const { return standsAbove(eye); }
 
  private:
+  bool standsAbove(QVector3D eye) const;
+  // The ground's point at a row and column, in the scene's space.
+  QVector3D point(int row, int column) const;
+
   std::shared_ptr<SceneNode> node_;
   std::shared_ptr<SceneMaterial> ground_;
   std::int64_t anchor_ = std::numeric_limits<std::int64_t>::min();

@@ -46,17 +46,19 @@ void main() {
 }
 )";
 
-const char* const sceneFragmentShader = R"(#version 330 core
+// One program per set of features a draw uses (`SceneShaderKey`): the
+// software renderers pay per pixel for every input and sample a shader
+// holds, whether a uniform switches it off or not, so each program keeps
+// only what its draws need. The frame's lights are unrolled into
+// `ADD_LIGHTS`, one call each, so every index and light type is a constant.
+const char* const sceneFragmentShader = R"(
 in vec3 vViewPosition;
 in vec3 vNormal;
 in vec2 vTexCoord;
 in vec4 vColor;
 out vec4 fragColor;
-uniform bool uLit;
 uniform vec4 uDiffuse;
-uniform bool uHasTexture;
 uniform sampler2D uTexture;
-uniform bool uHasMask;
 uniform sampler2D uMask;
 uniform vec3 uSpecular;
 uniform float uShininess;
@@ -64,72 +66,122 @@ uniform vec3 uEmission;
 uniform vec3 uMultiply;
 uniform float uOpacity;
 uniform vec3 uAmbient;
-uniform int uLightCount;
-uniform int uLightSpot[8];
 uniform vec3 uLightRadiance[8];
 uniform vec3 uLightDirection[8];
 uniform vec3 uLightPosition[8];
 uniform vec2 uSpotCosines[8];
 uniform vec3 uAttenuation[8];
-uniform bool uFog;
 uniform vec3 uFogColor;
 uniform vec3 uFogRange;
-uniform bool uFogFades;
-uniform bool uScreenTexture;
 uniform vec2 uViewportSize;
+void addLight(int i, bool spot, vec3 n, vec3 toEye, inout vec3 diffuse, inout vec3 specular) {
+  vec3 l = -uLightDirection[i];
+  float strength = 1.0;
+  if (spot) {
+    vec3 toLight = uLightPosition[i] - vViewPosition;
+    float distance = length(toLight);
+    l = toLight / max(distance, 1e-6);
+    float c = dot(-l, uLightDirection[i]);
+    float inner = uSpotCosines[i].x;
+    float outer = uSpotCosines[i].y;
+    strength = inner > outer ? clamp((c - outer) / (inner - outer), 0.0, 1.0) : (c >= outer ? 1.0 : 0.0);
+    if (uAttenuation[i].y > uAttenuation[i].x) {
+      float t = clamp((uAttenuation[i].y - distance) / (uAttenuation[i].y - uAttenuation[i].x), 0.0, 1.0);
+      strength *= pow(t, uAttenuation[i].z);
+    }
+  }
+  float facing = max(dot(n, l), 0.0);
+  diffuse += uLightRadiance[i] * facing * strength;
+#if SPECULAR
+  if (facing > 0.0) {
+    vec3 h = normalize(l + toEye);
+    specular += uLightRadiance[i] * pow(max(dot(n, h), 0.0), uShininess) * strength;
+  }
+#endif
+}
 void main() {
   vec4 base = uDiffuse * vColor;
+#if TEXTURED
+#if SCREEN_TEXTURE
   // The background through its shape: stretched over the viewport, as on
   // the full-screen quad.
-  vec2 uv = uScreenTexture ? vec2(gl_FragCoord.x / uViewportSize.x, 1.0 - gl_FragCoord.y / uViewportSize.y)
-                           : vTexCoord;
-  if (uHasTexture) base *= texture(uTexture, uv);
-  if (uHasMask) base.a *= texture(uMask, vTexCoord).a;
+  vec2 uv = vec2(gl_FragCoord.x / uViewportSize.x, 1.0 - gl_FragCoord.y / uViewportSize.y);
+#else
+  vec2 uv = vTexCoord;
+#endif
+  base *= texture(uTexture, uv);
+#endif
+#if MASKED
+  base.a *= texture(uMask, vTexCoord).a;
+#endif
   vec3 color = base.rgb;
-  if (uLit) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 toEye = normalize(-vViewPosition);
-    vec3 diffuse = uAmbient;
-    vec3 specular = vec3(0.0);
-    for (int i = 0; i < uLightCount; ++i) {
-      vec3 l = -uLightDirection[i];
-      float strength = 1.0;
-      if (uLightSpot[i] == 1) {
-        vec3 toLight = uLightPosition[i] - vViewPosition;
-        float distance = length(toLight);
-        l = toLight / max(distance, 1e-6);
-        float c = dot(-l, uLightDirection[i]);
-        float inner = uSpotCosines[i].x;
-        float outer = uSpotCosines[i].y;
-        strength = inner > outer ? clamp((c - outer) / (inner - outer), 0.0, 1.0) : (c >= outer ? 1.0 : 0.0);
-        if (uAttenuation[i].y > uAttenuation[i].x) {
-          float t = clamp((uAttenuation[i].y - distance) / (uAttenuation[i].y - uAttenuation[i].x), 0.0, 1.0);
-          strength *= pow(t, uAttenuation[i].z);
-        }
-      }
-      float facing = max(dot(n, l), 0.0);
-      diffuse += uLightRadiance[i] * facing * strength;
-      // A test on a uniform branches for real in the software renderers, so
-      // a matte surface skips the highlight's pow().
-      if (uSpecular != vec3(0.0)) {
-        if (facing > 0.0) {
-          vec3 h = normalize(l + toEye);
-          specular += uLightRadiance[i] * pow(max(dot(n, h), 0.0), uShininess) * strength;
-        }
-      }
-    }
-    color = base.rgb * diffuse + uSpecular * specular;
-  }
+#if LIT
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toEye = normalize(-vViewPosition);
+  vec3 diffuse = uAmbient;
+  vec3 specular = vec3(0.0);
+  ADD_LIGHTS
+  color = base.rgb * diffuse + uSpecular * specular;
+#endif
   color = (color + uEmission) * uMultiply;
-  if (uFog) {
-    float t = clamp((length(vViewPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    float f = pow(t, uFogRange.z);
-    color = uFogFades ? color * (1.0 - f) : mix(color, uFogColor, f);
-  }
+#if FOG
+  float t = clamp((length(vViewPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+#if LINEAR_FOG
+  float f = t;
+#else
+  float f = pow(t, uFogRange.z);
+#endif
+#if FOG_FADES
+  color = color * (1.0 - f);
+#else
+  color = mix(color, uFogColor, f);
+#endif
+#endif
   fragColor = vec4(color, base.a * uOpacity);
 }
 )";
+
+// What a draw's shading uses; lights only for lit draws.
+struct SceneShaderKey {
+  bool lit = false;
+  bool specular = false;
+  bool textured = false;
+  bool masked = false;
+  bool screenTexture = false;
+  bool fog = false;
+  bool linearFog = false;
+  bool fogFades = false;
+  int lights = 0;
+  unsigned spotLights = 0;
+
+  std::uint32_t packed() const {
+    return std::uint32_t(lit) | std::uint32_t(specular) << 1 | std::uint32_t(textured) << 2 |
+           std::uint32_t(masked) << 3 | std::uint32_t(screenTexture) << 4 | std::uint32_t(fog) << 5 |
+           std::uint32_t(linearFog) << 6 | std::uint32_t(fogFades) << 7 | std::uint32_t(lights) << 8 |
+           spotLights << 16;
+  }
+
+  QByteArray fragmentSource() const {
+    QByteArray source = "#version 330 core\n";
+    const auto define = [&](const char* name, bool on) {
+      source += QByteArray("#define ") + name + (on ? " 1\n" : " 0\n");
+    };
+    define("LIT", lit);
+    define("SPECULAR", specular);
+    define("TEXTURED", textured);
+    define("MASKED", masked);
+    define("SCREEN_TEXTURE", screenTexture);
+    define("FOG", fog);
+    define("LINEAR_FOG", linearFog);
+    define("FOG_FADES", fogFades);
+    QByteArray calls;
+    for (int i = 0; i < lights; ++i)
+      calls += "addLight(" + QByteArray::number(i) + ((spotLights >> i & 1U) != 0 ? ", true" : ", false") +
+               ", n, toEye, diffuse, specular); ";
+    return source + QByteArray(sceneFragmentShader).replace("ADD_LIGHTS", calls);
+  }
+};
 
 QVector3D sceneRGB(const QColor& color) {
   return {static_cast<float>(color.redF()), static_cast<float>(color.greenF()), static_cast<float>(color.blueF())};
@@ -163,7 +215,6 @@ struct UploadedImage {
 
 struct SceneRenderer::Impl {
   QOpenGLFunctions_3_3_Core* gl = nullptr;
-  std::unique_ptr<QOpenGLShaderProgram> program;
   std::unordered_map<const SceneGeometry*, UploadedGeometry> geometries;
   std::unordered_map<qint64, UploadedImage> images;
   std::size_t drawCount = 0;
@@ -185,10 +236,94 @@ struct SceneRenderer::Impl {
   }();
 
   struct Locations {
-    int modelView, projection, normalMatrix, lit, diffuse, hasTexture, texture, hasMask, mask, specular, shininess,
-        emission, multiply, opacity, ambient, lightCount, lightSpot, lightRadiance, lightDirection, lightPosition, spotCosines,
-        attenuation, fog, fogColor, fogRange, fogFades, hiddenBelow, screenTexture, viewportSize;
-  } at{};
+    int modelView, projection, normalMatrix, diffuse, specular, shininess, emission, multiply, opacity, ambient,
+        lightRadiance, lightDirection, lightPosition, spotCosines, attenuation, fogColor, fogRange, hiddenBelow,
+        viewportSize;
+  };
+
+  struct Program {
+    std::unique_ptr<QOpenGLShaderProgram> program;
+    Locations at{};
+    // The serial of the frame uniforms it holds.
+    std::uint64_t frame = 0;
+  };
+
+  // What every program shares within a frame.
+  struct FrameUniforms {
+    std::uint64_t serial = 0;
+    QMatrix4x4 projection;
+    const SceneDrawList* list = nullptr;
+    SceneFog fog;
+    QVector2D viewport;
+    int lights = 0;
+    unsigned spotLights = 0;
+  };
+
+  bool initialized = false;
+  std::unordered_map<std::uint32_t, Program> programs;
+  Program* bound = nullptr;
+  FrameUniforms frame;
+  std::uint64_t frameSerials = 0;
+
+  static std::expected<Program, QString> build(const SceneShaderKey& key) {
+    Program made;
+    made.program = std::make_unique<QOpenGLShaderProgram>();
+    auto& program = *made.program;
+    if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, sceneVertexShader) ||
+        !program.addShaderFromSourceCode(QOpenGLShader::Fragment, key.fragmentSource()) || !program.link()) {
+      return std::unexpected(QStringLiteral("the scene shaders did not build: ") + program.log());
+    }
+    const auto location = [&](const char* name) { return program.uniformLocation(name); };
+    made.at = {location("uModelView"),      location("uProjection"),     location("uNormalMatrix"),
+               location("uDiffuse"),        location("uSpecular"),       location("uShininess"),
+               location("uEmission"),       location("uMultiply"),       location("uOpacity"),
+               location("uAmbient"),        location("uLightRadiance"),  location("uLightDirection"),
+               location("uLightPosition"),  location("uSpotCosines"),    location("uAttenuation"),
+               location("uFogColor"),       location("uFogRange"),       location("uHiddenBelow"),
+               location("uViewportSize")};
+    program.bind();
+    program.setUniformValue("uTexture", 0);
+    program.setUniformValue("uMask", 1);
+    program.release();
+    return made;
+  }
+
+  // The program for `key`, bound and holding this frame's uniforms; null
+  // where it did not build.
+  Program* use(const SceneShaderKey& key) {
+    auto [found, isNew] = programs.try_emplace(key.packed());
+    Program& program = found->second;
+    if (isNew) {
+      auto made = build(key);
+      if (!made) {
+        qWarning("%s", qPrintable(made.error()));
+        return nullptr;
+      }
+      program = std::move(*made);
+    }
+    if (!program.program) return nullptr;
+    if (bound != &program) {
+      program.program->bind();
+      bound = &program;
+    }
+    if (program.frame != frame.serial) {
+      setFrame(program);
+      program.frame = frame.serial;
+    }
+    return &program;
+  }
+
+  void startFrame(const QMatrix4x4& projection, const SceneDrawList* list, const SceneFog& fog, QSize pixels) {
+    frame.serial = ++frameSerials;
+    frame.projection = projection;
+    frame.list = list;
+    frame.fog = fog;
+    frame.viewport = QVector2D(float(pixels.width()), float(pixels.height()));
+    frame.lights = list != nullptr ? std::min<int>(static_cast<int>(list->lights.size()), maximumSceneLights) : 0;
+    frame.spotLights = 0;
+    for (int i = 0; i < frame.lights; ++i)
+      if (list->lights[static_cast<std::size_t>(i)].type == SceneLightType::spot) frame.spotLights |= 1U << i;
+  }
 
   void freeGeometry(UploadedGeometry& uploaded) {
     for (const auto& element : uploaded.elements) gl->glDeleteBuffers(1, &element.buffer);
@@ -331,14 +466,22 @@ struct SceneRenderer::Impl {
     }
   }
 
-  void setLights(const SceneDrawList& list) {
-    const int count = std::min<int>(static_cast<int>(list.lights.size()), maximumSceneLights);
-    std::array<GLint, maximumSceneLights> spot{};
+  void setFrame(Program& program) {
+    auto& shader = *program.program;
+    const Locations& at = program.at;
+    shader.setUniformValue(at.projection, frame.projection);
+    shader.setUniformValue(at.fogColor, sceneRGB(frame.fog.color));
+    shader.setUniformValue(at.fogRange, QVector3D(static_cast<float>(frame.fog.startDistance),
+                                                  static_cast<float>(frame.fog.endDistance),
+                                                  static_cast<float>(frame.fog.densityExponent)));
+    shader.setUniformValue(at.viewportSize, frame.viewport);
+    if (frame.list == nullptr || at.ambient < 0) return;
+    const SceneDrawList& list = *frame.list;
+    const int count = frame.lights;
     std::array<QVector3D, maximumSceneLights> radiance{}, direction{}, position{}, attenuation{};
     std::array<QVector2D, maximumSceneLights> cosines{};
     for (int i = 0; i < count; ++i) {
       const SceneDrawLight& light = list.lights[static_cast<std::size_t>(i)];
-      spot[i] = light.type == SceneLightType::spot ? 1 : 0;
       radiance[i] = light.radiance;
       direction[i] = list.view.mapVector(light.direction).normalized();
       position[i] = list.view.map(light.position);
@@ -350,14 +493,12 @@ struct SceneRenderer::Impl {
                         static_cast<float>(light.light->attenuationEndDistance),
                         static_cast<float>(light.light->attenuationFalloffExponent)};
     }
-    program->setUniformValue(at.ambient, list.ambient);
-    program->setUniformValue(at.lightCount, count);
-    gl->glUniform1iv(at.lightSpot, maximumSceneLights, spot.data());
-    program->setUniformValueArray(at.lightRadiance, radiance.data(), maximumSceneLights);
-    program->setUniformValueArray(at.lightDirection, direction.data(), maximumSceneLights);
-    program->setUniformValueArray(at.lightPosition, position.data(), maximumSceneLights);
-    program->setUniformValueArray(at.spotCosines, cosines.data(), maximumSceneLights);
-    program->setUniformValueArray(at.attenuation, attenuation.data(), maximumSceneLights);
+    shader.setUniformValue(at.ambient, list.ambient);
+    shader.setUniformValueArray(at.lightRadiance, radiance.data(), maximumSceneLights);
+    shader.setUniformValueArray(at.lightDirection, direction.data(), maximumSceneLights);
+    shader.setUniformValueArray(at.lightPosition, position.data(), maximumSceneLights);
+    shader.setUniformValueArray(at.spotCosines, cosines.data(), maximumSceneLights);
+    shader.setUniformValueArray(at.attenuation, attenuation.data(), maximumSceneLights);
   }
 
   // `background`: the background image over a shape's pixels, at the far plane.
@@ -365,38 +506,43 @@ struct SceneRenderer::Impl {
     const SceneMaterial& material = *item.material;
     UploadedGeometry& uploaded = upload(item.geometry);
     const UploadedElement& element = uploaded.elements[item.element];
+    const bool lit = material.lightingModel == SceneLightingModel::blinn;
+    SceneShaderKey key;
+    key.lit = lit;
+    key.specular = lit && sceneRGB(material.specular) != QVector3D();
+    key.textured = !material.diffuseImage.isNull();
+    key.masked = !material.transparentImage.isNull();
+    key.screenTexture = background;
+    key.fog = fog.isOn();
+    key.linearFog = key.fog && fog.densityExponent == 1.0;
+    key.fogFades = key.fog && (material.blendMode == SceneBlendMode::add || material.blendMode == SceneBlendMode::screen);
+    key.lights = lit ? frame.lights : 0;
+    key.spotLights = lit ? frame.spotLights : 0;
+    Program* used = use(key);
+    if (used == nullptr) return;
+    auto& program = *used->program;
+    const Locations& at = used->at;
     const QMatrix4x4 modelView = list.view * item.world;
-    program->setUniformValue(at.modelView, modelView);
-    program->setUniformValue(at.normalMatrix, modelView.normalMatrix());
-    program->setUniformValue(at.lit, material.lightingModel == SceneLightingModel::blinn);
+    program.setUniformValue(at.modelView, modelView);
+    if (lit) program.setUniformValue(at.normalMatrix, modelView.normalMatrix());
     const QColor& d = material.diffuse;
-    program->setUniformValue(at.diffuse, QVector4D(sceneRGB(d) * static_cast<float>(material.diffuseIntensity),
-                                                   static_cast<float>(d.alphaF())));
-    const bool textured = !material.diffuseImage.isNull();
-    program->setUniformValue(at.hasTexture, textured);
-    program->setUniformValue(at.screenTexture, background);
-    if (textured) {
+    program.setUniformValue(at.diffuse, QVector4D(sceneRGB(d) * static_cast<float>(material.diffuseIntensity),
+                                                  static_cast<float>(d.alphaF())));
+    if (key.textured) {
       gl->glActiveTexture(GL_TEXTURE0);
       texture(material.diffuseImage, material.repeatsDiffuseHorizontally);
-      program->setUniformValue(at.texture, 0);
     }
-    const bool masked = !material.transparentImage.isNull();
-    program->setUniformValue(at.hasMask, masked);
-    if (masked) {
+    if (key.masked) {
       gl->glActiveTexture(GL_TEXTURE1);
       texture(material.transparentImage, false);
-      program->setUniformValue(at.mask, 1);
       gl->glActiveTexture(GL_TEXTURE0);
     }
-    program->setUniformValue(at.specular, sceneRGB(material.specular));
-    program->setUniformValue(at.shininess, static_cast<float>(std::max(material.shininess * 128.0, 1.0)));
-    program->setUniformValue(at.emission,
-                             sceneRGB(material.emission) * static_cast<float>(material.emissionIntensity));
-    program->setUniformValue(at.multiply, sceneRGB(material.multiply));
-    program->setUniformValue(at.opacity, static_cast<float>(item.opacity * material.transparency));
-    program->setUniformValue(at.fog, fog.isOn());
-    program->setUniformValue(at.fogFades, material.blendMode == SceneBlendMode::add ||
-                                              material.blendMode == SceneBlendMode::screen);
+    program.setUniformValue(at.specular, sceneRGB(material.specular));
+    program.setUniformValue(at.shininess, static_cast<float>(std::max(material.shininess * 128.0, 1.0)));
+    program.setUniformValue(at.emission,
+                            sceneRGB(material.emission) * static_cast<float>(material.emissionIntensity));
+    program.setUniformValue(at.multiply, sceneRGB(material.multiply));
+    program.setUniformValue(at.opacity, static_cast<float>(item.opacity * material.transparency));
 
     setBlending(item);
     if (material.readsFromDepthBuffer) {
@@ -417,7 +563,7 @@ struct SceneRenderer::Impl {
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, element.buffer);
     const bool clips = item.node != nullptr && item.node->hiddenBelow.has_value();
     // Mesa's software driver clips by a written distance even while it is off.
-    program->setUniformValue(at.hiddenBelow, clips ? *item.node->hiddenBelow : -1e30F);
+    program.setUniformValue(at.hiddenBelow, clips ? *item.node->hiddenBelow : -1e30F);
     if (clips) gl->glEnable(GL_CLIP_DISTANCE0);
     if (background) gl->glDepthRange(1.0, 1.0);
     gl->glDrawElements(element.mode, element.count, element.indexType, nullptr);
@@ -433,7 +579,7 @@ SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::isInitialized() const { return impl_->program != nullptr; }
+bool SceneRenderer::isInitialized() const { return impl_->initialized; }
 
 std::expected<void, QString> SceneRenderer::initialize() {
   if (isInitialized()) return {};
@@ -449,22 +595,16 @@ std::expected<void, QString> SceneRenderer::initialize() {
   if (impl_->gl == nullptr || !impl_->gl->initializeOpenGLFunctions()) {
     return std::unexpected(QStringLiteral("the OpenGL 3.3 core functions are not available"));
   }
-  auto program = std::make_unique<QOpenGLShaderProgram>();
-  if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, sceneVertexShader) ||
-      !program->addShaderFromSourceCode(QOpenGLShader::Fragment, sceneFragmentShader) || !program->link()) {
-    return std::unexpected(QStringLiteral("the scene shaders did not build: ") + program->log());
-  }
-  auto& at = impl_->at;
-  const auto location = [&](const char* name) { return program->uniformLocation(name); };
-  at = {location("uModelView"),     location("uProjection"),    location("uNormalMatrix"), location("uLit"),
-        location("uDiffuse"),       location("uHasTexture"),    location("uTexture"),      location("uHasMask"),
-        location("uMask"),          location("uSpecular"),
-        location("uShininess"),     location("uEmission"),      location("uMultiply"),     location("uOpacity"),
-        location("uAmbient"),       location("uLightCount"),    location("uLightSpot"),    location("uLightRadiance"),
-        location("uLightDirection"), location("uLightPosition"), location("uSpotCosines"),  location("uAttenuation"),
-        location("uFog"),           location("uFogColor"),      location("uFogRange"),     location("uFogFades"),
-        location("uHiddenBelow"),   location("uScreenTexture"), location("uViewportSize")};
-  impl_->program = std::move(program);
+  // Every feature at once, so a fault in the shaders shows here; the
+  // others are built when first drawn.
+  SceneShaderKey everything;
+  everything.lit = everything.specular = everything.textured = everything.masked = everything.fog = true;
+  everything.lights = 2;
+  everything.spotLights = 2;
+  auto program = Impl::build(everything);
+  if (!program) return std::unexpected(program.error());
+  impl_->programs.emplace(everything.packed(), std::move(*program));
+  impl_->initialized = true;
   return {};
 }
 
@@ -491,16 +631,9 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   gl->glCullFace(GL_BACK);
   gl->glEnable(GL_MULTISAMPLE);
 
-  impl.program->bind();
-  const auto setFrame = [&] {
-    impl.program->setUniformValue(impl.at.projection, list.projection);
-    impl.program->setUniformValue(impl.at.fogColor, sceneRGB(scene.fog.color));
-    impl.program->setUniformValue(impl.at.fogRange,
-                                  QVector3D(static_cast<float>(scene.fog.startDistance),
-                                            static_cast<float>(scene.fog.endDistance),
-                                            static_cast<float>(scene.fog.densityExponent)));
-    impl.setLights(list);
-  };
+  // Another program may have been bound since the last frame.
+  impl.bound = nullptr;
+  impl.startFrame(list.projection, &list, scene.fog, pixels);
   // The background image goes behind everything, yet is drawn after the
   // opaque items that write depth, at the far plane: its pixels are then
   // shaded only where no such item covers them (a full-screen layer costs
@@ -509,8 +642,6 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   const auto behind = std::ranges::find_if(list.items, [](const SceneDrawItem& item) {
     return item.blended || !item.material->writesToDepthBuffer || !item.material->readsFromDepthBuffer;
   });
-  setFrame();
-  impl.program->setUniformValue(impl.at.viewportSize, QVector2D(pixels.width(), pixels.height()));
   for (auto it = list.items.begin(); it != behind; ++it) impl.draw(*it, list, scene.fog);
   if (!scene.backgroundImage.isNull() && scene.backgroundShape) {
     impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
@@ -525,9 +656,10 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
     impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
     SceneDrawItem item{nullptr, impl.backgroundQuad, 0, impl.backgroundMaterial, {}, 1.0,
                        impl.backgroundMaterial->needsBlending(), 0.0};
-    impl.program->setUniformValue(impl.at.projection, QMatrix4x4());
-    impl.draw(item, SceneDrawList{}, SceneFog{});
-    setFrame();
+    const SceneDrawList none;
+    impl.startFrame(QMatrix4x4(), &none, SceneFog{}, pixels);
+    impl.draw(item, none, SceneFog{});
+    impl.startFrame(list.projection, &list, scene.fog, pixels);
   }
   for (auto it = behind; it != list.items.end(); ++it) impl.draw(*it, list, scene.fog);
   if (blooms) impl.bloom.finish(*gl, *lens);
@@ -539,7 +671,9 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   gl->glDisable(GL_CULL_FACE);
   gl->glDepthMask(GL_TRUE);
   gl->glFrontFace(GL_CCW);
-  impl.program->release();
+  gl->glUseProgram(0);
+  impl.bound = nullptr;
+  impl.frame.list = nullptr;
   impl.dropUnused();
 }
 
@@ -554,7 +688,9 @@ void SceneRenderer::releaseResources() {
   impl.bloom.release(impl.gl);
   impl.geometries.clear();
   impl.images.clear();
-  impl.program.reset();
+  impl.programs.clear();
+  impl.bound = nullptr;
+  impl.initialized = false;
   impl.gl = nullptr;
 }
 

@@ -78,15 +78,26 @@ TEST(RallyTerrainStrip, WallsPerStage) {
     EXPECT_EQ(right->geometry->normals[0], QVector3D(1, 0, 0));
     EXPECT_EQ(left->geometry->normals[0], QVector3D(-1, 0, 0));
     EXPECT_TRUE(left->geometry->firstMaterial()->repeatsDiffuseHorizontally);
+    // A skirt hangs 24 m: its top 2 m, and its foot as a child below them.
+    const auto skirtDepth = [](const SceneNode& wall, std::size_t j) {
+      const auto foot = child(wall, "skirtFoot");
+      if (!foot) return -1.0f;
+      const auto& top = wall.geometry->positions;
+      const auto& below = foot->geometry->positions;
+      EXPECT_NEAR(top[2 * j].y() - top[2 * j + 1].y(), 2, 1e-3);
+      EXPECT_EQ(below[2 * j], top[2 * j + 1]);
+      EXPECT_EQ(below.size(), 128u);
+      return top[2 * j].y() - below[2 * j + 1].y();
+    };
     for (std::size_t j = 0; j < 64; ++j) {
-      const float skirt = right->geometry->positions[2 * j].y() - right->geometry->positions[2 * j + 1].y();
-      EXPECT_NEAR(skirt, 24, 1e-3);
-      const float rise = left->geometry->positions[2 * j].y() - left->geometry->positions[2 * j + 1].y();
+      EXPECT_NEAR(skirtDepth(*right, j), 24, 1e-3);
       if (stage == RallyStage::canyon) {
+        EXPECT_FALSE(child(*left, "skirtFoot")) << "the cliff stands on the ground";
+        const float rise = left->geometry->positions[2 * j].y() - left->geometry->positions[2 * j + 1].y();
         EXPECT_GE(rise, 26 - 4.6 - 1e-3);
         EXPECT_LE(rise, 26 + 4.6 + 1e-3);
       } else {
-        EXPECT_NEAR(rise, 24, 1e-3);
+        EXPECT_NEAR(skirtDepth(*left, j), 24, 1e-3);
       }
     }
   }
@@ -106,11 +117,13 @@ TEST(RallyTerrainStrip, WideViewsHaveFlatRows) {
 
 // Below the height `hidesBelow` gives, every ray from the eye to a ring
 // point 85 m around it meets the strip's ground (its triangles, as drawn)
-// on the way; none off the strip, too near the ground or before a build.
+// on the way, and so does every ray to the skirts' feet; neither off the
+// strip, too near the ground or before a build.
 TEST(RallyTerrainStrip, TheGroundHidesTheRingBelowItsCut) {
   RallyEngine engine(2026, {RallySetup{}}, RallyStage::alpine, 4000);
   RallyTerrainStrip strip(std::make_shared<SceneMaterial>());
   EXPECT_FALSE(strip.hidesBelow({0, 50, 400}, 85)) << "nothing built yet";
+  EXPECT_FALSE(strip.hidesSkirtFeet({0, 50, 400}));
   strip.rebuild(engine, 100, 4, RallyArt::cliffImage(engine.stage));
   const auto& positions = strip.node()->geometry->positions;
   constexpr int columns = RallyTerrainStrip::columns;
@@ -147,10 +160,30 @@ TEST(RallyTerrainStrip, TheGroundHidesTheRingBelowItsCut) {
       EXPECT_TRUE(met) << "direction " << k;
       ++checked;
     }
+    // The skirts' feet: rays to them pass under the ground before they
+    // reach the strip's edge.
+    EXPECT_TRUE(strip.hidesSkirtFeet(eye));
+    for (const auto& wall : strip.node()->children()) {
+      const auto foot = child(*wall, "skirtFoot");
+      ASSERT_TRUE(foot);
+      const auto& feet = foot->geometry->positions;
+      for (std::size_t j = 0; j < feet.size(); j += 6) {
+        const QVector3D point = feet[j] + QVector3D(0, 0, 400);
+        bool met = false;
+        for (int i = 1; i < 2000 && !met; ++i) {
+          const QVector3D p = eye + (point - eye) * float(i / 2000.0);
+          const auto g = ground(p.x(), p.z());
+          met = g && p.y() < *g;
+        }
+        EXPECT_TRUE(met) << wall->name.toStdString() << " vertex " << j;
+      }
+    }
   }
   EXPECT_EQ(checked, 4 * 256);
   const double y = *ground(0, 420);
   EXPECT_FALSE(strip.hidesBelow({0, float(y + 0.5), 420}, 85)) << "too near the ground";
   EXPECT_FALSE(strip.hidesBelow({40, float(y + 5), 420}, 85)) << "off the strip";
   EXPECT_FALSE(strip.hidesBelow({0, float(y + 5), 300}, 85)) << "behind the strip";
+  for (const QVector3D eye : {QVector3D(0, float(y + 0.5), 420), QVector3D(40, float(y + 5), 420), QVector3D(0, float(y + 5), 300)})
+    EXPECT_FALSE(strip.hidesSkirtFeet(eye));
 }

@@ -19,6 +19,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/created-modules/programs/programviews/SceneTestDoubles.h"
 #include "app/games/rally-session/RallySession.h"
@@ -241,7 +244,8 @@ TEST(RallyStagesOnScreen, EachStartingGridMatchesItsGolden) {
 }
 
 // The rings' clipped feet (the outer one behind the inner, the inner one
-// under the ground) and the sky drawn only past the skyline change no pixel:
+// under the ground), the skirts' hidden feet and the sky drawn only past the
+// skyline change no pixel:
 // the grid, mid-race, and the eye turned steeply up and down.
 TEST(RallyStagesOnScreen, TheSkylineCutsLeaveEveryPictureAsItWas) {
   if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
@@ -274,10 +278,18 @@ TEST(RallyStagesOnScreen, TheSkylineCutsLeaveEveryPictureAsItWas) {
       const auto outer = std::exchange(rings[0]->hiddenBelow, std::nullopt);
       const auto inner = std::exchange(rings[1]->hiddenBelow, std::nullopt);
       const auto shape = std::exchange(scene.scene()->backgroundShape, nullptr);
+      std::vector<std::pair<SceneNode*, bool>> feet;
+      for (const auto& wall : scene.terrain().node()->children())
+        if (const auto foot = wall->childNode(QStringLiteral("skirtFoot"), SceneSearch::childrenOnly))
+          feet.emplace_back(foot.get(), std::exchange(foot->hidden, false));
       auto whole = (*made)->render(*scene.scene(), *scene.camera(), {480, 300});
       rings[0]->hiddenBelow = outer;
       rings[1]->hiddenBelow = inner;
       scene.scene()->backgroundShape = shape;
+      for (const auto& [foot, hidden] : feet) foot->hidden = hidden;
+      if (std::string_view(view) != "grid") {
+        EXPECT_TRUE(feet.size() >= 1 && feet.front().second) << "the skirts' feet are cut";
+      }
       ASSERT_TRUE(whole) << whole.error().toStdString();
       EXPECT_LE(largestDifference(*cut, *whole), 1);
     };
