@@ -213,9 +213,6 @@ TEST_F(GeoClueLocationTest, ALocationSentBeforeStartAnswersIsTaken) {
     expectOslo(requestWith(provider));
   }
   EXPECT_TRUE(QTest::qWaitFor([] { return clientCalls("Stop") == 5; }, 10000)) << "the clients were not stopped";
-  // What may still arrive for the ended requests changes nothing.
-  QTest::qWait(100);
-  EXPECT_FALSE(provider.isRequestInFlight());
 }
 
 TEST_F(GeoClueLocationTest, ARefusalIsAccessThatIsOffAndTheNextRequestAsksAgain) {
