@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/platform/GeoClueLocationManager.h"
 #include "app/shell/lifecycle/LocationProvider.h"
@@ -201,6 +202,35 @@ TEST_F(GeoClueLocationTest, GeoCluesFixBecomesTheCurrentLocationAndTheClientIsLe
   EXPECT_EQ(clientProperty("DistanceThreshold").toUInt(), 1000u);
   EXPECT_EQ(clientCalls("Start"), 1);
   EXPECT_TRUE(QTest::qWaitFor([] { return clientCalls("Stop") == 1; }, 10000)) << "the client was not stopped";
+}
+
+// The manager alone: the location object's values as one fix, GeoClue's
+// "unknown" ones absent.
+TEST_F(GeoClueLocationTest, TheLocationObjectBecomesOneFix) {
+  startGeoClue("{}");
+  struct Recorder final : LocationRequestDelegate {
+    std::vector<LocationFix> fixes;
+    int other = 0;
+    void locationManagerDidChangeAuthorization(LocationRequestManaging&) override { ++other; }
+    void locationManagerDidUpdateLocations(LocationRequestManaging&, const std::vector<LocationFix>& got) override {
+      fixes.insert(fixes.end(), got.begin(), got.end());
+    }
+    void locationManagerDidFailWithError(LocationRequestManaging&, const LocationManagerFailure&) override { ++other; }
+  } recorder;
+  GeoClueLocationManager manager;
+  manager.setDelegate(&recorder);
+  manager.setDesiredAccuracy(locationAccuracyKilometerMetres);
+  manager.requestLocation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.fixes.empty() || recorder.other > 0; }, 20000));
+  ASSERT_EQ(recorder.fixes.size(), 1u);
+  EXPECT_EQ(recorder.other, 0);
+  const LocationFix& fix = recorder.fixes.front();
+  EXPECT_EQ(fix.latitude, 59.9139);
+  EXPECT_EQ(fix.horizontalAccuracyMetres, 500.0);
+  EXPECT_FALSE(fix.altitudeMetres || fix.speedMetresPerSecond || fix.courseDegrees);
+  ASSERT_TRUE(fix.timestamp.has_value());
+  EXPECT_EQ(fix.timestamp->toSecsSinceEpoch(), 1700000000);
+  manager.setDelegate(nullptr);
 }
 
 // A real GeoClue with a cached location may send it before Start's answer;
