@@ -2,15 +2,17 @@
 // The seam between the one-shot location provider and the device's
 // positioning service: a manager that answers with one coarse fix, the
 // permission state it knows, and a delegate that hears back from it.
-// QtLocationRequestManager is the Linux one (Qt Positioning over GeoClue);
+// GeoClueLocationManager is the Linux one (a GeoClue client on D-Bus);
 // tests put a scripted manager in its place.
 //
 // Owner: the provider owns its manager; the delegate outlives the calls it
 // receives (the provider clears itself as delegate before it goes).
 // Thread: main thread only; the delegate is called back on it.
 // Failures: reported to the delegate, never thrown.
+#include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace Orvanta {
@@ -28,11 +30,15 @@ enum class LocationAuthorizationStatus {
 };
 
 // One position fix; degrees, and the accuracy radius in metres (negative
-// when the service gave none).
+// when the service gave none); the rest only when the service knows it.
 struct LocationFix {
   double latitude = 0;
   double longitude = 0;
   double horizontalAccuracyMetres = -1;
+  std::optional<double> altitudeMetres{};
+  std::optional<double> speedMetresPerSecond{};
+  std::optional<double> courseDegrees{};
+  std::optional<QDateTime> timestamp{};
 
   friend bool operator==(const LocationFix&, const LocationFix&) = default;
 };

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 
 #include "app/platform/Gazetteer.h"
-#include "app/platform/QtLocationRequestManager.h"
+#include "app/platform/GeoClueLocationManager.h"
 
 namespace Orvanta {
 
@@ -102,7 +102,7 @@ struct OneShotLocationProvider::Waiting {
 
 OneShotLocationProvider::OneShotLocationProvider(QObject* parent)
     : OneShotLocationProvider(
-          std::make_unique<QtLocationRequestManager>(),
+          std::make_unique<GeoClueLocationManager>(),
           [](LocationFix fix) { return weatherLocation(fix, installedPlacemarkLookup()); }, standardRequestTimeout,
           parent) {}
 

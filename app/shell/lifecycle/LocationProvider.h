@@ -75,7 +75,7 @@ class OneShotLocationProvider final : public QObject,
 
   static constexpr std::chrono::milliseconds standardRequestTimeout{60'000};
 
-  // The Qt Positioning manager and the default reverse geocoder.
+  // The GeoClue manager and the default reverse geocoder.
   explicit OneShotLocationProvider(QObject* parent = nullptr);
   OneShotLocationProvider(std::unique_ptr<LocationRequestManaging> manager, ReverseGeocode reverseGeocode,
                           std::chrono::milliseconds requestTimeout = standardRequestTimeout,

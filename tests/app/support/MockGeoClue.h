@@ -3,8 +3,10 @@
 // to a file for `python3 -m dbusmock --system --template FILE`.
 namespace OrvantaTest {
 
-// GeoClue's manager, one client and one location (Oslo, 500 m); with the
-// parameter "deny" the client's start is refused as GeoClue's agent does.
+// GeoClue's manager, one client and one location (Oslo, 500 m). Parameters:
+// "deny" refuses the client's start as GeoClue's agent does; "early" sends
+// the location inside Start, before its answer (a cached location);
+// "silent" starts and never sends one.
 inline constexpr auto geoClueMockTemplate = R"PY(
 import dbus
 from dbusmock import MOCK_IFACE
@@ -23,13 +25,19 @@ def load(mock, parameters):
         ('CreateClient', '', 'o', 'ret = dbus.ObjectPath("%s")' % CLIENT),
         ('DeleteClient', 'o', '', ''),
     ])
+    signal = ('self.EmitSignal("org.freedesktop.GeoClue2.Client", "LocationUpdated", "oo", '
+              '[dbus.ObjectPath("/"), dbus.ObjectPath("%s")])' % LOCATION)
     if parameters.get('deny', False):
         start = 'raise dbus.exceptions.DBusException("refused", name="org.freedesktop.DBus.Error.AccessDenied")'
+    elif parameters.get('silent', False):
+        start = ''
+    elif parameters.get('early', False):
+        # A cached location, sent inside Start before its answer.
+        start = signal
     else:
-        # As GeoClue does, the location comes after Start has answered.
+        # As GeoClue does most often, the location comes after Start has answered.
         start = ('from gi.repository import GLib\n'
-                 'GLib.timeout_add(20, lambda client=self: client.EmitSignal("org.freedesktop.GeoClue2.Client", '
-                 '"LocationUpdated", "oo", [dbus.ObjectPath("/"), dbus.ObjectPath("%s")]) and False)' % LOCATION)
+                 'GLib.timeout_add(20, lambda client=self: client.%s and False)' % signal[len('self.'):])
     mock.AddObject(CLIENT, 'org.freedesktop.GeoClue2.Client', {
         'Location': dbus.ObjectPath('/'),
         'DistanceThreshold': dbus.UInt32(0),

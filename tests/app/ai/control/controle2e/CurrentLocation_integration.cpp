@@ -1,7 +1,7 @@
 // "Use Current Location" from the assistant, end to end: a mock GeoClue on a
 // private system bus puts the computer in Oslo, the scripted loopback
 // provider answers a chat turn with weather's use_current_location, the
-// provider over Qt Positioning takes the fix and the placemark lookup the
+// provider over the GeoClue client takes the fix and the placemark lookup the
 // application installs names it from the gazetteer. The tool result reads
 // "Weather configured for Oslo, Norway, …" and the settings saved on disk
 // hold Oslo's zone.
@@ -89,7 +89,7 @@ TEST(CurrentLocationFromTheAssistant, NamesOsloFromTheGazetteerAndSavesItsZone) 
       {200, "application/json", OrvantaTest::doneReply}};
 
   // As the application wires them: the lifecycle's placemark lookup, the
-  // provider over Qt Positioning, the model with its chat session.
+  // provider over the GeoClue client, the model with its chat session.
   OneShotLocationProvider::installPlacemarkLookup(gazetteerPlacemarkLookup());
   {
     auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, configHome.path());
