@@ -53,7 +53,7 @@ class RenderedCanvas final : public QWidget {
     if (image_.isNull() && overlay_.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (!image_.isNull()) painter.drawImage(QRectF(shownAt_), image_);
+    if (!image_.isNull()) drawImageOnThisThread(painter, shownAt_, image_);
     if (!overlay_.isNull()) painter.drawImage(QRectF(rect()), overlay_);
   }
   void showEvent(QShowEvent* event) override {

@@ -46,6 +46,24 @@ QRect coverRect(QSize picture, QSize area) {
 
 }  // namespace
 
+void drawImageOnThisThread(QPainter& painter, const QRect& target, const QImage& image) {
+  const double ratio = image.devicePixelRatio();
+  const bool oneToOne = std::lround(target.width() * ratio) == image.width() &&
+                        std::lround(target.height() * ratio) == image.height();
+  // Whole rows of the image per band; the engine drops a band outside the
+  // paint's region at once.
+  constexpr int bandRows = 64;
+  if (!oneToOne || image.height() <= bandRows || painter.transform().isScaling()) {
+    painter.drawImage(QRectF(target), image);
+    return;
+  }
+  for (int row = 0; row < image.height(); row += bandRows) {
+    const int rows = std::min(bandRows, image.height() - row);
+    painter.drawImage(QRectF(target.x(), target.y() + row / ratio, target.width(), rows / ratio), image,
+                      QRectF(0, row, image.width(), rows));
+  }
+}
+
 DesktopBackdropWindow::DesktopBackdropWindow(QScreen& screen, bool composited)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool |
                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
@@ -53,6 +71,9 @@ DesktopBackdropWindow::DesktopBackdropWindow(QScreen& screen, bool composited)
       composited_(composited) {
   setWindowTitle(windowTitle);
   if (composited_) setAttribute(Qt::WA_TranslucentBackground);
+  // Its paint covers every pixel (the fallback or an opaque picture): the
+  // window's own background under it was a second fill of every frame's box.
+  else setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -171,7 +192,7 @@ void DesktopBackdropWindow::paintEvent(QPaintEvent*) {
     return;
   }
   if (picture_.size() == pictureSize()) {
-    painter.drawImage(rect(), picture_);
+    drawImageOnThisThread(painter, rect(), picture_);
     return;
   }
   // A picture made for the window's earlier size, until the new one comes.

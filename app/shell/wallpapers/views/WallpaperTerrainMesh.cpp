@@ -38,27 +38,28 @@ namespace {
 const char* const cellVertexShader = ORVANTA_TERRAIN_PROJECTION
     "attribute highp vec3 corner;\n"
     "attribute lowp vec4 color;\n"
-    "attribute highp vec2 local;\n"
+    "attribute highp vec4 apart;\n"
     "varying lowp vec4 paint;\n"
-    "varying highp vec2 uv;\n"
-    "void main() { paint = color; uv = local; gl_Position = clip(project(corner)); }\n";
+    "varying highp vec4 edges;\n"
+    "void main() { paint = color; edges = apart; gl_Position = clip(project(corner)); }\n";
 // The grid's lines lie on the cells' edges: each cell paints the line's
-// share of its own pixels over its paint (the distance to an edge from
-// how fast the cell's own coordinates change across a pixel), so the grid
-// costs no triangles of its own. Colours go out blue first, the painter's
-// byte order, so that the read-back is a plain copy (the blend treats the
-// channels alike).
+// share of its own pixels over its paint, so the grid costs no triangles
+// of its own. A pixel's distances to its cell's four edges, in pixels, come
+// interpolated from the corners (worked out per triangle for the frame's
+// projection, see `edgeDistances`): derivatives, lengths and divisions per
+// pixel were half of a software renderer's frame. The nearest edge decides,
+// since a line's cover only falls with the distance. Colours go out blue
+// first, the painter's byte order, so that the read-back is a plain copy
+// (the blend treats the channels alike).
 const char* const cellFragmentShader =
     "uniform lowp vec4 line;\n"
     "uniform highp float halfWidth;\n"
     "varying lowp vec4 paint;\n"
-    "varying highp vec2 uv;\n"
-    "highp float cover(highp float d) { return clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0); }\n"
+    "varying highp vec4 edges;\n"
     "void main() {\n"
-    "  highp vec2 gx = dFdx(uv), gy = dFdy(uv);\n"
-    "  highp vec2 rate = max(vec2(length(vec2(gx.x, gy.x)), length(vec2(gx.y, gy.y))), vec2(0.000001));\n"
-    "  highp vec2 edge = min(uv, 1.0 - uv) / rate;\n"
-    "  highp float covered = max(cover(edge.x), cover(edge.y));\n"
+    "  highp vec2 near = min(edges.xz, edges.yw);\n"
+    "  highp float d = min(near.x, near.y);\n"
+    "  highp float covered = clamp(min(d + halfWidth, 0.5) - max(d - halfWidth, -0.5), 0.0, 1.0);\n"
     "  gl_FragColor = (line * covered + paint * (1.0 - line.a * covered)).bgra;\n"
     "}\n";
 #undef ORVANTA_TERRAIN_PROJECTION
@@ -80,7 +81,13 @@ QVector4D premultiplied(const QColor& color) {
           static_cast<float>(color.blueF()) * a, a};
 }
 
-constexpr int cellStride = 5;  // x, y, elevation, the corner within its cell; the paint apart
+constexpr int cellStride = 3;  // x, y, elevation; the paint and the edges' distances apart
+// A cell's two triangles, by its corners (top left, top right, bottom
+// right, bottom left); each has vertices of its own, since a pixel's
+// distance to an edge depends on the triangle it lies in.
+constexpr std::array<int, 6> triangleCorners{0, 1, 2, 0, 2, 3};
+// The corners' place within their cell.
+constexpr std::array<std::array<double, 2>, 4> withinCell{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 
 }  // namespace
 
@@ -100,9 +107,9 @@ QImage readTerrainRows(QOpenGLFunctions& gl, const QRect& box, double ratio) {
 }
 
 WallpaperTerrainMesh::WallpaperTerrainMesh() {
-  cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color", "local"});
+  cells_ = linked(cellVertexShader, cellFragmentShader, {"corner", "color", "apart"});
   linked_ = cells_ && cellVertices_.create() && cellPaint_.create() && highlightPaint_.create() &&
-            cellOrder_.create();
+            cellEdges_.create() && cellOrder_.create();
 }
 
 WallpaperTerrainMesh::~WallpaperTerrainMesh() = default;
@@ -131,10 +138,10 @@ void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
                              elevation[index]});
   };
 
-  // Four corners a cell, in the primitive path's order; its paint on each.
+  // Two triangles a cell, from the primitive path's corners; its paint on each.
   std::vector<float> cells, paints;
-  cells.reserve(static_cast<std::size_t>(n * n * 4 * cellStride));
-  paints.reserve(static_cast<std::size_t>(n * n * 4 * 4));
+  cells.reserve(static_cast<std::size_t>(n * n) * triangleCorners.size() * cellStride);
+  paints.reserve(static_cast<std::size_t>(n * n) * triangleCorners.size() * 4);
   shades_.clear();
   for (int r = 0; r < n; ++r) {
     for (int col = 0; col < n; ++col) {
@@ -143,10 +150,8 @@ void WallpaperTerrainMesh::makeBuffers(const TerrainMeshFrame& frame) {
       const auto e = [&](int which) { return static_cast<double>(elevation[static_cast<std::size_t>(corners[which])]); };
       shades_.push_back(AnimatedWallpaperScenes::terrainCellShade(c, e(0), e(1), e(2), e(3)));
       const QVector4D paint = premultiplied(shades_.back().color(c));
-      constexpr std::array<std::array<float, 2>, 4> within{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-      for (std::size_t which = 0; which < corners.size(); ++which) {
-        point(cells, corners[which]);
-        cells.insert(cells.end(), {within[which][0], within[which][1]});
+      for (const int which : triangleCorners) {
+        point(cells, corners[static_cast<std::size_t>(which)]);
         paints.insert(paints.end(), {paint.x(), paint.y(), paint.z(), paint.w()});
       }
     }
@@ -164,7 +169,7 @@ void WallpaperTerrainMesh::highlight(const AnimatedWallpaperScenes::TerrainHighl
                                      const DesktopAnimatedWallpaperConfiguration& c) {
   const int n = cellsPerSide_;
   highlighted_.clear();
-  highlighted_.reserve(shades_.size() * 16);
+  highlighted_.reserve(shades_.size() * triangleCorners.size() * 4);
   for (int r = 0; r < n; ++r) {
     for (int col = 0; col < n; ++col) {
       const auto& shade = shades_[static_cast<std::size_t>(r * n + col)];
@@ -180,8 +185,54 @@ void WallpaperTerrainMesh::highlight(const AnimatedWallpaperScenes::TerrainHighl
                                                 std::min(c.opacity * (0.7 + 3.02 * q), 1.0)));
       }
       // Corners: top left, top right, bottom right, bottom left.
-      for (const std::size_t stop : {0U, 1U, 2U, 1U})
-        highlighted_.insert(highlighted_.end(), {stops[stop].x(), stops[stop].y(), stops[stop].z(), stops[stop].w()});
+      constexpr std::array<std::size_t, 4> cornerStop{0, 1, 2, 1};
+      for (const int which : triangleCorners) {
+        const QVector4D& stop = stops[cornerStop[static_cast<std::size_t>(which)]];
+        highlighted_.insert(highlighted_.end(), {stop.x(), stop.y(), stop.z(), stop.w()});
+      }
+    }
+  }
+}
+
+void WallpaperTerrainMesh::edgeDistances() {
+  // Within a triangle a cell's coordinates change at one rate per pixel,
+  // so the distance to an edge, in pixels, is the coordinate over the
+  // length of its gradient, which the corners' places on screen give.
+  const int n = cellsPerSide_, side = n + 1;
+  edges_.clear();
+  edges_.reserve(static_cast<std::size_t>(n * n) * triangleCorners.size() * 4);
+  for (int r = 0; r < n; ++r) {
+    for (int col = 0; col < n; ++col) {
+      const int k = r * side + col;
+      const std::array<int, 4> corners{k, k + 1, k + side + 1, k + side};
+      for (std::size_t triangle = 0; triangle < triangleCorners.size(); triangle += 3) {
+        std::array<std::size_t, 3> which{};
+        for (std::size_t v = 0; v < 3; ++v) which[v] = static_cast<std::size_t>(triangleCorners[triangle + v]);
+        const auto& a = placed_[static_cast<std::size_t>(corners[which[0]])];
+        const auto& b = placed_[static_cast<std::size_t>(corners[which[1]])];
+        const auto& q = placed_[static_cast<std::size_t>(corners[which[2]])];
+        const double e1x = b[0] - a[0], e1y = b[1] - a[1], e2x = q[0] - a[0], e2y = q[1] - a[1];
+        const double area = e1x * e2y - e1y * e2x;
+        // The rate of one of the cell's coordinates, at least 1e-6 a pixel.
+        const auto rate = [&](std::size_t axis) {
+          const double d1 = withinCell[which[1]][axis] - withinCell[which[0]][axis];
+          const double d2 = withinCell[which[2]][axis] - withinCell[which[0]][axis];
+          const double gx = d1 * e2y - d2 * e1y, gy = d2 * e1x - d1 * e2x;
+          const double length = std::sqrt(gx * gx + gy * gy) / std::abs(area);
+          return std::isfinite(length) ? std::max(length, 0.000001) : 0.0;
+        };
+        const double ru = rate(0), rv = rate(1);
+        for (std::size_t v = 0; v < 3; ++v) {
+          const auto& [u, w] = withinCell[which[v]];
+          // A triangle of no area shows no pixel.
+          if (ru == 0 || rv == 0) {
+            edges_.insert(edges_.end(), {0.0F, 0.0F, 0.0F, 0.0F});
+            continue;
+          }
+          edges_.insert(edges_.end(), {static_cast<float>(u / ru), static_cast<float>((1 - u) / ru),
+                                       static_cast<float>(w / rv), static_cast<float>((1 - w) / rv)});
+        }
+      }
     }
   }
 }
@@ -272,11 +323,14 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
 
   // The painter's order: far cells first, ties in row-major order.
   std::vector<double> depth(cornerX_.size());
+  placed_.resize(cornerX_.size());
   for (std::size_t k = 0; k < depth.size(); ++k) {
     const double rx = cornerX_[k] * p.cosT - cornerY_[k] * p.sinT;
     const double ry = cornerY_[k] * p.cosT + cornerX_[k] * p.sinT;
     depth[k] = p.depth[0] * rx + p.depth[1] * ry + p.depth[2] * elevation_[k];
+    placed_[k] = p.at(rx, ry, elevation_[k]);
   }
+  edgeDistances();
   std::vector<std::pair<double, int>> cells;
   cells.reserve(static_cast<std::size_t>(n * n));
   for (int r = 0; r < n; ++r) {
@@ -290,9 +344,9 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   order_.clear();
   order_.reserve(cells.size() * 6);
   for (const auto& [cellDepth, cell] : cells) {
-    const auto first = static_cast<std::uint16_t>(cell * 4);
-    order_.insert(order_.end(), {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
-                                 first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 3)});
+    const auto first = static_cast<std::uint16_t>(cell * triangleCorners.size());
+    for (std::uint16_t vertex = 0; vertex < triangleCorners.size(); ++vertex)
+      order_.push_back(static_cast<std::uint16_t>(first + vertex));
   }
 
   // The area's corner goes to the target's origin.
@@ -330,7 +384,9 @@ bool WallpaperTerrainMesh::draw(QOpenGLFunctions& gl, const TerrainMeshFrame& fr
   cellVertices_.bind();
   for (int a = 0; a < 3; ++a) cells_->enableAttributeArray(a);
   cells_->setAttributeBuffer(0, GL_FLOAT, 0, 3, cellStride * sizeof(float));
-  cells_->setAttributeBuffer(2, GL_FLOAT, 3 * sizeof(float), 2, cellStride * sizeof(float));
+  cellEdges_.bind();
+  cellEdges_.allocate(edges_.data(), static_cast<int>(edges_.size() * sizeof(float)));
+  cells_->setAttributeBuffer(2, GL_FLOAT, 0, 4, 4 * sizeof(float));
   if (frame.highlight) {
     highlight(*frame.highlight, c);
     highlightPaint_.bind();

@@ -1,16 +1,18 @@
 #pragma once
 // The fractal terrain drawn from vertex buffers made once per configuration:
-// the cells' corners with their elevations, paint and place in the cell; a
+// the cells' two triangles with their corners' elevations and paint; a
 // small vertex shader turns and projects them with the frame's time, so a
-// frame costs one sort of the cells' painter's order, one index upload and
-// one draw. The grid's thin lines lie on the cells' edges and each cell's
-// fragments add their share of them (on a software renderer a thin
-// triangle per segment cost as much as the cells), so the target needs no
-// multisampling; the terrain's outer edge gets the inner half of its line. While a highlight runs the
-// cells' paint is worked out again each frame, corner by corner (the
-// primitive path's gradient along each cell's diagonal, its middle stop on
-// the two other corners). Through the lander's camera the same buffers
-// serve: only the projection's uniforms and the cells' order change.
+// frame costs one sort of the cells' painter's order, the corners' places
+// on screen, an upload of the indices and of each vertex's distances to its
+// cell's edges, and one draw. The grid's thin lines lie on the cells' edges
+// and each cell's fragments add their share of them (on a software renderer
+// a thin triangle per segment cost as much as the cells), so the target
+// needs no multisampling; the terrain's outer edge gets the inner half of
+// its line. While a highlight runs the cells' paint is worked out again
+// each frame, corner by corner (the primitive path's gradient along each
+// cell's diagonal, its middle stop on the two other corners). Through the
+// lander's camera the same buffers serve: only the projection's uniforms,
+// the edges' distances and the cells' order change.
 //
 // Owner: the wallpaper's render thread, with its context current when it
 // is made, draws and is destroyed. Thread: that context's.
@@ -109,12 +111,16 @@ class WallpaperTerrainMesh {
   void makeBuffers(const TerrainMeshFrame& frame);
   void highlight(const AnimatedWallpaperScenes::TerrainHighlight& ring,
                  const DesktopAnimatedWallpaperConfiguration& configuration);
+  // Each vertex's distances, in pixels, to its cell's left, right, top and
+  // bottom edge, from the corners' places on screen (`placed_`).
+  void edgeDistances();
 
   std::unique_ptr<QOpenGLShaderProgram> cells_;
   bool linked_ = false;
   QOpenGLBuffer cellVertices_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer cellPaint_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer highlightPaint_{QOpenGLBuffer::VertexBuffer};
+  QOpenGLBuffer cellEdges_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer cellOrder_{QOpenGLBuffer::IndexBuffer};
   std::unique_ptr<Key> key_;
   int cellsPerSide_ = 0;
@@ -122,6 +128,8 @@ class WallpaperTerrainMesh {
   std::vector<float> elevation_;
   std::vector<AnimatedWallpaperScenes::TerrainCellShade> shades_;  // a cell's, row-major
   std::vector<float> highlighted_;
+  std::vector<std::array<double, 2>> placed_;  // the frame's corners on screen, device pixels
+  std::vector<float> edges_;
   std::vector<std::uint16_t> order_;
   int buffersMade_ = 0;
 };
