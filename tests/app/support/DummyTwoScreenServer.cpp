@@ -174,6 +174,7 @@ std::optional<QProcessEnvironment> DummyTwoScreenServer::applicationEnvironment(
   // The software GL rasteriser starts a thread per core in every program;
   // suites run side by side and share the cores.
   if (!environment.contains("LP_NUM_THREADS")) environment.insert("LP_NUM_THREADS", "2");
+  PrivateBus::giveSessionBus(environment, sessionBus_);
   return environment;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"
 
 namespace OrvantaTest {
@@ -59,7 +60,8 @@ class DummyTwoScreenServer {
   std::vector<XWindow> windows(const QString& titlePrefix) const;
 
   // An environment for the application on this display, with config, data
-  // and runtime folders of its own that live as long as the server.
+  // and runtime folders of its own that live as long as the server, and a
+  // session bus of its own when the test has none.
   std::optional<QProcessEnvironment> applicationEnvironment() const;
   // Runs this test executable again on this display with `filter`, with
   // `childVariable` set so that the on-screen half runs there, plus `extra`.
@@ -77,6 +79,7 @@ class DummyTwoScreenServer {
   QTemporaryDir folder_;
   QString display_;
   ChildProcess xorg_;
+  mutable PrivateBus sessionBus_;
 };
 
 }  // namespace OrvantaTest

@@ -34,13 +34,14 @@ inline bool privateBusToolsInstalled() {
 class PrivateBus {
  public:
   // The bus's address; empty when it did not start, and failure() says why.
-  // The bus has no service files, so nothing is started behind the test.
-  QString start() {
+  // The bus has no service files, so nothing is started behind the test,
+  // unless it stands in for a desktop's session bus (`installedServices`).
+  QString start(bool installedServices = false) {
     if (!root_.isValid()) return fail("the private bus has no folder");
     const QString config = root_.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) return fail("the bus configuration could not be written");
-    file.write(privateSessionBusConfig(root_.filePath(QStringLiteral("bus"))));
+    file.write(privateSessionBusConfig(root_.filePath(QStringLiteral("bus")), installedServices));
     file.close();
     daemon_.process.start(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")),
                           {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
@@ -53,6 +54,17 @@ class PrivateBus {
 
   const char* failure() const { return failure_; }
   const QString& address() const { return address_; }
+
+  // A program on an X display with no session bus has libdbus start one
+  // itself, forking from its bus thread; under the sanitizers that child can
+  // hang in the allocator before its exec, and the program never answers.
+  // So a test gives such a program a session bus of its own, with the
+  // system's session services as a desktop has.
+  static void giveSessionBus(QProcessEnvironment& environment, PrivateBus& bus) {
+    if (environment.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))) return;
+    if (bus.address().isEmpty() && bus.start(true).isEmpty()) return;
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+  }
 
   // Makes this bus the process's session bus, for code that connects on its own.
   void makeSessionBus() const { ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1); }

@@ -64,14 +64,15 @@ struct ChildProcess {
 };
 
 // A session bus configuration listening on `socketPath`, with no service
-// files, so nothing is started behind a test.
-inline QByteArray privateSessionBusConfig(const QString& socketPath) {
+// files, so nothing is started behind a test; or, with
+// `installedServices`, the system's own session services, as on a desktop.
+inline QByteArray privateSessionBusConfig(const QString& socketPath, bool installedServices = false) {
   return QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                        "<busconfig><type>session</type><listen>unix:path=%1</listen>"
+                        "<busconfig><type>session</type><listen>unix:path=%1</listen>%2"
                         "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-      .arg(socketPath)
+      .arg(socketPath, installedServices ? QStringLiteral("<standard_session_servicedirs/>") : QString())
       .toUtf8();
 }
 

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"
 
 #include <functional>
@@ -38,8 +39,10 @@ inline void runChildOnXvfb(const char* variable, const QString& filter, const QS
 
   const QString screenshot = QDir::current().absoluteFilePath(screenshotName);
   QFile::remove(screenshot);
+  PrivateBus sessionBus;
   ChildProcess child;
   auto environment = QProcessEnvironment::systemEnvironment();
+  PrivateBus::giveSessionBus(environment, sessionBus);
   environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   environment.insert(QString::fromLatin1(variable), screenshot);
