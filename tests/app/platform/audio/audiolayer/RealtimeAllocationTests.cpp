@@ -175,10 +175,16 @@ TEST(RealtimeThreadChecks, ALongRenderWhileMIDIAndACaptureArriveAllocatesAndLock
   const RealtimeCounts before;
 
   std::size_t framesMade = 0;
+  // The last notes can be queued after a block took its messages and just
+  // before the reader says it is done: the render stops only after a whole
+  // block that began with every note queued.
+  bool sentBeforeThisBlock = false;
   std::thread audio([&] {
     driver.render(std::numeric_limits<std::size_t>::max() / 2, [&](const float*, std::size_t frames) {
       framesMade += frames;
-      return !(notesSent.load() && framesMade >= leastFrames && framesCaptured.load() >= leastFrames / 2);
+      const bool allQueued = sentBeforeThisBlock;
+      sentBeforeThisBlock = notesSent.load();
+      return !(allQueued && framesMade >= leastFrames && framesCaptured.load() >= leastFrames / 2);
     });
     rendered.store(true);
   });
