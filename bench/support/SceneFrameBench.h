@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 #include "app/platform/scene/SceneOffscreenRenderer.h"
@@ -55,8 +56,19 @@ struct SceneFrameBench {
   }
   static SceneFrameBench& shared() { return *current(); }
 
+  // The process's CPU time, every thread's: on a software driver the
+  // rasteriser's threads do most of a frame's work, and on a loaded machine
+  // their share of the cores sets the wall time more than the frame does.
+  static double processCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+  }
+
   // Frames of `scene` seen from `eye`, each drawn and finished, after one
-  // that uploads the geometry and makes the framebuffers.
+  // that uploads the geometry and makes the framebuffers. `cpuPerFrame` is
+  // the CPU of all threads per frame in milliseconds, the cost to compare
+  // between two benchmarks of one run when the machine is busy.
   void frames(benchmark::State& state, const Orvanta::Scene& scene, const Orvanta::SceneNode& eye,
               QSize size = sceneFrameSize) {
     if (!renderer) {
@@ -67,12 +79,15 @@ struct SceneFrameBench {
       state.SkipWithError(drawn.error().toUtf8().constData());
       return;
     }
+    const double startCPU = processCPUSeconds();
     for (auto _ : state) {
       if (auto drawn = renderer->draw(scene, eye, size); !drawn) {
         state.SkipWithError(drawn.error().toUtf8().constData());
         return;
       }
     }
+    if (state.iterations() > 0)
+      state.counters["cpuPerFrame"] = (processCPUSeconds() - startCPU) * 1000.0 / double(state.iterations());
     state.SetLabel(renderer->rendererName().toStdString());
   }
 
