@@ -15,6 +15,7 @@
 
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/HTTPExchange.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
@@ -66,13 +67,15 @@ void warmUpSharedCaches() {
 }
 
 // ALSA's first sequencer open (its configuration's hooks load the sound
-// server's client), GIO's settings backend and the fonts the symbols fall
-// back to: loaded while the services are made, in the order the synthesizer's
-// MIDI client, the desktop's settings and the first column's icons need them.
+// server's client), GIO's settings backend, the fonts the symbols fall
+// back to and the network's TLS and proxy set-up: loaded while the services
+// are made, in the order the synthesizer's MIDI client, the desktop's
+// settings, the first column's icons and its cards' first requests need them.
 void warmUpBeforeTheColumns() {
   Orvanta::preloadALSASequencer();
   Orvanta::preloadDesktopInterfaceSettings();
   Orvanta::preloadSymbolGlyphFonts();
+  Orvanta::preloadNetworkSetUp();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/platform/HTTPExchange.h"
 
 #include <QLoggingCategory>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -262,6 +264,11 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   response.url = reply->url();
   for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append({name, value});
   co_return response;
+}
+
+void preloadNetworkSetUp() {
+  QSslSocket::supportsSsl();
+  QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(QStringLiteral("https://localhost/"))));
 }
 
 }  // namespace Orvanta

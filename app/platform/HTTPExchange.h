@@ -103,4 +103,10 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
 // fragment or a user name.
 QString loggableAddress(const QUrl& url);
 
+// The first https request loads the TLS backend and OpenSSL, and the first
+// request of all asks the system's proxy configuration: both once per
+// process and thread-safe, so a warm-up thread does them before the GUI
+// thread's first request would.
+void preloadNetworkSetUp();
+
 }  // namespace Orvanta

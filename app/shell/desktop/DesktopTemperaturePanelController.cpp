@@ -1,7 +1,9 @@
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/platform/UserDefaults.h"
@@ -52,6 +54,22 @@ void DesktopTemperaturePanelController::showOtherColumns() {
   refreshPanels();
 }
 
+void DesktopTemperaturePanelController::afterColumnsMade(std::function<void()> work) {
+  afterColumnsMade_.push_back(std::move(work));
+  runWorkAfterColumnsMade();
+}
+
+bool DesktopTemperaturePanelController::isMakingViews() const {
+  return std::ranges::any_of(panels_, [](const auto& entry) { return entry.second->dashboard()->isMakingViews(); });
+}
+
+void DesktopTemperaturePanelController::runWorkAfterColumnsMade() {
+  if (afterColumnsMade_.empty() || isMakingViews()) return;
+  QTimer::singleShot(0, this, [work = std::exchange(afterColumnsMade_, {})] {
+    for (const auto& step : work) step();
+  });
+}
+
 void DesktopTemperaturePanelController::stop() {
   hideDragGrid();
   for (auto& [key, panel] : panels_) {
@@ -81,6 +99,8 @@ void DesktopTemperaturePanelController::orderPanels() {
       panel->hide();
     }
   }
+  // A column that finished its views, or went while making them.
+  runWorkAfterColumnsMade();
 }
 
 std::optional<DesktopScreen> DesktopTemperaturePanelController::screenOf(const TopEdgeMovableDesktopPanel& panel,

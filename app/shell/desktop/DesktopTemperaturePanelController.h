@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ class DesktopTemperaturePanelController : public QObject {
   // Makes the columns start() left out (their cards' views over the
   // following turns); nothing when it left none out.
   void showOtherColumns();
+  // Runs `work` on a later turn once no column is making its views any more
+  // (on the next turn when none is); it does not run once the controller is gone.
+  void afterColumnsMade(std::function<void()> work);
   // Hides the grid and orders every panel out; the panels stay.
   void stop();
   void setVisible(bool visible);
@@ -103,6 +107,8 @@ class DesktopTemperaturePanelController : public QObject {
   void synchronizeColumnPair(const QString& screenID, const DesktopPanelKey& key);
   void hideDragGrid();
   void orderPanels();
+  bool isMakingViews() const;
+  void runWorkAfterColumnsMade();
   std::optional<DesktopPanelKey> firstKey(DesktopSide side, const QString& screenID) const;
   std::optional<DesktopScreen> screenOf(const TopEdgeMovableDesktopPanel& panel, const DesktopPanelKey& key) const;
 
@@ -119,6 +125,7 @@ class DesktopTemperaturePanelController : public QObject {
   std::optional<DesktopPanelKey> activelyDraggedKey_;
   bool isSynchronizingColumnPair_ = false;
   DesktopColumnExtras extras_;
+  std::vector<std::function<void()>> afterColumnsMade_;
 };
 
 }  // namespace Orvanta

@@ -6,11 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/shell/model/AppModel.h"
@@ -198,11 +200,34 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
   shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
   QColor surface = palette.surface;
   surface.setAlphaF(0.28);
-  painter.fillPath(shape, surface);
   QColor outline = palette.ink;
   outline.setAlphaF(0.14);
-  painter.setPen(QPen(outline, 1));
-  painter.drawPath(shape);
+  const QPen pen(outline, 1);
+  // The raster engine hands a blend of 96 spans or more to the global
+  // thread pool and waits for it (every card of every column as it first
+  // shows). A straight row of the shape is about three spans, the rows
+  // through the corners more: the shape is drawn in bands short enough to
+  // stay on this thread, only those the paint's region touches. The clip
+  // only limits where the same coverage lands: the pixels are the same.
+  const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QRegion dirty = painter.paintEngine() != nullptr ? painter.paintEngine()->systemClip() : QRegion();
+  const int cornerRows = static_cast<int>(std::ceil(cardCornerRadius)) + 1;
+  for (int top = rect.top(); top <= rect.bottom();) {
+    const bool inCorner = top < rect.top() + cornerRows || top + 24 > rect.bottom() + 1 - cornerRows;
+    const int rows = std::min(std::max(1, static_cast<int>((inCorner ? 8 : 24) / ratio)), rect.bottom() + 1 - top);
+    const QRect band(rect.left(), top, rect.width(), rows);
+    top += rows;
+    if (!dirty.isEmpty() && !dirty.intersects(painter.deviceTransform().mapRect(QRectF(band)).toAlignedRect())) {
+      continue;
+    }
+    painter.save();
+    painter.setClipRect(band, Qt::IntersectClip);
+    painter.fillPath(shape, surface);
+    painter.setPen(pen);
+    painter.drawPath(shape);
+    painter.restore();
+  }
+  painter.setPen(pen);
 }
 
 QString ModuleCard::entryID() const { return rawValueString(module_); }

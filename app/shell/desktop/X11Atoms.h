@@ -1,6 +1,7 @@
 #pragma once
-// The X11 atom of a name, asked of the server (and created there when it
-// has none yet). XCB_ATOM_NONE when the server did not answer. Main thread.
+// The X11 atom of a name, asked of the server once per connection (and
+// created there when it has none yet). XCB_ATOM_NONE when the server did not
+// answer (asked again next time).
 // Also the question the desktop's see-through windows ask of the server.
 #include <xcb/xcb.h>
 

@@ -160,25 +160,32 @@ void AppDelegate::connect(AppModel& model) {
   }
   // What the first column does not need waits until it is on screen: the
   // other columns and the rest of the connection.
-  QList<QWidget*> firstColumns;
-  for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
-    firstColumns.append(desktopTemperaturePanel_->panel(key));
-  }
   // Each in a turn of its own, so that no turn makes every column and panel.
-  afterFirstFrame(firstColumns, this, [this] {
+  // The rest of the connection (the hidden panels, the status item, the
+  // backdrop) waits for every column's first frame: its turns would come
+  // between the other columns' card views.
+  afterFirstFrame(columnWindows(), this, [this] {
     desktopTemperaturePanel_->showOtherColumns();
     behindColumnsPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      if (!std::exchange(behindColumnsPending_, false)) return;
-      if (connectedModel_) connectBehindColumns(*connectedModel_);
-      QTimer::singleShot(0, this, [this] {
-        if (terminating_) return;
-        launchFramePending_ = false;
-        warmUpMimeDatabase();
-        for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+    desktopTemperaturePanel_->afterColumnsMade([this] {
+      afterFirstFrame(columnWindows(), this, [this] {
+        if (!std::exchange(behindColumnsPending_, false)) return;
+        if (connectedModel_) connectBehindColumns(*connectedModel_);
+        QTimer::singleShot(0, this, [this] {
+          if (terminating_) return;
+          launchFramePending_ = false;
+          warmUpMimeDatabase();
+          for (auto& work : std::exchange(afterLaunchFrame_, {})) work();
+        });
       });
     });
   });
+}
+
+QList<QWidget*> AppDelegate::columnWindows() const {
+  QList<QWidget*> columns;
+  for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));
+  return columns;
 }
 
 void AppDelegate::connectBehindColumns(AppModel& model) {
@@ -387,9 +394,7 @@ void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
     animatedWallpaperWaits_ = true;
     if (!launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp();
     afterLaunchFrame([this] {
-      QList<QWidget*> columns;
-      for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));
-      afterFirstFrame(columns, this, [this] {
+      afterFirstFrame(columnWindows(), this, [this] {
         animatedWallpaperWaits_ = false;
         if (connectedModel_) applyAnimatedWallpaper(*connectedModel_);
       });

@@ -119,6 +119,7 @@ class AppDelegate : public QObject {
   void installDesktopHandlers(AppModel& model);
   // The connection but the columns and the handlers.
   void connectBehindColumns(AppModel& model);
+  QList<QWidget*> columnWindows() const;
   // The shared update controller: its restart hook, and the columns follow
   // whether an update is available.
   void followUpdateAvailability();

@@ -1,12 +1,17 @@
-// The neutral ink of the desktop's small controls, the symbol table and the
-// shade of what the columns stand on.
+// The neutral ink of the desktop's small controls, the symbol table, the
+// shade of what the columns stand on and the cards' surface.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <utility>
 
 #include "app/shell/desktop/DesktopBackdropShade.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
 using namespace Orvanta;
@@ -80,6 +85,43 @@ TEST(BackdropShade, PicturesAndColoursAreDarkBelowHalfTheirLuminance) {
   // Off X11 nothing is read from a root window.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
     EXPECT_FALSE(rootWindowColor(*QGuiApplication::primaryScreen()).has_value());
+  }
+}
+
+// The card's surface is drawn in bands; no seam or gap may show where two
+// bands meet, in a short card, a tall one and one on a scaled screen.
+TEST(CardSurface, BandsGiveThePixelsOfTheShapeDrawnWhole) {
+  for (const bool dark : {true, false}) {
+    for (const auto& [height, ratio] : {std::pair{40, 1.0}, std::pair{333, 1.0}, std::pair{217, 2.0}}) {
+      const QRect card(3, 2, 280, height);
+      const auto canvas = [&] {
+        QImage image(QSize(290, height + 6) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+      };
+      QImage banded = canvas();
+      {
+        QPainter painter(&banded);
+        paintModuleCardSurface(painter, card, dark);
+      }
+      QImage whole = canvas();
+      {
+        const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
+        QPainter painter(&whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        QColor surface = palette.surface;
+        surface.setAlphaF(0.28);
+        painter.fillPath(shape, surface);
+        QColor outline = palette.ink;
+        outline.setAlphaF(0.14);
+        painter.setPen(QPen(outline, 1));
+        painter.drawPath(shape);
+      }
+      EXPECT_EQ(banded, whole) << "height " << height << ", ratio " << ratio << (dark ? ", dark" : ", light");
+    }
   }
 }
 

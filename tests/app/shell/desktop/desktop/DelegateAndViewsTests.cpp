@@ -204,7 +204,7 @@ TEST_F(DelegateWithVoice, TheWallpaperFollowsAnyVoicesSpeechLight) {
   delegate.applicationWillTerminate();
 }
 
-TEST_F(Delegate, AtLaunchTheOtherColumnsAndTheStatusItemFollowTheFirstColumnsFirstFrame) {
+TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnsFirstFrameAndTheStatusItemEveryColumns) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
   model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
   screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
@@ -233,7 +233,8 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsAndTheStatusItemFollowTheFirstColumnsFir
   const auto* clock = second->findChild<ModuleCard*>(QStringLiteral("moduleCard.clock"));
   ASSERT_NE(clock, nullptr);
   EXPECT_TRUE(clock->hasView());
-  EXPECT_FALSE(delegate.statusItemController().contextMenu()->actions().isEmpty());
+  // The rest of the connection follows every column's first frame.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItemController().contextMenu()->actions().isEmpty(); }, 5000));
   // Once the launch is over, work runs at once.
   bool ranAtOnce = false;
   delegate.afterLaunchFrame([&] { ranAtOnce = true; });
