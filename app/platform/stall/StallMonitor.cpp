@@ -4,6 +4,10 @@
 #include <QLoggingCategory>
 #include <QMetaEnum>
 
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #ifdef ORVANTA_STALL_STACKS
 #include <execinfo.h>
@@ -32,6 +37,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::int64_t nowNs() { return Clock::now().time_since_epoch().count(); }
+
+// How long the thread has been ready to run without a processor, in
+// nanoseconds: the second field of its schedstat.
+std::optional<std::int64_t> runQueueWaitNs(pid_t thread) {
+  QFile file(QStringLiteral("/proc/self/task/%1/schedstat").arg(thread));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+  bool ok = false;
+  const qint64 waited = fields.size() >= 2 ? fields[1].toLongLong(&ok) : 0;
+  return ok ? std::optional<std::int64_t>(waited) : std::nullopt;
+}
 
 // What the GUI thread was dispatching: static strings only (class names
 // from the meta-objects), so the watcher can read them at any time.
@@ -118,6 +134,8 @@ QString stallLogLine(const GUIStall& stall) {
   QString line = stall.ended ? QStringLiteral("the GUI thread was away from its event loop for %1 ms in %2")
                              : QStringLiteral("the GUI thread has been away from its event loop for %1 ms so far, in %2");
   line = line.arg(stall.duration.count()).arg(stall.event);
+  if (stall.processorWait.count() > 0)
+    line += QStringLiteral("; %1 ms of it waiting for a processor").arg(stall.processorWait.count());
   for (const QString& frame : stall.stack) line += QStringLiteral("\n    ") + frame;
   return line;
 }
@@ -156,6 +174,7 @@ struct StallMonitor::State {
 #ifdef ORVANTA_STALL_STACKS
   pthread_t guiThread = ::pthread_self();
 #endif
+  pid_t guiThreadID = ::gettid();
   std::thread watcher;
 
   void begin(QObject* receiver, QEvent* event) {
@@ -285,6 +304,9 @@ struct StallMonitor::State {
 
   void watchStall(std::unique_lock<std::mutex>& lock, const Snapshot& seen, Clock::time_point started) {
     reporting.store(seen.stretch, std::memory_order_seq_cst);
+    // The wait for a processor is counted from here, the threshold's end.
+    const std::optional<std::int64_t> waitedBefore = runQueueWaitNs(guiThreadID);
+    const std::int64_t countedFrom = nowNs();
     GUIStall stall;
     stall.event = eventName(seen.frame);
     const auto endedAt = [&]() -> std::optional<std::int64_t> {
@@ -320,6 +342,11 @@ struct StallMonitor::State {
     if (!end) return;
     stall.duration =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(*end - seen.startedNs));
+    if (const auto waitedAfter = runQueueWaitNs(guiThreadID); waitedBefore && waitedAfter) {
+      // Read just after the end: what the thread waited past it is not the stall's.
+      const std::int64_t waited = std::clamp<std::int64_t>(*waitedAfter - *waitedBefore, 0, *end - countedFrom);
+      stall.processorWait = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(waited));
+    }
     lock.unlock();
     report(stall);
     lock.lock();

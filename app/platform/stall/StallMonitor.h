@@ -33,9 +33,18 @@ struct GUIStall {
   QStringList stack;
   // False for the report of a stall still going on.
   bool ended = true;
+  // Of `duration`, the time the GUI thread was ready to run but waited for a
+  // processor, from the kernel's scheduler statistics (zero where it keeps
+  // none). Counted from the threshold on, so at most `duration` less it.
+  std::chrono::milliseconds processorWait{0};
+
+  // The stall's own time: what the program did or waited for, less what a
+  // busy machine kept it from running.
+  std::chrono::milliseconds ownTime() const { return duration - processorWait; }
 };
 
-// The log line of a stall, as the monitor writes it in "orvanta.stall".
+// The log line of a stall, as the monitor writes it in "orvanta.stall"; a
+// wait for a processor of 1 ms or more follows the event after "; ".
 QString stallLogLine(const GUIStall& stall);
 
 class StallMonitor {

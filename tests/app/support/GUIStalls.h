@@ -1,6 +1,7 @@
 #pragma once
 // The end-to-end suites fail on a stall of the GUI thread over half a second
-// once the first column shows, naming each: in a desktop run inside the test
+// once the first column shows, naming each (its own time: a loaded machine's
+// wait for a processor inside it is not the program's): in a desktop run inside the test
 // program (LongStallCheck, made when its first column is up), and in
 // Orvanta started as a program, whose monitor logs in "orvanta.stall"
 // (ProgramErrors, which keeps the program's standard error in a file).
@@ -47,7 +48,7 @@ class LongStallCheck {
       : monitor_(
             [this](const Orvanta::GUIStall& stall) {
               const std::lock_guard lock(mutex_);
-              if (stall.ended) stalls_.push_back(stall);
+              if (stall.ended && stall.ownTime() > longStall) stalls_.push_back(stall);
             },
             longStall) {}
   ~LongStallCheck() {
@@ -85,7 +86,8 @@ class ProgramErrors {
   // Fails the test for every stall over `longStall` reported after a first
   // column; none before it counts.
   void expectNoLongStalls() const {
-    static const QRegularExpression report(QStringLiteral("orvanta\\.stall: .* for (\\d+) ms.*"));
+    static const QRegularExpression report(
+        QStringLiteral("orvanta\\.stall: .* for (\\d+) ms.*?(?:; (\\d+) ms of it waiting for a processor)?$"));
     const QString all = text();
     auto watched = watched_;
     if (mark_ >= 0) watched.push_back({mark_, all.size()});
@@ -93,7 +95,8 @@ class ProgramErrors {
       const QStringList lines = all.mid(from, to - from).split(u'\n');
       for (qsizetype at = 0; at < lines.size(); ++at) {
         const auto match = report.match(lines[at]);
-        if (!match.hasMatch() || match.captured(1).toLongLong() <= longStall.count()) continue;
+        if (!match.hasMatch() || match.captured(1).toLongLong() - match.captured(2).toLongLong() <= longStall.count())
+          continue;
         // The report with its stack, the indented lines under it.
         QString stall = lines[at];
         while (at + 1 < lines.size() && lines[at + 1].startsWith(QStringLiteral("    "))) stall += u'\n' + lines[++at];

@@ -1,7 +1,8 @@
 // The stall monitor on the suite's own GUI thread: a timer that sleeps is
 // reported once with its duration and its event; a nested event loop is the
 // thread returning to its loop, work after it is not; another thread's
-// events are not watched; at idle nothing is reported and the watcher sleeps.
+// events are not watched; at idle nothing is reported and the watcher sleeps;
+// a stall's wait for a processor is told apart from its own time.
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -11,11 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include "app/platform/stall/StallMonitor.h"
 
@@ -109,6 +115,54 @@ TEST_F(StallMonitorTest, ANestedLoopReturnsToTheLoopButWorkAfterItIsAStall) {
   EXPECT_GE(seen.front().duration, 300ms);
   EXPECT_LT(seen.front().duration, 700ms) << "the nested loop's time counted";
   EXPECT_TRUE(seen.front().event.endsWith(QStringLiteral("after a nested event loop"))) << seen.front().event.toStdString();
+}
+
+// CPU time of the calling thread.
+std::chrono::nanoseconds threadCPUTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+TEST_F(StallMonitorTest, AStallsWaitForAProcessorIsToldApartFromItsOwnTime) {
+  // A sleep is the stall's own time: the thread waits, but not for a processor.
+  QTimer::singleShot(10, [] { std::this_thread::sleep_for(300ms); });
+  ASSERT_TRUE(reported(1));
+  EXPECT_GE(stalls().front().ownTime(), 250ms) << Orvanta::stallLogLine(stalls().front()).toStdString();
+
+  // 300 ms of the GUI thread's own CPU while a spinning thread shares its
+  // one processor: about as long again waiting for it.
+  cpu_set_t allowed;
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed), 0);
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
+  ASSERT_LT(cpu, CPU_SETSIZE);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  std::atomic<bool> spinning{true};
+  std::thread spinner([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    while (spinning.load(std::memory_order_relaxed)) {
+    }
+  });
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+  QTimer::singleShot(10, [] {
+    const auto until = threadCPUTime() + 300ms;
+    while (threadCPUTime() < until) {
+    }
+  });
+  const bool second = reported(2);
+  spinning = false;
+  spinner.join();
+  pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+  ASSERT_TRUE(second);
+  const GUIStall shared = stalls().back();
+  EXPECT_GE(shared.processorWait, 100ms) << Orvanta::stallLogLine(shared).toStdString();
+  EXPECT_LE(shared.processorWait, shared.duration);
+  EXPECT_GE(shared.ownTime(), 250ms) << Orvanta::stallLogLine(shared).toStdString();
+  EXPECT_TRUE(Orvanta::stallLogLine(shared).contains(
+      QStringLiteral("; %1 ms of it waiting for a processor").arg(shared.processorWait.count())));
 }
 
 TEST_F(StallMonitorTest, NothingIsReportedAtIdleAndTheWatcherSleeps) {
