@@ -90,9 +90,20 @@ void RallyGaragePreview::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void RallyGaragePreview::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (openGLAsked_) return;
+  openGLAsked_ = true;
+  whenOpenGLIsLoaded(this, [this] {
+    openGLLoaded_ = true;
+    update();
+  });
+}
+
 void RallyGaragePreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  beginRallyScenePaint(painter, *this, cornerRadius_, gl_, renderError_);
+  if (openGLLoaded_) beginRallyScenePaint(painter, *this, cornerRadius_, gl_, renderError_);
+  else clipRallyScenePaint(painter, *this, cornerRadius_);
   const QSize size = (QSizeF(this->size()) * devicePixelRatioF()).toSize();
   if (gl_ && !size.isEmpty() && (stale_ || picture_.size() != size)) {
     if (auto drawn = gl_->render(*scene_->scene(), *scene_->camera(), size)) {

@@ -3,6 +3,8 @@
 // (seed 7319, desert, 2,000 m) drawn by the race's own scene, the camera on
 // an orbit the user drags, scrolls and double-clicks back. It draws a frame
 // only when the setup, the profile or the camera changes; nothing else runs.
+// Its first context waits for the OpenGL driver's load (whenOpenGLIsLoaded),
+// the plain ground shown meanwhile.
 //
 // Owner: its parent widget. Thread: main thread only.
 #include <QImage>
@@ -46,6 +48,7 @@ class RallyGaragePreview : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -60,6 +63,8 @@ class RallyGaragePreview : public QWidget {
   std::unique_ptr<SceneOffscreenRenderer> gl_;
   QString renderError_;
   QImage picture_;
+  bool openGLAsked_ = false;
+  bool openGLLoaded_ = false;
   bool stale_ = true;
   QPointF lastDrag_;
   double cornerRadius_ = 0;

@@ -360,6 +360,42 @@ TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
   EXPECT_EQ(preview.frameCount(), settled) << "nothing draws while nothing changes";
 }
 
+// Run alone in its own child, so that the preview is the process's first use
+// of OpenGL: until the driver's load on a worker is done it makes no context
+// and shows the plain ground, one destroyed meanwhile makes nothing, and then
+// it draws its golden.
+TEST(RallyGaragePreviewBeforeTheLoad, ShowsThePlainGroundUntilTheDriverIsLoaded) {
+  if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
+  {
+    RallyGaragePreview gone;
+    gone.resize(320, 200);
+    gone.QWidget::show();
+  }
+  RallyGaragePreview preview;
+  preview.resize(640, 400);
+  Rally::RallySetup setup;
+  setup.axles = 3;
+  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
+  preview.QWidget::show();
+  // The load ends on the event loop, which has not run yet.
+  const QImage waiting = preview.grab().toImage();
+  EXPECT_EQ(preview.frameCount(), 0U);
+  EXPECT_EQ(waiting.pixelColor(waiting.rect().center()), QColor(21, 47, 56));
+  EXPECT_EQ(waiting.pixelColor(5, 5), QColor(21, 47, 56));
+
+  QObject probe;
+  bool loaded = false;
+  whenOpenGLIsLoaded(&probe, [&] { loaded = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60'000));
+  if (auto made = SceneOffscreenRenderer::make(); !made) {
+    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+    GTEST_SKIP() << made.error().toStdString();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > 0; }, 20'000));
+  EXPECT_TRUE(OrvantaTest::matchesGolden(
+      preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png")));
+}
+
 class RallyOnDummyScreens : public OrvantaTest::DummyScreensParentRun {};
 
 TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
@@ -367,6 +403,12 @@ TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
   if (IsSkipped() || HasFatalFailure()) return;
   OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
                                       QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 10);
+}
+
+TEST_F(RallyOnDummyScreens, GaragePreviewWaitsForTheDriversLoad) {
+  start(rallyScreenVariable, {}, 209);
+  if (IsSkipped() || HasFatalFailure()) return;
+  OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable, QStringLiteral("RallyGaragePreviewBeforeTheLoad.*"), 1);
 }
 
 }  // namespace
