@@ -4,7 +4,8 @@
 // releases the session, losing the key window pauses without resuming,
 // repeats of the press keys do nothing, a held key survives the repeat
 // releases, and C turns the hood view only where it is available. And each stage's starting
-// grid from the pre-race orbit against its golden. The canvases need OpenGL:
+// grid from the pre-race orbit against its golden; the garage's preview,
+// which waits for the OpenGL driver's load. The canvases need OpenGL:
 // these run in a second run of this executable on the two-screen dummy X
 // server (Mesa's llvmpipe).
 // The engine first: its `emit` comes before Qt's keyword of that name.
