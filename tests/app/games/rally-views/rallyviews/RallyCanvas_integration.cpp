@@ -312,6 +312,21 @@ TEST(RallyStagesOnScreen, TheSkylineCutsLeaveEveryPictureAsItWas) {
   }
 }
 
+// The preview's golden: a three-axle buggy named "Dune Fox" at 640 x 400.
+Rally::RallySetup showGoldensBuggy(RallyGaragePreview& preview) {
+  preview.resize(640, 400);
+  Rally::RallySetup setup;
+  setup.axles = 3;
+  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
+  preview.QWidget::show();
+  return setup;
+}
+
+bool matchesPreviewGolden(const RallyGaragePreview& preview) {
+  return OrvantaTest::matchesGolden(
+      preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png"));
+}
+
 // The garage's preview: a three-axle buggy against its golden, the orbit's
 // limits, a double click back to 11 m, and frames only on change.
 TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
@@ -321,14 +336,9 @@ TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
     GTEST_SKIP() << made.error().toStdString();
   }
   RallyGaragePreview preview;
-  preview.resize(640, 400);
-  Rally::RallySetup setup;
-  setup.axles = 3;
-  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
-  preview.QWidget::show();
+  const Rally::RallySetup setup = showGoldensBuggy(preview);
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > 0; }, 20'000));
-  EXPECT_TRUE(OrvantaTest::matchesGolden(
-      preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png")));
+  EXPECT_TRUE(matchesPreviewGolden(preview));
   const QImage first = preview.picture();
   const auto frames = preview.frameCount();
   preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
@@ -373,11 +383,7 @@ TEST(RallyGaragePreviewBeforeTheLoad, ShowsThePlainGroundUntilTheDriverIsLoaded)
     gone.QWidget::show();
   }
   RallyGaragePreview preview;
-  preview.resize(640, 400);
-  Rally::RallySetup setup;
-  setup.axles = 3;
-  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
-  preview.QWidget::show();
+  showGoldensBuggy(preview);
   // The load ends on the event loop, which has not run yet.
   const QImage waiting = preview.grab().toImage();
   EXPECT_EQ(preview.frameCount(), 0U);
@@ -393,8 +399,7 @@ TEST(RallyGaragePreviewBeforeTheLoad, ShowsThePlainGroundUntilTheDriverIsLoaded)
     GTEST_SKIP() << made.error().toStdString();
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > 0; }, 20'000));
-  EXPECT_TRUE(OrvantaTest::matchesGolden(
-      preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png")));
+  EXPECT_TRUE(matchesPreviewGolden(preview));
 }
 
 class RallyOnDummyScreens : public OrvantaTest::DummyScreensParentRun {};
