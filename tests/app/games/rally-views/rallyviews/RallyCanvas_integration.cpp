@@ -5,7 +5,7 @@
 // repeats of the press keys do nothing, a held key survives the repeat
 // releases, and C turns the hood view only where it is available. And each stage's starting
 // grid from the pre-race orbit against its golden; the garage's preview,
-// which waits for the OpenGL driver's load. The canvases need OpenGL:
+// drawn on a frame thread once the OpenGL driver is loaded. The canvases need OpenGL:
 // these run in a second run of this executable on the two-screen dummy X
 // server (Mesa's llvmpipe).
 // The engine first: its `emit` comes before Qt's keyword of that name.
@@ -327,8 +327,9 @@ bool matchesPreviewGolden(const RallyGaragePreview& preview) {
       preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png"));
 }
 
-// The garage's preview: a three-axle buggy against its golden, the orbit's
-// limits, a double click back to 11 m, and frames only on change.
+// The garage's preview: a three-axle buggy against its golden, drawn on its
+// frame thread, the orbit's limits, a double click back to 11 m, and frames
+// only on change.
 TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
   if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
   if (auto made = SceneOffscreenRenderer::make(); !made) {
@@ -342,6 +343,10 @@ TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
   const QImage first = preview.picture();
   const auto frames = preview.frameCount();
   preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
+  // The GUI thread only shows pictures: a paint right after the change
+  // draws none, the frame thread's comes later.
+  preview.repaint();
+  EXPECT_EQ(preview.frameCount(), frames) << "a paint drew the frame on the GUI thread";
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > frames; }, 10'000));
   EXPECT_EQ(preview.picture(), first) << "the same setup draws the same picture";
 
@@ -365,7 +370,8 @@ TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
   EXPECT_DOUBLE_EQ(preview.orbit().distance, 35);
   QTest::mouseDClick(&preview, Qt::LeftButton, {}, {300, 200});
   EXPECT_EQ(preview.orbit(), (Rally::RallyOrbit{0.35, 0.3, 11}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.picture() != first; }, 10'000)) << "the camera moved, a frame followed";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.framePending(); }, 10'000));
+  EXPECT_NE(preview.picture(), first) << "the camera moved, a frame followed";
   const auto settled = preview.frameCount();
   QTest::qWait(300);
   EXPECT_EQ(preview.frameCount(), settled) << "nothing draws while nothing changes";
