@@ -398,16 +398,6 @@ void clipRallyScenePaint(QPainter& painter, const QWidget& widget, double corner
   }
 }
 
-void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
-                          std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error) {
-  clipRallyScenePaint(painter, widget, cornerRadius);
-  if (!renderer && error.isEmpty()) {
-    auto made = SceneOffscreenRenderer::make();
-    if (made) renderer = std::move(*made);
-    else error = made.error();
-  }
-}
-
 void RallyCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   clipRallyScenePaint(painter, *this, cornerRadius_);

@@ -35,15 +35,11 @@ class Clock;
 class ClockTimer;
 class ModuleSceneEnvironment;
 class SceneFrameThread;
-class SceneOffscreenRenderer;
 class RallySession;
 
 // A scene view's rounded corners: the window's colour behind them and the
 // clip inside them.
 void clipRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius);
-// That clip, and the offscreen renderer made on first need (or its error kept).
-void beginRallyScenePaint(QPainter& painter, const QWidget& widget, double cornerRadius,
-                          std::unique_ptr<SceneOffscreenRenderer>& renderer, QString& error);
 
 class RallyCanvas : public QWidget {
   Q_OBJECT

@@ -3,9 +3,10 @@
 
 #include "app/games/rally-views/RallyGaragePreview.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QStackedWidget>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "app/games/rally-scene/RallyScene.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/platform/scene/SceneNode.h"
+#include "app/platform/scene/SceneFrameThread.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
 namespace Orvanta {
@@ -25,11 +27,14 @@ constexpr double previewDistance = 2000;
 constexpr double previewAspect = 1.6;
 }  // namespace
 
-RallyGaragePreview::RallyGaragePreview(QWidget* parent)
-    : QWidget(parent),
-      scene_(std::make_unique<Rally::RallyScene>()),
-      engine_(std::make_unique<Rally::RallyEngine>(previewSeed, std::vector<Rally::RallySetup>{Rally::RallySetup{}},
-                                                   Rally::RallyStage::desert, previewDistance)) {
+// The frame thread's own race and scene, rebuilt on a new show.
+struct RallyGaragePreview::FrameWork {
+  std::optional<Rally::RallyEngine> engine;
+  std::unique_ptr<Rally::RallyScene> scene;
+  std::uint64_t shown = 0;
+};
+
+RallyGaragePreview::RallyGaragePreview(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("rallyGaragePreview"));
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -44,21 +49,42 @@ RallyGaragePreview* RallyGaragePreview::addTo(QStackedWidget* pages) {
 }
 
 void RallyGaragePreview::show(const Rally::RallySetup& setup, const Rally::RallyProfile& profile) {
-  engine_ = std::make_unique<Rally::RallyEngine>(previewSeed, std::vector<Rally::RallySetup>{setup},
-                                                 Rally::RallyStage::desert, previewDistance);
-  const auto pose = Rally::rallyOrbitPose(*engine_, 0, false, orbit_);
-  scene_->render(*engine_, 0, engine_->bodies, false, {Rally::RallyBadge{profile.name, profile.thumbnail}}, false,
-                 false, 1, 0, true, false, pose, previewAspect);
+  setup_ = setup;
+  profile_ = profile;
+  ++shown_;
   stale_ = true;
-  update();
+  requestFrame();
 }
 
 void RallyGaragePreview::applyOrbit() {
-  const auto [eye, target] = Rally::rallyOrbitPose(*engine_, 0, false, orbit_);
-  const auto q = Rally::RallyCamera::lookRotation(eye, target);
-  scene_->placeCamera(singlePrecision(eye), QQuaternion(q[3], q[0], q[1], q[2]));
   stale_ = true;
-  update();
+  requestFrame();
+}
+
+void RallyGaragePreview::requestFrame() {
+  if (!frames_ || framePending_ || !stale_ || !isVisible() || shown_ == 0) return;
+  const QSize size = (QSizeF(this->size()) * devicePixelRatioF()).toSize();
+  if (size.isEmpty()) return;
+  stale_ = false;
+  framePending_ = true;
+  frames_->request(
+      [work = work_, shown = shown_, setup = setup_, badge = Rally::RallyBadge{profile_.name, profile_.thumbnail},
+       orbit = orbit_] {
+        if (!work->engine || work->shown != shown) {
+          work->engine.emplace(previewSeed, std::vector<Rally::RallySetup>{setup}, Rally::RallyStage::desert,
+                               previewDistance);
+          work->shown = shown;
+          if (!work->scene) work->scene = std::make_unique<Rally::RallyScene>();
+          work->scene->render(*work->engine, 0, work->engine->bodies, false, {badge}, false, false, 1, 0, true, false,
+                              Rally::rallyOrbitPose(*work->engine, 0, false, orbit), previewAspect);
+        } else {
+          const auto [eye, target] = Rally::rallyOrbitPose(*work->engine, 0, false, orbit);
+          const auto q = Rally::RallyCamera::lookRotation(eye, target);
+          work->scene->placeCamera(singlePrecision(eye), QQuaternion(q[3], q[0], q[1], q[2]));
+        }
+        return SceneFrameThread::View{work->scene->scene().get(), work->scene->camera().get()};
+      },
+      size);
 }
 
 void RallyGaragePreview::mousePressEvent(QMouseEvent* event) {
@@ -90,19 +116,39 @@ void RallyGaragePreview::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void RallyGaragePreview::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (openGLAsked_) return requestFrame();
+  openGLAsked_ = true;
+  // The offscreen platform has no OpenGL: there the ground stays plain.
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
+  whenOpenGLIsLoaded(this, [this] {
+    work_ = std::make_shared<FrameWork>();
+    frames_ = std::make_unique<SceneFrameThread>();
+    connect(frames_.get(), &SceneFrameThread::frameDrawn, this, [this](const QImage& picture) {
+      picture_ = picture;
+      ++framesDrawn_;
+      framePending_ = false;
+      update();
+      requestFrame();
+    });
+    connect(frames_.get(), &SceneFrameThread::failed, this, [this](const QString& reason) {
+      renderError_ = reason;
+      framePending_ = false;
+    });
+    requestFrame();
+  });
+}
+
+void RallyGaragePreview::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  stale_ = true;
+  requestFrame();
+}
+
 void RallyGaragePreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  beginRallyScenePaint(painter, *this, cornerRadius_, gl_, renderError_);
-  const QSize size = (QSizeF(this->size()) * devicePixelRatioF()).toSize();
-  if (gl_ && !size.isEmpty() && (stale_ || picture_.size() != size)) {
-    if (auto drawn = gl_->render(*scene_->scene(), *scene_->camera(), size)) {
-      picture_ = std::move(*drawn);
-      stale_ = false;
-      ++framesDrawn_;
-    } else {
-      renderError_ = drawn.error();
-    }
-  }
+  clipRallyScenePaint(painter, *this, cornerRadius_);
   if (picture_.isNull()) {
     painter.fillRect(rect(), QColor(21, 47, 56));
     return;

@@ -2,7 +2,11 @@
 // One buggy in 3D while it is shaped: a one-racer engine for the setup
 // (seed 7319, desert, 2,000 m) drawn by the race's own scene, the camera on
 // an orbit the user drags, scrolls and double-clicks back. It draws a frame
-// only when the setup, the profile or the camera changes; nothing else runs.
+// only when the setup, the profile, the camera or its size changes; nothing
+// else runs. The engine, the scene and the frames are a frame thread's (as
+// the race canvas's), made once the OpenGL driver is loaded
+// (whenOpenGLIsLoaded): the GUI thread only shows the last picture, the
+// plain ground until the first.
 //
 // Owner: its parent widget. Thread: main thread only.
 #include <QImage>
@@ -19,12 +23,7 @@ class QStackedWidget;
 
 namespace Orvanta {
 
-class SceneOffscreenRenderer;
-
-namespace Rally {
-class RallyEngine;
-class RallyScene;
-}  // namespace Rally
+class SceneFrameThread;
 
 class RallyGaragePreview : public QWidget {
   Q_OBJECT
@@ -39,13 +38,19 @@ class RallyGaragePreview : public QWidget {
   void show(const Rally::RallySetup& setup, const Rally::RallyProfile& profile);
   void setCornerRadius(double radius) { cornerRadius_ = radius; }
   const Rally::RallyOrbit& orbit() const { return orbit_; }
-  const Rally::RallyScene& rallyScene() const { return *scene_; }
+  // The pictures come in from the frame thread.
   std::uint64_t frameCount() const { return framesDrawn_; }
   // The last picture drawn (null before the first).
   QImage picture() const { return picture_; }
+  // Whether a frame asked for has not come back yet.
+  bool framePending() const { return framePending_; }
+  // Why no picture can be drawn; empty while none failed.
+  QString renderError() const { return renderError_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -53,14 +58,23 @@ class RallyGaragePreview : public QWidget {
 
  private:
   void applyOrbit();
+  // Asks the frame thread for a picture of what is set now, once shown.
+  void requestFrame();
 
-  std::unique_ptr<Rally::RallyScene> scene_;
-  std::unique_ptr<Rally::RallyEngine> engine_;
+  struct FrameWork;
+  Rally::RallySetup setup_;
+  Rally::RallyProfile profile_;
+  // Counts the shows: the frame thread rebuilds its race on a new one.
+  std::uint64_t shown_ = 0;
   Rally::RallyOrbit orbit_{0.35, 0.3, 7};
-  std::unique_ptr<SceneOffscreenRenderer> gl_;
+  std::shared_ptr<FrameWork> work_;
+  std::unique_ptr<SceneFrameThread> frames_;
   QString renderError_;
   QImage picture_;
+  bool openGLAsked_ = false;
   bool stale_ = true;
+  // One frame at a time: a change meanwhile is asked for when it is back.
+  bool framePending_ = false;
   QPointF lastDrag_;
   double cornerRadius_ = 0;
   std::uint64_t framesDrawn_ = 0;

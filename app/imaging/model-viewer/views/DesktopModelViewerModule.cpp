@@ -15,6 +15,7 @@
 
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
@@ -271,28 +272,39 @@ void DesktopModelViewerModule::refreshFromViewer() {
 void DesktopModelViewerModule::updateContent() {
   const auto loaded = viewer_ ? viewer_->loadedModel() : nullptr;
   if (!loaded) {
-    if (surface_) {
-      delete surface_;
-      surface_ = nullptr;
-      prompt_->show();
-    }
+    delete surface_;
+    surface_ = nullptr;
+    prompt_->show();
     return;
   }
-  if (!surface_) {
-    prompt_->hide();
-    QPointer<ModelViewerModel> viewer = viewer_;
-    surface_ = new ModelViewerSurface(viewer_, [viewer]() -> std::shared_ptr<SceneNode> {
-      if (!viewer || !viewer->loadedModel()) return nullptr;
-      return viewer->loadedModel()->node;
-    }, viewport_);
-    surface_->setObjectName(QStringLiteral("modelViewerSurface"));
-    viewportLayout_->addWidget(surface_);
-    connect(viewer_, &QObject::destroyed, surface_, &ModelViewerSurface::forgetViewer);
+  prompt_->hide();
+  if (surface_) {
+    surface_->refresh();
+  } else if (!awaitingOpenGL_) {
+    // The surface's context waits for the driver's load off the GUI thread;
+    // the well stays empty meanwhile.
+    awaitingOpenGL_ = true;
+    whenOpenGLIsLoaded(this, [this] {
+      awaitingOpenGL_ = false;
+      makeSurface();
+    });
   }
-  surface_->refresh();
   nameLabel_->setToolTip(loaded->name);
   trianglesLabel_->setText(tr("%1 triangles").arg(QLocale().toString(loaded->triangles)));
   elideName();
+}
+
+void DesktopModelViewerModule::makeSurface() {
+  if (surface_ || !viewer_ || !viewer_->loadedModel()) return;
+  QPointer<ModelViewerModel> viewer = viewer_;
+  surface_ = new ModelViewerSurface(viewer_, [viewer]() -> std::shared_ptr<SceneNode> {
+    if (!viewer || !viewer->loadedModel()) return nullptr;
+    return viewer->loadedModel()->node;
+  }, viewport_);
+  surface_->setObjectName(QStringLiteral("modelViewerSurface"));
+  viewportLayout_->addWidget(surface_);
+  connect(viewer_, &QObject::destroyed, surface_, &ModelViewerSurface::forgetViewer);
+  surface_->refresh();
 }
 
 void DesktopModelViewerModule::updateCamera() {

@@ -3,7 +3,8 @@
 // viewport, the info and error lines, under the card's own title row) or the
 // expanded layout (a taller viewport, the orbit row while a model is shown). Every value
 // is the viewer's; the view holds only the drop-hover flag. The surface is
-// made when content arrives and torn down when it goes. A file dropped
+// made when content arrives, once the OpenGL driver is loaded
+// (whenOpenGLIsLoaded), and torn down when the content goes. A file dropped
 // anywhere on the view opens the first one unless a load runs.
 // Owner: its parent widget. Thread: main thread only.
 #include <QPointer>
@@ -30,7 +31,8 @@ class DesktopModelViewerModule : public QWidget {
 
   bool expanded() const { return expanded_; }
   bool dropTargeted() const { return dropTargeted_; }
-  // The viewport's surface while the viewer has content; none otherwise.
+  // The viewport's surface while the viewer has content and OpenGL is
+  // loaded; none otherwise.
   ModelViewerSurface* surface() const { return surface_; }
 
  protected:
@@ -43,6 +45,7 @@ class DesktopModelViewerModule : public QWidget {
  private:
   void refreshFromViewer();
   void updateContent();
+  void makeSurface();
   void updateCamera();
   void applyAppearance();
   void setDropTargeted(bool targeted);
@@ -64,6 +67,7 @@ class DesktopModelViewerModule : public QWidget {
   QVBoxLayout* viewportLayout_;
   QWidget* prompt_;
   ModelViewerSurface* surface_ = nullptr;
+  bool awaitingOpenGL_ = false;
   QWidget* infoLine_;
   QLabel* nameLabel_;
   QLabel* trianglesLabel_;

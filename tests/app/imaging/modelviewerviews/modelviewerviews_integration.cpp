@@ -3,10 +3,12 @@
 // that "Open…" (Ctrl+O in Rado Redozuz) runs takes a path typed with
 // xdotool and loads a fixture STL, which matches its golden and turns under
 // a drag; idle, nothing is drawn; module control's view command turns it to
-// lines on screen and its status reports it loaded.
+// lines on screen and its status reports it loaded. And, in a child of its
+// own, the cards' surfaces made only once the OpenGL driver is loaded.
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/model/AppModel.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
@@ -86,8 +89,9 @@ TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->loadedModel() != nullptr && !viewer->isLoading(); }, 20000))
       << viewer->error().toStdString();
   EXPECT_EQ(viewer->loadedModel()->name, "pyramid.stl");
+  // The surface is made once the driver's load on a worker is done.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.surface() != nullptr; }, 20000));
   auto* surface = view.surface();
-  ASSERT_NE(surface, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return surface->frameCount() > 0 || !surface->renderError().isEmpty(); }, 20000));
   if (!surface->renderError().isEmpty()) {
     if (OrvantaTest::runsInCI()) FAIL() << surface->renderError().toStdString();
@@ -135,6 +139,55 @@ TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
   EXPECT_TRUE(status->contains("wireframe=true")) << status->toStdString();
 }
 
+// Run alone in its own child, so that the viewer's cards are the process's
+// first use of OpenGL: a card's surface waits for the driver's load on a
+// worker (the well empty meanwhile), a card destroyed or emptied before the
+// load makes none, and once loaded a model shows at once and draws.
+class ViewerViewsBeforeTheLoadChild : public OrvantaTest::ViewerModelFixture {};
+
+TEST_F(ViewerViewsBeforeTheLoadChild, TheSurfaceWaitsForTheDriversLoad) {
+  if (qEnvironmentVariableIsEmpty(viewsScreenVariable)) GTEST_SKIP() << "started by ViewerViewsOnDummyScreens";
+  installModelViewerViews();
+  auto* viewer = &this->viewer();
+  ASSERT_NE(viewer, nullptr);
+  const auto promptShown = [](const QWidget& view) {
+    for (auto* label : view.findChildren<QLabel*>()) {
+      if (label->text() == "Drop a 3D model or open a file") return label->isVisibleTo(&view);
+    }
+    ADD_FAILURE() << "no prompt";
+    return false;
+  };
+  DesktopModelViewerModule view(model(), viewer, true);
+  view.setGeometry(100, 100, 480, 420);
+  view.show();
+  auto gone = std::make_unique<DesktopModelViewerModule>(model(), viewer, false);
+  gone->show();
+  // The load ends on the event loop, which has not run since.
+  viewer->loadExample();
+  EXPECT_EQ(view.surface(), nullptr);
+  EXPECT_EQ(gone->surface(), nullptr);
+  EXPECT_FALSE(promptShown(view)) << "the well stays empty";
+  gone.reset();
+  viewer->clear();
+  EXPECT_TRUE(promptShown(view));
+
+  QObject probe;
+  bool loaded = false;
+  whenOpenGLIsLoaded(&probe, [&] { loaded = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60'000));
+  EXPECT_EQ(view.surface(), nullptr) << "emptied before the load";
+  EXPECT_EQ(view.findChild<ModelViewerSurface*>(), nullptr);
+  viewer->loadExample();
+  auto* surface = view.surface();
+  ASSERT_NE(surface, nullptr) << "loaded, the surface is made at once";
+  EXPECT_FALSE(promptShown(view));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return surface->frameCount() > 0 || !surface->renderError().isEmpty(); }, 20000));
+  if (!surface->renderError().isEmpty()) {
+    if (OrvantaTest::runsInCI()) FAIL() << surface->renderError().toStdString();
+    GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  }
+}
+
 class ViewerViewsOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
  protected:
   void SetUp() override { start(viewsScreenVariable, {"xdotool"}, 196); }
@@ -142,6 +195,10 @@ class ViewerViewsOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 
 TEST_F(ViewerViewsOnDummyScreens, TheViewerOpensTurnsAndAnswersModuleControl) {
   OrvantaTest::runChildOnDummyScreens(server_, viewsScreenVariable, "ViewerViewsOnScreenChild.*", 1);
+}
+
+TEST_F(ViewerViewsOnDummyScreens, TheSurfaceWaitsForTheDriversLoad) {
+  OrvantaTest::runChildOnDummyScreens(server_, viewsScreenVariable, "ViewerViewsBeforeTheLoadChild.*", 1);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // releases the session, losing the key window pauses without resuming,
 // repeats of the press keys do nothing, a held key survives the repeat
 // releases, and C turns the hood view only where it is available. And each stage's starting
-// grid from the pre-race orbit against its golden. The canvases need OpenGL:
+// grid from the pre-race orbit against its golden; the garage's preview,
+// drawn on a frame thread once the OpenGL driver is loaded. The canvases need OpenGL:
 // these run in a second run of this executable on the two-screen dummy X
 // server (Mesa's llvmpipe).
 // The engine first: its `emit` comes before Qt's keyword of that name.
@@ -311,8 +312,24 @@ TEST(RallyStagesOnScreen, TheSkylineCutsLeaveEveryPictureAsItWas) {
   }
 }
 
-// The garage's preview: a three-axle buggy against its golden, the orbit's
-// limits, a double click back to 11 m, and frames only on change.
+// The preview's golden: a three-axle buggy named "Dune Fox" at 640 x 400.
+Rally::RallySetup showGoldensBuggy(RallyGaragePreview& preview) {
+  preview.resize(640, 400);
+  Rally::RallySetup setup;
+  setup.axles = 3;
+  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
+  preview.QWidget::show();
+  return setup;
+}
+
+bool matchesPreviewGolden(const RallyGaragePreview& preview) {
+  return OrvantaTest::matchesGolden(
+      preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png"));
+}
+
+// The garage's preview: a three-axle buggy against its golden, drawn on its
+// frame thread, the orbit's limits, a double click back to 11 m, and frames
+// only on change.
 TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
   if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
   if (auto made = SceneOffscreenRenderer::make(); !made) {
@@ -320,17 +337,16 @@ TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
     GTEST_SKIP() << made.error().toStdString();
   }
   RallyGaragePreview preview;
-  preview.resize(640, 400);
-  Rally::RallySetup setup;
-  setup.axles = 3;
-  preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
-  preview.QWidget::show();
+  const Rally::RallySetup setup = showGoldensBuggy(preview);
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > 0; }, 20'000));
-  EXPECT_TRUE(OrvantaTest::matchesGolden(
-      preview.picture(), QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/games/rally-views/rallyviews/goldens/garage-preview.png")));
+  EXPECT_TRUE(matchesPreviewGolden(preview));
   const QImage first = preview.picture();
   const auto frames = preview.frameCount();
   preview.show(setup, {QStringLiteral("Dune Fox"), std::nullopt});
+  // The GUI thread only shows pictures: a paint right after the change
+  // draws none, the frame thread's comes later.
+  preview.repaint();
+  EXPECT_EQ(preview.frameCount(), frames) << "a paint drew the frame on the GUI thread";
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > frames; }, 10'000));
   EXPECT_EQ(preview.picture(), first) << "the same setup draws the same picture";
 
@@ -354,10 +370,42 @@ TEST(RallyGaragePreviewOnScreen, DrawsTheSetupAndOrbitsOnlyOnChange) {
   EXPECT_DOUBLE_EQ(preview.orbit().distance, 35);
   QTest::mouseDClick(&preview, Qt::LeftButton, {}, {300, 200});
   EXPECT_EQ(preview.orbit(), (Rally::RallyOrbit{0.35, 0.3, 11}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.picture() != first; }, 10'000)) << "the camera moved, a frame followed";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.framePending(); }, 10'000));
+  EXPECT_NE(preview.picture(), first) << "the camera moved, a frame followed";
   const auto settled = preview.frameCount();
   QTest::qWait(300);
   EXPECT_EQ(preview.frameCount(), settled) << "nothing draws while nothing changes";
+}
+
+// Run alone in its own child, so that the preview is the process's first use
+// of OpenGL: until the driver's load on a worker is done it makes no context
+// and shows the plain ground, one destroyed meanwhile makes nothing, and then
+// it draws its golden.
+TEST(RallyGaragePreviewBeforeTheLoad, ShowsThePlainGroundUntilTheDriverIsLoaded) {
+  if (qEnvironmentVariableIsEmpty(rallyScreenVariable)) GTEST_SKIP() << "started by RallyOnDummyScreens";
+  {
+    RallyGaragePreview gone;
+    gone.resize(320, 200);
+    gone.QWidget::show();
+  }
+  RallyGaragePreview preview;
+  showGoldensBuggy(preview);
+  // The load ends on the event loop, which has not run yet.
+  const QImage waiting = preview.grab().toImage();
+  EXPECT_EQ(preview.frameCount(), 0U);
+  EXPECT_EQ(waiting.pixelColor(waiting.rect().center()), QColor(21, 47, 56));
+  EXPECT_EQ(waiting.pixelColor(5, 5), QColor(21, 47, 56));
+
+  QObject probe;
+  bool loaded = false;
+  whenOpenGLIsLoaded(&probe, [&] { loaded = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 60'000));
+  if (auto made = SceneOffscreenRenderer::make(); !made) {
+    if (OrvantaTest::runsInCI()) FAIL() << made.error().toStdString();
+    GTEST_SKIP() << made.error().toStdString();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameCount() > 0; }, 20'000));
+  EXPECT_TRUE(matchesPreviewGolden(preview));
 }
 
 class RallyOnDummyScreens : public OrvantaTest::DummyScreensParentRun {};
@@ -367,6 +415,12 @@ TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
   if (IsSkipped() || HasFatalFailure()) return;
   OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
                                       QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 10);
+}
+
+TEST_F(RallyOnDummyScreens, GaragePreviewWaitsForTheDriversLoad) {
+  start(rallyScreenVariable, {}, 209);
+  if (IsSkipped() || HasFatalFailure()) return;
+  OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable, QStringLiteral("RallyGaragePreviewBeforeTheLoad.*"), 1);
 }
 
 }  // namespace
