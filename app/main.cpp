@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -81,6 +82,12 @@ void warmUpBeforeTheColumns() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // glibc gives a thread that allocates while another holds an arena one of
+  // its own, up to eight per core, and keeps the pages each once used: the
+  // pool's, the services' and the wallpaper's threads kept 1.6 MiB of them
+  // (4 MiB with the wallpaper running). Two are shared; each thread's own
+  // cache still takes its small allocations without a lock.
+  mallopt(M_ARENA_MAX, 2);
   // --version and --help need no display: answer them before the GUI starts.
   // Qt's own options (-platform, -display) are not known yet, so this pass
   // reports no errors; the second one, with the GUI's options taken out, does.

@@ -63,7 +63,7 @@ class ALSASequencerBackend final : public MIDISequencerBackend {
       qCWarning(alsaMIDILog) << "The ALSA sequencer library is missing:" << failure;
       return false;
     }
-    if (const int error = alsa_->snd_seq_open(&sequencer_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (const int error = audio::openAlsaSequencer(*alsa_, &sequencer_);
         error < 0) {
       qCWarning(alsaMIDILog) << "The ALSA sequencer did not open:" << alsa_->snd_strerror(error);
       sequencer_ = nullptr;
@@ -200,11 +200,10 @@ std::unique_ptr<MIDISequencerBackend> makeALSASequencerBackend() { return std::m
 void preloadALSASequencer() {
   const auto* alsa = audio::loadAlsaSequencer();
   if (!alsa) return;
-  // The first open reads the configuration and runs its hooks (the sound
-  // server's, which loads its client library and asks whether it runs); a
-  // client opened and closed at once keeps the result for the real one.
+  // A client opened and closed at once: the real one finds the library's
+  // state and its configuration made.
   snd_seq_t* sequencer = nullptr;
-  if (alsa->snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) == 0) {
+  if (audio::openAlsaSequencer(*alsa, &sequencer) == 0) {
     alsa->snd_seq_close(sequencer);
   }
 }

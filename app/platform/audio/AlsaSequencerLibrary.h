@@ -19,6 +19,10 @@
   X(snd_seq_client_info_get_name)           \
   X(snd_seq_client_info_malloc)             \
   X(snd_seq_client_info_set_client)         \
+  X(snd_config_load)                        \
+  X(snd_config_top)                         \
+  X(snd_input_buffer_open)                  \
+  X(snd_input_close)                        \
   X(snd_seq_close)                          \
   X(snd_seq_connect_from)                   \
   X(snd_seq_create_simple_port)             \
@@ -26,6 +30,7 @@
   X(snd_seq_disconnect_from)                \
   X(snd_seq_event_input)                    \
   X(snd_seq_open)                           \
+  X(snd_seq_open_lconf)                     \
   X(snd_seq_poll_descriptors)               \
   X(snd_seq_poll_descriptors_count)         \
   X(snd_seq_port_info_free)                 \
@@ -47,5 +52,12 @@ struct AlsaSequencerFunctions {
 };
 
 const AlsaSequencerFunctions* loadAlsaSequencer(QString* failure = nullptr);
+
+// Opens a non-blocking duplex client of the kernel's sequencer, ALSA's
+// return value. Through a configuration of its own: the system's, read on a
+// first open, runs hooks that load the sound server's client library with its
+// codecs (some 2 MiB resident) and ask the server whether it runs, none of
+// which a sequencer client uses.
+int openAlsaSequencer(const AlsaSequencerFunctions& alsa, snd_seq_t** sequencer);
 
 }  // namespace Orvanta::audio

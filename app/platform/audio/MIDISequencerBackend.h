@@ -61,9 +61,9 @@ class MIDISequencerBackend {
 // creation fails where the library or /dev/snd/seq is missing.
 std::unique_ptr<MIDISequencerBackend> makeALSASequencerBackend();
 
-// Loads the sequencer's library and ALSA's configuration, which the first
-// client otherwise parses on its owner's thread (some ten milliseconds); from
-// any thread, once is enough.
+// Loads the sequencer's library and makes the clients' configuration, which
+// the first client otherwise does on its owner's thread; from any thread,
+// once is enough.
 void preloadALSASequencer();
 
 }  // namespace Orvanta

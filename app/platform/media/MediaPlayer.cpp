@@ -106,8 +106,10 @@ struct MediaPlayer::State {
   std::thread mixThread;
   std::thread pictureThread;
 
-  // Named, so that a profiler (or a test) tells them apart.
+  // Named, so that a profiler (or a test) tells them apart. Once, with the
+  // first item.
   void startThreads() {
+    if (mixThread.joinable()) return;
     mixThread = std::thread([this] {
       pthread_setname_np(pthread_self(), "media-mix");
       mixLoop();
@@ -419,7 +421,6 @@ MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), state_(std::make_un
   state_->timeTimer.setInterval(playerTimeIntervalMs);
   state_->timeTimer.setTimerType(Qt::PreciseTimer);
   connect(&state_->timeTimer, &QTimer::timeout, this, [this] { state_->timeTick(); });
-  state_->startThreads();
 }
 
 MediaPlayer::~MediaPlayer() {
@@ -430,6 +431,7 @@ MediaPlayer::~MediaPlayer() {
 
 void MediaPlayer::replaceItem(std::shared_ptr<const MediaPlayerItem> item) {
   State& s = *state_;
+  if (item) s.startThreads();
   s.setPlaying(false);
   s.item = std::move(item);
   ++s.generation;

@@ -6,7 +6,9 @@
 // and the sound is silence (one log line says so).
 //
 // Owner: the caller (a QObject on the main thread). It owns its mix thread,
-// its picture thread and its output stream; the surface is the caller's.
+// its picture thread and its output stream, made with its first item (a
+// player made at start that plays nothing connects to no sound server); the
+// surface is the caller's.
 // Thread: the main thread for everything; the stream's callback only
 // copies from a ring the mix thread fills, and counts underruns.
 // Failures: a source that cannot be read stops playback and emits failed().
@@ -71,7 +73,7 @@ class MediaPlayer : public QObject {
   // Times the stream's callback found the ring empty while playing.
   std::uint64_t underrunCount() const;
   // False when no sound server could be reached, and until the player's
-  // mix thread has connected, just after construction.
+  // mix thread has connected, just after its first item.
   bool hasSoundOutput() const;
 
  signals:

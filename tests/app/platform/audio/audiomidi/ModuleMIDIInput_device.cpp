@@ -5,6 +5,7 @@
 // modules).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -100,6 +101,25 @@ TEST(ModuleMIDIInputDevice, WithoutTheSequencerTheInputReportsOneEmptyList) {
   EXPECT_FALSE(input->isLive());
   EXPECT_EQ(record.reports, 1);
   EXPECT_TRUE(record.lastNames().isEmpty());
+}
+
+// A client opens through its own configuration: ALSA reads none of the
+// system's, whose hooks load the sound server's plugin (and with it the
+// server's client library and its codecs) into the program.
+TEST(ModuleMIDIInputDevice, AClientLoadsNoneOfTheSystemConfigurationsPlugins) {
+  const Orvanta::audio::AlsaSequencerFunctions* alsa = Orvanta::audio::loadAlsaSequencer();
+  if (!alsa) GTEST_SKIP() << "libasound is missing";
+  snd_seq_t* sequencer = nullptr;
+  const int opened = Orvanta::audio::openAlsaSequencer(*alsa, &sequencer);
+  if (QFileInfo::exists(QString::fromLatin1(sequencerDevice))) {
+    EXPECT_GE(opened, 0) << alsa->snd_strerror(opened);
+  } else {
+    EXPECT_LT(opened, 0);
+  }
+  if (opened >= 0) alsa->snd_seq_close(sequencer);
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(maps.readAll().contains("libasound_module_conf"));
 }
 
 TEST(ModuleMIDIInputDevice, AVirtualPortIsHeardAndASourcePluggedInLaterIsConnected) {

@@ -78,8 +78,13 @@ class PlayerWithoutSoundServer : public ::testing::Test {
 };
 
 TEST_F(PlayerWithoutSoundServer, ShowsTheFirstFrameThenTheFrameOfEachSeek) {
+  // Without an item the player runs no thread and asks no sound server.
   EXPECT_FALSE(player_->hasSoundOutput());
+  EXPECT_TRUE(playerThreadSleeps("media-mix").empty());
+  EXPECT_TRUE(playerThreadSleeps("media-picture").empty());
   player_->replaceItem(item_);
+  // Each thread names itself once it runs.
+  EXPECT_TRUE(QTest::qWaitFor([] { return playerThreadSleeps("media-mix").size() == 1; }, 5000));
   EXPECT_EQ(player_->itemGeneration(), 1U);
   EXPECT_EQ(player_->duration(), playerSeconds(2));
   EXPECT_FALSE(player_->isPlaying());

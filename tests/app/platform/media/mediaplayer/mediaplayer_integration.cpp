@@ -80,9 +80,9 @@ class PlayerOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerTest {
     if (HasFatalFailure()) return;
 
     player_ = std::make_unique<MediaPlayer>();
-    // The player connects on its own thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player_->hasSoundOutput(); }, 5000));
+    // The player connects on its own thread, made with its first item.
     player_->replaceItem(item_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player_->hasSoundOutput(); }, 5000));
     auto atStart = player_->seek(MediaTime{});
     ASSERT_TRUE(QCoro::waitFor(atStart));
   }
