@@ -7,6 +7,7 @@
 #include <QVector4D>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 
@@ -104,6 +105,35 @@ QImage readTerrainRows(QOpenGLFunctions& gl, const QRect& box, double ratio) {
   gl.glReadPixels(box.x(), box.y(), box.width(), box.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
   image.setDevicePixelRatio(ratio);
   return image;
+}
+
+QImage doubledPicture(const QImage& picture) {
+  const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int w = source.width(), h = source.height();
+  QImage doubled(2 * w, 2 * h, QImage::Format_ARGB32_Premultiplied);
+  if (doubled.isNull()) return {};
+  doubled.setDevicePixelRatio(picture.devicePixelRatio() * 2);
+  const auto channels = static_cast<std::size_t>(4 * w);
+  // A row's channels three parts its own and one its neighbour's (×4).
+  std::vector<std::uint16_t> mixed(channels);
+  const auto row = [&](int y) { return source.constBits() + static_cast<std::ptrdiff_t>(y) * source.bytesPerLine(); };
+  for (int y = 0; y < 2 * h; ++y) {
+    const int own = y / 2, neighbour = std::clamp(y % 2 == 0 ? own - 1 : own + 1, 0, h - 1);
+    const uchar* near = row(own);
+    const uchar* far = row(neighbour);
+    for (std::size_t c = 0; c < channels; ++c)
+      mixed[c] = static_cast<std::uint16_t>(3 * near[c] + far[c]);
+    uchar* out = doubled.bits() + static_cast<std::ptrdiff_t>(y) * doubled.bytesPerLine();
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = 4 * static_cast<std::size_t>(x);
+      const std::size_t left = x > 0 ? at - 4 : at, right = x + 1 < w ? at + 4 : at;
+      for (std::size_t c = 0; c < 4; ++c) {
+        out[2 * at + c] = static_cast<uchar>((3 * mixed[at + c] + mixed[left + c] + 8) >> 4);
+        out[2 * at + 4 + c] = static_cast<uchar>((3 * mixed[at + c] + mixed[right + c] + 8) >> 4);
+      }
+    }
+  }
+  return doubled;
 }
 
 WallpaperTerrainMesh::WallpaperTerrainMesh() {
