@@ -113,24 +113,33 @@ QImage doubledPicture(const QImage& picture) {
   QImage doubled(2 * w, 2 * h, QImage::Format_ARGB32_Premultiplied);
   if (doubled.isNull()) return {};
   doubled.setDevicePixelRatio(picture.devicePixelRatio() * 2);
-  const auto channels = static_cast<std::size_t>(4 * w);
-  // A row's channels three parts its own and one its neighbour's (×4).
-  std::vector<std::uint16_t> mixed(channels);
-  const auto row = [&](int y) { return source.constBits() + static_cast<std::ptrdiff_t>(y) * source.bytesPerLine(); };
+  // Two channels a word in lanes of 16 bits (red and blue, alpha and
+  // green): a sum of sixteen channels still fits one. A row's pixels mix
+  // three parts their own and one their neighbour's (×4); the rows have a
+  // copy of their outer pixel at each end, so that the loops hold no test.
+  constexpr std::uint32_t lanes = 0x00ff00ffU;
+  const auto padded = static_cast<std::size_t>(w) + 2;
+  std::vector<std::uint32_t> redBlue(padded), alphaGreen(padded);
+  const auto row = [](const QImage& image, int y) {
+    return reinterpret_cast<const std::uint32_t*>(image.constBits() + static_cast<std::ptrdiff_t>(y) * image.bytesPerLine());
+  };
   for (int y = 0; y < 2 * h; ++y) {
     const int own = y / 2, neighbour = std::clamp(y % 2 == 0 ? own - 1 : own + 1, 0, h - 1);
-    const uchar* near = row(own);
-    const uchar* far = row(neighbour);
-    for (std::size_t c = 0; c < channels; ++c)
-      mixed[c] = static_cast<std::uint16_t>(3 * near[c] + far[c]);
-    uchar* out = doubled.bits() + static_cast<std::ptrdiff_t>(y) * doubled.bytesPerLine();
+    const std::uint32_t* near = row(source, own);
+    const std::uint32_t* far = row(source, neighbour);
+    std::uint32_t* rb = redBlue.data() + 1;
+    std::uint32_t* ag = alphaGreen.data() + 1;
     for (int x = 0; x < w; ++x) {
-      const std::size_t at = 4 * static_cast<std::size_t>(x);
-      const std::size_t left = x > 0 ? at - 4 : at, right = x + 1 < w ? at + 4 : at;
-      for (std::size_t c = 0; c < 4; ++c) {
-        out[2 * at + c] = static_cast<uchar>((3 * mixed[at + c] + mixed[left + c] + 8) >> 4);
-        out[2 * at + 4 + c] = static_cast<uchar>((3 * mixed[at + c] + mixed[right + c] + 8) >> 4);
-      }
+      rb[x] = 3 * (near[x] & lanes) + (far[x] & lanes);
+      ag[x] = 3 * ((near[x] >> 8) & lanes) + ((far[x] >> 8) & lanes);
+    }
+    rb[-1] = rb[0], rb[w] = rb[w - 1];
+    ag[-1] = ag[0], ag[w] = ag[w - 1];
+    auto* out = reinterpret_cast<std::uint32_t*>(doubled.bits() + static_cast<std::ptrdiff_t>(y) * doubled.bytesPerLine());
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t rbOwn = 3 * rb[x] + 0x00080008U, agOwn = 3 * ag[x] + 0x00080008U;
+      out[2 * x] = (((rbOwn + rb[x - 1]) >> 4) & lanes) | ((((agOwn + ag[x - 1]) >> 4) & lanes) << 8);
+      out[2 * x + 1] = (((rbOwn + rb[x + 1]) >> 4) & lanes) | ((((agOwn + ag[x + 1]) >> 4) & lanes) << 8);
     }
   }
   return doubled;
