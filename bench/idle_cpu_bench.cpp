@@ -6,7 +6,9 @@
 // and with it off (goal: at most 0.5 %), beside the bare Qt program with the
 // same windows. Each run's peak resident set is reported too (goal with the
 // wallpaper off: at most twice the bare program's). --benchmark_min_time
-// does not apply: the idle span is the counter "idle_s".
+// does not apply: the idle span is the counter "idle_s". ORVANTA_BENCH_WALLPAPER
+// names one scene ("fluidSilk", ... "aiGenerated") to measure running
+// instead, alone (goal: at most 25 % each).
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -47,7 +49,21 @@ void IdleCPU(benchmark::State& state) {
     state.SkipWithError(failure->toUtf8().constData());
     return;
   }
+  const QString scene = qEnvironmentVariable("ORVANTA_BENCH_WALLPAPER");
   for (auto _ : state) {
+    if (!scene.isEmpty()) {
+      const auto running = desktop.setAnimatedWallpaperScene(scene)
+                               ? idle(desktop, OrvantaBench::measuredProgram(ORVANTA_APP_PATH))
+                               : std::nullopt;
+      if (!running) {
+        state.SkipWithError("the program showed no columns or could not be measured");
+        return;
+      }
+      state.counters["wallpaper_cpu_percent"] = running->cpuPercent;
+      state.counters["wallpaper_peak_rss_mib"] = running->peakResidentMiB;
+      state.counters["idle_s"] = idleSeconds;
+      continue;
+    }
     const auto measured = [&](bool wallpaper) -> std::optional<Idle> {
       if (!desktop.setAnimatedWallpaper(wallpaper)) return std::nullopt;
       return idle(desktop, OrvantaBench::measuredProgram(ORVANTA_APP_PATH));

@@ -133,6 +133,31 @@ bool DesktopBench::setAnimatedWallpaper(bool running) {
   });
 }
 
+bool DesktopBench::setAnimatedWallpaperScene(const QString& animation) {
+  // The assistant's scene needs one of its own: every shape, all moving.
+  const auto layer = [](const char* shape, const char* motion, const char* color, int count, double y, double size) {
+    return QStringLiteral(R"({"shape":"%1","motion":"%2","color":"%3","count":%4,"x":0.5,"y":%5,"size":%6,)"
+                          R"("spread":0.5,"speed":0.6,"opacity":0.8,"seed":1})")
+        .arg(QLatin1String(shape), QLatin1String(motion), QLatin1String(color))
+        .arg(count)
+        .arg(y)
+        .arg(size);
+  };
+  const QByteArray scene =
+      animation == u"aiGenerated"
+          ? QStringLiteral(R"(,"generatedScene":{"name":"Bench","background":"#101830","layers":[%1,%2,%3,%4]})")
+                .arg(layer("circle", "drift", "#40A0FF", 6, 0.4, 0.12), layer("ring", "orbit", "#FFD060", 5, 0.5, 0.08),
+                     layer("star", "pulse", "#FF6080", 4, 0.6, 0.06), layer("wave", "drift", "#80FFC0", 2, 0.7, 0.05))
+                .toUtf8()
+          : QByteArray();
+  const QByteArray stored =
+      QByteArrayLiteral(R"({"isEnabled":true,"animation":")") + animation.toUtf8() + '"' + scene + '}';
+  return configure([&](Orvanta::UserDefaults& defaults) {
+    defaults.set("automaticallyMatchesSystemWallpaperAppearance", true);
+    defaults.set("desktopAnimatedWallpaper", stored);
+  });
+}
+
 bool DesktopBench::quit(OrvantaTest::ChildProcess& child) {
   if (child.process.state() == QProcess::NotRunning) return false;
   ::kill(static_cast<pid_t>(child.process.processId()), SIGTERM);

@@ -67,6 +67,9 @@ class DesktopBench {
   // The default animated wallpaper (the wallpaper follows the system's
   // appearance) or none; false where the settings could not be written.
   bool setAnimatedWallpaper(bool running);
+  // One scene running instead (its raw name, "fluidSilk" ...), with the
+  // configuration's other defaults.
+  bool setAnimatedWallpaperScene(const QString& animation);
 
   // SIGTERM, then waits for the exit.
   static bool quit(OrvantaTest::ChildProcess& child);

@@ -77,7 +77,8 @@ class WallpaperRenderThread::Worker final : public QObject {
   std::optional<bool> attach(QOffscreenSurface* surface) {
     surface_ = surface;
     if (!context_ || !surface_ || !context_->makeCurrent(surface_)) return std::nullopt;
-    return isSoftwareRenderer(*context_);
+    software_ = isSoftwareRenderer(*context_);
+    return software_;
   }
 
   // Null where nothing can be drawn (the shaders did not link).
@@ -92,13 +93,21 @@ class WallpaperRenderThread::Worker final : public QObject {
     if (job.terrain) {
       if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
       TerrainMeshFrame frame = *job.terrain;
-      frame.devicePixelRatio = ratio;
+      // The moving terrain is soft (its paint about a quarter opaque): a
+      // software renderer draws it at half the pixels each way, a quarter of
+      // the fragments, and the picture is doubled here, so that the GUI
+      // thread pastes it 1:1 (Qt's own stretch there wakes its thread pool).
+      // The lander's still ground stays sharp.
+      const bool halves = software_ && !frame.camera;
+      const double drawn = halves ? ratio / 2 : ratio;
+      frame.devicePixelRatio = drawn;
       const QRect box = mesh_->coveredBox(frame);
       if (box.isEmpty()) return mesh_->isLinked() ? std::optional(rendered) : std::nullopt;
       fitTerrainTarget(plain_, box.size());
       if (!plain_->bind() || !mesh_->draw(gl, frame, box)) return std::nullopt;
-      rendered.image = readTerrainRows(gl, QRect(QPoint(), box.size()), ratio);
-      rendered.box = QRectF(QPointF(box.topLeft()) / ratio, QSizeF(box.size()) / ratio).toAlignedRect();
+      rendered.image = readTerrainRows(gl, QRect(QPoint(), box.size()), drawn);
+      if (halves) rendered.image = doubledPicture(rendered.image);
+      rendered.box = QRectF(QPointF(box.topLeft()) / drawn, QSizeF(box.size()) / drawn).toAlignedRect();
       plain_->release();
       return rendered;
     }
@@ -146,6 +155,7 @@ class WallpaperRenderThread::Worker final : public QObject {
   QObject* answers_;
   std::unique_ptr<QOpenGLContext> context_;
   QOffscreenSurface* surface_ = nullptr;
+  bool software_ = false;
   std::unique_ptr<WallpaperTerrainMesh> mesh_;
   std::unique_ptr<QOpenGLFramebufferObject> plain_, samples_, resolved_;
 };

@@ -1,0 +1,52 @@
+// The terrain's picture drawn at half the pixels on a software renderer is
+// doubled on the render thread as a bilinear stretch would land on the
+// pixel centres: its outer pixels held, its inner ones mixed by 9, 3, 3
+// and 1 sixteenths, premultiplied paint kept exact where it is even.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
+
+using namespace Orvanta;
+
+namespace {
+
+TEST(DoubledPicture, CornersAreHeldAndInnerPixelsMixTheirNeighbours) {
+  QImage picture(2, 2, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(0.5);
+  // Blue carries the pattern: 0 | 160 over 80 | 240; the rest stays opaque black.
+  picture.setPixel(0, 0, qRgba(0, 0, 0, 255));
+  picture.setPixel(1, 0, qRgba(0, 0, 160, 255));
+  picture.setPixel(0, 1, qRgba(0, 0, 80, 255));
+  picture.setPixel(1, 1, qRgba(0, 0, 240, 255));
+  const QImage doubled = doubledPicture(picture);
+  ASSERT_EQ(doubled.size(), QSize(4, 4));
+  EXPECT_DOUBLE_EQ(doubled.devicePixelRatio(), 1.0);
+  struct Case {
+    int x, y, blue;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{3, 0, 160}, Case{0, 3, 80}, Case{3, 3, 240},
+                       // Along the top edge: three parts the own pixel, one the neighbour.
+                       Case{1, 0, 40}, Case{2, 0, 120},
+                       // Inside: (9 × 0 + 3 × 160 + 3 × 80 + 240) / 16 and its mirror.
+                       Case{1, 1, 60}, Case{2, 2, 180}}) {
+    const QRgb pixel = doubled.pixel(c.x, c.y);
+    EXPECT_EQ(qBlue(pixel), c.blue) << c.x << "," << c.y;
+    EXPECT_EQ(qAlpha(pixel), 255) << c.x << "," << c.y;
+  }
+}
+
+TEST(DoubledPicture, EvenTranslucentPaintStaysExact) {
+  QImage picture(5, 3, QImage::Format_ARGB32_Premultiplied);
+  const QRgb paint = qRgba(30, 20, 10, 60);  // premultiplied
+  picture.fill(paint);
+  const QImage doubled = doubledPicture(picture);
+  ASSERT_EQ(doubled.size(), QSize(10, 6));
+  EXPECT_DOUBLE_EQ(doubled.devicePixelRatio(), 2.0);
+  for (int y = 0; y < doubled.height(); ++y) {
+    for (int x = 0; x < doubled.width(); ++x) ASSERT_EQ(doubled.pixel(x, y), paint) << x << "," << y;
+  }
+}
+
+}  // namespace
