@@ -116,20 +116,23 @@ class WallpaperRenderThread::Worker final : public QObject {
     const bool halves = software_;
     const double drawn = halves ? ratio / 2 : ratio;
     const QSize target = halves ? QSize((pixels.width() + 1) / 2, (pixels.height() + 1) / 2) : pixels;
-    if (!samples_ || samples_->size() != target) {
-      // Qt's engine smooths edges only through multisampling; the pass
-      // needs the depth buffer.
+    WallpaperFrame frame = job.makeFrame ? job.makeFrame() : job.frame;
+    // A frame drawn smaller still: the same share of the screen's pixels.
+    if (halves) frame.resolution = std::min(1.0, 2 * frame.resolution);
+    // Qt's engine smooths edges only through multisampling; a frame drawn
+    // smaller, multisampled, and stretched over all of this target needs
+    // none here. The pass needs the depth buffer.
+    const int sampleCount = halves && frame.resolution < 1 ? 0 : 4;
+    if (!samples_ || samples_->size() != target || sampleCount_ != sampleCount) {
+      sampleCount_ = sampleCount;
       QOpenGLFramebufferObjectFormat format;
       format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-      format.setSamples(4);
+      format.setSamples(sampleCount);
       samples_ = std::make_unique<QOpenGLFramebufferObject>(target, format);
       resolved_ = std::make_unique<QOpenGLFramebufferObject>(target);
     }
     if (!samples_->isValid() || !resolved_->isValid() || !samples_->bind()) return std::nullopt;
     {
-      WallpaperFrame frame = job.makeFrame ? job.makeFrame() : job.frame;
-      // A frame drawn smaller still: the same share of the screen's pixels.
-      if (halves) frame.resolution = std::min(1.0, 2 * frame.resolution);
       FramebufferPaintDevice device(*samples_);
       device.setDevicePixelRatio(ratio);
       QPainter painter(&device);
@@ -170,6 +173,7 @@ class WallpaperRenderThread::Worker final : public QObject {
   bool software_ = false;
   std::unique_ptr<WallpaperTerrainMesh> mesh_;
   std::unique_ptr<QOpenGLFramebufferObject> plain_, samples_, resolved_;
+  int sampleCount_ = 0;  // as asked for `samples_`
 };
 
 WallpaperRenderThread::WallpaperRenderThread(std::function<void(WallpaperRendered)> shown,
