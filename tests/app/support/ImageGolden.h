@@ -1,8 +1,8 @@
 #pragma once
-// Compares a rendered picture with a golden PNG tolerantly: the mean
-// difference per channel at most 2/255, and at most 0.5 % of the pixels
-// with a channel differing by more than 24/255. On a mismatch (or a missing
-// golden) the picture is written beside the golden as NAME.actual.png, to
+// Compares a rendered picture with a golden PNG tolerantly: by default the
+// mean difference per channel at most 2/255, and at most 0.5 % of the
+// pixels with a channel differing by more than 24/255. On a mismatch (or a
+// missing golden) the picture is written beside the golden as NAME.actual.png, to
 // look at or to take as the new golden.
 #include <QFileInfo>
 #include <QImage>
@@ -42,7 +42,14 @@ inline ImageDifference imageDifference(const QImage& a, const QImage& b) {
   return {total / (pixels * 4.0), static_cast<double>(far) / pixels};
 }
 
-inline ::testing::AssertionResult matchesGolden(const QImage& actual, const QString& goldenPath) {
+// The defaults above; a picture drawn smaller and stretched needs more.
+struct GoldenTolerance {
+  double meanDifference = 2.0;  // per channel, 0…255
+  double farPixelShare = 0.005;
+};
+
+inline ::testing::AssertionResult matchesGolden(const QImage& actual, const QString& goldenPath,
+                                                GoldenTolerance tolerance = {}) {
   const QString actualPath = goldenPath.chopped(QFileInfo(goldenPath).suffix().size() + 1) + ".actual.png";
   const QImage golden(goldenPath);
   const auto keep = [&] { actual.save(actualPath); };
@@ -58,7 +65,7 @@ inline ::testing::AssertionResult matchesGolden(const QImage& actual, const QStr
                                          << actualPath.toStdString();
   }
   const ImageDifference difference = imageDifference(actual, golden);
-  if (difference.meanDifference > 2.0 || difference.farPixelShare > 0.005) {
+  if (difference.meanDifference > tolerance.meanDifference || difference.farPixelShare > tolerance.farPixelShare) {
     keep();
     return ::testing::AssertionFailure() << "mean difference " << difference.meanDifference << "/255, "
                                          << difference.farPixelShare * 100 << " % of pixels beyond 24/255; see "

@@ -8,6 +8,7 @@
 #include <QOpenGLPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -53,6 +54,11 @@ bool isSoftwareRenderer(QOpenGLContext& context) {
          renderer.contains("swrast");
 }
 
+// Soft paint on a software renderer is drawn at half the pixels each way,
+// a quarter of the fragments and samples, and doubled here, so that the GUI
+// thread pastes it 1:1 (Qt's own stretch there wakes its thread pool).
+QImage shownPicture(QImage drawn, bool halved) { return halved ? doubledPicture(drawn) : drawn; }
+
 }  // namespace
 
 // Lives on the render thread; everything OpenGL is made, used and
@@ -93,10 +99,6 @@ class WallpaperRenderThread::Worker final : public QObject {
     if (job.terrain) {
       if (!mesh_) mesh_ = std::make_unique<WallpaperTerrainMesh>();
       TerrainMeshFrame frame = *job.terrain;
-      // The moving terrain is soft (its paint about a quarter opaque): a
-      // software renderer draws it at half the pixels each way, a quarter of
-      // the fragments, and the picture is doubled here, so that the GUI
-      // thread pastes it 1:1 (Qt's own stretch there wakes its thread pool).
       // The lander's still ground stays sharp.
       const bool halves = software_ && !frame.camera;
       const double drawn = halves ? ratio / 2 : ratio;
@@ -105,32 +107,45 @@ class WallpaperRenderThread::Worker final : public QObject {
       if (box.isEmpty()) return mesh_->isLinked() ? std::optional(rendered) : std::nullopt;
       fitTerrainTarget(plain_, box.size());
       if (!plain_->bind() || !mesh_->draw(gl, frame, box)) return std::nullopt;
-      rendered.image = readTerrainRows(gl, QRect(QPoint(), box.size()), drawn);
-      if (halves) rendered.image = doubledPicture(rendered.image);
+      rendered.image = shownPicture(readTerrainRows(gl, QRect(QPoint(), box.size()), drawn), halves);
       rendered.box = QRectF(QPointF(box.topLeft()) / drawn, QSizeF(box.size()) / drawn).toAlignedRect();
       plain_->release();
       return rendered;
     }
-    if (!samples_ || samples_->size() != pixels) {
-      // Qt's engine smooths edges only through multisampling; the pass
-      // needs the depth buffer.
+    // The scenes' paint is soft too (thin, faint or blurred).
+    const bool halves = software_;
+    const double drawn = halves ? ratio / 2 : ratio;
+    const QSize target = halves ? QSize((pixels.width() + 1) / 2, (pixels.height() + 1) / 2) : pixels;
+    WallpaperFrame frame = job.makeFrame ? job.makeFrame() : job.frame;
+    // A frame drawn smaller still: the same share of the screen's pixels.
+    if (halves) frame.resolution = std::min(1.0, 2 * frame.resolution);
+    // Qt's engine smooths edges only through multisampling; a frame drawn
+    // smaller, multisampled, and stretched over all of this target needs
+    // none here. The pass needs the depth buffer.
+    const int sampleCount = halves && frame.resolution < 1 ? 0 : 4;
+    if (!samples_ || samples_->size() != target || sampleCount_ != sampleCount) {
+      sampleCount_ = sampleCount;
       QOpenGLFramebufferObjectFormat format;
       format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-      format.setSamples(4);
-      samples_ = std::make_unique<QOpenGLFramebufferObject>(pixels, format);
-      resolved_ = std::make_unique<QOpenGLFramebufferObject>(pixels);
+      format.setSamples(sampleCount);
+      samples_ = std::make_unique<QOpenGLFramebufferObject>(target, format);
+      resolved_ = std::make_unique<QOpenGLFramebufferObject>(target);
     }
     if (!samples_->isValid() || !resolved_->isValid() || !samples_->bind()) return std::nullopt;
     {
       FramebufferPaintDevice device(*samples_);
       device.setDevicePixelRatio(ratio);
       QPainter painter(&device);
-      paintWallpaperFrameOnClear(painter, job.makeFrame ? job.makeFrame() : job.frame);
+      // Qt's engine takes no ratio below 1: the painter scales instead.
+      if (halves) painter.scale(0.5, 0.5);
+      paintWallpaperFrameOnClear(painter, frame);
     }
     QOpenGLFramebufferObject::blitFramebuffer(resolved_.get(), samples_.get());
     resolved_->bind();
-    rendered.image = readBack(gl, QRect(QPoint(), pixels), pixels.height(), ratio);
-    rendered.box = QRect(QPoint(), job.size);
+    rendered.image = shownPicture(readBack(gl, QRect(QPoint(), target), target.height(), drawn), halves);
+    // An odd count of pixels comes back one longer, shown 1:1 all the same.
+    rendered.box = halves ? QRectF(QPointF(), QSizeF(rendered.image.size()) / ratio).toAlignedRect()
+                          : QRect(QPoint(), job.size);
     resolved_->release();
     return rendered;
   }
@@ -158,6 +173,7 @@ class WallpaperRenderThread::Worker final : public QObject {
   bool software_ = false;
   std::unique_ptr<WallpaperTerrainMesh> mesh_;
   std::unique_ptr<QOpenGLFramebufferObject> plain_, samples_, resolved_;
+  int sampleCount_ = 0;  // as asked for `samples_`
 };
 
 WallpaperRenderThread::WallpaperRenderThread(std::function<void(WallpaperRendered)> shown,

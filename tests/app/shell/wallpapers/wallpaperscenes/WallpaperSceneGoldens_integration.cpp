@@ -57,6 +57,9 @@ AIGeneratedWallpaper assistantScene() {
 struct GoldenScene {
   const char* name;
   DesktopWallpaperAnimation animation;
+  // On Mesa the scenes other than the terrain are drawn at half the pixels
+  // each way and doubled: their thin strokes come out wider and fainter.
+  OrvantaTest::GoldenTolerance tolerance;
 };
 
 class WallpaperGoldenChild : public ::testing::TestWithParam<GoldenScene> {};
@@ -85,7 +88,7 @@ TEST_P(WallpaperGoldenChild, TheLayerShowsItsGoldenFrame) {
   QImage shown(canvas->size(), QImage::Format_ARGB32_Premultiplied);
   shown.fill(Qt::transparent);
   canvas->render(&shown, {}, {}, QWidget::DrawChildren);
-  EXPECT_TRUE(OrvantaTest::matchesGolden(shown, goldenPath(QString::fromLatin1(GetParam().name))));
+  EXPECT_TRUE(OrvantaTest::matchesGolden(shown, goldenPath(QString::fromLatin1(GetParam().name)), GetParam().tolerance));
 
   // Covered: the controller makes the layer inactive; no frame follows.
   layer.setActive(false);
@@ -99,15 +102,15 @@ TEST_P(WallpaperGoldenChild, TheLayerShowsItsGoldenFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, WallpaperGoldenChild,
-    ::testing::Values(GoldenScene{"fluid-silk", DesktopWallpaperAnimation::fluidSilk},
-                      GoldenScene{"fluid-tracers", DesktopWallpaperAnimation::fluidTracers},
-                      GoldenScene{"glass-orbits", DesktopWallpaperAnimation::glassOrbits},
-                      GoldenScene{"aurora-veil", DesktopWallpaperAnimation::auroraVeil},
-                      GoldenScene{"mesh-gradient", DesktopWallpaperAnimation::meshGradient},
-                      GoldenScene{"fractal-terrain", DesktopWallpaperAnimation::fractalTerrain},
-                      GoldenScene{"fractal-bloom", DesktopWallpaperAnimation::fractalBloom},
-                      GoldenScene{"audio-focus-fractal", DesktopWallpaperAnimation::audioFocusFractal},
-                      GoldenScene{"assistant-scene", DesktopWallpaperAnimation::aiGenerated}),
+    ::testing::Values(GoldenScene{"fluid-silk", DesktopWallpaperAnimation::fluidSilk, {7.0, 0.07}},
+                      GoldenScene{"fluid-tracers", DesktopWallpaperAnimation::fluidTracers, {10.0, 0.12}},
+                      GoldenScene{"glass-orbits", DesktopWallpaperAnimation::glassOrbits, {2.0, 0.015}},
+                      GoldenScene{"aurora-veil", DesktopWallpaperAnimation::auroraVeil, {4.0, 0.045}},
+                      GoldenScene{"mesh-gradient", DesktopWallpaperAnimation::meshGradient, {2.5, 0.04}},
+                      GoldenScene{"fractal-terrain", DesktopWallpaperAnimation::fractalTerrain, {}},
+                      GoldenScene{"fractal-bloom", DesktopWallpaperAnimation::fractalBloom, {3.0, 0.04}},
+                      GoldenScene{"audio-focus-fractal", DesktopWallpaperAnimation::audioFocusFractal, {5.0, 0.05}},
+                      GoldenScene{"assistant-scene", DesktopWallpaperAnimation::aiGenerated, {2.0, 0.035}}),
     [](const auto& info) {
       QString name = QString::fromLatin1(info.param.name);
       name.remove(QLatin1Char('-'));
