@@ -113,6 +113,7 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
       fail(storageFailureText(scanned.error()));
     }
   }
+  refreshAudioInputs();
 }
 
 void AudioRecorderService::adoptScan(AudioRecordingStorage::Scan scan) {
@@ -137,7 +138,6 @@ void AudioRecorderService::adoptScan(AudioRecordingStorage::Scan scan) {
 AudioRecorderService::~AudioRecorderService() { prepareForTermination(); }
 
 AudioRecorderStatus AudioRecorderService::status() const {
-  listInputsOnce();
   AudioRecorderStatus status;
   status.capturesAudioInput = capturesAudioInput_;
   status.availableAudioInputs = availableAudioInputs_;
@@ -172,7 +172,6 @@ std::vector<AudioRecorderSource> AudioRecorderService::activeSources() const {
 }
 
 const AudioInputDevice* AudioRecorderService::device(const QString& uid) const {
-  listInputsOnce();
   const auto found = std::ranges::find(availableAudioInputs_, uid, &AudioInputDevice::id);
   return found == availableAudioInputs_.end() ? nullptr : &*found;
 }
@@ -234,13 +233,7 @@ void AudioRecorderService::setSelectedSecondAudioInputUID(const QString& uid) {
   if (auto* defaults = dependencies_.defaults) defaults->set(secondInputDeviceKey, uid);
 }
 
-void AudioRecorderService::listInputsOnce() const {
-  // The service itself is not const; its first listing is what a reader sees.
-  if (!inputsListed_) const_cast<AudioRecorderService*>(this)->refreshAudioInputs();
-}
-
 void AudioRecorderService::refreshAudioInputs() {
-  inputsListed_ = true;
   auto devices = dependencies_.inputDevices ? dependencies_.inputDevices() : std::vector<AudioInputDevice>{};
   if (devices != availableAudioInputs_) {
     availableAudioInputs_ = std::move(devices);

@@ -129,17 +129,9 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   std::expected<void, AudioRecorderError> deleteRecordingChecked(const QUuid& id);
 
   bool capturesAudioInput() const { return capturesAudioInput_; }
-  // The inputs are listed when first asked for (the sound server answers):
-  // a start that records nothing loads none of its client.
-  const QString& selectedAudioInputUID() const {
-    listInputsOnce();
-    return selectedAudioInputUID_;
-  }
+  const QString& selectedAudioInputUID() const { return selectedAudioInputUID_; }
   const QString& selectedSecondAudioInputUID() const { return selectedSecondAudioInputUID_; }
-  const std::vector<AudioInputDevice>& availableAudioInputs() const {
-    listInputsOnce();
-    return availableAudioInputs_;
-  }
+  const std::vector<AudioInputDevice>& availableAudioInputs() const { return availableAudioInputs_; }
   double systemAudioPeakDB() const { return systemAudioPeakDB_; }
   double audioInputPeakDB() const { return audioInputPeakDB_; }
   double secondAudioInputPeakDB() const { return secondAudioInputPeakDB_; }
@@ -183,7 +175,6 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   const std::optional<QString>& playbackError() const { return playbackError_; }
 
  private:
-  void listInputsOnce() const;
   void setState(AudioRecorderState state);
   void fail(const QString& message);
   void setPeak(double& field, double value, void (AudioRecorderService::*signal)());
@@ -222,7 +213,6 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   QString selectedSecondAudioInputUID_;
   double secondAudioInputPeakDB_ = -60;
   std::vector<AudioInputDevice> availableAudioInputs_;
-  bool inputsListed_ = false;
   QString selectedAudioInputUID_;
   double systemAudioPeakDB_ = -60;
   double audioInputPeakDB_ = -60;

@@ -44,10 +44,7 @@ class RecorderServiceTest : public ::testing::Test {
       AudioRecorderService::Dependencies dependencies;
       dependencies.rootURL = root();
       dependencies.defaults = defaults_.get();
-      dependencies.inputDevices = [this] {
-        ++listings;
-        return devices;
-      };
+      dependencies.inputDevices = [this] { return devices; };
       dependencies.defaultInputDeviceID = [this] { return defaultDevice; };
       dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs); };
       dependencies.clock = clock;
@@ -90,7 +87,6 @@ class RecorderServiceTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::unique_ptr<UserDefaults> defaults_;
   std::vector<AudioInputDevice> devices{{"mic-a", 7, "Desk Microphone"}, {"mic-b", 9, "Headset"}};
-  int listings = 0;
   std::optional<std::uint32_t> defaultDevice = 9;
   std::shared_ptr<FakeInputCaptureLedger> inputs = std::make_shared<FakeInputCaptureLedger>();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -100,11 +96,7 @@ class RecorderServiceTest : public ::testing::Test {
 };
 
 TEST_F(RecorderServiceTest, InputChoiceFallsBackToTheDefaultAndPersists) {
-  // Listed when first asked for, not when made (the start records nothing).
-  service();
-  EXPECT_EQ(listings, 0);
   EXPECT_EQ(service().selectedAudioInputUID(), "mic-b");
-  EXPECT_EQ(listings, 1);
   EXPECT_EQ(defaults_->string(AudioRecorderService::inputDeviceKey), "mic-b");
   EXPECT_TRUE(service().usesVoiceProcessing());
   service().setSelectedSecondAudioInputUID("gone");
