@@ -353,12 +353,17 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   click(recordButton);
   const auto second = newSession({*first}, QStringLiteral("recording"), 10s);
   ASSERT_TRUE(second) << "the second RECORD made no session";
+  ASSERT_TRUE(capturing(*second, 2)) << "the second recording's captures wrote nothing";
+  // What the parts hold on disk just before the kill: a loaded machine's
+  // captures lag the sound, and recovery must keep all of it.
+  double heldAtKill = 0;
   {
     // Both tracks sound: the recovered row plays its Input 1.
     OrvantaTest::ChildProcess speakers, microphone;
     play(speakers, systemWave());
     playIntoMic(microphone, inputWave());
     QThread::msleep(2'500);
+    for (const auto& [name, seconds] : preRoll(*second)) heldAtKill = std::max(heldAtKill, seconds);
     ::kill(static_cast<pid_t>(app_.process.processId()), SIGKILL);
     ASSERT_TRUE(app_.process.waitForFinished(10'000));
   }
@@ -367,7 +372,10 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   const auto recovered = newSession({*first}, QStringLiteral("recovered"), 15s);
   ASSERT_TRUE(recovered) << "the killed session was not recovered";
   EXPECT_EQ(recovered->folder, second->folder);
-  EXPECT_NEAR(recovered->manifest.value("recordedDuration").toDouble(), 2.5, 1.0);
+  const double recoveredSeconds = recovered->manifest.value("recordedDuration").toDouble();
+  EXPECT_GE(recoveredSeconds, heldAtKill - 0.05) << "held " << heldAtKill << " s on disk at the kill";
+  EXPECT_LE(recoveredSeconds, heldAtKill + 1.0) << "held " << heldAtKill << " s on disk at the kill";
+  EXPECT_GE(recoveredSeconds, 1.0) << "the captures recorded little of the 2.5 s of sound";
   keepCard(QStringLiteral("recovered.png"));
   // System audio is still on beside Input 1 after the restart: two track
   // rows above the recent list.
