@@ -29,11 +29,12 @@ std::int64_t AIConversationCompaction::estimatedTokens(const QString& text) {
   // One pass, no copies: a reply of megabytes is counted on the GUI thread.
   std::int64_t cjk = 0;
   std::int64_t utf8Bytes = 0;
+  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
   const qsizetype length = text.size();
   for (qsizetype index = 0; index < length; ++index) {
-    const char16_t unit = text[index].unicode();
-    if (QChar::isHighSurrogate(unit) && index + 1 < length && QChar::isLowSurrogate(text[index + 1].unicode())) {
-      if (isCJK(QChar::surrogateToUcs4(unit, text[index + 1].unicode()))) ++cjk;
+    const char16_t unit = units[index];
+    if (QChar::isHighSurrogate(unit) && index + 1 < length && QChar::isLowSurrogate(units[index + 1])) {
+      if (isCJK(QChar::surrogateToUcs4(unit, units[index + 1]))) ++cjk;
       utf8Bytes += 4;
       ++index;
       continue;

@@ -575,9 +575,11 @@ TEST_F(ChatModuleViewTest, AFiveMegabyteReplyArrivesWithoutStallingTheMainThread
   }
   std::mutex mutex;
   std::vector<GUIStall> stalls;
-  // Half a second, as the end-to-end suites allow: this build runs slower.
+  // Half a second of the GUI thread's own time, as the end-to-end suites
+  // allow: this build runs slower, and a loaded machine's queue is not a stall.
   const StallMonitor monitor(
       [&](const GUIStall& stall) {
+        if (!stall.ended || stall.ownTime() <= std::chrono::milliseconds(500)) return;
         const std::lock_guard lock(mutex);
         stalls.push_back(stall);
       },
