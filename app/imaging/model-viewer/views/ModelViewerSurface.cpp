@@ -1,8 +1,10 @@
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -11,6 +13,8 @@
 #include <limits>
 
 #include "app/imaging/ModelViewerAssistantControlling.h"
+#include "app/platform/scene/SceneFrameThread.h"
+#include "app/platform/scene/SceneOffscreenRenderer.h"
 
 namespace Orvanta {
 
@@ -24,46 +28,31 @@ constexpr double surfaceWheelPointsPerEighth = 1.0 / 8.0;
 // Ctrl+wheel stands in for a pinch: a notch magnifies by a tenth.
 constexpr double surfaceWheelPinchPerEighth = 0.1 / 120.0;
 
-std::shared_ptr<SceneNode> surfaceLight(SceneLightType type, double intensity) {
-  auto node = SceneNode::make();
-  node->light = std::make_shared<SceneLight>();
-  node->light->type = type;
-  node->light->intensity = intensity;
-  return node;
-}
-
 }  // namespace
+
+// The frame thread's own scene, made by its first step.
+struct ModelViewerSurface::FrameWork {
+  std::optional<ModelViewerFrameScene> scene;
+};
 
 ModelViewerSurface::ModelViewerSurface(ModelViewerAssistantControlling* viewer, ContentNode contentNode,
                                        QWidget* parent)
-    : SceneView(parent),
+    : QWidget(parent),
       viewer_(viewer),
       contentNode_(std::move(contentNode)),
-      contentRoot_(SceneNode::make()),
-      cameraNode_(SceneNode::make()),
       previousYaw_(std::numeric_limits<double>::quiet_NaN()),
       previousPitch_(std::numeric_limits<double>::quiet_NaN()),
       previousZoom_(std::numeric_limits<double>::quiet_NaN()),
       previousAspect_(std::numeric_limits<double>::quiet_NaN()) {
-  auto scene = std::make_shared<Scene>();
-  cameraNode_->camera = std::make_shared<SceneCamera>();
-  cameraNode_->camera->usesOrthographicProjection = true;
-  cameraNode_->camera->zNear = 0.01;
-  cameraNode_->camera->zFar = 100;
-  auto key = surfaceLight(SceneLightType::directional, 850);
-  key->setEulerAngles({-0.6F, -0.6F, 0.0F});
-  scene->rootNode->addChild(contentRoot_);
-  scene->rootNode->addChild(cameraNode_);
-  scene->rootNode->addChild(key);
-  scene->rootNode->addChild(surfaceLight(SceneLightType::ambient, 350));
-  setScene(std::move(scene));
-  setPointOfView(cameraNode_);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(tr("3D model preview"));
   setAccessibleDescription(tr("Drag to orbit · Scroll or pinch to zoom"));
   // Not laid out yet: the first camera is worked out for empty bounds.
   refresh(QSize());
 }
+
+// The frame thread is joined first: its last step may still hold the work.
+ModelViewerSurface::~ModelViewerSurface() { frames_.reset(); }
 
 void ModelViewerSurface::forgetViewer() {
   viewer_ = nullptr;
@@ -81,38 +70,87 @@ double ModelViewerSurface::orthographicScale(double aspect, double zoom) { retur
 void ModelViewerSurface::refresh() { refresh(size()); }
 
 void ModelViewerSurface::refresh(QSize bounds) {
-  if (viewer_ == nullptr) return;
+  if (viewer_ == nullptr) return requestFrame();
   auto content = contentNode_ ? contentNode_() : nullptr;
   if (content != displayed_) {
-    contentRoot_->removeAllChildren();
-    // The clone shares geometry and materials: the viewer's fill mode shows.
-    if (content) contentRoot_->addChild(content->clone());
+    state_.content = content;
+    // Copied here, where the viewer restyles them; the thread clones the rest.
+    state_.materials = content ? copiedMaterials(*content) : decltype(state_.materials){};
+    ++state_.contentVersion;
     displayed_ = std::move(content);
-    // The view draws only when asked, so a new model asks for its frame.
     ++frameRequests_;
-    requestFrame();
+    stale_ = true;
   }
   const double yaw = viewer_->yaw();
   const double pitch = viewer_->pitch();
   const double zoom = viewer_->zoom();
   const bool wireframe = viewer_->wireframe();
   const double viewAspect = aspect(bounds);
-  if (yaw == previousYaw_ && pitch == previousPitch_ && zoom == previousZoom_ && viewAspect == previousAspect_ &&
-      previousWireframe_ == wireframe) {
-    return;
+  if (yaw != previousYaw_ || pitch != previousPitch_ || zoom != previousZoom_ || viewAspect != previousAspect_ ||
+      previousWireframe_ != wireframe) {
+    previousYaw_ = yaw;
+    previousPitch_ = pitch;
+    previousZoom_ = zoom;
+    previousAspect_ = viewAspect;
+    previousWireframe_ = wireframe;
+    state_.eye = QVector3D(static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::sin(yaw)),
+                           static_cast<float>(surfaceOrbitRadius * std::sin(pitch)),
+                           static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::cos(yaw)));
+    state_.orthographicScale = orthographicScale(viewAspect, zoom);
+    state_.wireframe = wireframe;
+    ++frameRequests_;
+    stale_ = true;
   }
-  previousYaw_ = yaw;
-  previousPitch_ = pitch;
-  previousZoom_ = zoom;
-  previousAspect_ = viewAspect;
-  previousWireframe_ = wireframe;
-  cameraNode_->position = QVector3D(static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::sin(yaw)),
-                                    static_cast<float>(surfaceOrbitRadius * std::sin(pitch)),
-                                    static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::cos(yaw)));
-  cameraNode_->look({0, 0, 0}, {0, 1, 0});
-  cameraNode_->camera->orthographicScale = orthographicScale(viewAspect, zoom);
-  ++frameRequests_;
   requestFrame();
+}
+
+void ModelViewerSurface::requestFrame() {
+  if (!frames_ || framePending_ || !stale_ || !isVisible()) return;
+  const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+  if (pixels.isEmpty()) return;
+  stale_ = false;
+  framePending_ = true;
+  frames_->request(
+      [work = work_, state = state_] {
+        if (!work->scene) work->scene.emplace();
+        work->scene->apply(state);
+        return SceneFrameThread::View{&work->scene->scene(), work->scene->cameraNode().get()};
+      },
+      pixels);
+}
+
+void ModelViewerSurface::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (openGLAsked_) return requestFrame();
+  openGLAsked_ = true;
+  // The offscreen platform has no OpenGL: there the well stays empty.
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
+  whenOpenGLIsLoaded(this, [this] {
+    work_ = std::make_shared<FrameWork>();
+    frames_ = std::make_unique<SceneFrameThread>();
+    connect(frames_.get(), &SceneFrameThread::frameDrawn, this, [this](const QImage& picture) {
+      picture_ = picture;
+      ++framesDrawn_;
+      framePending_ = false;
+      update();
+      requestFrame();
+    });
+    connect(frames_.get(), &SceneFrameThread::failed, this, [this](const QString& reason) {
+      renderError_ = reason;
+      framePending_ = false;
+    });
+    requestFrame();
+  });
+}
+
+void ModelViewerSurface::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // The picture replaces what lies under it, as an OpenGL widget's frame
+  // did: where the scene is clear, the window's own clear shows.
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRectF(rect()), picture_);
 }
 
 bool ModelViewerSurface::event(QEvent* event) {
@@ -124,7 +162,7 @@ bool ModelViewerSurface::event(QEvent* event) {
       return true;
     }
   }
-  return SceneView::event(event);
+  return QWidget::event(event);
 }
 
 void ModelViewerSurface::mousePressEvent(QMouseEvent* event) {
@@ -179,7 +217,7 @@ void ModelViewerSurface::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: yaw = surfaceArrowStep; break;
     case Qt::Key_Down: pitch = -surfaceArrowStep; break;
     case Qt::Key_Up: pitch = surfaceArrowStep; break;
-    default: SceneView::keyPressEvent(event); return;
+    default: QWidget::keyPressEvent(event); return;
   }
   if (viewer_ != nullptr) viewer_->rotate(yaw, pitch);
   refresh();
@@ -187,7 +225,9 @@ void ModelViewerSurface::keyPressEvent(QKeyEvent* event) {
 }
 
 void ModelViewerSurface::resizeEvent(QResizeEvent* event) {
-  SceneView::resizeEvent(event);
+  QWidget::resizeEvent(event);
+  // A new size is a new picture, whatever the aspect.
+  stale_ = true;
   refresh(event->size());
 }
 
