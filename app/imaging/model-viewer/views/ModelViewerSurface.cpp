@@ -1,6 +1,5 @@
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -13,8 +12,7 @@
 #include <limits>
 
 #include "app/imaging/ModelViewerAssistantControlling.h"
-#include "app/platform/scene/SceneFrameThread.h"
-#include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
 
@@ -43,7 +41,15 @@ ModelViewerSurface::ModelViewerSurface(ModelViewerAssistantControlling* viewer, 
       previousYaw_(std::numeric_limits<double>::quiet_NaN()),
       previousPitch_(std::numeric_limits<double>::quiet_NaN()),
       previousZoom_(std::numeric_limits<double>::quiet_NaN()),
-      previousAspect_(std::numeric_limits<double>::quiet_NaN()) {
+      previousAspect_(std::numeric_limits<double>::quiet_NaN()),
+      work_(std::make_shared<FrameWork>()),
+      pictures_(std::make_unique<SceneFramePictures>(*this, [this]() -> SceneFrameThread::Step {
+        return [work = work_, state = state_] {
+          if (!work->scene) work->scene.emplace();
+          work->scene->apply(state);
+          return SceneFrameThread::View{&work->scene->scene(), work->scene->cameraNode().get()};
+        };
+      })) {
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(tr("3D model preview"));
   setAccessibleDescription(tr("Drag to orbit · Scroll or pinch to zoom"));
@@ -51,8 +57,7 @@ ModelViewerSurface::ModelViewerSurface(ModelViewerAssistantControlling* viewer, 
   refresh(QSize());
 }
 
-// The frame thread is joined first: its last step may still hold the work.
-ModelViewerSurface::~ModelViewerSurface() { frames_.reset(); }
+ModelViewerSurface::~ModelViewerSurface() = default;
 
 void ModelViewerSurface::forgetViewer() {
   viewer_ = nullptr;
@@ -70,7 +75,7 @@ double ModelViewerSurface::orthographicScale(double aspect, double zoom) { retur
 void ModelViewerSurface::refresh() { refresh(size()); }
 
 void ModelViewerSurface::refresh(QSize bounds) {
-  if (viewer_ == nullptr) return requestFrame();
+  if (viewer_ == nullptr) return;
   auto content = contentNode_ ? contentNode_() : nullptr;
   if (content != displayed_) {
     state_.content = content;
@@ -79,7 +84,7 @@ void ModelViewerSurface::refresh(QSize bounds) {
     ++state_.contentVersion;
     displayed_ = std::move(content);
     ++frameRequests_;
-    stale_ = true;
+    pictures_->changed();
   }
   const double yaw = viewer_->yaw();
   const double pitch = viewer_->pitch();
@@ -99,58 +104,24 @@ void ModelViewerSurface::refresh(QSize bounds) {
     state_.orthographicScale = orthographicScale(viewAspect, zoom);
     state_.wireframe = wireframe;
     ++frameRequests_;
-    stale_ = true;
+    pictures_->changed();
   }
-  requestFrame();
-}
-
-void ModelViewerSurface::requestFrame() {
-  if (!frames_ || framePending_ || !stale_ || !isVisible()) return;
-  const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-  if (pixels.isEmpty()) return;
-  stale_ = false;
-  framePending_ = true;
-  frames_->request(
-      [work = work_, state = state_] {
-        if (!work->scene) work->scene.emplace();
-        work->scene->apply(state);
-        return SceneFrameThread::View{&work->scene->scene(), work->scene->cameraNode().get()};
-      },
-      pixels);
 }
 
 void ModelViewerSurface::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (openGLAsked_) return requestFrame();
-  openGLAsked_ = true;
-  // The offscreen platform has no OpenGL: there the well stays empty.
-  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
-  whenOpenGLIsLoaded(this, [this] {
-    work_ = std::make_shared<FrameWork>();
-    frames_ = std::make_unique<SceneFrameThread>();
-    connect(frames_.get(), &SceneFrameThread::frameDrawn, this, [this](const QImage& picture) {
-      picture_ = picture;
-      ++framesDrawn_;
-      framePending_ = false;
-      update();
-      requestFrame();
-    });
-    connect(frames_.get(), &SceneFrameThread::failed, this, [this](const QString& reason) {
-      renderError_ = reason;
-      framePending_ = false;
-    });
-    requestFrame();
-  });
+  pictures_->shown();
 }
 
 void ModelViewerSurface::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
+  const QImage& picture = pictures_->picture();
+  if (picture.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   // The picture replaces what lies under it, as an OpenGL widget's frame
   // did: where the scene is clear, the window's own clear shows.
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QRectF(rect()), picture_);
+  painter.drawImage(QRectF(rect()), picture);
 }
 
 bool ModelViewerSurface::event(QEvent* event) {
@@ -226,9 +197,10 @@ void ModelViewerSurface::keyPressEvent(QKeyEvent* event) {
 
 void ModelViewerSurface::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // A new size is a new picture, whatever the aspect.
-  stale_ = true;
+  const auto asked = frameRequests_;
   refresh(event->size());
+  // A new size is a new picture, whatever the aspect.
+  if (frameRequests_ == asked) pictures_->changed();
 }
 
 }  // namespace Orvanta

@@ -24,11 +24,11 @@
 #include <optional>
 
 #include "app/imaging/model-viewer/views/ModelViewerFrameScene.h"
+#include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
 
 class ModelViewerAssistantControlling;
-class SceneFrameThread;
 
 class ModelViewerSurface : public QWidget {
   Q_OBJECT
@@ -51,14 +51,13 @@ class ModelViewerSurface : public QWidget {
   // Frames asked for by refresh.
   std::uint64_t frameRequests() const { return frameRequests_; }
   // Pictures come back from the frame thread.
-  std::uint64_t frameCount() const { return framesDrawn_; }
+  std::uint64_t frameCount() const { return pictures_->frameCount(); }
   // The last picture drawn (null before the first), in device pixels.
-  QImage picture() const { return picture_; }
-  // Whether the picture is behind the state: a frame asked for has not come
-  // back, or one is still to be asked for.
-  bool framePending() const { return framePending_ || (frames_ && stale_); }
+  QImage picture() const { return pictures_->picture(); }
+  // Whether the picture is behind the state.
+  bool framePending() const { return pictures_->framePending(); }
   // Why nothing can be drawn; empty while none failed.
-  QString renderError() const { return renderError_; }
+  QString renderError() const { return pictures_->renderError(); }
 
   // The aspect the camera takes from a viewport's size, and its scale.
   static double aspect(QSize bounds);
@@ -78,9 +77,6 @@ class ModelViewerSurface : public QWidget {
  private:
   void refresh(QSize bounds);
   void pinch(double magnification);
-  // Asks the frame thread for a picture of the state, once shown; one at a
-  // time, a change meanwhile is asked for when it is back.
-  void requestFrame();
 
   struct FrameWork;
   ModelViewerAssistantControlling* viewer_;
@@ -95,13 +91,7 @@ class ModelViewerSurface : public QWidget {
   std::optional<bool> previousWireframe_;
   std::uint64_t frameRequests_ = 0;
   std::shared_ptr<FrameWork> work_;
-  std::unique_ptr<SceneFrameThread> frames_;
-  bool openGLAsked_ = false;
-  bool stale_ = true;
-  bool framePending_ = false;
-  QImage picture_;
-  QString renderError_;
-  std::uint64_t framesDrawn_ = 0;
+  std::unique_ptr<SceneFramePictures> pictures_;
 };
 
 }  // namespace Orvanta
