@@ -3,7 +3,6 @@
 
 #include "app/games/rally-views/RallyGaragePreview.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -16,8 +15,7 @@
 #include "app/games/rally-scene/RallyScene.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/platform/scene/SceneNode.h"
-#include "app/platform/scene/SceneFrameThread.h"
-#include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
 
@@ -34,7 +32,28 @@ struct RallyGaragePreview::FrameWork {
   std::uint64_t shown = 0;
 };
 
-RallyGaragePreview::RallyGaragePreview(QWidget* parent) : QWidget(parent) {
+RallyGaragePreview::RallyGaragePreview(QWidget* parent)
+    : QWidget(parent),
+      work_(std::make_shared<FrameWork>()),
+      pictures_(std::make_unique<SceneFramePictures>(*this, [this]() -> SceneFrameThread::Step {
+        if (shown_ == 0) return {};
+        return [work = work_, shown = shown_, setup = setup_,
+                badge = Rally::RallyBadge{profile_.name, profile_.thumbnail}, orbit = orbit_] {
+          if (!work->engine || work->shown != shown) {
+            work->engine.emplace(previewSeed, std::vector<Rally::RallySetup>{setup}, Rally::RallyStage::desert,
+                                 previewDistance);
+            work->shown = shown;
+            if (!work->scene) work->scene = std::make_unique<Rally::RallyScene>();
+            work->scene->render(*work->engine, 0, work->engine->bodies, false, {badge}, false, false, 1, 0, true, false,
+                                Rally::rallyOrbitPose(*work->engine, 0, false, orbit), previewAspect);
+          } else {
+            const auto [eye, target] = Rally::rallyOrbitPose(*work->engine, 0, false, orbit);
+            const auto q = Rally::RallyCamera::lookRotation(eye, target);
+            work->scene->placeCamera(singlePrecision(eye), QQuaternion(q[3], q[0], q[1], q[2]));
+          }
+          return SceneFrameThread::View{work->scene->scene().get(), work->scene->camera().get()};
+        };
+      })) {
   setObjectName(QStringLiteral("rallyGaragePreview"));
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -52,40 +71,10 @@ void RallyGaragePreview::show(const Rally::RallySetup& setup, const Rally::Rally
   setup_ = setup;
   profile_ = profile;
   ++shown_;
-  stale_ = true;
-  requestFrame();
+  pictures_->changed();
 }
 
-void RallyGaragePreview::applyOrbit() {
-  stale_ = true;
-  requestFrame();
-}
-
-void RallyGaragePreview::requestFrame() {
-  if (!frames_ || framePending_ || !stale_ || !isVisible() || shown_ == 0) return;
-  const QSize size = (QSizeF(this->size()) * devicePixelRatioF()).toSize();
-  if (size.isEmpty()) return;
-  stale_ = false;
-  framePending_ = true;
-  frames_->request(
-      [work = work_, shown = shown_, setup = setup_, badge = Rally::RallyBadge{profile_.name, profile_.thumbnail},
-       orbit = orbit_] {
-        if (!work->engine || work->shown != shown) {
-          work->engine.emplace(previewSeed, std::vector<Rally::RallySetup>{setup}, Rally::RallyStage::desert,
-                               previewDistance);
-          work->shown = shown;
-          if (!work->scene) work->scene = std::make_unique<Rally::RallyScene>();
-          work->scene->render(*work->engine, 0, work->engine->bodies, false, {badge}, false, false, 1, 0, true, false,
-                              Rally::rallyOrbitPose(*work->engine, 0, false, orbit), previewAspect);
-        } else {
-          const auto [eye, target] = Rally::rallyOrbitPose(*work->engine, 0, false, orbit);
-          const auto q = Rally::RallyCamera::lookRotation(eye, target);
-          work->scene->placeCamera(singlePrecision(eye), QQuaternion(q[3], q[0], q[1], q[2]));
-        }
-        return SceneFrameThread::View{work->scene->scene().get(), work->scene->camera().get()};
-      },
-      size);
-}
+void RallyGaragePreview::applyOrbit() { pictures_->changed(); }
 
 void RallyGaragePreview::mousePressEvent(QMouseEvent* event) {
   lastDrag_ = event->position();
@@ -118,43 +107,25 @@ void RallyGaragePreview::wheelEvent(QWheelEvent* event) {
 
 void RallyGaragePreview::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (openGLAsked_) return requestFrame();
-  openGLAsked_ = true;
   // The offscreen platform has no OpenGL: there the ground stays plain.
-  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
-  whenOpenGLIsLoaded(this, [this] {
-    work_ = std::make_shared<FrameWork>();
-    frames_ = std::make_unique<SceneFrameThread>();
-    connect(frames_.get(), &SceneFrameThread::frameDrawn, this, [this](const QImage& picture) {
-      picture_ = picture;
-      ++framesDrawn_;
-      framePending_ = false;
-      update();
-      requestFrame();
-    });
-    connect(frames_.get(), &SceneFrameThread::failed, this, [this](const QString& reason) {
-      renderError_ = reason;
-      framePending_ = false;
-    });
-    requestFrame();
-  });
+  pictures_->shown();
 }
 
 void RallyGaragePreview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  stale_ = true;
-  requestFrame();
+  pictures_->changed();
 }
 
 void RallyGaragePreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   clipRallyScenePaint(painter, *this, cornerRadius_);
-  if (picture_.isNull()) {
+  const QImage& picture = pictures_->picture();
+  if (picture.isNull()) {
     painter.fillRect(rect(), QColor(21, 47, 56));
     return;
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(rect()), picture_);
+  painter.drawImage(QRectF(rect()), picture);
 }
 
 }  // namespace Orvanta

@@ -20,10 +20,10 @@ class QStackedWidget;
 #include "app/games/rally-engine/RallyRecords.h"
 #include "app/games/rally-scene/RallyOrbit.h"
 #include "app/games/rally-session/RallyWire.h"
+#include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
 
-class SceneFrameThread;
 
 class RallyGaragePreview : public QWidget {
   Q_OBJECT
@@ -39,13 +39,13 @@ class RallyGaragePreview : public QWidget {
   void setCornerRadius(double radius) { cornerRadius_ = radius; }
   const Rally::RallyOrbit& orbit() const { return orbit_; }
   // The pictures come in from the frame thread.
-  std::uint64_t frameCount() const { return framesDrawn_; }
+  std::uint64_t frameCount() const { return pictures_->frameCount(); }
   // The last picture drawn (null before the first).
-  QImage picture() const { return picture_; }
-  // Whether a frame asked for has not come back yet.
-  bool framePending() const { return framePending_; }
+  QImage picture() const { return pictures_->picture(); }
+  // Whether the picture is behind what is set.
+  bool framePending() const { return pictures_->framePending(); }
   // Why no picture can be drawn; empty while none failed.
-  QString renderError() const { return renderError_; }
+  QString renderError() const { return pictures_->renderError(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,8 +58,6 @@ class RallyGaragePreview : public QWidget {
 
  private:
   void applyOrbit();
-  // Asks the frame thread for a picture of what is set now, once shown.
-  void requestFrame();
 
   struct FrameWork;
   Rally::RallySetup setup_;
@@ -67,17 +65,10 @@ class RallyGaragePreview : public QWidget {
   // Counts the shows: the frame thread rebuilds its race on a new one.
   std::uint64_t shown_ = 0;
   Rally::RallyOrbit orbit_{0.35, 0.3, 7};
-  std::shared_ptr<FrameWork> work_;
-  std::unique_ptr<SceneFrameThread> frames_;
-  QString renderError_;
-  QImage picture_;
-  bool openGLAsked_ = false;
-  bool stale_ = true;
-  // One frame at a time: a change meanwhile is asked for when it is back.
-  bool framePending_ = false;
   QPointF lastDrag_;
   double cornerRadius_ = 0;
-  std::uint64_t framesDrawn_ = 0;
+  std::shared_ptr<FrameWork> work_;
+  std::unique_ptr<SceneFramePictures> pictures_;
 };
 
 }  // namespace Orvanta

@@ -7,7 +7,8 @@
 // model) changes every presentation at once.
 //
 // Made on the loader's worker and then handed to the main thread, the only
-// place that touches it afterwards.
+// place that changes it afterwards; the surfaces' frame threads read its
+// nodes and geometry (never its material) to clone them.
 #include <QString>
 #include <QVector3D>
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -11,6 +12,7 @@
 #include <limits>
 
 #include "app/imaging/ModelViewerAssistantControlling.h"
+#include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
 
@@ -24,46 +26,38 @@ constexpr double surfaceWheelPointsPerEighth = 1.0 / 8.0;
 // Ctrl+wheel stands in for a pinch: a notch magnifies by a tenth.
 constexpr double surfaceWheelPinchPerEighth = 0.1 / 120.0;
 
-std::shared_ptr<SceneNode> surfaceLight(SceneLightType type, double intensity) {
-  auto node = SceneNode::make();
-  node->light = std::make_shared<SceneLight>();
-  node->light->type = type;
-  node->light->intensity = intensity;
-  return node;
-}
-
 }  // namespace
+
+// The frame thread's own scene, made by its first step.
+struct ModelViewerSurface::FrameWork {
+  std::optional<ModelViewerFrameScene> scene;
+};
 
 ModelViewerSurface::ModelViewerSurface(ModelViewerAssistantControlling* viewer, ContentNode contentNode,
                                        QWidget* parent)
-    : SceneView(parent),
+    : QWidget(parent),
       viewer_(viewer),
       contentNode_(std::move(contentNode)),
-      contentRoot_(SceneNode::make()),
-      cameraNode_(SceneNode::make()),
       previousYaw_(std::numeric_limits<double>::quiet_NaN()),
       previousPitch_(std::numeric_limits<double>::quiet_NaN()),
       previousZoom_(std::numeric_limits<double>::quiet_NaN()),
-      previousAspect_(std::numeric_limits<double>::quiet_NaN()) {
-  auto scene = std::make_shared<Scene>();
-  cameraNode_->camera = std::make_shared<SceneCamera>();
-  cameraNode_->camera->usesOrthographicProjection = true;
-  cameraNode_->camera->zNear = 0.01;
-  cameraNode_->camera->zFar = 100;
-  auto key = surfaceLight(SceneLightType::directional, 850);
-  key->setEulerAngles({-0.6F, -0.6F, 0.0F});
-  scene->rootNode->addChild(contentRoot_);
-  scene->rootNode->addChild(cameraNode_);
-  scene->rootNode->addChild(key);
-  scene->rootNode->addChild(surfaceLight(SceneLightType::ambient, 350));
-  setScene(std::move(scene));
-  setPointOfView(cameraNode_);
+      previousAspect_(std::numeric_limits<double>::quiet_NaN()),
+      work_(std::make_shared<FrameWork>()),
+      pictures_(std::make_unique<SceneFramePictures>(*this, [this]() -> SceneFrameThread::Step {
+        return [work = work_, state = state_] {
+          if (!work->scene) work->scene.emplace();
+          work->scene->apply(state);
+          return SceneFrameThread::View{&work->scene->scene(), work->scene->cameraNode().get()};
+        };
+      })) {
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(tr("3D model preview"));
   setAccessibleDescription(tr("Drag to orbit · Scroll or pinch to zoom"));
   // Not laid out yet: the first camera is worked out for empty bounds.
   refresh(QSize());
 }
+
+ModelViewerSurface::~ModelViewerSurface() = default;
 
 void ModelViewerSurface::forgetViewer() {
   viewer_ = nullptr;
@@ -84,35 +78,50 @@ void ModelViewerSurface::refresh(QSize bounds) {
   if (viewer_ == nullptr) return;
   auto content = contentNode_ ? contentNode_() : nullptr;
   if (content != displayed_) {
-    contentRoot_->removeAllChildren();
-    // The clone shares geometry and materials: the viewer's fill mode shows.
-    if (content) contentRoot_->addChild(content->clone());
+    state_.content = content;
+    // Copied here, where the viewer restyles them; the thread clones the rest.
+    state_.materials = content ? copiedMaterials(*content) : decltype(state_.materials){};
+    ++state_.contentVersion;
     displayed_ = std::move(content);
-    // The view draws only when asked, so a new model asks for its frame.
     ++frameRequests_;
-    requestFrame();
+    pictures_->changed();
   }
   const double yaw = viewer_->yaw();
   const double pitch = viewer_->pitch();
   const double zoom = viewer_->zoom();
   const bool wireframe = viewer_->wireframe();
   const double viewAspect = aspect(bounds);
-  if (yaw == previousYaw_ && pitch == previousPitch_ && zoom == previousZoom_ && viewAspect == previousAspect_ &&
-      previousWireframe_ == wireframe) {
-    return;
+  if (yaw != previousYaw_ || pitch != previousPitch_ || zoom != previousZoom_ || viewAspect != previousAspect_ ||
+      previousWireframe_ != wireframe) {
+    previousYaw_ = yaw;
+    previousPitch_ = pitch;
+    previousZoom_ = zoom;
+    previousAspect_ = viewAspect;
+    previousWireframe_ = wireframe;
+    state_.eye = QVector3D(static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::sin(yaw)),
+                           static_cast<float>(surfaceOrbitRadius * std::sin(pitch)),
+                           static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::cos(yaw)));
+    state_.orthographicScale = orthographicScale(viewAspect, zoom);
+    state_.wireframe = wireframe;
+    ++frameRequests_;
+    pictures_->changed();
   }
-  previousYaw_ = yaw;
-  previousPitch_ = pitch;
-  previousZoom_ = zoom;
-  previousAspect_ = viewAspect;
-  previousWireframe_ = wireframe;
-  cameraNode_->position = QVector3D(static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::sin(yaw)),
-                                    static_cast<float>(surfaceOrbitRadius * std::sin(pitch)),
-                                    static_cast<float>(surfaceOrbitRadius * std::cos(pitch) * std::cos(yaw)));
-  cameraNode_->look({0, 0, 0}, {0, 1, 0});
-  cameraNode_->camera->orthographicScale = orthographicScale(viewAspect, zoom);
-  ++frameRequests_;
-  requestFrame();
+}
+
+void ModelViewerSurface::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  pictures_->shown();
+}
+
+void ModelViewerSurface::paintEvent(QPaintEvent*) {
+  const QImage& picture = pictures_->picture();
+  if (picture.isNull()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // The picture replaces what lies under it, as an OpenGL widget's frame
+  // did: where the scene is clear, the window's own clear shows.
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRectF(rect()), picture);
 }
 
 bool ModelViewerSurface::event(QEvent* event) {
@@ -124,7 +133,7 @@ bool ModelViewerSurface::event(QEvent* event) {
       return true;
     }
   }
-  return SceneView::event(event);
+  return QWidget::event(event);
 }
 
 void ModelViewerSurface::mousePressEvent(QMouseEvent* event) {
@@ -179,7 +188,7 @@ void ModelViewerSurface::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: yaw = surfaceArrowStep; break;
     case Qt::Key_Down: pitch = -surfaceArrowStep; break;
     case Qt::Key_Up: pitch = surfaceArrowStep; break;
-    default: SceneView::keyPressEvent(event); return;
+    default: QWidget::keyPressEvent(event); return;
   }
   if (viewer_ != nullptr) viewer_->rotate(yaw, pitch);
   refresh();
@@ -187,8 +196,11 @@ void ModelViewerSurface::keyPressEvent(QKeyEvent* event) {
 }
 
 void ModelViewerSurface::resizeEvent(QResizeEvent* event) {
-  SceneView::resizeEvent(event);
+  QWidget::resizeEvent(event);
+  const auto asked = frameRequests_;
   refresh(event->size());
+  // A new size is a new picture, whatever the aspect.
+  if (frameRequests_ == asked) pictures_->changed();
 }
 
 }  // namespace Orvanta

@@ -3,24 +3,34 @@
 // camera orbiting the origin at radius 8, with drags, the wheel, pinches
 // (Ctrl+wheel where no pinch gesture is delivered) and the arrow keys turned
 // into the viewer's orbit and zoom moves. The viewer owns every viewing
-// value; the surface keeps what it last applied, so it touches the camera
-// and asks for a frame only when yaw, pitch, zoom, aspect or wireframe
-// changed, or a new content object replaced the shown one. Main thread only.
+// value; the surface keeps what it last applied, so it asks for a frame only
+// when yaw, pitch, zoom, aspect or wireframe changed, or a new content
+// object replaced the shown one.
+//
+// Frames are drawn by a frame thread of its own (made once the OpenGL
+// driver is loaded, whenOpenGLIsLoaded), one at a time, from a state handed
+// over as plain values (ModelViewerFrameState): the GUI thread only shows
+// the last picture, and nothing until the first. Hidden, it asks for none.
+//
+// Owner: its parent widget. Thread: main thread only.
+#include <QImage>
 #include <QPointF>
 #include <QSize>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "app/platform/scene/SceneView.h"
+#include "app/imaging/model-viewer/views/ModelViewerFrameScene.h"
+#include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
 
 class ModelViewerAssistantControlling;
 
-class ModelViewerSurface : public SceneView {
+class ModelViewerSurface : public QWidget {
   Q_OBJECT
 
  public:
@@ -28,17 +38,26 @@ class ModelViewerSurface : public SceneView {
   using ContentNode = std::function<std::shared_ptr<SceneNode>()>;
 
   ModelViewerSurface(ModelViewerAssistantControlling* viewer, ContentNode contentNode, QWidget* parent = nullptr);
+  ~ModelViewerSurface() override;
 
   // The viewer went away: refresh does nothing from now on, gestures change
   // nothing, arrow keys are still taken.
   void forgetViewer();
-  // Brings the scene and the camera in line with the viewer.
+  // Brings the frame state in line with the viewer.
   void refresh();
 
-  const std::shared_ptr<SceneNode>& contentRoot() const { return contentRoot_; }
-  const std::shared_ptr<SceneNode>& cameraNode() const { return cameraNode_; }
-  // Frames asked for by refresh (Qt's own paints not counted).
+  // What the next frame draws.
+  const ModelViewerFrameState& frameState() const { return state_; }
+  // Frames asked for by refresh.
   std::uint64_t frameRequests() const { return frameRequests_; }
+  // Pictures come back from the frame thread.
+  std::uint64_t frameCount() const { return pictures_->frameCount(); }
+  // The last picture drawn (null before the first), in device pixels.
+  QImage picture() const { return pictures_->picture(); }
+  // Whether the picture is behind the state.
+  bool framePending() const { return pictures_->framePending(); }
+  // Why nothing can be drawn; empty while none failed.
+  QString renderError() const { return pictures_->renderError(); }
 
   // The aspect the camera takes from a viewport's size, and its scale.
   static double aspect(QSize bounds);
@@ -46,6 +65,8 @@ class ModelViewerSurface : public SceneView {
 
  protected:
   bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -57,11 +78,11 @@ class ModelViewerSurface : public SceneView {
   void refresh(QSize bounds);
   void pinch(double magnification);
 
+  struct FrameWork;
   ModelViewerAssistantControlling* viewer_;
   ContentNode contentNode_;
   std::shared_ptr<SceneNode> displayed_;
-  std::shared_ptr<SceneNode> contentRoot_;
-  std::shared_ptr<SceneNode> cameraNode_;
+  ModelViewerFrameState state_;
   std::optional<QPointF> previousPoint_;
   double previousYaw_;
   double previousPitch_;
@@ -69,6 +90,8 @@ class ModelViewerSurface : public SceneView {
   double previousAspect_;
   std::optional<bool> previousWireframe_;
   std::uint64_t frameRequests_ = 0;
+  std::shared_ptr<FrameWork> work_;
+  std::unique_ptr<SceneFramePictures> pictures_;
 };
 
 }  // namespace Orvanta

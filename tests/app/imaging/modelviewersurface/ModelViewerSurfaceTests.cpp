@@ -1,7 +1,8 @@
-// The surface as data, without a GPU: the camera it applies for a viewport
-// and zoom, the frames it asks for only on a change, the content it swaps by
-// identity, and drags, arrows, the wheel and pinches turned into the
-// viewer's moves.
+// The surface as data, without a GPU: the camera it hands its frame thread
+// for a viewport and zoom, the frames it asks for only on a change, the
+// content it swaps by identity into the thread's own scene (own geometries
+// and materials, so a restyle reaches it only through the state), and drags,
+// arrows, the wheel and pinches turned into the viewer's moves.
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,7 +26,13 @@ struct SurfaceUnderTest {
   OrvantaTest::FakeModelViewer viewer;
   ModelViewerSurface surface{&viewer, [this] { return viewer.node; }};
 
-  double scale() const { return surface.cameraNode()->camera->orthographicScale; }
+  double scale() const { return surface.frameState().orthographicScale; }
+  // The frame thread's scene brought up to the surface's state.
+  const ModelViewerFrameScene& drawn() {
+    frameScene.apply(surface.frameState());
+    return frameScene;
+  }
+  ModelViewerFrameScene frameScene;
   // Hidden, the widget takes the size at once and refresh reads it.
   void resize(QSize size) {
     surface.resize(size);
@@ -99,7 +106,7 @@ TEST(ModelViewerSurface, AFrameIsAskedForOnlyWhenACameraInputChanged) {
 
 TEST(ModelViewerSurface, TheCameraOrbitsTheOriginAtRadiusEightLookingAtIt) {
   SurfaceUnderTest test;
-  const auto& eye = *test.surface.cameraNode();
+  const auto& eye = *test.drawn().cameraNode();
   EXPECT_NEAR((eye.position - QVector3D(0, 0, 8)).length(), 0, 1e-5);
   const auto looksAtOrigin = [&] {
     const QVector3D forward = eye.worldTransform().mapVector({0, 0, -1}).normalized();
@@ -109,6 +116,7 @@ TEST(ModelViewerSurface, TheCameraOrbitsTheOriginAtRadiusEightLookingAtIt) {
   test.viewer.yawValue = 0.5;
   test.viewer.pitchValue = 1.45;
   test.surface.refresh();
+  test.drawn();
   EXPECT_GT(eye.position.x(), 0) << "a larger yaw swings toward +x";
   EXPECT_NEAR(eye.position.y(), 8 * std::sin(1.45), 1e-5) << "a larger pitch raises it";
   EXPECT_NEAR(eye.position.length(), 8, 1e-5);
@@ -116,28 +124,43 @@ TEST(ModelViewerSurface, TheCameraOrbitsTheOriginAtRadiusEightLookingAtIt) {
   EXPECT_GT(eye.worldTransform().mapVector({0, 1, 0}).y(), 0) << "+y stays up";
 }
 
-TEST(ModelViewerSurface, ContentIsSwappedByIdentityAsACloneSharingTheMesh) {
+TEST(ModelViewerSurface, ContentIsSwappedByIdentityIntoAnOwnCopyOfMeshAndMaterial) {
   SurfaceUnderTest test;
   test.resize({300, 200});
-  EXPECT_TRUE(test.surface.contentRoot()->children().empty());
+  EXPECT_TRUE(test.drawn().contentRoot()->children().empty());
   test.viewer.showBox();
   const auto frames = test.surface.frameRequests();
   test.surface.refresh();
-  ASSERT_EQ(test.surface.contentRoot()->children().size(), 1U);
-  const auto shown = test.surface.contentRoot()->children().front();
+  ASSERT_EQ(test.drawn().contentRoot()->children().size(), 1U);
+  const auto shown = test.drawn().contentRoot()->children().front();
   EXPECT_NE(shown, test.viewer.node);
-  EXPECT_EQ(shown->geometry, test.viewer.node->geometry) << "shared, not copied";
-  EXPECT_EQ(test.surface.frameRequests(), frames + 1) << "the view draws only when asked";
+  ASSERT_TRUE(shown->geometry);
+  EXPECT_NE(shown->geometry, test.viewer.node->geometry) << "the thread uploads a geometry of its own";
+  EXPECT_EQ(shown->geometry->positions, test.viewer.node->geometry->positions);
+  const auto material = shown->geometry->firstMaterial();
+  ASSERT_TRUE(material);
+  EXPECT_NE(material, test.viewer.material);
+  EXPECT_EQ(material->diffuse, test.viewer.material->diffuse);
+  EXPECT_EQ(test.surface.frameRequests(), frames + 1) << "the surface draws only when asked";
+  // The viewer restyles its own material; the copy follows the state alone.
+  test.viewer.material->fillMode = SceneFillMode::lines;
+  test.drawn();
+  EXPECT_EQ(material->fillMode, SceneFillMode::fill);
+  test.viewer.setWireframe(true);
   test.surface.refresh();
-  EXPECT_EQ(test.surface.contentRoot()->children().front(), shown) << "the same content stays";
-  EXPECT_EQ(test.surface.frameRequests(), frames + 1);
+  test.drawn();
+  EXPECT_EQ(material->fillMode, SceneFillMode::lines);
+  EXPECT_EQ(test.drawn().contentRoot()->children().front(), shown) << "the same content stays";
+  test.surface.refresh();
+  EXPECT_EQ(test.surface.frameRequests(), frames + 2);
   test.viewer.showBox();
   test.surface.refresh();
-  ASSERT_EQ(test.surface.contentRoot()->children().size(), 1U);
-  EXPECT_NE(test.surface.contentRoot()->children().front(), shown);
+  ASSERT_EQ(test.drawn().contentRoot()->children().size(), 1U);
+  EXPECT_NE(test.drawn().contentRoot()->children().front(), shown);
+  EXPECT_EQ(test.drawn().contentRoot()->children().front()->geometry->firstMaterial()->fillMode, SceneFillMode::lines);
   test.viewer.node.reset();
   test.surface.refresh();
-  EXPECT_TRUE(test.surface.contentRoot()->children().empty());
+  EXPECT_TRUE(test.drawn().contentRoot()->children().empty());
 }
 
 TEST(ModelViewerSurface, DragsAndArrowsOrbitTheWayTheyName) {
@@ -151,7 +174,7 @@ TEST(ModelViewerSurface, DragsAndArrowsOrbitTheWayTheyName) {
   EXPECT_NEAR(test.viewer.pitchValue, -0.8, 1e-12) << "a drag upward lowers pitch";
   test.mouse(QEvent::MouseMove, {150, -200});
   EXPECT_DOUBLE_EQ(test.viewer.pitchValue, -1.45);
-  EXPECT_NEAR(test.surface.cameraNode()->position.y(), 8 * std::sin(-1.45), 1e-5) << "drawn at once";
+  EXPECT_NEAR(test.surface.frameState().eye.y(), 8 * std::sin(-1.45), 1e-5) << "asked for at once";
   test.mouse(QEvent::MouseButtonRelease, {150, -200});
   test.mouse(QEvent::MouseMove, {400, 400});
   EXPECT_NEAR(test.viewer.yawValue, -0.8, 1e-12) << "released: moves do nothing";
@@ -199,7 +222,7 @@ TEST(ModelViewerSurface, TheWheelZoomsByABoundedFactorAndPinchesByTheirMagnifica
     c.send(test);
     ASSERT_TRUE(test.viewer.lastFactor) << c.what;
     EXPECT_NEAR(*test.viewer.lastFactor, c.factor, 1e-12) << c.what;
-    EXPECT_NEAR(test.scale(), 2.1 / test.viewer.zoomValue, 1e-9) << c.what << ": drawn at once";
+    EXPECT_NEAR(test.scale(), 2.1 / test.viewer.zoomValue, 1e-9) << c.what << ": asked for at once";
   }
   EXPECT_DOUBLE_EQ(test.viewer.zoomValue, 0.25) << "the viewer clamps";
 }

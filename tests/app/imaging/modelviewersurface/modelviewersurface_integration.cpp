@@ -1,7 +1,8 @@
 // The surface on a real OpenGL driver. The offscreen platform has none, so
 // a second run of this executable goes on the two-screen dummy X server
-// (Mesa's llvmpipe): the example box shaded and as lines against goldens,
-// a drag that turns it, and no frame drawn while nothing changes.
+// (Mesa's llvmpipe): the example box, drawn on the surface's frame thread,
+// shaded and as lines against goldens, a drag that turns it, and no frame
+// drawn while nothing changes or while it is hidden.
 #include <QApplication>
 #include <QTest>
 
@@ -38,7 +39,11 @@ struct ShownSurface {
   }
   // False, and a failure under CI, where the display gave no 3.3 context.
   bool drawn() {
-    if (!QTest::qWaitFor([&] { return surface.frameCount() > 0 || !surface.renderError().isEmpty(); }, 20000)) {
+    if (!QTest::qWaitFor(
+            [&] {
+              return (surface.frameCount() > 0 && !surface.framePending()) || !surface.renderError().isEmpty();
+            },
+            20000)) {
       ADD_FAILURE() << "no frame drawn";
       return false;
     }
@@ -57,11 +62,14 @@ TEST(SurfaceOnScreenChild, TheBoxShadedAndAsLinesMatchesItsGoldens) {
   ORVANTA_SURFACE_CHILD_ONLY();
   ShownSurface shown;
   if (!shown.drawn()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
-  const QImage shaded = shown.surface.grabFramebuffer();
+  const QImage shaded = shown.surface.picture();
   EXPECT_TRUE(OrvantaTest::matchesGolden(shaded, surfaceGolden("box-shaded.png")));
+  const auto shadedFrames = shown.surface.frameCount();
   shown.viewer.setWireframe(true);
   shown.surface.refresh();
-  const QImage lines = shown.surface.grabFramebuffer();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return shown.surface.frameCount() > shadedFrames && !shown.surface.framePending(); }, 10000));
+  const QImage lines = shown.surface.picture();
   EXPECT_TRUE(OrvantaTest::matchesGolden(lines, surfaceGolden("box-lines.png")));
   EXPECT_NE(shaded, lines);
 }
@@ -70,19 +78,36 @@ TEST(SurfaceOnScreenChild, ADragTurnsTheBoxAndIdleNothingIsDrawn) {
   ORVANTA_SURFACE_CHILD_ONLY();
   ShownSurface shown;
   if (!shown.drawn()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
-  QTest::qWait(200);
   const auto settled = shown.surface.frameCount();
   // Idle there is no condition to wait for: a quiet half second draws nothing.
   QTest::qWait(500);
   EXPECT_EQ(shown.surface.frameCount(), settled);
-  const QImage before = shown.surface.grabFramebuffer();
+  const QImage before = shown.surface.picture();
   const auto grabbed = shown.surface.frameCount();
   QTest::mousePress(&shown.surface, Qt::LeftButton, Qt::NoModifier, {100, 100});
   QTest::mouseMove(&shown.surface, {160, 100});
   QTest::mouseRelease(&shown.surface, Qt::LeftButton, Qt::NoModifier, {160, 100});
   EXPECT_NEAR(shown.viewer.yawValue, 0.5 - 60 * 0.008, 1e-9);
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown.surface.frameCount() > grabbed; }, 10000));
-  EXPECT_NE(shown.surface.grabFramebuffer(), before) << "the box turned";
+  EXPECT_NE(shown.surface.picture(), before) << "the box turned";
+}
+
+TEST(SurfaceOnScreenChild, HiddenItDrawsNothingAndShownItDrawsWhatChangedMeanwhile) {
+  ORVANTA_SURFACE_CHILD_ONLY();
+  ShownSurface shown;
+  if (!shown.drawn()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  const QImage before = shown.surface.picture();
+  const auto frames = shown.surface.frameCount();
+  shown.surface.hide();
+  shown.viewer.yawValue = 1.5;
+  shown.surface.refresh();
+  // Hidden there is no condition to wait for: a quiet half second draws nothing.
+  QTest::qWait(500);
+  EXPECT_EQ(shown.surface.frameCount(), frames);
+  shown.surface.show();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return shown.surface.frameCount() > frames && !shown.surface.framePending(); }, 10000));
+  EXPECT_NE(shown.surface.picture(), before) << "the turn made while hidden";
 }
 
 class SurfaceOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
@@ -91,7 +116,7 @@ class SurfaceOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(SurfaceOnDummyScreens, TheSurfaceDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 2);
+  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 3);
 }
 
 }  // namespace

@@ -87,8 +87,7 @@ TEST_F(ModelViewerModuleView, EachLayoutShowsWhatTheViewerHolds) {
   EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Reset View", "Wireframe", "Clear model", "Orbit left",
                                                    "Orbit right", "Orbit up", "Orbit down", "Zoom out", "Zoom in"}));
   ASSERT_NE(card->surface(), nullptr);
-  ASSERT_EQ(card->surface()->contentRoot()->children().size(), 1U);
-  EXPECT_EQ(card->surface()->contentRoot()->children().front()->geometry, viewer().loadedModel()->node->geometry);
+  EXPECT_EQ(card->surface()->frameState().content, viewer().loadedModel()->node);
   const QString triangles = QString("%1 triangles").arg(QLocale().toString(viewer().loadedModel()->triangles));
   const auto labels = card->findChildren<QLabel*>();
   EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == triangles; }));
@@ -127,7 +126,7 @@ TEST_F(ModelViewerModuleView, ControlsActOnTheViewerWithinItsBounds) {
   const double yaw = viewer().yaw();
   button(*view, "Orbit left")->click();
   EXPECT_NEAR(viewer().yaw(), yaw - 0.15, 1e-12);
-  EXPECT_NEAR(view->surface()->cameraNode()->position.y(), 8 * std::sin(1.45), 1e-5) << "the surface follows";
+  EXPECT_NEAR(view->surface()->frameState().eye.y(), 8 * std::sin(1.45), 1e-5) << "the surface follows";
 }
 
 TEST_F(ModelViewerModuleView, ADropOpensTheFirstFileUnlessALoadRuns) {

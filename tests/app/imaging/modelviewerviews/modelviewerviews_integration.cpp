@@ -97,8 +97,8 @@ TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
     if (OrvantaTest::runsInCI()) FAIL() << surface->renderError().toStdString();
     GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
   }
-  QTest::qWait(300);
-  const QImage shaded = surface->grabFramebuffer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->framePending(); }, 10000));
+  const QImage shaded = surface->picture();
   EXPECT_TRUE(OrvantaTest::matchesGolden(
       shaded, QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/imaging/modelviewerviews/goldens/pyramid.png")));
 
@@ -123,8 +123,8 @@ TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_DOUBLE_EQ(viewer->yaw(), 1);
   const auto drawn = surface->frameCount();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return surface->frameCount() > drawn; }, 10000));
-  const QImage lines = surface->grabFramebuffer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return surface->frameCount() > drawn && !surface->framePending(); }, 10000));
+  const QImage lines = surface->picture();
   const auto covered = [](const QImage& image) {
     long count = 0;
     for (int y = 0; y < image.height(); ++y) {
