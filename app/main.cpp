@@ -17,6 +17,7 @@
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/HTTPExchange.h"
+#include "app/platform/SingleInstance.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
@@ -67,12 +68,14 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
-// ALSA's first sequencer open (its configuration's hooks load the sound
-// server's client), GIO's settings backend, the fonts the symbols fall
-// back to and the network's TLS and proxy set-up: loaded while the services
-// are made, in the order the synthesizer's MIDI client, the desktop's
-// settings, the first column's icons and its cards' first requests need them.
+// The session bus's connection, ALSA's first sequencer open (its
+// configuration's hooks load the sound server's client), GIO's settings
+// backend, the fonts the symbols fall back to and the network's TLS and proxy
+// set-up: made while the services are, in the order the services' bus
+// clients, the synthesizer's MIDI client, the desktop's settings, the first
+// column's icons and its cards' first requests need them.
 void warmUpBeforeTheColumns() {
+  Orvanta::preloadSessionBus();
   Orvanta::preloadALSASequencer();
   Orvanta::preloadDesktopInterfaceSettings();
   Orvanta::preloadSymbolGlyphFonts();

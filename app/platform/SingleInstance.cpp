@@ -132,6 +132,8 @@ bool requestRunningInstanceActivation(QDBusConnection bus) {
   return askRunningInstance(std::move(bus)) == ActivationAnswer::answered;
 }
 
+void preloadSessionBus() { (void)QDBusConnection::sessionBus().isConnected(); }
+
 std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceRefusal> claimSingleInstance(
     const SingleInstanceOptions& options) {
   const bool relaunched = qEnvironmentVariableIsSet(relaunchedFromVariable);
@@ -156,7 +158,7 @@ std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceRefusal> claimS
     auto lock = SingleInstanceLock::tryAcquire(options.lockFolder);
     if (lock) return std::move(*lock);
     if (lock.error() == SingleInstanceLock::Failure::unusable) return unusable();
-    const auto answer = askRunningInstance(options.bus);
+    const auto answer = askRunningInstance(options.bus ? *options.bus : QDBusConnection::sessionBus());
     if (answer == ActivationAnswer::answered) {
       return std::unexpected(
           SingleInstanceRefusal{0, QStringLiteral("Orvanta is already running; it was brought forward.")});

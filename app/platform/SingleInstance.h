@@ -25,6 +25,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Orvanta {
 
@@ -96,12 +97,18 @@ struct SingleInstanceRefusal {
 
 struct SingleInstanceOptions {
   QString lockFolder = SingleInstanceLock::defaultFolder();
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  // The session bus when none: asked for only while another process holds
+  // the lock.
+  std::optional<QDBusConnection> bus;
   // How long a relaunched process waits for the previous one to end.
   std::chrono::milliseconds relaunchWait{60'000};
   // How long a later launch waits for the lock holder's name to answer.
   std::chrono::milliseconds handoverWait{10'000};
 };
+
+// Connects to the session bus, for the launch's warm-up thread: the GUI
+// thread's first use then finds the connection made.
+void preloadSessionBus();
 
 // The lock for this process, or why it must not run. Reads (and clears) the
 // relaunch variable.

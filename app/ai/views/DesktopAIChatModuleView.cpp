@@ -166,7 +166,6 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   statusRow_ = buildStatusRow();
   dictationRow_ = buildDictationRow();
   voiceRow_ = buildVoiceStatusRow();
-  voicePanel_ = buildVoicePanel();
   if (showsOnlyControls()) {
     // The controls alone: no header, conversation or error line; the status
     // rows follow the menu's controls, the card's conversation shows them
@@ -178,13 +177,12 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
     layout->addWidget(statusRow_);
     layout->addWidget(dictationRow_);
     layout->addWidget(voiceRow_);
-    voicePanel_->hide();
   } else {
     area->addWidget(voiceRow_);
     area->addWidget(dictationRow_);
     layout->addWidget(conversationArea_, 1);
-    // While a voice session runs the panel stands in for the conversation.
-    layout->addWidget(voicePanel_, 1);
+    // While a voice session runs the voice panel stands in for the
+    // conversation, below it; it is made with the first session.
     layout->addWidget(composerBar_);
     layout->addWidget(statusRow_);
   }

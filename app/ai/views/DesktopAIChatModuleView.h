@@ -227,6 +227,7 @@ class DesktopAIChatModuleView : public QWidget {
   QLabel* voiceTranscriptSeparator_ = nullptr;
   QLabel* voiceTranscript_ = nullptr;
   QToolButton* voiceSettingsButton_ = nullptr;
+  // Made with the first voice session the view shows.
   QWidget* voicePanel_ = nullptr;
   QLabel* panelDot_ = nullptr;
   QLabel* panelStatus_ = nullptr;

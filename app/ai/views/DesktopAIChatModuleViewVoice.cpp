@@ -372,11 +372,16 @@ void DesktopAIChatModuleView::updateVoiceRow() {
 
 void DesktopAIChatModuleView::updateVoicePanel() {
   const bool shown = voice_ && !showsOnlyControls() && isRealtimeVoiceActive() && !showsCreatorContent();
-  voicePanel_->setVisible(shown);
+  if (shown && !voicePanel_) {
+    voicePanel_ = buildVoicePanel();
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(conversationArea_) + 1, voicePanel_, 1);
+  }
+  if (voicePanel_) voicePanel_->setVisible(shown);
   if (!showsOnlyControls()) conversationArea_->setVisible(!shown);
   composerBar_->setVisible(!pinsControls() && !shown);
   if (!shown) {
-    levelTimer_->stop();
+    if (levelTimer_) levelTimer_->stop();
     return;
   }
   if (!levelTimer_->isActive()) levelTimer_->start();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -252,11 +253,14 @@ void DesktopDashboardView::makeViewsNow() {
 }
 
 void DesktopDashboardView::makeNextView() {
-  while (!pendingViews_.isEmpty()) {
+  // Views are made in stack order for a few milliseconds a turn: one a turn
+  // left the column waiting behind every other turn's work between them.
+  QElapsedTimer turn;
+  turn.start();
+  while (!pendingViews_.isEmpty() && turn.elapsed() < viewTurnBudgetMs) {
     const QPointer<ModuleCard> card = pendingViews_.takeFirst();
     if (!card || card->hasView()) continue;
     card->makeView();
-    break;
   }
   if (!pendingViews_.isEmpty()) {
     viewTurn_->start();

@@ -55,6 +55,8 @@ class DesktopDashboardView : public QWidget {
   Q_OBJECT
  public:
   enum class ViewMaking { inPlace, overTurns };
+  // How long one turn makes views when they are made over turns.
+  static constexpr qint64 viewTurnBudgetMs = 6;
 
   DesktopDashboardView(AppModel& model, DesktopSide side, DesktopDisplayContext displayContext, QString displayID,
                        double maximumPanelHeight, std::function<void(double)> onContentHeightChange,
@@ -145,7 +147,8 @@ class DesktopDashboardView : public QWidget {
   bool pinsChatControls(const QStringList& entries) const;
   void applyAppearance();
   void scheduleReport();
-  // Queues the cards still without a view; one is made per turn.
+  // Queues the cards still without a view; they are made over turns, a
+  // turn making views until `viewTurnBudgetMs` have passed.
   void makeViewsOverTurns();
   void makeNextView();
   std::optional<DropZone> dropZone(QPoint position) const;

@@ -553,7 +553,6 @@ int OrvantaApp::run() {
   connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &keepGraphicsDriversLoaded);
   watchTerminationSignals();
-  instanceService_ = std::make_unique<SingleInstanceService>(QDBusConnection::sessionBus(), [this] { bringForward(); });
   scenes_ = std::make_unique<AppScenes>(*model_);
   scenes_->onMainContentAppear = [this] { delegate_->connect(*model_); };
   installSettingsWindow(*scenes_, usage_.get());
@@ -565,6 +564,11 @@ int OrvantaApp::run() {
   // A main window appears at launch and connects the delegate; until the
   // menu-bar content installs that window's content, connect here instead.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
+  // The bus name is asked for in a call the bus answers: after the columns'
+  // first frames. A later launch waits for the name (`handoverWait`).
+  delegate_->afterLaunchFrame([this] {
+    instanceService_ = std::make_unique<SingleInstanceService>(QDBusConnection::sessionBus(), [this] { bringForward(); });
+  });
   // The audio self-test takes the place of the rest of the launch.
   if (!startAudioSelfTestModeIfRequested()) {
     AppUpdateController::shared().start();

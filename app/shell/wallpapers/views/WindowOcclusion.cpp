@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/shell/desktop/X11Atoms.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
@@ -61,18 +62,32 @@ bool windowsCover(const QRect& area, const std::vector<QRect>& windows) {
 WindowOcclusion::WindowOcclusion(std::function<void()> changed) : changed_(std::move(changed)) {
   xcb_connection_t* connection = occlusionConnection();
   if (connection == nullptr) return;
-  const xcb_window_t root = occlusionRoot(connection);
+  // The root's event mask is answered while the columns are made: a round
+  // trip here held the first column behind a busy X server.
+  rootAttributes_ = xcb_get_window_attributes(connection, occlusionRoot(connection)).sequence;
+  xcb_flush(connection);
+  QTimer::singleShot(0, this, [this] { watchRoot(); });
+}
+
+void WindowOcclusion::watchRoot() {
+  xcb_connection_t* connection = occlusionConnection();
+  if (connection == nullptr || !rootAttributes_) return;
   std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr), &std::free);
+      xcb_get_window_attributes_reply(connection, {*std::exchange(rootAttributes_, std::nullopt)}, nullptr), &std::free);
   // Added to what Qt already asks of the root, never in its place.
   const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE |
                              XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+  xcb_change_window_attributes(connection, occlusionRoot(connection), XCB_CW_EVENT_MASK, &mask);
   xcb_flush(connection);
   QCoreApplication::instance()->installNativeEventFilter(this);
+  // Read afresh: nothing reported the changes before the watch.
+  snapshot_.reset();
 }
 
 WindowOcclusion::~WindowOcclusion() {
+  if (rootAttributes_) {
+    if (auto* connection = occlusionConnection()) xcb_discard_reply(connection, *rootAttributes_);
+  }
   if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 

@@ -57,11 +57,15 @@ class WindowOcclusion final : public QObject, public QAbstractNativeEventFilter 
   const Snapshot& current();
   Snapshot read() const;
   void scheduleChange();
+  // Adds the root's events to its mask, in the first turn of the event loop.
+  void watchRoot();
 
   std::function<void()> changed_;
   std::optional<Snapshot> snapshot_;
   bool changePending_ = false;
   bool invalidationPending_ = false;
+  // The request for the root's attributes, answered in `watchRoot`.
+  std::optional<unsigned int> rootAttributes_;
 };
 
 }  // namespace Orvanta

@@ -933,6 +933,8 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   using Phase = XAIRealtimeVoicePhase;
   auto* view = makeView();
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  // The voice panel is made with the first session.
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel")), nullptr);
   struct Case {
     const char* name;
     ScriptedRealtimeVoice::State state;
@@ -1020,7 +1022,9 @@ TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
   voice_->set({XAIRealtimeVoicePhase::listening, "Listening to you\u2026"});
   QCoreApplication::processEvents();
   EXPECT_TRUE(composer->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(composer));
-  EXPECT_FALSE(composer->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"))->isVisibleTo(composer));
+  // Made with the first session it shows, so the composer has none.
+  const auto* composerPanel = composer->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
+  EXPECT_TRUE(!composerPanel || !composerPanel->isVisibleTo(composer));
   EXPECT_FALSE(strip->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(strip));
   EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(strip));
   EXPECT_EQ(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->accessibleName(),

@@ -278,10 +278,10 @@ TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame
   EXPECT_TRUE(card("moon")->hasView());
 }
 
-// A column made beside shown ones makes one card's view per turn of the
-// event loop, top first, and measures itself once they all exist; at the
-// quit the rest are made at once.
-TEST_F(Delegate, AColumnMadeOverTurnsMakesOneViewPerTurnAndReportsWhenAllAreMade) {
+// A column made beside shown ones makes its cards' views in later turns of
+// the event loop (a few milliseconds of them a turn), top first, and measures
+// itself once they all exist; at the quit the rest are made at once.
+TEST_F(Delegate, AColumnMadeOverTurnsMakesItsViewsInLaterTurnsAndReportsWhenAllAreMade) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
                {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
                {DesktopModule::moon, DesktopSide::right}});
@@ -301,19 +301,15 @@ TEST_F(Delegate, AColumnMadeOverTurnsMakesOneViewPerTurnAndReportsWhenAllAreMade
     ASSERT_NE(cards.back(), nullptr) << module.toStdString();
   }
   EXPECT_EQ(viewsMade(), 0);
-  // A timer of the event loop sees the views come one at a time, in stack order.
-  std::vector<int> madeAtTicks;
+  // A timer of the event loop sees the views come in stack order.
   QTimer ticker;
   ticker.setInterval(0);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    madeAtTicks.push_back(viewsMade());
     for (int at = 0; at < viewsMade(); ++at) EXPECT_TRUE(cards[at]->hasView()) << "out of order at " << at;
   });
   ticker.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return viewsMade() == 4 && !madeAtReports.empty(); }, 5000));
   ticker.stop();
-  ASSERT_GE(madeAtTicks.size(), 3u);
-  for (std::size_t at = 1; at < madeAtTicks.size(); ++at) EXPECT_LE(madeAtTicks[at] - madeAtTicks[at - 1], 1);
   for (const int made : madeAtReports) EXPECT_EQ(made, 4);
   // A later rebuild makes its views at once.
   model().setSide(DesktopSide::left, DesktopModule::moon);
