@@ -23,6 +23,7 @@
 #include "app/shell/model/ModuleMenu.h"
 #include "app/shell/desktop/ModuleCardArrival.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/RasterBands.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/usage/UsageAnalytics.h"
 
@@ -203,18 +204,19 @@ void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkD
   QColor outline = palette.ink;
   outline.setAlphaF(0.14);
   const QPen pen(outline, 1);
-  // The raster engine hands a blend of 96 spans or more to the global
-  // thread pool and waits for it (every card of every column as it first
-  // shows). A straight row of the shape is about three spans, the rows
-  // through the corners more: the shape is drawn in bands short enough to
-  // stay on this thread, only those the paint's region touches. The clip
-  // only limits where the same coverage lands: the pixels are the same.
+  // In bands that stay on this thread (RasterBands.h), only those the
+  // paint's region touches: a straight row of the shape is about three
+  // spans, the rows through the corners more. The clip only limits where
+  // the same coverage lands.
   const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
   const QRegion dirty = painter.paintEngine() != nullptr ? painter.paintEngine()->systemClip() : QRegion();
   const int cornerRows = static_cast<int>(std::ceil(cardCornerRadius)) + 1;
+  constexpr int straightBand = 24, cornerBand = 8;  // rows
+  static_assert(3 * straightBand < rasterEngineThreadedSpans);
   for (int top = rect.top(); top <= rect.bottom();) {
-    const bool inCorner = top < rect.top() + cornerRows || top + 24 > rect.bottom() + 1 - cornerRows;
-    const int rows = std::min(std::max(1, static_cast<int>((inCorner ? 8 : 24) / ratio)), rect.bottom() + 1 - top);
+    const bool inCorner = top < rect.top() + cornerRows || top + straightBand > rect.bottom() + 1 - cornerRows;
+    const int rows =
+        std::min(std::max(1, static_cast<int>((inCorner ? cornerBand : straightBand) / ratio)), rect.bottom() + 1 - top);
     const QRect band(rect.left(), top, rect.width(), rows);
     top += rows;
     if (!dirty.isEmpty() && !dirty.intersects(painter.deviceTransform().mapRect(QRectF(band)).toAlignedRect())) {

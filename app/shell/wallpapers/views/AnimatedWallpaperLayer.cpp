@@ -17,6 +17,7 @@
 
 #include "app/games/moon-lander/MoonLanderGestures.h"
 #include "app/platform/ThreadPoolWork.h"
+#include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 namespace Orvanta {
 

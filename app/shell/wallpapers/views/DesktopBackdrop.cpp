@@ -18,6 +18,7 @@
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/desktop/X11Atoms.h"
+#include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 namespace Orvanta {
 
@@ -45,24 +46,6 @@ QRect coverRect(QSize picture, QSize area) {
 }
 
 }  // namespace
-
-void drawImageOnThisThread(QPainter& painter, const QRect& target, const QImage& image) {
-  const double ratio = image.devicePixelRatio();
-  const bool oneToOne = std::lround(target.width() * ratio) == image.width() &&
-                        std::lround(target.height() * ratio) == image.height();
-  // Whole rows of the image per band; the engine drops a band outside the
-  // paint's region at once.
-  constexpr int bandRows = 64;
-  if (!oneToOne || image.height() <= bandRows || painter.transform().isScaling()) {
-    painter.drawImage(QRectF(target), image);
-    return;
-  }
-  for (int row = 0; row < image.height(); row += bandRows) {
-    const int rows = std::min(bandRows, image.height() - row);
-    painter.drawImage(QRectF(target.x(), target.y() + row / ratio, target.width(), rows / ratio), image,
-                      QRectF(0, row, image.width(), rows));
-  }
-}
 
 DesktopBackdropWindow::DesktopBackdropWindow(QScreen& screen, bool composited)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool |

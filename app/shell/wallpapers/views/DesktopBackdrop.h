@@ -30,18 +30,9 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
-
 namespace Orvanta {
 
 class DesktopPictureSettings;
-
-// Draws `image` (with its device pixel ratio) 1:1 into `target` on the
-// calling thread, in bands of fewer rows than Qt's raster engine splits
-// across its thread pool (96): for the frames of the backdrop's layers the
-// hand-off to a dozen pooled threads and the wait for them cost more than
-// the blend. An image that is scaled is drawn whole. The pixels are the same.
-void drawImageOnThisThread(QPainter& painter, const QRect& target, const QImage& image);
 
 // Lowest first: the order of the layers inside a backdrop window.
 enum class DesktopBackdropLevel { weather = -4, tint = -3, animated = -2 };

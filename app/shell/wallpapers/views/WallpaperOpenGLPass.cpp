@@ -28,18 +28,37 @@ namespace {
 constexpr double depthStep = 1.0 / (1 << 22);
 constexpr std::uint32_t depthsPerClear = (1 << 22) - 1;
 
+// A fragment's cover: the share of a line of half width edge.y at distance
+// edge.x that falls within 0.35 of a pixel (`smoothedCoverReach`) either
+// side of its centre. A
+// window narrower than the pixel keeps a thin line about as sharp as four
+// samples draw it, with the same ink. Where the target's samples smooth the
+// edges the half width is `unsmoothed`, so every fragment is covered.
+#define ORVANTA_EDGE_COVER                                                                     \
+  "varying highp vec2 edge;\n"                                                                 \
+  "lowp float cover() {\n"                                                                     \
+  "  highp float d = abs(edge.x);\n"                                                           \
+  "  return clamp((min(edge.y, d + 0.35) - max(-edge.y, d - 0.35)) / 0.7, 0.0, 1.0);\n"        \
+  "}\n"
+constexpr float unsmoothed = 1.0e4F;
+// How far (device pixels) a smoothed stroke reaches past its half width.
+constexpr double strokeFringe = 0.5;
+
 const char* const solidVertexShader =
     "attribute highp vec3 position;\n"
+    "attribute highp vec2 distance;\n"
     "attribute lowp vec4 color;\n"
     "uniform highp vec2 scale;\n"
     "varying lowp vec4 paint;\n"
+    "varying highp vec2 edge;\n"
     "void main() {\n"
     "  paint = color;\n"
+    "  edge = distance;\n"
     "  gl_Position = vec4(position.x * scale.x - 1.0, 1.0 - position.y * scale.y, position.z, 1.0);\n"
     "}\n";
-const char* const solidFragmentShader =
+const char* const solidFragmentShader = ORVANTA_EDGE_COVER
     "varying lowp vec4 paint;\n"
-    "void main() { gl_FragColor = paint; }\n";
+    "void main() { gl_FragColor = paint * cover(); }\n";
 
 // Linear: geometry is the start and the axis over its squared length;
 // radial: the centre and the inverse radius. Both ramps are affine in the
@@ -53,29 +72,33 @@ const char* const solidFragmentShader =
   "varying lowp vec4 last;\n"
 const char* const gradientVertexShader =
     "attribute highp vec3 position;\n"
+    "attribute highp vec2 distance;\n"
     "attribute highp float kind;\n"
     "attribute highp vec4 geometry;\n"
     "attribute lowp vec4 stop0;\n"
     "attribute lowp vec4 stop1;\n"
     "attribute lowp vec4 stop2;\n"
-    "uniform highp vec2 scale;\n" ORVANTA_GRADIENT_VARYINGS
+    "uniform highp vec2 scale;\n"
+    "varying highp vec2 edge;\n" ORVANTA_GRADIENT_VARYINGS
     "void main() {\n"
+    "  edge = distance;\n"
     "  highp vec2 d = position.xy - geometry.xy;\n"
     "  ramp = kind > 0.5 ? d * geometry.z : vec2(dot(d, geometry.zw), 0.0);\n"
     "  radial = kind;\n"
     "  first = stop0; middle = stop1; last = stop2;\n"
     "  gl_Position = vec4(position.x * scale.x - 1.0, 1.0 - position.y * scale.y, position.z, 1.0);\n"
     "}\n";
-const char* const gradientFragmentShader = ORVANTA_GRADIENT_VARYINGS
+const char* const gradientFragmentShader = ORVANTA_GRADIENT_VARYINGS ORVANTA_EDGE_COVER
     "void main() {\n"
     "  highp float s = clamp(radial > 0.5 ? length(ramp) : ramp.x, 0.0, 1.0) * 2.0;\n"
-    "  gl_FragColor = s < 1.0 ? mix(first, middle, s) : mix(middle, last, s - 1.0);\n"
+    "  gl_FragColor = (s < 1.0 ? mix(first, middle, s) : mix(middle, last, s - 1.0)) * cover();\n"
     "}\n";
 #undef ORVANTA_GRADIENT_VARYINGS
+#undef ORVANTA_EDGE_COVER
 
 enum class Program { solid, gradient };
-constexpr int solidStride = 7;      // x, y, z, colour
-constexpr int gradientStride = 20;  // x, y, z, kind, geometry, three stops
+constexpr int solidStride = 9;      // x, y, z, distance, half width, colour
+constexpr int gradientStride = 22;  // x, y, z, distance, half width, kind, geometry, three stops
 
 QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
   auto* made = new QOpenGLShaderProgram(&owner);
@@ -83,16 +106,18 @@ QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
     made->addShaderFromSourceCode(QOpenGLShader::Vertex, solidVertexShader);
     made->addShaderFromSourceCode(QOpenGLShader::Fragment, solidFragmentShader);
     made->bindAttributeLocation("position", 0);
-    made->bindAttributeLocation("color", 1);
+    made->bindAttributeLocation("distance", 1);
+    made->bindAttributeLocation("color", 2);
   } else {
     made->addShaderFromSourceCode(QOpenGLShader::Vertex, gradientVertexShader);
     made->addShaderFromSourceCode(QOpenGLShader::Fragment, gradientFragmentShader);
     made->bindAttributeLocation("position", 0);
-    made->bindAttributeLocation("kind", 1);
-    made->bindAttributeLocation("geometry", 2);
-    made->bindAttributeLocation("stop0", 3);
-    made->bindAttributeLocation("stop1", 4);
-    made->bindAttributeLocation("stop2", 5);
+    made->bindAttributeLocation("distance", 1);
+    made->bindAttributeLocation("kind", 2);
+    made->bindAttributeLocation("geometry", 3);
+    made->bindAttributeLocation("stop0", 4);
+    made->bindAttributeLocation("stop1", 5);
+    made->bindAttributeLocation("stop2", 6);
   }
   made->link();
   return made->isLinked() ? made : nullptr;
@@ -215,11 +240,11 @@ class ContextState final : public QObject {
   QOpenGLShaderProgram* gradient = nullptr;
   DepthCounter depths;
 
-  // The smaller target of a scaled frame, multisampled, and its resolved
-  // picture; remade when the size changes.
+  // The smaller target of a scaled frame, without samples (its triangles
+  // smooth their edges); remade when the size changes.
   QOpenGLShaderProgram* stretch();
   bool prepareScaled(QSize size);
-  std::unique_ptr<QOpenGLFramebufferObject> samples, picture;
+  std::unique_ptr<QOpenGLFramebufferObject> picture;
   DepthCounter scaledDepths;
 
  private:
@@ -242,14 +267,11 @@ QOpenGLShaderProgram* ContextState::stretch() {
 }
 
 bool ContextState::prepareScaled(QSize size) {
-  if (!QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) return false;
-  if (samples && samples->size() == size) return samples->isValid() && picture->isValid();
+  if (picture && picture->size() == size) return picture->isValid();
   QOpenGLFramebufferObjectFormat format;
   format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-  format.setSamples(4);
-  samples = std::make_unique<QOpenGLFramebufferObject>(size, format);
-  picture = std::make_unique<QOpenGLFramebufferObject>(size);
-  return samples->isValid() && picture->isValid();
+  picture = std::make_unique<QOpenGLFramebufferObject>(size, format);
+  return picture->isValid();
 }
 
 // A run of primitives drawn in one go: those whose triangles may overlap
@@ -266,21 +288,29 @@ struct Plan {
   std::uint32_t depths = 0;
 };
 
-// The triangles of the leading primitives this pass takes.
+// The triangles of the leading primitives this pass takes; `smooths`: the
+// target has no samples, and the triangles smooth their own edges.
 Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& transform, double opacity,
-          const DepthCounter::Pass& pass) {
+          const DepthCounter::Pass& pass, bool smooths) {
   Plan plan;
+  const int stride = smooths ? 3 : 2;  // x, y and, smoothed, the distance
   for (; plan.taken < primitives.size() && plan.depths < pass.available; ++plan.taken) {
     const auto& primitive = primitives[plan.taken];
     std::optional<Paint> paint = paintFor(primitive.paint, transform, opacity);
     if (!paint) break;
     std::vector<float> triangles;
     bool overlaps = true;
+    float halfWidth = unsmoothed;
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
-      auto fan = fillTriangles(primitive.path, transform);
+      auto fan = smooths ? smoothedFillTriangles(primitive.path, transform) : fillTriangles(primitive.path, transform);
       if (!fan) break;
       triangles = std::move(fan->triangles);
       overlaps = fan->overlaps;
+      if (smooths) halfWidth = static_cast<float>(fillEdgeHalfWidth);
+    } else if (smooths) {
+      triangles =
+          smoothedStrokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform, strokeFringe);
+      halfWidth = static_cast<float>(primitive.lineWidth * std::sqrt(std::abs(transform.determinant())) / 2);
     } else {
       triangles = strokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform);
     }
@@ -291,9 +321,11 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
     auto& vertices = batches.back().vertices;
     const double level = overlaps ? static_cast<double>(pass.first + plan.depths++) : 0;
     const auto depth = static_cast<float>(1 - 2 * depthStep * level);
-    vertices.reserve(vertices.size() + triangles.size() / 2 * (3 + paint->attributes.size()));
-    for (std::size_t i = 0; i + 1 < triangles.size(); i += 2) {
-      vertices.insert(vertices.end(), {triangles[i], triangles[i + 1], depth});
+    // Grown as a vector grows: reserving each primitive's exact share would
+    // copy the whole batch once per primitive.
+    for (std::size_t i = 0; i + stride <= triangles.size(); i += stride) {
+      const float distance = smooths ? triangles[i + 2] : 0;
+      vertices.insert(vertices.end(), {triangles[i], triangles[i + 1], depth, distance, halfWidth});
       vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
     }
   }
@@ -327,15 +359,16 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
     const float* data = batch.vertices.data();
     shaders->bind();
     shaders->setUniformValue("scale", scale);
-    const int attributes = isSolid ? 2 : 6;
+    const int attributes = isSolid ? 3 : 7;
     for (int a = 0; a < attributes; ++a) shaders->enableAttributeArray(a);
     shaders->setAttributeArray(0, GL_FLOAT, data, 3, stride);
+    shaders->setAttributeArray(1, GL_FLOAT, data + 3, 2, stride);
     if (isSolid) {
-      shaders->setAttributeArray(1, GL_FLOAT, data + 3, 4, stride);
+      shaders->setAttributeArray(2, GL_FLOAT, data + 5, 4, stride);
     } else {
-      shaders->setAttributeArray(1, GL_FLOAT, data + 3, 1, stride);
-      shaders->setAttributeArray(2, GL_FLOAT, data + 4, 4, stride);
-      for (int s = 0; s < 3; ++s) shaders->setAttributeArray(3 + s, GL_FLOAT, data + 8 + 4 * s, 4, stride);
+      shaders->setAttributeArray(2, GL_FLOAT, data + 5, 1, stride);
+      shaders->setAttributeArray(3, GL_FLOAT, data + 6, 4, stride);
+      for (int s = 0; s < 3; ++s) shaders->setAttributeArray(4 + s, GL_FLOAT, data + 10 + 4 * s, 4, stride);
     }
     gl.glDrawArrays(GL_TRIANGLES, 0,
                     static_cast<GLsizei>(batch.vertices.size() / (isSolid ? solidStride : gradientStride)));
@@ -352,6 +385,7 @@ struct Target {
   QTransform transform;
   QSize size;  // device pixels
   GLint framebuffer = 0;
+  bool multisampled = false;
 };
 
 // The painter's OpenGL target where the pass can draw into it.
@@ -376,6 +410,9 @@ std::optional<Target> targetOf(QPainter& painter) {
                       static_cast<int>(std::lround(device->height() * ratio)));
   if (target.size.isEmpty()) return std::nullopt;
   target.gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target.framebuffer);
+  GLint samples = 0;
+  target.gl->glGetIntegerv(GL_SAMPLES, &samples);
+  target.multisampled = samples > 1;
   return target;
 }
 
@@ -389,7 +426,7 @@ std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const Wallpaper
   // taken.
   DepthCounter& counter = target->state->depths;
   const DepthCounter::Pass pass = counter.plan(target->framebuffer, target->size);
-  const Plan planned = plan(primitives, target->transform, opacity, pass);
+  const Plan planned = plan(primitives, target->transform, opacity, pass, !target->multisampled);
   if (planned.batches.empty()) return planned.taken;
   painter.beginNativePainting();
   draw(*target->gl, *target->state, planned, target->size, pass);
@@ -407,19 +444,19 @@ bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperP
                    std::max(1, static_cast<int>(std::ceil(target->size.height() * resolution))));
   QOpenGLShaderProgram* stretch = state.stretch();
   if (!stretch || !state.prepareScaled(size)) return false;
-  const DepthCounter::Pass pass = state.scaledDepths.plan(static_cast<GLint>(state.samples->handle()), size);
+  const auto scaledTarget = static_cast<GLint>(state.picture->handle());
+  const DepthCounter::Pass pass = state.scaledDepths.plan(scaledTarget, size);
   const Plan planned =
-      plan(primitives, target->transform * QTransform::fromScale(resolution, resolution), opacity, pass);
+      plan(primitives, target->transform * QTransform::fromScale(resolution, resolution), opacity, pass, true);
   if (planned.taken < primitives.size()) return false;
 
   QOpenGLFunctions& gl = *target->gl;
   painter.beginNativePainting();
-  state.samples->bind();
+  state.picture->bind();
   gl.glDisable(GL_SCISSOR_TEST);
   gl.glClearColor(0, 0, 0, 0);
   gl.glClear(GL_COLOR_BUFFER_BIT);
   draw(gl, state, planned, size, pass);
-  QOpenGLFramebufferObject::blitFramebuffer(state.picture.get(), state.samples.get());
   gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target->framebuffer));
   gl.glViewport(0, 0, target->size.width(), target->size.height());
   // The target's top left is the smaller picture's; its far edges fall
@@ -446,8 +483,7 @@ bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperP
   stretch->release();
   gl.glBindTexture(GL_TEXTURE_2D, 0);
   painter.endNativePainting();
-  if (planned.depths > 0)
-    state.scaledDepths.drawn(static_cast<GLint>(state.samples->handle()), size, pass.first + planned.depths);
+  if (planned.depths > 0) state.scaledDepths.drawn(scaledTarget, size, pass.first + planned.depths);
   return true;
 }
 

@@ -6,7 +6,9 @@
 // blob. Here each primitive's own triangles carry its colour or gradient,
 // the primitives of one kind of paint go out in one draw, and the depth
 // test (one depth per primitive, falling in drawing order) lets each sample
-// of a primitive blend once, however its triangles overlap.
+// of a primitive blend once, however its triangles overlap. On a target
+// without samples the triangles smooth their own edges (a fragment covered
+// by its pixel's share of the stroke or the fill's edge).
 //
 // Thread: the painter's (the GUI thread).
 #include <QPainter>
@@ -26,10 +28,11 @@ std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const Wallpaper
                                     double opacity);
 
 // Draws all of `primitives` at `resolution` (below 1) of the painter's
-// pixels into a target of its own and stretches that over the painter's,
-// for frames of soft paint only: a fraction of the samples to blend. With
-// `replaces` the stretched picture replaces what the target held, clearing
-// it. False and nothing drawn where the pass does not take every primitive.
+// pixels into a target of its own, without samples, and stretches that over
+// the painter's, for frames of soft paint only: a fraction of the pixels to
+// blend. With `replaces` the stretched picture replaces what the target
+// held, clearing it. False and nothing drawn where the pass does not take
+// every primitive.
 bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
                                    double opacity, double resolution, bool replaces);
 

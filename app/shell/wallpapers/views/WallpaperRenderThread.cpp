@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/platform/scene/SceneOffscreenRenderer.h"
+#include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 namespace Orvanta {
 
@@ -119,19 +120,21 @@ class WallpaperRenderThread::Worker final : public QObject {
     WallpaperFrame frame = job.makeFrame ? job.makeFrame() : job.frame;
     // A frame drawn smaller still: the same share of the screen's pixels.
     if (halves) frame.resolution = std::min(1.0, 2 * frame.resolution);
-    // Qt's engine smooths edges only through multisampling; a frame drawn
-    // smaller, multisampled, and stretched over all of this target needs
-    // none here. The pass needs the depth buffer.
-    const int sampleCount = halves && frame.resolution < 1 ? 0 : 4;
+    // Halved, the target has no samples: the wallpaper's pass smooths the
+    // edges by its triangles' own cover (a quarter of the samples to clear,
+    // blend and resolve), and a frame drawn smaller still is multisampled
+    // there. Otherwise Qt's engine smooths them through multisampling. The
+    // pass needs the depth buffer.
+    const int sampleCount = halves ? 0 : 4;
     if (!samples_ || samples_->size() != target || sampleCount_ != sampleCount) {
       sampleCount_ = sampleCount;
       QOpenGLFramebufferObjectFormat format;
       format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
       format.setSamples(sampleCount);
       samples_ = std::make_unique<QOpenGLFramebufferObject>(target, format);
-      resolved_ = std::make_unique<QOpenGLFramebufferObject>(target);
+      resolved_ = sampleCount > 0 ? std::make_unique<QOpenGLFramebufferObject>(target) : nullptr;
     }
-    if (!samples_->isValid() || !resolved_->isValid() || !samples_->bind()) return std::nullopt;
+    if (!samples_->isValid() || (resolved_ && !resolved_->isValid()) || !samples_->bind()) return std::nullopt;
     {
       FramebufferPaintDevice device(*samples_);
       device.setDevicePixelRatio(ratio);
@@ -140,13 +143,17 @@ class WallpaperRenderThread::Worker final : public QObject {
       if (halves) painter.scale(0.5, 0.5);
       paintWallpaperFrameOnClear(painter, frame);
     }
-    QOpenGLFramebufferObject::blitFramebuffer(resolved_.get(), samples_.get());
-    resolved_->bind();
+    QOpenGLFramebufferObject* read = samples_.get();
+    if (resolved_) {
+      QOpenGLFramebufferObject::blitFramebuffer(resolved_.get(), samples_.get());
+      read = resolved_.get();
+      read->bind();
+    }
     rendered.image = shownPicture(readBack(gl, QRect(QPoint(), target), target.height(), drawn), halves);
     // An odd count of pixels comes back one longer, shown 1:1 all the same.
     rendered.box = halves ? QRectF(QPointF(), QSizeF(rendered.image.size()) / ratio).toAlignedRect()
                           : QRect(QPoint(), job.size);
-    resolved_->release();
+    read->release();
     return rendered;
   }
 

@@ -2,9 +2,9 @@
 // The animated wallpaper's frames drawn on a thread of their own. Its
 // OpenGL context (whose making loads the driver), its shaders (which a
 // software renderer compiles for seconds under load) and its targets (a
-// 4× multisampled one for the scenes Qt's engine draws) are made and used
-// there; each frame comes back as a picture of the part it covers, which a
-// plain child of the backdrop paints. The GUI thread only makes the
+// 4× multisampled one for the scenes Qt's engine draws, a plain one on a
+// software renderer) are made and used there; each frame comes back as a
+// picture of the part it covers, which a plain child of the backdrop paints. The GUI thread only makes the
 // offscreen surface, once the driver is in, and paints the pictures.
 //
 // Owner: the layer. Thread: made, fed and destroyed on the GUI thread; the

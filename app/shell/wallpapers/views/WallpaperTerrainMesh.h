@@ -62,11 +62,6 @@ void fitTerrainTarget(std::unique_ptr<QOpenGLFramebufferObject>& target, QSize b
 // image with `ratio`: a plain copy, no mirroring or swizzling.
 QImage readTerrainRows(QOpenGLFunctions& gl, const QRect& box, double ratio);
 
-// A premultiplied picture at twice its pixels each way, as a bilinear
-// stretch of it lands on pixel centres (weights 9, 3, 3 and 1 sixteenths,
-// the edges held), with twice its device pixel ratio: shown 1:1 where the
-// smaller picture was to be stretched, on a thread other than the painter's.
-QImage doubledPicture(const QImage& picture);
 
 class WallpaperTerrainMesh {
  public:

@@ -16,31 +16,56 @@ double arcStep(double radius) {
   return 2 * std::acos(1 - arcTolerance / radius);
 }
 
+// Writes x, y pairs, or x, y, d triples where `distances` is set.
 class TriangleSink {
  public:
-  explicit TriangleSink(std::vector<float>& out) : out_(out) {}
+  TriangleSink(std::vector<float>& out, bool distances) : out_(out), distances_(distances) {}
 
-  void triangle(QPointF a, QPointF b, QPointF c) {
-    for (const QPointF& p : {a, b, c}) {
-      out_.push_back(static_cast<float>(p.x()));
-      out_.push_back(static_cast<float>(p.y()));
-    }
+  void triangle(QPointF a, QPointF b, QPointF c, double da = 0, double db = 0, double dc = 0) {
+    vertex(a, da);
+    vertex(b, db);
+    vertex(c, dc);
   }
 
-  // A fan around `centre` from angle `start` over the signed `sweep`.
-  void arc(QPointF centre, double radius, double start, double sweep) {
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / arcStep(radius))));
+  // A fan around `centre` (distance 0) from angle `start` over the signed
+  // `sweep`, its rim at distance `radius`, in `steps` (by default as many as
+  // the radius needs).
+  void arc(QPointF centre, double radius, double start, double sweep, int steps = 0) {
+    if (steps <= 0) steps = arcSteps(radius, sweep);
     QPointF previous = centre + radius * QPointF(std::cos(start), std::sin(start));
     for (int k = 1; k <= steps; ++k) {
       const double angle = start + sweep * k / steps;
       const QPointF next = centre + radius * QPointF(std::cos(angle), std::sin(angle));
-      triangle(centre, previous, next);
+      triangle(centre, previous, next, 0, radius, radius);
       previous = next;
     }
   }
 
+  // The ring between `inner` and `outer` of the same fan.
+  void ring(QPointF centre, double inner, double outer, double start, double sweep, int steps) {
+    const auto at = [&](double radius, double angle) {
+      return centre + radius * QPointF(std::cos(angle), std::sin(angle));
+    };
+    for (int k = 0; k < steps; ++k) {
+      const double from = start + sweep * k / steps, to = start + sweep * (k + 1) / steps;
+      triangle(at(inner, from), at(outer, from), at(inner, to), inner, outer, inner);
+      triangle(at(outer, from), at(outer, to), at(inner, to), outer, outer, inner);
+    }
+  }
+
+  static int arcSteps(double radius, double sweep) {
+    return std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / arcStep(radius))));
+  }
+
  private:
+  void vertex(QPointF p, double d) {
+    out_.push_back(static_cast<float>(p.x()));
+    out_.push_back(static_cast<float>(p.y()));
+    if (distances_) out_.push_back(static_cast<float>(d));
+  }
+
   std::vector<float>& out_;
+  bool distances_;
 };
 
 QPointF unitNormal(QPointF from, QPointF to) {
@@ -51,14 +76,31 @@ QPointF unitNormal(QPointF from, QPointF to) {
 
 }  // namespace
 
-std::vector<float> strokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
-                                   const QTransform& transform) {
-  std::vector<float> out;
-  const double radius = width * std::sqrt(std::abs(transform.determinant())) / 2;
-  if (!(radius > 0) || !std::isfinite(radius)) return out;
+namespace {
+
+// The stroke's triangles grown by `fringe` each side into `out`.
+void stroke(std::vector<float>& out, bool distances, const QPainterPath& path, double width,
+            WallpaperPrimitive::Ends ends, const QTransform& transform, double fringe) {
+  const double halfWidth = width * std::sqrt(std::abs(transform.determinant())) / 2;
+  if (!(halfWidth > 0) || !std::isfinite(halfWidth) || !(fringe >= 0) || !std::isfinite(fringe)) return;
+  const double radius = halfWidth + fringe;
   const bool roundCaps = ends != WallpaperPrimitive::Ends::plain;
   const bool roundJoins = ends == WallpaperPrimitive::Ends::round;
-  TriangleSink sink(out);
+  // Smoothed, a stroke wider than the cover's window has a core, wholly
+  // covered, drawn before its rims: where one segment's rim lies over the
+  // next one's core (inside a bend) the core's cover wins the depth test.
+  const double core = distances && fringe > 0 ? halfWidth - smoothedCoverReach : 0;
+  const bool splits = core > 0;
+  TriangleSink sink(out, distances);
+  std::vector<float> rims;
+  TriangleSink rim(rims, distances);
+  TriangleSink& mitres = splits ? rim : sink;
+  const auto roundPart = [&](QPointF centre, double start, double sweep) {
+    if (!splits) return sink.arc(centre, radius, start, sweep);
+    const int steps = TriangleSink::arcSteps(radius, sweep);
+    sink.arc(centre, core, start, sweep, steps);
+    rim.ring(centre, core, radius, start, sweep, steps);
+  };
   const double fullTurn = 2 * std::numbers::pi;
   for (const QPolygonF& flattened : path.toSubpathPolygons(transform)) {
     std::vector<QPointF> points;
@@ -67,14 +109,23 @@ std::vector<float> strokeTriangles(const QPainterPath& path, double width, Wallp
     }
     if (points.empty()) continue;
     if (points.size() == 1) {
-      if (roundCaps) sink.arc(points.front(), radius, 0, fullTurn);
+      if (roundCaps) roundPart(points.front(), 0, fullTurn);
       continue;
     }
     const bool closed = points.size() > 2 && points.front() == points.back();
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-      const QPointF offset = radius * unitNormal(points[i], points[i + 1]);
-      sink.triangle(points[i] + offset, points[i] - offset, points[i + 1] + offset);
-      sink.triangle(points[i] - offset, points[i + 1] - offset, points[i + 1] + offset);
+      const QPointF normal = unitNormal(points[i], points[i + 1]);
+      const QPointF a = points[i], b = points[i + 1];
+      const double inner = splits ? core : radius;
+      const QPointF offset = inner * normal;
+      sink.triangle(a + offset, a - offset, b + offset, inner, -inner, inner);
+      sink.triangle(a - offset, b - offset, b + offset, -inner, -inner, inner);
+      if (!splits) continue;
+      for (const double side : {1.0, -1.0}) {
+        const QPointF near = side * core * normal, far = side * radius * normal;
+        rim.triangle(a + near, a + far, b + near, side * core, side * radius, side * core);
+        rim.triangle(a + far, b + far, b + near, side * radius, side * radius, side * core);
+      }
     }
     // Each bend gets its join on the outer side; the inner side lies inside
     // the two quads.
@@ -86,7 +137,7 @@ std::vector<float> strokeTriangles(const QPainterPath& path, double width, Wallp
       const double outside = turn > 0 ? -1.0 : 1.0;
       const QPointF n0 = outside * unitNormal(before, at);
       if (roundJoins) {
-        sink.arc(at, radius, std::atan2(n0.y(), n0.x()), turn);
+        roundPart(at, std::atan2(n0.y(), n0.x()), turn);
         return;
       }
       const QPointF n1 = outside * unitNormal(at, after);
@@ -96,8 +147,8 @@ std::vector<float> strokeTriangles(const QPainterPath& path, double width, Wallp
       const double sumLength = std::hypot(sum.x(), sum.y());
       if (reach <= 2 * wallpaperMiterLimit && sumLength > 1e-9) {
         const QPointF tip = at + radius * reach / sumLength * sum;
-        sink.triangle(at, p0, tip);
-        sink.triangle(at, tip, p1);
+        mitres.triangle(at, p0, tip, 0, radius, radius);
+        mitres.triangle(at, tip, p1, 0, radius, radius);
         return;
       }
       // Past the limit the mitre is cut square to its bisector, as Qt's
@@ -108,29 +159,34 @@ std::vector<float> strokeTriangles(const QPainterPath& path, double width, Wallp
       const double cut = 2 * wallpaperMiterLimit * radius;
       const double slope = QPointF::dotProduct(along0, bisector);
       if (!(slope > 1e-9)) {
-        sink.triangle(at, p0, p1);
+        mitres.triangle(at, p0, p1, 0, radius, radius);
         return;
       }
       const double run = (cut - radius * QPointF::dotProduct(n0, bisector)) / slope;
       const QPointF c0 = p0 + run * along0, c1 = p1 - run * along1;
-      sink.triangle(at, p0, c0);
-      sink.triangle(at, c0, c1);
-      sink.triangle(at, c1, p1);
+      mitres.triangle(at, p0, c0, 0, radius, radius);
+      mitres.triangle(at, c0, c1, 0, radius, radius);
+      mitres.triangle(at, c1, p1, 0, radius, radius);
     };
     for (std::size_t i = 1; i < last; ++i) join(points[i - 1], points[i], points[i + 1]);
     if (closed) {
       join(points[last - 1], points[last], points[1]);
     } else if (roundCaps) {
-      sink.arc(points.front(), radius, 0, fullTurn);
-      sink.arc(points.back(), radius, 0, fullTurn);
+      roundPart(points.front(), 0, fullTurn);
+      roundPart(points.back(), 0, fullTurn);
     }
   }
-  return out;
+  out.insert(out.end(), rims.begin(), rims.end());
 }
 
-std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTransform& transform) {
+std::optional<FillTriangles> fill(const QPainterPath& path, const QTransform& transform, bool smoothed) {
   FillTriangles fill;
-  TriangleSink sink(fill.triangles);
+  TriangleSink sink(fill.triangles, smoothed);
+  // Smoothed, the fans come first and their edges' strips, outside them,
+  // after: where one subpath's strip lies over another's fan the fan's
+  // cover wins the depth test.
+  std::vector<std::vector<QPointF>> polygons;
+  std::vector<QPointF> pivots;
   // Every fan triangle wound the same way: a sample's winding number is then
   // the count of triangles over it, non-zero exactly where one is.
   bool clockwise = false, counterclockwise = false;
@@ -154,14 +210,59 @@ std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTran
       if (cross < 0) clockwise = true;
       if (clockwise && counterclockwise) return std::nullopt;
       turned += std::atan2(cross, QPointF::dotProduct(a, b));
-      sink.triangle(pivot, points[i], points[(i + 1) % points.size()]);
     }
     // Once round the pivot the fan tiles the polygon; more often it folds.
     if (++subpaths > 1 || std::abs(turned) > 3 * std::numbers::pi) fill.overlaps = true;
+    polygons.push_back(std::move(points));
+    pivots.push_back(pivot);
   }
   // Under the odd-even rule an overlap is a hole, which no fan leaves.
   if (fill.overlaps && path.fillRule() == Qt::OddEvenFill) return std::nullopt;
+  for (std::size_t k = 0; k < polygons.size(); ++k) {
+    const auto& points = polygons[k];
+    for (std::size_t i = 0; i < points.size(); ++i)
+      sink.triangle(pivots[k], points[i], points[(i + 1) % points.size()]);
+  }
+  if (smoothed) {
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+      const auto& points = polygons[k];
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF a = points[i], b = points[(i + 1) % points.size()];
+        QPointF n = unitNormal(a, b);
+        if (QPointF::dotProduct(n, (a + b) / 2 - pivots[k]) < 0) n = -n;
+        const QPointF out = fillFringe * n;
+        const double edge = fillEdgeHalfWidth, far = fillEdgeHalfWidth + fillFringe;
+        sink.triangle(a, b, a + out, edge, edge, far);
+        sink.triangle(b, b + out, a + out, edge, far, far);
+      }
+    }
+    if (!polygons.empty()) fill.overlaps = true;
+  }
   return fill;
+}
+
+}  // namespace
+
+std::vector<float> strokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
+                                   const QTransform& transform) {
+  std::vector<float> out;
+  stroke(out, false, path, width, ends, transform, 0);
+  return out;
+}
+
+std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
+                                           const QTransform& transform, double fringe) {
+  std::vector<float> out;
+  stroke(out, true, path, width, ends, transform, fringe);
+  return out;
+}
+
+std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTransform& transform) {
+  return fill(path, transform, false);
+}
+
+std::optional<FillTriangles> smoothedFillTriangles(const QPainterPath& path, const QTransform& transform) {
+  return fill(path, transform, true);
 }
 
 }  // namespace Orvanta

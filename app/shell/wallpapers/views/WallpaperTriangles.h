@@ -22,6 +22,18 @@ inline constexpr double wallpaperMiterLimit = 10;
 std::vector<float> strokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                    const QTransform& transform);
 
+// For a target without samples, whose edges the triangles smooth
+// themselves: the stroke grown by `fringe` each side, each vertex with its
+// signed distance from the centre line after its x and y (x, y, d), so that
+// a fragment's cover follows from the distance and the half width. A stroke
+// wider than the cover's window comes as its core first, then its rims.
+//
+// How far either side of a pixel's centre the drawing's cover looks (the
+// pass's shaders count with it).
+inline constexpr double smoothedCoverReach = 0.35;
+std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
+                                           const QTransform& transform, double fringe);
+
 inline std::vector<float> roundStrokeTriangles(const QPainterPath& path, double width, const QTransform& transform) {
   return strokeTriangles(path, width, WallpaperPrimitive::Ends::round, transform);
 }
@@ -35,5 +47,14 @@ struct FillTriangles {
   bool overlaps = false;  // some sample lies under more than one triangle
 };
 std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTransform& transform);
+
+// A smoothed fill's edges are strips `fillFringe` outside them, drawn after
+// the fans, their distances those of a line of half width
+// `fillEdgeHalfWidth` (the fans' 0 lies inside it): the cover falls from
+// half on the edge to none `smoothedCoverReach` out. Triangles as x, y, d;
+// always overlapping.
+inline constexpr double fillFringe = 0.5;
+inline constexpr double fillEdgeHalfWidth = 1;
+std::optional<FillTriangles> smoothedFillTriangles(const QPainterPath& path, const QTransform& transform);
 
 }  // namespace Orvanta

@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
+#include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 using namespace Orvanta;
 

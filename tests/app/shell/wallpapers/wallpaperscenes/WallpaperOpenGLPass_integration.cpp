@@ -4,7 +4,8 @@
 // offscreen platform has no OpenGL. Colours, gradients, the once-per-sample
 // blending of overlapping triangles, a primitive handed to Qt's engine in
 // the middle of a run, depths carried over frames and targets, a frame
-// drawn smaller and stretched, the layer's own widget, and the terrain
+// drawn smaller and stretched, edges smoothed by the triangles on a target
+// without samples, the layer's own widget, and the terrain
 // from its buffers through the lander's camera.
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -15,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
@@ -32,8 +36,9 @@ using namespace Orvanta;
 constexpr const char* passScreenVariable = "ORVANTA_WALLPAPER_PASS_ON_SCREEN";
 const QSize canvas(320, 200);
 
-// Overlapping translucent strokes and fills of every kind the scenes make.
-WallpaperFrame mixedFrame() {
+// Overlapping translucent strokes and fills of every kind the scenes make;
+// `withHook`: one of them a fill no fan covers.
+WallpaperFrame mixedFrame(bool withHook = true) {
   WallpaperFrame frame;
   frame.opacity = 0.8;
   QPainterPath wash;
@@ -56,8 +61,7 @@ WallpaperFrame mixedFrame() {
                                        {170, 75}, {290, 165}, 0, 0},
                3, WallpaperPrimitive::Ends::plain);
   // No fan covers it: Qt's engine draws it in its place.
-  const QPainterPath hook = OrvantaTest::hookPath(QRectF(180, 130, 120, 60), 15);
-  frame.fill(hook, QColor(240, 80, 80, 140));
+  if (withHook) frame.fill(OrvantaTest::hookPath(QRectF(180, 130, 120, 60), 15), QColor(240, 80, 80, 140));
   QPainterPath wave;
   wave.moveTo(10, 160);
   for (int k = 1; k <= 24; ++k) wave.lineTo(10 + 12.5 * k, 160 + 25 * std::sin(k * 0.9));
@@ -161,6 +165,46 @@ TEST(WallpaperPassOnScreenChild, DrawsWhatQtsEngineDrawsFrameAfterFrame) {
   EXPECT_EQ(gl.draw(frame, false), first);
   (void)gl.draw(frame, false, gl.other.get());
   EXPECT_EQ(gl.draw(frame, false), first);
+}
+
+// A target without samples, as the software renderer's halved one: the
+// triangles smooth their own edges, so the frame looks as it does through
+// multisampling, and a stroke thinner than a pixel stays whole (unsmoothed,
+// it falls between the pixels' centres in dashes).
+TEST(WallpaperPassOnScreenChild, OnATargetWithoutSamplesTheTrianglesSmoothTheEdges) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  QOpenGLFramebufferObjectFormat format;
+  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+  QOpenGLFramebufferObject plain(canvas, format);
+  ASSERT_TRUE(plain.isValid());
+  const WallpaperFrame frame = mixedFrame(false);
+  const Difference difference = compare(gl.draw(frame, false, &plain), gl.draw(frame, true));
+  EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
+  EXPECT_LT(difference.far, 10) << difference.far;
+
+  WallpaperFrame thin;
+  QPainterPath line;
+  line.moveTo(10, 40);
+  line.lineTo(310, 120);
+  thin.stroke(line, QColor(255, 255, 255), 0.6);
+  const auto columns = [](const QImage& image) {
+    std::vector<int> sums;
+    for (int x = 20; x < 300; ++x) {
+      int sum = 0;
+      for (int y = 0; y < image.height(); ++y) sum += qAlpha(image.pixel(x, y));
+      sums.push_back(sum);
+    }
+    return sums;
+  };
+  const auto mean = [](const std::vector<int>& sums) {
+    return std::accumulate(sums.begin(), sums.end(), 0.0) / static_cast<double>(sums.size());
+  };
+  const std::vector<int> smoothed = columns(gl.draw(thin, false, &plain));
+  const double reference = mean(columns(gl.draw(thin, true)));
+  EXPECT_NEAR(mean(smoothed), reference, 0.15 * reference);
+  EXPECT_GT(*std::min_element(smoothed.begin(), smoothed.end()), 0.7 * reference);
 }
 
 TEST(WallpaperPassOnScreenChild, AFrameDrawnSmallerAndStretchedKeepsItsSoftPaint) {
@@ -281,7 +325,7 @@ class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 4);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 5);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <QLineF>
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "app/shell/wallpapers/views/WallpaperTriangles.h"
 #include "app/shell/wallpapers/wallpaperscenes/WallpaperTestShapes.h"
@@ -231,6 +233,68 @@ TEST(WallpaperTriangles, FansFillAsTheFillRuleOrDecline) {
   evenOdd.setFillRule(Qt::OddEvenFill);
   EXPECT_FALSE(fillTriangles(evenOdd, {}));
   EXPECT_TRUE(fillTriangles(QPainterPath(), {})->triangles.empty());
+}
+
+// Smoothed, for a target without samples: without a fringe the same
+// triangles, each vertex with its distance from the centre line; with one,
+// the stroke grown by it, every rim vertex that far out (its distance from
+// the path no more than its own) and every centre at 0, the core's edge at
+// its half width less the cover's reach. A fill's edges get strips half a
+// pixel out, drawn after its fans.
+TEST(WallpaperTriangles, SmoothedTrianglesCarryTheirDistanceFromTheEdge) {
+  QPainterPath bend;
+  bend.moveTo(10, 10);
+  bend.lineTo(60, 10);
+  bend.lineTo(20, 50);
+  const auto ends = WallpaperPrimitive::Ends::round;
+  const std::vector<float> plain = strokeTriangles(bend, 3, ends, {});
+  const std::vector<float> unfringed = smoothedStrokeTriangles(bend, 3, ends, {}, 0);
+  ASSERT_EQ(unfringed.size() / 3, plain.size() / 2);
+  for (std::size_t v = 0; v < plain.size() / 2; ++v) {
+    EXPECT_EQ(unfringed[3 * v], plain[2 * v]);
+    EXPECT_EQ(unfringed[3 * v + 1], plain[2 * v + 1]);
+  }
+  const std::vector<float> fringed = smoothedStrokeTriangles(bend, 3, ends, QTransform::fromScale(2, 2), 0.5);
+  ASSERT_FALSE(fringed.empty());
+  const double rim = 3 + 0.5;  // half the scaled width, and the fringe
+  for (std::size_t v = 0; v + 2 < fringed.size(); v += 3) {
+    const QPointF p(fringed[v], fringed[v + 1]);
+    const double d = std::abs(fringed[v + 2]);
+    EXPECT_TRUE(d == 0 || std::abs(d - rim) < 1e-4 || std::abs(d - (3 - smoothedCoverReach)) < 1e-4) << d;
+    const double fromPath =
+        std::min(distanceToSegment(p, {20, 20}, {120, 20}), distanceToSegment(p, {120, 20}, {40, 100}));
+    EXPECT_LE(fromPath, d + 1e-3);
+  }
+
+  QPainterPath square;
+  square.addRect(20, 20, 40, 30);
+  const auto fill = smoothedFillTriangles(square, {});
+  ASSERT_TRUE(fill);
+  EXPECT_TRUE(fill->overlaps);
+  const std::vector<float>& triangles = fill->triangles;
+  const auto outside = [](QPointF p) {
+    return std::max({20 - p.x(), p.x() - 60, 20 - p.y(), p.y() - 50});
+  };
+  bool stripsStarted = false;
+  for (std::size_t v = 0; v + 2 < triangles.size(); v += 3) {
+    const QPointF p(triangles[v], triangles[v + 1]);
+    const double d = triangles[v + 2];
+    if (d == 0) {
+      EXPECT_FALSE(stripsStarted) << "a fan after the strips";
+      EXPECT_LE(outside(p), 1e-4);
+      continue;
+    }
+    stripsStarted = true;
+    // On the square's edge, or half a pixel out.
+    if (d < fillEdgeHalfWidth + fillFringe / 2) {
+      EXPECT_NEAR(d, fillEdgeHalfWidth, 1e-6);
+      EXPECT_NEAR(outside(p), 0, 1e-4);
+    } else {
+      EXPECT_NEAR(d, fillEdgeHalfWidth + fillFringe, 1e-6);
+      EXPECT_NEAR(outside(p), fillFringe, 1e-4);
+    }
+  }
+  EXPECT_TRUE(stripsStarted);
 }
 
 }  // namespace
