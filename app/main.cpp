@@ -17,6 +17,7 @@
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/HTTPExchange.h"
+#include "app/platform/LoadRelocations.h"
 #include "app/platform/SingleInstance.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
@@ -91,6 +92,7 @@ int main(int argc, char* argv[]) {
   // (4 MiB with the wallpaper running). Two are shared; each thread's own
   // cache still takes its small allocations without a lock.
   mallopt(M_ARENA_MAX, 2);
+  Orvanta::releaseLoadRelocations();
   // --version and --help need no display: answer them before the GUI starts.
   // Qt's own options (-platform, -display) are not known yet, so this pass
   // reports no errors; the second one, with the GUI's options taken out, does.
