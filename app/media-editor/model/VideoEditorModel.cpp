@@ -29,9 +29,9 @@ VideoEditorModel::VideoEditorModel(std::optional<std::filesystem::path> projects
       clips_(std::make_shared<const std::vector<VideoEditorClip>>()),
       textClips_(std::make_shared<const std::vector<VideoEditorTextClip>>()),
       projectName_(untitledProjectName()) {
-  savedProjects_ = {makeEmptyProject(untitledProjectName())};
-  currentProjectID_ = savedProjects_.front().id;
-  restoreProject(savedProjects_.front());
+  savedProjects_ = {std::make_shared<const VideoEditorSavedProject>(makeEmptyProject(untitledProjectName()))};
+  currentProjectID_ = savedProjects_.front()->id;
+  restoreProject(*savedProjects_.front());
   if (!projectsFolder) return;
   store_.emplace(*projectsFolder);
   // An archive can take seconds to read and decode: never on this thread.
@@ -62,7 +62,13 @@ std::string VideoEditorModel::unsavedArchiveFileName() const {
 
 QCoro::Task<void> VideoEditorModel::loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder) {
   // Kept in a variable: GCC 12 destroys a temporary awaiter across the suspension.
-  ThreadPoolWork<ArchiveLoad> reading{[rootFolder] { return VideoEditorProjectStore::loadFrom(rootFolder); }};
+  // Made shared there too: this thread never holds a whole copy.
+  ThreadPoolWork<ArchiveLoad> reading{[rootFolder]() -> ArchiveLoad {
+    auto loaded = VideoEditorProjectStore::loadFrom(rootFolder);
+    if (!loaded) return std::unexpected(loaded.error());
+    if (!*loaded) return std::nullopt;
+    return sharedArchive(std::move(**loaded));
+  }};
   auto loaded = co_await reading;
   if (model) model->adoptLoadedArchive(std::move(loaded));
 }
@@ -75,7 +81,7 @@ void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
     emit projectsLoaded();
     return;
   }
-  std::optional<VideoEditorProjectArchive> archive;
+  std::optional<VideoEditorSharedArchive> archive;
   if (loaded) {
     archive = std::move(*loaded);
   } else {
@@ -88,15 +94,15 @@ void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
       auto session = std::move(savedProjects_);
       savedProjects_ = std::move(archive->projects);
       for (auto& project : session) {
-        if (std::ranges::none_of(savedProjects_, [&](const auto& p) { return p.id == project.id; })) {
+        if (std::ranges::none_of(savedProjects_, [&](const auto& p) { return p->id == project->id; })) {
           savedProjects_.push_back(std::move(project));
         }
       }
     } else {
       savedProjects_ = std::move(archive->projects);
       const auto active = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                       [&](const auto& project) { return project.id == archive->activeProjectID; });
-      const VideoEditorSavedProject open = active != savedProjects_.end() ? *active : savedProjects_.front();
+                                       [&](const auto& project) { return project->id == archive->activeProjectID; });
+      const VideoEditorSavedProject open = active != savedProjects_.end() ? **active : *savedProjects_.front();
       restoreProject(open);
     }
     emit savedProjectsChanged();
@@ -181,12 +187,12 @@ std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries()
   std::vector<VideoEditorProjectSummary> lines;
   bool listedOpen = false;
   for (const auto& project : savedProjects_) {
-    if (project.id != currentProjectID_) {
-      lines.push_back(summary(project));
+    if (project->id != currentProjectID_) {
+      lines.push_back(summary(*project));
       continue;
     }
     listedOpen = true;
-    lines.push_back({project.id, displayProjectName(projectName_), project.updatedAt,
+    lines.push_back({project->id, displayProjectName(projectName_), project->updatedAt,
                      static_cast<int>(clips_->size() + textClips_->size()), contentDuration()});
   }
   if (!listedOpen) {
@@ -196,6 +202,11 @@ std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries()
   std::stable_sort(lines.begin(), lines.end(),
                    [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
   return lines;
+}
+
+std::size_t VideoEditorModel::savedProjectCount() const {
+  const bool listed = std::ranges::any_of(savedProjects_, [&](const auto& project) { return project->id == currentProjectID_; });
+  return savedProjects_.size() + (listed ? 0 : 1);
 }
 
 VideoEditorTimelineIndex VideoEditorModel::timelineIndex() const { return {layout().positions}; }

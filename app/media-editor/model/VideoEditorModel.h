@@ -187,6 +187,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   VideoEditorStatus status() const override;
   bool canExport() const override;
   std::vector<VideoEditorProjectSummary> savedProjectSummaries() const override;
+  // How many lines those are, without making them.
+  std::size_t savedProjectCount() const;
   VideoEditorTimelineIndex timelineIndex() const override;
   double sourceTime(const std::vector<VideoEditorTimeMapSegment>& segments, double timelineTime) const override;
   double timelineTime(const std::vector<VideoEditorTimeMapSegment>& segments, double sourceTime,
@@ -211,7 +213,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool burnsCaptions() const { return burnsCaptions_; }
   const QString& projectName() const { return projectName_; }
   const QUuid& currentProjectID() const { return currentProjectID_; }
-  const std::vector<VideoEditorSavedProject>& savedProjects() const { return savedProjects_; }
+  const std::vector<VideoEditorSharedProject>& savedProjects() const { return savedProjects_; }
   const std::optional<QString>& saveStatus() const { return saveStatus_; }
   // The last save's outcome, whatever words the status shows.
   bool saveFailed() const { return saveFailed_; }
@@ -944,7 +946,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void setCanRedo(bool value);
   void setTextClips(std::vector<VideoEditorTextClip> textClips);
   void editTail();
-  using ArchiveLoad = std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>;
+  using ArchiveLoad = std::expected<std::optional<VideoEditorSharedArchive>, VideoEditorArchiveError>;
   static QCoro::Task<void> loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder);
   void adoptLoadedArchive(ArchiveLoad loaded);
   static QCoro::Task<bool> startNewProjectIn(QPointer<VideoEditorModel> model);
@@ -954,7 +956,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void queueProjectSave();
   // Numbers the save, shows it under way and captures the open project.
   int beginBackgroundSave();
-  VideoEditorProjectArchive currentArchive() const;
+  // Pointers to the held projects: cheap, and nothing the save worker frees
+  // is a block of this thread's.
+  VideoEditorSharedArchive currentArchive() const;
   // Stills only the undo history or the clipboard still name: kept by the pruning.
   std::vector<QString> heldStillPaths() const;
   std::expected<void, VideoEditorArchiveError> saveProjectsNow();
@@ -1021,7 +1025,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Projects and saving.
   QUuid currentProjectID_ = QUuid::createUuid();
   QString projectName_;
-  std::vector<VideoEditorSavedProject> savedProjects_;
+  // Each replaced whole on a change, so a save copies pointers only.
+  std::vector<VideoEditorSharedProject> savedProjects_;
+  // What the save numbered `saveRevision_` writes, and what is known to be
+  // in projects.json: the quit writes nothing when that is still what is held.
+  std::optional<VideoEditorSharedArchive> savingArchive_;
+  std::optional<VideoEditorSharedArchive> storedArchive_;
   std::optional<QString> saveStatus_;
   std::optional<VideoEditorArchiveError> projectLoadError_;
   // The archive is still being read: nothing is written over it meanwhile.

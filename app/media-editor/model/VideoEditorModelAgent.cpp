@@ -91,11 +91,11 @@ std::expected<VideoEditorSavedProject, VideoEditorAgentFailure> VideoEditorModel
   if (isImporting_ || hasShutDown_) return std::unexpected(agentFailure("video_busy", "Wait for import to finish."));
   captureCurrentProject();
   const auto found = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                  [this](const VideoEditorSavedProject& project) { return project.id == currentProjectID_; });
+                                  [this](const VideoEditorSharedProject& project) { return project->id == currentProjectID_; });
   if (found == savedProjects_.end()) {
     return std::unexpected(agentFailure("unknown_project", "Read the current project first."));
   }
-  VideoEditorSavedProject project = *found;
+  VideoEditorSavedProject project = **found;
   project.updatedAt = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
   return project;
 }

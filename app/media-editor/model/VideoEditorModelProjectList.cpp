@@ -35,22 +35,22 @@ bool VideoEditorModel::duplicateCurrentProject() {
   if (store_ && (projectLoadError_ || isLoadingProjects_)) return false;
   captureCurrentProject();
   const auto source = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                   [&](const auto& project) { return project.id == currentProjectID_; });
+                                   [&](const auto& project) { return project->id == currentProjectID_; });
   if (source == savedProjects_.end()) return false;
 
-  const QString base = listText("%1 Copy").arg(source->name);
+  const QString base = listText("%1 Copy").arg((*source)->name);
   QString name = base;
   const auto taken = [&](const QString& candidate) {
-    return std::any_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p.name == candidate; });
+    return std::any_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p->name == candidate; });
   };
   for (int counter = 2; taken(name); ++counter) name = base + u' ' + QString::number(counter);
 
-  VideoEditorSavedProject copy = *source;
+  VideoEditorSavedProject copy = **source;
   copy.id = QUuid::createUuid();
   copy.name = name;
   copy.createdAt = wholeSecondNow();
   copy.updatedAt = copy.createdAt;
-  savedProjects_.push_back(copy);
+  savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(copy));
   emit savedProjectsChanged();
   openSavedProject(copy);
   return true;
@@ -59,23 +59,25 @@ bool VideoEditorModel::duplicateCurrentProject() {
 void VideoEditorModel::openProject(QUuid projectID) {
   if (hasShutDown_ || projectID == currentProjectID_) return;
   const auto found = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                  [&](const auto& project) { return project.id == projectID; });
+                                  [&](const auto& project) { return project->id == projectID; });
   if (found == savedProjects_.end()) return;
   endDrags();
   captureCurrentProject();
   // The capture may have grown the list; look the entry up again.
   const auto project = *std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                     [&](const auto& p) { return p.id == projectID; });
-  openSavedProject(project);
+                                     [&](const auto& p) { return p->id == projectID; });
+  openSavedProject(*project);
 }
 
 void VideoEditorModel::deleteProject(QUuid projectID) {
   if (hasShutDown_) return;
-  if (std::none_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p.id == projectID; })) return;
+  if (std::none_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p->id == projectID; })) return;
   const bool wasOpen = projectID == currentProjectID_;
   if (!wasOpen) captureCurrentProject();
-  std::erase_if(savedProjects_, [&](const auto& project) { return project.id == projectID; });
-  if (savedProjects_.empty()) savedProjects_.push_back(makeEmptyProject(untitledProjectName()));
+  std::erase_if(savedProjects_, [&](const auto& project) { return project->id == projectID; });
+  if (savedProjects_.empty()) {
+    savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(makeEmptyProject(untitledProjectName())));
+  }
   emit savedProjectsChanged();
   if (!wasOpen) {
     queueProjectSave();
@@ -84,8 +86,8 @@ void VideoEditorModel::deleteProject(QUuid projectID) {
   endDrags();
   // The newest; among equal dates the first in the list.
   const auto newest = std::max_element(savedProjects_.begin(), savedProjects_.end(),
-                                       [](const auto& a, const auto& b) { return a.updatedAt < b.updatedAt; });
-  openSavedProject(VideoEditorSavedProject(*newest));
+                                       [](const auto& a, const auto& b) { return a->updatedAt < b->updatedAt; });
+  openSavedProject(VideoEditorSavedProject(**newest));
 }
 
 void VideoEditorModel::clearTimeline() {
@@ -105,7 +107,7 @@ void VideoEditorModel::renameProject(const QString& name) {
 
 void VideoEditorModel::revealProjectArchive(QUuid projectID) const {
   if (!store_ || std::none_of(savedProjects_.begin(), savedProjects_.end(),
-                              [&](const auto& project) { return project.id == projectID; })) {
+                              [&](const auto& project) { return project->id == projectID; })) {
     return;
   }
   // Every project lives in the one archive file; before the first save there is none to show.

@@ -45,7 +45,7 @@ VideoEditorSavedProject VideoEditorModel::makeEmptyProject(const QString& name) 
 QString VideoEditorModel::uniqueProjectName() const {
   const QString base = untitledProjectName();
   QSet<QString> taken;
-  for (const auto& project : savedProjects_) taken.insert(project.name.toLower());
+  for (const auto& project : savedProjects_) taken.insert(project->name.toLower());
   if (!taken.contains(base.toLower())) return base;
   for (int counter = 2;; ++counter) {
     const QString candidate = base + u' ' + QString::number(counter);
@@ -96,11 +96,11 @@ void VideoEditorModel::captureCurrentProject() {
   if (isRestoringProject_) return;
   const QDateTime now = wholeSecondNow();
   const auto existing = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                     [&](const auto& project) { return project.id == currentProjectID_; });
+                                     [&](const auto& project) { return project->id == currentProjectID_; });
   VideoEditorSavedProject project;
   project.id = currentProjectID_;
   project.name = displayProjectName(projectName_);
-  project.createdAt = existing != savedProjects_.end() ? existing->createdAt : now;
+  project.createdAt = existing != savedProjects_.end() ? (*existing)->createdAt : now;
   project.updatedAt = now;
   project.previewScale = previewScale_;
   project.previewOffset = previewOffset_;
@@ -116,12 +116,13 @@ void VideoEditorModel::captureCurrentProject() {
   project.loopRange = loopRange_;
   if (existing != savedProjects_.end()) {
     // Nothing changed: the entry keeps its date, so the archive's bytes stay.
-    project.updatedAt = existing->updatedAt;
-    if (project == *existing) return;
+    project.updatedAt = (*existing)->updatedAt;
+    if (project == **existing) return;
     project.updatedAt = now;
-    *existing = std::move(project);
+    // Replaced, never changed: a save under way still holds the old one.
+    *existing = std::make_shared<const VideoEditorSavedProject>(std::move(project));
   } else {
-    savedProjects_.push_back(std::move(project));
+    savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(std::move(project)));
   }
   emit savedProjectsChanged();
 }
@@ -276,7 +277,7 @@ std::vector<QString> VideoEditorModel::heldStillPaths() const {
   return paths;
 }
 
-VideoEditorProjectArchive VideoEditorModel::currentArchive() const {
+VideoEditorSharedArchive VideoEditorModel::currentArchive() const {
   return {VideoEditorProjectArchive::currentVersion, currentProjectID_, savedProjects_};
 }
 
@@ -304,8 +305,9 @@ int VideoEditorModel::beginBackgroundSave() {
 void VideoEditorModel::queueProjectSave() {
   if (!store_ || projectLoadError_ || isLoadingProjects_) return;
   const int revision = beginBackgroundSave();
+  savingArchive_ = currentArchive();
   QPointer<VideoEditorModel> self(this);
-  store_->writer().save(revision, store_->writeAction(currentArchive(), heldStillPaths()),
+  store_->writer().save(revision, store_->writeAction(*savingArchive_, heldStillPaths()),
                         [self, revision](VideoEditorSaveQueue::Result result) {
                           // The worker's answer, back on the main thread.
                           QMetaObject::invokeMethod(
@@ -321,6 +323,7 @@ void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::R
   if (revision != saveRevision_) return;
   saveFailed_ = !result;
   if (result) {
+    storedArchive_ = std::move(savingArchive_);
     setSaveStatus(projectText("Saved"));
   } else {
     setSaveStatus(projectText("Save failed"));
@@ -336,8 +339,10 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
   captureCurrentProject();
-  auto result = store_->writer().saveNow(revision, store_->writeAction(currentArchive(), heldStillPaths()));
+  auto archive = currentArchive();
+  auto result = store_->writer().saveNow(revision, store_->writeAction(archive, heldStillPaths()));
   saveFailed_ = !result;
+  if (result) storedArchive_ = std::move(archive);
   setSaveStatus(projectText(result ? "Saved" : "Save failed"));
   return result;
 }
@@ -348,14 +353,16 @@ QCoro::Task<std::expected<void, VideoEditorArchiveError>> VideoEditorModel::save
   if (projectLoadError_) co_return std::unexpected(*projectLoadError_);
   if (isLoadingProjects_) co_return std::unexpected(stillLoadingError());
   const int revision = beginBackgroundSave();
+  savingArchive_ = currentArchive();
   QPointer<VideoEditorModel> self(this);
   ThreadPoolWork<VideoEditorSaveQueue::Result> writing{
-      [writer = store_->sharedWriter(), revision, write = store_->writeAction(currentArchive(), heldStillPaths())] {
+      [writer = store_->sharedWriter(), revision, write = store_->writeAction(*savingArchive_, heldStillPaths())] {
         return writer->saveNow(revision, write);
       }};
   auto result = co_await writing;
   if (self && revision == saveRevision_) {
     saveFailed_ = !result;
+    if (result) storedArchive_ = std::move(savingArchive_);
     setSaveStatus(projectText(result ? "Saved" : "Save failed"));
   }
   co_return result;
@@ -407,7 +414,7 @@ QCoro::Task<bool> VideoEditorModel::startNewProjectIn(QPointer<VideoEditorModel>
   // Edits made while the save ran go with the next one.
   model->captureCurrentProject();
   auto project = model->makeEmptyProject(model->uniqueProjectName());
-  model->savedProjects_.push_back(project);
+  model->savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(project));
   emit model->savedProjectsChanged();
   model->restoreProject(project);
   model->queueProjectSave();
@@ -428,8 +435,10 @@ void VideoEditorModel::shutdown() {
   if (hasShutDown_) return;
   projectSaveTimer_.reset();
   // Unedited, the placeholder shown while the archive is read holds nothing to keep.
-  if (store_ && !(isLoadingProjects_ && !editedWhileLoading_)) {
-    captureCurrentProject();
+  if (store_ && !(isLoadingProjects_ && !editedWhileLoading_)) captureCurrentProject();
+  // Already in projects.json: a large archive is not encoded again to find that out.
+  const bool stored = storedArchive_ && !projectLoadError_ && !isLoadingProjects_ && *storedArchive_ == currentArchive();
+  if (store_ && !(isLoadingProjects_ && !editedWhileLoading_) && !stored) {
     if (unsavedFileName_.empty()) unsavedFileName_ = unsavedArchiveFileName();
     const auto archive = currentArchive();
     // Never over an archive that failed to load or is not read yet.

@@ -65,7 +65,7 @@ QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> Vide
   QPointer<VideoEditorModel> self(this);
   const QUuid projectID = workspace.clips.front().id;
   const auto known = [&] {
-    return std::find_if(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p.id == projectID; });
+    return std::find_if(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p->id == projectID; });
   };
   if (known() == savedProjects_.end()) {
     const int count = recoveredTrackCount(workspace);
@@ -94,8 +94,8 @@ QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> Vide
     if (!self) co_return std::nullopt;
     if (store_ && known() == savedProjects_.end()) {
       auto projects = savedProjects_;
-      projects.push_back(project);
-      const VideoEditorProjectArchive archive{VideoEditorProjectArchive::currentVersion,
+      projects.push_back(std::make_shared<const VideoEditorSavedProject>(project));
+      const VideoEditorSharedArchive archive{VideoEditorProjectArchive::currentVersion,
                                               presents ? projectID : currentProjectID_, std::move(projects)};
       ThreadPoolWork<VideoEditorSaveQueue::Result> writing{
           [writer = store_->sharedWriter(), revision = store_->writer().nextRevision(),
@@ -105,7 +105,7 @@ QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> Vide
       if (!written) co_return std::unexpected(written.error().description);
     }
     if (known() == savedProjects_.end()) {
-      savedProjects_.push_back(std::move(project));
+      savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(std::move(project)));
       emit savedProjectsChanged();
     }
   }
@@ -113,7 +113,7 @@ QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> Vide
   const auto entry = known();
   if (entry == savedProjects_.end()) co_return std::nullopt;
   setAudioMode(true);
-  openSavedProject(VideoEditorSavedProject(*entry));
+  openSavedProject(VideoEditorSavedProject(**entry));
   if (workspace.selectedTrack && *workspace.selectedTrack >= 0 &&
       *workspace.selectedTrack < static_cast<int>(tracks_.size())) {
     const auto before = selectionMark();

@@ -495,23 +495,10 @@ bool idsRepeat(const std::vector<Record>& records, ID id) {
 
 auto byID = [](const auto& record) { return record.id; };
 
-}  // namespace
-
-bool isUUIDText(const QString& text) {
-  if (text.size() != 36) return false;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    if ((i == 8 || i == 13 || i == 18 || i == 23) ? c != u'-' : !hex) return false;
-  }
-  return true;
-}
-
-QString videoEditorUUIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
-
-std::expected<std::string, VideoEditorArchiveError> encodeArchive(const VideoEditorProjectArchive& archive) {
+template <typename Archive>
+std::expected<std::string, VideoEditorArchiveError> encodeAny(const Archive& archive) {
   Json projects = Json::array();
-  for (const auto& project : archive.projects) projects.push_back(projectJSON(project));
+  for (const auto& project : archive.projects) projects.push_back(projectJSON(projectOf(project)));
   const Json json{
       {"version", archive.version}, {"activeProjectID", uuidJSON(archive.activeProjectID)}, {"projects", projects}};
   auto bytes = KestrelwoodCore::writeJSON(json, {KestrelwoodCore::JSONKeyOrder::sorted,
@@ -524,6 +511,58 @@ std::expected<std::string, VideoEditorArchiveError> encodeArchive(const VideoEdi
   }
   return std::move(*bytes);
 }
+
+template <typename Archive>
+std::expected<void, VideoEditorArchiveError> validateAny(const Archive& archive) {
+  if (archive.version != VideoEditorProjectArchive::currentVersion) return std::unexpected(corruptFileError());
+  if (idsRepeat(archive.projects, [](const auto& p) { return projectOf(p).id; })) return std::unexpected(corruptFileError());
+  for (const auto& shared : archive.projects) {
+    const VideoEditorSavedProject& project = projectOf(shared);
+    if (idsRepeat(project.clips, byID)) return std::unexpected(corruptFileError());
+    if (project.tracks && idsRepeat(*project.tracks, byID)) return std::unexpected(corruptFileError());
+    if (project.textClips && idsRepeat(*project.textClips, byID)) return std::unexpected(corruptFileError());
+    if (project.captions && idsRepeat(*project.captions, byID)) return std::unexpected(corruptFileError());
+    if (project.captions && captionFailure(*project.captions)) return std::unexpected(corruptFileError());
+  }
+  return {};
+}
+
+}  // namespace
+
+VideoEditorSharedArchive sharedArchive(VideoEditorProjectArchive archive) {
+  VideoEditorSharedArchive shared{archive.version, archive.activeProjectID, {}};
+  shared.projects.reserve(archive.projects.size());
+  for (auto& project : archive.projects) {
+    shared.projects.push_back(std::make_shared<const VideoEditorSavedProject>(std::move(project)));
+  }
+  return shared;
+}
+
+std::expected<std::string, VideoEditorArchiveError> encodeArchive(const VideoEditorProjectArchive& archive) {
+  return encodeAny(archive);
+}
+std::expected<std::string, VideoEditorArchiveError> encodeArchive(const VideoEditorSharedArchive& archive) {
+  return encodeAny(archive);
+}
+std::expected<void, VideoEditorArchiveError> validate(const VideoEditorProjectArchive& archive) {
+  return validateAny(archive);
+}
+std::expected<void, VideoEditorArchiveError> validate(const VideoEditorSharedArchive& archive) {
+  return validateAny(archive);
+}
+
+
+bool isUUIDText(const QString& text) {
+  if (text.size() != 36) return false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    if ((i == 8 || i == 13 || i == 18 || i == 23) ? c != u'-' : !hex) return false;
+  }
+  return true;
+}
+
+QString videoEditorUUIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> decodeArchive(std::string_view bytes) {
   const auto json = KestrelwoodCore::parseJSON(bytes);
@@ -546,19 +585,6 @@ std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> decodeArchive(
   } catch (const nlohmann::json::exception&) {
     return unreadable("a value of another type");
   }
-}
-
-std::expected<void, VideoEditorArchiveError> validate(const VideoEditorProjectArchive& archive) {
-  if (archive.version != VideoEditorProjectArchive::currentVersion) return std::unexpected(corruptFileError());
-  if (idsRepeat(archive.projects, byID)) return std::unexpected(corruptFileError());
-  for (const auto& project : archive.projects) {
-    if (idsRepeat(project.clips, byID)) return std::unexpected(corruptFileError());
-    if (project.tracks && idsRepeat(*project.tracks, byID)) return std::unexpected(corruptFileError());
-    if (project.textClips && idsRepeat(*project.textClips, byID)) return std::unexpected(corruptFileError());
-    if (project.captions && idsRepeat(*project.captions, byID)) return std::unexpected(corruptFileError());
-    if (project.captions && captionFailure(*project.captions)) return std::unexpected(corruptFileError());
-  }
-  return {};
 }
 
 VideoEditorProjectSummary summary(const VideoEditorSavedProject& project) {

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,27 @@ struct VideoEditorProjectArchive {
   friend bool operator==(const VideoEditorProjectArchive&, const VideoEditorProjectArchive&) = default;
 };
 
+// A project as the editor holds it: replaced whole, never changed in place.
+using VideoEditorSharedProject = std::shared_ptr<const VideoEditorSavedProject>;
+
+// The archive as the editor holds it: a copy for the save worker copies
+// pointers only, and a project freed by whichever holder lets go last.
+struct VideoEditorSharedArchive {
+  int version = VideoEditorProjectArchive::currentVersion;
+  QUuid activeProjectID;
+  std::vector<VideoEditorSharedProject> projects;
+
+  // The same records, not equal ones.
+  friend bool operator==(const VideoEditorSharedArchive&, const VideoEditorSharedArchive&) = default;
+};
+
+// One project of either form, for code written once for both.
+inline const VideoEditorSavedProject& projectOf(const VideoEditorSavedProject& project) { return project; }
+inline const VideoEditorSavedProject& projectOf(const VideoEditorSharedProject& project) { return *project; }
+
+// Moves each project into its own shared record (done where it was decoded).
+VideoEditorSharedArchive sharedArchive(VideoEditorProjectArchive archive);
+
 // Why an archive could not be read, written or kept; `description` is the
 // text the editor shows after "Could not save project: " and in the
 // load-failure message.
@@ -112,12 +134,14 @@ struct VideoEditorArchiveError {
 
 // The bytes of the archive; fails only on a non-finite number.
 std::expected<std::string, VideoEditorArchiveError> encodeArchive(const VideoEditorProjectArchive& archive);
+std::expected<std::string, VideoEditorArchiveError> encodeArchive(const VideoEditorSharedArchive& archive);
 // Strict: the form above, read leniently only in UUID case, "/" escapes and
 // nulls for absent optionals.
 std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> decodeArchive(std::string_view bytes);
 // The version, unique ids (projects; per project clips, tracks, text clips,
 // captions) and each project's captions; the first broken rule ends it.
 std::expected<void, VideoEditorArchiveError> validate(const VideoEditorProjectArchive& archive);
+std::expected<void, VideoEditorArchiveError> validate(const VideoEditorSharedArchive& archive);
 
 // The project list's line, from the stored values as they are.
 VideoEditorProjectSummary summary(const VideoEditorSavedProject& project);

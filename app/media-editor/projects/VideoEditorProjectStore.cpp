@@ -68,10 +68,11 @@ VideoEditorArchiveError tooLargeError(std::int64_t bytes) {
               .arg(QLocale().toString(VideoEditorProjectStore::maximumArchiveBytes / 1'000'000))};
 }
 
-std::vector<QString> renderedPaths(const VideoEditorProjectArchive& archive) {
+template <typename Project>
+std::vector<QString> renderedPaths(const std::vector<Project>& projects) {
   std::vector<QString> paths;
-  for (const auto& project : archive.projects) {
-    for (const auto& clip : project.clips) {
+  for (const auto& project : projects) {
+    for (const auto& clip : projectOf(project).clips) {
       if (clip.renderedPath) paths.push_back(*clip.renderedPath);
     }
   }
@@ -116,10 +117,10 @@ std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::save(
     const VideoEditorProjectArchive& archive) const {
-  return saveArchive(rootFolder_, *pruner_, archive, {});
+  return saveArchive(rootFolder_, *pruner_, sharedArchive(archive), {});
 }
 
-VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorProjectArchive archive,
+VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorSharedArchive archive,
                                                                  std::vector<QString> alsoKeeping) const {
   return [root = rootFolder_, pruner = pruner_, archive = std::move(archive), alsoKeeping = std::move(alsoKeeping)] {
     return saveArchive(root, *pruner, archive, alsoKeeping);
@@ -127,14 +128,14 @@ VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorProj
 }
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchive(
-    const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorProjectArchive& archive,
+    const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorSharedArchive& archive,
     std::vector<QString> keeping) {
   if (auto valid = validate(archive); !valid) return std::unexpected(valid.error());
   if (auto root = preparedRoot(rootFolder_); !root) return root;
   const auto bytes = encodeArchive(archive);
   if (!bytes) return std::unexpected(bytes.error());
   const auto path = rootFolder_ / archiveFileName;
-  for (auto& kept : renderedPaths(archive)) keeping.push_back(std::move(kept));
+  for (auto& kept : renderedPaths(archive.projects)) keeping.push_back(std::move(kept));
 
   const auto state = archiveFileState(path);
   if (state && state != std::errc::no_such_file_or_directory) return std::unexpected(fileSystemError(state));
@@ -144,7 +145,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
     if (*old == *bytes) return {};
     const auto previous = readChecked(*old);
     if (!previous) return std::unexpected(previous.error());
-    for (auto& kept : renderedPaths(*previous)) keeping.push_back(std::move(kept));
+    for (auto& kept : renderedPaths(previous->projects)) keeping.push_back(std::move(kept));
     if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
       return std::unexpected(fileSystemError(backup.error()));
     }
@@ -160,7 +161,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
 }
 
 std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::keepBesideIn(
-    const std::filesystem::path& rootFolder, const VideoEditorProjectArchive& archive, const std::string& fileName) {
+    const std::filesystem::path& rootFolder, const VideoEditorSharedArchive& archive, const std::string& fileName) {
   const auto bytes = encodeArchive(archive);
   if (!bytes) return std::unexpected(bytes.error());
   if (auto root = preparedRoot(rootFolder); !root) return std::unexpected(root.error());

@@ -53,21 +53,21 @@ class VideoEditorProjectStore {
   // the pruner, never the queue, so the queue always ends on its owner's
   // thread. The stills in `alsoKeeping` (held by the undo history or the
   // clipboard) survive the pruning as the archive's own do.
-  VideoEditorSaveQueue::Write writeAction(VideoEditorProjectArchive archive,
+  VideoEditorSaveQueue::Write writeAction(VideoEditorSharedArchive archive,
                                           std::vector<QString> alsoKeeping = {}) const;
   // Writes the archive under a new name beside projects.json (never over a
   // file that exists) and gives its path.
   std::expected<std::filesystem::path, VideoEditorArchiveError> keepBeside(const VideoEditorProjectArchive& archive,
                                                                            const std::string& fileName) const {
-    return keepBesideIn(rootFolder_, archive, fileName);
+    return keepBesideIn(rootFolder_, sharedArchive(archive), fileName);
   }
   static std::expected<std::filesystem::path, VideoEditorArchiveError> keepBesideIn(
-      const std::filesystem::path& rootFolder, const VideoEditorProjectArchive& archive, const std::string& fileName);
+      const std::filesystem::path& rootFolder, const VideoEditorSharedArchive& archive, const std::string& fileName);
 
  private:
   static std::expected<void, VideoEditorArchiveError> saveArchive(const std::filesystem::path& rootFolder,
                                                                   VideoEditorStillPruner& pruner,
-                                                                  const VideoEditorProjectArchive& archive,
+                                                                  const VideoEditorSharedArchive& archive,
                                                                   std::vector<QString> keeping);
 
   std::filesystem::path rootFolder_;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,6 +57,7 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   column->addLayout(header);
 
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* list = new QWidget(scroll);
@@ -64,6 +66,9 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   rows_->setSpacing(8);
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
+  auto* bar = scroll->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, &VideoEditorProjectsView::makeRowsAsNeeded);
+  connect(bar, &QScrollBar::rangeChanged, this, &VideoEditorProjectsView::makeRowsAsNeeded);
   connect(&editor_, &VideoEditorModel::savedProjectsChanged, this, &VideoEditorProjectsView::reload);
   connect(&editor_, &VideoEditorModel::currentProjectIDChanged, this, &VideoEditorProjectsView::reload);
   reload();
@@ -74,61 +79,76 @@ void VideoEditorProjectsView::reload() {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
   }
-  auto summaries = editor_.savedProjectSummaries();
-  std::stable_sort(summaries.begin(), summaries.end(),
+  summaries_ = editor_.savedProjectSummaries();
+  std::stable_sort(summaries_.begin(), summaries_.end(),
                    [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
-  const QLocale locale;
-  for (const auto& summary : summaries) {
-    const bool open = summary.id == editor_.currentProjectID();
-    auto* row = new QWidget(rows_->parentWidget());
-    row->setObjectName(QStringLiteral("videoEditorProjectRow"));
-    row->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 10, 12, 10);
-    line->setSpacing(12);
-    auto* openButton = new HoverButton(QString(), row);
-    openButton->setAccessibleName(summary.name);
-    auto* texts = new QVBoxLayout(openButton);
-    texts->setContentsMargins(24, 0, 0, 0);
-    texts->setSpacing(4);
-    auto* name = new QLabel(summary.name, openButton);
-    name->setObjectName(QStringLiteral("projectName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QString duration = MediaTimelineRuler::timeLabel(summary.duration, RoundingRule::toNearestOrAwayFromZero);
-    auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
-                                   duration + QStringLiteral("  ·  ") +
-                                   locale.toString(summary.updatedAt.toLocalTime(), QLocale::ShortFormat),
-                               openButton);
-    details->setTextFormat(Qt::PlainText);
-    details->setAttribute(Qt::WA_TransparentForMouseEvents);
-    texts->addWidget(name);
-    texts->addWidget(details);
-    openButton->setMinimumHeight(40);
-    openButton->setText(open ? QStringLiteral("✔") : QStringLiteral("○"));
-    connect(openButton, &QAbstractButton::clicked, this, [this, id = summary.id] { openProject(id); });
-    line->addWidget(openButton, 1);
-    auto* trash = new HoverButton(QStringLiteral("🗑"), row);
-    trash->setFixedSize(28, 28);
-    trash->setAccessibleName(tr("Delete %1").arg(summary.name));
-    connect(trash, &QAbstractButton::clicked, this,
-            [this, id = summary.id, title = summary.name] { deleteProject(id, title); });
-    line->addWidget(trash);
-    connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = summary.id](const QPoint& at) {
-      QMenu menu(row);
-      connect(menu.addAction(tr("Show in Files")), &QAction::triggered, this,
-              [this, id] { editor_.revealProjectArchive(id); });
-      menu.exec(row->mapToGlobal(at));
-    });
-    row->setAutoFillBackground(true);
-    QPalette ground = row->palette();
-    QColor fill = ground.color(QPalette::WindowText);
-    fill.setAlphaF(open ? 0.075F : 0.035F);
-    ground.setColor(QPalette::Window, fill);
-    row->setPalette(ground);
-    rows_->addWidget(row);
-  }
+  made_ = 0;
   rows_->addStretch(1);
+  makeRowsAsNeeded();
+}
+
+void VideoEditorProjectsView::makeRowsAsNeeded() {
+  if (made_ >= summaries_.size()) return;
+  const auto* bar = scroll_->verticalScrollBar();
+  // Still a page of made rows below the view: nothing to make yet.
+  if (made_ > 0 && bar->maximum() - bar->value() > bar->pageStep()) return;
+  // Before the trailing stretch.
+  delete rows_->takeAt(rows_->count() - 1);
+  const std::size_t end = std::min(summaries_.size(), made_ + rowBatch);
+  for (; made_ < end; ++made_) makeRow(summaries_[made_]);
+  rows_->addStretch(1);
+}
+
+void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) {
+  const QLocale locale;
+  const bool open = summary.id == editor_.currentProjectID();
+  auto* row = new QWidget(rows_->parentWidget());
+  row->setObjectName(QStringLiteral("videoEditorProjectRow"));
+  row->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(12, 10, 12, 10);
+  line->setSpacing(12);
+  auto* openButton = new HoverButton(QString(), row);
+  openButton->setAccessibleName(summary.name);
+  auto* texts = new QVBoxLayout(openButton);
+  texts->setContentsMargins(24, 0, 0, 0);
+  texts->setSpacing(4);
+  auto* name = new QLabel(summary.name, openButton);
+  name->setObjectName(QStringLiteral("projectName"));
+  name->setTextFormat(Qt::PlainText);
+  name->setAttribute(Qt::WA_TransparentForMouseEvents);
+  const QString duration = MediaTimelineRuler::timeLabel(summary.duration, RoundingRule::toNearestOrAwayFromZero);
+  auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
+                                 duration + QStringLiteral("  ·  ") +
+                                 locale.toString(summary.updatedAt.toLocalTime(), QLocale::ShortFormat),
+                             openButton);
+  details->setTextFormat(Qt::PlainText);
+  details->setAttribute(Qt::WA_TransparentForMouseEvents);
+  texts->addWidget(name);
+  texts->addWidget(details);
+  openButton->setMinimumHeight(40);
+  openButton->setText(open ? QStringLiteral("✔") : QStringLiteral("○"));
+  connect(openButton, &QAbstractButton::clicked, this, [this, id = summary.id] { openProject(id); });
+  line->addWidget(openButton, 1);
+  auto* trash = new HoverButton(QStringLiteral("🗑"), row);
+  trash->setFixedSize(28, 28);
+  trash->setAccessibleName(tr("Delete %1").arg(summary.name));
+  connect(trash, &QAbstractButton::clicked, this,
+          [this, id = summary.id, title = summary.name] { deleteProject(id, title); });
+  line->addWidget(trash);
+  connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = summary.id](const QPoint& at) {
+    QMenu menu(row);
+    connect(menu.addAction(tr("Show in Files")), &QAction::triggered, this,
+            [this, id] { editor_.revealProjectArchive(id); });
+    menu.exec(row->mapToGlobal(at));
+  });
+  row->setAutoFillBackground(true);
+  QPalette ground = row->palette();
+  QColor fill = ground.color(QPalette::WindowText);
+  fill.setAlphaF(open ? 0.075F : 0.035F);
+  ground.setColor(QPalette::Window, fill);
+  row->setPalette(ground);
+  rows_->addWidget(row);
 }
 
 QStringList VideoEditorProjectsView::rowNames() const {

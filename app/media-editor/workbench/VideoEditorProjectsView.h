@@ -2,13 +2,20 @@
 // Every saved project, newest first: the open one marked; a click opens a
 // project, New Project and Duplicate Project make one, the trash asks
 // "Delete this project?" first, and a row's menu shows the archive in the
-// file manager. Projects save by themselves; names are plain text.
+// file manager. Projects save by themselves; names are plain text. Rows are
+// made a batch at a time as the list scrolls to its end: an archive of many
+// thousands of projects makes a screenful, not a widget per project.
 //
 // Owner: the workbench's All Projects popover. Thread: main thread.
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
+#include "app/media-editor/VideoEditorRecords.h"
+
+class QScrollArea;
 class QVBoxLayout;
 
 namespace Orvanta {
@@ -28,14 +35,23 @@ class VideoEditorProjectsView : public QWidget {
   void duplicateProject();
   void openProject(const QUuid& id);
   void deleteProject(const QUuid& id, const QString& name);
-  // The rows' names as shown, in order.
+  // The rows' names as made so far, in order.
   QStringList rowNames() const;
+  // Rows made at once, and again each time the list nears its end.
+  static constexpr std::size_t rowBatch = 20;
 
  private:
   VideoEditorModel& editor_;
   std::function<void()> dismiss_;
   std::function<bool(QWidget*, const QString&)> confirmDelete_;
+  // Makes the next batch of rows while the made ones do not reach past the view.
+  void makeRowsAsNeeded();
+  void makeRow(const VideoEditorProjectSummary& summary);
+
   QVBoxLayout* rows_;
+  QScrollArea* scroll_;
+  std::vector<VideoEditorProjectSummary> summaries_;
+  std::size_t made_ = 0;
 };
 
 }  // namespace Orvanta

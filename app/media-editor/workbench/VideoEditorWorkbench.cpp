@@ -239,7 +239,7 @@ void VideoEditorWorkbench::applyAppearance() {
 }
 
 void VideoEditorWorkbench::refreshProjectCount() {
-  const auto count = static_cast<qlonglong>(editor_.savedProjectSummaries().size());
+  const auto count = static_cast<qlonglong>(editor_.savedProjectCount());
   allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count) + QStringLiteral("  ›"));
 }
 

@@ -204,7 +204,7 @@ TEST_F(VideoEditorImportTest, FailureLinesForTextAndLockedTracks) {
   // Only the audio track is locked: the sound has nowhere to go.
   std::vector<VideoEditorTrack> tracks = model->tracks();
   tracks[1].locked = true;
-  VideoEditorSavedProject locked = model->savedProjects().front();
+  VideoEditorSavedProject locked = *model->savedProjects().front();
   locked.tracks = tracks;
   model->restoreProject(locked);
   model->importMedia({tone});
@@ -304,7 +304,7 @@ TEST_F(VideoEditorImportTest, RelinkingTakesOnlyAFileThatFitsTheOfflineClip) {
   const QString moved = media.path(QStringLiteral("moved.mp4"));
   ASSERT_TRUE(QFile::rename(original, moved));
   model->captureCurrentProject();
-  model->restoreProject(model->savedProjects().front());
+  model->restoreProject(*model->savedProjects().front());
   ASSERT_TRUE(model->clips()[0].isOffline);
 
   const QString soundOnly = wave();
@@ -396,7 +396,7 @@ TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
   model->importMedia({QUrl::fromLocalFile(movie())});
   waitForImport(*model);
   model->captureCurrentProject();
-  VideoEditorSavedProject project = model->savedProjects().front();
+  VideoEditorSavedProject project = *model->savedProjects().front();
   project.clips[0].isReversed = true;
   model->restoreProject(project);
   ASSERT_TRUE(model->clips()[0].isReversed);

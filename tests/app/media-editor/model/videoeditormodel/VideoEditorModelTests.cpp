@@ -121,6 +121,70 @@ TEST_F(VideoEditorModelTest, AFreshFolderGetsOneUntitledProjectAndAnUnchangedRes
   EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
 }
 
+TEST_F(VideoEditorModelTest, ALoadRewritesTheArchiveOnlyWhenItsStoredFormChanged) {
+  // A fresh folder: the model writes its first project as a capture gives it.
+  { auto model = start(); }
+  const std::string canonical = fileBytes(root / "projects.json");
+  // Read leniently, written back in upper case: the load changed what is stored.
+  QString lowered = QString::fromStdString(canonical);
+  static const QRegularExpression uuid(QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+  for (auto match = uuid.globalMatch(lowered); match.hasNext();) {
+    const auto found = match.next();
+    lowered.replace(found.capturedStart(), found.capturedLength(), found.captured().toLower());
+  }
+  const std::string lowerCase = lowered.toStdString();
+  ASSERT_NE(lowerCase, canonical);
+  ASSERT_TRUE(decodeArchive(lowerCase).has_value());
+  for (const auto& [stored, rewritten] : {std::pair{canonical, false}, std::pair{lowerCase, true}}) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << stored;
+    {
+      auto model = start();
+      EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+      model->prepareForTermination();
+    }
+    EXPECT_EQ(fs::exists(root / "projects.backup.json"), rewritten);
+    EXPECT_EQ(fileBytes(root / "projects.json"), rewritten ? canonical : stored);
+  }
+}
+
+TEST_F(VideoEditorModelTest, ASaveAfterAnEditWritesItAndSharesEveryOtherProject) {
+  auto archive = seeded();
+  for (int i = 0; i < 3; ++i) {
+    auto other = seeded().projects[0];
+    other.name = QStringLiteral("Other %1").arg(i);
+    archive.projects.push_back(other);
+  }
+  writeArchive(archive);
+  auto model = start();
+  const auto before = model->savedProjects();
+  ASSERT_EQ(before.size(), 4u);
+
+  model->setProjectName(QStringLiteral("Edited"));
+  letSaveFinish(*model);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+  const auto stored = decodeArchive(fileBytes(root / "projects.json"));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->projects[0].name, QStringLiteral("Edited"));
+  // The open project was replaced by a new record; the others are the very
+  // records the load made, never copied for the save.
+  const auto& after = model->savedProjects();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_NE(after[0], before[0]);
+  EXPECT_EQ(before[0]->name, QStringLiteral("Seeded"));
+  for (std::size_t i = 1; i < after.size(); ++i) {
+    EXPECT_EQ(after[i], before[i]);
+    EXPECT_EQ(stored->projects[i], *after[i]);
+  }
+
+  // Saved already: the quit writes nothing more.
+  const auto written = fs::last_write_time(root / "projects.json");
+  model->prepareForTermination();
+  model.reset();
+  EXPECT_EQ(fs::last_write_time(root / "projects.json"), written);
+}
+
 TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSessionGoesBeside) {
   auto duplicate = seeded();
   duplicate.projects.push_back(duplicate.projects[0]);

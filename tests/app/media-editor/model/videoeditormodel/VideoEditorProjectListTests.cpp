@@ -284,7 +284,7 @@ TEST_F(ProjectListTest, TheArchiveIsShownOnlyWhenItExistsForAKnownProject) {
   model->revealProjectArchive(QUuid::createUuid());
   EXPECT_TRUE(shown.empty());
   OrvantaTest::startNewProject(*model);
-  for (const auto& project : model->savedProjects()) model->revealProjectArchive(project.id);
+  for (const auto& project : model->savedProjects()) model->revealProjectArchive(project->id);
   EXPECT_EQ(shown, (std::vector<std::filesystem::path>(2, root / "projects.json")));
 
   std::filesystem::remove(root / "projects.json");

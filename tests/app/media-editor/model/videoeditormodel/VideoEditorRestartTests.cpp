@@ -147,7 +147,7 @@ TEST_F(RestartTest, TheWorkspaceBecomesOneRecoveredProjectWithItsTracks) {
   EXPECT_FALSE(*listed);
   EXPECT_EQ(model->currentProjectID(), open);
   EXPECT_EQ(model->savedProjects().size(), 2u);
-  EXPECT_EQ(model->savedProjects().back().name, QStringLiteral("Recovered Audio Project"));
+  EXPECT_EQ(model->savedProjects().back()->name, QStringLiteral("Recovered Audio Project"));
 
   // A second import opens the same project in audio mode.
   auto opened = QCoro::waitFor(model->importRecoveredAudioProject(workspace, true));

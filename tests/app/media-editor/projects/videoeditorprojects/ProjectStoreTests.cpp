@@ -272,7 +272,7 @@ TEST_F(ProjectStoreTest, AChangedSaveKeepsStillsNamedByEitherArchiveOrHeldElsewh
     OrvantaTest::setFileAge(path, twoDays);
   }
   archive.projects[0].clips[0].renderedPath = QString::fromStdString(named.string());
-  ASSERT_TRUE(store.writeAction(archive, {QString::fromStdString(undoable.string())})().has_value());
+  ASSERT_TRUE(store.writeAction(sharedArchive(archive), {QString::fromStdString(undoable.string())})().has_value());
   EXPECT_TRUE(fs::exists(named));
   EXPECT_TRUE(fs::exists(previous));
   EXPECT_TRUE(fs::exists(undoable));

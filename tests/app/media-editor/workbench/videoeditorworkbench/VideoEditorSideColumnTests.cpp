@@ -309,7 +309,7 @@ TEST_F(InspectorTest, TypingRenamesAtEveryKeystrokeWithoutAnUndoStep) {
   EXPECT_EQ(editor->projectName(), "");
   EXPECT_EQ(editor->undoDepth(), depth);
   letSaveFinish(*editor);
-  EXPECT_EQ(editor->savedProjects().front().name, "Untitled Project");
+  EXPECT_EQ(editor->savedProjects().front()->name, "Untitled Project");
 }
 
 TEST_F(InspectorTest, TheFrameRatePickerChangesTheRateAsOneStepAndTheSameRateChangesNothing) {

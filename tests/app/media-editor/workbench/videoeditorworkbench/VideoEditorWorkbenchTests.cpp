@@ -8,10 +8,13 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -406,6 +409,50 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   ASSERT_TRUE(editor->saveProjectNow());
   auto again = restart();
   EXPECT_EQ(again->savedProjectSummaries().size(), 1u);
+}
+
+TEST_F(ProjectsViewTest, ALongListMakesRowsOnlyAsItScrollsToThem) {
+  auto seed = project();
+  std::vector<VideoEditorSavedProject> projects;
+  for (int i = 0; i < 300; ++i) {
+    auto copy = seed;
+    copy.id = QUuid::createUuid();
+    copy.name = QStringLiteral("Project %1").arg(i);
+    // Newest last in the file, first in the list; the newest is open.
+    copy.updatedAt = seed.updatedAt.addSecs(i);
+    projects.push_back(std::move(copy));
+  }
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "projects.json", std::ios::binary) << *encodeArchive({1, projects.back().id, projects});
+  auto editor = restart();
+  ASSERT_EQ(editor->savedProjectSummaries().size(), 300u);
+
+  QWidget popover;
+  popover.resize(440, 360);
+  auto* layout = new QVBoxLayout(&popover);
+  auto* view = new VideoEditorProjectsView(*editor, {}, {}, &popover);
+  layout->addWidget(view);
+  popover.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+  const auto made = [&] { return view->rowNames().size(); };
+  EXPECT_LE(made(), qsizetype(2 * VideoEditorProjectsView::rowBatch));
+  ASSERT_FALSE(view->rowNames().isEmpty());
+  EXPECT_EQ(view->rowNames().front(), QStringLiteral("Project 299")) << "the newest first, as before";
+
+  // Scrolled to the end of what is made: the next rows come, in order.
+  auto* scroll = view->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  const auto before = made();
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return made() > before; }, 5000));
+  EXPECT_LT(made(), 300);
+  const auto names = view->rowNames();
+  EXPECT_EQ(names.at(before), QStringLiteral("Project %1").arg(299 - before));
+
+  // A change to the list starts again from its top.
+  editor->deleteProject(projects[299].id);
+  EXPECT_LE(made(), qsizetype(2 * VideoEditorProjectsView::rowBatch));
+  EXPECT_EQ(view->rowNames().front(), QStringLiteral("Project 298"));
 }
 
 
