@@ -19,7 +19,6 @@
 #include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
 
 namespace Orvanta {
 
@@ -279,7 +278,6 @@ void ModuleConnectionView::review(bool audio) {
   }
   linesLayout->addStretch(1);
   scroll->setWidget(lines);
-  makeSeeThrough(*scroll);
   column->addWidget(scroll);
   auto* buttons = new QHBoxLayout;
   auto* cancel = moduleNamedButton(tr("Cancel"), QStringLiteral("reviewCancel"), dialog);

@@ -13,7 +13,6 @@
 
 #include "app/info/documents/DocumentEngine.h"
 #include "app/info/documents/DocumentsModel.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
 
 namespace Orvanta {
 
@@ -34,7 +33,6 @@ DocumentPDFView::DocumentPDFView(QWidget* parent)
   layout_->setSpacing(pageSpacing);
   layout_->addStretch();
   setWidget(column_);
-  makeSeeThrough(*this);
 }
 
 DocumentPDFView::~DocumentPDFView() { ++*generation_; }
