@@ -435,12 +435,13 @@ void VideoEditorModel::shutdown() {
   if (hasShutDown_) return;
   projectSaveTimer_.reset();
   // Unedited, the placeholder shown while the archive is read holds nothing to keep.
-  if (store_ && !(isLoadingProjects_ && !editedWhileLoading_)) captureCurrentProject();
+  const bool keeps = store_ && !(isLoadingProjects_ && !editedWhileLoading_);
+  if (keeps) captureCurrentProject();
+  const auto archive = currentArchive();
   // Already in projects.json: a large archive is not encoded again to find that out.
-  const bool stored = storedArchive_ && !projectLoadError_ && !isLoadingProjects_ && *storedArchive_ == currentArchive();
-  if (store_ && !(isLoadingProjects_ && !editedWhileLoading_) && !stored) {
+  const bool stored = storedArchive_ && !projectLoadError_ && !isLoadingProjects_ && *storedArchive_ == archive;
+  if (keeps && !stored) {
     if (unsavedFileName_.empty()) unsavedFileName_ = unsavedArchiveFileName();
-    const auto archive = currentArchive();
     // Never over an archive that failed to load or is not read yet.
     const bool besideOnly = projectLoadError_ || isLoadingProjects_;
     const int revision = store_->writer().nextRevision();
