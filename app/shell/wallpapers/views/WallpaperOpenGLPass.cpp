@@ -310,7 +310,7 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
     } else if (smooths) {
       triangles =
           smoothedStrokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform, strokeFringe);
-      halfWidth = static_cast<float>(primitive.lineWidth * std::sqrt(std::abs(transform.determinant())) / 2);
+      halfWidth = static_cast<float>(strokeHalfWidth(primitive.lineWidth, transform));
     } else {
       triangles = strokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform);
     }

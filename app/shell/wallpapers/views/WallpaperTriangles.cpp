@@ -81,7 +81,7 @@ namespace {
 // The stroke's triangles grown by `fringe` each side into `out`.
 void stroke(std::vector<float>& out, bool distances, const QPainterPath& path, double width,
             WallpaperPrimitive::Ends ends, const QTransform& transform, double fringe) {
-  const double halfWidth = width * std::sqrt(std::abs(transform.determinant())) / 2;
+  const double halfWidth = strokeHalfWidth(width, transform);
   if (!(halfWidth > 0) || !std::isfinite(halfWidth) || !(fringe >= 0) || !std::isfinite(fringe)) return;
   const double radius = halfWidth + fringe;
   const bool roundCaps = ends != WallpaperPrimitive::Ends::plain;

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,11 @@ std::vector<float> strokeTriangles(const QPainterPath& path, double width, Wallp
 // How far either side of a pixel's centre the drawing's cover looks (the
 // pass's shaders count with it).
 inline constexpr double smoothedCoverReach = 0.35;
+// A stroke's half width in the target's pixels, which its smoothed
+// triangles' distances and the pass's cover share.
+inline double strokeHalfWidth(double width, const QTransform& transform) {
+  return width * std::sqrt(std::abs(transform.determinant())) / 2;
+}
 std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                            const QTransform& transform, double fringe);
 
