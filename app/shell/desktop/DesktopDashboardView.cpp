@@ -231,14 +231,20 @@ void DesktopDashboardView::reload() {
 void DesktopDashboardView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!std::exchange(viewsAwaitFirstFrame_, false)) return;
+  // A shown column paints its frame first; one never shown makes its views
+  // on the turns its timer gives.
+  viewTurn_->stop();
   afterFirstFrame({window()}, this, [this] { makeViewsOverTurns(); });
 }
 
 void DesktopDashboardView::makeViewsOverTurns() {
   for (auto* card : cards_) {
-    if (!card->hasView() && !pendingViews_.contains(card)) pendingViews_.append(card);
+    if (card->hasView()) continue;
+    if (std::ranges::none_of(waitingRows_, [&](const WaitingRow& row) { return row.row == card; })) {
+      waitingRows_.append({card, std::nullopt});
+    }
   }
-  if (pendingViews_.isEmpty()) {
+  if (waitingRows_.isEmpty()) {
     scheduleReport();
   } else {
     viewTurn_->start();
@@ -247,22 +253,39 @@ void DesktopDashboardView::makeViewsOverTurns() {
 
 void DesktopDashboardView::makeViewsNow() {
   viewTurn_->stop();
-  for (const auto& card : std::exchange(pendingViews_, {})) {
-    if (card) card->makeView();
+  for (const auto& row : std::exchange(waitingRows_, {})) makeRow(row);
+}
+
+void DesktopDashboardView::makeRow(const WaitingRow& waiting) {
+  QWidget* row = waiting.row;
+  if (!row) return;
+  if (waiting.entry) {
+    // The card is made in the place its row held.
+    auto* card = new ModuleCard(model_, *entryModule(*waiting.entry), stack_);
+    setUpCard(*card, *waiting.entry);
+    delete stackLayout_->replaceWidget(row, card);
+    delete row;
+    cards_.append(card);
+    row = card;
+  } else if (auto* card = qobject_cast<ModuleCard*>(row)) {
+    card->makeView();
   }
+  row->show();
+}
+
+void DesktopDashboardView::setUpCard(ModuleCard& card, const QString& entry) {
+  card.setRemoveAction([this, entry] { removeEntry(entry); });
+  // The stack's width is fixed: a view asking for more is laid out narrower, never clipped.
+  card.setSizePolicy(QSizePolicy::Ignored, card.sizePolicy().verticalPolicy());
 }
 
 void DesktopDashboardView::makeNextView() {
-  // Views are made in stack order for a few milliseconds a turn: one a turn
+  // Rows are made in stack order for a few milliseconds a turn: one a turn
   // left the column waiting behind every other turn's work between them.
   QElapsedTimer turn;
   turn.start();
-  while (!pendingViews_.isEmpty() && turn.elapsed() < viewTurnBudgetMs) {
-    const QPointer<ModuleCard> card = pendingViews_.takeFirst();
-    if (!card || card->hasView()) continue;
-    card->makeView();
-  }
-  if (!pendingViews_.isEmpty()) {
+  while (!waitingRows_.isEmpty() && turn.elapsed() < viewTurnBudgetMs) makeRow(waitingRows_.takeFirst());
+  if (!waitingRows_.isEmpty()) {
     viewTurn_->start();
     return;
   }
@@ -290,15 +313,26 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   }
   cards_.clear();
   createdCards_.clear();
-  const bool wasMakingViews = !std::exchange(pendingViews_, {}).isEmpty();
+  const bool wasMakingViews = !std::exchange(waitingRows_, {}).isEmpty();
   viewTurn_->stop();
   // Where each card starts: made cards by their size, the others by their
   // estimate; created cards count nothing, so a card is never taken for
   // lower than it stands.
   const bool firstCards = !std::exchange(madeCards_, true);
+  const bool overTurns = firstCards && viewMaking_ == ViewMaking::overTurns;
   const double visibleStackHeight = maximumPanelHeight_ - headerHeight - 2 * padding;
   const double scale = desktopLayoutScale(model_.appFontSize());
   double top = 0;
+  // Made over turns, every row waits, hidden, for the ones above it: a row
+  // shows with its view, below the rows already shown, so a shown row never
+  // moves for one above it.
+  const auto addRow = [&](QWidget* row, std::optional<QString> madeLater = std::nullopt) {
+    stackLayout_->addWidget(row);
+    if (!overTurns) return;
+    row->hide();
+    waitingRows_.append({row, std::move(madeLater)});
+    viewsAwaitFirstFrame_ = true;
+  };
   for (const auto& entry : entries) {
     if (!entryModule(entry)) {
       const auto module = std::find_if(created.cbegin(), created.cend(),
@@ -306,28 +340,28 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
       QWidget* card = createdModuleCardView(model_, *module, stack_);
       if (!card) card = new CreatedModuleDesktopCard(model_, *module, stack_);
       card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
-      stackLayout_->addWidget(card);
+      addRow(card);
       createdCards_.insert(entry, card);
+      continue;
+    }
+    if (overTurns) {
+      // The card itself is made in its turn: until then an empty row holds its place.
+      addRow(new QWidget(stack_), entry);
       continue;
     }
     const DesktopModule module = *entryModule(entry);
     const auto estimate = desktopModuleEstimatedHeight(model_, module);
-    const bool overTurns = firstCards && viewMaking_ == ViewMaking::overTurns;
-    auto* card = overTurns || (firstCards && estimate && top >= visibleStackHeight)
+    auto* card = firstCards && estimate && top >= visibleStackHeight
                      ? new ModuleCard(model_, module, static_cast<int>(std::ceil(estimate.value_or(0) * scale)), stack_)
                      : new ModuleCard(model_, module, stack_);
-    if (overTurns) {
-      pendingViews_.append(card);
-    } else if (card->hasView()) {
+    if (card->hasView()) {
       // Below the visible part only the order matters: no layout is asked for.
       if (firstCards && top < visibleStackHeight) top += card->sizeHint().height() + sectionSpacing;
     } else {
       viewsAwaitFirstFrame_ = true;
     }
-    card->setRemoveAction([this, entry] { removeEntry(entry); });
-    // The stack's width is fixed: a view asking for more is laid out narrower, never clipped.
-    card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
-    stackLayout_->addWidget(card);
+    setUpCard(*card, entry);
+    addRow(card);
     cards_.append(card);
   }
   // The chat's composer controls, pinned under the stack that holds it.
@@ -335,7 +369,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   if (pinsChatControls(entries)) {
     if (QWidget* controls = pinnedChatControls(model_, stack_)) {
       controls->setSizePolicy(QSizePolicy::Ignored, controls->sizePolicy().verticalPolicy());
-      stackLayout_->addWidget(controls);
+      addRow(controls);
       shownPinnedChat_ = true;
     }
   }
@@ -347,7 +381,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   laneMarker_->raise();
   shownEntries_ = entries;
   shownCreated_ = created;
-  if (!pendingViews_.isEmpty()) {
+  if (!waitingRows_.isEmpty()) {
     viewTurn_->start();
   } else if (wasMakingViews) {
     // The new cards came with their views: the column waits no longer.
@@ -407,7 +441,7 @@ void DesktopDashboardView::scheduleReport() {
   QTimer::singleShot(0, this, [this] {
     reportScheduled_ = false;
     // Views still being made report once they all are.
-    if (pendingViews_.isEmpty()) reportContentHeight();
+    if (waitingRows_.isEmpty()) reportContentHeight();
   });
 }
 

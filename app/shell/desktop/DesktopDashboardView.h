@@ -13,10 +13,12 @@
 // library; the column refuses further drops until that save has ended.
 // Refused drops change nothing and say nothing.
 //
-// A column made over turns (every column after the launch's first) starts
-// with each card's body as a placeholder of its estimated height and makes
-// the views one per event-loop turn in stack order, so that no turn of the
-// GUI thread makes a whole column; its panel shows once they are made.
+// A column made over turns (every column its controller makes) starts
+// without its built-in cards and, after its first frame when it is shown,
+// makes them for a few milliseconds per event-loop turn in stack order, each
+// card shown with its view, so that no turn of the GUI thread makes a whole
+// column, the column shows before its cards, and the cards fill in from the
+// top without moving the ones already shown.
 //
 // Owner: its column panel. Thread: main thread only.
 #include <QHash>
@@ -73,7 +75,7 @@ class DesktopDashboardView : public QWidget {
   // The column's entries in stack order, built-in and created.
   QStringList entryIDs() const;
   // Whether card views are still to be made over the coming turns.
-  bool isMakingViews() const { return !pendingViews_.isEmpty(); }
+  bool isMakingViews() const { return !waitingRows_.isEmpty(); }
   // The views not made yet, made now (the quit: the views' teardown finds
   // every card as a column made at once leaves it).
   void makeViewsNow();
@@ -151,6 +153,16 @@ class DesktopDashboardView : public QWidget {
   // turn making views until `viewTurnBudgetMs` have passed.
   void makeViewsOverTurns();
   void makeNextView();
+  // A stack row still to come: a built-in card to make in the place of
+  // `row` (an empty widget) when `entry` is set, else a made row (a card
+  // still without its view, a created card, the chat's controls).
+  struct WaitingRow {
+    QPointer<QWidget> row;
+    std::optional<QString> entry;
+  };
+  // Makes the row's card or view and shows it.
+  void makeRow(const WaitingRow& waiting);
+  void setUpCard(ModuleCard& card, const QString& entry);
   std::optional<DropZone> dropZone(QPoint position) const;
   DesktopArrangementDropDelegate dropDelegate(const DropZone& zone);
   bool handleDragEvent(QEvent* event);
@@ -188,12 +200,12 @@ class DesktopDashboardView : public QWidget {
   QList<CreatedModule> shownCreated_;
   // Whether the stack ends in the chat's pinned controls.
   bool shownPinnedChat_ = false;
-  // The first cards a column makes below its visible part get their views
-  // after the column's first frame.
+  // The first cards a column makes below its visible part (or, made over
+  // turns, all of them) get their views after the column's first frame.
   bool madeCards_ = false;
   bool viewsAwaitFirstFrame_ = false;
   ViewMaking viewMaking_;
-  QList<QPointer<ModuleCard>> pendingViews_;
+  QList<WaitingRow> waitingRows_;
   QTimer* viewTurn_;
   bool reportScheduled_ = false;
   bool reloadAfterDrag_ = false;

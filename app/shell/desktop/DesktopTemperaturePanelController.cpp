@@ -41,7 +41,6 @@ void DesktopTemperaturePanelController::start(AppModel& model, StartScope scope)
   model_ = &model;
   firstColumnOnly_ = scope == StartScope::firstColumn;
   refreshPanels();
-  madeStartColumns_ = true;
   if (positionDefaults_.boolValue(resetPositionKey)) {
     resetPositions(model.desktopCorner());
     positionDefaults_.removeObject(resetPositionKey);
@@ -92,9 +91,8 @@ void DesktopTemperaturePanelController::orderPanels() {
   for (auto& [key, panel] : panels_) {
     if (isVisible_ && desktopColumnIsNeeded(*model_, key.side, key.context, extras_)) {
       // Only a column shown now comes forward: a layout or library change
-      // never lifts the shown ones over the user's windows. A column still
-      // making its views shows once it has them.
-      if (!panel->isVisible() && !panel->dashboard()->isMakingViews()) panel->orderFront();
+      // never lifts the shown ones over the user's windows.
+      if (!panel->isVisible()) panel->orderFront();
     } else {
       panel->hide();
     }
@@ -201,15 +199,14 @@ std::unique_ptr<KeyableDesktopPanel> DesktopTemperaturePanelController::makePane
   const QSizeF size =
       desktopPanelSize(*model_, side, target.context, maximumHeight, std::nullopt, std::nullopt, extras_);
   QPointer<DesktopTemperaturePanelController> controller(this);
-  // A column made after the start's comes up beside shown ones: its views
-  // are made over several turns.
+  // The column shows with its cards' places and makes their views over
+  // the turns after its first frame, so that no column waits for its cards.
   auto* dashboard = new DesktopDashboardView(
       *model_, side, target.context, target.id, maximumHeight,
       [controller, key](double height) {
         if (controller) controller->setMeasuredContentHeight(height, key);
       },
-      nullptr,
-      madeStartColumns_ ? DesktopDashboardView::ViewMaking::overTurns : DesktopDashboardView::ViewMaking::inPlace);
+      nullptr, DesktopDashboardView::ViewMaking::overTurns);
   auto panel = std::make_unique<KeyableDesktopPanel>(screens_, dashboard);
   panel->setWindowTitle(QStringLiteral("Orvanta Desktop Dashboard ") + capitalizedSide(side));
   dashboard->setPanelHeights(maximumHeight, std::nullopt);

@@ -120,8 +120,6 @@ class DesktopTemperaturePanelController : public QObject {
   std::vector<std::unique_ptr<TopEdgeMovableDesktopPanel>> gridPanels_;
   bool isVisible_ = false;
   bool firstColumnOnly_ = false;
-  // Whether start() has made its columns: later ones make their views over turns.
-  bool madeStartColumns_ = false;
   std::optional<DesktopPanelKey> activelyDraggedKey_;
   bool isSynchronizingColumnPair_ = false;
   DesktopColumnExtras extras_;

@@ -158,13 +158,17 @@ void AppDelegate::connect(AppModel& model) {
     connectBehindColumns(model);
     return;
   }
-  // What the first column does not need waits until it is on screen: the
+  // What the first column does not need waits until it is mapped: the
   // other columns and the rest of the connection.
   // Each in a turn of its own, so that no turn makes every column and panel.
-  // The rest of the connection (the hidden panels, the status item, the
-  // backdrop) waits for every column's first frame: its turns would come
-  // between the other columns' card views.
-  afterFirstFrame(columnWindows(), this, [this] {
+  // The other columns come on the next turn: made without their cards, they
+  // cost little, and waiting for the first column's frame only held them
+  // back by a round trip to the X server and a paint. The rest of the
+  // connection (the hidden panels, the status item, the backdrop) waits for
+  // every column's first frame: its turns would come between the columns'
+  // cards.
+  QTimer::singleShot(0, this, [this] {
+    if (terminating_) return;
     desktopTemperaturePanel_->showOtherColumns();
     behindColumnsPending_ = true;
     desktopTemperaturePanel_->afterColumnsMade([this] {

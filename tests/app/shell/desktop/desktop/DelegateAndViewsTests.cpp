@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -204,7 +205,7 @@ TEST_F(DelegateWithVoice, TheWallpaperFollowsAnyVoicesSpeechLight) {
   delegate.applicationWillTerminate();
 }
 
-TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnsFirstFrameAndTheStatusItemEveryColumns) {
+TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnAndTheStatusItemEveryColumnsFirstFrame) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
   model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
   screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
@@ -217,6 +218,9 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnsFirstFrameAndTheSta
   EXPECT_EQ(firstKeys.front().screenID, "display-L");
   auto* first = columns.panel(firstKeys.front());
   ASSERT_TRUE(first->isVisible());
+  // The column does not wait for its cards: they are made after its first frame.
+  EXPECT_EQ(first->findChild<ModuleCard*>(QStringLiteral("moduleCard.clock")), nullptr);
+  EXPECT_TRUE(first->dashboard()->isMakingViews());
   int firstPaints = 0;
   EventCounter paints(*first, QEvent::Paint, firstPaints);
   EXPECT_TRUE(delegate.statusItemController().contextMenu()->actions().isEmpty());
@@ -227,12 +231,15 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnsFirstFrameAndTheSta
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return columns.panelKeys().size() == 4u && paintsWhenRun; }, 5000));
   EXPECT_GT(*paintsWhenRun, 0);
-  // Shown once its card has its view.
+  // Shown before its card, which shows with its view after the column's first frame.
   auto* second = columns.panel({"display-M", DesktopSide::left, DesktopDisplayContext::external});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return second->isVisible(); }, 5000));
-  const auto* clock = second->findChild<ModuleCard*>(QStringLiteral("moduleCard.clock"));
-  ASSERT_NE(clock, nullptr);
-  EXPECT_TRUE(clock->hasView());
+  ASSERT_TRUE(second->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto* clock = second->findChild<ModuleCard*>(QStringLiteral("moduleCard.clock"));
+        return clock && clock->hasView() && clock->isVisible();
+      },
+      5000));
   // The rest of the connection follows every column's first frame.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItemController().contextMenu()->actions().isEmpty(); }, 5000));
   // Once the launch is over, work runs at once.
@@ -278,43 +285,56 @@ TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame
   EXPECT_TRUE(card("moon")->hasView());
 }
 
-// A column made beside shown ones makes its cards' views in later turns of
-// the event loop (a few milliseconds of them a turn), top first, and measures
-// itself once they all exist; at the quit the rest are made at once.
+// A column made over turns makes its cards in later turns of the event loop
+// (a few milliseconds of them a turn), top first, each shown with its view in
+// its place in the stack, and measures itself once they all exist; at the
+// quit the rest are made at once.
 TEST_F(Delegate, AColumnMadeOverTurnsMakesItsViewsInLaterTurnsAndReportsWhenAllAreMade) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
                {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
                {DesktopModule::moon, DesktopSide::right}});
   const QStringList order{"clock", "weather", "calendar", "tides"};
-  QList<ModuleCard*> cards;
+  std::optional<DesktopDashboardView> view;
+  const auto card = [&](const QString& module) {
+    return view->findChild<ModuleCard*>(QStringLiteral("moduleCard.") + module);
+  };
   const auto viewsMade = [&] {
     int made = 0;
-    for (const auto* card : cards) made += card->hasView() ? 1 : 0;
+    for (const auto& module : order) made += card(module) && card(module)->hasView() ? 1 : 0;
     return made;
   };
   std::vector<int> madeAtReports;
-  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
-                            [&](double) { madeAtReports.push_back(viewsMade()); }, nullptr,
-                            DesktopDashboardView::ViewMaking::overTurns);
-  for (const auto& module : order) {
-    cards.append(view.findChild<ModuleCard*>(QStringLiteral("moduleCard.") + module));
-    ASSERT_NE(cards.back(), nullptr) << module.toStdString();
-  }
+  view.emplace(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+               [&](double) { madeAtReports.push_back(viewsMade()); }, nullptr,
+               DesktopDashboardView::ViewMaking::overTurns);
   EXPECT_EQ(viewsMade(), 0);
-  // A timer of the event loop sees the views come in stack order.
+  EXPECT_TRUE(view->isMakingViews());
+  // A timer of the event loop sees the cards come in stack order.
   QTimer ticker;
   ticker.setInterval(0);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    for (int at = 0; at < viewsMade(); ++at) EXPECT_TRUE(cards[at]->hasView()) << "out of order at " << at;
+    for (int at = 0; at < viewsMade(); ++at) EXPECT_TRUE(card(order[at]) && card(order[at])->hasView()) << "out of order at " << at;
+    // No card shows as an empty place that its view would then resize.
+    for (const auto& module : order) {
+      if (const auto* made = card(module)) {
+        EXPECT_EQ(made->isHidden(), !made->hasView()) << module.toStdString();
+      }
+    }
   });
   ticker.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return viewsMade() == 4 && !madeAtReports.empty(); }, 5000));
   ticker.stop();
   for (const int made : madeAtReports) EXPECT_EQ(made, 4);
+  EXPECT_FALSE(view->isMakingViews());
+  // Each made in the place its entry holds.
+  const QLayout* stack = card(order.front())->parentWidget()->layout();
+  for (int at = 1; at < order.size(); ++at) {
+    EXPECT_LT(stack->indexOf(card(order[at - 1])), stack->indexOf(card(order[at]))) << order[at].toStdString();
+  }
   // A later rebuild makes its views at once.
   model().setSide(DesktopSide::left, DesktopModule::moon);
-  view.reload();
-  auto* moon = view.findChild<ModuleCard*>(QStringLiteral("moduleCard.moon"));
+  view->reload();
+  auto* moon = view->findChild<ModuleCard*>(QStringLiteral("moduleCard.moon"));
   ASSERT_NE(moon, nullptr);
   EXPECT_TRUE(moon->hasView());
 
@@ -323,6 +343,7 @@ TEST_F(Delegate, AColumnMadeOverTurnsMakesItsViewsInLaterTurnsAndReportsWhenAllA
   EXPECT_TRUE(stopped.isMakingViews());
   stopped.makeViewsNow();
   EXPECT_FALSE(stopped.isMakingViews());
+  EXPECT_EQ(stopped.findChildren<ModuleCard*>().size(), stopped.entryIDs().size());
   for (const auto* card : stopped.findChildren<ModuleCard*>()) EXPECT_TRUE(card->hasView());
 
   // Other entries while views are pending: the new cards come with theirs and the column waits no longer.
