@@ -199,8 +199,8 @@ std::unique_ptr<KeyableDesktopPanel> DesktopTemperaturePanelController::makePane
   const QSizeF size =
       desktopPanelSize(*model_, side, target.context, maximumHeight, std::nullopt, std::nullopt, extras_);
   QPointer<DesktopTemperaturePanelController> controller(this);
-  // The column shows with its cards' places and makes their views over
-  // the turns after its first frame, so that no column waits for its cards.
+  // The column shows at once and makes its cards over the turns after its
+  // first frame, so that no column waits for its cards.
   auto* dashboard = new DesktopDashboardView(
       *model_, side, target.context, target.id, maximumHeight,
       [controller, key](double height) {
