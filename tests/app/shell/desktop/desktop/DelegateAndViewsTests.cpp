@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -505,6 +507,39 @@ TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
   EXPECT_TRUE(card.isReorderForm());
   card.removeFromStack();
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::tides));
+}
+
+
+// The column's cards stand on the backdrop: the gap between two cards shows
+// what lies behind the column, and no card is drawn through Qt's style sheet
+// style (a sheet on the column gives every widget below it its own copy of
+// the rules, megabytes for the columns).
+TEST_F(Delegate, AColumnShowsItsBackdropBetweenCardsWithoutAStyleSheetOnThem) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::left},
+               {DesktopModule::moon, DesktopSide::right}});
+  struct Backdrop : QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }
+  } backdrop;
+  auto* view = new DesktopDashboardView(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+                                        {}, &backdrop);
+  backdrop.resize(view->sizeHint().expandedTo(QSize(320, 900)));
+  view->resize(backdrop.size());
+  backdrop.show();
+  const auto card = [&](const char* module) {
+    return view->findChild<ModuleCard*>(QStringLiteral("moduleCard.") + QLatin1String(module));
+  };
+  ASSERT_NE(card("clock"), nullptr);
+  ASSERT_NE(card("calendar"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card("calendar")->hasView(); }, 5000));
+  for (const char* module : {"clock", "calendar"}) {
+    EXPECT_FALSE(card(module)->style()->inherits("QStyleSheetStyle")) << module;
+  }
+  const QRect clock(card("clock")->mapTo(&backdrop, QPoint(0, 0)), card("clock")->size());
+  const QRect calendar(card("calendar")->mapTo(&backdrop, QPoint(0, 0)), card("calendar")->size());
+  ASSERT_LT(clock.bottom() + 1, calendar.top());
+  const QImage shown = backdrop.grab().toImage();
+  const QPoint gap(clock.center().x(), (clock.bottom() + calendar.top()) / 2);
+  EXPECT_EQ(shown.pixelColor(gap * shown.devicePixelRatio()), QColor(255, 0, 255));
 }
 
 }  // namespace
