@@ -21,6 +21,7 @@
 
 #include "app/shell/model/AppModel.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/settings-store/ReminderTiming.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
@@ -357,15 +358,13 @@ void DesktopCalendarModule::buildDayFace() {
   eventsArea_->setWidgetResizable(true);
   eventsArea_->setMaximumHeight(30);
   eventsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  eventsArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   eventsList_ = new QWidget;
   eventsList_->setAutoFillBackground(false);
   eventsLayout_ = new QVBoxLayout(eventsList_);
   eventsLayout_->setContentsMargins(0, 0, 0, 0);
   eventsLayout_->setSpacing(2);
   eventsArea_->setWidget(eventsList_);
-  eventsList_->setAutoFillBackground(false);
-  eventsArea_->viewport()->setAutoFillBackground(false);
+  makeSeeThrough(*eventsArea_);
   stack->addWidget(eventsArea_);
 
   entryArea_ = new QWidget(dayFace_);
@@ -377,15 +376,13 @@ void DesktopCalendarModule::buildDayFace() {
   readerScroll_->setFrameShape(QFrame::NoFrame);
   readerScroll_->setWidgetResizable(true);
   readerScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  readerScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   reader_ = plainLabel(nullptr);
   reader_->setWordWrap(true);
   reader_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   reader_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   readerScroll_->setWidget(reader_);
   // The scroll area fills what it holds; the entry's own background shows.
-  reader_->setAutoFillBackground(false);
-  readerScroll_->viewport()->setAutoFillBackground(false);
+  makeSeeThrough(*readerScroll_);
   editor_ = new QPlainTextEdit(entryArea_);
   editor_->setFrameShape(QFrame::NoFrame);
   editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));

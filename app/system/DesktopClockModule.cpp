@@ -19,6 +19,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockSettingsControls.h"
@@ -537,6 +538,7 @@ void DesktopClockModule::presentClockEditor() {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(new ClockSettingsControls(model_, scroll));
+  makeSeeThrough(*scroll);
   layout->addWidget(scroll, 1);
   editor_ = editor;
   editor->present(editButton_ ? static_cast<QWidget*>(editButton_) : this, false);

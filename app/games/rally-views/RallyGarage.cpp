@@ -23,6 +23,7 @@
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyGaragePreview.h"
 #include "app/games/rally-views/RallyPartsLocker.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
@@ -59,6 +60,7 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   column->setContentsMargins(0, 0, 8, 0);
   column->setSpacing(14);
   scroll->setWidget(content);
+  makeSeeThrough(*scroll);
   outer->addWidget(scroll, 1);
 
   auto* header = new QHBoxLayout;

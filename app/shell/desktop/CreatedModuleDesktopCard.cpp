@@ -10,6 +10,7 @@
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/ModuleCard.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/ModuleMenu.h"
 #include "app/shell/settings-store/AppFontSize.h"
@@ -39,7 +40,6 @@ CreatedModuleDesktopCard::CreatedModuleDesktopCard(AppModel& model, CreatedModul
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   preview_ = new QLabel(scroll);
   preview_->setObjectName(QStringLiteral("createdModulePreview"));
   // Recipe texts come from outside: never rich text.
@@ -48,6 +48,7 @@ CreatedModuleDesktopCard::CreatedModuleDesktopCard(AppModel& model, CreatedModul
   preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   preview_->setText(previewText());
   scroll->setWidget(preview_);
+  makeSeeThrough(*scroll);
   layout->addWidget(scroll, 1);
   setAccessibleName(module_.recipe.name);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleDesktopCard::applyAppearance);

@@ -29,6 +29,7 @@
 #include "app/shell/desktop/CreatedModuleDesktopCard.h"
 #include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/model/ModuleMenu.h"
 
 namespace Orvanta {
@@ -111,7 +112,6 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(true);
   scroll_->setFixedWidth(stackWidth);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   stack_ = new QWidget();
   stack_->setObjectName(QStringLiteral("moduleStack"));
   stack_->setAttribute(Qt::WA_TranslucentBackground);
@@ -133,6 +133,7 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   // A short stack keeps its rows' heights; the space is left below them.
   stackLayout_->addStretch(1);
   scroll_->setWidget(stack_);
+  makeSeeThrough(*scroll_);
   layout->addWidget(scroll_, 1);
   layout->addStretch(0);
 

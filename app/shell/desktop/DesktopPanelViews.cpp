@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 #include "app/shell/desktop/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopPanel.h"
@@ -19,7 +21,6 @@ DesktopIconButton::DesktopIconButton(QString systemName, QString helpText, QColo
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setFixedSize(28, 28);
   setIconSize(QSize(14, 14));
-  setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   connect(this, &QToolButton::clicked, this, [action = std::move(action)] {
     if (action) action();
   });
@@ -36,6 +37,20 @@ void DesktopIconButton::update(QString systemName, QString helpText, QColor tint
 
 void DesktopIconButton::applyTint() {
   setIcon(symbolIcon(systemName_, hovered_ && isEnabled() ? tints_.hovered : tints_.resting, 28));
+}
+
+void DesktopIconButton::paintEvent(QPaintEvent* event) {
+  // A sheet a caller gives the button draws its own panel.
+  if (!styleSheet().isEmpty()) {
+    QToolButton::paintEvent(event);
+    return;
+  }
+  // The icon alone, never a panel: a style sheet of its own would do the
+  // same, at the cost of a copy of its rules in every button.
+  QStylePainter painter(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  painter.drawControl(QStyle::CE_ToolButtonLabel, option);
 }
 
 void DesktopIconButton::enterEvent(QEnterEvent* event) {

@@ -23,6 +23,7 @@ class DesktopIconButton : public QToolButton {
   const DesktopIconButtonTints& tints() const { return tints_; }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;

@@ -51,9 +51,10 @@ void DesktopAIChatPanelController::installPanel(AppModel& model) {
   if (const auto main = screens_.mainScreen()) maximum = detachedChatPanelMaximumSize(main->visibleFrame.size());
   panel->setSizeLimits(minimumSize, maximum);
 
+  // The chat's view goes in when the window first shows (half a MiB of
+  // widgets most sessions never see).
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new DetachedAIChatModuleRoot(model, panel.get()));
 
   QPointer<AppModel> weakModel(&model);
   panel->escapeKeyAction = [weakModel] {
@@ -98,6 +99,9 @@ void DesktopAIChatPanelController::updateVisibility() {
     return;
   }
   if (panel_->isVisible()) return;
+  if (!panel_->findChild<DetachedAIChatModuleRoot*>(QString(), Qt::FindDirectChildrenOnly)) {
+    panel_->layout()->addWidget(new DetachedAIChatModuleRoot(*model_, panel_.get()));
+  }
   panel_->makeKeyAndOrderFront();
   showOnAllDesktops(*panel_);
 }

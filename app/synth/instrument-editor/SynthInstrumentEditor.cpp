@@ -15,6 +15,7 @@
 
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -131,6 +132,7 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   areaColumn->addWidget(message_);
   areaColumn->addStretch(1);
   scroll->setWidget(area);
+  makeSeeThrough(*scroll);
   area->setAutoFillBackground(false);
   body->addWidget(scroll);
 

@@ -32,10 +32,6 @@ void DesktopSynthesizerPanelController::install(AppModel& model) {
   panel->setSizeLimits(minimumSize, std::nullopt);
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
-  // The view goes in before the window is ever shown.
-  root_ = new ExpandedSynthesizerRoot(model, *synthesizer, panel.get());
-  attachUsageProbe(model.usageRecorder(), DesktopModule::synthesizer, root_);
-  layout->addWidget(root_);
   QPointer<DesktopSynthesizerPanelController> self(this);
   panel->handleSynthKeyEvent = [self](QKeyEvent* event, bool isKeyDown) {
     return self && self->handleKeyEvent(event, isKeyDown);
@@ -53,6 +49,22 @@ void DesktopSynthesizerPanelController::install(AppModel& model) {
   updatePanelVisibility();
 }
 
+ExpandedSynthesizerRoot* DesktopSynthesizerPanelController::root() {
+  makeRoot();
+  return root_;
+}
+
+// The view (half a MiB of widgets) goes in before the window first shows,
+// not at start: most sessions never open it.
+void DesktopSynthesizerPanelController::makeRoot() {
+  if (root_ || !panel_ || !model_) return;
+  auto* synthesizer = dynamic_cast<SynthesizerService*>(model_->synthesizer());
+  if (!synthesizer) return;
+  root_ = new ExpandedSynthesizerRoot(*model_, *synthesizer, panel_.get());
+  attachUsageProbe(model_->usageRecorder(), DesktopModule::synthesizer, root_);
+  panel_->layout()->addWidget(root_);
+}
+
 bool DesktopSynthesizerPanelController::isMenuLaunch() const {
   return model_ && model_->menuLaunchedModule() == DesktopModule::synthesizer;
 }
@@ -66,7 +78,11 @@ void DesktopSynthesizerPanelController::keepPanelOnScreen() { frame_.keepOnScree
 
 void DesktopSynthesizerPanelController::updatePanelVisibility() {
   if (!model_ || !panel_) return;
-  if (!isWanted()) releaseKeyboardNotes();
+  if (!isWanted()) {
+    releaseKeyboardNotes();
+  } else {
+    makeRoot();
+  }
   frame_.present(isMenuLaunch(), dashboardIsVisible, model_->showsSynthesizerModule(),
                  model_->synthesizerIsExpanded() && !model_->fullDesktopModule(), model_->usesDarkDesktopAppearance());
 }

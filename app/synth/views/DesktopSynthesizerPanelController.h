@@ -56,10 +56,12 @@ class DesktopSynthesizerPanelController : public QObject {
   bool handleKeyEvent(QKeyEvent* event, bool isKeyDown);
 
   SynthDesktopPanel* panel() const { return panel_.get(); }
-  ExpandedSynthesizerRoot* root() const { return root_; }
+  // The window's view, made when the window first shows or when asked for.
+  ExpandedSynthesizerRoot* root();
   const std::map<int, int>& pressedKeyboardNotes() const { return keyboard_.pressedNotes(); }
 
  private:
+  void makeRoot();
   bool isMenuLaunch() const;
   bool isWanted() const;
 

@@ -19,6 +19,7 @@
 #include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 
 namespace Orvanta {
 
@@ -278,6 +279,7 @@ void ModuleConnectionView::review(bool audio) {
   }
   linesLayout->addStretch(1);
   scroll->setWidget(lines);
+  makeSeeThrough(*scroll);
   column->addWidget(scroll);
   auto* buttons = new QHBoxLayout;
   auto* cancel = moduleNamedButton(tr("Cancel"), QStringLiteral("reviewCancel"), dialog);

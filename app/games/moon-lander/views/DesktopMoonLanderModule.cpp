@@ -274,9 +274,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
   const QColor ink = palette.ink;
   ink_ = ink;
+  // The card's texts are sized one by one from this; the card itself keeps
+  // the column's font, which its unsized controls show.
   QFont font = this->font();
   font.setPointSizeF(11);
-  setFont(font);
 
   auto* column = new QVBoxLayout(this);
   // Below the card's title row, inside its sides.

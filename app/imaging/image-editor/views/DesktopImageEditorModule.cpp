@@ -23,6 +23,7 @@
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
 #include "app/platform/GraphemeText.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
@@ -190,6 +191,7 @@ void DesktopImageEditorModule::makeWorkspace() {
   railScroll->setWidgetResizable(true);
   toolRail_ = new ImageEditorTools(*this, Qt::Vertical, railScroll);
   railScroll->setWidget(toolRail_);
+  makeSeeThrough(*railScroll);
   fillWithInk(railScroll->viewport(), ink, 0.025);
   railBox_ = railScroll;
   row->addWidget(railBox_);

@@ -24,6 +24,7 @@
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/platform/GraphemeText.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
@@ -522,6 +523,7 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   list_->setSpacing(3);
   list_->addStretch(1);
   listScroll->setWidget(rows);
+  makeSeeThrough(*listScroll);
   listBox_ = listScroll;
   stack->addWidget(listScroll);
   clearMarkup_ = inspectorButton("Clear markup", page);

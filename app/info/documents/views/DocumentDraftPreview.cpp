@@ -13,6 +13,7 @@
 
 #include "app/info/documents/DocumentEngine.h"
 #include "app/info/documents/DocumentsModel.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 
 namespace Orvanta {
 
@@ -33,6 +34,7 @@ DocumentPDFView::DocumentPDFView(QWidget* parent)
   layout_->setSpacing(pageSpacing);
   layout_->addStretch();
   setWidget(column_);
+  makeSeeThrough(*this);
 }
 
 DocumentPDFView::~DocumentPDFView() { ++*generation_; }

@@ -18,6 +18,7 @@
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
@@ -290,6 +291,7 @@ void WeatherDayForecastView::rebuild() {
     listColumn->setSpacing(8);
     for (const auto& row : rows_) listColumn->addWidget(dayRow(row, dayZone, list));
     scroll->setWidget(list);
+    makeSeeThrough(*scroll);
     scroll->setFixedHeight(std::min(rowHeight * static_cast<int>(rows_.size()), maximumListHeight));
     column->addWidget(scroll);
   }

@@ -5,10 +5,15 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
 
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
@@ -526,6 +531,87 @@ TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
   EXPECT_TRUE(card.isReorderForm());
   card.removeFromStack();
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::tides));
+}
+
+
+// The column's cards stand on the backdrop: the gap between two cards shows
+// what lies behind the column, and no card is drawn through Qt's style sheet
+// style (a sheet on the column gives every widget below it its own copy of
+// the rules, megabytes for the columns).
+TEST_F(Delegate, AColumnShowsItsBackdropBetweenCardsWithoutAStyleSheetOnThem) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::left},
+               {DesktopModule::moon, DesktopSide::right}});
+  struct Backdrop : QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }
+  } backdrop;
+  auto* view = new DesktopDashboardView(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+                                        {}, &backdrop);
+  backdrop.resize(view->sizeHint().expandedTo(QSize(320, 900)));
+  view->resize(backdrop.size());
+  backdrop.show();
+  const auto card = [&](const char* module) {
+    return view->findChild<ModuleCard*>(QStringLiteral("moduleCard.") + QLatin1String(module));
+  };
+  ASSERT_NE(card("clock"), nullptr);
+  ASSERT_NE(card("calendar"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card("calendar")->hasView(); }, 5000));
+  for (const char* module : {"clock", "calendar"}) {
+    EXPECT_FALSE(card(module)->style()->inherits("QStyleSheetStyle")) << module;
+  }
+  const QRect clock(card("clock")->mapTo(&backdrop, QPoint(0, 0)), card("clock")->size());
+  const QRect calendar(card("calendar")->mapTo(&backdrop, QPoint(0, 0)), card("calendar")->size());
+  ASSERT_LT(clock.bottom() + 1, calendar.top());
+  const QImage shown = backdrop.grab().toImage();
+  const QPoint gap(clock.center().x(), (clock.bottom() + calendar.top()) / 2);
+  EXPECT_EQ(shown.pixelColor(gap * shown.devicePixelRatio()), QColor(255, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// An icon button shows its icon and nothing of a panel, at rest, hovered and
+// held, without a style sheet of its own (one in every button was a copy of
+// its rules each).
+TEST(DesktopIconButtonLook, DrawsItsIconAloneInEveryState) {
+  struct Backdrop : QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }
+  } backdrop;
+  backdrop.resize(40, 40);
+  auto* button = new DesktopIconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), Qt::white, true, {},
+                                       &backdrop);
+  button->move(6, 6);
+  backdrop.show();
+  EXPECT_FALSE(button->style()->inherits("QStyleSheetStyle"));
+  const auto look = [&] {
+    const QImage shown = backdrop.grab().toImage();
+    int iconPixels = 0;
+    bool panel = false;
+    for (int y = 0; y < button->height(); ++y) {
+      for (int x = 0; x < button->width(); ++x) {
+        const QColor c = shown.pixelColor((button->pos() + QPoint(x, y)) * shown.devicePixelRatio());
+        // A held button may shift its icon by a pixel.
+        const bool inIcon = QRect(5, 5, 18, 18).contains(x, y);
+        if (inIcon && c != QColor(255, 0, 255)) ++iconPixels;
+        if (!inIcon && c != QColor(255, 0, 255)) panel = true;
+      }
+    }
+    return std::pair(iconPixels, panel);
+  };
+  const struct {
+    const char* state;
+    std::function<void()> enter;
+  } cases[] = {
+      {"resting", [] {}},
+      {"hovered", [&] { button->setAttribute(Qt::WA_UnderMouse, true); }},
+      {"held", [&] { button->setDown(true); }},
+  };
+  for (const auto& c : cases) {
+    c.enter();
+    const auto [iconPixels, panel] = look();
+    EXPECT_GT(iconPixels, 10) << c.state;
+    EXPECT_FALSE(panel) << c.state;
+  }
 }
 
 }  // namespace

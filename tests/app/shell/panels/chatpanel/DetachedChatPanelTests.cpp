@@ -93,17 +93,28 @@ TEST_F(DetachedChatPanelTest, InstallBuildsTheWindowOnceAndRestoresItsFrame) {
   // Building and restoring wrote nothing back.
   EXPECT_EQ(store().string(detachedChatPanelFrameKey), saved);
   EXPECT_EQ(store().string(detachedChatPanelOriginKey), std::nullopt);
-  // Without a chat view the window holds the chat's card and its title.
-  auto* root = panel->findChild<DetachedAIChatModuleRoot*>();
-  ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->titleRow()->title(), title(DesktopModule::aiChat));
-  ASSERT_NE(root->moduleContent(), nullptr);
+  // The chat's view waits for the window's first showing.
+  EXPECT_EQ(panel->findChild<DetachedAIChatModuleRoot*>(), nullptr);
 
   // A second call, even with another model, changes nothing.
   AppModel other(store());
   panels.installPanel(other);
   EXPECT_EQ(panels.panel(), panel);
   EXPECT_EQ(panels.model(), &model());
+
+  // Shown, and shown again, the window holds one chat card with its title.
+  model().setAIChatIsDetached(true);
+  panels.dashboardIsVisible = true;
+  for (int showing = 0; showing < 2; ++showing) {
+    panels.updateVisibility();
+    ASSERT_TRUE(panel->isVisible());
+    panel->hide();
+  }
+  EXPECT_EQ(panel->findChildren<DetachedAIChatModuleRoot*>().size(), 1);
+  auto* root = panel->findChild<DetachedAIChatModuleRoot*>();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->titleRow()->title(), title(DesktopModule::aiChat));
+  ASSERT_NE(root->moduleContent(), nullptr);
 }
 
 TEST_F(DetachedChatPanelTest, NothingSavedCentresOnTheMainScreen) {
