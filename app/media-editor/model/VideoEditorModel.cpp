@@ -12,6 +12,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
@@ -63,12 +64,15 @@ std::string VideoEditorModel::unsavedArchiveFileName() const {
 QCoro::Task<void> VideoEditorModel::loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder) {
   // Kept in a variable: GCC 12 destroys a temporary awaiter across the suspension.
   // Made shared there too: this thread never holds a whole copy.
-  ThreadPoolWork<ArchiveLoad> reading{[rootFolder]() -> ArchiveLoad {
-    auto loaded = VideoEditorProjectStore::loadFrom(rootFolder);
-    if (!loaded) return std::unexpected(loaded.error());
-    if (!*loaded) return std::nullopt;
-    return sharedArchive(std::move(**loaded));
-  }};
+  // On the worker whose arena is not this thread's: a large archive's
+  // decode allocates without pause.
+  ThreadPoolWork<ArchiveLoad> reading{.work = [rootFolder]() -> ArchiveLoad {
+                                        auto loaded = VideoEditorProjectStore::loadFrom(rootFolder);
+                                        if (!loaded) return std::unexpected(loaded.error());
+                                        if (!*loaded) return std::nullopt;
+                                        return sharedArchive(std::move(**loaded));
+                                      },
+                                      .pool = separateArenaPool()};
   auto loaded = co_await reading;
   if (model) model->adoptLoadedArchive(std::move(loaded));
 }
