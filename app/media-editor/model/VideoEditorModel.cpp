@@ -30,7 +30,7 @@ VideoEditorModel::VideoEditorModel(std::optional<std::filesystem::path> projects
       clips_(std::make_shared<const std::vector<VideoEditorClip>>()),
       textClips_(std::make_shared<const std::vector<VideoEditorTextClip>>()),
       projectName_(untitledProjectName()) {
-  savedProjects_ = {std::make_shared<const VideoEditorSavedProject>(makeEmptyProject(untitledProjectName()))};
+  savedProjects_ = {sharedProject(makeEmptyProject(untitledProjectName()))};
   currentProjectID_ = savedProjects_.front()->id;
   restoreProject(*savedProjects_.front());
   if (!projectsFolder) return;
@@ -98,14 +98,13 @@ void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
       auto session = std::move(savedProjects_);
       savedProjects_ = std::move(archive->projects);
       for (auto& project : session) {
-        if (std::ranges::none_of(savedProjects_, [&](const auto& p) { return p->id == project->id; })) {
+        if (findProject(savedProjects_, project->id) == savedProjects_.end()) {
           savedProjects_.push_back(std::move(project));
         }
       }
     } else {
       savedProjects_ = std::move(archive->projects);
-      const auto active = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                       [&](const auto& project) { return project->id == archive->activeProjectID; });
+      const auto active = findProject(savedProjects_, archive->activeProjectID);
       const VideoEditorSavedProject open = active != savedProjects_.end() ? **active : *savedProjects_.front();
       restoreProject(open);
     }
@@ -209,7 +208,7 @@ std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries()
 }
 
 std::size_t VideoEditorModel::savedProjectCount() const {
-  const bool listed = std::ranges::any_of(savedProjects_, [&](const auto& project) { return project->id == currentProjectID_; });
+  const bool listed = findProject(savedProjects_, currentProjectID_) != savedProjects_.end();
   return savedProjects_.size() + (listed ? 0 : 1);
 }
 
