@@ -18,6 +18,7 @@
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/HTTPExchange.h"
 #include "app/platform/LoadRelocations.h"
+#include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/SingleInstance.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
@@ -89,9 +90,15 @@ int main(int argc, char* argv[]) {
   // glibc gives a thread that allocates while another holds an arena one of
   // its own, up to eight per core, and keeps the pages each once used: the
   // pool's, the services' and the wallpaper's threads kept 1.6 MiB of them
-  // (4 MiB with the wallpaper running). Two are shared; each thread's own
-  // cache still takes its small allocations without a lock.
-  mallopt(M_ARENA_MAX, 2);
+  // (4 MiB with the wallpaper running). Eight are shared; each thread's own
+  // cache still takes its small allocations without a lock. The second goes
+  // to the worker that decodes and encodes whole archives, and the threads
+  // made next (the X connection's reader among them, which the GUI thread
+  // waits on for every reply) take the others before any is shared: two
+  // arenas put the reader beside that worker, whose allocations without
+  // pause kept it from its lock for up to 0.8 s.
+  mallopt(M_ARENA_MAX, 8);
+  Orvanta::startSeparateArenaWorker();
   Orvanta::releaseLoadRelocations();
   // --version and --help need no display: answer them before the GUI starts.
   // Qt's own options (-platform, -display) are not known yet, so this pass

@@ -75,12 +75,13 @@ std::optional<QString> DesktopBench::start() {
 }
 
 std::optional<DesktopBench::Launch> DesktopBench::launch(const QString& program, OrvantaTest::ChildProcess& child,
-                                                         std::chrono::milliseconds timeout, int columnWindows) {
+                                                         std::chrono::milliseconds timeout, int columnWindows,
+                                                         const QString& errorsFile) {
   // Events of an earlier run are stale.
   while (auto* stale = xcb_poll_for_event(connection_)) std::free(stale);
   child.process.setProcessEnvironment(environment_);
   child.process.setStandardOutputFile(QProcess::nullDevice());
-  child.process.setStandardErrorFile(QProcess::nullDevice());
+  child.process.setStandardErrorFile(errorsFile.isEmpty() ? QProcess::nullDevice() : errorsFile);
   const auto started = Clock::now();
   child.process.start(program, {});
   Launch launch;

@@ -49,14 +49,15 @@ class DesktopBench {
 
   // Starts `program` with the environment and times, from just before the
   // exec, the map of its first and of all column windows; none when they do
-  // not appear within `timeout`.
+  // not appear within `timeout`. Its errors go to `errorsFile` when one is
+  // named, else nowhere.
   struct Launch {
     std::chrono::duration<double> firstColumn{};
     std::chrono::duration<double> allColumns{};
   };
   std::optional<Launch> launch(const QString& program, OrvantaTest::ChildProcess& child,
                                std::chrono::milliseconds timeout = std::chrono::seconds(30),
-                               int columnWindows = columnWindowCount);
+                               int columnWindows = columnWindowCount, const QString& errorsFile = {});
 
   // Changes the stored settings the next launch starts with; false where
   // they could not be written.

@@ -12,6 +12,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
+#include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
@@ -29,7 +30,7 @@ VideoEditorModel::VideoEditorModel(std::optional<std::filesystem::path> projects
       clips_(std::make_shared<const std::vector<VideoEditorClip>>()),
       textClips_(std::make_shared<const std::vector<VideoEditorTextClip>>()),
       projectName_(untitledProjectName()) {
-  savedProjects_ = {std::make_shared<const VideoEditorSavedProject>(makeEmptyProject(untitledProjectName()))};
+  savedProjects_ = {sharedProject(makeEmptyProject(untitledProjectName()))};
   currentProjectID_ = savedProjects_.front()->id;
   restoreProject(*savedProjects_.front());
   if (!projectsFolder) return;
@@ -63,12 +64,15 @@ std::string VideoEditorModel::unsavedArchiveFileName() const {
 QCoro::Task<void> VideoEditorModel::loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder) {
   // Kept in a variable: GCC 12 destroys a temporary awaiter across the suspension.
   // Made shared there too: this thread never holds a whole copy.
-  ThreadPoolWork<ArchiveLoad> reading{[rootFolder]() -> ArchiveLoad {
-    auto loaded = VideoEditorProjectStore::loadFrom(rootFolder);
-    if (!loaded) return std::unexpected(loaded.error());
-    if (!*loaded) return std::nullopt;
-    return sharedArchive(std::move(**loaded));
-  }};
+  // On the worker whose arena is not this thread's: a large archive's
+  // decode allocates without pause.
+  ThreadPoolWork<ArchiveLoad> reading{.work = [rootFolder]() -> ArchiveLoad {
+                                        auto loaded = VideoEditorProjectStore::loadFrom(rootFolder);
+                                        if (!loaded) return std::unexpected(loaded.error());
+                                        if (!*loaded) return std::nullopt;
+                                        return sharedArchive(std::move(**loaded));
+                                      },
+                                      .pool = separateArenaPool()};
   auto loaded = co_await reading;
   if (model) model->adoptLoadedArchive(std::move(loaded));
 }
@@ -94,14 +98,13 @@ void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
       auto session = std::move(savedProjects_);
       savedProjects_ = std::move(archive->projects);
       for (auto& project : session) {
-        if (std::ranges::none_of(savedProjects_, [&](const auto& p) { return p->id == project->id; })) {
+        if (findProject(savedProjects_, project->id) == savedProjects_.end()) {
           savedProjects_.push_back(std::move(project));
         }
       }
     } else {
       savedProjects_ = std::move(archive->projects);
-      const auto active = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                       [&](const auto& project) { return project->id == archive->activeProjectID; });
+      const auto active = findProject(savedProjects_, archive->activeProjectID);
       const VideoEditorSavedProject open = active != savedProjects_.end() ? **active : *savedProjects_.front();
       restoreProject(open);
     }
@@ -205,7 +208,7 @@ std::vector<VideoEditorProjectSummary> VideoEditorModel::savedProjectSummaries()
 }
 
 std::size_t VideoEditorModel::savedProjectCount() const {
-  const bool listed = std::ranges::any_of(savedProjects_, [&](const auto& project) { return project->id == currentProjectID_; });
+  const bool listed = findProject(savedProjects_, currentProjectID_) != savedProjects_.end();
   return savedProjects_.size() + (listed ? 0 : 1);
 }
 

@@ -127,9 +127,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   static constexpr double rebuildDelaySeconds = 0.06;
 
   // Without a folder the model keeps its projects in memory only. Opens an
-  // "Untitled Project" and reads the archive on the thread pool; once read
-  // (`projectsLoaded`), its active project opens unless this one was edited
-  // meanwhile, and the archive is saved.
+  // "Untitled Project" and reads the archive on the separate-arena worker
+  // (SeparateArenaWorker.h); once read (`projectsLoaded`), its active project
+  // opens unless this one was edited meanwhile, and the archive is saved.
   explicit VideoEditorModel(std::optional<std::filesystem::path> projectsFolder,
                             std::shared_ptr<Clock> clock = nullptr, QObject* parent = nullptr);
   ~VideoEditorModel() override;

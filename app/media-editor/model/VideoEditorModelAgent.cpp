@@ -90,8 +90,7 @@ class AgentExportCopy final : public VideoEditorAgentExportCopy {
 std::expected<VideoEditorSavedProject, VideoEditorAgentFailure> VideoEditorModel::currentAgentProject() {
   if (isImporting_ || hasShutDown_) return std::unexpected(agentFailure("video_busy", "Wait for import to finish."));
   captureCurrentProject();
-  const auto found = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                  [this](const VideoEditorSharedProject& project) { return project->id == currentProjectID_; });
+  const auto found = findProject(savedProjects_, currentProjectID_);
   if (found == savedProjects_.end()) {
     return std::unexpected(agentFailure("unknown_project", "Read the current project first."));
   }

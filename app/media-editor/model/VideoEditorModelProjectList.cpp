@@ -34,8 +34,7 @@ bool VideoEditorModel::duplicateCurrentProject() {
   // Nothing is saved over an archive that failed to load or is not read yet.
   if (store_ && (projectLoadError_ || isLoadingProjects_)) return false;
   captureCurrentProject();
-  const auto source = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                   [&](const auto& project) { return project->id == currentProjectID_; });
+  const auto source = findProject(savedProjects_, currentProjectID_);
   if (source == savedProjects_.end()) return false;
 
   const QString base = listText("%1 Copy").arg((*source)->name);
@@ -50,7 +49,7 @@ bool VideoEditorModel::duplicateCurrentProject() {
   copy.name = name;
   copy.createdAt = wholeSecondNow();
   copy.updatedAt = copy.createdAt;
-  savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(copy));
+  savedProjects_.push_back(sharedProject(copy));
   emit savedProjectsChanged();
   openSavedProject(copy);
   return true;
@@ -58,25 +57,23 @@ bool VideoEditorModel::duplicateCurrentProject() {
 
 void VideoEditorModel::openProject(QUuid projectID) {
   if (hasShutDown_ || projectID == currentProjectID_) return;
-  const auto found = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                  [&](const auto& project) { return project->id == projectID; });
+  const auto found = findProject(savedProjects_, projectID);
   if (found == savedProjects_.end()) return;
   endDrags();
   captureCurrentProject();
   // The capture may have grown the list; look the entry up again.
-  const auto project = *std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                     [&](const auto& p) { return p->id == projectID; });
+  const auto project = *findProject(savedProjects_, projectID);
   openSavedProject(*project);
 }
 
 void VideoEditorModel::deleteProject(QUuid projectID) {
   if (hasShutDown_) return;
-  if (std::none_of(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p->id == projectID; })) return;
+  if (findProject(savedProjects_, projectID) == savedProjects_.end()) return;
   const bool wasOpen = projectID == currentProjectID_;
   if (!wasOpen) captureCurrentProject();
   std::erase_if(savedProjects_, [&](const auto& project) { return project->id == projectID; });
   if (savedProjects_.empty()) {
-    savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(makeEmptyProject(untitledProjectName())));
+    savedProjects_.push_back(sharedProject(makeEmptyProject(untitledProjectName())));
   }
   emit savedProjectsChanged();
   if (!wasOpen) {
@@ -106,8 +103,7 @@ void VideoEditorModel::renameProject(const QString& name) {
 }
 
 void VideoEditorModel::revealProjectArchive(QUuid projectID) const {
-  if (!store_ || std::none_of(savedProjects_.begin(), savedProjects_.end(),
-                              [&](const auto& project) { return project->id == projectID; })) {
+  if (!store_ || findProject(savedProjects_, projectID) == savedProjects_.end()) {
     return;
   }
   // Every project lives in the one archive file; before the first save there is none to show.

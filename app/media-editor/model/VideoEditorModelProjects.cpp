@@ -95,8 +95,7 @@ VideoEditorSavedClip VideoEditorModel::makeSavedClip(const VideoEditorClip& clip
 void VideoEditorModel::captureCurrentProject() {
   if (isRestoringProject_) return;
   const QDateTime now = wholeSecondNow();
-  const auto existing = std::find_if(savedProjects_.begin(), savedProjects_.end(),
-                                     [&](const auto& project) { return project->id == currentProjectID_; });
+  const auto existing = findProject(savedProjects_, currentProjectID_);
   VideoEditorSavedProject project;
   project.id = currentProjectID_;
   project.name = displayProjectName(projectName_);
@@ -120,9 +119,9 @@ void VideoEditorModel::captureCurrentProject() {
     if (project == **existing) return;
     project.updatedAt = now;
     // Replaced, never changed: a save under way still holds the old one.
-    *existing = std::make_shared<const VideoEditorSavedProject>(std::move(project));
+    *existing = sharedProject(std::move(project));
   } else {
-    savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(std::move(project)));
+    savedProjects_.push_back(sharedProject(std::move(project)));
   }
   emit savedProjectsChanged();
 }
@@ -414,7 +413,7 @@ QCoro::Task<bool> VideoEditorModel::startNewProjectIn(QPointer<VideoEditorModel>
   // Edits made while the save ran go with the next one.
   model->captureCurrentProject();
   auto project = model->makeEmptyProject(model->uniqueProjectName());
-  model->savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(project));
+  model->savedProjects_.push_back(sharedProject(project));
   emit model->savedProjectsChanged();
   model->restoreProject(project);
   model->queueProjectSave();

@@ -64,9 +64,7 @@ QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> Vide
   if (workspace.clips.empty()) co_return std::nullopt;
   QPointer<VideoEditorModel> self(this);
   const QUuid projectID = workspace.clips.front().id;
-  const auto known = [&] {
-    return std::find_if(savedProjects_.begin(), savedProjects_.end(), [&](const auto& p) { return p->id == projectID; });
-  };
+  const auto known = [&] { return findProject(savedProjects_, projectID); };
   if (known() == savedProjects_.end()) {
     const int count = recoveredTrackCount(workspace);
     std::vector<VideoEditorTrack> tracks;
@@ -94,7 +92,7 @@ QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> Vide
     if (!self) co_return std::nullopt;
     if (store_ && known() == savedProjects_.end()) {
       auto projects = savedProjects_;
-      projects.push_back(std::make_shared<const VideoEditorSavedProject>(project));
+      projects.push_back(sharedProject(project));
       const VideoEditorSharedArchive archive{VideoEditorProjectArchive::currentVersion,
                                               presents ? projectID : currentProjectID_, std::move(projects)};
       ThreadPoolWork<VideoEditorSaveQueue::Result> writing{
@@ -105,7 +103,7 @@ QCoro::Task<std::expected<std::optional<VideoEditorRestartState>, QString>> Vide
       if (!written) co_return std::unexpected(written.error().description);
     }
     if (known() == savedProjects_.end()) {
-      savedProjects_.push_back(std::make_shared<const VideoEditorSavedProject>(std::move(project)));
+      savedProjects_.push_back(sharedProject(std::move(project)));
       emit savedProjectsChanged();
     }
   }

@@ -533,7 +533,7 @@ VideoEditorSharedArchive sharedArchive(VideoEditorProjectArchive archive) {
   VideoEditorSharedArchive shared{archive.version, archive.activeProjectID, {}};
   shared.projects.reserve(archive.projects.size());
   for (auto& project : archive.projects) {
-    shared.projects.push_back(std::make_shared<const VideoEditorSavedProject>(std::move(project)));
+    shared.projects.push_back(sharedProject(std::move(project)));
   }
   return shared;
 }

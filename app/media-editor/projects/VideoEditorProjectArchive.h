@@ -10,10 +10,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/media-editor/VideoEditorControlling.h"
@@ -104,6 +106,17 @@ struct VideoEditorSharedArchive {
   // The same records, not equal ones.
   friend bool operator==(const VideoEditorSharedArchive&, const VideoEditorSharedArchive&) = default;
 };
+
+// A project made into the record the editor holds.
+inline VideoEditorSharedProject sharedProject(VideoEditorSavedProject project) {
+  return std::make_shared<const VideoEditorSavedProject>(std::move(project));
+}
+
+// The record of `id` among `projects`, or their end.
+template <typename Projects>
+auto findProject(Projects& projects, const QUuid& id) {
+  return std::ranges::find(projects, id, [](const VideoEditorSharedProject& project) { return project->id; });
+}
 
 // One project of either form, for code written once for both.
 inline const VideoEditorSavedProject& projectOf(const VideoEditorSavedProject& project) { return project; }

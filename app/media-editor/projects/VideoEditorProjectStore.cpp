@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include "app/platform/SeparateArenaWorker.h"
 #include "core/AtomicFile.h"
 #include "core/platform/ApplicationSupport.h"
 
@@ -122,8 +123,9 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::save(
 
 VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorSharedArchive archive,
                                                                  std::vector<QString> alsoKeeping) const {
+  // Encoded and compared on the worker whose arena is not the GUI thread's.
   return [root = rootFolder_, pruner = pruner_, archive = std::move(archive), alsoKeeping = std::move(alsoKeeping)] {
-    return saveArchive(root, *pruner, archive, alsoKeeping);
+    return onSeparateArena([&] { return saveArchive(root, *pruner, archive, alsoKeeping); });
   };
 }
 
@@ -162,7 +164,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
 
 std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::keepBesideIn(
     const std::filesystem::path& rootFolder, const VideoEditorSharedArchive& archive, const std::string& fileName) {
-  const auto bytes = encodeArchive(archive);
+  const auto bytes = onSeparateArena([&] { return encodeArchive(archive); });
   if (!bytes) return std::unexpected(bytes.error());
   if (auto root = preparedRoot(rootFolder); !root) return std::unexpected(root.error());
   const auto path = rootFolder / fileName;

@@ -1,0 +1,44 @@
+#pragma once
+// One worker for work that makes and frees millions of allocations (a whole
+// archive decoded or encoded), whose malloc arena is never the GUI thread's.
+// glibc gives each thread an arena when it first allocates, a new one while
+// main's cap allows and a shared one after. A thread that allocates without
+// pause holds its arena's lock nearly all the time, and a thread asleep on
+// that lock waits for hundreds of milliseconds. Made first in main, before
+// any other thread allocates, this worker takes the second arena; the main
+// arena stays the GUI thread's, and the threads made next get arenas of
+// their own.
+//
+// Thread: `startSeparateArenaWorker` on the GUI thread, first in main; the
+// rest from any thread. Before it is started (tests, tools) work runs where
+// it is asked for: on the global thread pool, or in place.
+#include <QThreadPool>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace Orvanta {
+
+void startSeparateArenaWorker();
+
+// The worker's pool of one thread, or null before it is started.
+QThreadPool* separateArenaPool();
+
+// True on the worker's thread.
+bool isOnSeparateArenaWorker();
+
+// Runs `work` on the worker and waits for it; in place on the worker itself,
+// or when no worker was started. Never from the GUI thread, except where the
+// caller already waits for the work there.
+void runOnSeparateArena(const std::function<void()>& work);
+
+template <typename Work>
+auto onSeparateArena(Work&& work) -> decltype(work()) {
+  using Result = decltype(work());
+  std::optional<Result> result;
+  runOnSeparateArena([&] { result.emplace(work()); });
+  return std::move(*result);
+}
+
+}  // namespace Orvanta
