@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
@@ -46,6 +47,82 @@ TEST(DoubledPicture, EvenTranslucentPaintStaysExact) {
   EXPECT_DOUBLE_EQ(doubled.devicePixelRatio(), 2.0);
   for (int y = 0; y < doubled.height(); ++y) {
     for (int x = 0; x < doubled.width(); ++x) ASSERT_EQ(doubled.pixel(x, y), paint) << x << "," << y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Blue along a row of two: 0 | 160, every pixel opaque.
+QImage twoPixelRow() {
+  QImage picture(2, 1, QImage::Format_ARGB32_Premultiplied);
+  picture.setPixel(0, 0, qRgba(0, 0, 0, 255));
+  picture.setPixel(1, 0, qRgba(0, 0, 160, 255));
+  return picture;
+}
+
+TEST(EnlargedPicture, FourTimesMixesByEighthsAtThePixelCentres) {
+  const QImage enlarged = enlargedPicture(twoPixelRow(), 4);
+  ASSERT_EQ(enlarged.size(), QSize(8, 4));
+  EXPECT_DOUBLE_EQ(enlarged.devicePixelRatio(), 4.0);
+  // Centres at 1/8, 3/8, 5/8 and 7/8 of each pixel: the outer halves held,
+  // inside 7:1 and 5:3 of 0 and 160, rounded.
+  const int expected[] = {0, 0, 20, 60, 100, 140, 160, 160};
+  for (int y = 0; y < enlarged.height(); ++y) {
+    for (int x = 0; x < enlarged.width(); ++x) {
+      EXPECT_EQ(qBlue(enlarged.pixel(x, y)), expected[x]) << x << "," << y;
+      EXPECT_EQ(qAlpha(enlarged.pixel(x, y)), 255) << x << "," << y;
+    }
+  }
+  // Once is a copy.
+  EXPECT_EQ(enlargedPicture(twoPixelRow(), 1), twoPixelRow());
+}
+
+// What the canvas showed before: the enlarged picture pasted over the
+// window's own paint by Qt's raster engine.
+QImage pastedOver(const QImage& paint, const WallpaperUnderlay& underlay, QPoint at) {
+  QImage window(paint.size(), QImage::Format_RGB32);
+  window.fill(underlay.fill);
+  QPainter painter(&window);
+  if (!underlay.picture.isNull()) painter.drawImage(QPoint(), underlay.picture, QRect(at, paint.size()));
+  QImage unscaled = paint;
+  unscaled.setDevicePixelRatio(1);
+  painter.drawImage(QPoint(), unscaled);
+  return window;
+}
+
+TEST(EnlargedPicture, LaidOverTheUnderlayItEqualsAPasteOverIt) {
+  // Translucent paint of every alpha over a picture, from an offset, past
+  // whose edge the underlay's fill shows.
+  QImage paint(6, 5, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < paint.height(); ++y) {
+    for (int x = 0; x < paint.width(); ++x) {
+      const int alpha = (37 * x + 51 * y) % 256;
+      paint.setPixel(x, y, qRgba(alpha * 3 / 4, alpha / 2, alpha / 5, alpha));
+    }
+  }
+  QImage picture(20, 12, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(11 * x, 19 * y, 200 - 7 * x));
+  }
+  struct Case {
+    const char* name;
+    WallpaperUnderlay underlay;
+    QPoint at;
+    int factor;
+  };
+  for (const Case& c : {Case{"picture, doubled", {picture, Qt::black, 1}, {2, 1}, 2},
+                        Case{"picture's edge, doubled", {picture, QColor(10, 20, 30), 1}, {12, 6}, 2},
+                        Case{"picture, four times", {picture, Qt::black, 1}, {0, 0}, 4},
+                        Case{"plain fill, once", {QImage(), QColor(90, 140, 40), 1}, {0, 0}, 1}}) {
+    const QImage laid = enlargedPicture(paint, c.factor, &c.underlay, c.at);
+    ASSERT_EQ(laid.format(), QImage::Format_RGB32) << c.name;
+    const QImage expected = pastedOver(enlargedPicture(paint, c.factor), c.underlay, c.at);
+    ASSERT_EQ(laid.size(), expected.size()) << c.name;
+    for (int y = 0; y < laid.height(); ++y) {
+      for (int x = 0; x < laid.width(); ++x) ASSERT_EQ(laid.pixel(x, y), expected.pixel(x, y)) << c.name << " " << x << "," << y;
+    }
   }
 }
 
