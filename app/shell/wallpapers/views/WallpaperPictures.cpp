@@ -81,9 +81,12 @@ const std::uint32_t* underlayRow(const WallpaperUnderlay& underlay, std::uint32_
 
 // Two channels a word in lanes of 16 bits (red and blue, alpha and green),
 // summed with weights in `unit`ths each way, back to a pixel.
-template <int shift>
+// `swapped`: the lanes hold blue and red, as OpenGL reads them back.
+template <int shift, bool swapped>
 inline std::uint32_t pixelOf(std::uint32_t redBlue, std::uint32_t alphaGreen) {
-  return ((redBlue >> shift) & lanes) | (((alphaGreen >> shift) & lanes) << 8);
+  std::uint32_t rb = (redBlue >> shift) & lanes;
+  if constexpr (swapped) rb = (rb >> 16) | (rb << 16);
+  return rb | (((alphaGreen >> shift) & lanes) << 8);
 }
 
 // Each output pixel's centre lies between its own source pixel and the
@@ -91,7 +94,7 @@ inline std::uint32_t pixelOf(std::uint32_t redBlue, std::uint32_t alphaGreen) {
 // eighth and three eighths (`unit`ths: 2 × factor). A sum of unit² channels
 // still fits a lane. The rows have a copy of their outer pixel at each end,
 // so that the loops hold no test.
-template <int factor, bool laid>
+template <int factor, bool laid, bool readBack>
 QImage enlarged(const QImage& source, double ratio, const WallpaperUnderlay* underlay, QPoint at) {
   static_assert(factor == 2 || factor == 4);
   const int w = source.width(), h = source.height();
@@ -109,8 +112,9 @@ QImage enlarged(const QImage& source, double ratio, const WallpaperUnderlay* und
     const int own = y / factor, phase = y % factor;
     const int side = 2 * phase + 1 - factor;  // signed, in unitths
     const std::uint32_t farWeight = static_cast<std::uint32_t>(std::abs(side)), nearWeight = unit - farWeight;
-    const std::uint32_t* near = rowOf(source, own);
-    const std::uint32_t* far = rowOf(source, std::clamp(side < 0 ? own - 1 : own + 1, 0, h - 1));
+    const int other = std::clamp(side < 0 ? own - 1 : own + 1, 0, h - 1);
+    const std::uint32_t* near = rowOf(source, readBack ? h - 1 - own : own);
+    const std::uint32_t* far = rowOf(source, readBack ? h - 1 - other : other);
     std::uint32_t* rb = redBlue.data() + 1;
     std::uint32_t* ag = alphaGreen.data() + 1;
     for (int x = 0; x < w; ++x) {
@@ -125,15 +129,15 @@ QImage enlarged(const QImage& source, double ratio, const WallpaperUnderlay* und
     for (int x = 0; x < w; ++x) {
       if constexpr (factor == 2) {
         const std::uint32_t rbOwn = 3 * rb[x] + rounding, agOwn = 3 * ag[x] + rounding;
-        put(2 * x, pixelOf<shift>(rbOwn + rb[x - 1], agOwn + ag[x - 1]));
-        put(2 * x + 1, pixelOf<shift>(rbOwn + rb[x + 1], agOwn + ag[x + 1]));
+        put(2 * x, pixelOf<shift, readBack>(rbOwn + rb[x - 1], agOwn + ag[x - 1]));
+        put(2 * x + 1, pixelOf<shift, readBack>(rbOwn + rb[x + 1], agOwn + ag[x + 1]));
       } else {
         const std::uint32_t rb5 = 5 * rb[x] + rounding, ag5 = 5 * ag[x] + rounding;
         const std::uint32_t rb7 = 7 * rb[x] + rounding, ag7 = 7 * ag[x] + rounding;
-        put(4 * x, pixelOf<shift>(rb5 + 3 * rb[x - 1], ag5 + 3 * ag[x - 1]));
-        put(4 * x + 1, pixelOf<shift>(rb7 + rb[x - 1], ag7 + ag[x - 1]));
-        put(4 * x + 2, pixelOf<shift>(rb7 + rb[x + 1], ag7 + ag[x + 1]));
-        put(4 * x + 3, pixelOf<shift>(rb5 + 3 * rb[x + 1], ag5 + 3 * ag[x + 1]));
+        put(4 * x, pixelOf<shift, readBack>(rb5 + 3 * rb[x - 1], ag5 + 3 * ag[x - 1]));
+        put(4 * x + 1, pixelOf<shift, readBack>(rb7 + rb[x - 1], ag7 + ag[x - 1]));
+        put(4 * x + 2, pixelOf<shift, readBack>(rb7 + rb[x + 1], ag7 + ag[x + 1]));
+        put(4 * x + 3, pixelOf<shift, readBack>(rb5 + 3 * rb[x + 1], ag5 + 3 * ag[x + 1]));
       }
     }
     if constexpr (laid) overRow(line, under, factor * w);
@@ -168,17 +172,24 @@ void WallpaperUnderlay::paint(QPainter& painter, const QRect& target) const {
                     QRectF(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio));
 }
 
-QImage enlargedPicture(const QImage& picture, int factor, const WallpaperUnderlay* underlay, QPoint at) {
-  const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (source.isNull()) return {};
+QImage enlargedPicture(const QImage& picture, int factor, const WallpaperUnderlay* underlay, QPoint at,
+                       bool readBack) {
+  const QImage source = readBack ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (source.isNull() || source.depth() != 32) return {};
   const double ratio = picture.devicePixelRatio();
+  const auto made = [&]<int f>() {
+    if (readBack)
+      return underlay ? enlarged<f, true, true>(source, ratio, underlay, at) : enlarged<f, false, true>(source, ratio, nullptr, at);
+    return underlay ? enlarged<f, true, false>(source, ratio, underlay, at) : enlarged<f, false, false>(source, ratio, nullptr, at);
+  };
   switch (factor) {
     case 1:
+      if (readBack) return {};
       return underlay ? laidOver(source, *underlay, at) : source;
     case 2:
-      return underlay ? enlarged<2, true>(source, ratio, underlay, at) : enlarged<2, false>(source, ratio, nullptr, at);
+      return made.template operator()<2>();
     case 4:
-      return underlay ? enlarged<4, true>(source, ratio, underlay, at) : enlarged<4, false>(source, ratio, nullptr, at);
+      return made.template operator()<4>();
     default:
       return {};
   }

@@ -30,8 +30,12 @@ struct WallpaperUnderlay {
 // a thread other than the painter's. With `underlay` it lies over the
 // underlay's device pixels from `at` on (past the picture's edge its fill)
 // and comes back opaque (RGB32), as a paste over it would show it.
+//
+// `readBack`: `picture` holds an OpenGL target's pixels as read back in the
+// target's own order (rows bottom up, bytes red, green, blue and alpha),
+// which no copy turns first; only with a factor of 2 or 4.
 QImage enlargedPicture(const QImage& picture, int factor, const WallpaperUnderlay* underlay = nullptr,
-                       QPoint at = {});
+                       QPoint at = {}, bool readBack = false);
 inline QImage doubledPicture(const QImage& picture) { return enlargedPicture(picture, 2); }
 
 // Draws `image` (with its device pixel ratio) 1:1 into `target` in bands

@@ -48,6 +48,17 @@ QImage readBack(QOpenGLFunctions& gl, const QRect& box, int targetHeight, double
   return image;
 }
 
+// The bound framebuffer's `size` pixels in OpenGL's own order (rows bottom
+// up, bytes red, green, blue and alpha), which the enlarging turns: no
+// conversion in the driver and no copy to turn the rows.
+QImage readTarget(QOpenGLFunctions& gl, QSize size, double ratio) {
+  QImage read(size, QImage::Format_ARGB32_Premultiplied);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, read.bits());
+  read.setDevicePixelRatio(ratio);
+  return read;
+}
+
 bool isSoftwareRenderer(QOpenGLContext& context) {
   const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
   const QByteArray renderer = QByteArray(name ? name : "").toLower();
@@ -62,15 +73,16 @@ bool isSoftwareRenderer(QOpenGLContext& context) {
 // wakes its thread pool); where the job knows what lies under the layer
 // the picture is laid over it here too, so that the GUI thread pastes one
 // opaque picture instead of painting the backdrop and blending the frame.
+// `readBack`: `drawn` as OpenGL read it (`readTarget`).
 void finishPicture(WallpaperRendered& rendered, QImage drawn, int factor, const WallpaperRenderJob& job,
-                   double ratio) {
+                   double ratio, bool readBack = false) {
   if (!job.underlay && factor == 1) {
     rendered.image = std::move(drawn);
     return;
   }
   const QPoint at(static_cast<int>(std::lround(rendered.box.x() * ratio)),
                   static_cast<int>(std::lround(rendered.box.y() * ratio)));
-  rendered.image = enlargedPicture(drawn, factor, job.underlay ? &*job.underlay : nullptr, at);
+  rendered.image = enlargedPicture(drawn, factor, job.underlay ? &*job.underlay : nullptr, at, readBack);
   rendered.overUnderlay = job.underlay.has_value();
   rendered.underlayGeneration = job.underlayGeneration;
 }
@@ -173,7 +185,10 @@ class WallpaperRenderThread::Worker final : public QObject {
     // longer, shown 1:1 all the same.
     rendered.box =
         halves ? QRectF(QPointF(), QSizeF(target * factor) / ratio).toAlignedRect() : QRect(QPoint(), job.size);
-    finishPicture(rendered, readBack(gl, QRect(QPoint(), target), target.height(), drawn), factor, job, ratio);
+    if (factor > 1)
+      finishPicture(rendered, readTarget(gl, target, drawn), factor, job, ratio, true);
+    else
+      finishPicture(rendered, readBack(gl, QRect(QPoint(), target), target.height(), drawn), factor, job, ratio);
     read->release();
     return rendered;
   }

@@ -92,9 +92,8 @@ QImage pastedOver(const QImage& paint, const WallpaperUnderlay& underlay, QPoint
   return window;
 }
 
-TEST(EnlargedPicture, LaidOverTheUnderlayItEqualsAPasteOverIt) {
-  // Translucent paint of every alpha over a picture, from an offset, past
-  // whose edge the underlay's fill shows.
+// Translucent paint of many alphas, no two pixels alike.
+QImage translucentPaint() {
   QImage paint(6, 5, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < paint.height(); ++y) {
     for (int x = 0; x < paint.width(); ++x) {
@@ -102,6 +101,13 @@ TEST(EnlargedPicture, LaidOverTheUnderlayItEqualsAPasteOverIt) {
       paint.setPixel(x, y, qRgba(alpha * 3 / 4, alpha / 2, alpha / 5, alpha));
     }
   }
+  return paint;
+}
+
+TEST(EnlargedPicture, LaidOverTheUnderlayItEqualsAPasteOverIt) {
+  // Over a picture, from an offset, past whose edge the underlay's fill
+  // shows.
+  const QImage paint = translucentPaint();
   QImage picture(20, 12, QImage::Format_RGB32);
   for (int y = 0; y < picture.height(); ++y) {
     for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(11 * x, 19 * y, 200 - 7 * x));
@@ -123,6 +129,17 @@ TEST(EnlargedPicture, LaidOverTheUnderlayItEqualsAPasteOverIt) {
     for (int y = 0; y < laid.height(); ++y) {
       for (int x = 0; x < laid.width(); ++x) ASSERT_EQ(laid.pixel(x, y), expected.pixel(x, y)) << c.name << " " << x << "," << y;
     }
+  }
+}
+
+TEST(EnlargedPicture, PixelsAsOpenGLReadsThemBackComeOutAsThePaintersOwn) {
+  // Rows bottom up, red and blue swapped: what glReadPixels gives as RGBA.
+  const QImage paint = translucentPaint();
+  const QImage read = paint.mirrored().rgbSwapped();
+  const WallpaperUnderlay underlay{QImage(), QColor(90, 140, 40), 1};
+  for (const int factor : {2, 4}) {
+    EXPECT_EQ(enlargedPicture(read, factor, nullptr, {}, true), enlargedPicture(paint, factor)) << factor;
+    EXPECT_EQ(enlargedPicture(read, factor, &underlay, {}, true), enlargedPicture(paint, factor, &underlay)) << factor;
   }
 }
 
