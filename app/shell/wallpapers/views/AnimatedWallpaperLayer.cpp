@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
@@ -40,19 +39,8 @@ class RenderedCanvas final : public QWidget {
   void present(WallpaperRendered rendered) {
     const QRect last = shownAt_;
     image_ = std::move(rendered.image);
-    overUnderlay_ = rendered.overUnderlay;
     shownAt_ = image_.isNull() ? QRect() : rendered.box;
     update(last.united(shownAt_));
-  }
-  // What lies under the layer, painted here so that the canvas is opaque
-  // and the window under it is not painted at all; none: the canvas is
-  // see-through. A picture laid over an earlier underlay stays until the
-  // next frame replaces it.
-  void setUnderlay(std::optional<WallpaperUnderlay> underlay) {
-    underlay_ = std::move(underlay);
-    setAttribute(Qt::WA_OpaquePaintEvent, underlay_.has_value());
-    if (!underlay_ && overUnderlay_) image_ = QImage();
-    update();
   }
   // The instrument's terrain over the frames, or none.
   void setOverlay(QImage overlay) {
@@ -62,14 +50,9 @@ class RenderedCanvas final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
-    if (image_.isNull() && overlay_.isNull() && !underlay_) return;
+  void paintEvent(QPaintEvent*) override {
+    if (image_.isNull() && overlay_.isNull()) return;
     QPainter painter(this);
-    if (underlay_) {
-      QRegion bare = event->region();
-      if (!image_.isNull() && overUnderlay_) bare -= shownAt_;
-      for (const QRect& part : bare) underlay_->paint(painter, part);
-    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (!image_.isNull()) drawImageOnThisThread(painter, shownAt_, image_);
     if (!overlay_.isNull()) painter.drawImage(QRectF(rect()), overlay_);
@@ -82,10 +65,8 @@ class RenderedCanvas final : public QWidget {
  private:
   std::function<void()> shown_;
   QImage image_;
-  bool overUnderlay_ = false;  // `image_` holds the underlay
   QRect shownAt_;  // where `image_` lies, logical pixels
   QImage overlay_;
-  std::optional<WallpaperUnderlay> underlay_;
 };
 
 class RasterCanvas final : public QWidget {
@@ -178,7 +159,6 @@ void AnimatedWallpaperLayer::makeCanvas() {
   if (!platformDrawsOpenGL()) return useRasterCanvas();
   canvasKind_ = CanvasKind::rendered;
   auto* canvas = new RenderedCanvas([this] { redraw(); }, this);
-  canvas->setUnderlay(underlay_);
   canvas_ = canvas;
   renderer_ = std::make_unique<WallpaperRenderThread>(
       [this](WallpaperRendered rendered) { showRendered(std::move(rendered)); },
@@ -206,21 +186,7 @@ void AnimatedWallpaperLayer::useRasterCanvas() {
   if (landerCanvas_) landerCanvas_->raise();
 }
 
-void AnimatedWallpaperLayer::backdropChanged() {
-  auto* window = dynamic_cast<DesktopBackdropWindow*>(parentWidget());
-  underlay_ = window ? window->underlay(*this) : std::nullopt;
-  ++underlayGeneration_;
-  if (auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_)) canvas->setUnderlay(underlay_);
-  redraw();
-}
-
 void AnimatedWallpaperLayer::showRendered(WallpaperRendered rendered) {
-  // Laid over what lay under the layer before: drawn again over what does now.
-  if (rendered.overUnderlay && rendered.underlayGeneration != underlayGeneration_) {
-    redrawWaits_ = false;
-    redraw();
-    return;
-  }
   ++framesDrawn_;
   if (auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_)) canvas->present(std::move(rendered));
   if (std::exchange(redrawWaits_, false)) redraw();
@@ -343,8 +309,6 @@ void AnimatedWallpaperLayer::redraw() {
   WallpaperRenderJob job;
   job.size = size();
   job.devicePixelRatio = devicePixelRatioF();
-  job.underlay = underlay_;
-  job.underlayGeneration = underlayGeneration_;
   if (presentsLander()) {
     // Seen through the lander's camera, from the mesh's buffers (made once
     // per ground): a frame changes only the projection, and the ground is

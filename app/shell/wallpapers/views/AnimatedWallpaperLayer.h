@@ -124,10 +124,6 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   bool presentsLander() const;
   // The configuration the frames are drawn with: the lander's while presented.
   DesktopAnimatedWallpaperConfiguration frameConfiguration() const;
-  // Its window's picture lies under it alone: the frames are laid over it
-  // on the render thread and the canvas covers the window.
-  void backdropChanged() override;
-  bool coversBackdrop() const { return underlay_.has_value(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -180,8 +176,6 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   CanvasKind canvasKind_ = CanvasKind::raster;
   std::unique_ptr<WallpaperRenderThread> renderer_;
   bool redrawWaits_ = false;  // asked while a frame was being drawn
-  std::optional<WallpaperUnderlay> underlay_;
-  std::uint64_t underlayGeneration_ = 0;
   int framesDrawn_ = 0;
   int framesSkipped_ = 0;
   MoonLanderSession* lander_ = nullptr;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ThreadPoolWork.h"
@@ -112,20 +111,6 @@ void DesktopBackdropWindow::addLayer(DesktopBackdropLayer& layer) {
     showOnAllDesktops(*this);
   }
   restack();
-  layerCount_ = layers().size();
-  tellLayers();
-}
-
-void DesktopBackdropWindow::tellLayers() {
-  for (auto* layer : layers()) layer->backdropChanged();
-}
-
-std::optional<WallpaperUnderlay> DesktopBackdropWindow::underlay(const DesktopBackdropLayer& layer) const {
-  if (composited_ || (!picture_.isNull() && picture_.size() != pictureSize())) return std::nullopt;
-  for (auto* other : layers()) {
-    if (other != &layer && other->level() < layer.level() && !other->isHidden()) return std::nullopt;
-  }
-  return WallpaperUnderlay{picture_, fallback_.isValid() ? fallback_ : QColor(Qt::gray), devicePixelRatioF()};
 }
 
 std::vector<DesktopBackdropLayer*> DesktopBackdropWindow::layers() const {
@@ -140,9 +125,7 @@ void DesktopBackdropWindow::setPicture(const QImage& picture, QColor fallback) {
   if (picture_.cacheKey() == picture.cacheKey() && fallback_ == fallback) return;
   picture_ = picture;
   fallback_ = fallback;
-  if (composited_) return;
-  update();
-  tellLayers();
+  if (!composited_) update();
 }
 
 QSize DesktopBackdropWindow::pictureSize() const {
@@ -207,12 +190,8 @@ void DesktopBackdropWindow::resizeEvent(QResizeEvent* event) {
 
 void DesktopBackdropWindow::childEvent(QChildEvent* event) {
   QWidget::childEvent(event);
-  if (!event->removed()) return;
   // The last layer gone: nothing of the backdrop shows.
-  const std::size_t count = layers().size();
-  if (isVisible() && count == 0) hide();
-  // Only a layer's going changes what lies under the others.
-  if (count != std::exchange(layerCount_, count)) tellLayers();
+  if (event->removed() && isVisible() && layers().empty()) hide();
 }
 
 bool DesktopBackdropWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -28,10 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
-
-#include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 namespace Orvanta {
 
@@ -44,9 +41,6 @@ enum class DesktopBackdropLevel { weather = -4, tint = -3, animated = -2 };
 class DesktopBackdropLayer : public QWidget {
  public:
   DesktopBackdropLevel level() const { return level_; }
-  // What lies under the layers changed (the window's picture, a layer
-  // added or gone).
-  virtual void backdropChanged() {}
 
  protected:
   explicit DesktopBackdropLayer(DesktopBackdropLevel level) : level_(level) {}
@@ -75,11 +69,6 @@ class DesktopBackdropWindow final : public QWidget {
   QColor fallback() const { return fallback_; }
   // The window's size in device pixels: the size its picture is made at.
   QSize pictureSize() const;
-  // What shows under `layer` where that is the window's own paint alone (no
-  // compositor, no other layer below it, the picture made for this size),
-  // so that the layer may paint it itself and cover the window; none
-  // otherwise.
-  std::optional<WallpaperUnderlay> underlay(const DesktopBackdropLayer& layer) const;
   // Lowest in the stack: the bottom of the window manager's desktop layer,
   // or of the whole stack without one.
   void restack();
@@ -98,14 +87,11 @@ class DesktopBackdropWindow final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void tellLayers();
-
   QPointer<QScreen> screen_;
   bool composited_;
   QImage picture_;
   QColor fallback_;
   bool takesInput_ = false;
-  std::size_t layerCount_ = 0;  // as last told to the layers
 };
 
 class DesktopBackdrop final : public QObject {

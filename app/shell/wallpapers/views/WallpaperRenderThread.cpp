@@ -66,25 +66,12 @@ bool isSoftwareRenderer(QOpenGLContext& context) {
          renderer.contains("swrast");
 }
 
-// The drawn picture as the canvas pastes it 1:1 at `rendered.box`: soft
-// paint on a software renderer was drawn at a fraction of the pixels (a
-// quarter or a sixteenth of the fragments and samples) and is enlarged
-// here, so that the GUI thread does not stretch it (Qt's own stretch there
-// wakes its thread pool); where the job knows what lies under the layer
-// the picture is laid over it here too, so that the GUI thread pastes one
-// opaque picture instead of painting the backdrop and blending the frame.
-// `readBack`: `drawn` as OpenGL read it (`readTarget`).
-void finishPicture(WallpaperRendered& rendered, QImage drawn, int factor, const WallpaperRenderJob& job,
-                   double ratio, bool readBack = false) {
-  if (!job.underlay && factor == 1) {
-    rendered.image = std::move(drawn);
-    return;
-  }
-  const QPoint at(static_cast<int>(std::lround(rendered.box.x() * ratio)),
-                  static_cast<int>(std::lround(rendered.box.y() * ratio)));
-  rendered.image = enlargedPicture(drawn, factor, job.underlay ? &*job.underlay : nullptr, at, readBack);
-  rendered.overUnderlay = job.underlay.has_value();
-  rendered.underlayGeneration = job.underlayGeneration;
+// Soft paint on a software renderer is drawn at a fraction of the pixels
+// (a quarter or a sixteenth of the fragments and samples) and enlarged
+// here, so that the GUI thread pastes it 1:1 (Qt's own stretch there wakes
+// its thread pool). `readBack`: `drawn` as OpenGL read it (`readTarget`).
+QImage shownPicture(QImage drawn, int factor, bool readBack = false) {
+  return factor == 1 ? drawn : enlargedPicture(drawn, factor, readBack);
 }
 
 }  // namespace
@@ -136,7 +123,7 @@ class WallpaperRenderThread::Worker final : public QObject {
       fitTerrainTarget(plain_, box.size());
       if (!plain_->bind() || !mesh_->draw(gl, frame, box)) return std::nullopt;
       rendered.box = QRectF(QPointF(box.topLeft()) / drawn, QSizeF(box.size()) / drawn).toAlignedRect();
-      finishPicture(rendered, readTerrainRows(gl, QRect(QPoint(), box.size()), drawn), halves ? 2 : 1, job, ratio);
+      rendered.image = shownPicture(readTerrainRows(gl, QRect(QPoint(), box.size()), drawn), halves ? 2 : 1);
       plain_->release();
       return rendered;
     }
@@ -185,10 +172,8 @@ class WallpaperRenderThread::Worker final : public QObject {
     // longer, shown 1:1 all the same.
     rendered.box =
         halves ? QRectF(QPointF(), QSizeF(target * factor) / ratio).toAlignedRect() : QRect(QPoint(), job.size);
-    if (factor > 1)
-      finishPicture(rendered, readTarget(gl, target, drawn), factor, job, ratio, true);
-    else
-      finishPicture(rendered, readBack(gl, QRect(QPoint(), target), target.height(), drawn), factor, job, ratio);
+    rendered.image = factor > 1 ? shownPicture(readTarget(gl, target, drawn), factor, true)
+                                : readBack(gl, QRect(QPoint(), target), target.height(), drawn);
     read->release();
     return rendered;
   }

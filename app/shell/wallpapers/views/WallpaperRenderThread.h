@@ -18,14 +18,12 @@
 #include <QSurfaceFormat>
 #include <QThread>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/shell/wallpapers/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"
-#include "app/shell/wallpapers/views/WallpaperPictures.h"
 #include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 
 class QOffscreenSurface;
@@ -42,17 +40,11 @@ struct WallpaperRenderJob {
   std::function<WallpaperFrame()> makeFrame;
   QSize size;  // logical pixels
   double devicePixelRatio = 1;
-  // What lies under the layer, where it is known: the picture comes back
-  // laid over it, opaque.
-  std::optional<WallpaperUnderlay> underlay;
-  std::uint64_t underlayGeneration = 0;  // handed back with the picture
 };
 
 struct WallpaperRendered {
   QImage image;  // premultiplied, with its device pixel ratio; null: nothing shows
   QRect box;     // where the image lies, logical pixels
-  bool overUnderlay = false;  // opaque: the job's underlay is in it
-  std::uint64_t underlayGeneration = 0;
 };
 
 class WallpaperRenderThread final {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
@@ -50,10 +49,6 @@ TEST(DoubledPicture, EvenTranslucentPaintStaysExact) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Blue along a row of two: 0 | 160, every pixel opaque.
 QImage twoPixelRow() {
   QImage picture(2, 1, QImage::Format_ARGB32_Premultiplied);
@@ -75,21 +70,6 @@ TEST(EnlargedPicture, FourTimesMixesByEighthsAtThePixelCentres) {
       EXPECT_EQ(qAlpha(enlarged.pixel(x, y)), 255) << x << "," << y;
     }
   }
-  // Once is a copy.
-  EXPECT_EQ(enlargedPicture(twoPixelRow(), 1), twoPixelRow());
-}
-
-// What the canvas showed before: the enlarged picture pasted over the
-// window's own paint by Qt's raster engine.
-QImage pastedOver(const QImage& paint, const WallpaperUnderlay& underlay, QPoint at) {
-  QImage window(paint.size(), QImage::Format_RGB32);
-  window.fill(underlay.fill);
-  QPainter painter(&window);
-  if (!underlay.picture.isNull()) painter.drawImage(QPoint(), underlay.picture, QRect(at, paint.size()));
-  QImage unscaled = paint;
-  unscaled.setDevicePixelRatio(1);
-  painter.drawImage(QPoint(), unscaled);
-  return window;
 }
 
 // Translucent paint of many alphas, no two pixels alike.
@@ -104,42 +84,14 @@ QImage translucentPaint() {
   return paint;
 }
 
-TEST(EnlargedPicture, LaidOverTheUnderlayItEqualsAPasteOverIt) {
-  // Over a picture, from an offset, past whose edge the underlay's fill
-  // shows.
-  const QImage paint = translucentPaint();
-  QImage picture(20, 12, QImage::Format_RGB32);
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(11 * x, 19 * y, 200 - 7 * x));
-  }
-  struct Case {
-    const char* name;
-    WallpaperUnderlay underlay;
-    QPoint at;
-    int factor;
-  };
-  for (const Case& c : {Case{"picture, doubled", {picture, Qt::black, 1}, {2, 1}, 2},
-                        Case{"picture's edge, doubled", {picture, QColor(10, 20, 30), 1}, {12, 6}, 2},
-                        Case{"picture, four times", {picture, Qt::black, 1}, {0, 0}, 4},
-                        Case{"plain fill, once", {QImage(), QColor(90, 140, 40), 1}, {0, 0}, 1}}) {
-    const QImage laid = enlargedPicture(paint, c.factor, &c.underlay, c.at);
-    ASSERT_EQ(laid.format(), QImage::Format_RGB32) << c.name;
-    const QImage expected = pastedOver(enlargedPicture(paint, c.factor), c.underlay, c.at);
-    ASSERT_EQ(laid.size(), expected.size()) << c.name;
-    for (int y = 0; y < laid.height(); ++y) {
-      for (int x = 0; x < laid.width(); ++x) ASSERT_EQ(laid.pixel(x, y), expected.pixel(x, y)) << c.name << " " << x << "," << y;
-    }
-  }
-}
-
 TEST(EnlargedPicture, PixelsAsOpenGLReadsThemBackComeOutAsThePaintersOwn) {
   // Rows bottom up, red and blue swapped: what glReadPixels gives as RGBA.
   const QImage paint = translucentPaint();
   const QImage read = paint.mirrored().rgbSwapped();
-  const WallpaperUnderlay underlay{QImage(), QColor(90, 140, 40), 1};
   for (const int factor : {2, 4}) {
-    EXPECT_EQ(enlargedPicture(read, factor, nullptr, {}, true), enlargedPicture(paint, factor)) << factor;
-    EXPECT_EQ(enlargedPicture(read, factor, &underlay, {}, true), enlargedPicture(paint, factor, &underlay)) << factor;
+    const QImage enlarged = enlargedPicture(read, factor, true);
+    EXPECT_EQ(enlarged.size(), paint.size() * factor) << factor;
+    EXPECT_EQ(enlarged, enlargedPicture(paint, factor)) << factor;
   }
 }
 

@@ -5,21 +5,14 @@
 // the tolerance). A layer made inactive, as a covered screen's is, draws no
 // further frame. The checks run in a second run of this executable on the
 // two-screen dummy X server, since the offscreen platform has no OpenGL.
-#include <QGuiApplication>
-#include <QPainter>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "TestPaths.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
-#include "app/shell/wallpapers/views/DesktopBackdrop.h"
-#include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/ManualClock.h"
@@ -124,77 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
       return name.toStdString();
     });
 
-// The largest difference of any channel between two pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-  const QImage left = a.convertToFormat(QImage::Format_RGB32), right = b.convertToFormat(QImage::Format_RGB32);
-  int largest = 0;
-  for (int y = 0; y < left.height(); ++y) {
-    for (int x = 0; x < left.width(); ++x) {
-      const QRgb p = left.pixel(x, y), q = right.pixel(x, y);
-      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q))});
-    }
-  }
-  return largest;
-}
-
-// In a backdrop window without a compositor the frames come back laid over
-// the window's picture and the canvas covers the window; a layer below it
-// (the tint) makes the canvas see-through again. Either way the window
-// shows what the canvas alone lays over the picture.
-TEST(WallpaperOverBackdropChild, TheWindowShowsTheFrameOverItsPictureEitherWay) {
-  if (qEnvironmentVariableIsEmpty(goldenScreenVariable)) GTEST_SKIP() << "started by WallpaperGoldensOnDummyScreens";
-  DesktopAnimatedWallpaperConfiguration configuration;
-  configuration.isEnabled = true;
-  configuration.animation = DesktopWallpaperAnimation::fluidTracers;
-  configuration.normalize();
-  auto clock = std::make_shared<OrvantaTest::ManualClock>();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  DesktopBackdropWindow window(*screen, false);
-  QImage picture(window.pictureSize(), QImage::Format_RGB32);
-  for (int y = 0; y < picture.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    for (int x = 0; x < picture.width(); ++x) line[x] = qRgb(x % 256, y % 256, (x + 2 * y) % 256);
-  }
-  window.setPicture(picture, Qt::gray);
-
-  AnimatedWallpaperLayer alone(configuration, clock, {});
-  alone.resize(window.size());
-  alone.show();
-  alone.setActive(true);
-  auto* aloneCanvas = alone.findChild<QWidget*>(QStringLiteral("wallpaperCanvas"));
-  if (!aloneCanvas) GTEST_SKIP() << "no OpenGL context on this display";
-  auto* layer = new AnimatedWallpaperLayer(configuration, clock, {});
-  window.addLayer(*layer);
-  layer->setActive(true);
-  const auto settled = [](AnimatedWallpaperLayer& drawing, int after) {
-    return QTest::qWaitFor([&] { return drawing.framesDrawn() > after && !drawing.isDrawing(); }, 20000);
-  };
-  ASSERT_TRUE(settled(alone, 0));
-  ASSERT_TRUE(settled(*layer, 0));
-  EXPECT_TRUE(layer->coversBackdrop());
-  QImage frame(aloneCanvas->size(), QImage::Format_ARGB32_Premultiplied);
-  frame.fill(Qt::transparent);
-  aloneCanvas->render(&frame, {}, {}, QWidget::DrawChildren);
-  const auto expected = [&](QColor tint) {
-    QImage shown = picture.copy();
-    QPainter painter(&shown);
-    if (tint.isValid()) painter.fillRect(shown.rect(), tint);
-    painter.drawImage(QPoint(), frame);
-    return shown;
-  };
-  EXPECT_LE(largestDifference(window.grab().toImage(), expected({})), 1);
-
-  auto* tint = new DesktopWallpaperTintLayer;
-  tint->setTint(DesktopWallpaperTintStyle::dark, 0.3);
-  const int framesBefore = layer->framesDrawn();
-  window.addLayer(*tint);
-  EXPECT_FALSE(layer->coversBackdrop());
-  ASSERT_TRUE(settled(*layer, framesBefore));
-  EXPECT_LE(largestDifference(window.grab().toImage(), expected(tint->fill())), 1);
-}
-
 class WallpaperGoldensOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
  protected:
   void SetUp() override { start(goldenScreenVariable, {}, 241); }
@@ -202,10 +124,6 @@ class WallpaperGoldensOnDummyScreens : public OrvantaTest::DummyScreensParentRun
 
 TEST_F(WallpaperGoldensOnDummyScreens, EverySceneMatchesItsGoldenOnMesa) {
   OrvantaTest::runChildOnDummyScreens(server_, goldenScreenVariable, "Scenes/WallpaperGoldenChild.*", 9);
-}
-
-TEST_F(WallpaperGoldensOnDummyScreens, TheFramesLieOverTheBackdropsPicture) {
-  OrvantaTest::runChildOnDummyScreens(server_, goldenScreenVariable, "WallpaperOverBackdropChild.*", 1);
 }
 
 }  // namespace
