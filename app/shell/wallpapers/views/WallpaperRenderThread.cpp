@@ -67,11 +67,14 @@ bool isSoftwareRenderer(QOpenGLContext& context) {
 }
 
 // Soft paint on a software renderer is drawn at a fraction of the pixels
-// (a quarter or a sixteenth of the fragments and samples) and enlarged
-// here, so that the GUI thread pastes it 1:1 (Qt's own stretch there wakes
-// its thread pool). `readBack`: `drawn` as OpenGL read it (`readTarget`).
+// (a quarter or a sixteenth of the fragments and samples) and doubled here
+// once or twice (twice as the driver's stretch and the doubling gave it,
+// softer than one stretch by four), so that the GUI thread pastes it 1:1
+// (Qt's own stretch there wakes its thread pool). `readBack`: `drawn` as
+// OpenGL read it (`readTarget`).
 QImage shownPicture(QImage drawn, int factor, bool readBack = false) {
-  return factor == 1 ? drawn : enlargedPicture(drawn, factor, readBack);
+  for (bool read = readBack; factor > 1; factor /= 2, read = false) drawn = doubledPicture(drawn, read);
+  return drawn;
 }
 
 }  // namespace
@@ -129,8 +132,8 @@ class WallpaperRenderThread::Worker final : public QObject {
     }
     // The scenes' paint is soft too (thin, faint or blurred): on a software
     // renderer drawn at half the pixels each way, and a frame drawn smaller
-    // on its own (a quarter each way) straight at that size, enlarged here
-    // rather than stretched by the driver first.
+    // on its own (a quarter each way) straight at that size, doubled twice
+    // here rather than stretched by the driver first.
     const bool halves = software_;
     WallpaperFrame frame = job.makeFrame ? job.makeFrame() : job.frame;
     int factor = 1;

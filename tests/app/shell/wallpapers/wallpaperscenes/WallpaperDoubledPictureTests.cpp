@@ -49,29 +49,6 @@ TEST(DoubledPicture, EvenTranslucentPaintStaysExact) {
   }
 }
 
-// Blue along a row of two: 0 | 160, every pixel opaque.
-QImage twoPixelRow() {
-  QImage picture(2, 1, QImage::Format_ARGB32_Premultiplied);
-  picture.setPixel(0, 0, qRgba(0, 0, 0, 255));
-  picture.setPixel(1, 0, qRgba(0, 0, 160, 255));
-  return picture;
-}
-
-TEST(EnlargedPicture, FourTimesMixesByEighthsAtThePixelCentres) {
-  const QImage enlarged = enlargedPicture(twoPixelRow(), 4);
-  ASSERT_EQ(enlarged.size(), QSize(8, 4));
-  EXPECT_DOUBLE_EQ(enlarged.devicePixelRatio(), 4.0);
-  // Centres at 1/8, 3/8, 5/8 and 7/8 of each pixel: the outer halves held,
-  // inside 7:1 and 5:3 of 0 and 160, rounded.
-  const int expected[] = {0, 0, 20, 60, 100, 140, 160, 160};
-  for (int y = 0; y < enlarged.height(); ++y) {
-    for (int x = 0; x < enlarged.width(); ++x) {
-      EXPECT_EQ(qBlue(enlarged.pixel(x, y)), expected[x]) << x << "," << y;
-      EXPECT_EQ(qAlpha(enlarged.pixel(x, y)), 255) << x << "," << y;
-    }
-  }
-}
-
 // Translucent paint of many alphas, no two pixels alike.
 QImage translucentPaint() {
   QImage paint(6, 5, QImage::Format_ARGB32_Premultiplied);
@@ -84,15 +61,12 @@ QImage translucentPaint() {
   return paint;
 }
 
-TEST(EnlargedPicture, PixelsAsOpenGLReadsThemBackComeOutAsThePaintersOwn) {
+TEST(DoubledPicture, PixelsAsOpenGLReadsThemBackComeOutAsThePaintersOwn) {
   // Rows bottom up, red and blue swapped: what glReadPixels gives as RGBA.
   const QImage paint = translucentPaint();
-  const QImage read = paint.mirrored().rgbSwapped();
-  for (const int factor : {2, 4}) {
-    const QImage enlarged = enlargedPicture(read, factor, true);
-    EXPECT_EQ(enlarged.size(), paint.size() * factor) << factor;
-    EXPECT_EQ(enlarged, enlargedPicture(paint, factor)) << factor;
-  }
+  const QImage doubled = doubledPicture(paint.mirrored().rgbSwapped(), true);
+  EXPECT_EQ(doubled.size(), paint.size() * 2);
+  EXPECT_EQ(doubled, doubledPicture(paint));
 }
 
 }  // namespace
