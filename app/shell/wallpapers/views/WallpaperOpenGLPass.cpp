@@ -332,6 +332,13 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
   return plan;
 }
 
+// A batch goes out in draws of at most this many vertices: Mesa's software
+// driver marks every vertex of a draw afresh each time its small output
+// buffer fills (every few dozen vertices), so one long draw costs about
+// the square of its length (measured: 128 triangles a draw beat 32, 64,
+// 256 and one draw).
+constexpr GLsizei drawnVerticesPerCall = 3 * 128;
+
 // Draws the batches into the bound framebuffer of `size` pixels.
 void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize size, const DepthCounter::Pass& pass) {
   const QVector2D scale(2.0F / static_cast<float>(size.width()), 2.0F / static_cast<float>(size.height()));
@@ -370,8 +377,9 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
       shaders->setAttributeArray(3, GL_FLOAT, data + 6, 4, stride);
       for (int s = 0; s < 3; ++s) shaders->setAttributeArray(4 + s, GL_FLOAT, data + 10 + 4 * s, 4, stride);
     }
-    gl.glDrawArrays(GL_TRIANGLES, 0,
-                    static_cast<GLsizei>(batch.vertices.size() / (isSolid ? solidStride : gradientStride)));
+    const auto count = static_cast<GLsizei>(batch.vertices.size() / (isSolid ? solidStride : gradientStride));
+    for (GLsizei first = 0; first < count; first += drawnVerticesPerCall)
+      gl.glDrawArrays(GL_TRIANGLES, first, std::min(drawnVerticesPerCall, count - first));
     for (int a = 0; a < attributes; ++a) shaders->disableAttributeArray(a);
     shaders->release();
   }

@@ -12,26 +12,39 @@
 
 namespace Orvanta {
 
-QImage doubledPicture(const QImage& picture) {
-  const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+namespace {
+
+constexpr std::uint32_t lanes = 0x00ff00ffU;
+
+const std::uint32_t* rowOf(const QImage& image, int y) {
+  return reinterpret_cast<const std::uint32_t*>(image.constBits() + static_cast<std::ptrdiff_t>(y) * image.bytesPerLine());
+}
+
+// `swapped`: the lanes hold blue and red, as OpenGL reads them back.
+template <bool swapped>
+inline std::uint32_t pixelOf(std::uint32_t redBlue, std::uint32_t alphaGreen) {
+  std::uint32_t rb = (redBlue >> 4) & lanes;
+  if constexpr (swapped) rb = (rb >> 16) | (rb << 16);
+  return rb | (((alphaGreen >> 4) & lanes) << 8);
+}
+
+template <bool readBack>
+QImage doubled(const QImage& source, double ratio) {
   const int w = source.width(), h = source.height();
-  QImage doubled(2 * w, 2 * h, QImage::Format_ARGB32_Premultiplied);
-  if (doubled.isNull()) return {};
-  doubled.setDevicePixelRatio(picture.devicePixelRatio() * 2);
+  QImage out(2 * w, 2 * h, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return {};
+  out.setDevicePixelRatio(ratio * 2);
   // Two channels a word in lanes of 16 bits (red and blue, alpha and
   // green): a sum of sixteen channels still fits one. A row's pixels mix
   // three parts their own and one their neighbour's (×4); the rows have a
   // copy of their outer pixel at each end, so that the loops hold no test.
-  constexpr std::uint32_t lanes = 0x00ff00ffU;
   const auto padded = static_cast<std::size_t>(w) + 2;
   std::vector<std::uint32_t> redBlue(padded), alphaGreen(padded);
-  const auto row = [](const QImage& image, int y) {
-    return reinterpret_cast<const std::uint32_t*>(image.constBits() + static_cast<std::ptrdiff_t>(y) * image.bytesPerLine());
-  };
+  const auto row = [&](int y) { return rowOf(source, readBack ? h - 1 - y : y); };
   for (int y = 0; y < 2 * h; ++y) {
     const int own = y / 2, neighbour = std::clamp(y % 2 == 0 ? own - 1 : own + 1, 0, h - 1);
-    const std::uint32_t* near = row(source, own);
-    const std::uint32_t* far = row(source, neighbour);
+    const std::uint32_t* near = row(own);
+    const std::uint32_t* far = row(neighbour);
     std::uint32_t* rb = redBlue.data() + 1;
     std::uint32_t* ag = alphaGreen.data() + 1;
     for (int x = 0; x < w; ++x) {
@@ -40,14 +53,22 @@ QImage doubledPicture(const QImage& picture) {
     }
     rb[-1] = rb[0], rb[w] = rb[w - 1];
     ag[-1] = ag[0], ag[w] = ag[w - 1];
-    auto* out = reinterpret_cast<std::uint32_t*>(doubled.bits() + static_cast<std::ptrdiff_t>(y) * doubled.bytesPerLine());
+    auto* line = reinterpret_cast<std::uint32_t*>(out.bits() + static_cast<std::ptrdiff_t>(y) * out.bytesPerLine());
     for (int x = 0; x < w; ++x) {
       const std::uint32_t rbOwn = 3 * rb[x] + 0x00080008U, agOwn = 3 * ag[x] + 0x00080008U;
-      out[2 * x] = (((rbOwn + rb[x - 1]) >> 4) & lanes) | ((((agOwn + ag[x - 1]) >> 4) & lanes) << 8);
-      out[2 * x + 1] = (((rbOwn + rb[x + 1]) >> 4) & lanes) | ((((agOwn + ag[x + 1]) >> 4) & lanes) << 8);
+      line[2 * x] = pixelOf<readBack>(rbOwn + rb[x - 1], agOwn + ag[x - 1]);
+      line[2 * x + 1] = pixelOf<readBack>(rbOwn + rb[x + 1], agOwn + ag[x + 1]);
     }
   }
-  return doubled;
+  return out;
+}
+
+}  // namespace
+
+QImage doubledPicture(const QImage& picture, bool readBack) {
+  const QImage source = readBack ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (source.isNull() || source.depth() != 32) return {};
+  return readBack ? doubled<true>(source, picture.devicePixelRatio()) : doubled<false>(source, picture.devicePixelRatio());
 }
 
 void drawImageOnThisThread(QPainter& painter, const QRect& target, const QImage& image) {

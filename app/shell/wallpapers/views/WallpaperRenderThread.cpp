@@ -48,6 +48,17 @@ QImage readBack(QOpenGLFunctions& gl, const QRect& box, int targetHeight, double
   return image;
 }
 
+// The bound framebuffer's `size` pixels in OpenGL's own order (rows bottom
+// up, bytes red, green, blue and alpha), which the enlarging turns: no
+// conversion in the driver and no copy to turn the rows.
+QImage readTarget(QOpenGLFunctions& gl, QSize size, double ratio) {
+  QImage read(size, QImage::Format_ARGB32_Premultiplied);
+  gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, read.bits());
+  read.setDevicePixelRatio(ratio);
+  return read;
+}
+
 bool isSoftwareRenderer(QOpenGLContext& context) {
   const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
   const QByteArray renderer = QByteArray(name ? name : "").toLower();
@@ -55,10 +66,16 @@ bool isSoftwareRenderer(QOpenGLContext& context) {
          renderer.contains("swrast");
 }
 
-// Soft paint on a software renderer is drawn at half the pixels each way,
-// a quarter of the fragments and samples, and doubled here, so that the GUI
-// thread pastes it 1:1 (Qt's own stretch there wakes its thread pool).
-QImage shownPicture(QImage drawn, bool halved) { return halved ? doubledPicture(drawn) : drawn; }
+// Soft paint on a software renderer is drawn at a fraction of the pixels
+// (a quarter or a sixteenth of the fragments and samples) and doubled here
+// once or twice (twice as the driver's stretch and the doubling gave it,
+// softer than one stretch by four), so that the GUI thread pastes it 1:1
+// (Qt's own stretch there wakes its thread pool). `readBack`: `drawn` as
+// OpenGL read it (`readTarget`).
+QImage shownPicture(QImage drawn, int factor, bool readBack = false) {
+  for (bool read = readBack; factor > 1; factor /= 2, read = false) drawn = doubledPicture(drawn, read);
+  return drawn;
+}
 
 }  // namespace
 
@@ -108,23 +125,28 @@ class WallpaperRenderThread::Worker final : public QObject {
       if (box.isEmpty()) return mesh_->isLinked() ? std::optional(rendered) : std::nullopt;
       fitTerrainTarget(plain_, box.size());
       if (!plain_->bind() || !mesh_->draw(gl, frame, box)) return std::nullopt;
-      rendered.image = shownPicture(readTerrainRows(gl, QRect(QPoint(), box.size()), drawn), halves);
       rendered.box = QRectF(QPointF(box.topLeft()) / drawn, QSizeF(box.size()) / drawn).toAlignedRect();
+      rendered.image = shownPicture(readTerrainRows(gl, QRect(QPoint(), box.size()), drawn), halves ? 2 : 1);
       plain_->release();
       return rendered;
     }
-    // The scenes' paint is soft too (thin, faint or blurred).
+    // The scenes' paint is soft too (thin, faint or blurred): on a software
+    // renderer drawn at half the pixels each way, and a frame drawn smaller
+    // on its own (a quarter each way) straight at that size, doubled twice
+    // here rather than stretched by the driver first.
     const bool halves = software_;
-    const double drawn = halves ? ratio / 2 : ratio;
-    const QSize target = halves ? QSize((pixels.width() + 1) / 2, (pixels.height() + 1) / 2) : pixels;
     WallpaperFrame frame = job.makeFrame ? job.makeFrame() : job.frame;
-    // A frame drawn smaller still: the same share of the screen's pixels.
-    if (halves) frame.resolution = std::min(1.0, 2 * frame.resolution);
-    // Halved, the target has no samples: the wallpaper's pass smooths the
-    // edges by its triangles' own cover (a quarter of the samples to clear,
-    // blend and resolve), and a frame drawn smaller still is multisampled
-    // there. Otherwise Qt's engine smooths them through multisampling. The
-    // pass needs the depth buffer.
+    int factor = 1;
+    if (halves) {
+      factor = frame.resolution <= 0.25 ? 4 : 2;
+      frame.resolution = std::min(1.0, factor * frame.resolution);
+    }
+    const double drawn = ratio / factor;
+    const QSize target((pixels.width() + factor - 1) / factor, (pixels.height() + factor - 1) / factor);
+    // Drawn smaller, the target has no samples: the wallpaper's pass smooths
+    // the edges by its triangles' own cover (a quarter of the samples to
+    // clear, blend and resolve). Otherwise Qt's engine smooths them through
+    // multisampling. The pass needs the depth buffer.
     const int sampleCount = halves ? 0 : 4;
     if (!samples_ || samples_->size() != target || sampleCount_ != sampleCount) {
       sampleCount_ = sampleCount;
@@ -140,7 +162,7 @@ class WallpaperRenderThread::Worker final : public QObject {
       device.setDevicePixelRatio(ratio);
       QPainter painter(&device);
       // Qt's engine takes no ratio below 1: the painter scales instead.
-      if (halves) painter.scale(0.5, 0.5);
+      if (factor > 1) painter.scale(1.0 / factor, 1.0 / factor);
       paintWallpaperFrameOnClear(painter, frame);
     }
     QOpenGLFramebufferObject* read = samples_.get();
@@ -149,10 +171,12 @@ class WallpaperRenderThread::Worker final : public QObject {
       read = resolved_.get();
       read->bind();
     }
-    rendered.image = shownPicture(readBack(gl, QRect(QPoint(), target), target.height(), drawn), halves);
-    // An odd count of pixels comes back one longer, shown 1:1 all the same.
-    rendered.box = halves ? QRectF(QPointF(), QSizeF(rendered.image.size()) / ratio).toAlignedRect()
-                          : QRect(QPoint(), job.size);
+    // A count of pixels not divisible by the factor comes back a little
+    // longer, shown 1:1 all the same.
+    rendered.box =
+        halves ? QRectF(QPointF(), QSizeF(target * factor) / ratio).toAlignedRect() : QRect(QPoint(), job.size);
+    rendered.image = factor > 1 ? shownPicture(readTarget(gl, target, drawn), factor, true)
+                                : readBack(gl, QRect(QPoint(), target), target.height(), drawn);
     read->release();
     return rendered;
   }

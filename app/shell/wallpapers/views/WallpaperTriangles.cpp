@@ -169,11 +169,20 @@ void stroke(std::vector<float>& out, bool distances, const QPainterPath& path, d
       mitres.triangle(at, c1, p1, 0, radius, radius);
     };
     for (std::size_t i = 1; i < last; ++i) join(points[i - 1], points[i], points[i + 1]);
+    // A cap's inner half lies inside its segment's quad where that is at
+    // least the radius long: only the outer half is drawn then.
+    const auto cap = [&](QPointF end, QPointF inward) {
+      const QPointF d = inward - end;
+      if (std::hypot(d.x(), d.y()) < radius) return roundPart(end, 0, fullTurn);
+      // Half a turn from the normal passes the way out.
+      const QPointF normal = unitNormal(end, inward);
+      roundPart(end, std::atan2(normal.y(), normal.x()), std::numbers::pi);
+    };
     if (closed) {
       join(points[last - 1], points[last], points[1]);
     } else if (roundCaps) {
-      roundPart(points.front(), 0, fullTurn);
-      roundPart(points.back(), 0, fullTurn);
+      cap(points.front(), points[1]);
+      cap(points.back(), points[last - 1]);
     }
   }
   out.insert(out.end(), rims.begin(), rims.end());

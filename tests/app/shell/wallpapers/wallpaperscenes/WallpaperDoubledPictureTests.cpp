@@ -49,4 +49,24 @@ TEST(DoubledPicture, EvenTranslucentPaintStaysExact) {
   }
 }
 
+// Translucent paint of many alphas, no two pixels alike.
+QImage translucentPaint() {
+  QImage paint(6, 5, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < paint.height(); ++y) {
+    for (int x = 0; x < paint.width(); ++x) {
+      const int alpha = (37 * x + 51 * y) % 256;
+      paint.setPixel(x, y, qRgba(alpha * 3 / 4, alpha / 2, alpha / 5, alpha));
+    }
+  }
+  return paint;
+}
+
+TEST(DoubledPicture, PixelsAsOpenGLReadsThemBackComeOutAsThePaintersOwn) {
+  // Rows bottom up, red and blue swapped: what glReadPixels gives as RGBA.
+  const QImage paint = translucentPaint();
+  const QImage doubled = doubledPicture(paint.mirrored().rgbSwapped(), true);
+  EXPECT_EQ(doubled.size(), paint.size() * 2);
+  EXPECT_EQ(doubled, doubledPicture(paint));
+}
+
 }  // namespace
