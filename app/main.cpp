@@ -132,6 +132,7 @@ int main(int argc, char* argv[]) {
   // Done by now as a rule; a wrong argument exits below, which must not
   // pull the libraries from under it.
   warmUp.join();
+  Orvanta::makeAnimationTimersEarly();
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);

@@ -1,6 +1,7 @@
 #include "app/platform/stall/EarlyPoolThreads.h"
 
 #include <QThreadPool>
+#include <QVariantAnimation>
 
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +41,13 @@ std::jthread startPoolThreadsEarly() {
     auto gathering = std::make_shared<Gathering>(count);
     for (int i = 0; i < count; ++i) pool->start([gathering] { gathering->arriveAndWait(); });
   });
+}
+
+void makeAnimationTimersEarly() {
+  QVariantAnimation animation;
+  animation.setDuration(1);
+  animation.start();
+  animation.stop();
 }
 
 }  // namespace Orvanta

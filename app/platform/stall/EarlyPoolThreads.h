@@ -13,4 +13,12 @@ namespace Orvanta {
 // ends within a second.
 std::jthread startPoolThreadsEarly();
 
+// The GUI thread's animation timers, which Qt keeps in thread-local objects
+// made with the thread's first animation (a progress bar's, a style's fade):
+// making one registers its destructor under the same loader's lock, so a
+// first animation while a worker loads a library waited seconds for it.
+// Call on the GUI thread once the application exists, before any worker
+// loads a library.
+void makeAnimationTimersEarly();
+
 }  // namespace Orvanta
