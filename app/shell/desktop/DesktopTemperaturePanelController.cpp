@@ -122,7 +122,15 @@ void DesktopTemperaturePanelController::refreshPanels() {
       if (!desktopColumnIsNeeded(model, side, key.context, extras_)) continue;
       measured.push_back(measuredContentHeight({key.screenID, side, key.context}));
     }
-    const double height = fittedPanelHeight(estimate.height(), measured, maximumHeight);
+    double height = fittedPanelHeight(estimate.height(), measured, maximumHeight);
+    // A column without cards is only as tall as its header until cards may
+    // be dragged to it: its window's buffer is shared with the X server.
+    if (!model.isReorderingDesktopModules() && extras_.createdModules(key.side) == 0 &&
+        !desktopColumnHasBuiltInModules(model, key.side, key.context)) {
+      const double own = measuredContentHeight(key).value_or(
+          desktopDashboardContentMetrics(model, key.side, key.context, std::nullopt, std::nullopt, extras_).height);
+      height = std::min(height, own);
+    }
     auto* dashboard = panel->dashboard();
     if (dashboard->maximumPanelHeight() != maximumHeight || dashboard->panelHeight() != height) {
       dashboard->setPanelHeights(maximumHeight, height);

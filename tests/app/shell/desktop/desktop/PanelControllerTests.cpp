@@ -163,6 +163,30 @@ TEST_F(PanelController, ColumnsShareTheMeasuredHeightOnlyOnceBothReported) {
   EXPECT_EQ(frame(left).height(), 975 - 48);
 }
 
+TEST_F(PanelController, AColumnWithoutCardsIsAsTallAsItsHeaderUntilTheStacksAreRearranged) {
+  showModules({{DesktopModule::clock, DesktopSide::right}, {DesktopModule::calendar, DesktopSide::right}});
+  model().setDesktopCorner(DesktopCorner::topRight);
+  controller().start(model());
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+  // Before its header is measured the empty column stands at its estimate, far below the full one's.
+  EXPECT_LT(frame(left).height(), 100);
+  controller().setMeasuredContentHeight(60, left);
+  controller().setMeasuredContentHeight(450, right);
+  EXPECT_EQ(frame(left).height(), 60);
+  EXPECT_EQ(frame(right).height(), 450);
+  EXPECT_EQ(top(frame(left)), top(frame(right)));
+
+  // A card may be dragged to it: it takes the pair's height, and gives it back after.
+  for (const bool reordering : {true, false}) {
+    model().setIsReorderingDesktopModules(reordering);
+    controller().refreshPanels();
+    EXPECT_EQ(frame(left).height(), reordering ? 450 : 60) << reordering;
+    EXPECT_EQ(frame(right).height(), 450) << reordering;
+    EXPECT_EQ(top(frame(left)), top(frame(right))) << reordering;
+  }
+}
+
 TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnceAndIsRemoved) {
   showModules({{DesktopModule::clock, DesktopSide::left}});
   model().setDesktopCorner(DesktopCorner::topLeft);
