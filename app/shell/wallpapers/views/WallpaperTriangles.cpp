@@ -94,11 +94,8 @@ void stroke(IndexedTriangles& out, bool distances, const QPainterPath& path, dou
   // Smoothed, a stroke wider than the cover's window has a core, wholly
   // covered, drawn before its rims: where one segment's rim lies over the
   // next one's core (inside a bend) the core's cover wins the depth test.
-  // A core narrower than the cover's window holds hardly a pixel's centre:
-  // such a stroke (the tracers' and the silk's thin lines) goes in one
-  // piece, a third of the triangles.
   const double core = distances && fringe > 0 ? halfWidth - smoothedCoverReach : 0;
-  const bool splits = core >= smoothedCoverReach;
+  const bool splits = core > 0;
   TriangleSink sink(out.vertices, out.indices, distances);
   std::vector<std::uint32_t> rims;
   TriangleSink rim(out.vertices, rims, distances);
