@@ -275,11 +275,13 @@ bool ContextState::prepareScaled(QSize size) {
 }
 
 // A run of primitives drawn in one go: those whose triangles may overlap
-// test and write depth; the others need not.
+// test and write depth; the others need not. Each corner once in
+// `vertices`, three `indices` a triangle.
 struct Batch {
   Program program = Program::solid;
   bool testsDepth = true;
   std::vector<float> vertices;
+  std::vector<std::uint32_t> indices;
 };
 
 struct Plan {
@@ -298,52 +300,56 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
     const auto& primitive = primitives[plan.taken];
     std::optional<Paint> paint = paintFor(primitive.paint, transform, opacity);
     if (!paint) break;
-    std::vector<float> triangles;
+    IndexedTriangles mesh;
     bool overlaps = true;
     float halfWidth = unsmoothed;
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
-      auto fan = smooths ? smoothedFillTriangles(primitive.path, transform) : fillTriangles(primitive.path, transform);
+      auto fan = indexedFillTriangles(primitive.path, transform, smooths);
       if (!fan) break;
-      triangles = std::move(fan->triangles);
+      mesh = std::move(fan->mesh);
       overlaps = fan->overlaps;
       if (smooths) halfWidth = static_cast<float>(fillEdgeHalfWidth);
-    } else if (smooths) {
-      triangles =
-          smoothedStrokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform, strokeFringe);
-      halfWidth = static_cast<float>(strokeHalfWidth(primitive.lineWidth, transform));
     } else {
-      triangles = strokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform);
+      mesh = indexedStrokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform, smooths,
+                                    strokeFringe);
+      if (smooths) halfWidth = static_cast<float>(strokeHalfWidth(primitive.lineWidth, transform));
     }
-    if (triangles.empty() || paint->isClear()) continue;
+    if (mesh.indices.empty() || paint->isClear()) continue;
     auto& batches = plan.batches;
     if (batches.empty() || batches.back().program != paint->program || batches.back().testsDepth != overlaps)
-      batches.push_back({paint->program, overlaps, {}});
+      batches.push_back({paint->program, overlaps, {}, {}});
     auto& vertices = batches.back().vertices;
+    const auto first = static_cast<std::uint32_t>(vertices.size() / (5 + paint->attributes.size()));
     const double level = overlaps ? static_cast<double>(pass.first + plan.depths++) : 0;
     const auto depth = static_cast<float>(1 - 2 * depthStep * level);
     // Grown as a vector grows: reserving each primitive's exact share would
     // copy the whole batch once per primitive.
-    for (std::size_t i = 0; i + stride <= triangles.size(); i += stride) {
-      const float distance = smooths ? triangles[i + 2] : 0;
-      vertices.insert(vertices.end(), {triangles[i], triangles[i + 1], depth, distance, halfWidth});
+    for (std::size_t i = 0; i + stride <= mesh.vertices.size(); i += stride) {
+      const float distance = smooths ? mesh.vertices[i + 2] : 0;
+      vertices.insert(vertices.end(), {mesh.vertices[i], mesh.vertices[i + 1], depth, distance, halfWidth});
       vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
     }
+    auto& indices = batches.back().indices;
+    for (const std::uint32_t index : mesh.indices) indices.push_back(first + index);
   }
   return plan;
 }
 
-// A batch goes out in draws of at most this many vertices: Mesa's software
+// A batch goes out in draws of at most this many triangles: Mesa's software
 // driver marks every vertex of a draw afresh each time its small output
 // buffer fills (every few dozen vertices), so one long draw costs about
 // the square of its length (measured: 128 triangles a draw beat 32, 64,
-// 256 and one draw).
-constexpr GLsizei drawnVerticesPerCall = 3 * 128;
+// 256 and one draw). Each draw's indices are 16 bits from its lowest
+// corner, which any OpenGL takes.
+constexpr std::size_t drawnIndicesPerCall = 3 * 128;
+constexpr std::uint32_t shortIndexRange = 0xFFFF;
 
 // Draws the batches into the bound framebuffer of `size` pixels.
 void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize size, const DepthCounter::Pass& pass) {
   const QVector2D scale(2.0F / static_cast<float>(size.width()), 2.0F / static_cast<float>(size.height()));
   gl.glViewport(0, 0, size.width(), size.height());
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   gl.glDisable(GL_STENCIL_TEST);
   gl.glDisable(GL_SCISSOR_TEST);
   gl.glDisable(GL_CULL_FACE);
@@ -355,6 +361,8 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
     gl.glClear(GL_DEPTH_BUFFER_BIT);
   }
   gl.glDepthFunc(GL_LESS);
+  std::vector<GLushort> local;
+  local.reserve(drawnIndicesPerCall);
   for (const Batch& batch : plan.batches) {
     if (batch.testsDepth)
       gl.glEnable(GL_DEPTH_TEST);
@@ -362,24 +370,40 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
       gl.glDisable(GL_DEPTH_TEST);
     const bool isSolid = batch.program == Program::solid;
     QOpenGLShaderProgram* shaders = isSolid ? state.solid : state.gradient;
-    const int stride = (isSolid ? solidStride : gradientStride) * static_cast<int>(sizeof(float));
-    const float* data = batch.vertices.data();
+    const int floats = isSolid ? solidStride : gradientStride;
+    const int stride = floats * static_cast<int>(sizeof(float));
     shaders->bind();
     shaders->setUniformValue("scale", scale);
     const int attributes = isSolid ? 3 : 7;
     for (int a = 0; a < attributes; ++a) shaders->enableAttributeArray(a);
-    shaders->setAttributeArray(0, GL_FLOAT, data, 3, stride);
-    shaders->setAttributeArray(1, GL_FLOAT, data + 3, 2, stride);
-    if (isSolid) {
-      shaders->setAttributeArray(2, GL_FLOAT, data + 5, 4, stride);
-    } else {
-      shaders->setAttributeArray(2, GL_FLOAT, data + 5, 1, stride);
-      shaders->setAttributeArray(3, GL_FLOAT, data + 6, 4, stride);
-      for (int s = 0; s < 3; ++s) shaders->setAttributeArray(4 + s, GL_FLOAT, data + 10 + 4 * s, 4, stride);
+    const auto& indices = batch.indices;
+    for (std::size_t first = 0; first < indices.size();) {
+      std::uint32_t low = UINT32_MAX, high = 0;
+      std::size_t end = first;
+      while (end + 3 <= indices.size() && end - first < drawnIndicesPerCall) {
+        const auto [least, most] = std::minmax({indices[end], indices[end + 1], indices[end + 2]});
+        const std::uint32_t lowest = std::min(low, least), highest = std::max(high, most);
+        if (highest - lowest > shortIndexRange) break;
+        low = lowest;
+        high = highest;
+        end += 3;
+      }
+      if (end == first) break;  // a triangle wider than 16 bits: none is made so
+      local.clear();
+      for (std::size_t i = first; i < end; ++i) local.push_back(static_cast<GLushort>(indices[i] - low));
+      const float* data = batch.vertices.data() + static_cast<std::size_t>(floats) * low;
+      shaders->setAttributeArray(0, GL_FLOAT, data, 3, stride);
+      shaders->setAttributeArray(1, GL_FLOAT, data + 3, 2, stride);
+      if (isSolid) {
+        shaders->setAttributeArray(2, GL_FLOAT, data + 5, 4, stride);
+      } else {
+        shaders->setAttributeArray(2, GL_FLOAT, data + 5, 1, stride);
+        shaders->setAttributeArray(3, GL_FLOAT, data + 6, 4, stride);
+        for (int s = 0; s < 3; ++s) shaders->setAttributeArray(4 + s, GL_FLOAT, data + 10 + 4 * s, 4, stride);
+      }
+      gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(local.size()), GL_UNSIGNED_SHORT, local.data());
+      first = end;
     }
-    const auto count = static_cast<GLsizei>(batch.vertices.size() / (isSolid ? solidStride : gradientStride));
-    for (GLsizei first = 0; first < count; first += drawnVerticesPerCall)
-      gl.glDrawArrays(GL_TRIANGLES, first, std::min(drawnVerticesPerCall, count - first));
     for (int a = 0; a < attributes; ++a) shaders->disableAttributeArray(a);
     shaders->release();
   }

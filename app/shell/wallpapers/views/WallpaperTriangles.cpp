@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace Orvanta {
@@ -16,40 +17,49 @@ double arcStep(double radius) {
   return 2 * std::acos(1 - arcTolerance / radius);
 }
 
-// Writes x, y pairs, or x, y, d triples where `distances` is set.
+// Writes each corner once (x, y, or x, y, d where `distances` is set) into
+// shared vertices, and triangles as their indices into its own list.
 class TriangleSink {
  public:
-  TriangleSink(std::vector<float>& out, bool distances) : out_(out), distances_(distances) {}
+  TriangleSink(std::vector<float>& vertices, std::vector<std::uint32_t>& indices, bool distances)
+      : vertices_(vertices), indices_(indices), distances_(distances) {}
+
+  std::uint32_t vertex(QPointF p, double d = 0) {
+    const auto index = static_cast<std::uint32_t>(vertices_.size() / (distances_ ? 3 : 2));
+    vertices_.push_back(static_cast<float>(p.x()));
+    vertices_.push_back(static_cast<float>(p.y()));
+    if (distances_) vertices_.push_back(static_cast<float>(d));
+    return index;
+  }
+
+  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { indices_.insert(indices_.end(), {a, b, c}); }
 
   void triangle(QPointF a, QPointF b, QPointF c, double da = 0, double db = 0, double dc = 0) {
-    vertex(a, da);
-    vertex(b, db);
-    vertex(c, dc);
+    triangle(vertex(a, da), vertex(b, db), vertex(c, dc));
   }
 
   // A fan around `centre` (distance 0) from angle `start` over the signed
   // `sweep`, its rim at distance `radius`, in `steps` (by default as many as
-  // the radius needs).
-  void arc(QPointF centre, double radius, double start, double sweep, int steps = 0) {
+  // the radius needs); with `ring`, also the ring from that rim out to
+  // `outer` into it, sharing the rim's corners.
+  void arc(QPointF centre, double radius, double start, double sweep, int steps = 0, TriangleSink* ring = nullptr,
+           double outer = 0) {
     if (steps <= 0) steps = arcSteps(radius, sweep);
-    QPointF previous = centre + radius * QPointF(std::cos(start), std::sin(start));
+    const auto at = [&](double r, double angle) { return centre + r * QPointF(std::cos(angle), std::sin(angle)); };
+    const std::uint32_t middle = vertex(centre);
+    std::uint32_t previous = vertex(at(radius, start), radius);
+    std::uint32_t previousOuter = ring ? vertex(at(outer, start), outer) : 0;
     for (int k = 1; k <= steps; ++k) {
       const double angle = start + sweep * k / steps;
-      const QPointF next = centre + radius * QPointF(std::cos(angle), std::sin(angle));
-      triangle(centre, previous, next, 0, radius, radius);
+      const std::uint32_t next = vertex(at(radius, angle), radius);
+      triangle(middle, previous, next);
+      if (ring) {
+        const std::uint32_t nextOuter = vertex(at(outer, angle), outer);
+        ring->triangle(previous, previousOuter, next);
+        ring->triangle(previousOuter, nextOuter, next);
+        previousOuter = nextOuter;
+      }
       previous = next;
-    }
-  }
-
-  // The ring between `inner` and `outer` of the same fan.
-  void ring(QPointF centre, double inner, double outer, double start, double sweep, int steps) {
-    const auto at = [&](double radius, double angle) {
-      return centre + radius * QPointF(std::cos(angle), std::sin(angle));
-    };
-    for (int k = 0; k < steps; ++k) {
-      const double from = start + sweep * k / steps, to = start + sweep * (k + 1) / steps;
-      triangle(at(inner, from), at(outer, from), at(inner, to), inner, outer, inner);
-      triangle(at(outer, from), at(outer, to), at(inner, to), outer, outer, inner);
     }
   }
 
@@ -58,13 +68,8 @@ class TriangleSink {
   }
 
  private:
-  void vertex(QPointF p, double d) {
-    out_.push_back(static_cast<float>(p.x()));
-    out_.push_back(static_cast<float>(p.y()));
-    if (distances_) out_.push_back(static_cast<float>(d));
-  }
-
-  std::vector<float>& out_;
+  std::vector<float>& vertices_;
+  std::vector<std::uint32_t>& indices_;
   bool distances_;
 };
 
@@ -79,7 +84,7 @@ QPointF unitNormal(QPointF from, QPointF to) {
 namespace {
 
 // The stroke's triangles grown by `fringe` each side into `out`.
-void stroke(std::vector<float>& out, bool distances, const QPainterPath& path, double width,
+void stroke(IndexedTriangles& out, bool distances, const QPainterPath& path, double width,
             WallpaperPrimitive::Ends ends, const QTransform& transform, double fringe) {
   const double halfWidth = strokeHalfWidth(width, transform);
   if (!(halfWidth > 0) || !std::isfinite(halfWidth) || !(fringe >= 0) || !std::isfinite(fringe)) return;
@@ -91,15 +96,13 @@ void stroke(std::vector<float>& out, bool distances, const QPainterPath& path, d
   // next one's core (inside a bend) the core's cover wins the depth test.
   const double core = distances && fringe > 0 ? halfWidth - smoothedCoverReach : 0;
   const bool splits = core > 0;
-  TriangleSink sink(out, distances);
-  std::vector<float> rims;
-  TriangleSink rim(rims, distances);
+  TriangleSink sink(out.vertices, out.indices, distances);
+  std::vector<std::uint32_t> rims;
+  TriangleSink rim(out.vertices, rims, distances);
   TriangleSink& mitres = splits ? rim : sink;
   const auto roundPart = [&](QPointF centre, double start, double sweep) {
     if (!splits) return sink.arc(centre, radius, start, sweep);
-    const int steps = TriangleSink::arcSteps(radius, sweep);
-    sink.arc(centre, core, start, sweep, steps);
-    rim.ring(centre, core, radius, start, sweep, steps);
+    sink.arc(centre, core, start, sweep, TriangleSink::arcSteps(radius, sweep), &rim, radius);
   };
   const double fullTurn = 2 * std::numbers::pi;
   for (const QPolygonF& flattened : path.toSubpathPolygons(transform)) {
@@ -118,13 +121,18 @@ void stroke(std::vector<float>& out, bool distances, const QPainterPath& path, d
       const QPointF a = points[i], b = points[i + 1];
       const double inner = splits ? core : radius;
       const QPointF offset = inner * normal;
-      sink.triangle(a + offset, a - offset, b + offset, inner, -inner, inner);
-      sink.triangle(a - offset, b - offset, b + offset, -inner, -inner, inner);
+      // The core's four corners are also its rims' inner ones.
+      const std::uint32_t aLeft = sink.vertex(a + offset, inner), aRight = sink.vertex(a - offset, -inner);
+      const std::uint32_t bLeft = sink.vertex(b + offset, inner), bRight = sink.vertex(b - offset, -inner);
+      sink.triangle(aLeft, aRight, bLeft);
+      sink.triangle(aRight, bRight, bLeft);
       if (!splits) continue;
       for (const double side : {1.0, -1.0}) {
-        const QPointF near = side * core * normal, far = side * radius * normal;
-        rim.triangle(a + near, a + far, b + near, side * core, side * radius, side * core);
-        rim.triangle(a + far, b + far, b + near, side * radius, side * radius, side * core);
+        const QPointF far = side * radius * normal;
+        const std::uint32_t aNear = side > 0 ? aLeft : aRight, bNear = side > 0 ? bLeft : bRight;
+        const std::uint32_t aFar = rim.vertex(a + far, side * radius), bFar = rim.vertex(b + far, side * radius);
+        rim.triangle(aNear, aFar, bNear);
+        rim.triangle(aFar, bFar, bNear);
       }
     }
     // Each bend gets its join on the outer side; the inner side lies inside
@@ -185,12 +193,12 @@ void stroke(std::vector<float>& out, bool distances, const QPainterPath& path, d
       cap(points.back(), points[last - 1]);
     }
   }
-  out.insert(out.end(), rims.begin(), rims.end());
+  out.indices.insert(out.indices.end(), rims.begin(), rims.end());
 }
 
-std::optional<FillTriangles> fill(const QPainterPath& path, const QTransform& transform, bool smoothed) {
-  FillTriangles fill;
-  TriangleSink sink(fill.triangles, smoothed);
+std::optional<IndexedFill> fill(const QPainterPath& path, const QTransform& transform, bool smoothed) {
+  IndexedFill fill;
+  TriangleSink sink(fill.mesh.vertices, fill.mesh.indices, smoothed);
   // Smoothed, the fans come first and their edges' strips, outside them,
   // after: where one subpath's strip lies over another's fan the fan's
   // cover wins the depth test.
@@ -227,22 +235,33 @@ std::optional<FillTriangles> fill(const QPainterPath& path, const QTransform& tr
   }
   // Under the odd-even rule an overlap is a hole, which no fan leaves.
   if (fill.overlaps && path.fillRule() == Qt::OddEvenFill) return std::nullopt;
+  // A fan's corners are shared by its triangles, and so are an edge
+  // strip's inner ones.
+  std::vector<std::uint32_t> corners;
+  const auto cornersOf = [&](const std::vector<QPointF>& points, double d) {
+    corners.clear();
+    for (const QPointF& p : points) corners.push_back(sink.vertex(p, d));
+  };
   for (std::size_t k = 0; k < polygons.size(); ++k) {
     const auto& points = polygons[k];
-    for (std::size_t i = 0; i < points.size(); ++i)
-      sink.triangle(pivots[k], points[i], points[(i + 1) % points.size()]);
+    const std::uint32_t pivot = sink.vertex(pivots[k]);
+    cornersOf(points, 0);
+    for (std::size_t i = 0; i < points.size(); ++i) sink.triangle(pivot, corners[i], corners[(i + 1) % points.size()]);
   }
   if (smoothed) {
+    const double edge = fillEdgeHalfWidth, far = fillEdgeHalfWidth + fillFringe;
     for (std::size_t k = 0; k < polygons.size(); ++k) {
       const auto& points = polygons[k];
+      cornersOf(points, edge);
       for (std::size_t i = 0; i < points.size(); ++i) {
-        const QPointF a = points[i], b = points[(i + 1) % points.size()];
+        const std::size_t j = (i + 1) % points.size();
+        const QPointF a = points[i], b = points[j];
         QPointF n = unitNormal(a, b);
         if (QPointF::dotProduct(n, (a + b) / 2 - pivots[k]) < 0) n = -n;
         const QPointF out = fillFringe * n;
-        const double edge = fillEdgeHalfWidth, far = fillEdgeHalfWidth + fillFringe;
-        sink.triangle(a, b, a + out, edge, edge, far);
-        sink.triangle(b, b + out, a + out, edge, far, far);
+        const std::uint32_t aOut = sink.vertex(a + out, far), bOut = sink.vertex(b + out, far);
+        sink.triangle(corners[i], corners[j], aOut);
+        sink.triangle(corners[j], bOut, aOut);
       }
     }
     if (!polygons.empty()) fill.overlaps = true;
@@ -252,26 +271,55 @@ std::optional<FillTriangles> fill(const QPainterPath& path, const QTransform& tr
 
 }  // namespace
 
+std::vector<float> IndexedTriangles::flattened(int stride) const {
+  std::vector<float> out;
+  out.reserve(indices.size() * static_cast<std::size_t>(stride));
+  for (const std::uint32_t index : indices) {
+    const auto* corner = vertices.data() + static_cast<std::size_t>(stride) * index;
+    out.insert(out.end(), corner, corner + stride);
+  }
+  return out;
+}
+
 std::vector<float> strokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                    const QTransform& transform) {
-  std::vector<float> out;
+  IndexedTriangles out;
   stroke(out, false, path, width, ends, transform, 0);
+  return out.flattened(2);
+}
+
+IndexedTriangles indexedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
+                                        const QTransform& transform, bool smoothed, double fringe) {
+  IndexedTriangles out;
+  stroke(out, smoothed, path, width, ends, transform, smoothed ? fringe : 0);
   return out;
 }
 
 std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                            const QTransform& transform, double fringe) {
-  std::vector<float> out;
-  stroke(out, true, path, width, ends, transform, fringe);
-  return out;
+  return indexedStrokeTriangles(path, width, ends, transform, true, fringe).flattened(3);
 }
 
+std::optional<IndexedFill> indexedFillTriangles(const QPainterPath& path, const QTransform& transform, bool smoothed) {
+  return fill(path, transform, smoothed);
+}
+
+namespace {
+
+std::optional<FillTriangles> flattenedFill(const QPainterPath& path, const QTransform& transform, bool smoothed) {
+  auto made = fill(path, transform, smoothed);
+  if (!made) return std::nullopt;
+  return FillTriangles{made->mesh.flattened(smoothed ? 3 : 2), made->overlaps};
+}
+
+}  // namespace
+
 std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTransform& transform) {
-  return fill(path, transform, false);
+  return flattenedFill(path, transform, false);
 }
 
 std::optional<FillTriangles> smoothedFillTriangles(const QPainterPath& path, const QTransform& transform) {
-  return fill(path, transform, true);
+  return flattenedFill(path, transform, true);
 }
 
 }  // namespace Orvanta

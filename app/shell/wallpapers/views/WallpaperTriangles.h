@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,19 @@ inline double strokeHalfWidth(double width, const QTransform& transform) {
 std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                            const QTransform& transform, double fringe);
 
+// The same triangles with their shared corners once each (a stroke's
+// segment has eight for its six triangles, a fan one centre): `vertices` as
+// x, y or, smoothed, x, y, d; `indices` three a triangle, in the order the
+// flat forms give them.
+struct IndexedTriangles {
+  std::vector<float> vertices;
+  std::vector<std::uint32_t> indices;
+  // Each triangle's corners written out, `stride` floats a vertex.
+  std::vector<float> flattened(int stride) const;
+};
+IndexedTriangles indexedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
+                                        const QTransform& transform, bool smoothed, double fringe);
+
 inline std::vector<float> roundStrokeTriangles(const QPainterPath& path, double width, const QTransform& transform) {
   return strokeTriangles(path, width, WallpaperPrimitive::Ends::round, transform);
 }
@@ -62,5 +76,11 @@ std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTran
 inline constexpr double fillFringe = 0.5;
 inline constexpr double fillEdgeHalfWidth = 1;
 std::optional<FillTriangles> smoothedFillTriangles(const QPainterPath& path, const QTransform& transform);
+
+struct IndexedFill {
+  IndexedTriangles mesh;
+  bool overlaps = false;
+};
+std::optional<IndexedFill> indexedFillTriangles(const QPainterPath& path, const QTransform& transform, bool smoothed);
 
 }  // namespace Orvanta

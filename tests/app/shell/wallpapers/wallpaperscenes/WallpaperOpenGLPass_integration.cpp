@@ -207,6 +207,33 @@ TEST(WallpaperPassOnScreenChild, OnATargetWithoutSamplesTheTrianglesSmoothTheEdg
   EXPECT_GT(*std::min_element(smoothed.begin(), smoothed.end()), 0.7 * reference);
 }
 
+// Triangles share their corners and a draw's indices count 16 bits from
+// its lowest corner: a batch of far more corners than that draws whole, on
+// either target (rows of short segments, the last ones past the 65,536th
+// corner).
+TEST(WallpaperPassOnScreenChild, ABatchOfMoreCornersThanSixteenBitsDrawsWhole) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  WallpaperFrame frame;
+  for (int row = 0; row < 30; ++row) {
+    QPainterPath line;
+    line.moveTo(10, 12 + 6 * row);
+    for (int k = 1; k <= 600; ++k) line.lineTo(10 + 0.5 * k, 12 + 6 * row);
+    frame.stroke(line, QColor(90, 200, 250, 160), 3, WallpaperPrimitive::Ends::plain);
+  }
+  const QImage reference = gl.draw(frame, true);
+  QOpenGLFramebufferObjectFormat format;
+  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+  QOpenGLFramebufferObject plain(canvas, format);
+  ASSERT_TRUE(plain.isValid());
+  for (QOpenGLFramebufferObject* target : {gl.target.get(), &plain}) {
+    const Difference difference = compare(gl.draw(frame, false, target), reference);
+    EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
+    EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;
+  }
+}
+
 TEST(WallpaperPassOnScreenChild, AFrameDrawnSmallerAndStretchedKeepsItsSoftPaint) {
   ORVANTA_PASS_CHILD_ONLY();
   OpenGLCanvas gl;
@@ -325,7 +352,7 @@ class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 5);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 6);
 }
 
 }  // namespace
