@@ -271,23 +271,6 @@ std::optional<IndexedFill> fill(const QPainterPath& path, const QTransform& tran
 
 }  // namespace
 
-std::vector<float> IndexedTriangles::flattened(int stride) const {
-  std::vector<float> out;
-  out.reserve(indices.size() * static_cast<std::size_t>(stride));
-  for (const std::uint32_t index : indices) {
-    const auto* corner = vertices.data() + static_cast<std::size_t>(stride) * index;
-    out.insert(out.end(), corner, corner + stride);
-  }
-  return out;
-}
-
-std::vector<float> strokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
-                                   const QTransform& transform) {
-  IndexedTriangles out;
-  stroke(out, false, path, width, ends, transform, 0);
-  return out.flattened(2);
-}
-
 IndexedTriangles indexedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                         const QTransform& transform, bool smoothed, double fringe) {
   IndexedTriangles out;
@@ -295,31 +278,8 @@ IndexedTriangles indexedStrokeTriangles(const QPainterPath& path, double width, 
   return out;
 }
 
-std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
-                                           const QTransform& transform, double fringe) {
-  return indexedStrokeTriangles(path, width, ends, transform, true, fringe).flattened(3);
-}
-
 std::optional<IndexedFill> indexedFillTriangles(const QPainterPath& path, const QTransform& transform, bool smoothed) {
   return fill(path, transform, smoothed);
-}
-
-namespace {
-
-std::optional<FillTriangles> flattenedFill(const QPainterPath& path, const QTransform& transform, bool smoothed) {
-  auto made = fill(path, transform, smoothed);
-  if (!made) return std::nullopt;
-  return FillTriangles{made->mesh.flattened(smoothed ? 3 : 2), made->overlaps};
-}
-
-}  // namespace
-
-std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTransform& transform) {
-  return flattenedFill(path, transform, false);
-}
-
-std::optional<FillTriangles> smoothedFillTriangles(const QPainterPath& path, const QTransform& transform) {
-  return flattenedFill(path, transform, true);
 }
 
 }  // namespace Orvanta

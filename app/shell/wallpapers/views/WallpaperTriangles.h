@@ -18,18 +18,6 @@ namespace Orvanta {
 // How far a mitre may reach from its corner, in widths, as pens count it.
 inline constexpr double wallpaperMiterLimit = 10;
 
-// The triangles covering a stroke of `width` along `path` mapped by
-// `transform`, with round or flat caps and round or mitre joins as `ends`
-// says; curves are flattened.
-std::vector<float> strokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
-                                   const QTransform& transform);
-
-// For a target without samples, whose edges the triangles smooth
-// themselves: the stroke grown by `fringe` each side, each vertex with its
-// signed distance from the centre line after its x and y (x, y, d), so that
-// a fragment's cover follows from the distance and the half width. A stroke
-// wider than the cover's window comes as its core first, then its rims.
-//
 // How far either side of a pixel's centre the drawing's cover looks (the
 // pass's shaders count with it).
 inline constexpr double smoothedCoverReach = 0.35;
@@ -38,48 +26,41 @@ inline constexpr double smoothedCoverReach = 0.35;
 inline double strokeHalfWidth(double width, const QTransform& transform) {
   return width * std::sqrt(std::abs(transform.determinant())) / 2;
 }
-std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
-                                           const QTransform& transform, double fringe);
 
-// The same triangles with their shared corners once each (a stroke's
-// segment has eight for its six triangles, a fan one centre): `vertices` as
-// x, y or, smoothed, x, y, d; `indices` three a triangle, in the order the
-// flat forms give them.
+// Triangles with their shared corners once each (a stroke's segment has
+// eight for its six triangles, a fan one centre): `vertices` as x, y or,
+// smoothed, x, y, d; `indices` three a triangle.
 struct IndexedTriangles {
   std::vector<float> vertices;
   std::vector<std::uint32_t> indices;
-  // Each triangle's corners written out, `stride` floats a vertex.
-  std::vector<float> flattened(int stride) const;
 };
+
+// The triangles covering a stroke of `width` along `path` mapped by
+// `transform`, with round or flat caps and round or mitre joins as `ends`
+// says; curves are flattened. `smoothed`, for a target without samples,
+// whose edges the triangles smooth themselves: the stroke grown by `fringe`
+// each side, each vertex with its signed distance from the centre line
+// after its x and y (x, y, d), so that a fragment's cover follows from the
+// distance and the half width; a stroke wider than the cover's window comes
+// as its core first, then its rims.
 IndexedTriangles indexedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                         const QTransform& transform, bool smoothed, double fringe);
-
-inline std::vector<float> roundStrokeTriangles(const QPainterPath& path, double width, const QTransform& transform) {
-  return strokeTriangles(path, width, WallpaperPrimitive::Ends::round, transform);
-}
 
 // The triangles covering `path` filled by its rule, fanned from each
 // subpath's mean point; none when a fan would not cover it exactly (a
 // subpath not star-shaped around that point, subpaths wound both ways, or
 // overlaps under the odd-even rule).
-struct FillTriangles {
-  std::vector<float> triangles;
-  bool overlaps = false;  // some sample lies under more than one triangle
-};
-std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTransform& transform);
-
-// A smoothed fill's edges are strips `fillFringe` outside them, drawn after
-// the fans, their distances those of a line of half width
+//
+// `smoothed`: the fill's edges are strips `fillFringe` outside them, drawn
+// after the fans, their distances those of a line of half width
 // `fillEdgeHalfWidth` (the fans' 0 lies inside it): the cover falls from
-// half on the edge to none `smoothedCoverReach` out. Triangles as x, y, d;
+// half on the edge to none `smoothedCoverReach` out. Vertices as x, y, d;
 // always overlapping.
 inline constexpr double fillFringe = 0.5;
 inline constexpr double fillEdgeHalfWidth = 1;
-std::optional<FillTriangles> smoothedFillTriangles(const QPainterPath& path, const QTransform& transform);
-
 struct IndexedFill {
   IndexedTriangles mesh;
-  bool overlaps = false;
+  bool overlaps = false;  // some sample lies under more than one triangle
 };
 std::optional<IndexedFill> indexedFillTriangles(const QPainterPath& path, const QTransform& transform, bool smoothed);
 

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,50 @@
 using namespace Orvanta;
 
 namespace {
+
+// Each triangle's corners written out, `stride` floats a vertex, as the
+// checks read them.
+std::vector<float> flattened(const IndexedTriangles& mesh, int stride) {
+  std::vector<float> out;
+  for (const std::uint32_t index : mesh.indices) {
+    const auto* corner = mesh.vertices.data() + static_cast<std::size_t>(stride) * index;
+    out.insert(out.end(), corner, corner + stride);
+  }
+  return out;
+}
+
+std::vector<float> strokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
+                                   const QTransform& transform) {
+  return flattened(indexedStrokeTriangles(path, width, ends, transform, false, 0), 2);
+}
+
+std::vector<float> roundStrokeTriangles(const QPainterPath& path, double width, const QTransform& transform) {
+  return strokeTriangles(path, width, WallpaperPrimitive::Ends::round, transform);
+}
+
+std::vector<float> smoothedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
+                                           const QTransform& transform, double fringe) {
+  return flattened(indexedStrokeTriangles(path, width, ends, transform, true, fringe), 3);
+}
+
+struct FillTriangles {
+  std::vector<float> triangles;
+  bool overlaps = false;
+};
+
+std::optional<FillTriangles> flattenedFill(const QPainterPath& path, const QTransform& transform, bool smoothed) {
+  auto made = indexedFillTriangles(path, transform, smoothed);
+  if (!made) return std::nullopt;
+  return FillTriangles{flattened(made->mesh, smoothed ? 3 : 2), made->overlaps};
+}
+
+std::optional<FillTriangles> fillTriangles(const QPainterPath& path, const QTransform& transform) {
+  return flattenedFill(path, transform, false);
+}
+
+std::optional<FillTriangles> smoothedFillTriangles(const QPainterPath& path, const QTransform& transform) {
+  return flattenedFill(path, transform, true);
+}
 
 bool insideTriangle(QPointF p, QPointF a, QPointF b, QPointF c) {
   const auto side = [](QPointF o, QPointF u, QPointF v) {
