@@ -359,7 +359,6 @@ void DesktopCalendarModule::buildDayFace() {
   eventsArea_->setMaximumHeight(30);
   eventsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   eventsList_ = new QWidget;
-  eventsList_->setAutoFillBackground(false);
   eventsLayout_ = new QVBoxLayout(eventsList_);
   eventsLayout_->setContentsMargins(0, 0, 0, 0);
   eventsLayout_->setSpacing(2);
