@@ -17,6 +17,7 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/NameOnlyFileIcons.h"
 
 namespace Orvanta {
 
@@ -44,6 +45,8 @@ QLineEdit* secondsField(const QString& placeholder, const QString& accessibleNam
 VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardImportChooser() {
   return [](QWidget* parent) -> std::optional<QString> {
     QFileDialog dialog(parent, tr("Import SRT subtitles. This replaces the current caption lane; Undo restores it."));
+    NameOnlyFileIcons icons;
+    dialog.setIconProvider(&icons);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(tr("SubRip subtitles (*.srt)"));
     dialog.setWindowModality(Qt::WindowModal);
@@ -55,6 +58,8 @@ VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardIm
 VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardExportChooser() {
   return [](QWidget* parent) -> std::optional<QString> {
     QFileDialog dialog(parent);
+    NameOnlyFileIcons icons;
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(tr("SubRip subtitles (*.srt)"));
     dialog.setDefaultSuffix(QStringLiteral("srt"));
