@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QVariantMap>
 
@@ -30,16 +32,20 @@ SessionActivityEvents::SessionActivityEvents(QDBusConnection systemBus, QDBusCon
     systemBus.connect(login1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
                       QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(QDBusMessage)));
     // Signals carry the session's real path, not the "auto" alias, so it is
-    // looked up once.
+    // looked up once, without waiting for logind on the GUI thread.
     QDBusMessage lookup = QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
                                                          QStringLiteral("org.freedesktop.login1.Manager"),
                                                          QStringLiteral("GetSessionByPID"));
     lookup << static_cast<quint32>(::getpid());
-    const QDBusReply<QDBusObjectPath> session = systemBus.call(lookup, QDBus::Block, 2000);
-    if (session.isValid()) {
-      systemBus.connect(login1, session.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                        QStringLiteral("PropertiesChanged"), this, SLOT(sessionPropertiesChanged(QDBusMessage)));
-    }
+    auto* lookingUp = new QDBusPendingCallWatcher(systemBus.asyncCall(lookup, 2000), this);
+    connect(lookingUp, &QDBusPendingCallWatcher::finished, this, [this, systemBus](QDBusPendingCallWatcher* call) mutable {
+      const QDBusPendingReply<QDBusObjectPath> session = *call;
+      call->deleteLater();
+      if (!session.isValid()) return;
+      watchesSession_ = systemBus.connect(login1, session.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                          QStringLiteral("PropertiesChanged"), this,
+                                          SLOT(sessionPropertiesChanged(QDBusMessage)));
+    });
   }
   if (sessionBus.isConnected()) {
     // GNOME names its screen saver apart; other desktops use the freedesktop name.

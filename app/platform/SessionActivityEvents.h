@@ -32,6 +32,9 @@ class SessionActivityEvents final : public QObject {
   SessionActivityEvents(QDBusConnection systemBus, QDBusConnection sessionBus, Handler handler);
   SessionActivityEvents(Handler handler);
 
+  // The user's logind session is found (its path is asked asynchronously) and its changes arrive.
+  bool watchesSession() const { return watchesSession_; }
+
  private Q_SLOTS:
   void prepareForSleep(const QDBusMessage& message);
   void screenSaverChanged(const QDBusMessage& message);
@@ -42,6 +45,7 @@ class SessionActivityEvents final : public QObject {
 
   Handler handler_;
   QSet<QString> suspended_;
+  bool watchesSession_ = false;
 };
 
 }  // namespace Orvanta

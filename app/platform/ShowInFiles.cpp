@@ -1,11 +1,14 @@
 #include "app/platform/ShowInFiles.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QProcess>
 #include <QString>
 #include <QUrl>
+#include <qcoro/qcorodbuspendingcall.h>
+#include <qcoro/qcorotask.h>
 
 #include <system_error>
 
@@ -13,16 +16,26 @@ namespace Orvanta {
 
 namespace {
 
+constexpr int fileManagerAskMilliseconds = 2000;
+
 // FileManager1's `method` with the one item, else the folder through the
-// desktop's own handler, as a plain argument.
-void callFileManager(const QString& method, const std::filesystem::path& item, const std::filesystem::path& folder) {
+// desktop's own handler, as a plain argument. The bus is asked without
+// waiting: a busy bus would hold the click for its whole timeout.
+QCoro::Task<> callFileManager(QString method, std::filesystem::path item, std::filesystem::path folder) {
   auto bus = QDBusConnection::sessionBus();
   const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
-  if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(fileManager)) {
-    auto call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
-                                               fileManager, method);
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()} << QString();
-    if (bus.send(call)) return;
+  if (bus.isConnected()) {
+    auto owner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    owner << fileManager;
+    QDBusPendingCall asking = bus.asyncCall(owner, fileManagerAskMilliseconds);
+    const QDBusReply<bool> running = co_await asking;
+    if (running.isValid() && running.value()) {
+      auto call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                 fileManager, method);
+      call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()} << QString();
+      if (bus.send(call)) co_return;
+    }
   }
   QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(folder.string())});
 }

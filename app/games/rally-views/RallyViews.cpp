@@ -8,6 +8,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/DesktopRadaRozevModule.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/shell/desktop/NameOnlyFileIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/panels/DesktopFullDesktopRoot.h"
@@ -24,6 +25,7 @@ void chooseThumbnailFile(std::function<void(const QString&)> completion) {
   auto* dialog = new QFileDialog(QApplication::activeWindow(), QFileDialog::tr("Upload Thumbnail"));
   dialog->setObjectName(QStringLiteral("rallyThumbnailPanel"));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setIconProvider(&NameOnlyFileIcons::shared());
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   // The panel's message, in a row of its own below the dialog's controls.

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,7 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/NameOnlyFileIcons.h"
+#include "app/shell/desktop/FileDialogs.h"
 
 namespace Orvanta {
 
@@ -43,30 +44,28 @@ QLineEdit* secondsField(const QString& placeholder, const QString& accessibleNam
 }  // namespace
 
 VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardImportChooser() {
-  return [](QWidget* parent) -> std::optional<QString> {
-    QFileDialog dialog(parent, tr("Import SRT subtitles. This replaces the current caption lane; Undo restores it."));
-    NameOnlyFileIcons icons;
-    dialog.setIconProvider(&icons);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(tr("SubRip subtitles (*.srt)"));
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+  return [](QWidget* parent) -> QCoro::Task<std::optional<QString>> {
+    auto choosing = openFileDialog(
+        parent, {.title = tr("Import SRT subtitles. This replaces the current caption lane; Undo restores it."),
+                 .nameFilter = tr("SubRip subtitles (*.srt)"),
+                 .modality = Qt::WindowModal});
+    const QStringList chosen = co_await choosing;
+    if (chosen.isEmpty()) co_return std::nullopt;
+    co_return chosen.front();
   };
 }
 
 VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardExportChooser() {
-  return [](QWidget* parent) -> std::optional<QString> {
-    QFileDialog dialog(parent);
-    NameOnlyFileIcons icons;
-    dialog.setIconProvider(&icons);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(tr("SubRip subtitles (*.srt)"));
-    dialog.setDefaultSuffix(QStringLiteral("srt"));
-    dialog.selectFile(QStringLiteral("Orvanta-Captions.srt"));
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+  return [](QWidget* parent) -> QCoro::Task<std::optional<QString>> {
+    auto choosing = openFileDialog(parent, {.acceptMode = QFileDialog::AcceptSave,
+                                            .fileMode = QFileDialog::AnyFile,
+                                            .nameFilter = tr("SubRip subtitles (*.srt)"),
+                                            .proposedName = QStringLiteral("Orvanta-Captions.srt"),
+                                            .defaultSuffix = QStringLiteral("srt"),
+                                            .modality = Qt::WindowModal});
+    const QStringList chosen = co_await choosing;
+    if (chosen.isEmpty()) co_return std::nullopt;
+    co_return chosen.front();
   };
 }
 
@@ -240,17 +239,21 @@ bool VideoEditorCaptionInspector::textEditorIsFocused() const {
   return text_->hasFocus() || start_->hasFocus() || end_->hasFocus() || offset_->hasFocus();
 }
 
-void VideoEditorCaptionInspector::importSRT() {
-  if (!chooseImport_) return;
-  const auto path = chooseImport_(window());
-  if (!path) return;
+QCoro::Task<> VideoEditorCaptionInspector::importSRT() {
+  if (!chooseImport_) co_return;
+  const QPointer<VideoEditorCaptionInspector> self(this);
+  auto choosing = chooseImport_(window());
+  const auto path = co_await choosing;
+  if (!self || !path) co_return;
   editor_.importCaptionsFile(*path);
 }
 
-void VideoEditorCaptionInspector::exportSRT() {
-  if (!chooseExport_ || editor_.captions().empty()) return;
-  const auto path = chooseExport_(window());
-  if (!path) return;
+QCoro::Task<> VideoEditorCaptionInspector::exportSRT() {
+  if (!chooseExport_ || editor_.captions().empty()) co_return;
+  const QPointer<VideoEditorCaptionInspector> self(this);
+  auto choosing = chooseExport_(window());
+  const auto path = co_await choosing;
+  if (!self || !path) co_return;
   editor_.exportCaptionsFile(*path);
 }
 

@@ -8,6 +8,7 @@
 // reads and writes run in the model's tasks on the pool.
 #include <QColor>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -29,7 +30,7 @@ class VideoEditorCaptionInspector : public QWidget {
   Q_OBJECT
  public:
   // The open and save panels; tests give their own answers. None: cancelled.
-  using FileChooser = std::function<std::optional<QString>(QWidget* parent)>;
+  using FileChooser = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
   static FileChooser standardImportChooser();
   static FileChooser standardExportChooser();
 
@@ -39,8 +40,8 @@ class VideoEditorCaptionInspector : public QWidget {
   void setAppearance(const QColor& ink);
 
   // The menu's two actions.
-  void importSRT();
-  void exportSRT();
+  QCoro::Task<> importSRT();
+  QCoro::Task<> exportSRT();
 
   QMenu* menu() const { return menu_; }
   HoverButton* menuButton() const { return menuButton_; }

@@ -287,10 +287,12 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
 
 bool DesktopVideoEditorModule::showsClipFace() const { return !editor_.clips().empty(); }
 
-void DesktopVideoEditorModule::chooseFiles() {
-  if (!chooser_) return;
-  const QList<QUrl> chosen = chooser_(this, editor_.isAudioMode());
-  if (!chosen.isEmpty()) editor_.importMedia(chosen);
+QCoro::Task<> DesktopVideoEditorModule::chooseFiles() {
+  if (!chooser_) co_return;
+  const QPointer<DesktopVideoEditorModule> self(this);
+  auto choosing = chooser_(this, editor_.isAudioMode());
+  const QList<QUrl> chosen = co_await choosing;
+  if (self && !chosen.isEmpty()) editor_.importMedia(chosen);
 }
 
 void DesktopVideoEditorModule::pressPlay() {

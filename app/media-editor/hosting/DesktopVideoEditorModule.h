@@ -10,6 +10,7 @@
 // Owner: its parent widget (the card). Thread: main thread.
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -32,7 +33,7 @@ class DesktopVideoEditorModule : public QWidget {
 
  public:
   // The chooser the card opens; tests give their own.
-  using MediaChooser = std::function<QList<QUrl>(QWidget* parent, bool audioOnly)>;
+  using MediaChooser = std::function<QCoro::Task<QList<QUrl>>(QWidget* parent, bool audioOnly)>;
 
   DesktopVideoEditorModule(AppModel& model, VideoEditorModel& editor, MediaChooser chooser, QWidget* parent = nullptr);
 
@@ -41,7 +42,7 @@ class DesktopVideoEditorModule : public QWidget {
   static double estimatedHeight(const VideoEditorModel& editor);
 
   void pressPlay();
-  void chooseFiles();
+  QCoro::Task<> chooseFiles();
   bool showsClipFace() const;
   QLabel* clipCount() const { return clipCount_; }
   QLabel* playhead() const { return playhead_; }

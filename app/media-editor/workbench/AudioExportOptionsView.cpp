@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "app/shell/desktop/NameOnlyFileIcons.h"
+
 namespace Orvanta {
 
 namespace {
@@ -110,6 +112,7 @@ void AudioExportOptionsView::runExportPanel(VideoEditorModel& model, std::option
   while (true) {
     QFileDialog panel(parent);
     panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setIconProvider(&NameOnlyFileIcons::shared());
     panel.setAcceptMode(QFileDialog::AcceptSave);
     if (directory) panel.setDirectory(*directory);
     if (!view) {

@@ -46,6 +46,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -61,21 +62,26 @@ const QString imageFilter = QStringLiteral("*.png *.jpg *.jpeg *.heic *.heif *.g
 
 VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
   Dialogs dialogs;
-  dialogs.chooseMedia = [](QWidget* parent, bool audioOnly) {
+  dialogs.chooseMedia = [](QWidget* parent, bool audioOnly) -> QCoro::Task<QList<QUrl>> {
     const QString filter = audioOnly ? QObject::tr("Audio (%1)").arg(audioFilter)
                                      : QObject::tr("Movies, audio and images (%1 %2 %3)")
                                            .arg(mediaFilter, audioFilter, imageFilter);
-    return QFileDialog::getOpenFileUrls(parent, QString(), QUrl(), filter);
+    auto choosing = openFileDialog(parent, {.fileMode = QFileDialog::ExistingFiles, .nameFilter = filter});
+    const QStringList chosen = co_await choosing;
+    QList<QUrl> urls;
+    for (const QString& file : chosen) urls.append(QUrl::fromLocalFile(file));
+    co_return urls;
   };
-  dialogs.chooseMovieDestination = [](QWidget* parent) -> std::optional<QUrl> {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QObject::tr("MPEG-4 movie (*.mp4)"));
-    dialog.setDefaultSuffix(QStringLiteral("mp4"));
-    dialog.selectFile(QStringLiteral("Orvanta-Edit.mp4"));
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
-    return dialog.selectedUrls().front();
+  dialogs.chooseMovieDestination = [](QWidget* parent) -> QCoro::Task<std::optional<QUrl>> {
+    auto choosing = openFileDialog(parent, {.acceptMode = QFileDialog::AcceptSave,
+                                            .fileMode = QFileDialog::AnyFile,
+                                            .nameFilter = QObject::tr("MPEG-4 movie (*.mp4)"),
+                                            .proposedName = QStringLiteral("Orvanta-Edit.mp4"),
+                                            .defaultSuffix = QStringLiteral("mp4"),
+                                            .modality = Qt::WindowModal});
+    const QStringList chosen = co_await choosing;
+    if (chosen.isEmpty()) co_return std::nullopt;
+    co_return QUrl::fromLocalFile(chosen.front());
   };
   dialogs.confirmCancelExport = [](QWidget* parent) {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Cancel export?"),
@@ -369,24 +375,28 @@ void VideoEditorWorkbench::presentFullscreenPreview() {
   fullscreen_->present(screen);
 }
 
-void VideoEditorWorkbench::chooseFiles() {
-  if (!dialogs_.chooseMedia) return;
-  const QList<QUrl> chosen = dialogs_.chooseMedia(this, editor_.isAudioMode());
-  if (!chosen.isEmpty()) editor_.importMedia(chosen);
+QCoro::Task<> VideoEditorWorkbench::chooseFiles() {
+  if (!dialogs_.chooseMedia) co_return;
+  const QPointer<VideoEditorWorkbench> self(this);
+  auto choosing = dialogs_.chooseMedia(this, editor_.isAudioMode());
+  const QList<QUrl> chosen = co_await choosing;
+  if (self && !chosen.isEmpty()) editor_.importMedia(chosen);
 }
 
-void VideoEditorWorkbench::startExport(std::optional<VideoEditorExportResolution> resolution,
-                                       std::optional<std::pair<double, double>> range) {
+QCoro::Task<> VideoEditorWorkbench::startExport(std::optional<VideoEditorExportResolution> resolution,
+                                                std::optional<std::pair<double, double>> range) {
   // The mode as the user chose it: a switch while the dialog is open cannot
   // put sound under a movie's name.
   const bool audioOnly = editor_.isAudioMode();
   if (audioOnly || !editor_.hasVideoClips()) {
     editor_.runAudioExportPanel(range);
-    return;
+    co_return;
   }
-  if (!dialogs_.chooseMovieDestination) return;
-  const auto destination = dialogs_.chooseMovieDestination(this);
-  if (!destination) return;
+  if (!dialogs_.chooseMovieDestination) co_return;
+  const QPointer<VideoEditorWorkbench> self(this);
+  auto choosing = dialogs_.chooseMovieDestination(this);
+  const auto destination = co_await choosing;
+  if (!self || !destination) co_return;
   editor_.exportTimeline(*destination, resolution.value_or(VideoEditorExportResolution::fullHD), audioOnly,
                          std::nullopt, range, false);
 }

@@ -8,6 +8,7 @@
 // first shown; the preview's surface takes the player's pictures while shown.
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -45,8 +46,8 @@ class VideoEditorWorkbench : public QWidget {
  public:
   // Dialogs the workbench opens; tests give their own answers.
   struct Dialogs {
-    std::function<QList<QUrl>(QWidget* parent, bool audioOnly)> chooseMedia;
-    std::function<std::optional<QUrl>(QWidget* parent)> chooseMovieDestination;
+    std::function<QCoro::Task<QList<QUrl>>(QWidget* parent, bool audioOnly)> chooseMedia;
+    std::function<QCoro::Task<std::optional<QUrl>>(QWidget* parent)> chooseMovieDestination;
     std::function<bool(QWidget* parent)> confirmCancelExport;
     std::function<bool(QWidget* parent, const QString& projectName)> confirmProjectDelete;
     static Dialogs standard();
@@ -95,12 +96,12 @@ class VideoEditorWorkbench : public QWidget {
   void showAllProjects();
   QWidget* allProjects() const { return projectsPopover_; }
 
-  void chooseFiles();
+  QCoro::Task<> chooseFiles();
   // A video export of the chosen size, else (audio mode, or no video) the
   // audio export panel, of the whole timeline or only `range`. The mode is
   // read before the save dialog opens.
-  void startExport(std::optional<VideoEditorExportResolution> resolution,
-                   std::optional<std::pair<double, double>> range = std::nullopt);
+  QCoro::Task<> startExport(std::optional<VideoEditorExportResolution> resolution,
+                            std::optional<std::pair<double, double>> range = std::nullopt);
   // The range form under the timeline's actions button; one at a time.
   void showRangeEditor();
   QWidget* rangeEditor() const { return rangeEditor_; }

@@ -10,6 +10,12 @@ NameOnlyFileIcons::NameOnlyFileIcons()
     : folder_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
       file_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
 
+NameOnlyFileIcons& NameOnlyFileIcons::shared() {
+  // Never freed: a dialog's information thread may still ask it as the dialog goes.
+  static auto* icons = new NameOnlyFileIcons;
+  return *icons;
+}
+
 QIcon NameOnlyFileIcons::icon(IconType type) const {
   return type == Folder || type == Drive || type == Network ? folder_ : file_;
 }

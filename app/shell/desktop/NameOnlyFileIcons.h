@@ -5,7 +5,8 @@
 // folder of media. A folder gets the folder icon, a file the file icon and
 // "MP4 File" from its suffix.
 //
-// Thread: made on the main thread; the dialog's list may ask from its own.
+// Thread: made on the main thread; the dialog's list may ask from its own,
+// so the dialogs share one that is never freed (`shared`).
 #include <QFileIconProvider>
 #include <QIcon>
 
@@ -14,6 +15,7 @@ namespace Orvanta {
 class NameOnlyFileIcons final : public QFileIconProvider {
  public:
   NameOnlyFileIcons();
+  static NameOnlyFileIcons& shared();
   QIcon icon(IconType type) const override;
   QIcon icon(const QFileInfo& info) const override;
   QString type(const QFileInfo& info) const override;

@@ -1,7 +1,6 @@
 #include "app/shell/lifecycle/OrvantaApp.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QThreadPool>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -114,6 +113,7 @@
 #include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/IssueReportConsentDialog.h"
 #include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/lifecycle/AudioSelfTestMode.h"
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
@@ -240,8 +240,9 @@ int OrvantaApp::run() {
     auto editor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
     // A moved file is found again only through this chooser.
     editor->setRelinkChooser([](QString title) -> QCoro::Task<std::optional<QUrl>> {
-      const QUrl chosen = QFileDialog::getOpenFileUrl(nullptr, title);
-      co_return chosen.isLocalFile() ? std::optional<QUrl>(chosen) : std::nullopt;
+      auto choosing = openFileDialog(nullptr, {.title = title});
+      const QStringList chosen = co_await choosing;
+      co_return chosen.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl::fromLocalFile(chosen.front()));
     });
     // The preview plays through the engine's player, made on the first item.
     editor->attachMediaPlayer();

@@ -6,7 +6,7 @@
 
 #include "app/shell/model/AppModel.h"
 #include "app/shell/desktop/EditableTextResponder.h"
-#include "app/shell/desktop/NameOnlyFileIcons.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/panels/FullDesktopMenuCoordinator.h"
 
 namespace Orvanta {
@@ -21,30 +21,30 @@ std::optional<QString> representedString(const QAction* item) {
 
 const QString audioExportItem = QStringLiteral("audio");
 
-QList<QUrl> runOpenMediaDialog(bool audioOnly) {
+QCoro::Task<QList<QUrl>> runOpenMediaDialog(bool audioOnly) {
   const QString audio = QObject::tr("Audio (*.wav *.aif *.aiff *.mp3 *.m4a *.aac *.flac *.ogg *.opus)");
   const QString movies = QObject::tr("Movies and audio (*.mp4 *.mov *.m4v *.mkv *.webm *.avi *.wav *.aif *.aiff "
                                      "*.mp3 *.m4a *.aac *.flac *.ogg *.opus *.png *.jpg *.jpeg *.heic *.tif *.tiff "
                                      "*.gif *.bmp *.webp)");
-  NameOnlyFileIcons icons;
-  QFileDialog dialog(nullptr, QObject::tr("Add Media…"));
-  dialog.setIconProvider(&icons);
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilter(audioOnly ? audio : movies);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedUrls();
+  auto choosing = openFileDialog(nullptr, {.title = QObject::tr("Add Media…"),
+                                           .fileMode = QFileDialog::ExistingFiles,
+                                           .nameFilter = audioOnly ? audio : movies});
+  const QStringList chosen = co_await choosing;
+  QList<QUrl> urls;
+  for (const QString& file : chosen) urls.append(QUrl::fromLocalFile(file));
+  co_return urls;
 }
 
-std::optional<QUrl> runMovieSaveDialog() {
-  NameOnlyFileIcons icons;
-  QFileDialog dialog(nullptr, QObject::tr("Export"));
-  dialog.setIconProvider(&icons);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter(QObject::tr("MPEG-4 movie (*.mp4)"));
-  dialog.setDefaultSuffix(QStringLiteral("mp4"));
-  dialog.selectFile(QStringLiteral("Orvanta-Edit.mp4"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
-  return dialog.selectedUrls().front();
+QCoro::Task<std::optional<QUrl>> runMovieSaveDialog() {
+  auto choosing = openFileDialog(nullptr, {.title = QObject::tr("Export"),
+                                           .acceptMode = QFileDialog::AcceptSave,
+                                           .fileMode = QFileDialog::AnyFile,
+                                           .nameFilter = QObject::tr("MPEG-4 movie (*.mp4)"),
+                                           .proposedName = QStringLiteral("Orvanta-Edit.mp4"),
+                                           .defaultSuffix = QStringLiteral("mp4")});
+  const QStringList chosen = co_await choosing;
+  if (chosen.isEmpty()) co_return std::nullopt;
+  co_return QUrl::fromLocalFile(chosen.front());
 }
 
 }  // namespace
@@ -150,12 +150,7 @@ void FullDesktopMenuCoordinator::performVideoAction(QAction* item, FullDesktopMe
   switch (action) {
     case Action::newVideoProject: return editor->newProject();
     case Action::duplicateVideoProject: return editor->duplicateProject();
-    case Action::addVideoMedia: {
-      const QList<QUrl> urls = runOpenMediaPanel ? runOpenMediaPanel(editor->isAudioMode()) : QList<QUrl>();
-      // The dialog may outlive the editor's state: ask the model again.
-      if (!urls.isEmpty() && model_ && model_->videoEditor()) model_->videoEditor()->importMedia(urls);
-      return;
-    }
+    case Action::addVideoMedia: addVideoMedia(editor->isAudioMode()); return;
     case Action::exportVideo:
       if (const auto represented = representedString(item)) exportVideo(*represented);
       return;
@@ -201,16 +196,28 @@ void FullDesktopMenuCoordinator::performVideoAction(QAction* item, FullDesktopMe
   }
 }
 
-void FullDesktopMenuCoordinator::exportVideo(const QString& represented) {
+QCoro::Task<> FullDesktopMenuCoordinator::addVideoMedia(bool audioOnly) {
+  if (!runOpenMediaPanel) co_return;
+  const QPointer<FullDesktopMenuCoordinator> self(this);
+  auto choosing = runOpenMediaPanel(audioOnly);
+  const QList<QUrl> urls = co_await choosing;
+  // The dialog may outlive the editor's state: ask the model again.
+  if (self && !urls.isEmpty() && model_ && model_->videoEditor()) model_->videoEditor()->importMedia(urls);
+}
+
+QCoro::Task<> FullDesktopMenuCoordinator::exportVideo(QString represented) {
   auto* editor = model_->videoEditor();
-  if (!editor) return;
+  if (!editor) co_return;
   const auto resolution = fromRawValue<VideoEditorExportResolution>(represented);
   if (represented == audioExportItem || editor->isAudioMode() || !editor->hasVideoClips()) {
     editor->runAudioExportPanel();
-    return;
+    co_return;
   }
-  const auto destination = runMovieSavePanel ? runMovieSavePanel() : std::nullopt;
-  if (!destination || !model_ || !model_->videoEditor()) return;
+  if (!runMovieSavePanel) co_return;
+  const QPointer<FullDesktopMenuCoordinator> self(this);
+  auto choosing = runMovieSavePanel();
+  const auto destination = co_await choosing;
+  if (!self || !destination || !model_ || !model_->videoEditor()) co_return;
   model_->videoEditor()->exportMovie(*destination, resolution.value_or(VideoEditorExportResolution::fullHD));
 }
 

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "app/common/DesktopModule.h"
 
@@ -100,8 +101,8 @@ class FullDesktopMenuCoordinator : public QObject {
   QAction* item(const QString& title) const;
 
   // The dialogs and application calls behind some items; tests replace them.
-  std::function<QList<QUrl>(bool audioOnly)> runOpenMediaPanel;
-  std::function<std::optional<QUrl>()> runMovieSavePanel;
+  std::function<QCoro::Task<QList<QUrl>>(bool audioOnly)> runOpenMediaPanel;
+  std::function<QCoro::Task<std::optional<QUrl>>()> runMovieSavePanel;
   std::function<void()> showAboutPanel;
   std::function<void()> quitApplication;
 
@@ -118,7 +119,8 @@ class FullDesktopMenuCoordinator : public QObject {
   bool validateVideoItem(QAction* item, FullDesktopMenuAction action, QWidget* responder);
   void performVideoAction(QAction* item, FullDesktopMenuAction action, QWidget* responder);
   void exitFullDesktop();
-  void exportVideo(const QString& represented);
+  QCoro::Task<> addVideoMedia(bool audioOnly);
+  QCoro::Task<> exportVideo(QString represented);
 
   QPointer<AppModel> model_;
   ApplicationMenuHost& host_;

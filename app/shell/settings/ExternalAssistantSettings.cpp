@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 
 #include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
 #include "app/created-modules/mcp/OrvanMCPControl.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/settings/SettingsRows.h"
 
 namespace Orvanta {
@@ -70,11 +70,12 @@ ExternalAssistantApplications ExternalAssistantApplications::standard() {
             return QProcess::startDetached(application, {file});
           },
           [](const QUrl& page) { return QDesktopServices::openUrl(page); },
-          [](QWidget* parent) -> std::optional<QString> {
-            QFileDialog dialog(parent, settingsText("Choose the tunnel-client executable installed from OpenAI."));
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-            return dialog.selectedFiles().front();
+          [](QWidget* parent) -> QCoro::Task<std::optional<QString>> {
+            auto choosing =
+                openFileDialog(parent, {.title = settingsText("Choose the tunnel-client executable installed from OpenAI.")});
+            const QStringList chosen = co_await choosing;
+            if (chosen.isEmpty()) co_return std::nullopt;
+            co_return chosen.front();
           }};
 }
 
@@ -531,12 +532,14 @@ QCoro::Task<void> ExternalAssistantSettings::runForget() {
   setFeedback(std::nullopt);
 }
 
-void ExternalAssistantSettings::chooseTunnelClient() {
-  if (!applications_.chooseExecutable) return;
-  if (const auto chosen = applications_.chooseExecutable(sheet_ ? static_cast<QWidget*>(sheet_) : this)) {
-    clientPath = *chosen;
-    emit changed();
-  }
+QCoro::Task<> ExternalAssistantSettings::chooseTunnelClient() {
+  if (!applications_.chooseExecutable) co_return;
+  const QPointer<ExternalAssistantSettings> self(this);
+  auto choosing = applications_.chooseExecutable(sheet_ ? static_cast<QWidget*>(sheet_) : this);
+  const auto chosen = co_await choosing;
+  if (!self || !chosen) co_return;
+  clientPath = *chosen;
+  emit changed();
 }
 
 }  // namespace Orvanta

@@ -37,7 +37,7 @@ struct ExternalAssistantApplications {
   std::function<std::optional<QString>()> findClaudeDesktop;
   std::function<bool(const QString& application, const QString& file)> open;
   std::function<bool(const QUrl& page)> openURL;
-  std::function<std::optional<QString>(QWidget* parent)> chooseExecutable;
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)> chooseExecutable;
   static ExternalAssistantApplications standard();
 };
 
@@ -65,7 +65,7 @@ class ExternalAssistantSettings : public QWidget {
   void startFromSetup();
   void closeChatGPTSetup();
   void forgetChatGPTConnection();
-  void chooseTunnelClient();
+  QCoro::Task<> chooseTunnelClient();
 
   const std::optional<QString>& feedback() const { return feedback_; }
   bool isPreparing() const { return preparing_; }

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
+#include <qcoro/qcorodbuspendingcall.h>
 
 #include <cstdlib>
 #include <memory>
@@ -41,16 +44,24 @@ StatusItemHostWatcher::~StatusItemHostWatcher() {
   if (watching_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool StatusItemHostWatcher::statusNotifierHostRegistered() const {
-  if (!bus_.isConnected()) return false;
+QCoro::Task<bool> StatusItemHostWatcher::statusNotifierHostRegistered() const {
+  QDBusConnection bus = bus_;
+  if (!bus.isConnected()) co_return false;
   auto call = QDBusMessage::createMethodCall(QString::fromLatin1(statusNotifierWatcherService),
                                              QStringLiteral("/StatusNotifierWatcher"),
                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   call << QString::fromLatin1(statusNotifierWatcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
-  // A short wait: without a watcher the bus answers at once.
-  const auto reply = bus_.call(call, QDBus::Block, 2000);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-  return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+  // Without a watcher the bus answers at once.
+  QDBusPendingCall asking = bus.asyncCall(call, 2000);
+  const QDBusMessage reply = co_await asking;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
+  co_return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+QCoro::Task<bool> StatusItemHostWatcher::hostAvailable() const {
+  if (xembedTrayPresent()) co_return true;
+  auto asking = statusNotifierHostRegistered();
+  co_return co_await asking;
 }
 
 bool StatusItemHostWatcher::xembedTrayPresent() const {
@@ -87,6 +98,8 @@ void StatusItemHostWatcher::watch() {
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
+  // A host that came while the caller asked announced itself unheard.
+  reportIfAvailable();
 }
 
 void StatusItemHostWatcher::statusNotifierHostRegistered_() { reportIfAvailable(); }
@@ -94,12 +107,18 @@ void StatusItemHostWatcher::statusNotifierHostRegistered_() { reportIfAvailable(
 void StatusItemHostWatcher::reportIfAvailable() {
   if (!watching_) return;
   // The watcher may register before its host: ask again shortly.
-  QTimer::singleShot(0, this, [this] {
-    if (!watching_ || !hostAvailable()) return;
-    watching_ = false;
-    QCoreApplication::instance()->removeNativeEventFilter(this);
-    emit hostAppeared();
-  });
+  QTimer::singleShot(0, this, [this] { reportWhenAvailable(); });
+}
+
+QCoro::Task<> StatusItemHostWatcher::reportWhenAvailable() {
+  if (!watching_) co_return;
+  const QPointer<StatusItemHostWatcher> self(this);
+  auto asking = hostAvailable();
+  const bool available = co_await asking;
+  if (!self || !watching_ || !available) co_return;
+  watching_ = false;
+  QCoreApplication::instance()->removeNativeEventFilter(this);
+  emit hostAppeared();
 }
 
 bool StatusItemHostWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

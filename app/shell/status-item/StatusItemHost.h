@@ -11,6 +11,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QObject>
+#include <qcoro/qcorotask.h>
 
 #include <xcb/xcb.h>
 
@@ -28,13 +29,15 @@ class StatusItemHostWatcher : public QObject, public QAbstractNativeEventFilter 
   explicit StatusItemHostWatcher(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
   ~StatusItemHostWatcher() override;
 
-  // IsStatusNotifierHostRegistered of the watcher; false without one.
-  bool statusNotifierHostRegistered() const;
+  // IsStatusNotifierHostRegistered of the watcher, asked without waiting on
+  // the bus; false without one.
+  QCoro::Task<bool> statusNotifierHostRegistered() const;
   // The tray selection of the default screen has an owner.
   bool xembedTrayPresent() const;
-  bool hostAvailable() const { return statusNotifierHostRegistered() || xembedTrayPresent(); }
+  QCoro::Task<bool> hostAvailable() const;
 
-  // From now on, report hostAppeared() (once) when a host comes.
+  // From now on, report hostAppeared() (once) when a host comes, or when
+  // one came while the caller asked.
   void watch();
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -47,6 +50,7 @@ class StatusItemHostWatcher : public QObject, public QAbstractNativeEventFilter 
 
  private:
   void reportIfAvailable();
+  QCoro::Task<> reportWhenAvailable();
 
   QDBusConnection bus_;
   QDBusServiceWatcher* serviceWatcher_ = nullptr;

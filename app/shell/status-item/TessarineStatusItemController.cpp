@@ -79,9 +79,13 @@ void TessarineStatusItemController::makePopoverContent() {
   popover_->setContent(content);
 }
 
-void TessarineStatusItemController::createStatusItemWhenHosted() {
-  if (trayIcon_) return;
-  if (watcher_->hostAvailable()) {
+QCoro::Task<> TessarineStatusItemController::createStatusItemWhenHosted() {
+  if (trayIcon_) co_return;
+  const QPointer<TessarineStatusItemController> self(this);
+  auto asking = watcher_->hostAvailable();
+  const bool available = co_await asking;
+  if (!self || trayIcon_) co_return;
+  if (available) {
     createStatusItem();
   } else {
     watcher_->watch();

@@ -63,7 +63,7 @@ class TessarineStatusItemController : public QObject {
 
  private:
   void makePopoverContent();
-  void createStatusItemWhenHosted();
+  QCoro::Task<> createStatusItemWhenHosted();
   void createStatusItem();
   void rebuildContextMenu();
   void startSessionFromMenu(std::optional<std::int64_t> minutes);

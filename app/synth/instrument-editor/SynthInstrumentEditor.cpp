@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,6 +14,7 @@
 
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
@@ -35,26 +35,31 @@ void installPackagePanels(SynthInstrumentDesigner& designer) {
   designer.setSavePanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
     const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                  .filePath(SynthInstrumentDesigner::proposedPackageName);
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                                        QCoreApplication::translate("SynthInstrumentEditor", "Save Sound"),
-                                                        proposed);
-    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+    auto choosing = openFileDialog(QApplication::activeWindow(),
+                                {.title = QCoreApplication::translate("SynthInstrumentEditor", "Save Sound"),
+                                 .acceptMode = QFileDialog::AcceptSave,
+                                 .fileMode = QFileDialog::AnyFile,
+                                 .directory = proposed});
+    co_return firstChosenPath(co_await choosing);
   });
   designer.setOpenPanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), QCoreApplication::translate("SynthInstrumentEditor", "Open Sound"));
-    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+    auto choosing = openFileDialog(QApplication::activeWindow(),
+                                {.title = QCoreApplication::translate("SynthInstrumentEditor", "Open Sound"),
+                                 .fileMode = QFileDialog::Directory});
+    co_return firstChosenPath(co_await choosing);
   });
 }
 
 // One audio file of any kind the media engine reads.
 void installSampleFilePanel(SynthInstrumentDesigner& designer) {
   designer.setSampleFilePanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {
-    const QString chosen = QFileDialog::getOpenFileName(
-        QApplication::activeWindow(), QCoreApplication::translate("SynthInstrumentEditor", "Import Sample"), QString(),
-        QCoreApplication::translate("SynthInstrumentEditor", "Audio (*.wav *.aif *.aiff *.caf *.flac *.mp3 *.m4a *.ogg "
-                                                             "*.opus);;All files (*)"));
-    co_return chosen.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(chosen.toStdString()));
+    auto choosing = openFileDialog(
+        QApplication::activeWindow(),
+        {.title = QCoreApplication::translate("SynthInstrumentEditor", "Import Sample"),
+         .nameFilter = QCoreApplication::translate("SynthInstrumentEditor",
+                                                   "Audio (*.wav *.aif *.aiff *.caf *.flac *.mp3 *.m4a *.ogg "
+                                                   "*.opus);;All files (*)")});
+    co_return firstChosenPath(co_await choosing);
   });
 }
 

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +22,7 @@
 
 #include <algorithm>
 
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
@@ -38,11 +38,6 @@ const QString micSampleID = QStringLiteral("micSample");
 
 QString documentsPath(const QString& name) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
-}
-
-std::optional<std::filesystem::path> chosenPath(const QString& chosen) {
-  if (chosen.isEmpty()) return std::nullopt;
-  return std::filesystem::path(chosen.toStdString());
 }
 
 bool anyContent(const SynthStudioStatus& status) {
@@ -324,16 +319,25 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
 
   setChoosers(
       [this](const QString& proposed) -> QCoro::Task<std::optional<std::filesystem::path>> {
-        co_return chosenPath(QFileDialog::getSaveFileName(this, tr("Save synth session"), documentsPath(proposed)));
+        auto choosing = openFileDialog(this, {.title = tr("Save synth session"),
+                                           .acceptMode = QFileDialog::AcceptSave,
+                                           .fileMode = QFileDialog::AnyFile,
+                                           .directory = documentsPath(proposed)});
+        co_return firstChosenPath(co_await choosing);
       },
       [this](const QString&) -> QCoro::Task<std::optional<std::filesystem::path>> {
-        co_return chosenPath(QFileDialog::getExistingDirectory(this, tr("Open synth session")));
+        auto choosing = openFileDialog(this, {.title = tr("Open synth session"), .fileMode = QFileDialog::Directory});
+        co_return firstChosenPath(co_await choosing);
       },
       [this](const QString& proposed) -> QCoro::Task<std::optional<std::filesystem::path>> {
         const QString filter = proposed.endsWith(QStringLiteral(".caf")) ? tr("CAF audio (*.caf)")
                                                                          : tr("WAV audio (*.wav);;CAF audio (*.caf)");
-        co_return chosenPath(
-            QFileDialog::getSaveFileName(this, tr("Export track mix"), documentsPath(proposed), filter));
+        auto choosing = openFileDialog(this, {.title = tr("Export track mix"),
+                                           .acceptMode = QFileDialog::AcceptSave,
+                                           .fileMode = QFileDialog::AnyFile,
+                                           .directory = documentsPath(proposed),
+                                           .nameFilter = filter});
+        co_return firstChosenPath(co_await choosing);
       });
 
   for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::studioBusyChanged,

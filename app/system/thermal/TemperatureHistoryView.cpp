@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -17,7 +18,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/desktop/AppScenes.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "core/AtomicFile.h"
@@ -196,9 +199,13 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
   footer->addWidget(export_);
   column->addLayout(footer);
 
-  chooseExportFile = [](QWidget* owner) {
-    return QFileDialog::getSaveFileName(owner, QString(), QStringLiteral("tessarine-temperature-history.csv"),
-                                        tr("Comma-separated text (*.csv)"));
+  chooseExportFile = [](QWidget* owner) -> QCoro::Task<QString> {
+    auto choosing = openFileDialog(owner, {.acceptMode = QFileDialog::AcceptSave,
+                                        .fileMode = QFileDialog::AnyFile,
+                                        .directory = QStringLiteral("tessarine-temperature-history.csv"),
+                                        .nameFilter = tr("Comma-separated text (*.csv)")});
+    const QStringList chosen = co_await choosing;
+    co_return chosen.isEmpty() ? QString() : chosen.front();
   };
   for (const auto changed : {&AppModel::samplesChanged, &AppModel::latestSampleChanged,
                              &AppModel::latestChipTemperaturesChanged, &AppModel::stopAtHighTemperatureChanged,
@@ -292,13 +299,21 @@ bool TemperatureHistoryView::canExport() const { return export_->isEnabled(); }
 
 QMessageBox* TemperatureHistoryView::exportAlert() const { return alert_; }
 
-void TemperatureHistoryView::exportCSV() {
-  const QString chosen = chooseExportFile ? chooseExportFile(this) : QString();
-  if (chosen.isEmpty()) return;
+QCoro::Task<> TemperatureHistoryView::exportCSV() {
+  if (!chooseExportFile) co_return;
+  const QPointer<TemperatureHistoryView> self(this);
+  auto choosing = chooseExportFile(this);
+  const QString chosen = co_await choosing;
+  if (!self || chosen.isEmpty()) co_return;
   // Every recorded sample, whatever the range and sensor shown.
-  const std::string text = KestrelwoodCore::TemperatureCSV::encode(model_.samples());
-  const auto written = KestrelwoodCore::writeFileAtomically(std::filesystem::path(chosen.toStdString()), text, 0644);
-  if (!written) setExportError(QString::fromLocal8Bit(written.error().message().c_str()));
+  std::string text = KestrelwoodCore::TemperatureCSV::encode(model_.samples());
+  // The atomic write syncs the file: off the GUI thread.
+  ThreadPoolWork<QString> writing{[path = std::filesystem::path(chosen.toStdString()), text = std::move(text)] {
+    const auto written = KestrelwoodCore::writeFileAtomically(path, text, 0644);
+    return written ? QString() : QString::fromLocal8Bit(written.error().message().c_str());
+  }};
+  const QString error = co_await writing;
+  if (self && !error.isEmpty()) setExportError(error);
 }
 
 void TemperatureHistoryView::setExportError(std::optional<QString> error) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "app/system/thermal/TemperatureHistoryChart.h"
 
@@ -45,8 +46,8 @@ class TemperatureHistoryView : public QWidget {
 
   // The chosen file, or empty when the user cancels; a save dialog unless
   // replaced (tests).
-  std::function<QString(QWidget* parent)> chooseExportFile;
-  void exportCSV();
+  std::function<QCoro::Task<QString>(QWidget* parent)> chooseExportFile;
+  QCoro::Task<> exportCSV();
   const std::optional<QString>& exportError() const { return exportError_; }
   QMessageBox* exportAlert() const;
 

@@ -1,6 +1,5 @@
 #include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -20,6 +19,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
 
@@ -161,12 +161,15 @@ DJDeckControlling* DesktopDJDeckModule::deck(DJDeckSlot slot) const {
   return (slot == DJDeckSlot::primary) != swapped ? model_.djDeck() : model_.djScratchDeck();
 }
 
-void DesktopDJDeckModule::chooseAudioFile(DJDeckSlot slot) {
-  const QString path = QFileDialog::getOpenFileName(
-      this, tr("Choose an audio file"), {},
-      tr("Audio files (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a *.aac *.aif *.aiff);;All files (*)"));
-  if (path.isEmpty()) return;
-  loadAudioFile(QUrl::fromLocalFile(path), slot, "selected");
+QCoro::Task<> DesktopDJDeckModule::chooseAudioFile(DJDeckSlot slot) {
+  QPointer<DesktopDJDeckModule> self(this);
+  FileDialogRequest request{
+      .title = tr("Choose an audio file"),
+      .nameFilter = tr("Audio files (*.mp3 *.wav *.flac *.ogg *.oga *.opus *.m4a *.aac *.aif *.aiff);;All files (*)")};
+  auto choosing = openFileDialog(this, std::move(request));
+  const QStringList chosen = co_await choosing;
+  if (!self || chosen.isEmpty()) co_return;
+  loadAudioFile(QUrl::fromLocalFile(chosen.front()), slot, "selected");
 }
 
 bool DesktopDJDeckModule::loadAudioFile(const QUrl& url, DJDeckSlot slot, const char* source) {

@@ -9,6 +9,7 @@
 // hold read as empty panels.
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <array>
 #include <expected>
@@ -49,7 +50,7 @@ class DesktopDJDeckModule : public QWidget {
   // Whether a load of the slot still decodes.
   bool isLoading(DJDeckSlot slot) const { return loading_[index(slot)]; }
   // The system's file picker for one audio file into the slot.
-  void chooseAudioFile(DJDeckSlot slot);
+  QCoro::Task<> chooseAudioFile(DJDeckSlot slot);
   void refresh();
 
   DJDeckTrackPanel* panel(DJDeckSlot slot) const { return panels_[index(slot)]; }

@@ -1,7 +1,6 @@
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
 #include "app/shell/desktop/ControlHover.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/SeeThroughScrollArea.h"
 
@@ -27,11 +27,9 @@ namespace {
 
 using Kind = ModuleComponentKind;
 
-std::optional<std::filesystem::path> openMP3Dialog(QWidget* parent) {
-  const QString file = QFileDialog::getOpenFileName(parent, QObject::tr("Choose MP3"), QString(),
-                                                    QObject::tr("MP3 audio (*.mp3)"));
-  if (file.isEmpty()) return std::nullopt;
-  return std::filesystem::path(file.toStdString());
+QCoro::Task<std::optional<std::filesystem::path>> openMP3Dialog(QWidget* parent) {
+  auto choosing = openFileDialog(parent, {.title = QObject::tr("Choose MP3"), .nameFilter = QObject::tr("MP3 audio (*.mp3)")});
+  co_return firstChosenPath(co_await choosing);
 }
 
 QString primaryTitle(Kind kind) {
@@ -165,9 +163,7 @@ void ModuleConnectionView::rebuild() {
     layout_->addWidget(actions);
   } else if (component_.kind == Kind::audio) {
     auto* choose = moduleNamedButton(tr("Choose MP3…"), QStringLiteral("chooseAudio"), this);
-    connect(choose, &QPushButton::clicked, this, [this] {
-      if (const auto file = options_.chooseAudioFile(this)) runtime_->chooseLocalAudio(*file);
-    });
+    connect(choose, &QPushButton::clicked, this, [this] { chooseAudio(); });
     layout_->addWidget(choose, 0, Qt::AlignLeft);
   }
 
@@ -293,6 +289,13 @@ void ModuleConnectionView::review(bool audio) {
   column->addLayout(buttons);
   dialog_ = dialog;
   dialog->open();
+}
+
+QCoro::Task<> ModuleConnectionView::chooseAudio() {
+  const QPointer<ModuleConnectionView> self(this);
+  auto choosing = options_.chooseAudioFile(this);
+  const auto file = co_await choosing;
+  if (self && file) runtime_->chooseLocalAudio(*file);
 }
 
 void ModuleConnectionView::confirmReview() {

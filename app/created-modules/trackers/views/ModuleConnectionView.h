@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "app/created-modules/CreatedModule.h"
 #include "app/created-modules/trackers/ModuleConnectionRuntime.h"
@@ -37,7 +38,7 @@ struct ModuleConnectionViewOptions {
   ModuleAudioPlaybackMaker makePlayback;
   // The file the user picks for "Choose MP3…"; none when cancelled. The
   // open dialog for MP3 files by default.
-  std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseAudioFile;
+  std::function<QCoro::Task<std::optional<std::filesystem::path>>(QWidget* parent)> chooseAudioFile;
   // Its suspended() resets the runtime; the system's by default.
   std::shared_ptr<ModuleSceneEnvironment> environment;
   QColor ink = Qt::white;
@@ -61,6 +62,7 @@ class ModuleConnectionView final : public QWidget {
 
  private:
   void rebuild();
+  QCoro::Task<> chooseAudio();
   void confirmReview();
   void storeToken(bool forget);
   QFont font(double points) const;

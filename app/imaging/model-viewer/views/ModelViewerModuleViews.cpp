@@ -5,6 +5,7 @@
 
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
@@ -18,21 +19,18 @@ ModelViewerModel* viewerOf(AppModel& model) { return dynamic_cast<ModelViewerMod
 
 // Non-native, so it looks and types the same on every desktop; the viewer
 // refuses what it cannot read, so the filter only narrows the list.
-void chooseModelFile(ModelViewerModel::OpenPanelCompletion completion) {
-  auto* dialog = new QFileDialog(QApplication::activeWindow(), QFileDialog::tr("Open 3D Model"));
-  dialog->setObjectName(QStringLiteral("modelViewerOpenPanel"));
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilters({QFileDialog::tr("3D models (*.obj *.OBJ *.stl *.STL *.ply *.PLY)"),
-                          QFileDialog::tr("All files (*)")});
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                   [completion = std::move(completion)](const QString& file) {
-                     if (!file.isEmpty()) completion(QUrl::fromLocalFile(file));
-                   });
-  dialog->open();
+QCoro::Task<> openModelFile(ModelViewerModel::OpenPanelCompletion completion) {
+  auto choosing = openFileDialog(QApplication::activeWindow(),
+                                 {.title = QFileDialog::tr("Open 3D Model"),
+                                  .nameFilter = QFileDialog::tr("3D models (*.obj *.OBJ *.stl *.STL *.ply *.PLY);;"
+                                                                "All files (*)"),
+                                  .objectName = QStringLiteral("modelViewerOpenPanel"),
+                                  .modality = Qt::WindowModal});
+  const QStringList chosen = co_await choosing;
+  if (!chosen.isEmpty()) completion(QUrl::fromLocalFile(chosen.front()));
 }
+
+void chooseModelFile(ModelViewerModel::OpenPanelCompletion completion) { openModelFile(std::move(completion)); }
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/system/ModuleContentStyle.h"
@@ -377,11 +377,16 @@ void DesktopDocumentsModule::fileChosen(const QList<QUrl>& urls) {
   documents_->fileOriginals(urls, QStringLiteral("Filing originals and extracting text locally — nothing sent"));
 }
 
-void DesktopDocumentsModule::importDocuments() {
-  if (documents_ == nullptr) return;
-  const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, tr("Import documents"));
+QCoro::Task<> DesktopDocumentsModule::importDocuments() {
+  if (documents_ == nullptr) co_return;
+  const QPointer<DesktopDocumentsModule> self(this);
+  auto choosing = openFileDialog(this, {.title = tr("Import documents"), .fileMode = QFileDialog::ExistingFiles});
+  const QStringList chosen = co_await choosing;
   // A cancelled dialog gives none, and nothing is filed.
-  if (!urls.isEmpty()) fileChosen(urls);
+  if (!self || documents_ == nullptr || chosen.isEmpty()) co_return;
+  QList<QUrl> urls;
+  for (const QString& file : chosen) urls.append(QUrl::fromLocalFile(file));
+  fileChosen(urls);
 }
 
 void DesktopDocumentsModule::analyzeSelected(bool filling) {

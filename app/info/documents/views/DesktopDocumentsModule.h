@@ -12,6 +12,7 @@
 // either are filed. Texts from outside are plain text.
 // Owner: its parent. Thread: main thread only.
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class QCheckBox;
 class QComboBox;
@@ -44,7 +45,7 @@ class DesktopDocumentsModule : public QWidget {
   // Files the local file URLs of a drop; true when accepted.
   bool performDrop(const QList<QUrl>& urls);
   // The import button's action (the open dialog).
-  void importDocuments();
+  QCoro::Task<> importDocuments();
   // "Analyze document…" (or, filling, "Review selected facts and fill…"):
   // fetches the connection, then prepares the review.
   void analyzeSelected(bool filling = false);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -123,12 +124,13 @@ TEST_F(TemperatureHistoryWindow, ExportWritesTheWholeHistoryAndAFailureShowsItsA
   window.setRange(TemperatureHistoryRange::hour);
   QTemporaryDir folder;
   QString chosen;
-  window.chooseExportFile = [&](QWidget*) { return chosen; };
-  window.exportCSV();
+  // A copy: GCC 12 moves from a captured name in `co_return`.
+  window.chooseExportFile = [&](QWidget*) -> QCoro::Task<QString> { co_return QString(chosen); };
+  QCoro::waitFor(window.exportCSV());
   EXPECT_FALSE(window.exportAlert()) << "cancelled: nothing";
 
   chosen = folder.filePath(QStringLiteral("history.csv"));
-  window.exportCSV();
+  QCoro::waitFor(window.exportCSV());
   QFile written(chosen);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll().toStdString(), KestrelwoodCore::TemperatureCSV::encode(model().samples()))
@@ -139,7 +141,7 @@ TEST_F(TemperatureHistoryWindow, ExportWritesTheWholeHistoryAndAFailureShowsItsA
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   chosen = folder.filePath(QStringLiteral("plain/history.csv"));
-  window.exportCSV();
+  QCoro::waitFor(window.exportCSV());
   ASSERT_TRUE(window.exportError());
   ASSERT_TRUE(window.exportAlert() && window.exportAlert()->isVisible());
   EXPECT_EQ(window.exportAlert()->text(), QStringLiteral("Export Failed"));

@@ -196,7 +196,9 @@ TEST_F(ConnectionView, AnAudioComponentWithoutConnectionOffersALocalFile) {
   ModuleConnectionViewOptions options;
   options.makePlayback = [](const std::filesystem::path&) { return std::make_unique<StillPlayback>(); };
   options.environment = environment;
-  options.chooseAudioFile = [file](QWidget*) { return std::optional(file); };
+  options.chooseAudioFile = [file](QWidget*) -> QCoro::Task<std::optional<std::filesystem::path>> {
+    co_return std::optional(file);
+  };
   ModuleConnectionView chooser(local, moduleID, options);
   EXPECT_EQ(chooser.findChildren<QPushButton*>().size(), 1);
   press(chooser, "chooseAudio");

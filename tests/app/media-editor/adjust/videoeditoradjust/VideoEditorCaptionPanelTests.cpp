@@ -35,7 +35,10 @@ class CaptionPanelTest : public OrvantaTest::ClipEditFixture {
     editor = start();
     buildEmptyTimeline(*editor, 30);
     panel = std::make_unique<VideoEditorCaptionInspector>(*editor);
-    panel->setFileChoosers([this](QWidget*) { return importPath; }, [this](QWidget*) { return exportPath; });
+    // Copies: GCC 12 moves from a member named in `co_return`.
+    panel->setFileChoosers(
+        [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(importPath); },
+        [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(exportPath); });
     panel->resize(260, 400);
     panel->show();
   }

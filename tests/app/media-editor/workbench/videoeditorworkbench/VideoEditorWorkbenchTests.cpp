@@ -103,13 +103,13 @@ class WorkbenchTest : public OrvantaTest::ClipEditFixture {
   }
   VideoEditorWorkbench& make(bool full = false) {
     VideoEditorWorkbench::Dialogs dialogs;
-    dialogs.chooseMedia = [this](QWidget*, bool audioOnly) {
+    dialogs.chooseMedia = [this](QWidget*, bool audioOnly) -> QCoro::Task<QList<QUrl>> {
       chooserAudioOnly = audioOnly;
-      return QList<QUrl>();
+      co_return QList<QUrl>();
     };
-    dialogs.chooseMovieDestination = [this](QWidget*) -> std::optional<QUrl> {
+    dialogs.chooseMovieDestination = [this](QWidget*) -> QCoro::Task<std::optional<QUrl>> {
       ++destinationAsked;
-      return std::nullopt;
+      co_return std::nullopt;
     };
     workbench = std::make_unique<VideoEditorWorkbench>(app(), *editor, full, dialogs);
     workbench->resize(1100, 720);

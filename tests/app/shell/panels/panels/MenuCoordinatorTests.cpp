@@ -30,13 +30,13 @@ class MenuCoordinatorTest : public PanelFixture {
  protected:
   std::unique_ptr<FullDesktopMenuCoordinator> coordinator() {
     auto made = std::make_unique<FullDesktopMenuCoordinator>(model(), host, [this] { return responder; });
-    made->runOpenMediaPanel = [this](bool audioOnly) {
+    made->runOpenMediaPanel = [this](bool audioOnly) -> QCoro::Task<QList<QUrl>> {
       openPanelsAudioOnly.push_back(audioOnly);
-      return files(1);
+      co_return files(1);
     };
-    made->runMovieSavePanel = [this] {
+    made->runMovieSavePanel = [this]() -> QCoro::Task<std::optional<QUrl>> {
       ++savePanels;
-      return std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/tmp/Orvanta-Edit.mp4")));
+      co_return std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/tmp/Orvanta-Edit.mp4")));
     };
     return made;
   }

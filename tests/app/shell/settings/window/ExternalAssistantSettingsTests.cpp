@@ -31,7 +31,9 @@ class ExternalAssistantSettingsTest : public OrvantaTest::MCPServerFixture {
                                                    pages_.append(page);
                                                    return true;
                                                  },
-                                                 [this](QWidget*) { return chosen_; }};
+                                                 [this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+                                                   co_return std::optional<QString>(chosen_);
+                                                 }};
       section_ = std::make_unique<ExternalAssistantSettings>(*control_, std::move(applications));
     }
     return *section_;

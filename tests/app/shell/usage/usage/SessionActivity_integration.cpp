@@ -69,6 +69,7 @@ TEST_F(SessionActivity, EachReasonIsSuspendedAndResumedOnce) {
   std::vector<std::pair<QString, bool>> reported;
   SessionActivityEvents events(connection, connection,
                                [&](const QString& reason, bool suspended) { reported.emplace_back(reason, suspended); });
+  ASSERT_TRUE(processEventsUntil([&] { return events.watchesSession(); }, 5000)) << "the session was not looked up";
   const auto sleep = [&](bool goingToSleep) {
     emitSignal(managerPath, QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
                QStringLiteral("b"), {variant(goingToSleep)});

@@ -1,0 +1,41 @@
+#pragma once
+// The one way a view asks the user for files or a folder: Qt's own dialog
+// with the name-only icons (the default provider reads the head of every
+// listed file), opened without a nested event loop and awaited.
+//
+// Thread: main thread only.
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace Orvanta {
+
+struct FileDialogRequest {
+  QString title;
+  QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+  // Directory shows folders only.
+  QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
+  // A folder, or a path whose file name is proposed (as Qt's static dialogs take it).
+  QString directory;
+  // Filters separated by ";;".
+  QString nameFilter;
+  QString proposedName;
+  QString defaultSuffix;
+  QString acceptLabel;
+  QString objectName;
+  // Qt's static dialogs block every window; a panel of one window blocks that window.
+  Qt::WindowModality modality = Qt::ApplicationModal;
+};
+
+// The chosen paths; empty when the user cancels or the parent goes first.
+QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request);
+
+// The first chosen path, none when cancelled.
+std::optional<std::filesystem::path> firstChosenPath(const QStringList& chosen);
+
+}  // namespace Orvanta
