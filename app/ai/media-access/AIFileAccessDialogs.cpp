@@ -20,35 +20,12 @@
 #include <coroutine>
 #include <memory>
 
+#include "app/platform/DialogFinished.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
 namespace {
-
-// The dialog's result once it has finished (Rejected when it went without
-// finishing); the waiting coroutine resumes from the event loop, never
-// inside the dialog's own signal.
-struct DialogFinished {
-  QPointer<QDialog> dialog;
-  std::shared_ptr<int> result = std::make_shared<int>(QDialog::Rejected);
-
-  bool await_ready() const { return !dialog; }
-  void await_suspend(std::coroutine_handle<> waiting) {
-    auto resumed = std::make_shared<bool>(false);
-    const auto resume = [waiting, resumed] {
-      if (*resumed) return;
-      *resumed = true;
-      QTimer::singleShot(0, qApp, [waiting] { waiting.resume(); });
-    };
-    QObject::connect(dialog, &QDialog::finished, qApp, [result = result, resume](int code) {
-      *result = code;
-      resume();
-    });
-    QObject::connect(dialog, &QObject::destroyed, qApp, resume);
-  }
-  int await_resume() const { return *result; }
-};
 
 struct FileType {
   QString name;
@@ -155,7 +132,7 @@ QCoro::Task<int> askThreeWay(QString message, QString informativeText, QString s
   QObject::connect(box, &QMessageBox::buttonClicked, box, [&clicked](QAbstractButton* button) { clicked = button; });
   box->open();
   // Named: GCC 12 destroys a temporary inside co_await twice.
-  DialogFinished finished{box.data()};
+  DialogFinished<QDialog> finished{box.data()};
   co_await finished;
   const int answer = clicked && clicked == once ? 0 : clicked && clicked == always ? 1 : 2;
   if (box) box->deleteLater();
@@ -208,7 +185,7 @@ QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFil
   dialog->setNameFilters(panel.nameFilters);
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->open();
-  DialogFinished finished{dialog.data()};
+  DialogFinished<QDialog> finished{dialog.data()};
   const int result = co_await finished;
   if (!dialog) co_return std::nullopt;
   const QStringList files = dialog->selectedFiles();

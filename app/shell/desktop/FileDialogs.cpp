@@ -1,41 +1,11 @@
 #include "app/shell/desktop/FileDialogs.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
-#include <coroutine>
-#include <memory>
 
+#include "app/platform/DialogFinished.h"
 #include "app/shell/desktop/NameOnlyFileIcons.h"
 
 namespace Orvanta {
-
-namespace {
-
-// The choice is read as the dialog finishes, before anything can delete it.
-struct FileDialogChoice {
-  QPointer<QFileDialog> dialog;
-  std::shared_ptr<QStringList> files = std::make_shared<QStringList>();
-
-  bool await_ready() const { return !dialog; }
-  void await_suspend(std::coroutine_handle<> waiting) {
-    auto resumed = std::make_shared<bool>(false);
-    const auto resume = [waiting, resumed] {
-      if (*resumed) return;
-      *resumed = true;
-      QTimer::singleShot(0, qApp, [waiting] { waiting.resume(); });
-    };
-    QFileDialog* shown = dialog.data();
-    QObject::connect(shown, &QDialog::finished, qApp, [shown, files = files, resume](int code) {
-      if (code == QDialog::Accepted) *files = shown->selectedFiles();
-      resume();
-    });
-    QObject::connect(shown, &QObject::destroyed, qApp, resume);
-  }
-  QStringList await_resume() const { return *files; }
-};
-
-}  // namespace
 
 QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request) {
   QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.directory, request.nameFilter);
@@ -51,9 +21,11 @@ QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest reque
   if (!request.proposedName.isEmpty()) dialog->selectFile(request.proposedName);
   dialog->setWindowModality(request.modality);
   dialog->open();
-  FileDialogChoice choice{dialog};
-  QStringList files = co_await choice;
-  if (dialog) dialog->deleteLater();
+  DialogFinished<QDialog> finished{dialog.data()};
+  const int result = co_await finished;
+  if (!dialog) co_return QStringList();
+  QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+  dialog->deleteLater();
   co_return files;
 }
 
