@@ -128,7 +128,7 @@ void paintWallpaperFrameOnClear(QPainter& painter, const WallpaperFrame& frame) 
   if (frame.resolution < 1 &&
       drawWallpaperPrimitivesScaled(painter, frame.primitives, painter.opacity(), frame.resolution, true))
     return;
-  if (!clearWallpaperTarget(painter)) {
+  if (!clearWallpaperTarget(painter, Qt::transparent)) {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), Qt::transparent);
