@@ -40,6 +40,9 @@ class RenderedCanvas final : public QWidget {
     const QRect last = shownAt_;
     image_ = std::move(rendered.image);
     shownAt_ = image_.isNull() ? QRect() : rendered.box;
+    // An opaque picture over the whole canvas hides the backdrop, which then
+    // is not painted under it.
+    setAttribute(Qt::WA_OpaquePaintEvent, image_.format() == QImage::Format_RGB32 && shownAt_.contains(rect()));
     update(last.united(shownAt_));
   }
   // The instrument's terrain over the frames, or none.

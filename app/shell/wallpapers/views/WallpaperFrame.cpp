@@ -115,6 +115,39 @@ class FrameState {
 
 }  // namespace
 
+std::optional<QColor> wallpaperFrameBackground(const WallpaperFrame& frame, const QRectF& canvas) {
+  if (frame.primitives.empty()) return std::nullopt;
+  const WallpaperPrimitive& first = frame.primitives.front();
+  const auto* color = std::get_if<QColor>(&first.paint);
+  if (!color || first.operation != WallpaperPrimitive::Operation::fill) return std::nullopt;
+  const QRectF bounds = first.path.boundingRect();
+  QPainterPath rectangle;
+  rectangle.addRect(bounds);
+  rectangle.setFillRule(first.path.fillRule());
+  if (first.path != rectangle || !bounds.contains(canvas)) return std::nullopt;
+  return *color;
+}
+
+bool isOpaqueWallpaperFrame(const WallpaperFrame& frame, const QRectF& canvas) {
+  const std::optional<QColor> background = wallpaperFrameBackground(frame, canvas);
+  return background && background->alpha() == 255 && unit(frame.opacity) >= 1;
+}
+
+QRectF wallpaperFrameBounds(const WallpaperFrame& frame) {
+  QRectF bounds;
+  for (const WallpaperPrimitive& primitive : frame.primitives) {
+    if (primitive.path.isEmpty()) continue;
+    double reach = 0;
+    if (primitive.operation == WallpaperPrimitive::Operation::stroke) {
+      const double half = std::abs(primitive.lineWidth) / 2;
+      reach = primitive.ends == WallpaperPrimitive::Ends::round ? half : 2 * wallpaperMiterLimit * half;
+    }
+    const QRectF own = primitive.path.controlPointRect().adjusted(-reach, -reach, reach, reach);
+    bounds = bounds.isNull() ? own : bounds.united(own);
+  }
+  return bounds;
+}
+
 void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame) {
   const FrameState state(painter, frame);
   if (frame.resolution < 1 &&
@@ -128,13 +161,23 @@ void paintWallpaperFrameOnClear(QPainter& painter, const WallpaperFrame& frame) 
   if (frame.resolution < 1 &&
       drawWallpaperPrimitivesScaled(painter, frame.primitives, painter.opacity(), frame.resolution, true))
     return;
-  if (!clearWallpaperTarget(painter)) {
+  // A background over the whole canvas is the clear's colour: a software
+  // renderer clears a target far faster than it shades a screen of fragments.
+  const QRectF canvas(0, 0, painter.device()->width(), painter.device()->height());
+  const std::optional<QColor> background =
+      painter.transform().isInvertible()
+          ? wallpaperFrameBackground(frame, painter.transform().inverted().mapRect(canvas))
+          : std::nullopt;
+  std::span<const WallpaperPrimitive> primitives = frame.primitives;
+  if (background && clearWallpaperTarget(painter, withOpacityFactor(*background, painter.opacity()))) {
+    primitives = primitives.subspan(1);
+  } else if (!clearWallpaperTarget(painter, Qt::transparent)) {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()), Qt::transparent);
+    painter.fillRect(canvas, Qt::transparent);
     painter.restore();
   }
-  paintPrimitives(painter, frame.primitives);
+  paintPrimitives(painter, primitives);
 }
 
 }  // namespace Orvanta

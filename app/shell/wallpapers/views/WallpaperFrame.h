@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -54,6 +56,18 @@ struct WallpaperFrame {
 
   friend bool operator==(const WallpaperFrame&, const WallpaperFrame&) = default;
 };
+
+// The colour of the frame's first primitive where it is a solid fill of a
+// rectangle covering all of `canvas` (in the frame's coordinates): a
+// background, which a target may take as its clear colour.
+std::optional<QColor> wallpaperFrameBackground(const WallpaperFrame& frame, const QRectF& canvas);
+// The frame covers every pixel of `canvas` opaquely (its background does).
+bool isOpaqueWallpaperFrame(const WallpaperFrame& frame, const QRectF& canvas);
+
+// Where the frame's paint may fall, in its coordinates: every path's
+// control points grown by its stroke's reach (mitres at their limit); null
+// for no paint. The smoothing's fringe lies outside.
+QRectF wallpaperFrameBounds(const WallpaperFrame& frame);
 
 // Draws the frame over what the painter already holds, antialiased.
 void paintWallpaperFrame(QPainter& painter, const WallpaperFrame& frame);

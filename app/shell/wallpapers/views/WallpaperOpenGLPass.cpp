@@ -519,13 +519,14 @@ bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperP
   return true;
 }
 
-bool clearWallpaperTarget(QPainter& painter) {
+bool clearWallpaperTarget(QPainter& painter, const QColor& color) {
   const std::optional<Target> target = targetOf(painter);
   if (!target) return false;
+  const Premultiplied clear = premultiplied(color, 1);
   painter.beginNativePainting();
   target->gl->glDisable(GL_SCISSOR_TEST);
   target->gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  target->gl->glClearColor(0, 0, 0, 0);
+  target->gl->glClearColor(clear[0], clear[1], clear[2], clear[3]);
   target->gl->glClear(GL_COLOR_BUFFER_BIT);
   painter.endNativePainting();
   return true;

@@ -36,8 +36,8 @@ std::size_t drawWallpaperPrimitives(QPainter& painter, std::span<const Wallpaper
 bool drawWallpaperPrimitivesScaled(QPainter& painter, std::span<const WallpaperPrimitive> primitives,
                                    double opacity, double resolution, bool replaces);
 
-// Clears the painter's whole OpenGL target to transparent; false where the
-// pass cannot draw into it.
-bool clearWallpaperTarget(QPainter& painter);
+// Clears the painter's whole OpenGL target to `color` (premultiplied as the
+// pass blends); false where the pass cannot draw into it.
+bool clearWallpaperTarget(QPainter& painter, const QColor& color);
 
 }  // namespace Orvanta

@@ -10,22 +10,24 @@
 
 #include "app/shell/desktop/RasterBands.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Orvanta {
 
 namespace {
-
-constexpr std::uint32_t lanes = 0x00ff00ffU;
 
 const std::uint32_t* rowOf(const QImage& image, int y) {
   return reinterpret_cast<const std::uint32_t*>(image.constBits() + static_cast<std::ptrdiff_t>(y) * image.bytesPerLine());
 }
 
-// `swapped`: the lanes hold blue and red, as OpenGL reads them back.
+// A pixel's four bytes in memory order; `swapped`: the first and third
+// trade places (OpenGL reads red first, the painter blue).
 template <bool swapped>
-inline std::uint32_t pixelOf(std::uint32_t redBlue, std::uint32_t alphaGreen) {
-  std::uint32_t rb = (redBlue >> 4) & lanes;
-  if constexpr (swapped) rb = (rb >> 16) | (rb << 16);
-  return rb | (((alphaGreen >> 4) & lanes) << 8);
+inline std::uint32_t channelOf(std::uint32_t pixel, int channel) {
+  if constexpr (swapped) channel = channel == 0 ? 2 : (channel == 2 ? 0 : channel);
+  return (pixel >> (8 * channel)) & 0xffU;
 }
 
 template <bool readBack>
@@ -34,30 +36,71 @@ QImage doubled(const QImage& source, double ratio) {
   QImage out(2 * w, 2 * h, QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
   out.setDevicePixelRatio(ratio * 2);
-  // Two channels a word in lanes of 16 bits (red and blue, alpha and
-  // green): a sum of sixteen channels still fits one. A row's pixels mix
-  // three parts their own and one their neighbour's (×4); the rows have a
-  // copy of their outer pixel at each end, so that the loops hold no test.
-  const auto padded = static_cast<std::size_t>(w) + 2;
-  std::vector<std::uint32_t> redBlue(padded), alphaGreen(padded);
+  // Each channel in 16 bits: a row's pixels mix three parts their own and
+  // one their neighbour's (x4), then along the row the same (x16, with 8 to
+  // round), which still fits. The mixed row has a copy of its outer pixel
+  // at each end, so that the loops hold no test. Four pixels a step where
+  // the processor has SSE2 (every x86-64), the rest one by one, the same
+  // sums either way.
+  const auto padded = 4 * (static_cast<std::size_t>(w) + 2);
+  std::vector<std::uint16_t> mixedRow(padded);
+  std::uint16_t* mixed = mixedRow.data() + 4;
   const auto row = [&](int y) { return rowOf(source, readBack ? h - 1 - y : y); };
   for (int y = 0; y < 2 * h; ++y) {
     const int own = y / 2, neighbour = std::clamp(y % 2 == 0 ? own - 1 : own + 1, 0, h - 1);
     const std::uint32_t* near = row(own);
     const std::uint32_t* far = row(neighbour);
-    std::uint32_t* rb = redBlue.data() + 1;
-    std::uint32_t* ag = alphaGreen.data() + 1;
-    for (int x = 0; x < w; ++x) {
-      rb[x] = 3 * (near[x] & lanes) + (far[x] & lanes);
-      ag[x] = 3 * ((near[x] >> 8) & lanes) + ((far[x] >> 8) & lanes);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto ordered = [](__m128i channels) {
+      if constexpr (readBack) {
+        channels = _mm_shufflelo_epi16(channels, _MM_SHUFFLE(3, 0, 1, 2));
+        channels = _mm_shufflehi_epi16(channels, _MM_SHUFFLE(3, 0, 1, 2));
+      }
+      return channels;
+    };
+    for (; x + 4 <= w; x += 4) {
+      const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x));
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + x));
+      const __m128i nLow = _mm_unpacklo_epi8(n, zero), nHigh = _mm_unpackhi_epi8(n, zero);
+      const __m128i low = _mm_add_epi16(_mm_add_epi16(nLow, _mm_add_epi16(nLow, nLow)), _mm_unpacklo_epi8(f, zero));
+      const __m128i high =
+          _mm_add_epi16(_mm_add_epi16(nHigh, _mm_add_epi16(nHigh, nHigh)), _mm_unpackhi_epi8(f, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + 4 * x), ordered(low));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + 4 * x + 8), ordered(high));
     }
-    rb[-1] = rb[0], rb[w] = rb[w - 1];
-    ag[-1] = ag[0], ag[w] = ag[w - 1];
+#endif
+    for (; x < w; ++x)
+      for (int c = 0; c < 4; ++c)
+        mixed[4 * x + c] =
+            static_cast<std::uint16_t>(3 * channelOf<readBack>(near[x], c) + channelOf<readBack>(far[x], c));
+    std::copy_n(mixed, 4, mixed - 4);
+    std::copy_n(mixed + 4 * (w - 1), 4, mixed + 4 * w);
     auto* line = reinterpret_cast<std::uint32_t*>(out.bits() + static_cast<std::ptrdiff_t>(y) * out.bytesPerLine());
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t rbOwn = 3 * rb[x] + 0x00080008U, agOwn = 3 * ag[x] + 0x00080008U;
-      line[2 * x] = pixelOf<readBack>(rbOwn + rb[x - 1], agOwn + ag[x - 1]);
-      line[2 * x + 1] = pixelOf<readBack>(rbOwn + rb[x + 1], agOwn + ag[x + 1]);
+    x = 0;
+#if defined(__SSE2__)
+    const __m128i eight = _mm_set1_epi16(8);
+    for (; x + 2 <= w; x += 2) {
+      const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x));
+      const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x - 4));
+      const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x + 4));
+      const __m128i ownPart = _mm_add_epi16(_mm_add_epi16(centre, _mm_add_epi16(centre, centre)), eight);
+      const __m128i even = _mm_srli_epi16(_mm_add_epi16(ownPart, left), 4);
+      const __m128i odd = _mm_srli_epi16(_mm_add_epi16(ownPart, right), 4);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * x),
+                       _mm_packus_epi16(_mm_unpacklo_epi64(even, odd), _mm_unpackhi_epi64(even, odd)));
+    }
+#endif
+    for (; x < w; ++x) {
+      std::uint32_t even = 0, odd = 0;
+      for (int c = 0; c < 4; ++c) {
+        const std::uint32_t ownPart = 3U * mixed[4 * x + c] + 8U;
+        even |= ((ownPart + mixed[4 * x + c - 4]) >> 4) << (8 * c);
+        odd |= ((ownPart + mixed[4 * x + c + 4]) >> 4) << (8 * c);
+      }
+      line[2 * x] = even;
+      line[2 * x + 1] = odd;
     }
   }
   return out;

@@ -48,15 +48,26 @@ QImage readBack(QOpenGLFunctions& gl, const QRect& box, int targetHeight, double
   return image;
 }
 
-// The bound framebuffer's `size` pixels in OpenGL's own order (rows bottom
-// up, bytes red, green, blue and alpha), which the enlarging turns: no
-// conversion in the driver and no copy to turn the rows.
-QImage readTarget(QOpenGLFunctions& gl, QSize size, double ratio) {
-  QImage read(size, QImage::Format_ARGB32_Premultiplied);
+// The bound framebuffer's `box` (device pixels, y down) in OpenGL's own
+// order (rows bottom up, bytes red, green, blue and alpha), which the
+// enlarging turns: no conversion in the driver and no copy to turn the rows.
+QImage readTarget(QOpenGLFunctions& gl, const QRect& box, int targetHeight, double ratio) {
+  QImage read(box.size(), QImage::Format_ARGB32_Premultiplied);
   gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  gl.glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, read.bits());
+  gl.glReadPixels(box.x(), targetHeight - box.y() - box.height(), box.width(), box.height(), GL_RGBA,
+                  GL_UNSIGNED_BYTE, read.bits());
   read.setDevicePixelRatio(ratio);
   return read;
+}
+
+// The target's pixels (of `target`, at `scale` device pixels a unit of the
+// frame) that the frame's paint may touch, with its smoothed fringe and the
+// doubling's neighbour; empty for none.
+QRect paintedBox(const WallpaperFrame& frame, double scale, QSize target) {
+  const QRectF bounds = wallpaperFrameBounds(frame);
+  if (bounds.isNull()) return {};
+  const QRectF scaled(bounds.topLeft() * scale, bounds.size() * scale);
+  return scaled.adjusted(-2, -2, 2, 2).toAlignedRect() & QRect(QPoint(), target);
 }
 
 bool isSoftwareRenderer(QOpenGLContext& context) {
@@ -172,11 +183,27 @@ class WallpaperRenderThread::Worker final : public QObject {
       read->bind();
     }
     // A count of pixels not divisible by the factor comes back a little
-    // longer, shown 1:1 all the same.
-    rendered.box =
-        halves ? QRectF(QPointF(), QSizeF(target * factor) / ratio).toAlignedRect() : QRect(QPoint(), job.size);
-    rendered.image = factor > 1 ? shownPicture(readTarget(gl, target, drawn), factor, true)
-                                : readBack(gl, QRect(QPoint(), target), target.height(), drawn);
+    // longer, shown 1:1 all the same. At a whole ratio only the part the
+    // paint may touch is read, doubled and shown (a sparse frame costs what
+    // it covers); not where the driver stretches a smaller picture, whose
+    // blur reaches further.
+    QRect box(QPoint(), target);
+    const bool boxes = ratio == 1 && frame.resolution >= 1;
+    if (boxes) {
+      box = paintedBox(frame, ratio / factor, target);
+      if (box.isEmpty()) {
+        read->release();
+        return rendered;
+      }
+    }
+    rendered.box = halves ? QRectF(QPointF(box.topLeft() * factor) / ratio, QSizeF(box.size() * factor) / ratio)
+                                .toAlignedRect()
+                          : (boxes ? box : QRect(QPoint(), job.size));
+    rendered.image = factor > 1 ? shownPicture(readTarget(gl, box, target.height(), drawn), factor, true)
+                                : readBack(gl, box, target.height(), drawn);
+    // An opaque frame is pasted as it is, without a blend.
+    if (isOpaqueWallpaperFrame(frame, QRectF(QPointF(), QSizeF(target * factor) / ratio)))
+      rendered.image.reinterpretAsFormat(QImage::Format_RGB32);
     read->release();
     return rendered;
   }

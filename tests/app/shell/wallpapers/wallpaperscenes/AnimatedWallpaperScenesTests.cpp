@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
+#include "app/shell/wallpapers/views/WallpaperTriangles.h"
 
 namespace Orvanta {
 namespace {
@@ -244,6 +245,66 @@ TEST(WallpaperScenes, AssistantSceneLayersFollowTheirMotion) {
   EXPECT_FALSE(isAnimated(scene));
   EXPECT_EQ(sceneColor("#80C0FF"), QColor(0x80, 0xC0, 0xFF));
   EXPECT_EQ(sceneColor("#zz"), QColor(0, 0, 0));
+}
+
+TEST(WallpaperScenes, OnlyASolidFillOverTheWholeCanvasFirstIsABackground) {
+  const QRectF canvas(0, 0, 400, 300);
+  const auto frameOf = [](QPainterPath path, std::variant<QColor, WallpaperGradient> paint, bool stroked = false) {
+    WallpaperFrame frame;
+    if (stroked)
+      frame.stroke(std::move(path), std::move(paint), 2);
+    else
+      frame.fill(std::move(path), std::move(paint));
+    QPainterPath dot;
+    dot.addEllipse(QPointF(50, 50), 5, 5);
+    frame.fill(std::move(dot), QColor(255, 255, 255));
+    return frame;
+  };
+  const auto rect = [](QRectF r) {
+    QPainterPath path;
+    path.addRect(r);
+    return path;
+  };
+  const QColor navy(16, 24, 48);
+  EXPECT_EQ(wallpaperFrameBackground(frameOf(rect(canvas), navy), canvas), navy);
+  EXPECT_EQ(wallpaperFrameBackground(frameOf(rect(canvas.adjusted(-5, -5, 5, 5)), navy), canvas), navy);
+  struct Case {
+    const char* name;
+    WallpaperFrame frame;
+  };
+  QPainterPath oval;
+  oval.addEllipse(canvas.adjusted(-200, -200, 200, 200));
+  for (const Case& c : {Case{"smaller", frameOf(rect(canvas.adjusted(0, 0, -1, 0)), navy)},
+                        Case{"stroked", frameOf(rect(canvas), navy, true)},
+                        Case{"not a rectangle", frameOf(oval, navy)},
+                        Case{"gradient", frameOf(rect(canvas), WallpaperGradient{WallpaperGradient::Kind::linear,
+                                                                                 {navy, navy}, {0, 0}, {1, 1}, 0, 0})},
+                        Case{"no primitive", WallpaperFrame{}}})
+    EXPECT_FALSE(wallpaperFrameBackground(c.frame, canvas)) << c.name;
+  // Opaque only where the background and the frame are.
+  WallpaperFrame opaque = frameOf(rect(canvas), navy);
+  EXPECT_TRUE(isOpaqueWallpaperFrame(opaque, canvas));
+  opaque.opacity = 0.9;
+  EXPECT_FALSE(isOpaqueWallpaperFrame(opaque, canvas));
+  EXPECT_FALSE(isOpaqueWallpaperFrame(frameOf(rect(canvas), withOpacityFactor(navy, 0.5)), canvas));
+}
+
+TEST(WallpaperScenes, AFramesBoundsHoldItsPathsAndTheirStrokesReach) {
+  EXPECT_TRUE(wallpaperFrameBounds(WallpaperFrame{}).isNull());
+  WallpaperFrame frame;
+  QPainterPath dot;
+  dot.addEllipse(QPointF(100, 80), 10, 10);
+  frame.fill(dot, QColor(255, 255, 255));
+  EXPECT_EQ(wallpaperFrameBounds(frame), QRectF(90, 70, 20, 20));
+  QPainterPath line;
+  line.moveTo(200, 50);
+  line.lineTo(300, 60);
+  frame.stroke(line, QColor(255, 255, 255), 4);
+  EXPECT_EQ(wallpaperFrameBounds(frame), QRectF(QPointF(90, 48), QPointF(302, 90)));
+  // Mitres reach as far as their limit lets them.
+  frame.stroke(line, QColor(255, 255, 255), 4, WallpaperPrimitive::Ends::plain);
+  const double reach = 2 * wallpaperMiterLimit * 2;
+  EXPECT_EQ(wallpaperFrameBounds(frame), QRectF(QPointF(90, 50 - reach), QPointF(300 + reach, 60 + reach)));
 }
 
 }  // namespace

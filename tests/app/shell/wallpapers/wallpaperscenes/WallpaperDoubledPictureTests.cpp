@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 using namespace Orvanta;
@@ -59,6 +61,33 @@ QImage translucentPaint() {
     }
   }
   return paint;
+}
+
+TEST(DoubledPicture, EveryPixelOfAWidePictureIsItsFourNeighboursWeighted) {
+  // Wide enough for the rows' steps of several pixels and an odd rest.
+  QImage paint(13, 4, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < paint.height(); ++y) {
+    for (int x = 0; x < paint.width(); ++x) {
+      const int alpha = 255 - (29 * x + 71 * y) % 200;
+      paint.setPixel(x, y, qRgba((97 * x + 13 * y) % (alpha + 1), (31 * x * y) % (alpha + 1), (11 * x) % (alpha + 1), alpha));
+    }
+  }
+  const auto clamped = [&](int x, int y) {
+    return paint.pixel(std::clamp(x, 0, paint.width() - 1), std::clamp(y, 0, paint.height() - 1));
+  };
+  const QImage doubled = doubledPicture(paint);
+  ASSERT_EQ(doubled.size(), paint.size() * 2);
+  for (int y = 0; y < doubled.height(); ++y) {
+    for (int x = 0; x < doubled.width(); ++x) {
+      const int ox = x / 2, oy = y / 2, nx = x % 2 == 0 ? ox - 1 : ox + 1, ny = y % 2 == 0 ? oy - 1 : oy + 1;
+      const QRgb a = clamped(ox, oy), b = clamped(nx, oy), c = clamped(ox, ny), d = clamped(nx, ny);
+      const auto mix = [](int own, int row, int column, int far) { return (9 * own + 3 * row + 3 * column + far + 8) / 16; };
+      const QRgb expected = qRgba(mix(qRed(a), qRed(b), qRed(c), qRed(d)), mix(qGreen(a), qGreen(b), qGreen(c), qGreen(d)),
+                                  mix(qBlue(a), qBlue(b), qBlue(c), qBlue(d)), mix(qAlpha(a), qAlpha(b), qAlpha(c), qAlpha(d)));
+      ASSERT_EQ(doubled.pixel(x, y), expected) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(doubledPicture(paint.mirrored().rgbSwapped(), true), doubled);
 }
 
 TEST(DoubledPicture, PixelsAsOpenGLReadsThemBackComeOutAsThePaintersOwn) {

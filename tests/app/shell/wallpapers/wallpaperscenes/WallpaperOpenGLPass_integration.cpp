@@ -5,8 +5,8 @@
 // blending of overlapping triangles, a primitive handed to Qt's engine in
 // the middle of a run, depths carried over frames and targets, a frame
 // drawn smaller and stretched, edges smoothed by the triangles on a target
-// without samples, the layer's own widget, and the terrain
-// from its buffers through the lander's camera.
+// without samples, a background taken as the clear's colour, the layer's
+// own widget, and the terrain from its buffers through the lander's camera.
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -165,6 +165,31 @@ TEST(WallpaperPassOnScreenChild, DrawsWhatQtsEngineDrawsFrameAfterFrame) {
   EXPECT_EQ(gl.draw(frame, false), first);
   (void)gl.draw(frame, false, gl.other.get());
   EXPECT_EQ(gl.draw(frame, false), first);
+}
+
+// The assistant's scene starts with a background over the whole canvas,
+// which becomes the clear's colour: the same picture as its fill, at the
+// frame's opacity.
+TEST(WallpaperPassOnScreenChild, ABackgroundOverTheWholeCanvasIsTheClearsColour) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  WallpaperFrame frame;
+  frame.opacity = 0.8;
+  QPainterPath background;
+  background.addRect(0, 0, canvas.width(), canvas.height());
+  frame.fill(background, QColor(16, 24, 48));
+  const WallpaperFrame shapes = mixedFrame();
+  frame.primitives.insert(frame.primitives.end(), shapes.primitives.begin(), shapes.primitives.end());
+  ASSERT_TRUE(wallpaperFrameBackground(frame, QRectF(QPointF(), QSizeF(canvas))));
+  const QImage reference = gl.draw(frame, true);
+  const QImage drawn = gl.draw(frame, false);
+  EXPECT_LT(compare(drawn, reference).far, 10);
+  // Where the wash is at its clear middle and no shape lies: the background
+  // alone, the same to a step or two.
+  const QRgb inside = drawn.pixel(218, 6), expected = reference.pixel(218, 6);
+  EXPECT_GE(qAlpha(expected), 200);
+  for (const int shift : {0, 8, 16, 24}) EXPECT_NEAR((inside >> shift) & 0xff, (expected >> shift) & 0xff, 2) << shift;
 }
 
 // A target without samples, as the software renderer's halved one: the
@@ -352,7 +377,7 @@ class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 6);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 7);
 }
 
 }  // namespace
