@@ -77,6 +77,7 @@ AudioRecorderService::Dependencies AudioRecorderService::standard(UserDefaults* 
   dependencies.makeInputCapture = [] { return makeSoundServerInputCapture(); };
   dependencies.clock = std::make_shared<SystemClock>();
   dependencies.scansOnWorker = true;
+  dependencies.listsInputsOnWorker = true;
   return dependencies;
 }
 
@@ -180,7 +181,10 @@ bool AudioRecorderService::usesVoiceProcessing() const {
   if (!selectedSecondAudioInputUID_.isEmpty()) return false;
   const auto* first = device(selectedAudioInputUID_);
   if (first == nullptr || !dependencies_.defaultInputDeviceID) return false;
-  const auto defaultID = dependencies_.defaultInputDeviceID();
+  // Read with the inputs where they are listed on a worker: views ask on
+  // every change.
+  const auto defaultID =
+      dependencies_.listsInputsOnWorker ? listedDefaultInputID_ : dependencies_.defaultInputDeviceID();
   return defaultID && *defaultID != 0 && *defaultID == first->deviceID;
 }
 
@@ -233,21 +237,69 @@ void AudioRecorderService::setSelectedSecondAudioInputUID(const QString& uid) {
   if (auto* defaults = dependencies_.defaults) defaults->set(secondInputDeviceKey, uid);
 }
 
+AudioRecorderService::InputListing AudioRecorderService::listInputs(const Dependencies& dependencies) {
+  InputListing listing;
+  if (dependencies.inputDevices) listing.devices = dependencies.inputDevices();
+  if (dependencies.defaultInputDeviceID) listing.defaultID = dependencies.defaultInputDeviceID();
+  return listing;
+}
+
 void AudioRecorderService::refreshAudioInputs() {
-  auto devices = dependencies_.inputDevices ? dependencies_.inputDevices() : std::vector<AudioInputDevice>{};
-  if (devices != availableAudioInputs_) {
-    availableAudioInputs_ = std::move(devices);
+  if (!dependencies_.listsInputsOnWorker) {
+    adoptInputs(listInputs(dependencies_));
+    return;
+  }
+  // Each one a sound-server round trip: never on the GUI thread.
+  auto promise = std::make_shared<QPromise<InputListing>>();
+  inputListing_ = promise->future();
+  const std::uint64_t generation = ++inputListingsStarted_;
+  Dependencies listed;
+  listed.inputDevices = dependencies_.inputDevices;
+  listed.defaultInputDeviceID = dependencies_.defaultInputDeviceID;
+  QThreadPool::globalInstance()->start([promise, listed = std::move(listed)] {
+    promise->start();
+    promise->addResult(listInputs(listed));
+    promise->finish();
+  });
+  [](QPointer<AudioRecorderService> service, QFuture<InputListing> listing, std::uint64_t generation)
+      -> QCoro::Task<void> {
+    auto waiting = qCoro(listing).waitForFinished();
+    auto inputs = co_await waiting;
+    if (service) service->adoptInputs(generation, std::move(inputs));
+  }(QPointer<AudioRecorderService>(this), *inputListing_, generation);
+}
+
+void AudioRecorderService::adoptInputs(std::uint64_t generation, InputListing listing) {
+  // A listing that ends after a later one has been adopted is older news.
+  if (generation <= inputListingAdopted_) return;
+  inputListingAdopted_ = generation;
+  if (generation == inputListingsStarted_) inputListing_.reset();
+  adoptInputs(std::move(listing));
+}
+
+QCoro::Task<void> AudioRecorderService::untilInputsListed() {
+  const QPointer<AudioRecorderService> self(this);
+  while (self && self->inputListing_) {
+    const std::uint64_t generation = self->inputListingsStarted_;
+    auto waiting = qCoro(*self->inputListing_).waitForFinished();
+    auto inputs = co_await waiting;
+    if (self) self->adoptInputs(generation, std::move(inputs));
+  }
+}
+
+void AudioRecorderService::adoptInputs(InputListing listing) {
+  listedDefaultInputID_ = listing.defaultID;
+  if (listing.devices != availableAudioInputs_) {
+    availableAudioInputs_ = std::move(listing.devices);
     emit availableAudioInputsChanged();
   }
   // A choice is never replaced here, also when its device is gone.
   if (availableAudioInputs_.empty() || !selectedAudioInputUID_.isEmpty()) return;
-  if (dependencies_.defaultInputDeviceID) {
-    if (const auto defaultID = dependencies_.defaultInputDeviceID()) {
-      const auto found = std::ranges::find(availableAudioInputs_, *defaultID, &AudioInputDevice::deviceID);
-      if (found != availableAudioInputs_.end()) {
-        setSelectedAudioInputUID(found->id);
-        return;
-      }
+  if (listing.defaultID) {
+    const auto found = std::ranges::find(availableAudioInputs_, *listing.defaultID, &AudioInputDevice::deviceID);
+    if (found != availableAudioInputs_.end()) {
+      setSelectedAudioInputUID(found->id);
+      return;
     }
   }
   setSelectedAudioInputUID(availableAudioInputs_.front().id);
@@ -333,6 +385,8 @@ QCoro::Task<void> AudioRecorderService::startRecording(SystemAudioCaptureControl
   setPermissionNeeded(std::nullopt);
 
   refreshAudioInputs();
+  co_await untilInputsListed();
+  if (!self || self->recordingOperationID_ != operationID || self->state_.phase != Phase::preparing) co_return;
   const auto sources = activeSources();
   const auto has = [&](AudioRecorderSource source) { return std::ranges::find(sources, source) != sources.end(); };
   const AudioInputDevice* first = device(selectedAudioInputUID_);
@@ -587,6 +641,23 @@ void AudioRecorderService::setLevelTestField(T& field, T value) {
 
 void AudioRecorderService::startLevelTest() {
   if (isBusy() || isTestingLevels_) return;
+  if (dependencies_.listsInputsOnWorker) {
+    startLevelTestOnceListed();
+    return;
+  }
+  beginLevelTest();
+}
+
+QCoro::Task<void> AudioRecorderService::startLevelTestOnceListed() {
+  const QPointer<AudioRecorderService> self(this);
+  refreshAudioInputs();
+  co_await untilInputsListed();
+  // A second press while the list came, or a recording, starts nothing more.
+  if (!self || self->isBusy() || self->isTestingLevels_) co_return;
+  self->beginLevelTest();
+}
+
+void AudioRecorderService::beginLevelTest() {
   stopLevelTest(true);
   stopPlayback();
   setLevelTestField(isTestingLevels_, true);
@@ -597,7 +668,7 @@ void AudioRecorderService::startLevelTest() {
   setPermissionNeeded(std::nullopt);
   const QUuid testID = QUuid::createUuid();
   // A refresh that picks a first input ends the test just begun.
-  refreshAudioInputs();
+  if (!dependencies_.listsInputsOnWorker) refreshAudioInputs();
   setLevelTestField(isTestingLevels_, true);
   inputCaptureID_ = testID;
   const auto failTest = [this](const QString& message) {

@@ -81,6 +81,10 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     // The start-up scan on a worker (the list fills when it ends, and a
     // start waits for it); else during construction.
     bool scansOnWorker = false;
+    // The inputs (and the default input) listed on a worker: the list fills
+    // when the listing ends, and a start or a level test waits for it; else
+    // where they are asked for.
+    bool listsInputsOnWorker = false;
     // Where level-test takes go, each in a private folder of its own;
     // empty: $XDG_RUNTIME_DIR, else the temporary folder.
     std::filesystem::path levelTestParent;
@@ -184,6 +188,17 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void setRecordings(std::vector<AudioRecordingSummary> recordings);
   void notifyStateDidChange();
   void adoptScan(AudioRecordingStorage::Scan scan);
+  struct InputListing {
+    std::vector<AudioInputDevice> devices;
+    std::optional<std::uint32_t> defaultID;
+  };
+  static InputListing listInputs(const Dependencies& dependencies);
+  void adoptInputs(InputListing listing);
+  void adoptInputs(std::uint64_t generation, InputListing listing);
+  // Until the latest listing has been adopted; at once without one.
+  QCoro::Task<void> untilInputsListed();
+  QCoro::Task<void> startLevelTestOnceListed();
+  void beginLevelTest();
   // Tears capture down and answers the detached writer.
   std::shared_ptr<AudioRecordingSessionWriter> stopCapture();
   // Finishes the running or finishing session at once; its first failure.
@@ -237,6 +252,11 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   SystemAudioRecordingBridge* activeBridge_ = nullptr;
   std::function<void()> stateDidChange_;
   std::optional<QFuture<AudioRecordingStorage::Scan>> scan_;
+  // The latest listing on the worker while it runs; a later one replaces it.
+  std::optional<QFuture<InputListing>> inputListing_;
+  std::uint64_t inputListingsStarted_ = 0;
+  std::uint64_t inputListingAdopted_ = 0;
+  std::optional<std::uint32_t> listedDefaultInputID_;
   std::vector<std::pair<std::filesystem::path, WAVPartInspection>> playbackParts_;
   std::size_t playbackPartIndex_ = 0;
   double playbackElapsedBeforePart_ = 0;

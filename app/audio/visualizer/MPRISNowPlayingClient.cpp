@@ -85,12 +85,7 @@ std::optional<NowPlayingArtwork> readNowPlayingArtwork(const QString& address, q
 }
 
 MPRISNowPlayingClient::MPRISNowPlayingClient(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {
-  if (bus_.isConnected()) {
-    bus_.connect(QString(), mprisPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(propertiesChanged(QDBusMessage)));
-  }
-}
+    : QObject(parent), bus_(std::move(bus)) {}
 
 void MPRISNowPlayingClient::propertiesChanged(const QDBusMessage& message) {
   const auto arguments = message.arguments();
@@ -100,6 +95,13 @@ void MPRISNowPlayingClient::propertiesChanged(const QDBusMessage& message) {
 
 QCoro::Task<std::optional<SystemNowPlayingItem>> MPRISNowPlayingClient::fetchNowPlaying() {
   if (!bus_.isConnected()) co_return std::nullopt;
+  // Subscribed with the first question, not when made: the bus's own thread
+  // answers a subscription, and the client is made before the columns.
+  if (!subscribed_) {
+    subscribed_ = true;
+    bus_.connect(QString(), mprisPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                 SLOT(propertiesChanged(QDBusMessage)));
+  }
   QPointer<MPRISNowPlayingClient> self(this);
   const auto listing = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                       QStringLiteral("/org/freedesktop/DBus"),

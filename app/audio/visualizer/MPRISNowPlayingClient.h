@@ -47,6 +47,7 @@ class MPRISNowPlayingClient : public QObject, public SystemNowPlayingClient {
   // Unique bus names by the order of their last property change.
   QHash<QString, quint64> lastChange_;
   quint64 changeCounter_ = 0;
+  bool subscribed_ = false;
 };
 
 // The artwork of a "file://" address: the picture of a regular file of at

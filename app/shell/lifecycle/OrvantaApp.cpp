@@ -235,8 +235,9 @@ int OrvantaApp::run() {
   services.makeDocuments = [](UserDefaults& defaults) -> std::unique_ptr<DocumentsControlling> {
     return DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
   };
-  // The media editor reads its archive (or saves a new project) at start.
-  {
+  // The media editor is made on its first use (its card, the assistant, a
+  // file drop); it then reads its archive or saves a new project.
+  services.makeVideoEditor = []() -> std::unique_ptr<VideoEditorControlling> {
     auto editor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
     // A moved file is found again only through this chooser.
     editor->setRelinkChooser([](QString title) -> QCoro::Task<std::optional<QUrl>> {
@@ -249,8 +250,8 @@ int OrvantaApp::run() {
     editor->setAudioExportPanel([](VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range) {
       AudioExportOptionsView::runExportPanel(model, range, QApplication::activeWindow());
     });
-    services.videoEditor = std::move(editor);
-  }
+    return editor;
+  };
   // The image editor: its worker touches the working folder only when the
   // editor is first shown (the session's restore) or an image arrives.
   services.imageEditor = std::make_unique<ImageEditorModel>(ImageEditorWorker::defaultDirectory());

@@ -461,7 +461,8 @@ class AppModel : public QObject {
   AIChatDictationControlling* aiChatDictation() const { return services_.workServices.aiChatDictation.get(); }
   XAIRealtimeVoiceControlling* xAIRealtimeVoice() const { return services_.xAIRealtimeVoice.get(); }
   SynthesizerControlling* synthesizer() const { return services_.synthesizer.get(); }
-  VideoEditorControlling* videoEditor() const { return services_.videoEditor.get(); }
+  // Made on its first read (its factory reads the projects), also a const one.
+  VideoEditorControlling* videoEditor() const;
   ImageEditorControlling* imageEditor() const { return services_.imageEditor.get(); }
   // The module creator's work side (waiting, reset, quit preparation).
   ModuleCreatorControlling* moduleCreatorControl() const { return services_.workServices.moduleCreator.get(); }

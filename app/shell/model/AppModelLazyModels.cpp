@@ -12,6 +12,11 @@ DocumentsControlling* AppModel::documents() {
   return createOnce<DocumentsControlling, UserDefaults&>(services_.documents, services_.makeDocuments, defaults_);
 }
 
+VideoEditorControlling* AppModel::videoEditor() const {
+  auto& services = const_cast<AppModel*>(this)->services_;
+  return createOnce(services.videoEditor, services.makeVideoEditor);
+}
+
 DivaderaSessionControlling* AppModel::divaderaArena() {
   if (!divaderaArena_ && services_.makeDivaderaArena) divaderaArenaHasLoaded_ = true;
   return createOnce(divaderaArena_, services_.makeDivaderaArena);

@@ -60,6 +60,7 @@ struct AppModelServices {
   // The modules made on their first use, by the factory their area
   // installs; an instance given above is used as it is.
   std::function<std::unique_ptr<DocumentsControlling>(UserDefaults& defaults)> makeDocuments;
+  std::function<std::unique_ptr<VideoEditorControlling>()> makeVideoEditor;
   std::function<std::unique_ptr<ModelViewerControlling>()> makeModelViewer;
   std::function<std::unique_ptr<DivaderaSessionControlling>()> makeDivaderaArena;
   std::function<std::unique_ptr<RallySessionControlling>(UserDefaults& defaults, RallySessionOptions options)>

@@ -65,11 +65,11 @@ QCoro::Task<std::expected<void, QString>> AppModel::prepareForUpdateRestart(std:
   if (auto* chat = services_.aiChatSession.get()) {
     if (auto saved = chat->saveActiveConversation(); !saved) co_return std::unexpected(saved.error());
   }
-  if (services_.videoEditor) {
-    auto loading = services_.videoEditor->untilProjectsLoad();
+  if (auto* editor = videoEditor()) {
+    auto loading = editor->untilProjectsLoad();
     co_await loading;
     if (!self) co_return std::unexpected(translated("The restart was cancelled."));
-    auto saving = services_.videoEditor->saveProjectOffThread();
+    auto saving = editor->saveProjectOffThread();
     const auto saved = co_await saving;
     if (!self) co_return std::unexpected(translated("The restart was cancelled."));
     if (!saved) co_return std::unexpected(saved.error());
@@ -161,7 +161,7 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
     if (state.wasPlaying) deck->play();
   }
 
-  if (services_.videoEditor) {
+  if (videoEditor() != nullptr) {
     // The reopened project is the archive's, read on the thread pool.
     auto loading = services_.videoEditor->untilProjectsLoad();
     co_await loading;

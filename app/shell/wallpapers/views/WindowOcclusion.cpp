@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QRegion>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -59,9 +61,20 @@ bool windowsCover(const QRect& area, const std::vector<QRect>& windows) {
   return uncovered.isEmpty();
 }
 
+struct WindowOcclusion::Reader {
+  explicit Reader(QByteArray display) : display(std::move(display)) {}
+  ~Reader() {
+    if (connection != nullptr) xcb_disconnect(connection);
+  }
+  QByteArray display;
+  xcb_connection_t* connection = nullptr;
+};
+
 WindowOcclusion::WindowOcclusion(std::function<void()> changed) : changed_(std::move(changed)) {
   xcb_connection_t* connection = occlusionConnection();
   if (connection == nullptr) return;
+  reader_ = std::make_shared<Reader>(qgetenv("DISPLAY"));
+  QObject::connect(&watcher_, &QFutureWatcher<Snapshot>::finished, this, [this] { adoptRead(); });
   // The root's event mask is answered while the columns are made: a round
   // trip here held the first column behind a busy X server.
   rootAttributes_ = xcb_get_window_attributes(connection, occlusionRoot(connection)).sequence;
@@ -81,7 +94,7 @@ void WindowOcclusion::watchRoot() {
   xcb_flush(connection);
   QCoreApplication::instance()->installNativeEventFilter(this);
   // Read afresh: nothing reported the changes before the watch.
-  snapshot_.reset();
+  stale_ = true;
 }
 
 WindowOcclusion::~WindowOcclusion() {
@@ -99,7 +112,7 @@ bool WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* messa
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
     case XCB_DESTROY_NOTIFY:
-      scheduleChange();
+      markStale();
       break;
     default:
       break;
@@ -107,8 +120,12 @@ bool WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* messa
   return false;
 }
 
-void WindowOcclusion::scheduleChange() {
-  snapshot_.reset();
+void WindowOcclusion::markStale() {
+  stale_ = true;
+  notifyChange();
+}
+
+void WindowOcclusion::notifyChange() {
   if (changePending_) return;
   changePending_ = true;
   QTimer::singleShot(0, this, [this] {
@@ -118,17 +135,38 @@ void WindowOcclusion::scheduleChange() {
 }
 
 const WindowOcclusion::Snapshot& WindowOcclusion::current() {
-  if (!snapshot_) {
-    snapshot_ = read();
-    if (!invalidationPending_) {
-      invalidationPending_ = true;
-      QTimer::singleShot(0, this, [this] {
-        invalidationPending_ = false;
-        snapshot_.reset();
-      });
-    }
-  }
-  return *snapshot_;
+  if (stale_ && !reading_ && reader_) requestRead();
+  return snapshot_;
+}
+
+void WindowOcclusion::requestRead() {
+  stale_ = false;
+  reading_ = true;
+  // The backdrop's own windows lie under the columns and cover nothing, nor
+  // do the see-through panels over them.
+  std::vector<std::uint32_t> backdrops;
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->handle() != nullptr && (window->title() == DesktopBackdropWindow::windowTitle ||
+                                        window->property(seeThroughWindowProperty).toBool()))
+      backdrops.push_back(static_cast<std::uint32_t>(window->winId()));
+  auto promise = std::make_shared<QPromise<Snapshot>>();
+  watcher_.setFuture(promise->future());
+  QThreadPool::globalInstance()->start([promise, reader = reader_, backdrops = std::move(backdrops)] {
+    promise->start();
+    promise->addResult(read(*reader, backdrops));
+    promise->finish();
+  });
+}
+
+void WindowOcclusion::adoptRead() {
+  reading_ = false;
+  if (!watcher_.future().isValid() || watcher_.future().resultCount() == 0) return;
+  Snapshot arrived = watcher_.result();
+  const bool differs = arrived != snapshot_;
+  snapshot_ = std::move(arrived);
+  // A change during the read: its answer may be old already.
+  if (stale_) requestRead();
+  if (differs) notifyChange();
 }
 
 bool WindowOcclusion::isCovered(QWindow* window) {
@@ -149,19 +187,21 @@ bool WindowOcclusion::isCovered(QWindow* window) {
 
 bool WindowOcclusion::isCovered(QScreen* screen) {
   if (screen == nullptr || occlusionConnection() == nullptr) return false;
-  current();
+  const Snapshot& snapshot = current();
   const QRect logical = screen->geometry();
   const double ratio = screen->devicePixelRatio();
   QRect area(QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio)),
              QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
-  if (snapshot_->workArea) area &= *snapshot_->workArea;
-  return windowsCover(area, snapshot_->windows);
+  if (snapshot.workArea) area &= *snapshot.workArea;
+  return windowsCover(area, snapshot.windows);
 }
 
-WindowOcclusion::Snapshot WindowOcclusion::read() const {
+WindowOcclusion::Snapshot WindowOcclusion::read(Reader& reader, const std::vector<std::uint32_t>& backdrops) {
   Snapshot snapshot;
-  xcb_connection_t* connection = occlusionConnection();
-  if (connection == nullptr) return snapshot;
+  if (reader.connection == nullptr)
+    reader.connection = xcb_connect(reader.display.isEmpty() ? nullptr : reader.display.constData(), nullptr);
+  xcb_connection_t* connection = reader.connection;
+  if (xcb_connection_has_error(connection) != 0) return snapshot;
   const xcb_window_t root = occlusionRoot(connection);
   const OcclusionAtoms atoms{internX11Atom(connection, "_NET_CLIENT_LIST_STACKING"),
                              internX11Atom(connection, "_NET_WM_STATE"),
@@ -193,13 +233,6 @@ WindowOcclusion::Snapshot WindowOcclusion::read() const {
       candidates.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
   }
-  // The backdrop's own windows lie under the columns and cover nothing, nor
-  // do the see-through panels over them.
-  std::vector<xcb_window_t> backdrops;
-  for (QWindow* window : QGuiApplication::topLevelWindows())
-    if (window->handle() != nullptr && (window->title() == DesktopBackdropWindow::windowTitle ||
-                                        window->property(seeThroughWindowProperty).toBool()))
-      backdrops.push_back(static_cast<xcb_window_t>(window->winId()));
   const auto current = cardinals(connection, root, atoms.currentDesktop);
   for (const xcb_window_t window : candidates) {
     snapshot.stacking.emplace_back(static_cast<WId>(window), std::nullopt);

@@ -8,19 +8,26 @@
 // whole screen. Desktop-type windows, the backdrop's own and see-through
 // panels never cover.
 //
-// Root property and structure changes report `changed` once per turn of the
-// event loop; each answer is computed once per turn.
+// The windows are read on a worker over a connection of its own (a read is
+// some ten round trips per window), never on the GUI thread: an answer is
+// the latest read's, and a read is asked for once root property or
+// structure changes made it stale. `changed` is reported once per turn of
+// the event loop, for such a change and again when its read differs.
+// Before the first read ends no screen counts as covered.
 //
 // Owner: the application delegate. Thread: main thread only. Off X11 every
 // screen counts as visible and nothing is reported.
 #include <QAbstractNativeEventFilter>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QRect>
 #include <QScreen>
 #include <QWindow>
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,17 +60,29 @@ class WindowOcclusion final : public QObject, public QAbstractNativeEventFilter 
     // `windows` when it covers.
     std::vector<std::pair<WId, std::optional<std::size_t>>> stacking;
     std::optional<QRect> workArea;
+    bool operator==(const Snapshot&) const = default;
   };
+  // The worker's own X connection, opened on its first read.
+  struct Reader;
+  // The latest read; a stale one asks for a fresh read and is answered
+  // meanwhile.
   const Snapshot& current();
-  Snapshot read() const;
-  void scheduleChange();
+  // On the worker: every request's reply waited for there.
+  static Snapshot read(Reader& reader, const std::vector<std::uint32_t>& backdrops);
+  void requestRead();
+  void adoptRead();
+  void markStale();
+  void notifyChange();
   // Adds the root's events to its mask, in the first turn of the event loop.
   void watchRoot();
 
   std::function<void()> changed_;
-  std::optional<Snapshot> snapshot_;
+  Snapshot snapshot_;
+  bool stale_ = true;
+  bool reading_ = false;
   bool changePending_ = false;
-  bool invalidationPending_ = false;
+  std::shared_ptr<Reader> reader_;
+  QFutureWatcher<Snapshot> watcher_;
   // The request for the root's attributes, answered in `watchRoot`.
   std::optional<unsigned int> rootAttributes_;
 };

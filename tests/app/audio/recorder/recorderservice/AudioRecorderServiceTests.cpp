@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <cmath>
 #include <fstream>
+#include <semaphore>
 
 #include "RecorderServiceFakes.h"
 
@@ -44,11 +45,15 @@ class RecorderServiceTest : public ::testing::Test {
       AudioRecorderService::Dependencies dependencies;
       dependencies.rootURL = root();
       dependencies.defaults = defaults_.get();
-      dependencies.inputDevices = [this] { return devices; };
+      dependencies.inputDevices = [this, gate = listingGate] {
+        if (gate) gate->acquire();
+        return devices;
+      };
       dependencies.defaultInputDeviceID = [this] { return defaultDevice; };
       dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs); };
       dependencies.clock = clock;
       dependencies.scansOnWorker = scansOnWorker;
+      dependencies.listsInputsOnWorker = listsInputsOnWorker;
       dependencies.levelTestParent = levelTestParent;
       service_ = std::make_unique<AudioRecorderService>(std::move(dependencies));
     }
@@ -91,6 +96,9 @@ class RecorderServiceTest : public ::testing::Test {
   std::shared_ptr<FakeInputCaptureLedger> inputs = std::make_shared<FakeInputCaptureLedger>();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   bool scansOnWorker = false;
+  bool listsInputsOnWorker = false;
+  // Holds each listing on the worker until released.
+  std::shared_ptr<std::counting_semaphore<8>> listingGate;
   fs::path levelTestParent;
   std::unique_ptr<AudioRecorderService> service_;
 };
@@ -261,6 +269,32 @@ TEST_F(RecorderServiceTest, AStartWaitsForTheScanOnItsWorker) {
   stop();
   ASSERT_EQ(service().recordings().size(), 2U);
   EXPECT_EQ(service().recordings()[1].id, manifest.id);
+}
+
+TEST_F(RecorderServiceTest, InputsListedOnAWorkerFillTheChoiceAndAStartWaitsForThem) {
+  listsInputsOnWorker = true;
+  listingGate = std::make_shared<std::counting_semaphore<8>>(0);
+  EXPECT_TRUE(service().availableAudioInputs().empty()) << "made without waiting for the sound server";
+  EXPECT_TRUE(service().selectedAudioInputUID().isEmpty());
+  [[maybe_unused]] auto starting = service().startRecording(nullptr);
+  EXPECT_EQ(service().state().phase, Phase::preparing);
+  EXPECT_TRUE(inputs->starts.empty());
+  listingGate->release(2);  // the construction's listing and the start's
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service().state().phase == Phase::recording; }, 5000));
+  EXPECT_EQ(service().availableAudioInputs(), devices);
+  EXPECT_EQ(service().selectedAudioInputUID(), "mic-b") << "the default input, listed with them";
+  EXPECT_TRUE(service().usesVoiceProcessing());
+  ASSERT_EQ(inputs->starts.size(), 1U);
+  stop();
+
+  // A level test also waits for its listing, which finds the new input.
+  devices.push_back({"mic-c", 11, "Interface"});
+  service().setSelectedAudioInputUID("mic-c");
+  service().startLevelTest();
+  EXPECT_FALSE(service().isTestingLevels());
+  listingGate->release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service().isTestingLevels() && inputs->starts.size() == 2; }, 5000));
+  service().stopLevelTest(true);
 }
 
 TEST_F(RecorderServiceTest, PlaybackOfADamagedTrackIsUnavailable) {

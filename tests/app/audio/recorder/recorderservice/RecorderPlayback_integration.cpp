@@ -83,7 +83,10 @@ TEST_F(RecorderPlaybackTest, RecordsANamedInputAndIsHeardPlayingBack) {
   dependencies.rootURL = root;
   dependencies.scansOnWorker = false;
   AudioRecorderService service(std::move(dependencies));
-  ASSERT_TRUE(std::ranges::any_of(service.availableAudioInputs(), [](const auto& d) { return d.id == "mic"; }));
+  // Listed on a worker: the list fills once the sound server answers.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::ranges::any_of(service.availableAudioInputs(), [](const auto& d) { return d.id == "mic"; }); },
+      10000));
   service.setSelectedAudioInputUID("mic");
   [[maybe_unused]] auto starting = service.startRecording(nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy() || service.state().phase == AudioRecorderState::Phase::recording; }, 10000));
@@ -143,7 +146,9 @@ TEST_F(RecorderPlaybackTest, RecordsTwoNamedInputsIntoTracksOfTheirOwn) {
   dependencies.scansOnWorker = false;
   AudioRecorderService service(std::move(dependencies));
   for (const char* name : {"mic", "mic2"}) {
-    ASSERT_TRUE(std::ranges::any_of(service.availableAudioInputs(), [&](const auto& d) { return d.id == name; }))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::any_of(service.availableAudioInputs(), [&](const auto& d) { return d.id == name; }); },
+        10000))
         << name;
   }
   service.setSelectedAudioInputUID("mic");
