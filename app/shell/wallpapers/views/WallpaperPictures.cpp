@@ -54,11 +54,26 @@ QImage doubled(const QImage& source, double ratio) {
     rb[-1] = rb[0], rb[w] = rb[w - 1];
     ag[-1] = ag[0], ag[w] = ag[w - 1];
     auto* line = reinterpret_cast<std::uint32_t*>(out.bits() + static_cast<std::ptrdiff_t>(y) * out.bytesPerLine());
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t rbOwn = 3 * rb[x] + 0x00080008U, agOwn = 3 * ag[x] + 0x00080008U;
-      line[2 * x] = pixelOf<readBack>(rbOwn + rb[x - 1], agOwn + ag[x - 1]);
-      line[2 * x + 1] = pixelOf<readBack>(rbOwn + rb[x + 1], agOwn + ag[x + 1]);
+    const auto mix = [&](int from, int to) {
+      for (int x = from; x < to; ++x) {
+        const std::uint32_t rbOwn = 3 * rb[x] + 0x00080008U, agOwn = 3 * ag[x] + 0x00080008U;
+        line[2 * x] = pixelOf<readBack>(rbOwn + rb[x - 1], agOwn + ag[x - 1]);
+        line[2 * x + 1] = pixelOf<readBack>(rbOwn + rb[x + 1], agOwn + ag[x + 1]);
+      }
+    };
+    // Thin paint leaves most of a frame clear: a run of pixels with clear
+    // neighbours doubles to clear pixels.
+    constexpr int run = 8;
+    int x = 0;
+    for (; x + run <= w; x += run) {
+      std::uint32_t paint = 0;
+      for (int k = x - 1; k <= x + run; ++k) paint |= rb[k] | ag[k];
+      if (paint == 0)
+        std::fill_n(line + 2 * x, 2 * run, 0U);
+      else
+        mix(x, x + run);
     }
+    mix(x, w);
   }
   return out;
 }
