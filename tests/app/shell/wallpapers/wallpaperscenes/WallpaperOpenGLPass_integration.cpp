@@ -77,6 +77,7 @@ struct OpenGLCanvas {
   QOpenGLContext context;
   QOffscreenSurface surface;
   std::unique_ptr<QOpenGLFramebufferObject> target, other;
+  std::unique_ptr<QOpenGLFramebufferObject> plain;  // without samples, as the software renderer's
 
   bool make() {
     if (!context.create()) return false;
@@ -88,7 +89,9 @@ struct OpenGLCanvas {
     format.setSamples(4);
     target = std::make_unique<QOpenGLFramebufferObject>(canvas, format);
     other = std::make_unique<QOpenGLFramebufferObject>(QSize(150, 90), format);
-    return target->isValid() && other->isValid();
+    format.setSamples(0);
+    plain = std::make_unique<QOpenGLFramebufferObject>(canvas, format);
+    return target->isValid() && other->isValid() && plain->isValid();
   }
 
   // The frame as the layer draws it, or with a clip that leaves every
@@ -175,12 +178,8 @@ TEST(WallpaperPassOnScreenChild, OnATargetWithoutSamplesTheTrianglesSmoothTheEdg
   ORVANTA_PASS_CHILD_ONLY();
   OpenGLCanvas gl;
   if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
-  QOpenGLFramebufferObjectFormat format;
-  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-  QOpenGLFramebufferObject plain(canvas, format);
-  ASSERT_TRUE(plain.isValid());
   const WallpaperFrame frame = mixedFrame(false);
-  const Difference difference = compare(gl.draw(frame, false, &plain), gl.draw(frame, true));
+  const Difference difference = compare(gl.draw(frame, false, gl.plain.get()), gl.draw(frame, true));
   EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
   EXPECT_LT(difference.far, 10) << difference.far;
 
@@ -201,7 +200,7 @@ TEST(WallpaperPassOnScreenChild, OnATargetWithoutSamplesTheTrianglesSmoothTheEdg
   const auto mean = [](const std::vector<int>& sums) {
     return std::accumulate(sums.begin(), sums.end(), 0.0) / static_cast<double>(sums.size());
   };
-  const std::vector<int> smoothed = columns(gl.draw(thin, false, &plain));
+  const std::vector<int> smoothed = columns(gl.draw(thin, false, gl.plain.get()));
   const double reference = mean(columns(gl.draw(thin, true)));
   EXPECT_NEAR(mean(smoothed), reference, 0.15 * reference);
   EXPECT_GT(*std::min_element(smoothed.begin(), smoothed.end()), 0.7 * reference);
@@ -216,10 +215,6 @@ TEST(WallpaperPassOnScreenChild, ThinRoundStrokesAndDotsAreSeamlessOnATargetWith
   ORVANTA_PASS_CHILD_ONLY();
   OpenGLCanvas gl;
   if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
-  QOpenGLFramebufferObjectFormat format;
-  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-  QOpenGLFramebufferObject plain(canvas, format);
-  ASSERT_TRUE(plain.isValid());
   WallpaperFrame frame;
   QPainterPath zigzag;
   zigzag.moveTo(15, 20);
@@ -249,7 +244,7 @@ TEST(WallpaperPassOnScreenChild, ThinRoundStrokesAndDotsAreSeamlessOnATargetWith
     dot.addEllipse(QPointF(40 + 12 * radius, 170), radius, radius);
     frame.fill(dot, QColor(255, 255, 255, 170));
   }
-  const Difference difference = compare(gl.draw(frame, false, &plain), gl.draw(frame, true));
+  const Difference difference = compare(gl.draw(frame, false, gl.plain.get()), gl.draw(frame, true));
   EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 40);
   EXPECT_LT(difference.far, 10) << difference.far;
 }
@@ -270,11 +265,7 @@ TEST(WallpaperPassOnScreenChild, ABatchOfMoreCornersThanSixteenBitsDrawsWhole) {
     frame.stroke(line, QColor(90, 200, 250, 160), 3, WallpaperPrimitive::Ends::plain);
   }
   const QImage reference = gl.draw(frame, true);
-  QOpenGLFramebufferObjectFormat format;
-  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-  QOpenGLFramebufferObject plain(canvas, format);
-  ASSERT_TRUE(plain.isValid());
-  for (QOpenGLFramebufferObject* target : {gl.target.get(), &plain}) {
+  for (QOpenGLFramebufferObject* target : {gl.target.get(), gl.plain.get()}) {
     const Difference difference = compare(gl.draw(frame, false, target), reference);
     EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
     EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;
