@@ -322,13 +322,16 @@ std::optional<CircleQuad> circleQuad(const QPainterPath& path, const QTransform&
   // A circle as addEllipse makes it: a move and four curves, their control
   // points on its bounding square.
   if (path.elementCount() != 13 || !path.elementAt(0).isMoveTo()) return std::nullopt;
+  // The bounds' sides may differ in their last digits where the centre is
+  // far from the origin.
   const QRectF bounds = path.controlPointRect();
-  if (!(bounds.width() > 0) || bounds.width() != bounds.height()) return std::nullopt;
+  const double diameter = (bounds.width() + bounds.height()) / 2;
+  if (!(diameter > 0) || std::abs(bounds.width() - bounds.height()) > 1e-9 * diameter) return std::nullopt;
   QPainterPath circle;
   circle.addEllipse(bounds);
   circle.setFillRule(path.fillRule());
   if (circle != path) return std::nullopt;
-  const double radius = bounds.width() / 2 * std::sqrt(std::abs(transform.determinant()));
+  const double radius = diameter / 2 * std::sqrt(std::abs(transform.determinant()));
   if (!std::isfinite(radius)) return std::nullopt;
   CircleQuad quad;
   quad.radius = radius;

@@ -374,6 +374,13 @@ TEST(WallpaperTriangles, RoundStrokeQuadsLetTheNearestSegmentDrawEachPoint) {
     EXPECT_EQ(holes, 0);
     EXPECT_EQ(wrong, 0);
   }
+  // A circle whose bounds' sides differ in their last digits, as one far
+  // from the origin has them, is a dot all the same.
+  QPainterPath far;
+  far.addEllipse(QPointF(1234.567, 89.1), 1.37, 1.37);
+  const auto farDot = circleQuad(far, {}, reach);
+  ASSERT_TRUE(farDot);
+  EXPECT_NEAR(farDot->radius, 1.37, 1e-9);
   // Only a single circle makes a dot.
   QPainterPath ellipse;
   ellipse.addEllipse(QPointF(40, 30), 6, 4);
