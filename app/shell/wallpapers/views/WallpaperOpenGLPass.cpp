@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "app/shell/wallpapers/views/WallpaperTriangles.h"
@@ -157,6 +158,12 @@ constexpr int strideOf(Program program) {
 // a wider one's fragments, each quad reaching past both its ends, cost more
 // than its triangles.
 constexpr double lineQuadHalfWidthLimit = 4;
+
+bool isWideRoundStroke(const WallpaperPrimitive& primitive, const QTransform& transform) {
+  return primitive.operation == WallpaperPrimitive::Operation::stroke &&
+         primitive.ends == WallpaperPrimitive::Ends::round && std::holds_alternative<QColor>(primitive.paint) &&
+         strokeHalfWidth(primitive.lineWidth, transform) > lineQuadHalfWidthLimit;
+}
 
 QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
   auto* made = new QOpenGLShaderProgram(&owner);
@@ -366,6 +373,10 @@ struct Plan {
 Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& transform, double opacity,
           const DepthCounter::Pass& pass, bool smooths) {
   Plan plan;
+  // Quads only where no round stroke is too wide for them: one between thin
+  // ones would split the batch at each change of program, a draw each.
+  const bool quadsTaken =
+      smooths && std::ranges::none_of(primitives, [&](const auto& p) { return isWideRoundStroke(p, transform); });
   for (; plan.taken < primitives.size() && plan.depths < pass.available; ++plan.taken) {
     const auto& primitive = primitives[plan.taken];
     std::optional<Paint> paint = paintFor(primitive.paint, transform, opacity);
@@ -374,7 +385,7 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
     bool overlaps = true;
     float halfWidth = unsmoothed;
     Program program = paint->program;
-    const bool quads = smooths && program == Program::solid;
+    const bool quads = quadsTaken && program == Program::solid;
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
       if (auto dot = quads ? circleQuad(primitive.path, transform, strokeFringe) : std::nullopt) {
         mesh = std::move(dot->mesh);
@@ -390,7 +401,7 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
     } else {
       const double half = strokeHalfWidth(primitive.lineWidth, transform);
       if (smooths) halfWidth = static_cast<float>(half);
-      if (quads && primitive.ends == WallpaperPrimitive::Ends::round && half <= lineQuadHalfWidthLimit) {
+      if (quads && primitive.ends == WallpaperPrimitive::Ends::round) {
         mesh = roundStrokeQuads(primitive.path, primitive.lineWidth, transform, strokeFringe);
         program = Program::line;
       } else {
