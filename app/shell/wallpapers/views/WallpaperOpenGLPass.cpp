@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "app/shell/wallpapers/views/WallpaperTriangles.h"
@@ -34,12 +35,14 @@ constexpr std::uint32_t depthsPerClear = (1 << 22) - 1;
 // window narrower than the pixel keeps a thin line about as sharp as four
 // samples draw it, with the same ink. Where the target's samples smooth the
 // edges the half width is `unsmoothed`, so every fragment is covered.
-#define ORVANTA_EDGE_COVER                                                                     \
-  "varying highp vec2 edge;\n"                                                                 \
-  "lowp float cover() {\n"                                                                     \
-  "  highp float d = abs(edge.x);\n"                                                           \
-  "  return clamp((min(edge.y, d + 0.35) - max(-edge.y, d - 0.35)) / 0.7, 0.0, 1.0);\n"        \
+#define ORVANTA_COVER_AT                                                                      \
+  "lowp float coverAt(highp float d, highp float halfWidth) {\n"                               \
+  "  return clamp((min(halfWidth, d + 0.35) - max(-halfWidth, d - 0.35)) / 0.7, 0.0, 1.0);\n"  \
   "}\n"
+#define ORVANTA_EDGE_COVER      \
+  "varying highp vec2 edge;\n" \
+  ORVANTA_COVER_AT              \
+  "lowp float cover() { return coverAt(abs(edge.x), edge.y); }\n"
 constexpr float unsmoothed = 1.0e4F;
 // How far (device pixels) a smoothed stroke reaches past its half width.
 constexpr double strokeFringe = 0.5;
@@ -96,9 +99,71 @@ const char* const gradientFragmentShader = ORVANTA_GRADIENT_VARYINGS ORVANTA_EDG
 #undef ORVANTA_GRADIENT_VARYINGS
 #undef ORVANTA_EDGE_COVER
 
-enum class Program { solid, gradient };
-constexpr int solidStride = 9;      // x, y, z, distance, half width, colour
-constexpr int gradientStride = 22;  // x, y, z, distance, half width, kind, geometry, three stops
+// A thin round stroke or a dot, one quad a segment (`roundStrokeQuads`):
+// each fragment's distance is to its own segment, and one nearer to the
+// segment before or after (by more than the rounding of the two sums) is
+// left to that segment's quad; where they tie, the depth test keeps the
+// first. A fragment without cover writes no depth.
+const char* const lineVertexShader =
+    "attribute highp vec3 position;\n"
+    "attribute highp vec4 place;\n"
+    "attribute highp vec4 neighbours;\n"
+    "attribute lowp vec4 color;\n"
+    "uniform highp vec2 scale;\n"
+    "varying highp vec4 segment;\n"
+    "varying highp vec4 beside;\n"
+    "varying lowp vec4 paint;\n"
+    "void main() {\n"
+    "  segment = place;\n"
+    "  beside = neighbours;\n"
+    "  paint = color;\n"
+    "  gl_Position = vec4(position.x * scale.x - 1.0, 1.0 - position.y * scale.y, position.z, 1.0);\n"
+    "}\n";
+const char* const lineFragmentShader = ORVANTA_COVER_AT
+    "varying highp vec4 segment;\n"
+    "varying highp vec4 beside;\n"
+    "varying lowp vec4 paint;\n"
+    "highp float toSegment(highp vec2 p, highp vec2 a, highp vec2 b) {\n"
+    "  highp vec2 pa = p - a, ba = b - a;\n"
+    "  return length(pa - ba * clamp(dot(pa, ba) / max(dot(ba, ba), 1.0e-6), 0.0, 1.0));\n"
+    "}\n"
+    "void main() {\n"
+    "  highp vec2 p = segment.xy;\n"
+    "  highp float d = length(vec2(p.x - clamp(p.x, 0.0, segment.z), p.y));\n"
+    "  highp float near = min(toSegment(p, beside.xy, vec2(0.0)), toSegment(p, vec2(segment.z, 0.0), beside.zw));\n"
+    "  lowp float c = coverAt(d, segment.w);\n"
+    "  if (near < d - 0.02 || c <= 0.0) discard;\n"
+    "  gl_FragColor = paint * c;\n"
+    "}\n";
+#undef ORVANTA_COVER_AT
+
+enum class Program { solid, gradient, line };
+// Each program's attributes' sizes in floats, in their locations' order.
+// Solid: x, y, z; distance, half width; colour. Gradient: x, y, z;
+// distance, half width; kind; geometry; three stops. Line: x, y, z; along,
+// across, length, half width; the points before and after; colour.
+constexpr std::array<int, 7> solidAttributes{3, 2, 4};
+constexpr std::array<int, 7> gradientAttributes{3, 2, 1, 4, 4, 4, 4};
+constexpr std::array<int, 7> lineAttributes{3, 4, 4, 4};
+constexpr const std::array<int, 7>& attributesOf(Program program) {
+  return program == Program::solid ? solidAttributes
+                                   : (program == Program::gradient ? gradientAttributes : lineAttributes);
+}
+constexpr int strideOf(Program program) {
+  int floats = 0;
+  for (const int size : attributesOf(program)) floats += size;
+  return floats;
+}
+// A round stroke at most this wide each side (target pixels) goes as quads:
+// a wider one's fragments, each quad reaching past both its ends, cost more
+// than its triangles.
+constexpr double lineQuadHalfWidthLimit = 4;
+
+bool isWideRoundStroke(const WallpaperPrimitive& primitive, const QTransform& transform) {
+  return primitive.operation == WallpaperPrimitive::Operation::stroke &&
+         primitive.ends == WallpaperPrimitive::Ends::round && std::holds_alternative<QColor>(primitive.paint) &&
+         strokeHalfWidth(primitive.lineWidth, transform) > lineQuadHalfWidthLimit;
+}
 
 QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
   auto* made = new QOpenGLShaderProgram(&owner);
@@ -108,6 +173,13 @@ QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
     made->bindAttributeLocation("position", 0);
     made->bindAttributeLocation("distance", 1);
     made->bindAttributeLocation("color", 2);
+  } else if (kind == Program::line) {
+    made->addShaderFromSourceCode(QOpenGLShader::Vertex, lineVertexShader);
+    made->addShaderFromSourceCode(QOpenGLShader::Fragment, lineFragmentShader);
+    made->bindAttributeLocation("position", 0);
+    made->bindAttributeLocation("place", 1);
+    made->bindAttributeLocation("neighbours", 2);
+    made->bindAttributeLocation("color", 3);
   } else {
     made->addShaderFromSourceCode(QOpenGLShader::Vertex, gradientVertexShader);
     made->addShaderFromSourceCode(QOpenGLShader::Fragment, gradientFragmentShader);
@@ -238,7 +310,12 @@ class ContextState final : public QObject {
 
   QOpenGLShaderProgram* solid = nullptr;
   QOpenGLShaderProgram* gradient = nullptr;
+  QOpenGLShaderProgram* line = nullptr;
   DepthCounter depths;
+
+  QOpenGLShaderProgram* program(Program kind) const {
+    return kind == Program::solid ? solid : (kind == Program::gradient ? gradient : line);
+  }
 
   // The smaller target of a scaled frame, without samples (its triangles
   // smooth their edges); remade when the size changes.
@@ -251,6 +328,7 @@ class ContextState final : public QObject {
   explicit ContextState(QOpenGLContext& context) : QObject(&context) {
     solid = linkedProgram(*this, Program::solid);
     gradient = linkedProgram(*this, Program::gradient);
+    line = linkedProgram(*this, Program::line);
   }
   std::optional<QOpenGLShaderProgram*> stretch_;
 };
@@ -295,7 +373,10 @@ struct Plan {
 Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& transform, double opacity,
           const DepthCounter::Pass& pass, bool smooths) {
   Plan plan;
-  const int stride = smooths ? 3 : 2;  // x, y and, smoothed, the distance
+  // Quads only where no round stroke is too wide for them: one between thin
+  // ones would split the batch at each change of program, a draw each.
+  const bool quadsTaken =
+      smooths && std::ranges::none_of(primitives, [&](const auto& p) { return isWideRoundStroke(p, transform); });
   for (; plan.taken < primitives.size() && plan.depths < pass.available; ++plan.taken) {
     const auto& primitive = primitives[plan.taken];
     std::optional<Paint> paint = paintFor(primitive.paint, transform, opacity);
@@ -303,31 +384,54 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
     IndexedTriangles mesh;
     bool overlaps = true;
     float halfWidth = unsmoothed;
+    Program program = paint->program;
+    const bool quads = quadsTaken && program == Program::solid;
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
-      auto fan = indexedFillTriangles(primitive.path, transform, smooths);
-      if (!fan) break;
-      mesh = std::move(fan->mesh);
-      overlaps = fan->overlaps;
-      if (smooths) halfWidth = static_cast<float>(fillEdgeHalfWidth);
+      if (auto dot = quads ? circleQuad(primitive.path, transform, strokeFringe) : std::nullopt) {
+        mesh = std::move(dot->mesh);
+        halfWidth = static_cast<float>(dot->radius);
+        program = Program::line;
+      } else {
+        auto fan = indexedFillTriangles(primitive.path, transform, smooths);
+        if (!fan) break;
+        mesh = std::move(fan->mesh);
+        overlaps = fan->overlaps;
+        if (smooths) halfWidth = static_cast<float>(fillEdgeHalfWidth);
+      }
     } else {
-      mesh = indexedStrokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform, smooths,
-                                    strokeFringe);
-      if (smooths) halfWidth = static_cast<float>(strokeHalfWidth(primitive.lineWidth, transform));
+      const double half = strokeHalfWidth(primitive.lineWidth, transform);
+      if (smooths) halfWidth = static_cast<float>(half);
+      if (quads && primitive.ends == WallpaperPrimitive::Ends::round) {
+        mesh = roundStrokeQuads(primitive.path, primitive.lineWidth, transform, strokeFringe);
+        program = Program::line;
+      } else {
+        mesh = indexedStrokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform, smooths,
+                                      strokeFringe);
+      }
     }
     if (mesh.indices.empty() || paint->isClear()) continue;
     auto& batches = plan.batches;
-    if (batches.empty() || batches.back().program != paint->program || batches.back().testsDepth != overlaps)
-      batches.push_back({paint->program, overlaps, {}, {}});
+    if (batches.empty() || batches.back().program != program || batches.back().testsDepth != overlaps)
+      batches.push_back({program, overlaps, {}, {}});
     auto& vertices = batches.back().vertices;
-    const auto first = static_cast<std::uint32_t>(vertices.size() / (5 + paint->attributes.size()));
+    const auto first = static_cast<std::uint32_t>(vertices.size() / static_cast<std::size_t>(strideOf(program)));
     const double level = overlaps ? static_cast<double>(pass.first + plan.depths++) : 0;
     const auto depth = static_cast<float>(1 - 2 * depthStep * level);
     // Grown as a vector grows: reserving each primitive's exact share would
     // copy the whole batch once per primitive.
-    for (std::size_t i = 0; i + stride <= mesh.vertices.size(); i += stride) {
-      const float distance = smooths ? mesh.vertices[i + 2] : 0;
-      vertices.insert(vertices.end(), {mesh.vertices[i], mesh.vertices[i + 1], depth, distance, halfWidth});
-      vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
+    if (program == Program::line) {
+      for (std::size_t i = 0; i + lineQuadStride <= mesh.vertices.size(); i += lineQuadStride) {
+        const float* v = mesh.vertices.data() + i;
+        vertices.insert(vertices.end(), {v[0], v[1], depth, v[2], v[3], v[4], halfWidth, v[5], v[6], v[7], v[8]});
+        vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
+      }
+    } else {
+      const int stride = smooths ? 3 : 2;  // x, y and, smoothed, the distance
+      for (std::size_t i = 0; i + stride <= mesh.vertices.size(); i += stride) {
+        const float distance = smooths ? mesh.vertices[i + 2] : 0;
+        vertices.insert(vertices.end(), {mesh.vertices[i], mesh.vertices[i + 1], depth, distance, halfWidth});
+        vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
+      }
     }
     auto& indices = batches.back().indices;
     for (const std::uint32_t index : mesh.indices) indices.push_back(first + index);
@@ -368,13 +472,13 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
       gl.glEnable(GL_DEPTH_TEST);
     else
       gl.glDisable(GL_DEPTH_TEST);
-    const bool isSolid = batch.program == Program::solid;
-    QOpenGLShaderProgram* shaders = isSolid ? state.solid : state.gradient;
-    const int floats = isSolid ? solidStride : gradientStride;
+    QOpenGLShaderProgram* shaders = state.program(batch.program);
+    const auto& sizes = attributesOf(batch.program);
+    const int floats = strideOf(batch.program);
     const int stride = floats * static_cast<int>(sizeof(float));
     shaders->bind();
     shaders->setUniformValue("scale", scale);
-    const int attributes = isSolid ? 3 : 7;
+    const auto attributes = static_cast<int>(std::ranges::count_if(sizes, [](int size) { return size > 0; }));
     for (int a = 0; a < attributes; ++a) shaders->enableAttributeArray(a);
     const auto& indices = batch.indices;
     for (std::size_t first = 0; first < indices.size();) {
@@ -392,15 +496,8 @@ void draw(QOpenGLFunctions& gl, ContextState& state, const Plan& plan, QSize siz
       local.clear();
       for (std::size_t i = first; i < end; ++i) local.push_back(static_cast<GLushort>(indices[i] - low));
       const float* data = batch.vertices.data() + static_cast<std::size_t>(floats) * low;
-      shaders->setAttributeArray(0, GL_FLOAT, data, 3, stride);
-      shaders->setAttributeArray(1, GL_FLOAT, data + 3, 2, stride);
-      if (isSolid) {
-        shaders->setAttributeArray(2, GL_FLOAT, data + 5, 4, stride);
-      } else {
-        shaders->setAttributeArray(2, GL_FLOAT, data + 5, 1, stride);
-        shaders->setAttributeArray(3, GL_FLOAT, data + 6, 4, stride);
-        for (int s = 0; s < 3; ++s) shaders->setAttributeArray(4 + s, GL_FLOAT, data + 10 + 4 * s, 4, stride);
-      }
+      for (int a = 0, offset = 0; a < attributes; offset += sizes[static_cast<std::size_t>(a)], ++a)
+        shaders->setAttributeArray(a, GL_FLOAT, data + offset, sizes[static_cast<std::size_t>(a)], stride);
       gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(local.size()), GL_UNSIGNED_SHORT, local.data());
       first = end;
     }
@@ -435,7 +532,7 @@ std::optional<Target> targetOf(QPainter& painter) {
   GLint depthBits = 0;
   target.gl->glGetIntegerv(GL_DEPTH_BITS, &depthBits);
   target.state = &ContextState::of(*target.context);
-  if (depthBits < 24 || !target.state->solid || !target.state->gradient) return std::nullopt;
+  if (depthBits < 24 || !target.state->solid || !target.state->gradient || !target.state->line) return std::nullopt;
   const QPaintDevice* device = painter.device();
   const double ratio = device->devicePixelRatioF();
   target.size = QSize(static_cast<int>(std::lround(device->width() * ratio)),

@@ -8,7 +8,10 @@
 // test (one depth per primitive, falling in drawing order) lets each sample
 // of a primitive blend once, however its triangles overlap. On a target
 // without samples the triangles smooth their own edges (a fragment covered
-// by its pixel's share of the stroke or the fill's edge).
+// by its pixel's share of the stroke or the fill's edge), and a thin round
+// stroke or a dot goes as one quad a segment whose fragments find their own
+// distance to the line (far fewer of the small triangles a software
+// rasteriser sets up one by one).
 //
 // Thread: the painter's (the GUI thread).
 #include <QPainter>

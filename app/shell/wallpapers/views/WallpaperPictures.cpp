@@ -78,30 +78,45 @@ QImage doubled(const QImage& source, double ratio) {
     std::copy_n(mixed, 4, mixed - 4);
     std::copy_n(mixed + 4 * (w - 1), 4, mixed + 4 * w);
     auto* line = reinterpret_cast<std::uint32_t*>(out.bits() + static_cast<std::ptrdiff_t>(y) * out.bytesPerLine());
-    x = 0;
+    const auto mix = [&](int from, int to) {
+      int x = from;
 #if defined(__SSE2__)
-    const __m128i eight = _mm_set1_epi16(8);
-    for (; x + 2 <= w; x += 2) {
-      const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x));
-      const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x - 4));
-      const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x + 4));
-      const __m128i ownPart = _mm_add_epi16(_mm_add_epi16(centre, _mm_add_epi16(centre, centre)), eight);
-      const __m128i even = _mm_srli_epi16(_mm_add_epi16(ownPart, left), 4);
-      const __m128i odd = _mm_srli_epi16(_mm_add_epi16(ownPart, right), 4);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * x),
-                       _mm_packus_epi16(_mm_unpacklo_epi64(even, odd), _mm_unpackhi_epi64(even, odd)));
-    }
-#endif
-    for (; x < w; ++x) {
-      std::uint32_t even = 0, odd = 0;
-      for (int c = 0; c < 4; ++c) {
-        const std::uint32_t ownPart = 3U * mixed[4 * x + c] + 8U;
-        even |= ((ownPart + mixed[4 * x + c - 4]) >> 4) << (8 * c);
-        odd |= ((ownPart + mixed[4 * x + c + 4]) >> 4) << (8 * c);
+      const __m128i eight = _mm_set1_epi16(8);
+      for (; x + 2 <= to; x += 2) {
+        const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x));
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x - 4));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * x + 4));
+        const __m128i ownPart = _mm_add_epi16(_mm_add_epi16(centre, _mm_add_epi16(centre, centre)), eight);
+        const __m128i even = _mm_srli_epi16(_mm_add_epi16(ownPart, left), 4);
+        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(ownPart, right), 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * x),
+                         _mm_packus_epi16(_mm_unpacklo_epi64(even, odd), _mm_unpackhi_epi64(even, odd)));
       }
-      line[2 * x] = even;
-      line[2 * x + 1] = odd;
+#endif
+      for (; x < to; ++x) {
+        std::uint32_t even = 0, odd = 0;
+        for (int c = 0; c < 4; ++c) {
+          const std::uint32_t ownPart = 3U * mixed[4 * x + c] + 8U;
+          even |= ((ownPart + mixed[4 * x + c - 4]) >> 4) << (8 * c);
+          odd |= ((ownPart + mixed[4 * x + c + 4]) >> 4) << (8 * c);
+        }
+        line[2 * x] = even;
+        line[2 * x + 1] = odd;
+      }
+    };
+    // Thin paint leaves most of a frame clear: a run of pixels with clear
+    // neighbours doubles to clear pixels.
+    constexpr int run = 8;
+    x = 0;
+    for (; x + run <= w; x += run) {
+      std::uint16_t paint = 0;
+      for (int k = 4 * (x - 1); k < 4 * (x + run + 1); ++k) paint |= mixed[k];
+      if (paint == 0)
+        std::fill_n(line + 2 * x, 2 * run, 0U);
+      else
+        mix(x, x + run);
     }
+    mix(x, w);
   }
   return out;
 }

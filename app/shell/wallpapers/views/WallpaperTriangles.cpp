@@ -269,7 +269,76 @@ std::optional<IndexedFill> fill(const QPainterPath& path, const QTransform& tran
   return fill;
 }
 
+// One segment's quad from `a` to `b` (a dot where they meet), `radius`
+// out all round, with `before` and `after` in its frame.
+void lineQuad(IndexedTriangles& out, QPointF a, QPointF b, QPointF before, QPointF after, double radius) {
+  const QPointF d = b - a;
+  const double length = std::hypot(d.x(), d.y());
+  const QPointF along = length > 0 ? d / length : QPointF(1, 0);
+  const QPointF across(-along.y(), along.x());
+  const auto local = [&](QPointF p) {
+    const QPointF r = p - a;
+    return QPointF(QPointF::dotProduct(r, along), QPointF::dotProduct(r, across));
+  };
+  const QPointF start = local(before), end = local(after);
+  const auto first = static_cast<std::uint32_t>(out.vertices.size() / lineQuadStride);
+  for (const double u : {-radius, length + radius}) {
+    for (const double v : {radius, -radius}) {
+      const QPointF corner = a + u * along + v * across;
+      out.vertices.insert(out.vertices.end(),
+                          {static_cast<float>(corner.x()), static_cast<float>(corner.y()), static_cast<float>(u),
+                           static_cast<float>(v), static_cast<float>(length), static_cast<float>(start.x()),
+                           static_cast<float>(start.y()), static_cast<float>(end.x()), static_cast<float>(end.y())});
+    }
+  }
+  out.indices.insert(out.indices.end(), {first, first + 1, first + 2, first + 1, first + 3, first + 2});
+}
+
 }  // namespace
+
+IndexedTriangles roundStrokeQuads(const QPainterPath& path, double width, const QTransform& transform, double reach) {
+  IndexedTriangles out;
+  const double radius = strokeHalfWidth(width, transform) + reach;
+  if (!(radius > reach) || !std::isfinite(radius) || !(reach >= 0)) return out;
+  for (const QPolygonF& flattened : path.toSubpathPolygons(transform)) {
+    std::vector<QPointF> points;
+    for (const QPointF& p : flattened) {
+      if (points.empty() || p != points.back()) points.push_back(p);
+    }
+    if (points.size() == 1) lineQuad(out, points[0], points[0], points[0], points[0], radius);
+    if (points.size() < 2) continue;
+    const std::size_t last = points.size() - 1;
+    const bool closed = points.size() > 2 && points.front() == points.back();
+    for (std::size_t i = 0; i < last; ++i) {
+      const QPointF before = i > 0 ? points[i - 1] : (closed ? points[last - 1] : points[i]);
+      const QPointF after = i + 1 < last ? points[i + 2] : (closed ? points[1] : points[i + 1]);
+      lineQuad(out, points[i], points[i + 1], before, after, radius);
+    }
+  }
+  return out;
+}
+
+std::optional<CircleQuad> circleQuad(const QPainterPath& path, const QTransform& transform, double reach) {
+  // A circle as addEllipse makes it: a move and four curves, their control
+  // points on its bounding square.
+  if (path.elementCount() != 13 || !path.elementAt(0).isMoveTo()) return std::nullopt;
+  // The bounds' sides may differ in their last digits where the centre is
+  // far from the origin.
+  const QRectF bounds = path.controlPointRect();
+  const double diameter = (bounds.width() + bounds.height()) / 2;
+  if (!(diameter > 0) || std::abs(bounds.width() - bounds.height()) > 1e-9 * diameter) return std::nullopt;
+  QPainterPath circle;
+  circle.addEllipse(bounds);
+  circle.setFillRule(path.fillRule());
+  if (circle != path) return std::nullopt;
+  const double radius = diameter / 2 * std::sqrt(std::abs(transform.determinant()));
+  if (!std::isfinite(radius)) return std::nullopt;
+  CircleQuad quad;
+  quad.radius = radius;
+  const QPointF centre = transform.map(bounds.center());
+  lineQuad(quad.mesh, centre, centre, centre, centre, radius + reach);
+  return quad;
+}
 
 IndexedTriangles indexedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                         const QTransform& transform, bool smoothed, double fringe) {

@@ -46,6 +46,26 @@ struct IndexedTriangles {
 IndexedTriangles indexedStrokeTriangles(const QPainterPath& path, double width, WallpaperPrimitive::Ends ends,
                                         const QTransform& transform, bool smoothed, double fringe);
 
+// A round-ended stroke as one quad a segment, for a fragment stage that
+// finds its own distance to the line: each quad reaches `reach` past the
+// half width all round, and each corner comes as x, y, then its place from
+// the segment's start along and across it, the segment's length, and the
+// points before its start and after its end in that frame (those of the
+// neighbouring segments; the start or end itself where there is none). A
+// fragment nearer a neighbouring segment is left to that one's quad, so a
+// bend is round and seamless and each sample is drawn by its nearest
+// segment. A single point is a round dot.
+inline constexpr int lineQuadStride = 9;
+IndexedTriangles roundStrokeQuads(const QPainterPath& path, double width, const QTransform& transform, double reach);
+
+// A fill of a single circle as the quad of a dot of its radius (target
+// pixels), as `roundStrokeQuads` makes one; none for any other path.
+struct CircleQuad {
+  IndexedTriangles mesh;
+  double radius = 0;
+};
+std::optional<CircleQuad> circleQuad(const QPainterPath& path, const QTransform& transform, double reach);
+
 // The triangles covering `path` filled by its rule, fanned from each
 // subpath's mean point; none when a fan would not cover it exactly (a
 // subpath not star-shaped around that point, subpaths wound both ways, or

@@ -98,4 +98,31 @@ TEST(DoubledPicture, PixelsAsOpenGLReadsThemBackComeOutAsThePaintersOwn) {
   EXPECT_EQ(doubled, doubledPicture(paint));
 }
 
+// Mostly clear, as thin strokes leave a frame: lone pixels at the edges of
+// the runs the doubling skips come out as the 9, 3, 3, 1 mix says, and the
+// clear ones clear.
+TEST(DoubledPicture, ASparsePictureMixesEachPixelAsADenseOne) {
+  QImage picture(41, 4, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  for (const QPoint p : {QPoint(0, 0), QPoint(7, 1), QPoint(8, 2), QPoint(16, 0), QPoint(23, 3), QPoint(40, 1)})
+    picture.setPixel(p, qRgba(200, 120, 40, 220));
+  const QImage doubled = doubledPicture(picture);
+  ASSERT_EQ(doubled.size(), QSize(82, 8));
+  const auto channel = [&](int x, int y, int shift) {
+    return static_cast<int>((picture.pixel(std::clamp(x, 0, 40), std::clamp(y, 0, 3)) >> shift) & 0xff);
+  };
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 82; ++x) {
+      const int ownX = x / 2, ownY = y / 2, nextX = x % 2 == 0 ? ownX - 1 : ownX + 1,
+                nextY = y % 2 == 0 ? ownY - 1 : ownY + 1;
+      for (const int shift : {0, 8, 16, 24}) {
+        const int mixed = (9 * channel(ownX, ownY, shift) + 3 * channel(nextX, ownY, shift) +
+                           3 * channel(ownX, nextY, shift) + channel(nextX, nextY, shift) + 8) /
+                          16;
+        ASSERT_EQ(static_cast<int>((doubled.pixel(x, y) >> shift) & 0xff), mixed) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -77,6 +77,7 @@ struct OpenGLCanvas {
   QOpenGLContext context;
   QOffscreenSurface surface;
   std::unique_ptr<QOpenGLFramebufferObject> target, other;
+  std::unique_ptr<QOpenGLFramebufferObject> plain;  // without samples, as the software renderer's
 
   bool make() {
     if (!context.create()) return false;
@@ -88,7 +89,9 @@ struct OpenGLCanvas {
     format.setSamples(4);
     target = std::make_unique<QOpenGLFramebufferObject>(canvas, format);
     other = std::make_unique<QOpenGLFramebufferObject>(QSize(150, 90), format);
-    return target->isValid() && other->isValid();
+    format.setSamples(0);
+    plain = std::make_unique<QOpenGLFramebufferObject>(canvas, format);
+    return target->isValid() && other->isValid() && plain->isValid();
   }
 
   // The frame as the layer draws it, or with a clip that leaves every
@@ -200,12 +203,8 @@ TEST(WallpaperPassOnScreenChild, OnATargetWithoutSamplesTheTrianglesSmoothTheEdg
   ORVANTA_PASS_CHILD_ONLY();
   OpenGLCanvas gl;
   if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
-  QOpenGLFramebufferObjectFormat format;
-  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-  QOpenGLFramebufferObject plain(canvas, format);
-  ASSERT_TRUE(plain.isValid());
   const WallpaperFrame frame = mixedFrame(false);
-  const Difference difference = compare(gl.draw(frame, false, &plain), gl.draw(frame, true));
+  const Difference difference = compare(gl.draw(frame, false, gl.plain.get()), gl.draw(frame, true));
   EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
   EXPECT_LT(difference.far, 10) << difference.far;
 
@@ -226,10 +225,53 @@ TEST(WallpaperPassOnScreenChild, OnATargetWithoutSamplesTheTrianglesSmoothTheEdg
   const auto mean = [](const std::vector<int>& sums) {
     return std::accumulate(sums.begin(), sums.end(), 0.0) / static_cast<double>(sums.size());
   };
-  const std::vector<int> smoothed = columns(gl.draw(thin, false, &plain));
+  const std::vector<int> smoothed = columns(gl.draw(thin, false, gl.plain.get()));
   const double reference = mean(columns(gl.draw(thin, true)));
   EXPECT_NEAR(mean(smoothed), reference, 0.15 * reference);
   EXPECT_GT(*std::min_element(smoothed.begin(), smoothed.end()), 0.7 * reference);
+}
+
+// Thin round strokes and single dots go as one quad a segment whose
+// fragments find their distance to the line: bends gentle and sharp, a
+// hairpin, a reversal, a closed outline, a line crossing itself and dots of
+// several sizes, all translucent, look as multisampling draws them, with no
+// seam or doubled ink where segments meet.
+TEST(WallpaperPassOnScreenChild, ThinRoundStrokesAndDotsAreSeamlessOnATargetWithoutSamples) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  WallpaperFrame frame;
+  QPainterPath zigzag;
+  zigzag.moveTo(15, 20);
+  for (int k = 1; k <= 9; ++k) zigzag.lineTo(15 + 16 * k, k % 2 == 0 ? 20 : 70);
+  frame.stroke(zigzag, QColor(60, 220, 160, 150), 6);
+  QPainterPath curve;  // short segments bending gently, then back on itself
+  curve.moveTo(170, 30);
+  for (int k = 1; k <= 30; ++k) curve.lineTo(170 + 4.5 * k, 30 + 30 * std::sin(k * 0.25));
+  curve.lineTo(250, curve.currentPosition().y());
+  frame.stroke(curve, QColor(250, 120, 90, 160), 4);
+  QPainterPath hairpin;
+  hairpin.moveTo(20, 110);
+  hairpin.lineTo(150, 116);
+  hairpin.lineTo(20, 124);
+  frame.stroke(hairpin, QColor(120, 140, 255, 150), 5);
+  QPainterPath square;
+  square.addRect(180, 100, 50, 40);
+  frame.stroke(square, QColor(250, 230, 80, 170), 3);
+  QPainterPath loop;  // crossing itself
+  loop.moveTo(250, 180);
+  loop.lineTo(300, 110);
+  loop.lineTo(300, 170);
+  loop.lineTo(240, 120);
+  frame.stroke(loop, QColor(200, 90, 240, 150), 3);
+  for (const double radius : {1.0, 2.5, 6.0}) {
+    QPainterPath dot;
+    dot.addEllipse(QPointF(40 + 12 * radius, 170), radius, radius);
+    frame.fill(dot, QColor(255, 255, 255, 170));
+  }
+  const Difference difference = compare(gl.draw(frame, false, gl.plain.get()), gl.draw(frame, true));
+  EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 40);
+  EXPECT_LT(difference.far, 10) << difference.far;
 }
 
 // Triangles share their corners and a draw's indices count 16 bits from
@@ -248,11 +290,7 @@ TEST(WallpaperPassOnScreenChild, ABatchOfMoreCornersThanSixteenBitsDrawsWhole) {
     frame.stroke(line, QColor(90, 200, 250, 160), 3, WallpaperPrimitive::Ends::plain);
   }
   const QImage reference = gl.draw(frame, true);
-  QOpenGLFramebufferObjectFormat format;
-  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-  QOpenGLFramebufferObject plain(canvas, format);
-  ASSERT_TRUE(plain.isValid());
-  for (QOpenGLFramebufferObject* target : {gl.target.get(), &plain}) {
+  for (QOpenGLFramebufferObject* target : {gl.target.get(), gl.plain.get()}) {
     const Difference difference = compare(gl.draw(frame, false, target), reference);
     EXPECT_GT(difference.drawn, canvas.width() * canvas.height() / 8);
     EXPECT_LT(difference.far, canvas.width() * canvas.height() / 400) << difference.far;

@@ -8,6 +8,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -279,6 +280,117 @@ TEST(WallpaperTriangles, FansFillAsTheFillRuleOrDecline) {
   evenOdd.setFillRule(Qt::OddEvenFill);
   EXPECT_FALSE(fillTriangles(evenOdd, {}));
   EXPECT_TRUE(fillTriangles(QPainterPath(), {})->triangles.empty());
+}
+
+// The quads of a thin round stroke, as the pass's fragments read them: the
+// corners' data interpolated over a quad's triangles gives the fragment's
+// place beside its own segment and its neighbours, and the fragment is
+// drawn unless a neighbour lies nearer. Every point within the half width
+// and the cover's reach of the path is drawn, and every quad that draws a
+// point finds its true distance from the path (the joins round, no seam);
+// a circle filled is one such quad, a dot.
+TEST(WallpaperTriangles, RoundStrokeQuadsLetTheNearestSegmentDrawEachPoint) {
+  QPainterPath bend;  // a sharp turn, a gentle one and a short segment
+  bend.moveTo(10, 10);
+  bend.lineTo(60, 10);
+  bend.lineTo(20, 40);
+  bend.lineTo(21, 43);
+  bend.lineTo(30, 70);
+  QPainterPath hairpin;
+  hairpin.moveTo(10, 40);
+  hairpin.lineTo(80, 42);
+  hairpin.lineTo(10, 44);
+  QPainterPath square;
+  square.addRect(20, 20, 40, 30);
+  QPainterPath circle;
+  circle.addEllipse(QPointF(40, 30), 6, 6);
+  circle.setFillRule(Qt::WindingFill);
+  const struct {
+    const char* name;
+    QPainterPath path;
+    double width;  // the dot's: its diameter
+    QTransform transform;
+    bool dot;
+  } cases[] = {
+      {"bend", bend, 3, {}, false},
+      {"hairpin", hairpin, 2, {}, false},
+      {"closed square", square, 4, {}, false},
+      {"scaled by two", bend, 2, QTransform::fromTranslate(5, 3).scale(2, 2), false},
+      {"dot", circle, 12, QTransform::fromScale(1.5, 1.5), true},
+  };
+  constexpr double reach = 0.5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double halfWidth = strokeHalfWidth(c.width, c.transform);
+    IndexedTriangles quads;
+    if (c.dot) {
+      const auto made = circleQuad(c.path, c.transform, reach);
+      ASSERT_TRUE(made);
+      EXPECT_NEAR(made->radius, halfWidth, 1e-9);
+      quads = made->mesh;
+      EXPECT_EQ(quads.indices.size(), 6u);
+    } else {
+      quads = roundStrokeQuads(c.path, c.width, c.transform, reach);
+    }
+    ASSERT_FALSE(quads.indices.empty());
+    ASSERT_EQ(quads.indices.size() % 6, 0u);
+    std::vector<std::pair<QPointF, QPointF>> segments;
+    for (const QPolygonF& polygon : c.path.toSubpathPolygons(c.transform)) {
+      for (qsizetype i = 0; i + 1 < polygon.size(); ++i) segments.push_back({polygon[i], polygon[i + 1]});
+    }
+    if (c.dot) segments = {{c.transform.map(QPointF(40, 30)), c.transform.map(QPointF(40, 30))}};
+    const auto corner = [&](std::uint32_t index) { return quads.vertices.data() + lineQuadStride * index; };
+    int holes = 0, wrong = 0;
+    for (double y = -10; y <= 170; y += 0.45) {
+      for (double x = -10; x <= 170; x += 0.45) {
+        const QPointF p(x, y);
+        double distance = INFINITY;
+        for (const auto& [a, b] : segments) distance = std::min(distance, distanceToSegment(p, a, b));
+        bool drawn = false;
+        for (std::size_t t = 0; t + 2 < quads.indices.size(); t += 3) {
+          const float* u = corner(quads.indices[t]);
+          const float* v = corner(quads.indices[t + 1]);
+          const float* w = corner(quads.indices[t + 2]);
+          const QPointF pu(u[0], u[1]), pv(v[0], v[1]), pw(w[0], w[1]);
+          if (!insideTriangle(p, pu, pv, pw)) continue;
+          const auto cross = [](QPointF o, QPointF m, QPointF n) {
+            return (m.x() - o.x()) * (n.y() - o.y()) - (m.y() - o.y()) * (n.x() - o.x());
+          };
+          const double area = cross(pu, pv, pw);
+          const double wu = cross(p, pv, pw) / area, wv = cross(pu, p, pw) / area, ww = 1 - wu - wv;
+          std::array<double, 7> at{};
+          for (std::size_t k = 0; k < at.size(); ++k) at[k] = wu * u[2 + k] + wv * v[2 + k] + ww * w[2 + k];
+          const QPointF place(at[0], at[1]);
+          const double own = distanceToSegment(place, {0, 0}, {at[2], 0});
+          const double near = std::min(distanceToSegment(place, {at[3], at[4]}, {0, 0}),
+                                       distanceToSegment(place, {at[2], 0}, {at[5], at[6]}));
+          if (near < own - 0.02 || own >= halfWidth + smoothedCoverReach) continue;
+          drawn = true;
+          if (std::abs(own - distance) > 0.03) ++wrong;
+        }
+        if (!drawn && distance < halfWidth + smoothedCoverReach - 0.03) ++holes;
+      }
+    }
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(wrong, 0);
+  }
+  // A circle whose bounds' sides differ in their last digits, as one far
+  // from the origin has them, is a dot all the same.
+  QPainterPath far;
+  far.addEllipse(QPointF(1234.567, 89.1), 1.37, 1.37);
+  const auto farDot = circleQuad(far, {}, reach);
+  ASSERT_TRUE(farDot);
+  EXPECT_NEAR(farDot->radius, 1.37, 1e-9);
+  // Only a single circle makes a dot.
+  QPainterPath ellipse;
+  ellipse.addEllipse(QPointF(40, 30), 6, 4);
+  QPainterPath two = circle;
+  two.addEllipse(QPointF(60, 30), 6, 6);
+  QPainterPath rect;
+  rect.addRect(10, 10, 12, 12);
+  for (const QPainterPath& other : {ellipse, two, rect}) EXPECT_FALSE(circleQuad(other, {}, reach));
+  EXPECT_TRUE(roundStrokeQuads(bend, 0, {}, reach).indices.empty());
+  EXPECT_TRUE(roundStrokeQuads(bend, NAN, {}, reach).indices.empty());
 }
 
 // Smoothed, for a target without samples: without a fringe the same
