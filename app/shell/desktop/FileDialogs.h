@@ -16,18 +16,18 @@ class QWidget;
 namespace Orvanta {
 
 struct FileDialogRequest {
-  QString title;
+  QString title{};
   QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
   // Directory shows folders only.
   QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
   // A folder, or a path whose file name is proposed (as Qt's static dialogs take it).
-  QString directory;
+  QString directory{};
   // Filters separated by ";;".
-  QString nameFilter;
-  QString proposedName;
-  QString defaultSuffix;
-  QString acceptLabel;
-  QString objectName;
+  QString nameFilter{};
+  QString proposedName{};
+  QString defaultSuffix{};
+  QString acceptLabel{};
+  QString objectName{};
   // Qt's static dialogs block every window; a panel of one window blocks that window.
   Qt::WindowModality modality = Qt::ApplicationModal;
 };
