@@ -160,7 +160,8 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QCoro::Task<void> eraseLocalAIData();
   // Returns once the history load has applied its result (at once after it).
   QCoro::Task<void> waitForHistoryLoad() override;
-  // Waits for a running memory maintenance pass, then for the episode archive.
+  // Starts the memory pass the start left for the first use, then waits
+  // for it and for the episode archive.
   QCoro::Task<void> awaitPendingMemoryWork();
   // The turn's entry: refuses while the history loads or a turn runs. A
   // turn given no performer uses the installed one.
@@ -260,6 +261,9 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   // Memory.
   void setLocalHistoryEnabled(bool enabled) override;
   QCoro::Task<void> runMemoryMaintenance();
+  // The memory database's pass (learning, the lists, the voice's context)
+  // waits for its first use: a message, a memory tool, the memory settings.
+  void wantMemory();
   QCoro::Task<void> refreshMemoryState();
   QCoro::Task<void> refreshMemoryEpisodes();
   void deleteMemoryEpisode(const QUuid& id);
@@ -413,8 +417,9 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   static AIConversationStoreResult<HistoryLoad> readHistory(const AIConversationStore& store);
 
   QCoro::Task<void> loadHistory(std::stop_token stop);
-  QCoro::Task<void> startMemory(std::stop_token stop);
+  QCoro::Task<void> startMemory();
   QCoro::Task<void> maintainMemory(std::stop_token stop);
+  QCoro::Task<void> maintainMemoryAfter(std::optional<AIChatSessionTask> previous, std::stop_token stop);
   QCoro::Task<void> editMemory(std::stop_token stop, std::function<std::optional<QString>(AIMemoryStoring&)> edit,
                                bool reportsFailure, bool refreshesEpisodes);
   static QCoro::Task<void> waitFor(std::optional<AIChatSessionTask> task);
@@ -479,6 +484,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QString voiceTierContext_;
   std::optional<AIChatSessionTask> episodeArchiveTask_;
   std::optional<AIChatSessionTask> memoryMaintenanceTask_;
+  bool memoryWanted_ = false;
   AIMemoryRetrieval lastMemoryRetrieval_;
   std::optional<QUuid> activeVoiceTurnID_;
   QString activeVoiceProvider_ = QStringLiteral("xAI");

@@ -57,6 +57,7 @@ void AIChatSessionModel::setLocalHistoryEnabled(bool enabled) {
   assign(localHistoryEnabled_, enabled, &AIChatSessionModel::localHistoryEnabledChanged);
   if (memoryMaintenanceTask_) memoryMaintenanceTask_->cancel();
   if (enabled) {
+    memoryWanted_ = true;
     memoryMaintenanceTask_ = startTask([this](std::stop_token stop) { return maintainMemory(stop); });
     return;
   }
@@ -68,7 +69,7 @@ void AIChatSessionModel::setLocalHistoryEnabled(bool enabled) {
   setMemoryDiagnostics({});
 }
 
-QCoro::Task<void> AIChatSessionModel::startMemory(std::stop_token stop) {
+QCoro::Task<void> AIChatSessionModel::startMemory() {
   const AIChatSessionHold self(this);
   const auto workspace = workspace_;
   // Without the folders the pass still runs; the tools report their own errors.
@@ -90,6 +91,22 @@ QCoro::Task<void> AIChatSessionModel::startMemory(std::stop_token stop) {
       setErrorMessage(failureText(entries.error()));
     }
   }
+}
+
+void AIChatSessionModel::wantMemory() {
+  if (memoryWanted_) return;
+  memoryWanted_ = true;
+  const auto previous = memoryMaintenanceTask_;
+  memoryMaintenanceTask_ =
+      startTask([this, previous](std::stop_token stop) { return maintainMemoryAfter(previous, stop); });
+}
+
+QCoro::Task<void> AIChatSessionModel::maintainMemoryAfter(std::optional<AIChatSessionTask> previous,
+                                                          std::stop_token stop) {
+  const AIChatSessionHold self(this);
+  auto starting = waitFor(std::move(previous));
+  co_await starting;
+  if (!self) co_return;
   auto maintaining = maintainMemory(stop);
   co_await maintaining;
 }
@@ -336,6 +353,9 @@ QCoro::Task<AIAppActionResult> AIChatSessionModel::performMemoryAction(AIWorkspa
   using Action = AIWorkspaceToolCall::Action;
   const AIChatSessionHold self(this);
   const auto failed = [](QString text) { return std::unexpected(AIToolFailure{std::move(text)}); };
+  auto pending = awaitPendingMemoryWork();
+  co_await pending;
+  if (!self) co_return failed(QString());
   if (call.action == Action::recallUserMemory) {
     if (!localHistoryEnabled_) co_return QStringLiteral("Local learning is disabled. Learned memory was not accessed.");
     AIJSONValue arguments = AIJSONValue::object();

@@ -50,7 +50,7 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
   // A placeholder until the history load picks the real conversation.
   activeConversationID_ = QUuid::createUuid();
   historyLoadTask_ = startTask([this](std::stop_token stop) { return loadHistory(stop); });
-  memoryMaintenanceTask_ = startTask([this](std::stop_token stop) { return startMemory(stop); });
+  memoryMaintenanceTask_ = startTask([this](std::stop_token) { return startMemory(); });
 }
 
 AIChatSessionModel::~AIChatSessionModel() {
@@ -191,6 +191,7 @@ QCoro::Task<void> AIChatSessionModel::waitForHistoryLoad() {
 
 QCoro::Task<void> AIChatSessionModel::awaitPendingMemoryWork() {
   const AIChatSessionHold self(this);
+  wantMemory();
   auto maintenance = waitFor(memoryMaintenanceTask_);
   co_await maintenance;
   if (!self) co_return;

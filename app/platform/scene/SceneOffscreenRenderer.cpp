@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -148,6 +149,10 @@ void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
   // that makes a context waits for it. Qt's check whether contexts may be
   // made on other threads makes a context itself.
   QThreadPool::globalInstance()->start([] {
+    // The image formats' plugins first: their loader holds its lock while it
+    // opens them, and an icon the GUI thread makes would wait on it for as
+    // long as the driver's load holds the dynamic loader's.
+    (void)QImageReader::supportedImageFormats();
     if (QOpenGLContext::supportsThreadedOpenGL()) {
       QOpenGLContext context;
       (void)context.create();

@@ -40,11 +40,13 @@ QPointer<AppModel>& sharedModelReference() {
   return model;
 }
 
-// The image formats' plugins load on a worker while the columns come up: their
-// loader holds its lock while it opens them, which a driver loading elsewhere
-// (the media editor's probe, the wallpaper's render threads) can stretch to
-// seconds behind the dynamic loader's lock, and every icon the main thread
-// makes meanwhile (Rado Redozuz's menu bar makes one) waits for that lock.
+// The image formats' plugins load on a worker while the columns come up, on a
+// desktop whose wallpaper will load the OpenGL driver after them: their
+// loader holds its lock while it opens them, which the driver's load can
+// stretch to seconds behind the dynamic loader's lock, and every icon the
+// main thread makes meanwhile (Rado Redozuz's menu bar makes one) waits for
+// that lock. Every later driver load opens them first (whenOpenGLIsLoaded);
+// a desktop without the wallpaper keeps their 1.2 MiB until one needs them.
 // The OpenGL driver is not loaded here: on the columns' path its load held
 // the loader's lock against the GUI thread's own library loads.
 std::jthread startLaunchWarmUp() {
@@ -396,7 +398,7 @@ void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
   if (launchFramePending_ || animatedWallpaperWaits_) {
     if (animatedWallpaperWaits_) return;
     animatedWallpaperWaits_ = true;
-    if (!launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp();
+    if (model.desktopAnimatedWallpaper().isEnabled && !launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp();
     afterLaunchFrame([this] {
       afterFirstFrame(columnWindows(), this, [this] {
         animatedWallpaperWaits_ = false;

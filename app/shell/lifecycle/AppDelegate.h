@@ -139,7 +139,8 @@ class AppDelegate : public QObject {
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
-  // Loads the image formats' plugins off the GUI thread (see AppDelegate.cpp).
+  // Loads the image formats' plugins off the GUI thread where the wallpaper
+  // loads the driver after the columns (see AppDelegate.cpp).
   std::jthread launchWarmUp_;
   std::unique_ptr<DesktopTemperaturePanelController> desktopTemperaturePanel_;
   std::unique_ptr<DesktopExpandedModulePanelController> desktopExpandedModulePanel_;

@@ -65,6 +65,9 @@ QLabel* sectionTitle(const QString& text, QWidget* parent) {
 // Awaits the facts, then the episodes; the sheet follows the session's signals.
 QCoro::Task<void> reloadMemory(QPointer<AIChatSessionModel> session) {
   if (!session) co_return;
+  auto pending = session->awaitPendingMemoryWork();
+  co_await pending;
+  if (!session) co_return;
   auto state = session->refreshMemoryState();
   co_await state;
   if (!session) co_return;

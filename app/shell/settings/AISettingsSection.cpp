@@ -153,6 +153,7 @@ AISettingsSection::AISettingsSection(SettingsViewState& state, QWidget* parent) 
   auto* memory = addDisclosure(AISettingsTitle::memory, QStringLiteral("folder"),
                                [this](QWidget* p) { return memoryWorkspaceSettings(p); }, this);
   auto* session = chatSession(model);
+  if (session) session->wantMemory();
   memory->setSummary(memorySummary(session));
   if (session) {
     connect(session, &AIChatSessionModel::memoryDiagnosticsChanged, memory,

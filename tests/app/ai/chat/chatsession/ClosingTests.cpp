@@ -64,6 +64,7 @@ class SessionClosingTest : public ChatSessionTest {
     dependencies.chatSending = [](AIChatTurn, std::stop_token) { return closingCompactionReply(); };
     if (pending == PendingWork::memoryOpen) store->beforeOpen = holding;
     auto session = std::make_unique<AIChatSessionModel>(workspace, true, std::move(dependencies));
+    if (pending == PendingWork::memoryOpen) session->wantMemory();
     if (pending == PendingWork::episodeArchive || pending == PendingWork::compactionSave) {
       settle(*session);
       store->beforeSaveEpisode = holding;

@@ -62,6 +62,25 @@ TEST_F(ChatSessionTest, MaintenanceLearnsEachCommandOnceAndSkipsDamagedFiles) {
   (void)newest;
 }
 
+TEST_F(ChatSessionTest, TheMemoryPassWaitsForItsFirstUse) {
+  const auto command = userMessage("remember this: I like jazz");
+  saveConversation("One", {command}, 5);
+  userMemory->entries = {{QDateTime::currentDateTimeUtc(), std::nullopt, QStringLiteral("Call mum")}};
+  memory->items = {memoryItem()};
+  auto session = makeSession();
+  QCoro::waitFor(session->waitForHistoryLoad());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session->userMemoryEntries().isEmpty(); }, 5000));
+  QTest::qWait(50);  // room for a pass that would start on its own
+  EXPECT_TRUE(memory->learned().empty());
+  EXPECT_EQ(memory->listings, 0);
+  EXPECT_TRUE(session->memoryItems().isEmpty());
+
+  QCoro::waitFor(session->awaitPendingMemoryWork());
+  EXPECT_EQ(memory->learned(), (std::set<QUuid>{command.id}));
+  EXPECT_EQ(session->memoryItems(), memory->items);
+  EXPECT_TRUE(session->voiceTierContext().contains("Call mum"));
+}
+
 TEST_F(ChatSessionTest, LearningFailureEndsThePassWithItsMessage) {
   saveConversation("One", {userMessage("remember this: I like jazz")}, 5);
   memory->learnFails = true;
@@ -154,7 +173,7 @@ TEST_F(ChatSessionTest, MemoryEditsRefreshAndOnlyRefusedValuesShowErrors) {
   session->updateMemory(kept.id, QStringLiteral("  "));
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->errorMessage().has_value(); }, 5000));
   EXPECT_EQ(session->errorMessage(), message(AIMemoryStoreError::invalidMemory()));
-  QTest::qWait(50);
+  QTest::qWait(50);  // room for a pass that would start on its own
   EXPECT_EQ(memory->listings, listings);
 
   session->updateMemory(kept.id, QStringLiteral("green tea"));
