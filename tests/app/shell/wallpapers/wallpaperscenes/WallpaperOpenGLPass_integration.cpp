@@ -415,7 +415,7 @@ class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 7);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 8);
 }
 
 }  // namespace
