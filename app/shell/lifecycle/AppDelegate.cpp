@@ -128,6 +128,15 @@ void AppDelegate::installAutomaticWallpaperServices(AutomaticWallpaperAppearance
   if (connectedModel_) automaticWallpaper_->observe(*connectedModel_);
 }
 
+void AppDelegate::installAutomaticWallpaperServices(std::function<AutomaticWallpaperAppearance::Services()> make) {
+  // Behind the columns already: made now.
+  if (connectedModel_ && !launchFramePending_) {
+    installAutomaticWallpaperServices(make());
+  } else {
+    makeAutomaticWallpaperServices_ = std::move(make);
+  }
+}
+
 TessarineStatusItemController& AppDelegate::statusItemController() {
   if (!statusItemController_) {
     statusItemController_ = std::make_unique<TessarineStatusItemController>(makeSystemAppearance());
@@ -195,6 +204,9 @@ QList<QWidget*> AppDelegate::columnWindows() const {
 }
 
 void AppDelegate::connectBehindColumns(AppModel& model) {
+  if (auto make = std::exchange(makeAutomaticWallpaperServices_, {})) {
+    automaticWallpaper_ = std::make_unique<AutomaticWallpaperAppearance>(make());
+  }
   // The first-run recommendation decides the wallpaper until it has been
   // shown. It starts only after the connection's remaining work.
   firstRunRecommendations_->schedule(model);

@@ -90,6 +90,9 @@ class AppDelegate : public QObject {
   // pictures the automatic wallpaper appearance follows; before connect().
   // Without them only the palette decides the style and nothing is observed.
   void installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services);
+  // The same, made behind the columns: their bus subscriptions (the
+  // portal's, the login manager's on the system bus) wait for the bus.
+  void installAutomaticWallpaperServices(std::function<AutomaticWallpaperAppearance::Services()> make);
   // The desktop-picture check.
   void verifyAutomaticWallpaperMatching() { automaticWallpaper_->verifyAutomaticWallpaperMatching(); }
   // The automatic style for the system's current appearance.
@@ -136,6 +139,7 @@ class AppDelegate : public QObject {
   bool terminating_ = false;
   // The other columns are made; the rest of the connection comes next turn.
   bool behindColumnsPending_ = false;
+  std::function<AutomaticWallpaperAppearance::Services()> makeAutomaticWallpaperServices_;
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;

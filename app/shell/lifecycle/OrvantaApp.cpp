@@ -256,9 +256,11 @@ int OrvantaApp::run() {
   // editor is first shown (the session's restore) or an image arrives.
   services.imageEditor = std::make_unique<ImageEditorModel>(ImageEditorWorker::defaultDirectory());
   installImageEditorViews();
-  // The one synthesizer: its settings persist and MIDI keyboards play it.
-  auto synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, true);
+  // The one synthesizer: its settings persist and MIDI keyboards play it
+  // once the columns are up (its input opens below).
+  auto synthesizer = std::make_unique<SynthesizerService>(*defaults_, true, false);
   SynthInstrumentDesigning* soundDesigner = &synthesizer->soundDesigner();
+  SynthesizerService* synthesizerService = synthesizer.get();
   services.synthesizer = std::move(synthesizer);
   // Its card, made when first shown.
   installSynthesizerViews();
@@ -510,9 +512,11 @@ int OrvantaApp::run() {
       desktopPictures, [] { return static_cast<int>(QGuiApplication::screens().size()); });
   model_->wallpaperService = wallpapers;
   delegate_->installDesktopPictures(desktopPictures);
-  delegate_->installAutomaticWallpaperServices(
-      {makeSystemAppearance(), std::make_unique<SystemDesktopWorkspaceEvents>(desktopPictures),
-       [wallpapers] { return wallpapers->screenPictures(); }, {}});
+  delegate_->installAutomaticWallpaperServices([desktopPictures, wallpapers] {
+    return AutomaticWallpaperAppearance::Services{makeSystemAppearance(),
+                                                  std::make_unique<SystemDesktopWorkspaceEvents>(desktopPictures),
+                                                  [wallpapers] { return wallpapers->screenPictures(); }, {}};
+  });
   connect(screens_.get(), &QtScreenProvider::screensChanged, delegate_.get(),
           &AppDelegate::applicationDidChangeScreenParameters, Qt::QueuedConnection);
   // Every quit request takes one path; termination then records the exit
@@ -566,6 +570,9 @@ int OrvantaApp::run() {
   // A main window appears at launch and connects the delegate; until the
   // menu-bar content installs that window's content, connect here instead.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
+  // The sequencer's open and its sources' listing wait for the columns'
+  // first frames.
+  delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->startMIDI(); });
   // The bus name is asked for in a call the bus answers: after the columns'
   // first frames. A later launch waits for the name (`handoverWait`).
   delegate_->afterLaunchFrame([this] {

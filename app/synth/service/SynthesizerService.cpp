@@ -90,6 +90,10 @@ SynthesizerService::~SynthesizerService() {
   midiInput_.reset();
 }
 
+void SynthesizerService::startMIDI() {
+  if (!midiInput_) makeMIDIInput(nullptr);
+}
+
 void SynthesizerService::connectDesigner() {
   designer_.setHost(this);
   designer_.randomizeEffects = defaults_.boolValue(proceduralEffectsKey);

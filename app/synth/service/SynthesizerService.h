@@ -64,6 +64,10 @@ class SynthesizerService final : public QObject,
   SynthesizerService(UserDefaults& defaults, bool persistsSettings, std::unique_ptr<MIDISequencerBackend> midiBackend,
                      QObject* parent = nullptr);
   ~SynthesizerService() override;
+  // Opens the MIDI input of a service made without one; once only. The
+  // program opens it after the columns' first frames (the sequencer's open
+  // and its sources' listing take milliseconds).
+  void startMIDI();
 
   // SynthesizerControlling.
   int keyboardOctave() const override { return keyboardOctave_; }

@@ -214,6 +214,36 @@ TEST_F(DelegateMatching, TurningMatchingOnAppliesTheSystemsAppearanceOnceTheReco
   EXPECT_FALSE(delegate.automaticWallpaper().lastAutomaticWallpaperStyle);
 }
 
+// The program's order: the services' bus subscriptions wait until the
+// columns are up, and the matching works from then on as before.
+TEST_F(DelegateMatching, ServicesMadeBehindTheColumnsAreMadeOnceAndMatch) {
+  screens.screens_ = {makeScreen("display-L", 0, 0, 1600, 1000, true)};
+  store().set(QStringLiteral("tessarineHasShownWallpaperRecommendation"), true);
+  store().set(QStringLiteral("tessarineHasShownShowDesktopShortcutRecommendation"), true);
+  auto service = std::make_shared<FakeWallpaperService>();
+  model().wallpaperService = service;
+  AppDelegate delegate(store(), screens);
+  delegate.launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  int made = 0;
+  delegate.installAutomaticWallpaperServices([&made] {
+    ++made;
+    auto appearance = std::make_unique<FakeSystemAppearance>();
+    appearance->scheme = SystemColorScheme::dark;
+    return AutomaticWallpaperAppearance::Services{std::move(appearance), nullptr, {}, [] { return false; }};
+  });
+  delegate.connect(model());
+  EXPECT_EQ(made, 0);
+  bool launched = false;
+  delegate.afterLaunchFrame([&launched] { launched = true; });
+  ASSERT_TRUE(processEventsUntil([&] { return launched; }, 10000));
+  EXPECT_EQ(made, 1);
+
+  model().setAutomaticallyMatchesSystemWallpaperAppearance(true);
+  processEventsUntil([&] { return !service->applied.empty(); }, 5000);
+  EXPECT_EQ(service->applied, std::vector{Appearance::dark});
+  EXPECT_EQ(made, 1);
+}
+
 class BuiltInPictures : public ::testing::Test {
  protected:
   QTemporaryDir folder;
