@@ -66,7 +66,8 @@ void AppModel::setShowsVideoEditorModule(bool value) {
   assignObserved(*this, showsVideoEditorModule_, value, &AppModel::showsVideoEditorModuleChanged, [this](bool) {
     persistLayoutSetting(QStringLiteral("showsVideoEditorModule"), showsVideoEditorModule_);
     if (!showsVideoEditorModule_) {
-      if (auto* editor = videoEditor()) editor->pause();
+      // Only a made editor can be playing: hiding it makes none.
+      if (auto* editor = services_.videoEditor.get()) editor->pause();
       closeHiddenModule(DesktopModule::videoEditor, &AppModel::setVideoEditorIsExpanded, true);
     }
   });

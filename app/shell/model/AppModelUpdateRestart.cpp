@@ -65,7 +65,8 @@ QCoro::Task<std::expected<void, QString>> AppModel::prepareForUpdateRestart(std:
   if (auto* chat = services_.aiChatSession.get()) {
     if (auto saved = chat->saveActiveConversation(); !saved) co_return std::unexpected(saved.error());
   }
-  if (auto* editor = videoEditor()) {
+  // An editor never made holds nothing the archive lacks.
+  if (auto* editor = services_.videoEditor.get()) {
     auto loading = editor->untilProjectsLoad();
     co_await loading;
     if (!self) co_return std::unexpected(translated("The restart was cancelled."));
