@@ -331,7 +331,7 @@ std::optional<CircleQuad> circleQuad(const QPainterPath& path, const QTransform&
   circle.addEllipse(bounds);
   circle.setFillRule(path.fillRule());
   if (circle != path) return std::nullopt;
-  const double radius = diameter / 2 * std::sqrt(std::abs(transform.determinant()));
+  const double radius = strokeHalfWidth(diameter, transform);
   if (!std::isfinite(radius)) return std::nullopt;
   CircleQuad quad;
   quad.radius = radius;
