@@ -49,9 +49,7 @@ VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardIm
         parent, {.title = tr("Import SRT subtitles. This replaces the current caption lane; Undo restores it."),
                  .nameFilter = tr("SubRip subtitles (*.srt)"),
                  .modality = Qt::WindowModal});
-    const QStringList chosen = co_await choosing;
-    if (chosen.isEmpty()) co_return std::nullopt;
-    co_return chosen.front();
+    co_return firstChosen(co_await choosing);
   };
 }
 
@@ -63,9 +61,7 @@ VideoEditorCaptionInspector::FileChooser VideoEditorCaptionInspector::standardEx
                                             .proposedName = QStringLiteral("Orvanta-Captions.srt"),
                                             .defaultSuffix = QStringLiteral("srt"),
                                             .modality = Qt::WindowModal});
-    const QStringList chosen = co_await choosing;
-    if (chosen.isEmpty()) co_return std::nullopt;
-    co_return chosen.front();
+    co_return firstChosen(co_await choosing);
   };
 }
 

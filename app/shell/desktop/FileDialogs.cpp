@@ -29,6 +29,11 @@ QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest reque
   co_return files;
 }
 
+std::optional<QString> firstChosen(const QStringList& chosen) {
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.front();
+}
+
 std::optional<std::filesystem::path> firstChosenPath(const QStringList& chosen) {
   if (chosen.isEmpty()) return std::nullopt;
   return std::filesystem::path(chosen.front().toStdString());

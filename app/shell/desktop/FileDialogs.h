@@ -36,6 +36,7 @@ struct FileDialogRequest {
 QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request);
 
 // The first chosen path, none when cancelled.
+std::optional<QString> firstChosen(const QStringList& chosen);
 std::optional<std::filesystem::path> firstChosenPath(const QStringList& chosen);
 
 }  // namespace Orvanta

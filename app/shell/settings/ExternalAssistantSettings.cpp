@@ -73,9 +73,7 @@ ExternalAssistantApplications ExternalAssistantApplications::standard() {
           [](QWidget* parent) -> QCoro::Task<std::optional<QString>> {
             auto choosing =
                 openFileDialog(parent, {.title = settingsText("Choose the tunnel-client executable installed from OpenAI.")});
-            const QStringList chosen = co_await choosing;
-            if (chosen.isEmpty()) co_return std::nullopt;
-            co_return chosen.front();
+            co_return firstChosen(co_await choosing);
           }};
 }
 
