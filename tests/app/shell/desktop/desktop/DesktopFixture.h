@@ -1,6 +1,9 @@
 #pragma once
 // Screens of any shape, a model over a fresh settings suite, and a column
 // controller over both.
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <memory>
 
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
@@ -44,8 +47,12 @@ class DesktopFixture : public ModelFixture {
   // The next controller() is a new one over the same store, as after a restart.
   void restartController() { controller_.reset(); }
 
+  // Work a view left on the pool (a wallpaper's terrain) resumes from a
+  // posted call: it ends here, so no coroutine is left waiting at exit.
   void TearDown() override {
     controller_.reset();
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QCoreApplication::sendPostedEvents();
     ModelFixture::TearDown();
   }
 
