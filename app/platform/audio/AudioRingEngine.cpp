@@ -9,7 +9,7 @@ namespace Orvanta {
 AudioRingEngine::AudioRingEngine(std::size_t ringFrames, int channels)
     : capacity_(std::bit_ceil(std::max<std::size_t>(ringFrames, 1'024))),
       channels_(static_cast<std::size_t>(channels)),
-      samples_(capacity_ * channels_),
+      samples_(std::make_unique_for_overwrite<float[]>(capacity_ * channels_)),
       primeFrames_(std::min<std::size_t>(4'096, capacity_ / 2)) {}
 
 std::size_t AudioRingEngine::readable() const {
@@ -24,8 +24,8 @@ std::size_t AudioRingEngine::write(std::span<const float> interleaved) {
   const std::size_t frames = std::min(free, interleaved.size() / channels_);
   const std::size_t start = at & (capacity_ - 1);
   const std::size_t first = std::min(frames, capacity_ - start);
-  std::memcpy(samples_.data() + start * channels_, interleaved.data(), first * channels_ * sizeof(float));
-  std::memcpy(samples_.data(), interleaved.data() + first * channels_, (frames - first) * channels_ * sizeof(float));
+  std::memcpy(samples_.get() + start * channels_, interleaved.data(), first * channels_ * sizeof(float));
+  std::memcpy(samples_.get(), interleaved.data() + first * channels_, (frames - first) * channels_ * sizeof(float));
   write_.store(at + frames, std::memory_order_release);
   if (!primed_.load(std::memory_order_acquire) && (readable() >= primeFrames_ || writableFrames() == 0)) {
     primed_.store(true, std::memory_order_release);
@@ -76,7 +76,7 @@ std::size_t AudioRingEngine::process(const AudioBlock& block) noexcept {
   const float volume = volume_.load(std::memory_order_relaxed);
   std::span<float> out = block.samples();
   for (std::size_t frame = 0; frame < copied; ++frame) {
-    const float* from = samples_.data() + ((at + frame) & (capacity_ - 1)) * channels_;
+    const float* from = samples_.get() + ((at + frame) & (capacity_ - 1)) * channels_;
     for (std::size_t channel = 0; channel < channels_; ++channel) out[frame * channels_ + channel] = from[channel] * volume;
   }
   read_.store(at + copied, std::memory_order_release);

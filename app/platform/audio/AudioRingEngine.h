@@ -12,8 +12,8 @@
 // Failures: none; write() takes what fits.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "app/platform/audio/AudioEngine.h"
 
@@ -54,7 +54,9 @@ class AudioRingEngine final : public AudioEngine {
 
   const std::size_t capacity_;
   const std::size_t channels_;
-  std::vector<float> samples_;
+  // Left unset: only frames written are read, and a ring made at start
+  // (the podcasts' player) keeps no zeroed pages it has not played.
+  std::unique_ptr<float[]> samples_;
   // Enough for the stream's buffer after a reset.
   const std::size_t primeFrames_;
   // Frame indices; both only grow.
