@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/shell/desktop/RasterBands.h"
@@ -111,7 +112,7 @@ QImage doubled(const QImage& source, double ratio, std::uint32_t backdrop, std::
     const std::uint32_t* far = row(neighbour);
     // The rows mixed for the pixels `from` to `to`, with the outer pixel's
     // copy at an end they reach.
-    const auto mixRows = [&](int from, int to) __attribute__((always_inline)) {
+    const auto mixRows = [&](int from, int to) {
       int x = from;
 #if defined(__SSE2__)
       const __m128i zero = _mm_setzero_si128();
@@ -183,8 +184,13 @@ QImage doubled(const QImage& source, double ratio, std::uint32_t backdrop, std::
     // pixels (laid over the backdrop), unmixed.
     constexpr int run = 8;
     int x = 0;
+    // The rows are mixed whole once a run needs them: a row of paint costs
+    // one pass, a clear one none.
+    bool mixedWhole = false;
+    const auto needMixed = [&] {
+      if (!std::exchange(mixedWhole, true)) mixRows(0, w);
+    };
     for (; x + run <= w; x += run) {
-      const int from = std::max(x - 1, 0), to = std::min(x + run + 1, w);
       if (clearAround(own, x) && clearAround(neighbour, x)) {
         int end = x + run;
         while (end + run <= w && clearAround(own, end) && clearAround(neighbour, end)) end += run;
@@ -192,12 +198,12 @@ QImage doubled(const QImage& source, double ratio, std::uint32_t backdrop, std::
         x = end - run;
         continue;
       }
-      mixRows(from, to);
+      needMixed();
       mix(x, x + run);
       tiles[static_cast<std::size_t>(x / (paintedTile / 2))] = 1;
     }
     if (x < w) {
-      mixRows(std::max(x - 1, 0), w);
+      needMixed();
       mix(x, w);
       tiles.back() = 1;
     }
