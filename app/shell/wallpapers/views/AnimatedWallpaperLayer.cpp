@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
@@ -31,19 +32,35 @@ class RenderedCanvas final : public QWidget {
  public:
   static inline const QString name = QStringLiteral("wallpaperCanvas");
 
-  RenderedCanvas(std::function<void()> shown, QWidget* parent) : QWidget(parent), shown_(std::move(shown)) {
+  // `redraw` asks for a frame.
+  RenderedCanvas(std::function<void()> redraw, QWidget* parent) : QWidget(parent), redraw_(std::move(redraw)) {
     setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
   void present(WallpaperRendered rendered) {
-    const QRect last = shownAt_;
+    const QRect lastBox = shownAt_;
+    const QRegion lastPainted = painted_;
+    const QColor lastRest = rest_;
+    const std::optional<QColor> lastLaidOver = laidOver_;
     image_ = std::move(rendered.image);
     shownAt_ = image_.isNull() ? QRect() : rendered.box;
-    // An opaque picture over the whole canvas hides the backdrop, which then
-    // is not painted under it.
-    setAttribute(Qt::WA_OpaquePaintEvent, image_.format() == QImage::Format_RGB32 && shownAt_.contains(rect()));
-    update(last.united(shownAt_));
+    laidOver_ = image_.isNull() ? std::nullopt : rendered.laidOver;
+    sparse_ = !image_.isNull() && rendered.painted.has_value();
+    painted_ = sparse_ ? *rendered.painted : QRegion(shownAt_);
+    // Outside its painted tiles the picture is one pixel throughout.
+    const QRegion rest = QRegion(shownAt_) - painted_;
+    rest_ = rest.isEmpty() ? QColor() : image_.pixelColor(rest.begin()->topLeft() - shownAt_.topLeft());
+    // A picture laid over the backdrop's colour (the rest of the canvas
+    // painted in it), or an opaque one over the whole canvas, hides the
+    // backdrop, which then is not painted under it.
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 laidOver_ || (image_.format() == QImage::Format_RGB32 && shownAt_.contains(rect())));
+    // What changed: the tiles that held or hold paint, and where the box
+    // moved; all of both boxes where the rest's colour changed.
+    QRegion dirty = lastPainted.united(painted_).united(QRegion(lastBox).xored(QRegion(shownAt_)));
+    if (lastRest != rest_ || lastLaidOver != laidOver_) dirty = dirty.united(lastBox).united(shownAt_);
+    update(dirty);
   }
   // The instrument's terrain over the frames, or none.
   void setOverlay(QImage overlay) {
@@ -53,22 +70,38 @@ class RenderedCanvas final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     if (image_.isNull() && overlay_.isNull()) return;
     QPainter painter(this);
+    if (laidOver_) {
+      for (const QRect& rest : event->region() - shownAt_) painter.fillRect(rest, *laidOver_);
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (!image_.isNull()) drawImageOnThisThread(painter, shownAt_, image_);
+    if (sparse_) {
+      if (rest_.isValid() && rest_.alpha() > 0) {
+        for (const QRect& rest : (event->region() & shownAt_) - painted_) painter.fillRect(rest, rest_);
+      }
+      drawImagePartsOnThisThread(painter, shownAt_.topLeft(), image_, event->region() & painted_);
+    } else if (!image_.isNull()) {
+      drawImageOnThisThread(painter, shownAt_, image_);
+    }
     if (!overlay_.isNull()) painter.drawImage(QRectF(rect()), overlay_);
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
-    shown_();
+    redraw_();
   }
 
  private:
-  std::function<void()> shown_;
+  std::function<void()> redraw_;
   QImage image_;
   QRect shownAt_;  // where `image_` lies, logical pixels
+  std::optional<QColor> laidOver_;  // the colour `image_` is laid over
+  // Where `image_` holds paint (all of it unless `sparse_`), and its one
+  // colour elsewhere.
+  bool sparse_ = false;
+  QRegion painted_;
+  QColor rest_;
   QImage overlay_;
 };
 
@@ -189,6 +222,17 @@ void AnimatedWallpaperLayer::useRasterCanvas() {
   if (landerCanvas_) landerCanvas_->raise();
 }
 
+void AnimatedWallpaperLayer::backdropChanged() {
+  // A picture laid over the old colour hides the new backdrop: a still
+  // scene is drawn again too.
+  redraw();
+}
+
+std::optional<QColor> AnimatedWallpaperLayer::plainBackdrop() const {
+  const auto* window = dynamic_cast<const DesktopBackdropWindow*>(parentWidget());
+  return window ? window->plainColorUnder(*this) : std::nullopt;
+}
+
 void AnimatedWallpaperLayer::showRendered(WallpaperRendered rendered) {
   ++framesDrawn_;
   if (auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_)) canvas->present(std::move(rendered));
@@ -303,7 +347,7 @@ void AnimatedWallpaperLayer::redraw() {
     ++framesDrawn_;
     if (canvas) {
       canvas->setOverlay({});
-      canvas->present({instrumentPicture(form, 0), rect()});
+      canvas->present({instrumentPicture(form, 0), rect(), std::nullopt, std::nullopt});
     }
     return;
   }
@@ -312,6 +356,7 @@ void AnimatedWallpaperLayer::redraw() {
   WallpaperRenderJob job;
   job.size = size();
   job.devicePixelRatio = devicePixelRatioF();
+  job.backdrop = plainBackdrop();
   if (presentsLander()) {
     // Seen through the lander's camera, from the mesh's buffers (made once
     // per ground): a frame changes only the projection, and the ground is

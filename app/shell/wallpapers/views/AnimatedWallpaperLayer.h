@@ -125,6 +125,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   // The configuration the frames are drawn with: the lander's while presented.
   DesktopAnimatedWallpaperConfiguration frameConfiguration() const;
 
+  void backdropChanged() override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
@@ -143,6 +145,8 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   void makeCanvas();
   void useRasterCanvas();
   void showRendered(WallpaperRendered rendered);
+  // The one colour of the backdrop under this layer, where it is one.
+  std::optional<QColor> plainBackdrop() const;
   AnimatedWallpaperScenes::FrameInputs frameInputs() const;
   // The instrument's picture at half the pixels, stretched by its ratio.
   QImage instrumentPicture(WallpaperInstrumentForm form, double t);

@@ -39,6 +39,9 @@ bool hasWindowManager(xcb_connection_t* connection, xcb_window_t root) {
   return present;
 }
 
+// What a window without a picture shows.
+QColor shownFallback(QColor fallback) { return fallback.isValid() ? fallback : QColor(Qt::gray); }
+
 // Filled, centred and cropped: the way the desktop shows its picture.
 QRect coverRect(QSize picture, QSize area) {
   const QSize scaled = picture.scaled(area, Qt::KeepAspectRatioByExpanding);
@@ -94,6 +97,8 @@ void DesktopBackdropWindow::setTakesInput(bool takes) {
 
 void DesktopBackdropWindow::addLayer(DesktopBackdropLayer& layer) {
   layer.setParent(this);
+  // Its showing and hiding changes what the layers above it lie on.
+  layer.installEventFilter(this);
   // A layer that takes input (the lander's field) says so itself.
   if (layer.focusPolicy() == Qt::NoFocus) layer.setAttribute(Qt::WA_TransparentForMouseEvents);
   layer.setGeometry(rect());
@@ -125,7 +130,24 @@ void DesktopBackdropWindow::setPicture(const QImage& picture, QColor fallback) {
   if (picture_.cacheKey() == picture.cacheKey() && fallback_ == fallback) return;
   picture_ = picture;
   fallback_ = fallback;
-  if (!composited_) update();
+  if (composited_) return;
+  update();
+  backdropChangedAbove(std::nullopt);
+}
+
+void DesktopBackdropWindow::backdropChangedAbove(std::optional<DesktopBackdropLevel> level) {
+  for (auto* layer : layers()) {
+    if (!level || layer->level() > *level) layer->backdropChanged();
+  }
+}
+
+std::optional<QColor> DesktopBackdropWindow::plainColorUnder(const DesktopBackdropLayer& layer) const {
+  if (composited_ || !picture_.isNull()) return std::nullopt;
+  for (const auto* other : layers()) {
+    if (other != &layer && other->level() < layer.level() && !other->isHidden()) return std::nullopt;
+  }
+  const QColor color = shownFallback(fallback_);
+  return color.alpha() == 255 ? std::optional(color) : std::nullopt;
 }
 
 QSize DesktopBackdropWindow::pictureSize() const {
@@ -171,7 +193,7 @@ void DesktopBackdropWindow::paintEvent(QPaintEvent*) {
   if (composited_) return;
   QPainter painter(this);
   if (picture_.isNull()) {
-    painter.fillRect(rect(), fallback_.isValid() ? fallback_ : QColor(Qt::gray));
+    painter.fillRect(rect(), shownFallback(fallback_));
     return;
   }
   if (picture_.size() == pictureSize()) {
@@ -195,6 +217,9 @@ void DesktopBackdropWindow::childEvent(QChildEvent* event) {
 }
 
 bool DesktopBackdropWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (const auto* layer = dynamic_cast<DesktopBackdropLayer*>(watched);
+      layer && layer->parent() == this && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    backdropChangedAbove(layer->level());
   // A window manager maps the window on top of its layer, later than show()
   // returns: once it is on screen it goes back to the bottom.
   if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) restack();

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Orvanta {
@@ -41,6 +42,9 @@ enum class DesktopBackdropLevel { weather = -4, tint = -3, animated = -2 };
 class DesktopBackdropLayer : public QWidget {
  public:
   DesktopBackdropLevel level() const { return level_; }
+  // What lies under the layer changed (the window's picture or colour, a
+  // layer below shown or hidden).
+  virtual void backdropChanged() {}
 
  protected:
   explicit DesktopBackdropLayer(DesktopBackdropLevel level) : level_(level) {}
@@ -67,6 +71,9 @@ class DesktopBackdropWindow final : public QWidget {
   void setPicture(const QImage& picture, QColor fallback);
   const QImage& picture() const { return picture_; }
   QColor fallback() const { return fallback_; }
+  // The one opaque colour every pixel under `layer` shows: the fallback,
+  // without a compositor, a picture or a layer below it shown; none otherwise.
+  std::optional<QColor> plainColorUnder(const DesktopBackdropLayer& layer) const;
   // The window's size in device pixels: the size its picture is made at.
   QSize pictureSize() const;
   // Lowest in the stack: the bottom of the window manager's desktop layer,
@@ -87,6 +94,9 @@ class DesktopBackdropWindow final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tells the layers above `level` (all for none) that what lies under them changed.
+  void backdropChangedAbove(std::optional<DesktopBackdropLevel> level);
+
   QPointer<QScreen> screen_;
   bool composited_;
   QImage picture_;

@@ -128,6 +128,16 @@ std::optional<QColor> wallpaperFrameBackground(const WallpaperFrame& frame, cons
   return *color;
 }
 
+QRgb wallpaperFrameClearPixel(const WallpaperFrame& frame, const QRectF& canvas) {
+  const std::optional<QColor> background = wallpaperFrameBackground(frame, canvas);
+  if (!background) return 0;
+  // As the clear takes it (`clearWallpaperTarget`): floats, rounded once.
+  const QColor color = withOpacityFactor(background->toRgb(), unit(frame.opacity));
+  const double alpha = color.alphaF();
+  const auto byte = [](double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+  return qRgba(byte(color.redF() * alpha), byte(color.greenF() * alpha), byte(color.blueF() * alpha), byte(alpha));
+}
+
 bool isOpaqueWallpaperFrame(const WallpaperFrame& frame, const QRectF& canvas) {
   const std::optional<QColor> background = wallpaperFrameBackground(frame, canvas);
   return background && background->alpha() == 255 && unit(frame.opacity) >= 1;

@@ -61,6 +61,9 @@ struct WallpaperFrame {
 // rectangle covering all of `canvas` (in the frame's coordinates): a
 // background, which a target may take as its clear colour.
 std::optional<QColor> wallpaperFrameBackground(const WallpaperFrame& frame, const QRectF& canvas);
+// The premultiplied pixel (8 bits a channel) a target the frame is drawn
+// on is cleared to: its background's at the frame's opacity, or clear.
+QRgb wallpaperFrameClearPixel(const WallpaperFrame& frame, const QRectF& canvas);
 // The frame covers every pixel of `canvas` opaquely (its background does).
 bool isOpaqueWallpaperFrame(const WallpaperFrame& frame, const QRectF& canvas);
 

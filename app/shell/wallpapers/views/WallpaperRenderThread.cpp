@@ -70,6 +70,11 @@ QRect paintedBox(const WallpaperFrame& frame, double scale, QSize target) {
   return scaled.adjusted(-2, -2, 2, 2).toAlignedRect() & QRect(QPoint(), target);
 }
 
+// A backdrop a picture can be laid over: an opaque colour.
+std::optional<QColor> laidOver(std::optional<QColor> backdrop) {
+  return backdrop && backdrop->isValid() && backdrop->alpha() == 255 ? backdrop : std::nullopt;
+}
+
 bool isSoftwareRenderer(QOpenGLContext& context) {
   const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
   const QByteArray renderer = QByteArray(name ? name : "").toLower();
@@ -82,10 +87,24 @@ bool isSoftwareRenderer(QOpenGLContext& context) {
 // once or twice (twice as the driver's stretch and the doubling gave it,
 // softer than one stretch by four), so that the GUI thread pastes it 1:1
 // (Qt's own stretch there wakes its thread pool). `readBack`: `drawn` as
-// OpenGL read it (`readTarget`).
-QImage shownPicture(QImage drawn, int factor, bool readBack = false) {
-  for (bool read = readBack; factor > 1; factor /= 2, read = false) drawn = doubledPicture(drawn, read);
+// OpenGL read it (`readTarget`). `backdrop`: the last doubling lays the
+// picture over that colour (opaque), so the GUI thread copies it.
+// `clear`: the pixel the target was cleared to; `painted` gets the tiles
+// of the shown picture that hold anything else.
+QImage shownPicture(QImage drawn, int factor, bool readBack = false, std::optional<QColor> backdrop = std::nullopt,
+                    QRgb clear = 0, QRegion* painted = nullptr) {
+  for (bool read = readBack; factor > 1; factor /= 2, read = false) {
+    const bool last = factor == 2;
+    drawn = doubledPicture(drawn, read, last ? backdrop : std::nullopt, clear, last ? painted : nullptr);
+  }
   return drawn;
+}
+
+// Where a picture shown 1:1 at `box` (logical pixels) holds paint, in the
+// canvas's pixels; none (all of it) unless a logical pixel is a device one.
+std::optional<QRegion> paintedInCanvas(const QRegion& painted, const QRect& box, double ratio) {
+  if (ratio != 1) return std::nullopt;
+  return painted.translated(box.topLeft()) & box;
 }
 
 }  // namespace
@@ -137,7 +156,11 @@ class WallpaperRenderThread::Worker final : public QObject {
       fitTerrainTarget(plain_, box.size());
       if (!plain_->bind() || !mesh_->draw(gl, frame, box)) return std::nullopt;
       rendered.box = QRectF(QPointF(box.topLeft()) / drawn, QSizeF(box.size()) / drawn).toAlignedRect();
-      rendered.image = shownPicture(readTerrainRows(gl, QRect(QPoint(), box.size()), drawn), halves ? 2 : 1);
+      rendered.laidOver = halves ? laidOver(job.backdrop) : std::nullopt;
+      QRegion painted;
+      rendered.image = shownPicture(readTerrainRows(gl, QRect(QPoint(), box.size()), drawn), halves ? 2 : 1, false,
+                                    rendered.laidOver, 0, &painted);
+      if (halves) rendered.painted = paintedInCanvas(painted, rendered.box, ratio);
       plain_->release();
       return rendered;
     }
@@ -199,11 +222,18 @@ class WallpaperRenderThread::Worker final : public QObject {
     rendered.box = halves ? QRectF(QPointF(box.topLeft() * factor) / ratio, QSizeF(box.size() * factor) / ratio)
                                 .toAlignedRect()
                           : (boxes ? box : QRect(QPoint(), job.size));
-    rendered.image = factor > 1 ? shownPicture(readTarget(gl, box, target.height(), drawn), factor, true)
+    // An opaque frame is pasted as it is, without a blend; a translucent
+    // one drawn smaller is laid over a plain backdrop as it is doubled.
+    const QRectF canvas(QPointF(), QSizeF(target * factor) / ratio);
+    const bool opaque = isOpaqueWallpaperFrame(frame, canvas);
+    const std::optional<QColor> backdrop = factor > 1 && !opaque ? laidOver(job.backdrop) : std::nullopt;
+    QRegion painted;
+    rendered.image = factor > 1 ? shownPicture(readTarget(gl, box, target.height(), drawn), factor, true, backdrop,
+                                               wallpaperFrameClearPixel(frame, canvas), &painted)
                                 : readBack(gl, box, target.height(), drawn);
-    // An opaque frame is pasted as it is, without a blend.
-    if (isOpaqueWallpaperFrame(frame, QRectF(QPointF(), QSizeF(target * factor) / ratio)))
-      rendered.image.reinterpretAsFormat(QImage::Format_RGB32);
+    rendered.laidOver = backdrop;
+    if (factor > 1) rendered.painted = paintedInCanvas(painted, rendered.box, ratio);
+    if (opaque) rendered.image.reinterpretAsFormat(QImage::Format_RGB32);
     read->release();
     return rendered;
   }

@@ -11,9 +11,11 @@
 // callbacks come on it too, never after destruction, which waits for a
 // frame being drawn. Fails by calling `failed` (no context, no surface, or
 // shaders that do not link); the layer's painter then takes over.
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QSurfaceFormat>
 #include <QThread>
@@ -40,11 +42,20 @@ struct WallpaperRenderJob {
   std::function<WallpaperFrame()> makeFrame;
   QSize size;  // logical pixels
   double devicePixelRatio = 1;
+  // The one colour under the canvas, where it is one: a picture doubled
+  // here comes back laid over it (opaque).
+  std::optional<QColor> backdrop;
 };
 
 struct WallpaperRendered {
   QImage image;  // premultiplied, with its device pixel ratio; null: nothing shows
   QRect box;     // where the image lies, logical pixels
+  // The backdrop's colour `image` is laid over (it is opaque, and the rest
+  // of the canvas is that colour); none where it is to be blended.
+  std::optional<QColor> laidOver;
+  // Where `image` holds paint (logical pixels, inside `box`); elsewhere in
+  // `box` it is its cleared pixel throughout. None: anywhere.
+  std::optional<QRegion> painted;
 };
 
 class WallpaperRenderThread final {

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
@@ -122,6 +126,91 @@ TEST(DoubledPicture, ASparsePictureMixesEachPixelAsADenseOne) {
         ASSERT_EQ(static_cast<int>((doubled.pixel(x, y) >> shift) & 0xff), mixed) << x << "," << y;
       }
     }
+  }
+}
+
+// Laid over an opaque backdrop while doubled: every pixel is what the
+// painter's source-over of the doubled picture on that colour gives (within
+// its rounding), opaque, clear runs included; read back as OpenGL reads it
+// the same.
+TEST(DoubledPicture, LaidOverABackdropIsThePaintersBlendOnIt) {
+  QImage paint(37, 5, QImage::Format_ARGB32_Premultiplied);
+  paint.fill(Qt::transparent);
+  for (int y = 0; y < paint.height(); ++y) {
+    for (int x = 0; x < 13; ++x) {
+      const int alpha = (37 * x + 51 * y) % 256;
+      paint.setPixel(x, y, qRgba(alpha * 3 / 4, alpha / 2, alpha / 5, alpha));
+    }
+  }
+  paint.setPixel(30, 2, qRgba(250, 10, 120, 255));
+  const QColor backdrop(40, 90, 200);
+  QImage expected(paint.size() * 2, QImage::Format_RGB32);
+  expected.fill(backdrop);
+  {
+    QImage doubled = doubledPicture(paint);
+    doubled.setDevicePixelRatio(1);
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, doubled);
+  }
+  for (const QImage& laid :
+       {doubledPicture(paint, false, backdrop), doubledPicture(paint.mirrored().rgbSwapped(), true, backdrop)}) {
+    ASSERT_EQ(laid.format(), QImage::Format_RGB32);
+    ASSERT_EQ(laid.size(), expected.size());
+    for (int y = 0; y < laid.height(); ++y) {
+      for (int x = 0; x < laid.width(); ++x) {
+        const QRgb got = laid.pixel(x, y), want = expected.pixel(x, y);
+        ASSERT_EQ(qAlpha(got), 255) << x << "," << y;
+        for (const int shift : {0, 8, 16})
+          ASSERT_LE(std::abs(static_cast<int>((got >> shift) & 0xff) - static_cast<int>((want >> shift) & 0xff)), 1)
+              << x << "," << y;
+      }
+    }
+  }
+  // A backdrop that is not opaque lays nothing.
+  EXPECT_EQ(doubledPicture(paint, false, QColor(40, 90, 200, 100)), doubledPicture(paint));
+}
+
+// The tiles that hold paint: outside them every pixel is the target's clear
+// pixel doubled (and laid over the backdrop), whatever that pixel is, and a
+// clear stretch of tiles is left out.
+TEST(DoubledPicture, OutsideItsPaintedTilesThePictureIsItsClearPixel) {
+  struct Case {
+    QRgb clear;
+    std::optional<QColor> backdrop;
+  };
+  for (const Case c : {Case{0, std::nullopt}, Case{0, QColor(40, 90, 200)}, Case{qRgba(10, 20, 40, 60), std::nullopt},
+                       Case{qRgba(10, 20, 40, 60), QColor(200, 40, 90)}}) {
+    QImage picture(100, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(c.clear);
+    for (const QPoint p : {QPoint(0, 0), QPoint(33, 9), QPoint(99, 39)}) picture.setPixel(p, qRgba(200, 120, 40, 220));
+    QRegion painted;
+    const QImage doubled = doubledPicture(picture, false, c.backdrop, c.clear, &painted);
+    ASSERT_FALSE(doubled.isNull());
+    EXPECT_FALSE(painted.isEmpty());
+    int area = 0;
+    for (const QRect& part : painted) area += part.width() * part.height();
+    EXPECT_LT(area, doubled.width() * doubled.height() / 2);
+    const QRgb rest = doubled.pixel(100, 60);
+    ASSERT_FALSE(painted.contains(QPoint(100, 60)));
+    if (c.backdrop) {
+      QImage one(1, 1, QImage::Format_RGB32);
+      one.fill(*c.backdrop);
+      QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
+      clear.fill(c.clear);
+      QPainter(&one).drawImage(0, 0, clear);
+      for (const int shift : {0, 8, 16})
+        EXPECT_LE(std::abs(static_cast<int>((rest >> shift) & 0xff) - static_cast<int>((one.pixel(0, 0) >> shift) & 0xff)), 1);
+    } else {
+      EXPECT_EQ(rest, c.clear);
+    }
+    for (int y = 0; y < doubled.height(); ++y) {
+      for (int x = 0; x < doubled.width(); ++x) {
+        if (!painted.contains(QPoint(x, y))) ASSERT_EQ(doubled.pixel(x, y), rest) << x << "," << y;
+      }
+    }
+    // Each painted pixel lies in the tiles.
+    for (const QPoint p : {QPoint(0, 0), QPoint(66, 18), QPoint(67, 19), QPoint(198, 78)})
+      EXPECT_TRUE(painted.contains(p)) << p.x() << "," << p.y();
   }
 }
 

@@ -6,12 +6,15 @@
 // the middle of a run, depths carried over frames and targets, a frame
 // drawn smaller and stretched, edges smoothed by the triangles on a target
 // without samples, a background taken as the clear's colour, the layer's
-// own widget, and the terrain from its buffers through the lander's camera.
+// own widget over a transparent and a plain backdrop, and the terrain from its buffers through the lander's camera.
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
+#include "app/shell/wallpapers/views/DesktopBackdrop.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"
 #include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 #include "app/shell/wallpapers/wallpaperscenes/WallpaperTestShapes.h"
@@ -351,6 +355,67 @@ TEST(WallpaperPassOnScreenChild, TheLayersWidgetShowsItsStillFrame) {
   }
 }
 
+// Over a backdrop of one colour the software renderer lays the picture
+// over that colour as it doubles it and the canvas paints opaquely: the
+// window shows what the translucent picture over the colour showed, and a
+// new colour is taken up by the still frame too.
+TEST(WallpaperPassOnScreenChild, OverAPlainBackdropTheLayerShowsItsFrameOnThatColour) {
+  ORVANTA_PASS_CHILD_ONLY();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  DesktopAnimatedWallpaperConfiguration configuration;
+  configuration.isEnabled = true;
+  configuration.animation = DesktopWallpaperAnimation::fluidTracers;
+  configuration.normalize();
+  DesktopBackdropWindow window(*screen, false);
+  window.setPicture({}, QColor(30, 60, 90));
+  auto* layer = new AnimatedWallpaperLayer(configuration, std::make_shared<SystemClock>(), {});
+  window.addLayer(*layer);
+  auto* shownBy = layer->findChild<QWidget*>(QStringLiteral("wallpaperCanvas"));
+  if (!shownBy) GTEST_SKIP() << "no OpenGL context on this display";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() > 0 && !layer->isDrawing(); }, 10000));
+  EXPECT_TRUE(shownBy->testAttribute(Qt::WA_OpaquePaintEvent));
+  const auto shown = [&] {
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    window.render(&image, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+  };
+  // Frames that repaint only the tiles that held or hold paint leave on the
+  // screen what the last one paints whole.
+  layer->setActive(true);
+  const int running = layer->framesDrawn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() > running + 6; }, 20000));
+  layer->setActive(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !layer->isDrawing(); }, 10000));
+  QTest::qWait(300);
+  const QImage onScreen =
+      screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(onScreen.size(), window.size());
+  Difference difference = compare(onScreen, shown());
+  EXPECT_GT(difference.drawn, 0);
+  EXPECT_EQ(difference.far, 0);
+
+  // A new colour under the still frame: it is drawn again over that one.
+  const int frames = layer->framesDrawn();
+  window.setPicture({}, QColor(200, 180, 40));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() > frames && !layer->isDrawing(); }, 10000));
+  // The same still frame alone, its translucent picture over the colour.
+  AnimatedWallpaperLayer alone(configuration, std::make_shared<SystemClock>(), {});
+  alone.resize(window.size());
+  alone.show();
+  auto* aloneShownBy = alone.findChild<QWidget*>(QStringLiteral("wallpaperCanvas"));
+  ASSERT_TRUE(aloneShownBy);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alone.framesDrawn() > 0 && !alone.isDrawing(); }, 10000));
+  EXPECT_FALSE(aloneShownBy->testAttribute(Qt::WA_OpaquePaintEvent));
+  QImage reference(window.size(), QImage::Format_ARGB32_Premultiplied);
+  reference.fill(QColor(200, 180, 40));
+  aloneShownBy->render(&reference, {}, {}, QWidget::DrawChildren);
+  difference = compare(shown(), reference);
+  EXPECT_GT(difference.drawn, 0);
+  EXPECT_LT(difference.far, reference.width() * reference.height() / 4000) << difference.far;
+}
+
 // The terrain from its buffers as the lander's cameras see it (turned,
 // tipped, zoomed, aimed off centre) against its paths through Qt's engine:
 // the same cells in the same places, the grid's lines drawn apart.
@@ -415,7 +480,7 @@ class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 8);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 9);
 }
 
 }  // namespace
