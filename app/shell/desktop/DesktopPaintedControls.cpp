@@ -80,7 +80,12 @@ void DesktopPaintedButton::paintEvent(QPaintEvent*) {
   painter.drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }
 
-DesktopMeterBar::DesktopMeterBar(QWidget* parent) : QProgressBar(parent) { setTextVisible(false); }
+DesktopMeterBar::DesktopMeterBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(false);
+  connect(this, &QProgressBar::valueChanged, this, [this] {
+    if (filledWidth() != paintedFill_) update();
+  });
+}
 
 void DesktopMeterBar::setColours(const QColor& track, const QColor& fill, int radius) {
   if (track == track_ && fill == fill_ && radius == radius_) return;
@@ -90,14 +95,17 @@ void DesktopMeterBar::setColours(const QColor& track, const QColor& fill, int ra
   update();
 }
 
+int DesktopMeterBar::filledWidth() const {
+  const double span = double(maximum()) - double(minimum());
+  if (span <= 0) return 0;
+  return int((double(value()) - double(minimum())) / span * width());
+}
+
 void DesktopMeterBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   fillRoundedBox(painter, rect(), radius_, track_);
-  const double span = double(maximum()) - double(minimum());
-  if (span <= 0) return;
-  const int filled = int((double(value()) - double(minimum())) / span * width());
-  if (filled <= 0) return;
-  fillRoundedBox(painter, QRectF(0, 0, filled, height()), radius_, fill_);
+  paintedFill_ = filledWidth();
+  if (paintedFill_ > 0) fillRoundedBox(painter, QRectF(0, 0, paintedFill_, height()), radius_, fill_);
 }
 
 namespace {

@@ -53,7 +53,9 @@ class DesktopPaintedButton : public QToolButton {
   PaintedBoxLook look_;
 };
 
-// A flat bar: a rounded track and the filled share of it in front.
+// A flat bar: a rounded track and the filled share of it in front. It
+// repaints when the share moves a pixel (QProgressBar's own test counts
+// from what its own painting last drew, which this bar never runs).
 class DesktopMeterBar : public QProgressBar {
  public:
   explicit DesktopMeterBar(QWidget* parent = nullptr);
@@ -63,9 +65,12 @@ class DesktopMeterBar : public QProgressBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  int filledWidth() const;
+
   QColor track_;
   QColor fill_;
   int radius_ = 0;
+  int paintedFill_ = -1;
 };
 
 // Paints `widget`'s background as a rounded box (before its own painting);

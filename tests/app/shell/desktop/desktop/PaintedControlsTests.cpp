@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -318,6 +319,34 @@ TEST(PaintedControls, ThinScrollBarScrollsAsTheSheetsBarDid) {
   }
   EXPECT_GT(paintedBar->value(), 0);
   EXPECT_EQ(paintedBar->value(), sheetBar->value());
+}
+
+TEST(PaintedControls, AMeterBarRepaintsWhenItsShareMovesAPixel) {
+  struct Painted : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  DesktopMeterBar bar;
+  bar.setRange(0, 1000);
+  bar.setFixedSize(100, 4);
+  bar.setColours(Qt::gray, Qt::white, 2);
+  bar.setValue(50);
+  bar.installEventFilter(&counter);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+  // A small share, far under what QProgressBar itself would repaint for.
+  const int before = counter.paints;
+  bar.setValue(70);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > before; }, 5000));
+  // Under a pixel: nothing to draw again.
+  const int moved = counter.paints;
+  bar.setValue(72);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, moved);
 }
 
 }  // namespace
