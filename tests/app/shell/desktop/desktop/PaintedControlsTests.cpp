@@ -102,6 +102,33 @@ QScrollArea* scrolledRows(const QColor& ink) {
   return area;
 }
 
+// Two checkable segments side by side, the second checked; painted ones
+// in the weather card's look.
+QWidget* segmentRow(const QColor& ink, bool painted) {
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(0);
+  for (const bool checked : {false, true}) {
+    QToolButton* segment = nullptr;
+    if (painted) {
+      auto* drawn = new DesktopPaintedButton(row);
+      drawn->setLook({.text = withAlphaF(ink, 0.8),
+                      .checkedBackground = withAlphaF(ink, 0.16),
+                      .border = withAlphaF(ink, 0.22),
+                      .padding = QMargins(7, 1, 7, 1)});
+      segment = drawn;
+    } else {
+      segment = new QToolButton(row);
+    }
+    segment->setText(checked ? QStringLiteral("3 hours") : QStringLiteral("1 hour"));
+    segment->setCheckable(true);
+    segment->setChecked(checked);
+    line->addWidget(segment);
+  }
+  return row;
+}
+
 TEST(PaintedControls, DrawTheSheetsTheyReplacePixelForPixel) {
   const Case cases[] = {
       {"preset dot",
@@ -157,40 +184,13 @@ TEST(PaintedControls, DrawTheSheetsTheyReplacePixelForPixel) {
        }},
       {"outlined segments",
        [](const QColor& ink) {
-         auto* row = new QWidget;
-         auto* line = new QHBoxLayout(row);
-         line->setContentsMargins(0, 0, 0, 0);
-         line->setSpacing(0);
-         for (const bool checked : {false, true}) {
-           auto* segment = new QToolButton(row);
-           segment->setText(checked ? QStringLiteral("3 hours") : QStringLiteral("1 hour"));
-           segment->setCheckable(true);
-           segment->setChecked(checked);
-           line->addWidget(segment);
-         }
+         QWidget* row = segmentRow(ink, false);
          row->setStyleSheet(QStringLiteral("QAbstractButton { color: %1; background: transparent; border: 1px solid %2; "
                                            "padding: 1px 7px; } QAbstractButton:checked { background: %3; }")
                                 .arg(hex(withAlphaF(ink, 0.8)), hex(withAlphaF(ink, 0.22)), hex(withAlphaF(ink, 0.16))));
          return row;
        },
-       [](const QColor& ink) {
-         auto* row = new QWidget;
-         auto* line = new QHBoxLayout(row);
-         line->setContentsMargins(0, 0, 0, 0);
-         line->setSpacing(0);
-         for (const bool checked : {false, true}) {
-           auto* segment = new DesktopPaintedButton(row);
-           segment->setText(checked ? QStringLiteral("3 hours") : QStringLiteral("1 hour"));
-           segment->setCheckable(true);
-           segment->setChecked(checked);
-           segment->setLook({.text = withAlphaF(ink, 0.8),
-                             .checkedBackground = withAlphaF(ink, 0.16),
-                             .border = withAlphaF(ink, 0.22),
-                             .padding = QMargins(7, 1, 7, 1)});
-           line->addWidget(segment);
-         }
-         return row;
-       }},
+       [](const QColor& ink) { return segmentRow(ink, true); }},
       {"disabled padded badge",
        [](const QColor& ink) {
          auto* badge = sheetButton(
