@@ -20,6 +20,7 @@
 #include <chrono>
 
 #include "app/shell/model/AppModel.h"
+#include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/settings-store/ReminderTiming.h"
@@ -213,7 +214,7 @@ void DesktopCalendarModule::buildMonthFace() {
   nextButton_ = new DesktopIconButton(QStringLiteral("chevron.right"), tr("Next month"), Qt::white, true,
                                       [this] { shiftMonth(1); }, monthFace_);
   for (auto* button : {previousButton_, nextButton_}) button->setFixedSize(iconButtonSize, iconButtonSize);
-  syncBadge_ = new QToolButton(monthFace_);
+  syncBadge_ = new DesktopPaintedButton(monthFace_);
   syncBadge_->setText(tr("SYNC"));
   syncBadge_->setToolTip(tr("Sync with the desktop calendar"));
   syncBadge_->setAccessibleName(tr("Sync with the desktop calendar"));
@@ -323,10 +324,10 @@ void DesktopCalendarModule::renderMonth() {
   badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.35);
   syncBadge_->setFont(badgeFont);
   const double strength = updating ? 0.36 : 0.72;
-  syncBadge_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px;"
-                                           " padding: 2px 6px; }")
-                                .arg(withOpacity(palette.ink, 0.54 * strength).name(QColor::HexArgb),
-                                     withOpacity(palette.ink, 0.08 * strength).name(QColor::HexArgb)));
+  syncBadge_->setLook({.text = withOpacity(palette.ink, 0.54 * strength),
+                       .background = withOpacity(palette.ink, 0.08 * strength),
+                       .radius = 7,
+                       .padding = QMargins(6, 2, 6, 2)});
   rebuildGrid();
 }
 

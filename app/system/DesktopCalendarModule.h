@@ -36,6 +36,8 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
+class DesktopPaintedButton;
+
 class AppModel;
 class DesktopIconButton;
 class ReminderDatePicker;
@@ -135,7 +137,7 @@ class DesktopCalendarModule : public QWidget {
   DesktopIconButton* previousButton_;
   QLabel* monthTitle_;
   DesktopIconButton* nextButton_;
-  QToolButton* syncBadge_;
+  DesktopPaintedButton* syncBadge_;
   QWidget* grid_;
   QGridLayout* gridLayout_;
   // Day face: made when a day is first opened.

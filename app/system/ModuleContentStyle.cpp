@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -42,17 +43,7 @@ QLabel* plainLabel(QWidget* parent, const QString& text) {
   return label;
 }
 
-void setLabelColor(QLabel* label, const QColor& colour) {
-  // Setting an equal palette would still repaint the label.
-  if (label->testAttribute(Qt::WA_SetPalette) && label->palette().color(QPalette::WindowText) == colour &&
-      label->palette().color(QPalette::Text) == colour) {
-    return;
-  }
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  colours.setColor(QPalette::Text, colour);
-  label->setPalette(colours);
-}
+void setLabelColor(QLabel* label, const QColor& colour) { setInkColour(*label, colour); }
 
 QColor systemOrange() { return QColor(255, 149, 0); }
 QColor systemYellow() { return QColor(255, 204, 0); }

@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/KeepAwakeSessionSection.h"
@@ -26,9 +26,8 @@ SystemMetricTile::SystemMetricTile(Metric metric, QWidget* parent) : QWidget(par
   stack->setSpacing(4);
   title_ = plainLabel(this);
   value_ = plainLabel(this);
-  bar_ = new QProgressBar(this);
+  bar_ = new DesktopMeterBar(this);
   bar_->setRange(0, 1000);
-  bar_->setTextVisible(false);
   bar_->setFixedHeight(4);
   caption_ = plainLabel(this);
   for (QWidget* part : std::initializer_list<QWidget*>{title_, value_, bar_, caption_}) stack->addWidget(part);
@@ -42,7 +41,6 @@ SystemMetricTile::SystemMetricTile(Metric metric, QWidget* parent) : QWidget(par
 void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink, AppFontSize fontSize) {
   const Applied next{content, ink, fontSize};
   if (applied_ == next) return;
-  // A new style sheet repolishes and repaints the bar even when it is equal.
   const bool restyles = !applied_ || applied_->ink != ink || applied_->content.isAlert != content.isAlert;
   const bool refonts = !applied_ || applied_->fontSize != fontSize;
   applied_ = next;
@@ -61,10 +59,7 @@ void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink
     setLabelColor(title_, withOpacity(ink, 0.5));
     setLabelColor(value_, metricAccent(ink, 0.84, content.isAlert));
     setLabelColor(caption_, withOpacity(ink, 0.48));
-    bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
-                                       "QProgressBar::chunk { border-radius: 2px; background: %2; }")
-                            .arg(withOpacity(ink, 0.12).name(QColor::HexArgb),
-                                 metricAccent(ink, 0.68, content.isAlert).name(QColor::HexArgb)));
+    bar_->setColours(withOpacity(ink, 0.12), metricAccent(ink, 0.68, content.isAlert), 2);
   }
 }
 

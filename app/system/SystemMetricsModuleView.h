@@ -13,9 +13,10 @@
 #include "app/system/SystemMetricsContent.h"
 
 class QLabel;
-class QProgressBar;
 
 namespace Orvanta {
+
+class DesktopMeterBar;
 
 class AppModel;
 class DesktopThermalPressureRow;
@@ -53,7 +54,7 @@ class SystemMetricTile : public QWidget {
   DesktopSystemMetricsLayout::Metric metric_;
   QLabel* title_;
   QLabel* value_;
-  QProgressBar* bar_;
+  DesktopMeterBar* bar_;
   QLabel* caption_;
 };
 

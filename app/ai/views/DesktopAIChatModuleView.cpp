@@ -30,6 +30,8 @@
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPaintedControls.h"
+#include "app/shell/desktop/SeeThroughScrollArea.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/DesktopContentMetrics.h"
@@ -81,8 +83,9 @@ class ChatBubble final : public QWidget {
   QColor fill_;
 };
 
-QToolButton* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
-  auto* button = new QToolButton(parent);
+template <typename Button = QToolButton>
+Button* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
+  auto* button = new Button(parent);
   button->setObjectName(objectName);
   button->setAutoRaise(true);
   button->setToolTip(help);
@@ -132,7 +135,6 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   textLayouts_ = new AIChatTextLayoutCache(this);
   thumbnails_ = new AIChatAttachmentThumbnails(this);
   connect(thumbnails_, &AIChatAttachmentThumbnails::decoded, this, [this] {
@@ -150,6 +152,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   listLayout_->setContentsMargins(0, 3, 0, 3);
   listLayout_->setSpacing(8);
   scroll_->setWidget(list_);
+  makeSeeThrough(*scroll_);
   area->addWidget(scroll_, 1);
   errorRow_ = new QWidget(conversationArea_);
   auto* errorLine = new QHBoxLayout(errorRow_);
@@ -322,7 +325,8 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(7);
   if (!isMenuComposer()) {
-    modeToggle_ = symbolButton(bar, QStringLiteral("moduleCreator.modeToggle"), tr("Switch to Module Creator"));
+    modeToggle_ = symbolButton<DesktopPaintedButton>(bar, QStringLiteral("moduleCreator.modeToggle"),
+                                                     tr("Switch to Module Creator"));
     modeToggle_->setFixedSize(28, 28);
     modeToggle_->setIconSize(QSize(20, 20));
     connect(modeToggle_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleComposerMode);
@@ -330,7 +334,6 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   }
   fieldBox_ = new QWidget(bar);
   fieldBox_->setObjectName(QStringLiteral("aiChatFieldBox"));
-  fieldBox_->setAttribute(Qt::WA_StyledBackground);
   auto* field = new QHBoxLayout(fieldBox_);
   field->setContentsMargins(10, 8, 10, 8);
   composer_ = new PersistentAIChatComposer(fieldBox_);
@@ -501,9 +504,8 @@ void DesktopAIChatModuleView::updateDictationRow() {
   rowFont.setWeight(QFont::Medium);
   dictationStatus_->setFont(rowFont);
   dictationSettingsButton_->setFont(rowFont);
-  dictationStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(tone)));
-  dictationDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                                   .arg(colourCSS(failed ? red : withAlpha(red, 0.78))));
+  setInkColour(*dictationStatus_, sheetRgbaColour(tone));
+  paintRoundedBackground(*dictationDot_, sheetRgbaColour(failed ? red : withAlpha(red, 0.78)), 3);
   dictationSettingsButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }")
                                               .arg(colourCSS(ink(0.7))));
   dictationSettingsButton_->setVisible(dictation_->permissionNeedsSettings());
@@ -685,8 +687,7 @@ void DesktopAIChatModuleView::applyAppearance() {
   colours.setColor(QPalette::Text, ink(0.8));
   colours.setColor(QPalette::PlaceholderText, ink(0.34));
   composer_->setPalette(colours);
-  fieldBox_->setStyleSheet(QStringLiteral("#aiChatFieldBox { background: %1; border-radius: 10px; }")
-                               .arg(colourCSS(ink(0.07))));
+  paintRoundedBackground(*fieldBox_, sheetRgbaColour(ink(0.07)), 10);
   sendButton_->setIconSize(QSize(23, 23) * fontScale);
   sendButton_->setProperty("accent", accent);
   historyButton_->setIcon(symbolIcon(QStringLiteral("clock.arrow.circlepath"), ink(0.56), 14));
@@ -698,7 +699,7 @@ void DesktopAIChatModuleView::applyAppearance() {
   betaFont.setPointSizeF(9 * fontScale);
   betaFont.setWeight(QFont::DemiBold);
   betaLabel_->setFont(betaFont);
-  betaLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.56))));
+  setInkColour(*betaLabel_, sheetRgbaColour(ink(0.56)));
   QFont statusFont = font();
   statusFont.setPointSizeF(9 * fontScale);
   statusFont.setWeight(QFont::Medium);
@@ -709,16 +710,11 @@ void DesktopAIChatModuleView::applyAppearance() {
   errorFont.setPointSizeF(11 * fontScale);
   errorLabel_->setFont(errorFont);
   const QColor errorRed = withAlpha(QColor(255, 59, 48), 0.82);
-  errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(errorRed)));
+  setInkColour(*errorLabel_, sheetRgbaColour(errorRed));
   const int iconSide = QFontMetrics(errorFont).height();
   errorIcon_->setPixmap(
       symbolIcon(QStringLiteral("exclamationmark.triangle"), errorRed, iconSide).pixmap(iconSide, iconSide));
-  scroll_->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-          .arg(colourCSS(ink(0.25))));
+  makeThinScrollBar(*scroll_->verticalScrollBar(), sheetRgbaColour(ink(0.25)), 6, 24);
   if (resizeHandle_) resizeHandle_->update();
   ++appearanceGeneration_;
   rebuildMessages();
@@ -785,9 +781,8 @@ void DesktopAIChatModuleView::updateModeToggle() {
   modeToggle_->setEnabled(canToggleComposerMode());
   const QColor accent = sendButton_->property("accent").value<QColor>();
   modeToggle_->setIcon(symbolIcon(QStringLiteral("moduleCreator.toggle"), creatorMode ? accent : ink(0.56), 20));
-  modeToggle_->setStyleSheet(
-      QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
-          .arg(creatorMode ? colourCSS(withAlpha(accent, 0.12)) : QStringLiteral("transparent")));
+  modeToggle_->setLook(
+      {.background = creatorMode ? sheetRgbaColour(withAlpha(accent, 0.12)) : QColor(Qt::transparent), .radius = 6});
 }
 
 bool DesktopAIChatModuleView::presentsAlerts() const {
@@ -832,12 +827,12 @@ void DesktopAIChatModuleView::updateBetaWarning() {
 
 void DesktopAIChatModuleView::updateStatusRow() {
   const QString separator = QStringLiteral(" \u00B7");
-  const QString neutral = QStringLiteral("color: %1;").arg(colourCSS(ink(0.36)));
+  const QColor neutral = sheetRgbaColour(ink(0.36));
   const bool creatorMode = showsCreatorContent();
   creatorLabel_->setVisible(creatorMode);
   creatorLimitLabel_->setVisible(creatorMode && isCreatorPromptOverLimit(creator_->prompt()));
-  creatorLabel_->setStyleSheet(neutral);
-  creatorLimitLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(QColor(255, 59, 48))));
+  setInkColour(*creatorLabel_, neutral);
+  setInkColour(*creatorLimitLabel_, QColor(255, 59, 48));
   if (creatorMode) {
     for (QWidget* item : std::initializer_list<QWidget*>{counterLabel_, assistantLabel_, reasoningLabel_,
                                                           capabilityIcon_, usageLabel_}) {
@@ -851,10 +846,10 @@ void DesktopAIChatModuleView::updateStatusRow() {
   if (counter) {
     counterLabel_->setText(counter->text + separator);
     const QColor tone = counter->isOverLimit ? QColor(255, 59, 48) : QColor(255, 149, 0);
-    counterLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(withAlpha(tone, 0.82))));
+    setInkColour(*counterLabel_, sheetRgbaColour(withAlpha(tone, 0.82)));
   }
   const bool voiceActive = isRealtimeVoiceActive();
-  for (QLabel* label : {assistantLabel_, reasoningLabel_}) label->setStyleSheet(neutral);
+  for (QLabel* label : {assistantLabel_, reasoningLabel_}) setInkColour(*label, neutral);
   if (voiceActive) {
     assistantLabel_->setText(tr("Voice"));
     reasoningLabel_->hide();
@@ -882,7 +877,7 @@ void DesktopAIChatModuleView::updateStatusRow() {
     case AIChatUsageTone::warning: tone = withAlpha(QColor(255, 149, 0), 0.82); break;
     case AIChatUsageTone::neutral: break;
   }
-  usageLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(tone)));
+  setInkColour(*usageLabel_, sheetRgbaColour(tone));
 }
 
 void DesktopAIChatModuleView::updateError() {
@@ -936,7 +931,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     auto* label = plainLabel(row, objectName);
     label->setText(text);
     label->setFont(smallFont(11));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+    setInkColour(*label, sheetRgbaColour(ink(0.48)));
     if (centred) line->addStretch(1);
     line->addWidget(new AIChatProgressIndicator(ink(0.48), label->fontMetrics().height(), row));
     line->addWidget(label);
@@ -972,7 +967,7 @@ void DesktopAIChatModuleView::rebuildMessages() {
     note->setWordWrap(true);
     for (QLabel* label : {symbol, heading, note}) {
       label->setAlignment(Qt::AlignCenter);
-      label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.42))));
+      setInkColour(*label, sheetRgbaColour(ink(0.42)));
       column->addWidget(label);
     }
     listLayout_->addWidget(empty);
@@ -1104,7 +1099,7 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
   labelFont.setPointSizeF(10 * fontScale);
   labelFont.setWeight(QFont::Medium);
   label->setFont(labelFont);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(0.48))));
+  setInkColour(*label, sheetRgbaColour(ink(0.48)));
   line->addWidget(icon);
   line->addWidget(label, 1);
   return missing;

@@ -40,6 +40,7 @@ class AppModel;
 class PersistentAIChatComposer;
 class XAIRealtimeVoiceModel;
 class AIChatStackResizeHandle;
+class DesktopPaintedButton;
 
 // The pinned controls are the composer bar and its status row that the
 // dashboard shows under the stack holding the chat while the input is
@@ -192,7 +193,7 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* conversationArea_ = nullptr;
   QWidget* composerBar_ = nullptr;
   QWidget* statusRow_ = nullptr;
-  QToolButton* modeToggle_ = nullptr;
+  DesktopPaintedButton* modeToggle_ = nullptr;
   QPointer<QMessageBox> betaWarning_;
   QScrollArea* scroll_ = nullptr;
   // Line breaks of the messages' texts, kept across rebuilds of the list.

@@ -25,6 +25,7 @@
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/DesktopContentMetrics.h"
@@ -52,7 +53,7 @@ QLabel* textLabel(QWidget* parent, const QString& objectName) {
 }
 
 void fillDot(QLabel* dot, const QColor& colour) {
-  dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(css(colour)));
+  paintRoundedBackground(*dot, sheetRgbaColour(colour), 3);
 }
 
 // "spectrumCurve" is shown as "Spectrum Curve".
@@ -347,10 +348,10 @@ void DesktopAIChatModuleView::updateVoiceRow() {
   QFont rowFont = font();
   rowFont.setPointSizeF(10 * scale(model_.appFontSize()));
   rowFont.setWeight(QFont::Medium);
-  const QString tone = QStringLiteral("color: %1;").arg(css(failed ? withAlpha(red, 0.82) : ink(0.52)));
+  const QColor tone = sheetRgbaColour(failed ? withAlpha(red, 0.82) : ink(0.52));
   for (auto* label : voiceRow_->findChildren<QLabel*>()) {
     label->setFont(rowFont);
-    if (label != voiceDot_) label->setStyleSheet(tone);
+    if (label != voiceDot_) setInkColour(*label, tone);
   }
   voiceSettingsButton_->setFont(rowFont);
   voiceSettingsButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(ink(0.7))));
@@ -393,7 +394,7 @@ void DesktopAIChatModuleView::updateVoicePanel() {
   statusFont.setPointSizeF(10 * fontScale);
   statusFont.setWeight(QFont::Medium);
   panelStatus_->setFont(statusFont);
-  panelStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(css(ink(0.54))));
+  setInkColour(*panelStatus_, sheetRgbaColour(ink(0.54)));
   panelStatus_->setText(voice_->statusText());
   colorModePicker_->setCurrentIndex(colorModePicker_->findData(static_cast<int>(model_.audioVisualizerColorMode())));
   presetPicker_->setCurrentIndex(presetPicker_->findData(static_cast<int>(model_.audioVisualizerPreset())));
@@ -420,7 +421,7 @@ void DesktopAIChatModuleView::updateVoicePanel() {
   for (auto [words, text, colour] : {std::tuple{userTranscript_, heard, withAlpha(accent, 0.76)},
                                      std::tuple{voiceReply_, said, ink(0.74)}}) {
     words->setFont(wordsFont);
-    words->setStyleSheet(QStringLiteral("color: %1;").arg(css(colour)));
+    setInkColour(*words, sheetRgbaColour(colour));
     const QString shownText = text.isEmpty() ? dash : text;
     words->setToolTip(shownText);
     // Three lines in the panel, one in a stack, cut at the tail.
@@ -430,7 +431,7 @@ void DesktopAIChatModuleView::updateVoicePanel() {
     words->setMaximumHeight(metrics.lineSpacing() * (isDetached() ? 3 : 1) + 2);
     auto* heading = voicePanel_->findChild<QLabel*>(words->objectName() + QStringLiteral("Title"));
     heading->setFont(headingFont);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(ink(0.38))));
+    setInkColour(*heading, sheetRgbaColour(ink(0.38)));
   }
 }
 

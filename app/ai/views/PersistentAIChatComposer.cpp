@@ -16,7 +16,6 @@ PersistentAIChatComposer::PersistentAIChatComposer(QWidget* parent) : QPlainText
   setBackgroundVisible(false);
   viewport()->setAutoFillBackground(false);
   setAttribute(Qt::WA_TranslucentBackground);
-  setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

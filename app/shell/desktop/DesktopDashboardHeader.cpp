@@ -15,6 +15,7 @@
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
+#include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
@@ -115,7 +116,7 @@ void DesktopDashboardView::buildHeader() {
     headerTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(headerTitle_);
   } else {
-    presetNameButton_ = new QToolButton(header_);
+    presetNameButton_ = new DesktopPaintedButton(header_);
     presetNameButton_->setObjectName(QStringLiteral("presetNameButton"));
     presetNameButton_->setAutoRaise(true);
     presetNameButton_->setFocusPolicy(Qt::NoFocus);
@@ -144,7 +145,7 @@ void DesktopDashboardView::buildHeader() {
   dots->setContentsMargins(2, 0, 2, 0);
   dots->setSpacing(5);
   for (int index = 0; index < presetCount; ++index) {
-    auto* dot = new QToolButton(presetDots_);
+    auto* dot = new DesktopPaintedButton(presetDots_);
     dot->setObjectName(QStringLiteral("presetDot%1").arg(index));
     dot->setFixedSize(dotSize, dotSize);
     dot->setFocusPolicy(Qt::NoFocus);
@@ -209,8 +210,7 @@ void DesktopDashboardView::refreshHeader() {
   if (headerTitle_) applyInk(headerTitle_);
   if (presetNameButton_) {
     applyInk(presetNameButton_);
-    presetNameButton_->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb)));
+    presetNameButton_->setLook({.text = ink});
     presetNameButton_->setText(model_.desktopPresetTitle(displayContext_));
     presetNameButton_->setVisible(!isEditingPresetName_);
   }
@@ -227,9 +227,7 @@ void DesktopDashboardView::refreshHeader() {
   for (int index = 0; index < presetDotButtons_.size(); ++index) {
     auto* dot = presetDotButtons_[index];
     const QColor fill = index == active ? accent : withAlpha(palette.ink, 0.25);
-    dot->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }")
-                           .arg(dotSize / 2)
-                           .arg(fill.name(QColor::HexArgb)));
+    dot->setLook({.background = fill, .radius = dotSize / 2});
     QString help = tr("Select %1").arg(model_.desktopPresetName(index));
     dot->setToolTip(help);
     dot->setAccessibleName(help);

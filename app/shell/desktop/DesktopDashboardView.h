@@ -46,6 +46,7 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class AppModel;
+class DesktopPaintedButton;
 class DesktopDropMarker;
 class DesktopIconButton;
 class DesktopStackLane;
@@ -182,10 +183,10 @@ class DesktopDashboardView : public QWidget {
   DesktopIconButton* trailingArrangeButton_ = nullptr;
   QLabel* brandIcon_ = nullptr;
   QLabel* headerTitle_ = nullptr;
-  QToolButton* presetNameButton_ = nullptr;
+  DesktopPaintedButton* presetNameButton_ = nullptr;
   QLineEdit* presetNameEditor_ = nullptr;
   QWidget* presetDots_ = nullptr;
-  QList<QToolButton*> presetDotButtons_;
+  QList<DesktopPaintedButton*> presetDotButtons_;
 
   QScrollArea* scroll_;
   QWidget* stack_;

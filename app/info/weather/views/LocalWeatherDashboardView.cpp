@@ -26,6 +26,7 @@
 #include "app/platform/ScreenPlacement.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
+#include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ModuleDiscoveryViews.h"
 #include "app/shell/desktop/SymbolIcons.h"
@@ -87,7 +88,12 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
     title->setAppearance(palette, inputs_.locationModel->appFontSize());
     headerRow->addWidget(new WeatherLocationButton(*inputs_.locationModel, palette, header));
   }
-  auto* picker = weatherForecastIntervalPicker(defaults_, header);
+  // The segments in the card's ink; the settings window keeps its own style.
+  const PaintedBoxLook segmentLook{.text = withAlpha(palette.ink, 0.8),
+                                   .checkedBackground = withAlpha(palette.ink, 0.16),
+                                   .border = withAlpha(palette.ink, 0.22),
+                                   .padding = QMargins(7, 1, 7, 1)};
+  auto* picker = weatherForecastIntervalPicker(defaults_, header, &segmentLook);
   if (auto* group = picker->findChild<QButtonGroup*>()) {
     // After the click has returned: the rebuild replaces the panels.
     connect(group, &QButtonGroup::idClicked, this, [this] {
@@ -96,12 +102,6 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
       rebuildForecastArea();
     }, Qt::QueuedConnection);
   }
-  // The segments in the card's ink; the settings window keeps its own style.
-  picker->setStyleSheet(QStringLiteral("QAbstractButton { color: %1; background: transparent; border: 1px solid %2; "
-                                       "padding: 1px 7px; } QAbstractButton:checked { background: %3; }")
-                            .arg(withAlpha(palette.ink, 0.8).name(QColor::HexArgb),
-                                 withAlpha(palette.ink, 0.22).name(QColor::HexArgb),
-                                 withAlpha(palette.ink, 0.16).name(QColor::HexArgb)));
   headerRow->addWidget(picker);
   if (inputs_.onExpand) {
     auto* expand = new QToolButton(header);

@@ -21,15 +21,18 @@
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
 
 namespace {
 
-// A row of exclusive checkable buttons, one per choice, identified by `ids`.
+// A row of exclusive checkable buttons, one per choice, identified by `ids`;
+// drawn in `look` where one is given.
 QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>>& choices, int selected,
-                  std::function<void(int)> choose, QWidget* parent, QButtonGroup*& group) {
+                  std::function<void(int)> choose, QWidget* parent, QButtonGroup*& group,
+                  const PaintedBoxLook* look = nullptr) {
   auto* row = new QWidget(parent);
   row->setObjectName(name);
   auto* layout = new QHBoxLayout(row);
@@ -38,7 +41,14 @@ QWidget* segments(const QString& name, const std::vector<std::pair<int, QString>
   group = new QButtonGroup(row);
   group->setExclusive(true);
   for (const auto& [id, title] : choices) {
-    auto* button = new QToolButton(row);
+    QToolButton* button = nullptr;
+    if (look) {
+      auto* painted = new DesktopPaintedButton(row);
+      painted->setLook(*look);
+      button = painted;
+    } else {
+      button = new QToolButton(row);
+    }
     button->setText(title);
     button->setCheckable(true);
     button->setChecked(id == selected);
@@ -149,7 +159,7 @@ QCoro::Task<void> removeWeatherKitKey(std::shared_ptr<WeatherKitKeyFields> field
 
 }  // namespace
 
-QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent) {
+QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent, const PaintedBoxLook* look) {
   std::vector<std::pair<int, QString>> choices;
   for (const auto interval : allWeatherForecastIntervals) choices.emplace_back(static_cast<int>(interval), localizedLabel(interval));
   QButtonGroup* group = nullptr;
@@ -158,7 +168,7 @@ QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent) 
       [&defaults](int id) {
         if (const auto interval = weatherForecastInterval(id)) storeWeatherForecastInterval(defaults, *interval);
       },
-      parent, group);
+      parent, group, look);
   picker->setToolTip(weatherText("Forecast interval"));
   picker->setAccessibleName(weatherText("Forecast interval"));
   return picker;

@@ -11,8 +11,12 @@ namespace Orvanta {
 class AppModel;
 class UserDefaults;
 
-// Two segments, "1 hour" and "3 hours", bound to the stored interval.
-QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent);
+struct PaintedBoxLook;
+
+// Two segments, "1 hour" and "3 hours", bound to the stored interval; in
+// the style's buttons, or given a look, in buttons drawn in it.
+QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent,
+                                       const PaintedBoxLook* look = nullptr);
 
 // The WeatherKit group: team, service and key IDs and the .p8 key; Save
 // stores them as one keyring item, Remove deletes it.

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -564,6 +565,35 @@ TEST_F(Delegate, AColumnShowsItsBackdropBetweenCardsWithoutAStyleSheetOnThem) {
   const QImage shown = backdrop.grab().toImage();
   const QPoint gap(clock.center().x(), (clock.bottom() + calendar.top()) / 2);
   EXPECT_EQ(shown.pixelColor(gap * shown.devicePixelRatio()), QColor(255, 0, 255));
+}
+
+// The cards a new desktop starts with and both headers draw their boxes
+// themselves: one style sheet anywhere at start brings Qt's style sheet
+// style and its caches into the process.
+TEST_F(Delegate, TheStartingColumnsCarryNoStyleSheet) {
+  showModules({{DesktopModule::clock, DesktopSide::right}, {DesktopModule::temperature, DesktopSide::right},
+               {DesktopModule::systemMetrics, DesktopSide::right}, {DesktopModule::weather, DesktopSide::right},
+               {DesktopModule::calendar, DesktopSide::right}, {DesktopModule::aiChat, DesktopSide::right}});
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  auto& columns = delegate.desktopTemperaturePanel();
+  const auto allMade = [&] {
+    if (columns.panelKeys().size() != 2u) return false;
+    auto* right = columns.panel(key("display-L", DesktopSide::right));
+    if (!right) return false;
+    const auto cards = right->findChildren<ModuleCard*>();
+    return cards.size() == 6 && std::ranges::all_of(cards, [](const ModuleCard* card) { return card->hasView(); });
+  };
+  ASSERT_TRUE(QTest::qWaitFor(allMade, 10000));
+  for (const auto& panelKey : columns.panelKeys()) {
+    for (const QWidget* widget : columns.panel(panelKey)->findChildren<QWidget*>()) {
+      EXPECT_TRUE(widget->styleSheet().isEmpty())
+          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+      EXPECT_FALSE(widget->style()->inherits("QStyleSheetStyle"))
+          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+  }
+  delegate.applicationWillTerminate();
 }
 
 }  // namespace

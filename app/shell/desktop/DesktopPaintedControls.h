@@ -1,0 +1,91 @@
+#pragma once
+// Small desktop controls that draw their own box, text and icon instead of
+// taking a style sheet. One sheet anywhere brings Qt's style sheet style and
+// its rule caches into the process (over a megabyte at start), and a sheet
+// on a widget puts that style on every widget below it. These draw what the
+// sheets drew, pixel for pixel: a filled, optionally rounded and outlined box
+// with its padding, the text or icon centred in it; hover and press change
+// nothing, as the sheets had no rules for them.
+//
+// Thread: the GUI thread.
+#include <QColor>
+#include <QMargins>
+#include <QProgressBar>
+#include <QToolButton>
+
+class QPainter;
+class QScrollBar;
+
+namespace Orvanta {
+
+struct PaintedBoxLook {
+  QColor text;
+  QColor background = Qt::transparent;
+  // The background of a checked button; invalid: the same as unchecked.
+  QColor checkedBackground;
+  // A one-pixel outline; invalid: none.
+  QColor border;
+  int radius = 0;
+  QMargins padding;
+
+  friend bool operator==(const PaintedBoxLook&, const PaintedBoxLook&) = default;
+};
+
+// Fills `rect` rounded by `radius` as a style sheet's background does.
+void fillRoundedBox(QPainter& painter, const QRectF& rect, double radius, const QColor& colour);
+
+// A tool button drawn in a PaintedBoxLook: its text (or, given one, its
+// icon alone) centred in the box. Its size hint is the icon's room or the
+// text's with two spaces, and the padding, the outline and three pixels, as
+// Qt's style sheet style measures a tool button.
+class DesktopPaintedButton : public QToolButton {
+ public:
+  explicit DesktopPaintedButton(QWidget* parent = nullptr);
+  void setLook(const PaintedBoxLook& look);
+  const PaintedBoxLook& look() const { return look_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PaintedBoxLook look_;
+};
+
+// A flat bar: a rounded track and the filled share of it in front. It
+// repaints when the share moves a pixel (QProgressBar's own test counts
+// from what its own painting last drew, which this bar never runs).
+class DesktopMeterBar : public QProgressBar {
+ public:
+  explicit DesktopMeterBar(QWidget* parent = nullptr);
+  void setColours(const QColor& track, const QColor& fill, int radius);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int filledWidth() const;
+
+  QColor track_;
+  QColor fill_;
+  int radius_ = 0;
+  int paintedFill_ = -1;
+};
+
+// Paints `widget`'s background as a rounded box (before its own painting);
+// called again it changes the colour.
+void paintRoundedBackground(QWidget& widget, const QColor& colour, int radius);
+
+// A vertical scroll bar `width` wide with no arrows and no track: only a
+// rounded handle of `handle` colour, at least `minimumHandle` long.
+void makeThinScrollBar(QScrollBar& bar, const QColor& handle, int width, int minimumHandle);
+
+// The text colours of `widget` (label text, button text, editable text).
+void setInkColour(QWidget& widget, const QColor& colour);
+
+// `colour` as a style sheet's rgba() with three decimals gave it: the alpha
+// cut, not rounded, to eight bits.
+QColor sheetRgbaColour(const QColor& colour);
+
+}  // namespace Orvanta
