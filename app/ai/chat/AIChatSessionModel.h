@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/ai/chat/AIAgentDiagnosticStore.h"
+#include "app/ai/chat/AIAgentDiagnosticWriter.h"
 #include "app/ai/chat/AIAppActionPerformer.h"
 #include "app/ai/chat/AIAppDataPrompting.h"
 #include "app/ai/providers/AIChatClient.h"
@@ -148,7 +149,11 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   const QString& voiceTierContext() const { return voiceTierContext_; }
   const AIMemoryRetrieval& lastMemoryRetrieval() const { return lastMemoryRetrieval_; }
   const AIConversationStore& conversationStore() const { return conversationStore_; }
-  const AIAgentDiagnosticStore& diagnosticStore() const { return diagnosticStore_; }
+  // The log as written, once every waiting event is.
+  const AIAgentDiagnosticStore& diagnosticStore() const {
+    diagnosticWriter_.flush();
+    return diagnosticStore_;
+  }
   const std::shared_ptr<AIWorkspaceService>& workspace() const { return workspace_; }
   AIChatClient& client() { return client_; }
   AIImageGenerationClient& imageClient() { return imageClient_; }
@@ -464,6 +469,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QList<AIConversationRecord> conversationCache_;
   AILocalHistoryStore localHistoryStore_;
   AIAgentDiagnosticStore diagnosticStore_;
+  AIAgentDiagnosticWriter diagnosticWriter_;
   std::shared_ptr<AIMemoryStoring> memoryStore_;
   std::shared_ptr<AIUserMemoryStoring> userMemoryStore_;
   std::shared_ptr<const AIMemoryRules> memoryRules_;

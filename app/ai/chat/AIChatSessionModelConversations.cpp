@@ -227,6 +227,7 @@ void AIChatSessionModel::exportDebugReport() {
     setErrorMessage(message(record.error()));
     return;
   }
+  diagnosticWriter_.flush();
   auto report = diagnosticStore_.writeDebugReport(*record);
   if (!report) {
     setErrorMessage(QString::fromStdString(report.error().message()));

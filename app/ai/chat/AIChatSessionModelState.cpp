@@ -33,6 +33,7 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
                           }),
       localHistoryStore_(workspaceRootURL_ / "History.md"),
       diagnosticStore_(workspaceRootURL_),
+      diagnosticWriter_(diagnosticStore_),
       memoryStore_(std::move(dependencies.memoryStore)),
       userMemoryStore_(std::move(dependencies.userMemoryStore)),
       memoryRules_(std::move(dependencies.memoryRules)),
@@ -153,7 +154,7 @@ void AIChatSessionModel::applyToolFields(AIAgentDiagnosticEvent& event, const AI
 
 void AIChatSessionModel::recordEvent(const AIAgentDiagnosticEvent& event) {
   // The log is a debugging aid; a failed write never disturbs the chat.
-  [[maybe_unused]] auto recorded = diagnosticStore_.record(event);
+  diagnosticWriter_.record(event);
 }
 
 void AIChatSessionModel::cancelRequest() {
@@ -240,13 +241,16 @@ QCoro::Task<void> AIChatSessionModel::eraseLocalAIData() {
     const auto history = localHistoryStore_;
     const auto diagnostics = diagnosticStore_;
     const auto writes = conversationWriter_.exclusive();
+    const auto diagnosticWrites = diagnosticWriter_.exclusive();
     AIChatSessionBackgroundWork<std::optional<QString>> removing{
-        resumptions_, [conversations, history, diagnostics, writes]() -> std::optional<QString> {
+        resumptions_, [conversations, history, diagnostics, writes, diagnosticWrites]() -> std::optional<QString> {
           // No queued save may bring a conversation back once the folder is erased.
           auto erased = writes.run([&] { return conversations.deleteAll(); });
           if (!erased) return message(erased.error());
           if (auto removed = history.deleteHistory(); !removed) return deletionErrorText(removed.error());
-          if (auto removed = diagnostics.removeAll(); !removed) return deletionErrorText(removed.error());
+          // Nor a waiting diagnostic event the log.
+          if (auto removed = diagnosticWrites.run([&] { return diagnostics.removeAll(); }); !removed)
+            return deletionErrorText(removed.error());
           return std::nullopt;
         }};
     failure = co_await removing;

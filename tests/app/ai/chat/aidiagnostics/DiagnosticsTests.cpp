@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/chat/AIAgentDiagnosticStore.h"
+#include "app/ai/chat/AIAgentDiagnosticWriter.h"
 
 namespace {
 
@@ -211,6 +212,38 @@ TEST_F(DiagnosticStoreFiles, WritesTheExactLineWithOwnerOnlyPermissions) {
   ASSERT_TRUE(store().record(event(conversation, "2026-12-21T10:02:25Z", AIAgentDiagnosticEventKind::cancelled)));
   ASSERT_EQ(::stat(store().logURL().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The chat appends from its own thread through the writer: whatever the
+// worker has taken, a flush leaves every event on disk in the order recorded,
+// and erasing the log drops what still waits instead of writing it after.
+TEST_F(DiagnosticStoreFiles, TheWriterKeepsTheOrderAndErasingDropsWhatWaits) {
+  QList<QUuid> recorded;
+  {
+    AIAgentDiagnosticWriter writer(store());
+    for (int i = 0; i < 200; ++i) {
+      auto e = event(conversation, "2026-12-21T10:02:25Z", AIAgentDiagnosticEventKind::toolResult);
+      recorded.append(e.id);
+      writer.record(e);
+      if (i == 100) writer.flush();
+    }
+    writer.flush();
+    auto events = store().events(conversation);
+    ASSERT_TRUE(events.has_value());
+    QList<QUuid> written;
+    for (const auto& e : *events) written.append(e.id);
+    EXPECT_EQ(written, recorded);
+
+    for (int i = 0; i < 50; ++i) {
+      writer.record(event(conversation, "2026-12-21T10:03:00Z", AIAgentDiagnosticEventKind::cancelled));
+    }
+    const auto erased = writer.exclusive().run([&] { return store().removeAll(); });
+    ASSERT_TRUE(erased.has_value());
+  }
+  // The writer has gone, and with it any event it could still have written.
+  const auto left = store().events(conversation);
+  ASSERT_TRUE(left.has_value());
+  EXPECT_TRUE(left->isEmpty());
 }
 
 TEST_F(DiagnosticStoreFiles, RotatesAtTwoMillionBytesAndReadsBothGenerations) {

@@ -1,0 +1,56 @@
+#include "app/ai/chat/AIAgentDiagnosticWriter.h"
+
+#include <pthread.h>
+
+namespace Orvanta {
+
+AIAgentDiagnosticWriter::AIAgentDiagnosticWriter(AIAgentDiagnosticStore store)
+    : state_(std::make_shared<State>(std::move(store))), worker_([this] { run(); }) {}
+
+AIAgentDiagnosticWriter::~AIAgentDiagnosticWriter() {
+  {
+    std::lock_guard guard(state_->lock);
+    state_->stopping = true;
+  }
+  state_->wake.notify_one();
+  worker_.join();
+}
+
+void AIAgentDiagnosticWriter::record(AIAgentDiagnosticEvent event) {
+  {
+    std::lock_guard guard(state_->lock);
+    state_->waiting.push_back(std::move(event));
+  }
+  state_->wake.notify_one();
+}
+
+void AIAgentDiagnosticWriter::flush() const {
+  std::lock_guard writing(state_->writing);
+  drain(*state_);
+}
+
+// Taken under `writing`, so a flush never writes an event before an earlier
+// one the worker holds.
+void AIAgentDiagnosticWriter::drain(State& state) {
+  std::deque<AIAgentDiagnosticEvent> events;
+  {
+    std::lock_guard guard(state.lock);
+    events.swap(state.waiting);
+  }
+  for (const auto& event : events) [[maybe_unused]] auto recorded = state.store.record(event);
+}
+
+void AIAgentDiagnosticWriter::run() {
+  pthread_setname_np(pthread_self(), "chat.diagnose");
+  for (;;) {
+    {
+      std::unique_lock guard(state_->lock);
+      state_->wake.wait(guard, [this] { return state_->stopping || !state_->waiting.empty(); });
+      if (state_->waiting.empty()) return;
+    }
+    std::lock_guard writing(state_->writing);
+    drain(*state_);
+  }
+}
+
+}  // namespace Orvanta

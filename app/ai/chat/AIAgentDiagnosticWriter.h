@@ -1,0 +1,70 @@
+#pragma once
+// The one writer of the chat's diagnostic log: events are appended in order
+// on the writer's own "chat.diagnose" thread, so no open, write or sync of
+// the log runs on the chat's. A failed append is dropped, as the log is a
+// debugging aid.
+//
+// Thread: record and flush from any thread. Destruction writes what waits.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "app/ai/chat/AIAgentDiagnosticStore.h"
+
+namespace Orvanta {
+
+class AIAgentDiagnosticWriter {
+  struct State {
+    explicit State(AIAgentDiagnosticStore store) : store(std::move(store)) {}
+    const AIAgentDiagnosticStore store;
+    std::mutex writing;  // held for every append and for `Exclusive` work
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<AIAgentDiagnosticEvent> waiting;
+    bool stopping = false;
+  };
+
+ public:
+  explicit AIAgentDiagnosticWriter(AIAgentDiagnosticStore store);
+  ~AIAgentDiagnosticWriter();
+  AIAgentDiagnosticWriter(const AIAgentDiagnosticWriter&) = delete;
+  AIAgentDiagnosticWriter& operator=(const AIAgentDiagnosticWriter&) = delete;
+
+  void record(AIAgentDiagnosticEvent event);
+  // Every waiting event written on the caller's thread, after the running
+  // append: for the few callers that read the log right after.
+  void flush() const;
+
+  // Work on another thread that no waiting event may follow (erasing the
+  // log): `run` drops what waits and holds off appends while `work` runs.
+  class Exclusive {
+   public:
+    template <typename Work>
+    auto run(Work&& work) const {
+      std::lock_guard writing(state_->writing);
+      {
+        std::lock_guard guard(state_->lock);
+        state_->waiting.clear();
+      }
+      return std::forward<Work>(work)();
+    }
+
+   private:
+    friend class AIAgentDiagnosticWriter;
+    explicit Exclusive(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+  };
+  Exclusive exclusive() const { return Exclusive(state_); }
+
+ private:
+  static void drain(State& state);
+  void run();
+
+  std::shared_ptr<State> state_;
+  std::thread worker_;
+};
+
+}  // namespace Orvanta
