@@ -12,17 +12,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/shell/desktop/FileDialogs.h"
+#include "app/support/ShownFileDialog.h"
 
 namespace {
 
 using namespace Orvanta;
-
-QFileDialog* shownFileDialog() {
-  for (auto* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
-  }
-  return nullptr;
-}
+using OrvantaTest::shownFileDialog;
 
 TEST(FileDialogs, AClosedDialogsFolderIsKeptByAWorkerAndQtsOwnSaveWritesNothing) {
   QTemporaryDir home, folder;
