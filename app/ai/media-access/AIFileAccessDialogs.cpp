@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/platform/DialogFinished.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
@@ -189,7 +190,7 @@ QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFil
   const int result = co_await finished;
   if (!dialog) co_return std::nullopt;
   const QStringList files = dialog->selectedFiles();
-  dialog->deleteLater();
+  deleteFileDialog(dialog);
   if (result != QDialog::Accepted) co_return std::nullopt;
   if (files.size() != 1) co_return std::nullopt;
   co_return std::filesystem::path(files.front().toStdString());

@@ -91,9 +91,12 @@ void DesktopVideoEditorPanelController::updatePanel() {
   const bool fullShowsEditor = full == DesktopModule::videoEditor;
   panel_->applyAppearance(menuLaunch, model_->usesDarkDesktopAppearance());
   const bool placed = (menuLaunch || dashboardIsVisible) && (menuLaunch || model_->showsVideoEditorModule());
-  auto* editor = videoEditorModel(*model_);
+  const bool shows = placed && model_->videoEditorIsExpanded() && !full;
+  // Shown here or in Rado Redozuz the editor is made; else only a made one
+  // is told (one not made yet shows and plays nothing).
+  auto* editor = shows || fullShowsEditor ? videoEditorModel(*model_) : madeVideoEditorModel(*model_);
   if (editor) editor->setPreviewPresented(fullShowsEditor || (placed && model_->videoEditorIsExpanded()));
-  if (placed && model_->videoEditorIsExpanded() && !full) {
+  if (shows) {
     if (panel_->isVisible()) return;
     // The workbench goes in while the window is hidden: a GL view put into a
     // shown window makes Qt create the window anew, and a click or key meant
@@ -109,7 +112,7 @@ void DesktopVideoEditorPanelController::updatePanel() {
 }
 
 void DesktopVideoEditorPanelController::shutdown() {
-  auto* editor = model_ ? videoEditorModel(*model_) : nullptr;
+  auto* editor = model_ ? madeVideoEditorModel(*model_) : nullptr;
   if (editor) editor->pause();
   if (model_ && model_->fullDesktopModule() == DesktopModule::videoEditor) {
     if (panel_) panel_->hide();

@@ -26,6 +26,9 @@ void takeFileDrops(VideoEditorFileDropHostingView& view, AppModel& model) {
 }  // namespace
 
 VideoEditorModel* videoEditorModel(const AppModel& model) { return dynamic_cast<VideoEditorModel*>(model.videoEditor()); }
+VideoEditorModel* madeVideoEditorModel(const AppModel& model) {
+  return dynamic_cast<VideoEditorModel*>(model.madeVideoEditor());
+}
 
 ExpandedVideoEditorRoot::ExpandedVideoEditorRoot(AppModel& model, VideoEditorWorkbench::Dialogs dialogs,
                                                  QWidget* parent)
@@ -44,8 +47,9 @@ ExpandedVideoEditorRoot::ExpandedVideoEditorRoot(AppModel& model, VideoEditorWor
 
 void ExpandedVideoEditorRoot::refresh() {
   const bool shows = model_.videoEditorIsExpanded() && !model_.fullDesktopModule();
-  auto* editor = videoEditorModel(model_);
-  if (shows && !workbench_ && editor) {
+  // The editor is made when its panel first shows, not with the hidden panel.
+  auto* editor = shows && !workbench_ ? videoEditorModel(model_) : nullptr;
+  if (editor) {
     workbench_ = new VideoEditorWorkbench(model_, *editor, false, dialogs_, this);
     layout()->addWidget(workbench_);
   }

@@ -44,5 +44,7 @@ class FullDesktopVideoEditorView : public VideoEditorFileDropHostingView {
 
 // The application's editor, or none.
 VideoEditorModel* videoEditorModel(const AppModel& model);
+// The same only if it was made: null before the editor's first use.
+VideoEditorModel* madeVideoEditorModel(const AppModel& model);
 
 }  // namespace Orvanta

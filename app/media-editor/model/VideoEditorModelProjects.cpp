@@ -392,6 +392,14 @@ void VideoEditorModel::newProject() { [[maybe_unused]] auto starting = startNewP
 
 QCoro::Task<bool> VideoEditorModel::startNewProject() {
   if (hasShutDown_ || isStartingNewProject_) co_return false;
+  // The open project is saved into the archive first: one still being read
+  // (an editor just made) is waited for.
+  if (isLoadingProjects_) {
+    const QPointer<VideoEditorModel> self(this);
+    auto loading = untilProjectsLoad();
+    co_await loading;
+    if (!self || hasShutDown_ || isStartingNewProject_) co_return false;
+  }
   // After a failed load nothing is saved, so no project is made.
   if (store_ && projectLoadError_) co_return false;
   endDrags();

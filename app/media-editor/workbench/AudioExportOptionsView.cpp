@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 
+#include "app/platform/DialogFinished.h"
+#include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/desktop/NameOnlyFileIcons.h"
 
 namespace Orvanta {
@@ -102,53 +105,65 @@ void AudioExportOptionsView::attach(QFileDialog* panel) {
   show();
 }
 
-void AudioExportOptionsView::runExportPanel(VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range,
-                                            QWidget* parent,
-                                            const std::function<void(QFileDialog&, AudioExportOptionsView&)>& prepare) {
+QCoro::Task<void> AudioExportOptionsView::openExportPanel(
+    VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range, QWidget* parent,
+    std::function<void(QFileDialog&, AudioExportOptionsView&)> prepare) {
   const QPointer<VideoEditorModel> guarded(&model);
+  const QPointer<QWidget> owner(parent);
   std::optional<QString> directory;
-  // The options live across the dialogs; each dialog hands them on.
-  std::unique_ptr<AudioExportOptionsView> view;
+  // The options live across the dialogs; each dialog hands them on. A
+  // dialog that goes with its parent takes them along.
+  struct Options {
+    QPointer<AudioExportOptionsView> view;
+    ~Options() { delete view.data(); }
+  } options;
   while (true) {
-    QFileDialog panel(parent);
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setIconProvider(&NameOnlyFileIcons::shared());
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    if (directory) panel.setDirectory(*directory);
-    if (!view) {
-      view = std::make_unique<AudioExportOptionsView>(&panel);
-    }
-    const bool folders = view->separateTracks();
-    panel.setWindowTitle(folders ? panelText("Choose Folder for Separate Tracks") : panelText("Export Audio"));
-    panel.setLabelText(QFileDialog::Accept, panelText("Export"));
+    if (parent && !owner) co_return;
+    QPointer<QFileDialog> panel = new QFileDialog(owner);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setIconProvider(&NameOnlyFileIcons::shared());
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    if (directory) panel->setDirectory(*directory);
+    if (!options.view) options.view = new AudioExportOptionsView(panel);
+    AudioExportOptionsView& view = *options.view;
+    const bool folders = view.separateTracks();
+    panel->setWindowTitle(folders ? panelText("Choose Folder for Separate Tracks") : panelText("Export Audio"));
+    panel->setLabelText(QFileDialog::Accept, panelText("Export"));
     if (folders) {
-      panel.setAcceptMode(QFileDialog::AcceptOpen);
-      panel.setFileMode(QFileDialog::Directory);
-      panel.setOption(QFileDialog::ShowDirsOnly);
-      panel.setLabelText(QFileDialog::Accept, panelText("Export"));
+      panel->setAcceptMode(QFileDialog::AcceptOpen);
+      panel->setFileMode(QFileDialog::Directory);
+      panel->setOption(QFileDialog::ShowDirsOnly);
+      panel->setLabelText(QFileDialog::Accept, panelText("Export"));
     } else {
-      panel.setFileMode(QFileDialog::AnyFile);
+      panel->setFileMode(QFileDialog::AnyFile);
     }
-    view->clearPanelSwitch();
-    view->attach(&panel);
+    view.clearPanelSwitch();
+    view.attach(panel);
     if (!folders) {
-      panel.selectFile(QStringLiteral("Orvanta-Edit.") + (view->mp3Selected() ? "mp3" : "m4a"));
+      panel->selectFile(QStringLiteral("Orvanta-Edit.") + (view.mp3Selected() ? "mp3" : "m4a"));
     }
-    view->updateFormatControls();
-    if (prepare) prepare(panel, *view);
-    const int response = panel.exec();
+    view.updateFormatControls();
+    if (prepare) prepare(*panel, view);
+    // Modal as exec() made it, without a loop of its own.
+    panel->setWindowModality(Qt::ApplicationModal);
+    panel->open();
+    DialogFinished<QDialog> finished{panel.data()};
+    const int response = co_await finished;
+    if (!panel || !options.view) co_return;
     // Out of the dialog before it goes, so the next one can take it.
-    view->setParent(nullptr);
-    if (!view->requestsPanelSwitch()) {
-      const QStringList chosen = panel.selectedFiles();
-      if (response != QDialog::Accepted || chosen.isEmpty() || !guarded) return;
+    options.view->setParent(nullptr);
+    const QStringList chosen = panel->selectedFiles();
+    const QString folder = panel->directory().absolutePath();
+    deleteFileDialog(panel);
+    if (!options.view->requestsPanelSwitch()) {
+      if (response != QDialog::Accepted || chosen.isEmpty() || !guarded) co_return;
       std::optional<MP3ExportSettings> mp3;
-      if (view->mp3Selected()) mp3 = view->selectedMP3Settings();
+      if (options.view->mp3Selected()) mp3 = options.view->selectedMP3Settings();
       guarded->exportTimeline(QUrl::fromLocalFile(chosen.first()), VideoEditorExportResolution::fullHD, true, mp3,
-                              range, view->separateTracks());
-      return;
+                              range, options.view->separateTracks());
+      co_return;
     }
-    directory = panel.directory().absolutePath();
+    directory = folder;
   }
 }
 

@@ -5,12 +5,15 @@
 // Channels. Changing the output reopens the other kind of dialog in the
 // same folder with the same choices; confirming starts the model's export.
 //
-// Owner: one run of runExportPanel. Thread: the application's thread; the
-// dialogs run modally.
+// Owner: one run of openExportPanel. Thread: the application's thread; the
+// dialogs are application modal.
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/media-editor/model/VideoEditorModel.h"
 
@@ -44,11 +47,12 @@ class AudioExportOptionsView final : public QWidget {
   QLabel* note() const { return note_; }
 
   // Asks for the destination and, once confirmed, exports the timeline's
-  // sound with the chosen options; a cancelled dialog changes nothing.
-  // `prepare` sees each dialog before it runs (tests answer it there).
-  static void runExportPanel(VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range,
-                             QWidget* parent = nullptr,
-                             const std::function<void(QFileDialog&, AudioExportOptionsView&)>& prepare = {});
+  // sound with the chosen options; a cancelled dialog, or one whose parent
+  // or model goes, changes nothing. Opened and awaited, with no loop of its
+  // own. `prepare` sees each dialog before it opens (tests answer it there).
+  static QCoro::Task<void> openExportPanel(VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range,
+                                           QWidget* parent = nullptr,
+                                           std::function<void(QFileDialog&, AudioExportOptionsView&)> prepare = {});
 
  private:
   void outputChanged();

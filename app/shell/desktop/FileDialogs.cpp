@@ -1,11 +1,68 @@
 #include "app/shell/desktop/FileDialogs.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
+#include <QThreadPool>
+#include <QUrl>
 
 #include "app/platform/DialogFinished.h"
 #include "app/shell/desktop/NameOnlyFileIcons.h"
 
 namespace Orvanta {
+
+namespace {
+
+// Qt's file for its dialogs' settings, found before any redirection.
+const QString& dialogSettingsFile() {
+  static const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  return file;
+}
+
+// One thread: the saves land in the order the dialogs closed.
+QThreadPool& settingsWriter() {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setMaxThreadCount(1);
+    pool.setObjectName(QStringLiteral("Orvanta.fileDialogSettings"));
+    return true;
+  }();
+  (void)configured;
+  return pool;
+}
+
+QStringList urlTexts(const QList<QUrl>& urls) {
+  QStringList texts;
+  for (const QUrl& url : urls) texts.append(url.toString());
+  return texts;
+}
+
+}  // namespace
+
+void deleteFileDialog(QFileDialog* dialog) {
+  if (!dialog) return;
+  const QString file = dialogSettingsFile();
+  // The keys Qt reads back when its next dialog opens, as it writes them.
+  QStringList history;
+  for (const QString& path : dialog->history()) history.append(QUrl::fromLocalFile(path).toString());
+  const QString lastVisited = dialog->directoryUrl().toString();
+  const QString viewMode = dialog->viewMode() == QFileDialog::Detail ? QStringLiteral("Detail") : QStringLiteral("List");
+  const QStringList shortcuts = urlTexts(dialog->sidebarUrls());
+  settingsWriter().start([file, history, lastVisited, viewMode, shortcuts] {
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("FileDialog"));
+    settings.setValue(QStringLiteral("history"), history);
+    settings.setValue(QStringLiteral("lastVisited"), lastVisited);
+    settings.setValue(QStringLiteral("viewMode"), viewMode);
+    settings.setValue(QStringLiteral("shortcuts"), shortcuts);
+  });
+  // Qt's own save finds no folder it can make under a file and writes
+  // nothing; the path is its own again at once (the program keeps no other
+  // settings there).
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null/unsaved"));
+  delete dialog;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(file).absolutePath());
+}
 
 QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request) {
   QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.directory, request.nameFilter);
@@ -25,7 +82,7 @@ QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest reque
   const int result = co_await finished;
   if (!dialog) co_return QStringList();
   QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
-  dialog->deleteLater();
+  deleteFileDialog(dialog);
   co_return files;
 }
 

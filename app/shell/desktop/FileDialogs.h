@@ -35,6 +35,12 @@ struct FileDialogRequest {
 // The chosen paths; empty when the user cancels or the parent goes first.
 QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request);
 
+// Deletes a dialog of Qt's own without the settings write Qt makes as it
+// goes (a locked file, two syncs and a rename on this thread); what it keeps
+// there (the folder it was in, its history, view and sidebar) is written on
+// a worker instead. Every file dialog the program makes goes this way.
+void deleteFileDialog(QFileDialog* dialog);
+
 // The first chosen path, none when cancelled.
 std::optional<QString> firstChosen(const QStringList& chosen);
 std::optional<std::filesystem::path> firstChosenPath(const QStringList& chosen);

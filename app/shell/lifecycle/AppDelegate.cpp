@@ -125,12 +125,18 @@ AppModel* AppDelegate::sharedModel() { return sharedModelReference().data(); }
 
 void AppDelegate::installAutomaticWallpaperServices(AutomaticWallpaperAppearance::Services services) {
   automaticWallpaper_ = std::make_unique<AutomaticWallpaperAppearance>(std::move(services));
-  if (connectedModel_) automaticWallpaper_->observe(*connectedModel_);
+  automaticWallpaper_->isWallpaperOnboardingActive = firstRunRecommendations_->isWallpaperOnboardingActive();
+  if (!connectedModel_) return;
+  automaticWallpaper_->observe(*connectedModel_);
+  // Behind the columns, where the connection checked the pictures with
+  // the services it had.
+  if (connectedBehindColumns_) automaticWallpaper_->verifyAutomaticWallpaperMatching();
 }
 
 void AppDelegate::installAutomaticWallpaperServices(std::function<AutomaticWallpaperAppearance::Services()> make) {
-  // Behind the columns already: made now.
-  if (connectedModel_ && !launchFramePending_) {
+  // The connection behind the columns has run (its launch turn may not
+  // have ended): made now, as it would have made them.
+  if (connectedBehindColumns_) {
     installAutomaticWallpaperServices(make());
   } else {
     makeAutomaticWallpaperServices_ = std::move(make);
@@ -159,6 +165,7 @@ void AppDelegate::connect(AppModel& model) {
     return;
   }
   connectedModel_ = &model;
+  connectedBehindColumns_ = false;
   const bool firstFrameFirst = launchOrder == LaunchOrder::firstFrameFirst;
   desktopTemperaturePanel_->start(model, firstFrameFirst ? DesktopTemperaturePanelController::StartScope::firstColumn
                                                          : DesktopTemperaturePanelController::StartScope::allScreens);
@@ -204,6 +211,7 @@ QList<QWidget*> AppDelegate::columnWindows() const {
 }
 
 void AppDelegate::connectBehindColumns(AppModel& model) {
+  connectedBehindColumns_ = true;
   if (auto make = std::exchange(makeAutomaticWallpaperServices_, {})) {
     automaticWallpaper_ = std::make_unique<AutomaticWallpaperAppearance>(make());
   }

@@ -139,6 +139,9 @@ class AppDelegate : public QObject {
   bool terminating_ = false;
   // The other columns are made; the rest of the connection comes next turn.
   bool behindColumnsPending_ = false;
+  // The connected model's connection behind the columns has run; services
+  // installed from then on are made at once, else by that connection.
+  bool connectedBehindColumns_ = false;
   std::function<AutomaticWallpaperAppearance::Services()> makeAutomaticWallpaperServices_;
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;

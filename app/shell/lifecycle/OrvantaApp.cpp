@@ -248,7 +248,7 @@ int OrvantaApp::run() {
     // The preview plays through the engine's player, made on the first item.
     editor->attachMediaPlayer();
     editor->setAudioExportPanel([](VideoEditorModel& model, std::optional<VideoEditorModel::ExportRange> range) {
-      AudioExportOptionsView::runExportPanel(model, range, QApplication::activeWindow());
+      [[maybe_unused]] auto opening = AudioExportOptionsView::openExportPanel(model, range, QApplication::activeWindow());
     });
     return editor;
   };

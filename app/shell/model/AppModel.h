@@ -463,6 +463,13 @@ class AppModel : public QObject {
   SynthesizerControlling* synthesizer() const { return services_.synthesizer.get(); }
   // Made on its first read (its factory reads the projects), also a const one.
   VideoEditorControlling* videoEditor() const;
+  // The editor only if it was made: a question an editor not made yet can
+  // answer asks this and makes nothing.
+  VideoEditorControlling* madeVideoEditor() const { return services_.videoEditor.get(); }
+  // An editor is made or can be made (none in a program without one).
+  bool hasVideoEditor() const { return services_.videoEditor || services_.makeVideoEditor; }
+  // Importing or exporting: an editor not made yet does neither.
+  bool videoEditorIsBusy() const;
   ImageEditorControlling* imageEditor() const { return services_.imageEditor.get(); }
   // The module creator's work side (waiting, reset, quit preparation).
   ModuleCreatorControlling* moduleCreatorControl() const { return services_.workServices.moduleCreator.get(); }

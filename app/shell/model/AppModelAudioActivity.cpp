@@ -171,12 +171,12 @@ namespace {
 
 bool recordingEditorIsBusy(const AppModel& model) {
   const auto* recorder = model.audioRecorder();
-  const auto* editor = model.videoEditor();
-  if (recorder == nullptr || editor == nullptr) return true;
+  // The editor is made once the press is taken, not to ask.
+  if (recorder == nullptr || !model.hasVideoEditor()) return true;
   using Phase = AudioRecorderState::Phase;
   const auto phase = recorder->state().phase;
   return phase == Phase::preparing || phase == Phase::recording || phase == Phase::stopping ||
-         recorder->status().isTestingLevels || editor->isImporting() || editor->isExporting();
+         recorder->status().isTestingLevels || model.videoEditorIsBusy();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The module models made on their first use.
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/CreateOnce.h"
+#include "app/media-editor/VideoEditorControlling.h"
 
 namespace Orvanta {
 
@@ -15,6 +16,11 @@ DocumentsControlling* AppModel::documents() {
 VideoEditorControlling* AppModel::videoEditor() const {
   auto& services = const_cast<AppModel*>(this)->services_;
   return createOnce(services.videoEditor, services.makeVideoEditor);
+}
+
+bool AppModel::videoEditorIsBusy() const {
+  const auto* editor = madeVideoEditor();
+  return editor != nullptr && (editor->isImporting() || editor->isExporting());
 }
 
 DivaderaSessionControlling* AppModel::divaderaArena() {

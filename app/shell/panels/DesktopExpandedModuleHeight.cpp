@@ -12,9 +12,11 @@ namespace {
 constexpr double expandedMargin = 28;
 constexpr int noteLineLimit = 15;
 
-// The media editor's compact height: an empty editor without one.
+// The media editor's compact height: an empty editor without one. One not
+// made yet is asked nothing: made now, it would be empty until its archive
+// is read.
 double videoEditorEstimatedHeight(const AppModel& model) {
-  const auto* editor = model.videoEditor();
+  const auto* editor = model.madeVideoEditor();
   if (!editor || !editor->hasClips()) return 146;
   double height = editor->isAudioMode() ? 134 : 157;
   if (editor->showsMessage()) height += 17;

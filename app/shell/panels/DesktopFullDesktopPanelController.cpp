@@ -136,7 +136,7 @@ void DesktopFullDesktopPanelController::releaseKeyboardNotes() {
 bool DesktopFullDesktopPanelController::acceptsFileDrop() const {
   if (!model_ || !model_->fullDesktopModule()) return false;
   switch (*model_->fullDesktopModule()) {
-    case DesktopModule::videoEditor: return model_->videoEditor() != nullptr;
+    case DesktopModule::videoEditor: return model_->hasVideoEditor();
     case DesktopModule::imageEditor: return model_->imageEditor() && !model_->imageEditor()->isBusy();
     case DesktopModule::modelViewer: return model_->modelViewer() && !model_->modelViewer()->isLoading();
     case DesktopModule::documents: return model_->documents() && !model_->documents()->isBusy();

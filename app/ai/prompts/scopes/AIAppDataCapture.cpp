@@ -89,7 +89,12 @@ AIAppDataSnapshot captureAIAppDataSnapshot(AppModel& model, const QDateTime& cap
   capture.render(Scope::modules, [&] {
     return std::optional(modulesAppDataText(model, status(Status::installedCreatedModules)));
   });
-  capture.render(Scope::videoEditor, [&] { return videoEditorAppDataText(model); });
+  // Nor the media editor: made, it reads its archive.
+  capture.render(Scope::videoEditor, [&]() -> std::optional<QString> {
+    if (capture.named(Scope::videoEditor) || model.madeVideoEditor()) return videoEditorAppDataText(model);
+    if (!model.hasVideoEditor()) return std::nullopt;
+    return QStringLiteral("Media Editor not loaded; read video_editor for its projects and timeline.");
+  });
   // A full capture never makes a game's session; naming the scope does.
   const auto game = [&](Scope scope, bool hasLoaded, const QString& notLoaded, Status which) {
     capture.render(scope, [&]() -> std::optional<QString> {

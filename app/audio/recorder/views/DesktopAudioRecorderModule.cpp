@@ -704,9 +704,8 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     });
     line->addWidget(show);
     // The editor's busy flags as the rows were last built; the model refuses
-    // a press that finds it busy since.
-    const auto* editor = model_.videoEditor();
-    const bool editorBusy = editor == nullptr || editor->isImporting() || editor->isExporting();
+    // a press that finds it busy since. Listing rows makes no editor.
+    const bool editorBusy = !model_.hasVideoEditor() || model_.videoEditorIsBusy();
     auto* open = new HoverButton(QStringLiteral("∿"), row);
     open->setObjectName(QStringLiteral("recorderEditorButton"));
     open->setToolTip(tr("Open in Media Editor"));

@@ -17,17 +17,12 @@
 #include <semaphore>
 
 #include "app/ai/media-access/AIFileAccessDialogs.h"
+#include "app/support/ShownFileDialog.h"
 
 namespace {
 
 using namespace Orvanta;
-
-QFileDialog* shownFileDialog() {
-  for (auto* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
-  }
-  return nullptr;
-}
+using OrvantaTest::shownFileDialog;
 
 TEST(FileAccessDialogs, TheFolderIsTypedOnAWorkerAndThePanelShowsTheTypesItRead) {
   QTemporaryDir folder;

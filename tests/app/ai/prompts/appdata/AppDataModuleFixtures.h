@@ -2,7 +2,8 @@
 // The modules a golden case publishes, read from its case.json: each stands
 // at the interface the model holds and answers exactly what the case says.
 // Keys: "recorder", "synthesizer", "djDeck" and "djScratchDeck",
-// "videoEditor", "visualizer", and "weatherService" (with the model's
+// "videoEditor" (or "videoEditorOnFirstUse", made on its first read),
+// "visualizer", and "weatherService" (with the model's
 // "cachedWeatherForecast" and "cachedRadarFrame" state keys).
 #include <QDateTime>
 #include <QString>
@@ -532,6 +533,12 @@ inline void addModules(const Json& spec, AppModelServices& services) {
     services.workServices.djScratchDeck = std::make_unique<FixedDeck>(spec["djScratchDeck"]);
   }
   if (spec.contains("videoEditor")) services.videoEditor = std::make_unique<FixedVideoEditor>(spec["videoEditor"]);
+  // The program's editor: made on its first read.
+  if (spec.contains("videoEditorOnFirstUse")) {
+    services.makeVideoEditor = [editor = spec["videoEditorOnFirstUse"]]() -> std::unique_ptr<VideoEditorControlling> {
+      return std::make_unique<FixedVideoEditor>(editor);
+    };
+  }
   if (spec.contains("visualizer")) {
     services.workServices.systemAudioVisualizer = std::make_unique<FixedVisualizer>(spec["visualizer"]);
   }

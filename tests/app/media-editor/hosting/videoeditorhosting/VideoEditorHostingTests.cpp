@@ -55,14 +55,24 @@ class HostingTest : public OrvantaTest::ClipEditFixture {
     card.reset();
     appModel.reset();
   }
-  AppModel& app(bool seeded = true) {
+  // `onFirstUse`: the editor made on its first read, as the program makes it.
+  AppModel& app(bool seeded = true, bool onFirstUse = false) {
     if (!appModel) {
       auto suite = UserDefaults::open(UserDefaults::standardSuiteName, temporary.path().toStdString());
       defaults = std::move(*suite);
       AppModelServices services;
-      auto made = seeded ? start() : std::make_unique<VideoEditorModel>(std::nullopt, clock);
-      editor = made.get();
-      services.videoEditor = std::move(made);
+      if (onFirstUse) {
+        services.makeVideoEditor = [this]() -> std::unique_ptr<VideoEditorControlling> {
+          ++editorsMade;
+          auto made = start();
+          editor = made.get();
+          return made;
+        };
+      } else {
+        auto made = seeded ? start() : std::make_unique<VideoEditorModel>(std::nullopt, clock);
+        editor = made.get();
+        services.videoEditor = std::move(made);
+      }
       appModel = std::make_unique<AppModel>(*defaults, std::move(services));
     }
     return *appModel;
@@ -80,6 +90,7 @@ class HostingTest : public OrvantaTest::ClipEditFixture {
   std::unique_ptr<UserDefaults> defaults;
   std::unique_ptr<AppModel> appModel;
   VideoEditorModel* editor = nullptr;
+  int editorsMade = 0;
   std::unique_ptr<DesktopVideoEditorPanelController> controller;
   std::unique_ptr<DesktopExpandedModulePanelController> shared;
   std::unique_ptr<DesktopVideoEditorModule> card;
@@ -137,6 +148,24 @@ TEST_F(HostingTest, ThePanelFollowsTheFlagsAndTellsTheEditorWhetherItsPreviewSho
   app().setFullDesktopModule(std::nullopt);
   panel.shutdown();
   EXPECT_FALSE(editor->isPreviewPresented());
+}
+
+// The panel is made behind the columns at every start: the editor (and
+// its archive's read) waits until the panel first shows.
+TEST_F(HostingTest, TheHiddenPanelMakesNoEditorUntilItFirstShows) {
+  screens.screens_ = {left};
+  app(true, true);
+  auto& panel = panels();
+  app().setShowsVideoEditorModule(true);
+  panel.dashboardIsVisible = true;
+  panel.updatePanel();
+  EXPECT_EQ(editorsMade, 0);
+  EXPECT_EQ(panel.root()->workbench(), nullptr);
+  app().setVideoEditorIsExpanded(true);
+  panel.updatePanel();
+  EXPECT_EQ(editorsMade, 1);
+  EXPECT_TRUE(panel.root()->workbench());
+  EXPECT_TRUE(panel.panel()->isVisible());
 }
 
 TEST_F(HostingTest, TheFrameIsSavedAtEveryMoveAndRestoredOntoAScreenItMeets) {

@@ -329,6 +329,23 @@ TEST_F(VideoEditorModelTest, ALargeArchiveIsReadAndWrittenOffTheGUIThreadAndQuit
   EXPECT_TRUE(std::ranges::any_of(stored->projects, [&](const auto& p) { return p.id == session; }));
 }
 
+// An editor made by a press (a recording opened in it) is asked for a new
+// project while its archive is read: the project is made once it is in.
+TEST_F(VideoEditorModelTest, ANewProjectAskedForWhileTheArchiveIsReadIsMadeOnceItIsIn) {
+  const auto archive = seeded();
+  writeArchive(archive);
+  auto model = std::make_unique<VideoEditorModel>(root, clock);
+  ASSERT_TRUE(model->isLoadingProjects());
+  std::optional<bool> started;
+  // Named: the coroutine keeps the lambda it runs in.
+  const auto start = [&]() -> QCoro::Task<void> { started = co_await model->startNewProject(); };
+  auto starting = start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 60000));
+  EXPECT_TRUE(*started);
+  EXPECT_FALSE(model->feedback().has_value()) << model->feedback().value_or(QString()).toStdString();
+  EXPECT_EQ(model->savedProjects().size(), archive.projects.size() + 1);
+}
+
 // Quit while the archive is still being read: it is left alone and only
 // what this session made goes beside it.
 TEST_F(VideoEditorModelTest, AQuitBeforeTheArchiveIsReadLeavesItAndKeepsTheSessionBeside) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "app/media-editor/workbench/AudioExportOptionsView.h"
 
@@ -36,13 +37,17 @@ class AudioExportPanelTest : public ::testing::Test {
   std::vector<Seen> seen;
 
   // Runs the dialog; `act` is called once per dialog, after it is shown.
+  // The panel is opened and awaited: by then the call has returned.
   void run(const std::function<void(QFileDialog&, AudioExportOptionsView&, int turn)>& act) {
     int turn = 0;
-    AudioExportOptionsView::runExportPanel(model, std::nullopt, nullptr,
-                                           [&](QFileDialog& panel, AudioExportOptionsView& view) {
+    bool returned = false;
+    auto opening = AudioExportOptionsView::openExportPanel(model, std::nullopt, nullptr,
+                                                           [&](QFileDialog& panel, AudioExportOptionsView& view) {
       panel.setDirectory(folder.path());
       const int index = turn++;
-      QTimer::singleShot(0, &panel, [&panel, &view, this, index, act] {
+      QTimer::singleShot(0, &panel, [&panel, &view, this, index, act, &returned] {
+        EXPECT_TRUE(returned) << "the panel ran a loop of its own";
+        EXPECT_TRUE(panel.isVisible());
         const QStringList files = panel.selectedFiles();
         seen.push_back(Seen{panel.windowTitle(), files.isEmpty() ? QString() : QFileInfo(files[0]).fileName(),
                             panel.directory().absolutePath(), panel.fileMode() == QFileDialog::Directory,
@@ -52,6 +57,8 @@ class AudioExportPanelTest : public ::testing::Test {
         act(panel, view, index);
       });
     });
+    returned = true;
+    QCoro::waitFor(opening);
   }
 };
 
@@ -106,6 +113,19 @@ TEST_F(AudioExportPanelTest, ConfirmingAsksTheModelToExport) {
     QMetaObject::invokeMethod(&panel, "accept");
   });
   EXPECT_EQ(model.feedback(), QStringLiteral("Wait for a successful timeline rebuild before exporting."));
+}
+
+TEST_F(AudioExportPanelTest, AParentThatGoesWhileThePanelIsOpenEndsItWithoutAnExport) {
+  auto parent = std::make_unique<QWidget>();
+  auto opening = AudioExportOptionsView::openExportPanel(model, std::nullopt, parent.get(),
+                                                         [&](QFileDialog& panel, AudioExportOptionsView&) {
+    panel.selectFile(QDir(folder.path()).filePath("take.mp3"));
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parent->findChild<QFileDialog*>() != nullptr; }, 5000));
+  EXPECT_FALSE(opening.isReady());
+  parent.reset();
+  QCoro::waitFor(opening);
+  EXPECT_FALSE(model.feedback().has_value());
 }
 
 }  // namespace

@@ -65,6 +65,19 @@ TEST_F(ExpandedPanelTest, HeightEstimatesScaleTheBaseAndAddTheMargin) {
   EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::documents), 660 + 28);
 }
 
+// An editor made to be measured would be empty until its archive is read:
+// the estimate makes none.
+TEST_F(ExpandedPanelTest, TheMediaEditorsHeightIsEstimatedWithoutMakingIt) {
+  editorOnFirstUse = true;
+  auto& m = model();
+  m.setAppFontSize(AppFontSize::standard);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::videoEditor), 146 + 28);
+  EXPECT_EQ(editorsMade, 0);
+  ASSERT_NE(m.videoEditor(), nullptr);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::videoEditor), 157 + 28);
+  EXPECT_EQ(editorsMade, 1);
+}
+
 TEST(ExpandedPanelFrame, RectanglesReadAsTheyAreWrittenAndLeniently) {
   EXPECT_EQ(rectString(QRectF(10, 20.5, 720, 520)), QStringLiteral("{{10, 20.5}, {720, 520}}"));
   EXPECT_EQ(rectFromString(QStringLiteral("{{10, 20.5}, {720, 520}}")), QRectF(10, 20.5, 720, 520));

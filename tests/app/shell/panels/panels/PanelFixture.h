@@ -158,7 +158,17 @@ class PanelFixture : public ModelFixture {
     image = imageEditor.get();
     docs = documents.get();
     services.synthesizer = std::move(synthesizer);
-    services.videoEditor = std::move(videoEditor);
+    if (editorOnFirstUse) {
+      editor = nullptr;
+      services.makeVideoEditor = [this]() -> std::unique_ptr<Orvanta::VideoEditorControlling> {
+        ++editorsMade;
+        auto made = std::make_unique<FakeVideoEditor>();
+        editor = made.get();
+        return made;
+      };
+    } else {
+      services.videoEditor = std::move(videoEditor);
+    }
     services.imageEditor = std::move(imageEditor);
     services.documents = std::move(documents);
     return std::make_unique<Orvanta::AppModel>(store(), std::move(services));
@@ -175,6 +185,9 @@ class PanelFixture : public ModelFixture {
   FakeScreenProvider screens;
   FakeSynthesizer* synth = nullptr;
   FakeVideoEditor* editor = nullptr;
+  // The program's way: the editor made on its first read, counted.
+  bool editorOnFirstUse = false;
+  int editorsMade = 0;
   FakeImageEditor* image = nullptr;
   FakeDocuments* docs = nullptr;
 };

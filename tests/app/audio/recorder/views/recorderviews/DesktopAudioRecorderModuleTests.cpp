@@ -110,6 +110,14 @@ class RecorderCardTest : public ::testing::Test {
  protected:
   RecorderCardTest() {
     store_ = std::move(*UserDefaults::open(UserDefaults::standardSuiteName, home_.path()));
+    makeModel(Editor::made);
+  }
+
+  // The media editor: made with the model, made on its first use (counted),
+  // or none in the program.
+  enum class Editor { made, onFirstUse, none };
+  void makeModel(Editor kind) {
+    model_.reset();
     AudioRecorderService::Dependencies dependencies;
     dependencies.rootURL = std::filesystem::path(dir_.path().toStdString()) / "Recordings";
     dependencies.inputDevices = [this] { return devices_; };
@@ -122,9 +130,20 @@ class RecorderCardTest : public ::testing::Test {
     recorder_ = recorder.get();
     AppModelServices services;
     services.workServices.audioRecorder = std::move(recorder);
-    auto editor = std::make_unique<OpeningEditor>();
-    editor_ = editor.get();
-    services.videoEditor = std::move(editor);
+    editor_ = nullptr;
+    editorsMade_ = 0;
+    if (kind == Editor::made) {
+      auto editor = std::make_unique<OpeningEditor>();
+      editor_ = editor.get();
+      services.videoEditor = std::move(editor);
+    } else if (kind == Editor::onFirstUse) {
+      services.makeVideoEditor = [this]() -> std::unique_ptr<VideoEditorControlling> {
+        ++editorsMade_;
+        auto editor = std::make_unique<OpeningEditor>();
+        editor_ = editor.get();
+        return editor;
+      };
+    }
     model_ = std::make_unique<AppModel>(*store_, std::move(services));
     installAudioRecorderViews();
   }
@@ -154,6 +173,7 @@ class RecorderCardTest : public ::testing::Test {
   std::vector<std::filesystem::path> revealed_;
   AudioRecorderService* recorder_ = nullptr;
   OpeningEditor* editor_ = nullptr;
+  int editorsMade_ = 0;
   std::unique_ptr<AppModel> model_;
 };
 
@@ -203,6 +223,33 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   card->findChild<HoverButton*>("recorderDeleteButton")->click();
   EXPECT_TRUE(recorder_->recordings().empty());
   EXPECT_FALSE(std::filesystem::exists(revealed_[0]));
+}
+
+// Listing recordings asks whether the editor is busy: one not made yet is
+// not, and it is made only when a recording opens in it.
+TEST_F(RecorderCardTest, RowsListedBeforeTheEditorIsMadeLeaveItUnmadeUntilOpened) {
+  for (const auto kind : {Editor::onFirstUse, Editor::none}) {
+    makeModel(kind);
+    std::unique_ptr<QWidget> view;
+    auto* card = makeCard(view);
+    ASSERT_NE(card, nullptr);
+    card->recordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+    inputs_->starts.back().onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
+    card->recordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+    const auto open = [&] { return card->findChild<HoverButton*>("recorderEditorButton"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open() != nullptr; }, 5000));
+    EXPECT_EQ(editorsMade_, 0) << "the rows made the editor";
+    if (kind == Editor::none) {
+      EXPECT_FALSE(open()->isEnabled()) << "no editor to open it in";
+      continue;
+    }
+    ASSERT_TRUE(open()->isEnabled());
+    open()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_ && !editor_->imported.isEmpty(); }, 5000));
+    EXPECT_EQ(editorsMade_, 1);
+  }
 }
 
 TEST_F(RecorderCardTest, TwoInputsGiveARowATrackMenuThatOnlyStoresWhileNothingPlays) {
