@@ -5,7 +5,7 @@
 namespace Orvanta {
 
 AIAgentDiagnosticWriter::AIAgentDiagnosticWriter(AIAgentDiagnosticStore store)
-    : state_(std::make_shared<State>(std::move(store))), worker_([this] { run(); }) {}
+    : state_(std::make_shared<State>(std::move(store))) {}
 
 AIAgentDiagnosticWriter::~AIAgentDiagnosticWriter() {
   {
@@ -13,7 +13,7 @@ AIAgentDiagnosticWriter::~AIAgentDiagnosticWriter() {
     state_->stopping = true;
   }
   state_->wake.notify_one();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void AIAgentDiagnosticWriter::record(AIAgentDiagnosticEvent event) {
@@ -21,6 +21,8 @@ void AIAgentDiagnosticWriter::record(AIAgentDiagnosticEvent event) {
     std::lock_guard guard(state_->lock);
     state_->waiting.push_back(std::move(event));
   }
+  // Its thread comes with the first event, not with the chat's start.
+  std::call_once(started_, [this] { worker_ = std::thread([this] { run(); }); });
   state_->wake.notify_one();
 }
 

@@ -4,7 +4,8 @@
 // the log runs on the chat's. A failed append is dropped, as the log is a
 // debugging aid.
 //
-// Thread: record and flush from any thread. Destruction writes what waits.
+// Thread: record and flush from any thread; the writer's thread starts with
+// the first event. Destruction writes what waits.
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -64,6 +65,7 @@ class AIAgentDiagnosticWriter {
   void run();
 
   std::shared_ptr<State> state_;
+  std::once_flag started_;
   std::thread worker_;
 };
 
