@@ -14,17 +14,15 @@
 #include <utility>
 
 #include "app/ai/chat/AIAgentDiagnosticStore.h"
+#include "app/platform/ExclusiveWrites.h"
 
 namespace Orvanta {
 
 class AIAgentDiagnosticWriter {
-  struct State {
+  struct State : WriteOutbox<std::deque<AIAgentDiagnosticEvent>> {
     explicit State(AIAgentDiagnosticStore store) : store(std::move(store)) {}
     const AIAgentDiagnosticStore store;
-    std::mutex writing;  // held for every append and for `Exclusive` work
-    std::mutex lock;
     std::condition_variable wake;
-    std::deque<AIAgentDiagnosticEvent> waiting;
     bool stopping = false;
   };
 
@@ -40,24 +38,8 @@ class AIAgentDiagnosticWriter {
   void flush() const;
 
   // Work on another thread that no waiting event may follow (erasing the
-  // log): `run` drops what waits and holds off appends while `work` runs.
-  class Exclusive {
-   public:
-    template <typename Work>
-    auto run(Work&& work) const {
-      std::lock_guard writing(state_->writing);
-      {
-        std::lock_guard guard(state_->lock);
-        state_->waiting.clear();
-      }
-      return std::forward<Work>(work)();
-    }
-
-   private:
-    friend class AIAgentDiagnosticWriter;
-    explicit Exclusive(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    std::shared_ptr<State> state_;
-  };
+  // log).
+  using Exclusive = ExclusiveWrites<State>;
   Exclusive exclusive() const { return Exclusive(state_); }
 
  private:

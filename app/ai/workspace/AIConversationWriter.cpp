@@ -10,7 +10,7 @@ AIConversationWriter::AIConversationWriter(AIConversationStore store, Failure fa
 void AIConversationWriter::save(AIConversationRecord record) {
   {
     std::lock_guard guard(outbox_->lock);
-    outbox_->records.insert_or_assign(record.id, std::move(record));
+    outbox_->waiting.insert_or_assign(record.id, std::move(record));
   }
   queue_.save(
       queue_.nextRevision(), [store = store_, outbox = outbox_] { return drain(store, *outbox); },
@@ -27,8 +27,8 @@ AIConversationStoreResult<void> AIConversationWriter::flush() {
 
 std::optional<AIConversationRecord> AIConversationWriter::unwritten(const QUuid& id) const {
   std::lock_guard guard(outbox_->lock);
-  const auto found = outbox_->records.find(id);
-  if (found == outbox_->records.end()) return std::nullopt;
+  const auto found = outbox_->waiting.find(id);
+  if (found == outbox_->waiting.end()) return std::nullopt;
   return found->second;
 }
 
@@ -37,7 +37,7 @@ AIConversationStoreResult<void> AIConversationWriter::drain(const AIConversation
   std::map<QUuid, AIConversationRecord> records;
   {
     std::lock_guard guard(outbox.lock);
-    records.swap(outbox.records);
+    records.swap(outbox.waiting);
   }
   for (auto next = records.begin(); next != records.end(); ++next) {
     auto saved = store.save(next->second);
@@ -45,7 +45,7 @@ AIConversationStoreResult<void> AIConversationWriter::drain(const AIConversation
     // What was not written waits for the next save, unless a newer record
     // of the same conversation came meanwhile.
     std::lock_guard guard(outbox.lock);
-    for (auto kept = next; kept != records.end(); ++kept) outbox.records.try_emplace(kept->first, std::move(kept->second));
+    for (auto kept = next; kept != records.end(); ++kept) outbox.waiting.try_emplace(kept->first, std::move(kept->second));
     return saved;
   }
   return {};

@@ -19,16 +19,13 @@
 #include <utility>
 
 #include "app/ai/workspace/AIConversationStore.h"
+#include "app/platform/ExclusiveWrites.h"
 #include "app/platform/LatestWriteQueue.h"
 
 namespace Orvanta {
 
 class AIConversationWriter {
-  struct Outbox {
-    std::mutex writing;  // held for every write and for `Exclusive` work
-    std::mutex lock;
-    std::map<QUuid, AIConversationRecord> records;
-  };
+  using Outbox = WriteOutbox<std::map<QUuid, AIConversationRecord>>;
 
  public:
   using Failure = std::function<void(const AIConversationStoreError&)>;
@@ -45,25 +42,8 @@ class AIConversationWriter {
   std::optional<AIConversationRecord> unwritten(const QUuid& id) const;
 
   // Work on another thread that no write may overlap or follow with an older
-  // record (erasing the folder): `run` drops what waits and holds off writes
-  // while `work` runs. Usable after the writer is gone.
-  class Exclusive {
-   public:
-    template <typename Work>
-    auto run(Work&& work) const {
-      std::lock_guard writing(outbox_->writing);
-      {
-        std::lock_guard guard(outbox_->lock);
-        outbox_->records.clear();
-      }
-      return std::forward<Work>(work)();
-    }
-
-   private:
-    friend class AIConversationWriter;
-    explicit Exclusive(std::shared_ptr<Outbox> outbox) : outbox_(std::move(outbox)) {}
-    std::shared_ptr<Outbox> outbox_;
-  };
+  // record (erasing the folder). Usable after the writer is gone.
+  using Exclusive = ExclusiveWrites<Outbox>;
   Exclusive exclusive() const { return Exclusive(outbox_); }
 
  private:
