@@ -67,7 +67,7 @@ void AppModel::setShowsVideoEditorModule(bool value) {
     persistLayoutSetting(QStringLiteral("showsVideoEditorModule"), showsVideoEditorModule_);
     if (!showsVideoEditorModule_) {
       // Only a made editor can be playing: hiding it makes none.
-      if (auto* editor = services_.videoEditor.get()) editor->pause();
+      if (auto* editor = madeVideoEditor()) editor->pause();
       closeHiddenModule(DesktopModule::videoEditor, &AppModel::setVideoEditorIsExpanded, true);
     }
   });

@@ -35,7 +35,7 @@ AppUpdateRestartState AppModel::makeUpdateRestartState(const std::filesystem::pa
     state.chatDraft = chat->draft();
     state.conversationID = chat->activeConversationID();
   }
-  if (services_.videoEditor) state.videoEditor = services_.videoEditor->restartState();
+  if (const auto* editor = madeVideoEditor()) state.videoEditor = editor->restartState();
   if (work.djDeck) state.firstDeck = work.djDeck->restartState();
   if (work.djScratchDeck) state.secondDeck = work.djScratchDeck->restartState();
   state.decksAreSwapped = djDeckRoleAssignment_ == DJDeckRoleAssignment::swapped;
@@ -66,7 +66,7 @@ QCoro::Task<std::expected<void, QString>> AppModel::prepareForUpdateRestart(std:
     if (auto saved = chat->saveActiveConversation(); !saved) co_return std::unexpected(saved.error());
   }
   // An editor never made holds nothing the archive lacks.
-  if (auto* editor = services_.videoEditor.get()) {
+  if (auto* editor = madeVideoEditor()) {
     auto loading = editor->untilProjectsLoad();
     co_await loading;
     if (!self) co_return std::unexpected(translated("The restart was cancelled."));
@@ -162,15 +162,15 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
     if (state.wasPlaying) deck->play();
   }
 
-  if (videoEditor() != nullptr) {
+  if (auto* editor = videoEditor()) {
     // The reopened project is the archive's, read on the thread pool.
-    auto loading = services_.videoEditor->untilProjectsLoad();
+    auto loading = editor->untilProjectsLoad();
     co_await loading;
     if (!self) co_return;
     VideoEditorRestartState editorState = snapshot.videoEditor;
     if (snapshot.retiredAudioWorkspace) {
-      const bool presents = snapshot.retiredAudioWasPresented.value_or(false) || services_.videoEditor->isEmpty();
-      auto importing = services_.videoEditor->importRecoveredAudioProject(*snapshot.retiredAudioWorkspace, presents);
+      const bool presents = snapshot.retiredAudioWasPresented.value_or(false) || editor->isEmpty();
+      auto importing = editor->importRecoveredAudioProject(*snapshot.retiredAudioWorkspace, presents);
       const auto imported = co_await importing;
       if (!self) co_return;
       if (!imported) {
@@ -179,7 +179,7 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
         editorState = **imported;
       }
     }
-    auto restoring = services_.videoEditor->restore(editorState);
+    auto restoring = editor->restore(editorState);
     co_await restoring;
     if (!self) co_return;
   }
