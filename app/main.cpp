@@ -20,6 +20,7 @@
 #include "app/platform/LoadRelocations.h"
 #include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/SingleInstance.h"
+#include "app/platform/SoftwareRasteriser.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
@@ -87,6 +88,8 @@ void warmUpBeforeTheColumns() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before any thread reads the environment.
+  Orvanta::capSoftwareRasteriserThreads();
   // glibc gives a thread that allocates while another holds an arena one of
   // its own, up to eight per core, and keeps the pages each once used: the
   // pool's, the services' and the wallpaper's threads kept 1.6 MiB of them

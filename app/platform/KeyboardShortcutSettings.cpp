@@ -1,7 +1,8 @@
 #include "app/platform/KeyboardShortcutSettings.h"
 
-#include <QProcess>
 #include <QStandardPaths>
+
+#include "app/platform/SoftwareRasteriser.h"
 
 namespace Orvanta {
 
@@ -40,7 +41,7 @@ bool openKeyboardShortcutSettings() {
     // Started by its full path: the program is looked up once, here.
     const QString path = QStandardPaths::findExecutable(command.program);
     if (path.isEmpty()) continue;
-    if (QProcess::startDetached(path, command.arguments)) return true;
+    if (startDetachedChild(path, command.arguments)) return true;
   }
   return false;
 }

@@ -4,13 +4,14 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusReply>
-#include <QProcess>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorotask.h>
 
 #include <system_error>
+
+#include "app/platform/SoftwareRasteriser.h"
 
 namespace Orvanta {
 
@@ -37,7 +38,7 @@ QCoro::Task<> callFileManager(QString method, std::filesystem::path item, std::f
       if (bus.send(call)) co_return;
     }
   }
-  QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(folder.string())});
+  startDetachedChild(QStringLiteral("xdg-open"), {QString::fromStdString(folder.string())});
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "app/platform/SoftwareRasteriser.h"
+
 namespace Orvanta {
 
 namespace {
@@ -122,7 +124,7 @@ bool startRelaunchedInstance(const QString& executable, const QStringList& argum
   QProcess process;
   process.setProgram(executable);
   process.setArguments(arguments);
-  auto environment = QProcessEnvironment::systemEnvironment();
+  auto environment = childProcessEnvironment();
   environment.insert(QString::fromLatin1(relaunchedFromVariable), QString::number(QCoreApplication::applicationPid()));
   process.setProcessEnvironment(environment);
   return process.startDetached();

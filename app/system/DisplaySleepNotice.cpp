@@ -1,10 +1,11 @@
 #include "app/system/DisplaySleepNotice.h"
 
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include "app/platform/SoftwareRasteriser.h"
 
 namespace Orvanta {
 
@@ -20,7 +21,7 @@ bool openLockScreenSettings() {
   if (desktop.contains(QLatin1String("KDE"), Qt::CaseInsensitive)) std::swap(order[0], order[1]);
   for (const auto& candidate : order) {
     const QString program = QStandardPaths::findExecutable(QString::fromLatin1(candidate.program));
-    if (!program.isEmpty() && QProcess::startDetached(program, candidate.arguments)) return true;
+    if (!program.isEmpty() && startDetachedChild(program, candidate.arguments)) return true;
   }
   return false;
 }

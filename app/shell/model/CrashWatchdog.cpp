@@ -16,6 +16,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/platform/SoftwareRasteriser.h"
+
 namespace Orvanta {
 
 namespace {
@@ -77,7 +79,8 @@ std::expected<std::unique_ptr<CrashWatchdog>, CrashWatchdogError> CrashWatchdog:
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
   }
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+  std::vector<char*> environment = Orvanta::childProcessEnvironmentPointers();
+  const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::unexpected(CrashWatchdogError::launchFailed);
   return std::unique_ptr<CrashWatchdog>(new CrashWatchdog(pid));

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -19,6 +18,7 @@
 #include "app/created-modules/mcp/OrvanMCPControl.h"
 #include "app/shell/desktop/FileDialogs.h"
 #include "app/shell/settings/SettingsRows.h"
+#include "app/platform/SoftwareRasteriser.h"
 
 namespace Orvanta {
 
@@ -67,7 +67,7 @@ ExternalAssistantApplications ExternalAssistantApplications::standard() {
             return found;
           },
           [](const QString& application, const QString& file) {
-            return QProcess::startDetached(application, {file});
+            return Orvanta::startDetachedChild(application, {file});
           },
           [](const QUrl& page) { return QDesktopServices::openUrl(page); },
           [](QWidget* parent) -> QCoro::Task<std::optional<QString>> {
