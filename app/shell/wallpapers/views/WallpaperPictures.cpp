@@ -184,11 +184,15 @@ QImage doubled(const QImage& source, double ratio, std::uint32_t backdrop, std::
     // pixels (laid over the backdrop), unmixed.
     constexpr int run = 8;
     int x = 0;
-    // The rows are mixed whole once a run needs them: a row of paint costs
-    // one pass, a clear one none.
-    bool mixedWhole = false;
-    const auto needMixed = [&] {
-      if (!std::exchange(mixedWhole, true)) mixRows(0, w);
+    // The rows are mixed only where a run needs them (its pixels and one
+    // each side), each pixel once a row: a row of thin paint costs its
+    // painted runs, a clear one none.
+    int mixedTo = -1;
+    const auto needMixed = [&](int from, int to) {
+      from = std::max({from - 1, mixedTo, 0});
+      to = std::min(to + 1, w);
+      if (from < to) mixRows(from, to);
+      mixedTo = std::max(mixedTo, to);
     };
     for (; x + run <= w; x += run) {
       if (clearAround(own, x) && clearAround(neighbour, x)) {
@@ -198,12 +202,12 @@ QImage doubled(const QImage& source, double ratio, std::uint32_t backdrop, std::
         x = end - run;
         continue;
       }
-      needMixed();
+      needMixed(x, x + run);
       mix(x, x + run);
       tiles[static_cast<std::size_t>(x / (paintedTile / 2))] = 1;
     }
     if (x < w) {
-      needMixed();
+      needMixed(x, w);
       mix(x, w);
       tiles.back() = 1;
     }
