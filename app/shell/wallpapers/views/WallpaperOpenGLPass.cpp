@@ -442,7 +442,7 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
       if (quads && primitive.ends == WallpaperPrimitive::Ends::round) {
         mesh = roundStrokeQuads(primitive.path, primitive.lineWidth, transform, lineQuadReach);
         program = Program::line;
-        // Both clear or both drawn: a clear outer one is skipped below.
+        // Under a clear outer one (skipped below) the line goes alone.
         if (plan.taken + 1 < primitives.size() && !paint->isClear())
           inner = innerStroke(primitive, primitives[plan.taken + 1], transform, opacity);
         if (inner) ++plan.taken;
