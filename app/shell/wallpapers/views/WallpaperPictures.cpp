@@ -29,7 +29,7 @@ namespace doublingSse2 {
 #undef ORVANTA_DOUBLING_AVX2
 }  // namespace doublingSse2
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 // Eight pixels a step where the processor has AVX2 (chosen as it runs).
 #define ORVANTA_DOUBLES_WIDE 1
 #pragma GCC push_options
