@@ -85,17 +85,18 @@ WallpaperFrame fluidTracers(const Configuration& c, double t, double w, double h
     const double cx = 0.5 + 0.24 * std::sin(0.37 * tau), cy = 0.5 + 0.22 * std::cos(0.29 * tau);
     double u = 0.92 * random(i, 654285) + 0.04, v = 0.92 * random(i, 753045) + 0.04;
     const double step = 0.008 * random(i, 876495) + 0.019;
+    const double head = 34 * phase;
+    const int j = std::min(static_cast<int>(std::floor(head)), 33);
+    const int tail = std::max(j - trail, 0);
+    // The path ends between the points j and j + 1: none after is made.
     points[0] = {w * u, h * v};
-    for (std::size_t k = 1; k < points.size(); ++k) {
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(j + 1); ++k) {
       const Velocity velocity = field(u, v, tau, cx, cy);
       const double d = std::max(std::hypot(velocity.x, velocity.y), 0.001);
       u = reflect(u + step * velocity.x / d);
       v = reflect(v + step * velocity.y / d);
       points[k] = {w * u, h * v};
     }
-    const double head = 34 * phase;
-    const int j = std::min(static_cast<int>(std::floor(head)), 33);
-    const int tail = std::max(j - trail, 0);
     QPainterPath path;
     path.moveTo(points[static_cast<std::size_t>(tail)]);
     for (int k = tail + 1; k <= j; ++k) path.lineTo(points[static_cast<std::size_t>(k)]);

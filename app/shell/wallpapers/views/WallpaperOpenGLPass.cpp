@@ -46,6 +46,10 @@ constexpr std::uint32_t depthsPerClear = (1 << 22) - 1;
 constexpr float unsmoothed = 1.0e4F;
 // How far (device pixels) a smoothed stroke reaches past its half width.
 constexpr double strokeFringe = 0.5;
+// How far a quad reaches past its half width: the cover's window and a
+// margin for rounding; a fragment farther out has no cover, and the
+// rasteriser would only shade it to discard it.
+constexpr double lineQuadReach = smoothedCoverReach + 0.025;
 
 const char* const solidVertexShader =
     "attribute highp vec3 position;\n"
@@ -103,26 +107,37 @@ const char* const gradientFragmentShader = ORVANTA_GRADIENT_VARYINGS ORVANTA_EDG
 // each fragment's distance is to its own segment, and one nearer to the
 // segment before or after (by more than the rounding of the two sums) is
 // left to that segment's quad; where they tie, the depth test keeps the
-// first. A fragment without cover writes no depth.
+// first. A fragment without cover writes no depth. A narrower stroke of the
+// same path drawn next (a glow's line) rides in the same quads as `inner`
+// (its colour, then its half width), laid over the wider one as a second
+// stroke would be: a clear inner paint draws nothing.
 const char* const lineVertexShader =
     "attribute highp vec3 position;\n"
     "attribute highp vec4 place;\n"
     "attribute highp vec4 neighbours;\n"
     "attribute lowp vec4 color;\n"
+    "attribute lowp vec4 innerColor;\n"
+    "attribute highp float innerHalfWidth;\n"
     "uniform highp vec2 scale;\n"
     "varying highp vec4 segment;\n"
     "varying highp vec4 beside;\n"
     "varying lowp vec4 paint;\n"
+    "varying lowp vec4 inner;\n"
+    "varying highp float innerHalf;\n"
     "void main() {\n"
     "  segment = place;\n"
     "  beside = neighbours;\n"
     "  paint = color;\n"
+    "  inner = innerColor;\n"
+    "  innerHalf = innerHalfWidth;\n"
     "  gl_Position = vec4(position.x * scale.x - 1.0, 1.0 - position.y * scale.y, position.z, 1.0);\n"
     "}\n";
 const char* const lineFragmentShader = ORVANTA_COVER_AT
     "varying highp vec4 segment;\n"
     "varying highp vec4 beside;\n"
     "varying lowp vec4 paint;\n"
+    "varying lowp vec4 inner;\n"
+    "varying highp float innerHalf;\n"
     "highp float toSegment(highp vec2 p, highp vec2 a, highp vec2 b) {\n"
     "  highp vec2 pa = p - a, ba = b - a;\n"
     "  return length(pa - ba * clamp(dot(pa, ba) / max(dot(ba, ba), 1.0e-6), 0.0, 1.0));\n"
@@ -133,7 +148,8 @@ const char* const lineFragmentShader = ORVANTA_COVER_AT
     "  highp float near = min(toSegment(p, beside.xy, vec2(0.0)), toSegment(p, vec2(segment.z, 0.0), beside.zw));\n"
     "  lowp float c = coverAt(d, segment.w);\n"
     "  if (near < d - 0.02 || c <= 0.0) discard;\n"
-    "  gl_FragColor = paint * c;\n"
+    "  lowp vec4 over = inner * coverAt(d, innerHalf);\n"
+    "  gl_FragColor = over + paint * (c * (1.0 - over.a));\n"
     "}\n";
 #undef ORVANTA_COVER_AT
 
@@ -141,10 +157,11 @@ enum class Program { solid, gradient, line };
 // Each program's attributes' sizes in floats, in their locations' order.
 // Solid: x, y, z; distance, half width; colour. Gradient: x, y, z;
 // distance, half width; kind; geometry; three stops. Line: x, y, z; along,
-// across, length, half width; the points before and after; colour.
+// across, length, half width; the points before and after; colour; the
+// inner stroke's colour and half width.
 constexpr std::array<int, 7> solidAttributes{3, 2, 4};
 constexpr std::array<int, 7> gradientAttributes{3, 2, 1, 4, 4, 4, 4};
-constexpr std::array<int, 7> lineAttributes{3, 4, 4, 4};
+constexpr std::array<int, 7> lineAttributes{3, 4, 4, 4, 4, 1};
 constexpr const std::array<int, 7>& attributesOf(Program program) {
   return program == Program::solid ? solidAttributes
                                    : (program == Program::gradient ? gradientAttributes : lineAttributes);
@@ -180,6 +197,8 @@ QOpenGLShaderProgram* linkedProgram(QObject& owner, Program kind) {
     made->bindAttributeLocation("place", 1);
     made->bindAttributeLocation("neighbours", 2);
     made->bindAttributeLocation("color", 3);
+    made->bindAttributeLocation("innerColor", 4);
+    made->bindAttributeLocation("innerHalfWidth", 5);
   } else {
     made->addShaderFromSourceCode(QOpenGLShader::Vertex, gradientVertexShader);
     made->addShaderFromSourceCode(QOpenGLShader::Fragment, gradientFragmentShader);
@@ -202,6 +221,24 @@ Premultiplied premultiplied(const QColor& color, double opacity) {
   const double alpha = std::clamp(rgb.alphaF() * opacity, 0.0, 1.0);
   return {static_cast<float>(rgb.redF() * alpha), static_cast<float>(rgb.greenF() * alpha),
           static_cast<float>(rgb.blueF() * alpha), static_cast<float>(alpha)};
+}
+
+// A stroke drawn right after a thin round one that rides in its quads (a
+// glow's line): the same path, round, a solid colour, no wider.
+struct InnerStroke {
+  Premultiplied color{};
+  float halfWidth = 0;
+};
+
+std::optional<InnerStroke> innerStroke(const WallpaperPrimitive& outer, const WallpaperPrimitive& next,
+                                       const QTransform& transform, double opacity) {
+  const auto* color = std::get_if<QColor>(&next.paint);
+  if (!color || next.operation != WallpaperPrimitive::Operation::stroke ||
+      next.ends != WallpaperPrimitive::Ends::round || !(next.lineWidth <= outer.lineWidth) || next.path != outer.path)
+    return std::nullopt;
+  const double half = strokeHalfWidth(next.lineWidth, transform);
+  if (!(half > 0) || !std::isfinite(half)) return std::nullopt;
+  return InnerStroke{premultiplied(*color, opacity), static_cast<float>(half)};
 }
 
 // The per-vertex paint of one primitive after its position.
@@ -382,12 +419,13 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
     std::optional<Paint> paint = paintFor(primitive.paint, transform, opacity);
     if (!paint) break;
     IndexedTriangles mesh;
+    std::optional<InnerStroke> inner;
     bool overlaps = true;
     float halfWidth = unsmoothed;
     Program program = paint->program;
     const bool quads = quadsTaken && program == Program::solid;
     if (primitive.operation == WallpaperPrimitive::Operation::fill) {
-      if (auto dot = quads ? circleQuad(primitive.path, transform, strokeFringe) : std::nullopt) {
+      if (auto dot = quads ? circleQuad(primitive.path, transform, lineQuadReach) : std::nullopt) {
         mesh = std::move(dot->mesh);
         halfWidth = static_cast<float>(dot->radius);
         program = Program::line;
@@ -402,8 +440,12 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
       const double half = strokeHalfWidth(primitive.lineWidth, transform);
       if (smooths) halfWidth = static_cast<float>(half);
       if (quads && primitive.ends == WallpaperPrimitive::Ends::round) {
-        mesh = roundStrokeQuads(primitive.path, primitive.lineWidth, transform, strokeFringe);
+        mesh = roundStrokeQuads(primitive.path, primitive.lineWidth, transform, lineQuadReach);
         program = Program::line;
+        // Under a clear outer one (skipped below) the line goes alone.
+        if (plan.taken + 1 < primitives.size() && !paint->isClear())
+          inner = innerStroke(primitive, primitives[plan.taken + 1], transform, opacity);
+        if (inner) ++plan.taken;
       } else {
         mesh = indexedStrokeTriangles(primitive.path, primitive.lineWidth, primitive.ends, transform, smooths,
                                       strokeFringe);
@@ -424,6 +466,10 @@ Plan plan(std::span<const WallpaperPrimitive> primitives, const QTransform& tran
         const float* v = mesh.vertices.data() + i;
         vertices.insert(vertices.end(), {v[0], v[1], depth, v[2], v[3], v[4], halfWidth, v[5], v[6], v[7], v[8]});
         vertices.insert(vertices.end(), paint->attributes.begin(), paint->attributes.end());
+        const InnerStroke none;
+        const InnerStroke& over = inner ? *inner : none;
+        vertices.insert(vertices.end(), over.color.begin(), over.color.end());
+        vertices.push_back(over.halfWidth);
       }
     } else {
       const int stride = smooths ? 3 : 2;  // x, y and, smoothed, the distance

@@ -30,6 +30,12 @@ namespace Orvanta {
 constexpr int paintedTile = 32;
 QImage doubledPicture(const QImage& picture, bool readBack = false, std::optional<QColor> backdrop = std::nullopt,
                       QRgb clear = 0, QRegion* painted = nullptr);
+// The same in steps of at most four pixels (SSE2), as a processor without
+// AVX2 doubles it; `doubledPicture` takes eight a step where it can. Both
+// give the same picture.
+QImage doubledPictureFourPixelsAStep(const QImage& picture, bool readBack = false,
+                                     std::optional<QColor> backdrop = std::nullopt, QRgb clear = 0,
+                                     QRegion* painted = nullptr);
 
 // Draws `image` (with its device pixel ratio) 1:1 into `target` in bands
 // that stay on the calling thread (RasterBands.h). An image that is scaled

@@ -215,3 +215,37 @@ TEST(DoubledPicture, OutsideItsPaintedTilesThePictureIsItsClearPixel) {
 }
 
 }  // namespace
+
+// Eight pixels a step (where the processor has AVX2) and four give the same
+// picture and the same painted tiles: dense and sparse paint, a clear pixel
+// that is not transparent, laid over a backdrop, read back as OpenGL reads
+// it, widths that leave rests of every length.
+TEST(DoubledPicture, EightPixelsAStepAreFourPixelsAStep) {
+  for (const int width : {1, 5, 8, 13, 31, 70}) {
+    QImage dense(width, 6, QImage::Format_ARGB32_Premultiplied);
+    QImage sparse(width, 6, QImage::Format_ARGB32_Premultiplied);
+    const QRgb clear = qRgba(10, 20, 40, 60);
+    sparse.fill(clear);
+    for (int y = 0; y < dense.height(); ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int alpha = (37 * x + 51 * y) % 256;
+        dense.setPixel(x, y, qRgba(alpha * 3 / 4, (alpha * x) % (alpha + 1), alpha / 5, alpha));
+        if ((11 * x + 7 * y) % 23 == 0) sparse.setPixel(x, y, qRgba(200, 120, 40, 220));
+      }
+    }
+    for (const QImage& picture : {dense, sparse}) {
+      for (const bool readBack : {false, true}) {
+        const QImage source = readBack ? picture.mirrored().rgbSwapped() : picture;
+        const QRgb sourceClear = picture == sparse ? clear : 0;
+        for (const std::optional<QColor> backdrop : {std::optional<QColor>(), std::optional(QColor(40, 90, 200))}) {
+          QRegion eight, four;
+          const QImage wide = doubledPicture(source, readBack, backdrop, sourceClear, &eight);
+          const QImage narrow = doubledPictureFourPixelsAStep(source, readBack, backdrop, sourceClear, &four);
+          ASSERT_FALSE(wide.isNull()) << width;
+          EXPECT_EQ(wide, narrow) << width << " " << readBack << " " << backdrop.has_value();
+          EXPECT_EQ(eight, four) << width;
+        }
+      }
+    }
+  }
+}

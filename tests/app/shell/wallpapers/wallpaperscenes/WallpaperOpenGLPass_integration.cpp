@@ -5,8 +5,10 @@
 // blending of overlapping triangles, a primitive handed to Qt's engine in
 // the middle of a run, depths carried over frames and targets, a frame
 // drawn smaller and stretched, edges smoothed by the triangles on a target
-// without samples, a background taken as the clear's colour, the layer's
-// own widget over a transparent and a plain backdrop, and the terrain from its buffers through the lander's camera.
+// without samples, a glow and its line in one set of quads, a background
+// taken as the clear's colour, the layer's own widget over a transparent and
+// a plain backdrop, and the terrain from its buffers through the lander's
+// camera.
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -278,6 +280,47 @@ TEST(WallpaperPassOnScreenChild, ThinRoundStrokesAndDotsAreSeamlessOnATargetWith
   EXPECT_LT(difference.far, 10) << difference.far;
 }
 
+// A glow and its line on one path (as the tracers and the silk draw them)
+// go as one set of quads, the line laid over the glow in each fragment:
+// the same pixels as the two strokes drawn one after the other (a clear dot
+// between them keeps them apart), within a level's rounding.
+TEST(WallpaperPassOnScreenChild, ALineOverItsGlowInOneSetOfQuadsIsTheTwoStrokes) {
+  ORVANTA_PASS_CHILD_ONLY();
+  OpenGLCanvas gl;
+  if (!gl.make()) GTEST_SKIP() << "no OpenGL context on this display";
+  const auto frame = [](bool apart) {
+    WallpaperFrame made;
+    QPainterPath zigzag;
+    zigzag.moveTo(15, 20);
+    for (int k = 1; k <= 9; ++k) zigzag.lineTo(15 + 16 * k, k % 2 == 0 ? 20 : 70);
+    QPainterPath hairpin;
+    hairpin.moveTo(20, 110);
+    hairpin.lineTo(150, 116);
+    hairpin.lineTo(20, 124);
+    QPainterPath clearDot;
+    clearDot.addEllipse(QPointF(200, 150), 3, 3);
+    for (const QPainterPath& path : {zigzag, hairpin}) {
+      made.stroke(path, QColor(60, 220, 160, 40), 7);
+      if (apart) made.fill(clearDot, QColor(0, 0, 0, 0));
+      made.stroke(path, QColor(250, 240, 200, 210), 1.6);
+    }
+    return made;
+  };
+  const QImage together = gl.draw(frame(false), false, gl.plain.get());
+  const QImage apart = gl.draw(frame(true), false, gl.plain.get());
+  int drawn = 0, worst = 0;
+  for (int y = 0; y < together.height(); ++y) {
+    for (int x = 0; x < together.width(); ++x) {
+      const QRgb a = together.pixel(x, y), b = apart.pixel(x, y);
+      if (qAlpha(b) > 16) ++drawn;
+      for (const int shift : {0, 8, 16, 24})
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    }
+  }
+  EXPECT_GT(drawn, 1500);
+  EXPECT_LE(worst, 2);
+}
+
 // Triangles share their corners and a draw's indices count 16 bits from
 // its lowest corner: a batch of far more corners than that draws whole, on
 // either target (rows of short segments, the last ones past the 65,536th
@@ -480,7 +523,7 @@ class WallpaperPassOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(WallpaperPassOnDummyScreens, ThePassDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 9);
+  OrvantaTest::runChildOnDummyScreens(server_, passScreenVariable, "WallpaperPassOnScreenChild.*", 10);
 }
 
 }  // namespace
