@@ -43,7 +43,7 @@ struct RecordedSynthesizer final : QuietSynthesizer {
 
 class RecorderCommandTest : public ::testing::Test {
  protected:
-  RecorderCommandTest() {
+  explicit RecorderCommandTest(bool listsInputsOnWorker = false) {
     store_ = std::move(*UserDefaults::open(UserDefaults::standardSuiteName, home_.path()));
     AudioRecorderService::Dependencies dependencies;
     dependencies.rootURL = std::filesystem::path(dir_.path().toStdString()) / "Recordings";
@@ -52,6 +52,7 @@ class RecorderCommandTest : public ::testing::Test {
     dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(7); };
     dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs_); };
     dependencies.clock = std::make_shared<ManualClock>();
+    dependencies.listsInputsOnWorker = listsInputsOnWorker;
     auto recorder = std::make_unique<AudioRecorderService>(std::move(dependencies));
     recorder_ = recorder.get();
     AppModelServices services;
@@ -100,6 +101,24 @@ TEST_F(RecorderCommandTest, ConfigureKeepsWhatCameBeforeAnError) {
             "Audio Recorder is idle; system audio on, input off (Desk Microphone).");
   EXPECT_TRUE(recorder_->selectedSecondAudioInputUID().isEmpty());
   EXPECT_EQ(run("fly").first, "error: Invalid app action: unsupported recorder command 'fly'");
+}
+
+// As the program makes it: nothing listed until the first need.
+class RecorderListingOnWorkerTest : public RecorderCommandTest {
+ protected:
+  RecorderListingOnWorkerTest() : RecorderCommandTest(true) {}
+};
+
+TEST_F(RecorderListingOnWorkerTest, StatusAndConfigureWaitForTheFirstListing) {
+  EXPECT_FALSE(recorder_->hasListedInputs());
+  EXPECT_EQ(run("status").first, "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
+  EXPECT_TRUE(recorder_->hasListedInputs());
+  EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
+}
+
+TEST_F(RecorderListingOnWorkerTest, AnInputChosenBeforeAnyListingIsFound) {
+  EXPECT_EQ(run("configure", R"({"input_id":"mic-a","system_audio":true})").first,
+            "Audio Recorder is idle; system audio on, input on (Desk Microphone).");
 }
 
 TEST_F(RecorderCommandTest, StartAndStopRecordAThirdWayToTheLibrary) {
