@@ -1,6 +1,8 @@
 #include "app/ai/audio-game-control/AIAudioRecorderControl.h"
 
+#include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleControl.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/platform/ClockSleep.h"
 #include "app/platform/UserDefaults.h"
@@ -114,6 +116,24 @@ TEST_F(RecorderListingOnWorkerTest, StatusAndConfigureWaitForTheFirstListing) {
   EXPECT_EQ(run("status").first, "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
   EXPECT_TRUE(recorder_->hasListedInputs());
   EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
+}
+
+TEST_F(RecorderListingOnWorkerTest, AReadOfTheRecorderWaitsForItsInputs) {
+  installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
+  const auto read = [&](QStringList scopes) {
+    AIWorkspaceToolCall call;
+    call.action = AIWorkspaceToolCall::Action::readAppData;
+    call.scopes = std::move(scopes);
+    auto task = performAppToolCall(std::move(call), *model_, {});
+    const auto reply = QCoro::waitFor(task);
+    return reply ? *reply : "error: " + message(reply.error());
+  };
+  EXPECT_TRUE(read({"calculator"}).contains("Scope: calculator"));
+  EXPECT_FALSE(recorder_->hasListedInputs()) << "a read of another module lists nothing";
+  const QString text = read({"calculator", "audio_recorder"});
+  EXPECT_TRUE(text.contains("Available inputs:\n- id mic-a: Desk Microphone")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Selected input: Desk Microphone")) << text.toStdString();
+  installAIAppDataCapturing(nullptr);
 }
 
 TEST_F(RecorderListingOnWorkerTest, AnInputChosenBeforeAnyListingIsFound) {
