@@ -208,6 +208,14 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     co_return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("Audio Recorder cannot be controlled by the assistant yet.")));
   }
+  if (command == QLatin1String("status") || command == QLatin1String("configure")) {
+    // Both read the inputs, which are listed at their first need.
+    auto listing = recorder->inputsListed();
+    co_await listing;
+    if (!guard) co_return std::unexpected(recorderModelGone());
+    recorder = model.audioRecorder();
+    if (recorder == nullptr) co_return std::unexpected(recorderModelGone());
+  }
   if (command == QLatin1String("status")) co_return recorderStatusReply(*recorder);
   if (command == QLatin1String("configure")) {
     if (const auto configured = configureRecorder(*recorder, arguments); !configured) {

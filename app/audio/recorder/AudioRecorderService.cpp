@@ -114,7 +114,19 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
       fail(storageFailureText(scanned.error()));
     }
   }
-  refreshAudioInputs();
+  // Listed on a worker at their first need (the card shown, a recording or
+  // level test, the assistant): a start that shows no recorder loads no
+  // sound-server client for it.
+  if (!dependencies_.listsInputsOnWorker) refreshAudioInputs();
+}
+
+bool AudioRecorderService::hasListedInputs() const {
+  return !dependencies_.listsInputsOnWorker || inputListingsStarted_ > 0;
+}
+
+QCoro::Task<void> AudioRecorderService::inputsListed() {
+  if (!hasListedInputs()) refreshAudioInputs();
+  co_await untilInputsListed();
 }
 
 void AudioRecorderService::adoptScan(AudioRecordingStorage::Scan scan) {

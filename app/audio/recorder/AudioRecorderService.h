@@ -113,6 +113,8 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void setSelectedAudioInputUID(const QString& uid) override;
   void setSelectedSecondAudioInputUID(const QString& uid) override;
   void refreshAudioInputs() override;
+  bool hasListedInputs() const override;
+  QCoro::Task<void> inputsListed() override;
   std::expected<void, QString> deleteRecording(const QUuid& id) override;
   void togglePlayback(const QUuid& recordingID, AudioRecorderSource source) override;
   void startLevelTest() override;

@@ -1,6 +1,8 @@
 #include "app/ai/audio-game-control/AIAudioRecorderControl.h"
 
+#include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleControl.h"
+#include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/platform/ClockSleep.h"
 #include "app/platform/UserDefaults.h"
@@ -43,7 +45,7 @@ struct RecordedSynthesizer final : QuietSynthesizer {
 
 class RecorderCommandTest : public ::testing::Test {
  protected:
-  RecorderCommandTest() {
+  explicit RecorderCommandTest(bool listsInputsOnWorker = false) {
     store_ = std::move(*UserDefaults::open(UserDefaults::standardSuiteName, home_.path()));
     AudioRecorderService::Dependencies dependencies;
     dependencies.rootURL = std::filesystem::path(dir_.path().toStdString()) / "Recordings";
@@ -52,6 +54,7 @@ class RecorderCommandTest : public ::testing::Test {
     dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(7); };
     dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs_); };
     dependencies.clock = std::make_shared<ManualClock>();
+    dependencies.listsInputsOnWorker = listsInputsOnWorker;
     auto recorder = std::make_unique<AudioRecorderService>(std::move(dependencies));
     recorder_ = recorder.get();
     AppModelServices services;
@@ -100,6 +103,42 @@ TEST_F(RecorderCommandTest, ConfigureKeepsWhatCameBeforeAnError) {
             "Audio Recorder is idle; system audio on, input off (Desk Microphone).");
   EXPECT_TRUE(recorder_->selectedSecondAudioInputUID().isEmpty());
   EXPECT_EQ(run("fly").first, "error: Invalid app action: unsupported recorder command 'fly'");
+}
+
+// As the program makes it: nothing listed until the first need.
+class RecorderListingOnWorkerTest : public RecorderCommandTest {
+ protected:
+  RecorderListingOnWorkerTest() : RecorderCommandTest(true) {}
+};
+
+TEST_F(RecorderListingOnWorkerTest, StatusAndConfigureWaitForTheFirstListing) {
+  EXPECT_FALSE(recorder_->hasListedInputs());
+  EXPECT_EQ(run("status").first, "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
+  EXPECT_TRUE(recorder_->hasListedInputs());
+  EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
+}
+
+TEST_F(RecorderListingOnWorkerTest, AReadOfTheRecorderWaitsForItsInputs) {
+  installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
+  const auto read = [&](QStringList scopes) {
+    AIWorkspaceToolCall call;
+    call.action = AIWorkspaceToolCall::Action::readAppData;
+    call.scopes = std::move(scopes);
+    auto task = performAppToolCall(std::move(call), *model_, {});
+    const auto reply = QCoro::waitFor(task);
+    return reply ? *reply : "error: " + message(reply.error());
+  };
+  EXPECT_TRUE(read({"calculator"}).contains("Scope: calculator"));
+  EXPECT_FALSE(recorder_->hasListedInputs()) << "a read of another module lists nothing";
+  const QString text = read({"calculator", "audio_recorder"});
+  EXPECT_TRUE(text.contains("Available inputs:\n- id mic-a: Desk Microphone")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Selected input: Desk Microphone")) << text.toStdString();
+  installAIAppDataCapturing(nullptr);
+}
+
+TEST_F(RecorderListingOnWorkerTest, AnInputChosenBeforeAnyListingIsFound) {
+  EXPECT_EQ(run("configure", R"({"input_id":"mic-a","system_audio":true})").first,
+            "Audio Recorder is idle; system audio on, input on (Desk Microphone).");
 }
 
 TEST_F(RecorderCommandTest, StartAndStopRecordAThirdWayToTheLibrary) {

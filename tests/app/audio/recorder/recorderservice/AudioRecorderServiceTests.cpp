@@ -4,11 +4,13 @@
 #include "app/platform/UserDefaults.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <semaphore>
@@ -46,6 +48,7 @@ class RecorderServiceTest : public ::testing::Test {
       dependencies.rootURL = root();
       dependencies.defaults = defaults_.get();
       dependencies.inputDevices = [this, gate = listingGate] {
+        ++listings;
         if (gate) gate->acquire();
         return devices;
       };
@@ -99,6 +102,7 @@ class RecorderServiceTest : public ::testing::Test {
   bool listsInputsOnWorker = false;
   // Holds each listing on the worker until released.
   std::shared_ptr<std::counting_semaphore<8>> listingGate;
+  std::atomic<int> listings = 0;
   fs::path levelTestParent;
   std::unique_ptr<AudioRecorderService> service_;
 };
@@ -276,10 +280,13 @@ TEST_F(RecorderServiceTest, InputsListedOnAWorkerFillTheChoiceAndAStartWaitsForT
   listingGate = std::make_shared<std::counting_semaphore<8>>(0);
   EXPECT_TRUE(service().availableAudioInputs().empty()) << "made without waiting for the sound server";
   EXPECT_TRUE(service().selectedAudioInputUID().isEmpty());
+  EXPECT_FALSE(service().hasListedInputs());
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(listings, 0) << "nothing listed before a first need";
   [[maybe_unused]] auto starting = service().startRecording(nullptr);
   EXPECT_EQ(service().state().phase, Phase::preparing);
   EXPECT_TRUE(inputs->starts.empty());
-  listingGate->release(2);  // the construction's listing and the start's
+  listingGate->release();  // the start's listing
   ASSERT_TRUE(QTest::qWaitFor([&] { return service().state().phase == Phase::recording; }, 5000));
   EXPECT_EQ(service().availableAudioInputs(), devices);
   EXPECT_EQ(service().selectedAudioInputUID(), "mic-b") << "the default input, listed with them";
@@ -295,6 +302,22 @@ TEST_F(RecorderServiceTest, InputsListedOnAWorkerFillTheChoiceAndAStartWaitsForT
   listingGate->release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return service().isTestingLevels() && inputs->starts.size() == 2; }, 5000));
   service().stopLevelTest(true);
+}
+
+TEST_F(RecorderServiceTest, AFirstNeedListsTheInputsOnceAndLaterOnesWait) {
+  listsInputsOnWorker = true;
+  listingGate = std::make_shared<std::counting_semaphore<8>>(0);
+  auto first = service().inputsListed();
+  auto second = service().inputsListed();
+  EXPECT_TRUE(service().hasListedInputs());
+  EXPECT_FALSE(first.isReady());
+  listingGate->release();
+  QCoro::waitFor(first);
+  QCoro::waitFor(second);
+  EXPECT_EQ(service().availableAudioInputs(), devices);
+  EXPECT_EQ(listings, 1) << "a listing under way is waited for, not repeated";
+  QCoro::waitFor(service().inputsListed());
+  EXPECT_EQ(listings, 1) << "once listed, a need lists nothing more";
 }
 
 TEST_F(RecorderServiceTest, PlaybackOfADamagedTrackIsUnavailable) {

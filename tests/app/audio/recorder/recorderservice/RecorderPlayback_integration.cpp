@@ -83,7 +83,9 @@ TEST_F(RecorderPlaybackTest, RecordsANamedInputAndIsHeardPlayingBack) {
   dependencies.rootURL = root;
   dependencies.scansOnWorker = false;
   AudioRecorderService service(std::move(dependencies));
-  // Listed on a worker: the list fills once the sound server answers.
+  // Listed on a worker at the first need (as the card's show asks): the
+  // list fills once the sound server answers.
+  service.refreshAudioInputs();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return std::ranges::any_of(service.availableAudioInputs(), [](const auto& d) { return d.id == "mic"; }); },
       10000));
@@ -145,6 +147,7 @@ TEST_F(RecorderPlaybackTest, RecordsTwoNamedInputsIntoTracksOfTheirOwn) {
   dependencies.rootURL = std::filesystem::path(dir.path().toStdString()) / "Recordings";
   dependencies.scansOnWorker = false;
   AudioRecorderService service(std::move(dependencies));
+  service.refreshAudioInputs();
   for (const char* name : {"mic", "mic2"}) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return std::ranges::any_of(service.availableAudioInputs(), [&](const auto& d) { return d.id == name; }); },
