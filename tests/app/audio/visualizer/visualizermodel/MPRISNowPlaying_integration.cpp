@@ -107,8 +107,10 @@ TEST_F(MPRISNowPlayingTest, ChoosesThePlayingPlayerElseTheOneThatChangedLast) {
   EXPECT_EQ(first->title, QStringLiteral("Beta"));
   // playerctl pauses beta: nobody plays, and beta changed last.
   ASSERT_TRUE(players_->playerctl({QStringLiteral("-p"), QStringLiteral("beta"), QStringLiteral("pause")}));
-  EXPECT_TRUE(fetchUntil([](const auto& item) { return item && item->isPlaying == false; }));
-  EXPECT_EQ(fetch()->title, QStringLiteral("Beta"));
+  // Until beta's change arrives, the paused alpha may still be taken.
+  EXPECT_TRUE(fetchUntil([](const auto& item) {
+    return item && item->isPlaying == false && item->title == QStringLiteral("Beta");
+  }));
   // alpha starts playing and is chosen.
   ASSERT_TRUE(players_->playerctl({QStringLiteral("-p"), QStringLiteral("alpha"), QStringLiteral("play")}));
   EXPECT_TRUE(fetchUntil([](const auto& item) { return item && item->title == QStringLiteral("Alpha"); }));
