@@ -46,15 +46,11 @@ QProcessEnvironment childProcessEnvironment() {
   return environment;
 }
 
-void useChildProcessEnvironment(QProcess& process) {
-  if (capSet.load(std::memory_order_acquire)) process.setProcessEnvironment(childProcessEnvironment());
-}
-
 bool startDetachedChild(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);
-  useChildProcessEnvironment(process);
+  if (capSet.load(std::memory_order_acquire)) process.setProcessEnvironment(childProcessEnvironment());
   return process.startDetached();
 }
 

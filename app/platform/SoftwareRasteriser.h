@@ -15,8 +15,6 @@
 
 #include <vector>
 
-class QProcess;
-
 namespace Orvanta {
 
 // Sets LP_NUM_THREADS to at most two (none on one core) unless it is set.
@@ -25,9 +23,6 @@ void capSoftwareRasteriserThreads();
 // The environment a child process gets: the program's own without the cap
 // set above, so the programs it starts keep the renderer's default.
 QProcessEnvironment childProcessEnvironment();
-
-// Gives the process childProcessEnvironment() where the cap was set.
-void useChildProcessEnvironment(QProcess& process);
 
 // QProcess::startDetached(program, arguments) with childProcessEnvironment().
 bool startDetachedChild(const QString& program, const QStringList& arguments);
