@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QPointer>
 
-#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -33,11 +32,6 @@ class ModuleActivity {
 };
 
 bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
-
-bool namesScope(const AIWorkspaceToolCall& call, AIAppDataScope wanted) {
-  const QStringList names = call.scopes ? *call.scopes : call.scope ? QStringList{*call.scope} : QStringList{};
-  return std::ranges::any_of(names, [wanted](const QString& name) { return appDataScopeFromName(name) == wanted; });
-}
 
 }  // namespace
 
@@ -72,7 +66,7 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("App data is not available yet.")));
   }
   // The recorder lists its inputs at their first need: a read of it waits.
-  if (auto* recorder = model.audioRecorder(); recorder && namesScope(call, AIAppDataScope::audioRecorder)) {
+  if (auto* recorder = model.audioRecorder(); recorder && requestedAppDataScopes(call).contains(AIAppDataScope::audioRecorder)) {
     const QPointer<AppModel> held(&model);
     auto listing = recorder->inputsListed();
     co_await listing;

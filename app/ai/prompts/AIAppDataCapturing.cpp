@@ -14,14 +14,18 @@ std::shared_ptr<const AIAppDataCapturing>& installed() {
 
 }  // namespace
 
-std::expected<QString, AIAppDataReadError> readAppData(const AIAppDataCapturing& capturing,
-                                                       const AIWorkspaceToolCall& call, const QDateTime& now) {
+AIAppDataScopeSet requestedAppDataScopes(const AIWorkspaceToolCall& call) {
   const QStringList names = call.scopes ? *call.scopes : call.scope ? QStringList{*call.scope} : QStringList{};
   AIAppDataScopeSet scopes;
   for (const QString& name : names) {
     if (const auto scope = appDataScopeFromName(name)) scopes.insert(*scope);
   }
-  const AIAppDataSnapshot snapshot = capturing.captureAIAppDataSnapshot(now, scopes);
+  return scopes;
+}
+
+std::expected<QString, AIAppDataReadError> readAppData(const AIAppDataCapturing& capturing,
+                                                       const AIWorkspaceToolCall& call, const QDateTime& now) {
+  const AIAppDataSnapshot snapshot = capturing.captureAIAppDataSnapshot(now, requestedAppDataScopes(call));
   if (call.scopes) return appDataBatchText(snapshot, *call.scopes);
   const auto scope = appDataScopeFromName(call.scope);
   auto text = appDataText(snapshot, scope ? std::optional(rawValueString(*scope)) : call.scope);

@@ -33,6 +33,9 @@ class AIAppDataCapturing {
   virtual AIAppDataSnapshot capturePromptSnapshot(const QDateTime& capturedAt) const = 0;
 };
 
+// The scopes a read_app_data call names that parse (`scopes`, else `scope`).
+AIAppDataScopeSet requestedAppDataScopes(const AIWorkspaceToolCall& call);
+
 // A read_app_data call answered from a fresh snapshot of exactly the scopes
 // it names that parse: a single `scope` by its canonical name, a `scopes`
 // batch as written (bounded per section).
