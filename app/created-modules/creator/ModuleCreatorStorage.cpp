@@ -12,6 +12,7 @@
 
 #include "app/created-modules/creator/ModuleLibraryCoding.h"
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
+#include "app/platform/SerialPool.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -87,13 +88,7 @@ ModuleCreatorStorage::ModuleCreatorStorage(fs::path directory, ModuleRecipeSecti
 
 QThreadPool& ModuleCreatorStorage::worker() {
   // One thread: the operations never overlap and run in the order asked.
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setMaxThreadCount(1);
-    pool.setObjectName(QStringLiteral("Orvanta.moduleCreator.storage"));
-    return true;
-  }();
-  (void)configured;
+  static SerialPool pool(QStringLiteral("Orvanta.moduleCreator.storage"));
   return pool;
 }
 

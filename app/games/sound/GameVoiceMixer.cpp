@@ -8,6 +8,7 @@
 
 #include "app/games/sound/GameVoiceEngine.h"
 #include "app/platform/audio/AudioOutputStream.h"
+#include "app/platform/SerialPool.h"
 
 namespace Orvanta {
 
@@ -17,13 +18,7 @@ namespace {
 // a start and a pause never pass each other. At exit it finishes the
 // streams' ends still queued before the process goes.
 QThreadPool& gameSoundWorker() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setMaxThreadCount(1);
-    pool.setObjectName(QStringLiteral("Orvanta.gameSound"));
-    return true;
-  }();
-  (void)configured;
+  static SerialPool pool(QStringLiteral("Orvanta.gameSound"));
   return pool;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/platform/DialogFinished.h"
 #include "app/shell/desktop/NameOnlyFileIcons.h"
+#include "app/platform/SerialPool.h"
 
 namespace Orvanta {
 
@@ -21,13 +22,7 @@ const QString& dialogSettingsFile() {
 
 // One thread: the saves land in the order the dialogs closed.
 QThreadPool& settingsWriter() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setMaxThreadCount(1);
-    pool.setObjectName(QStringLiteral("Orvanta.fileDialogSettings"));
-    return true;
-  }();
-  (void)configured;
+  static SerialPool pool(QStringLiteral("Orvanta.fileDialogSettings"));
   return pool;
 }
 
