@@ -29,6 +29,7 @@
 #include "app/ai/views/PersistentAIChatComposer.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPaintedControls.h"
 #include "app/shell/desktop/SeeThroughScrollArea.h"
@@ -1047,7 +1048,7 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const QFontMetrics metrics(button->font());
     // Plain text on a button: an ampersand stays an ampersand.
-    button->setText(metrics.elidedText(QString(attachment.displayName).replace(QLatin1Char('&'), QStringLiteral("&&")),
+    button->setText(metrics.elidedText(literalMnemonicText(attachment.displayName),
                                        Qt::ElideMiddle, isDetached() ? 300 : 210));
     QFont labelFont = button->font();
     labelFont.setPointSizeF(size * fontScale);
@@ -1146,7 +1147,6 @@ void DesktopAIChatModuleView::showConversationMenu() {
   if (!session_) return;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("aiChatConversationMenu"));
-  const auto escaped = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
   menu.addAction(symbolIcon(QStringLiteral("plus.bubble"), ink(0.7)), tr("New Conversation"), this, [this] {
     if (session_) session_->startNewConversation();
   });
@@ -1168,7 +1168,7 @@ void DesktopAIChatModuleView::showConversationMenu() {
     const QString title = summary.title == QStringLiteral("New Conversation") ? tr("New Conversation") : summary.title;
     const QUuid id = summary.id;
     menu.addAction(symbolIcon(active ? QStringLiteral("checkmark") : QStringLiteral("bubble.left"), ink(0.7)),
-                   escaped(title), this, [this, id] {
+                   literalMnemonicText(title), this, [this, id] {
                      if (session_) session_->selectConversation(id);
                    });
   }

@@ -6,6 +6,7 @@
 #include "app/shell/desktop/SymbolIcons.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orvanta {
 
@@ -35,9 +36,11 @@ void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, A
   QColor ink = palette.ink;
   ink.setAlphaF(0.56);
   QFont font = titleLabel_->font();
-  font.setPointSizeF(11 * scale(fontSize));
+  // The desktop's points, one to a pixel at the default scale, as every card's text.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * scale(fontSize)))));
   font.setWeight(QFont::DemiBold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+  fullFont_ = font;
   titleLabel_->setFont(font);
   QPalette colours = titleLabel_->palette();
   colours.setColor(QPalette::WindowText, ink);
@@ -71,6 +74,7 @@ void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
 
 void DesktopModuleTitle::fitTitle() {
   if (!elides_) {
+    titleLabel_->setFont(fullFont_);
     titleLabel_->setText(title_);
     titleLabel_->setToolTip({});
     return;
@@ -78,8 +82,16 @@ void DesktopModuleTitle::fitTitle() {
   // The row's width less the glyph and its gap, whatever the label's own hint.
   int width = contentsRect().width();
   if (glyph_) width -= glyph_->width() + layout()->spacing();
-  const QString shown =
-      QFontMetrics(titleLabel_->font()).elidedText(title_, Qt::ElideRight, std::max(width, 0));
+  // A long name gives up a fifth of its size before it is cut, so that the
+  // longer module names read whole beside a card's controls.
+  QFont font = fullFont_;
+  const int fullSize = fullFont_.pixelSize();
+  for (int size = fullSize; size >= (fullSize * 4 + 4) / 5 && size > 0; --size) {
+    font.setPixelSize(size);
+    if (QFontMetrics(font).horizontalAdvance(title_) <= width) break;
+  }
+  titleLabel_->setFont(font);
+  const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, std::max(width, 0));
   titleLabel_->setText(shown);
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);
 }

@@ -4,6 +4,7 @@
 // eliding, it may be narrower than the name and is cut at the end with "…"
 // (the whole name then in its tooltip).
 // Owner: its parent widget. Thread: main thread only.
+#include <QFont>
 #include <QLabel>
 #include <QWidget>
 
@@ -41,6 +42,8 @@ class DesktopModuleTitle : public QWidget {
   QString title_;
   std::optional<QString> symbol_;
   QColor ink_;
+  // The row's font at its full size; a long name is drawn smaller.
+  QFont fullFont_;
   bool elides_ = false;
 };
 

@@ -80,6 +80,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   connect(&model, model.moduleExpansionChangedSignal(module), this, &ModuleCard::updateExpandHelp);
   updateExpandHelp();
   controls_ = new ModulePresentationControls(model, module, false, titleRow_);
+  controls_->setHiddenCloseKeepsPlace(false);
   auto* remove = new DesktopIconButton(QStringLiteral("xmark"), tr("Remove %1 from the desktop").arg(title(module)),
                                        Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
                                        titleRow_);

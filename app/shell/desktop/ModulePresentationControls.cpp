@@ -70,6 +70,12 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
 
 bool ModulePresentationControls::offersClose() const { return !closeButton_->isHidden(); }
 
+void ModulePresentationControls::setHiddenCloseKeepsPlace(bool keeps) {
+  QSizePolicy policy = closeButton_->sizePolicy();
+  policy.setRetainSizeWhenHidden(keeps);
+  closeButton_->setSizePolicy(policy);
+}
+
 bool ModulePresentationControls::isFullDesktop() const { return model_.fullDesktopModule() == module_; }
 
 bool ModulePresentationControls::isOnDesktop() const {

@@ -38,6 +38,9 @@ class ModulePresentationControls : public QWidget {
 
   // Close is offered while there is something to collapse.
   bool offersClose() const;
+  // A card's narrow title row gives the hidden close button's place to the
+  // name; elsewhere the place is kept, so the buttons beside it stay put.
+  void setHiddenCloseKeepsPlace(bool keeps);
   QString desktopToggleText() const;
   QString presentationText() const;
   bool compactExtras() const { return compactExtras_; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 namespace Orvanta {
 
@@ -75,6 +76,50 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
     {"checkmark.circle.fill", "emblem-ok", u"\u2714"},
     {"arrow.clockwise", "view-refresh", u"\u21BB"},
     {"hourglass", "", u"\u2026"},
+}};
+
+// Glyphs for symbols that neither the table above nor a view's painter
+// draws (the modules' own symbols in Settings and the search, before their
+// views are made), so that no row shows a bare bullet.
+constexpr std::array<std::pair<const char*, const char16_t*>, 38> fallbackGlyphs{{
+    {"airplane", u"\u2708"},
+    {"airplane.arrival", u"\u2708"},
+    {"calendar", u"\u25A6"},
+    {"character.book.closed", u"Aa"},
+    {"clock", u"\u25F7"},
+    {"cloud.sun", u"\u2601"},
+    {"cube.transparent", u"\u25A2"},
+    {"doc.text", u"\u25A4"},
+    {"dot.radiowaves.left.and.right", u"\u25C9"},
+    {"figure.boxing", u"\u2694"},
+    {"gauge.with.dots.needle.67percent", u"\u25D5"},
+    {"moon.stars", u"\u263E"},
+    {"movieclapper", u"\u25B7"},
+    {"note.text", u"\u2637"},
+    {"number", u"#"},
+    {"photo", u"\u25A7"},
+    {"pianokeys", u"\u2669"},
+    {"plus.forwardslash.minus", u"\u00B1"},
+    {"record.circle", u"\u25CF"},
+    {"shield", u"\u2302"},
+    {"square.grid.2x2", u"\u229E"},
+    {"water.waves", u"\u2248"},
+    {"waveform", u"\u223F"},
+    {"waveform.badge.mic", u"\u266A"},
+    {"waveform.path.ecg", u"\u223F"},
+    {"gear", u"\u2699"},
+    {"globe", u"\u25CE"},
+    {"network", u"\u2B21"},
+    {"info.circle", u"i"},
+    {"arrow.up.forward.app", u"\u2197"},
+    {"terminal", u">_"},
+    {"folder", u"\u25AD"},
+    {"display", u"\u25AD"},
+    {"paintpalette", u"\u25D0"},
+    {"wind", u"\u224B"},
+    {"sparkles", u"\u2726"},
+    {"key.fill", u"\u26B7"},
+    {"key.slash", u"\u26B7"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {
@@ -153,11 +198,17 @@ QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
   } else if (const auto drawn = symbolPainters().find(systemName); !entry && drawn != symbolPainters().end()) {
     drawn->second(painter, QRectF(pixmap.rect()), tint);
   } else {
+    QString glyph = entry ? QString::fromUtf16(entry->glyph) : QStringLiteral("\u2022");
+    if (!entry) {
+      for (const auto& [name, fallback] : fallbackGlyphs) {
+        if (systemName == QLatin1String(name)) glyph = QString::fromUtf16(fallback);
+      }
+    }
     painter.setPen(tint);
     QFont font = painter.font();
-    font.setPixelSize(sizePx);
+    // Two letters ("Aa", ">_") share the square.
+    font.setPixelSize(glyph.size() > 1 ? std::max(1, sizePx * 3 / 5) : sizePx);
     painter.setFont(font);
-    const QString glyph = entry ? QString::fromUtf16(entry->glyph) : QStringLiteral("\u2022");
     painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
   }
   painter.end();

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
@@ -202,8 +203,7 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   auto* sources = new QToolButton(card);
   sources->setObjectName(QStringLiteral("dataSourcesButton"));
   sources->setAutoRaise(true);
-  // "&&": a single ampersand would mark a shortcut letter.
-  sources->setText(settingsText("Data Sources & API Usage…").replace(u'&', QStringLiteral("&&")));
+  sources->setText(literalMnemonicText(settingsText("Data Sources & API Usage…")));
   sources->setIcon(symbolIcon(QStringLiteral("network"), secondary, 14));
   sources->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   QObject::connect(sources, &QToolButton::clicked, card, [&state] { state.setShowingAPIUsage(true); });

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QScrollArea>
 
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/desktop/SymbolIcons.h"
 
 namespace Orvanta {
@@ -192,8 +193,7 @@ SettingsDisclosure::SettingsDisclosure(const QString& title, const QString& symb
   column_->setSpacing(6);
   auto* headerRow = new QHBoxLayout;
   header_ = new QToolButton(this);
-  // Titles such as "Moon & Solar System": no shortcut letter.
-  header_->setText(QString(title).replace(u'&', QStringLiteral("&&")));
+  header_->setText(literalMnemonicText(title));
   header_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 16));
   header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header_->setAutoRaise(true);

@@ -14,6 +14,7 @@
 #include "app/ai/hosted/TessarineBillingConfiguration.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
@@ -253,10 +254,10 @@ void SettingsView::refreshSearchResults() {
     return;
   }
   for (const auto destination : destinations) {
-    addRow(label(destination), [this, destination] { state_->openSettingsDestination(destination); });
+    addRow(literalMnemonicText(label(destination)), [this, destination] { state_->openSettingsDestination(destination); });
   }
   for (const auto module : modules.mid(0, 8)) {
-    addRow(settingsText("Modules → %1").arg(title(module)), [this, module] { state_->openModuleSettings(module); });
+    addRow(literalMnemonicText(settingsText("Modules → %1").arg(title(module))), [this, module] { state_->openModuleSettings(module); });
   }
   resultRows_->addStretch(1);
 }

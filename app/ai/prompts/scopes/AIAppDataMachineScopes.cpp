@@ -63,7 +63,7 @@ QString temperatureAppDataText(const AppModel& model, const QTimeZone& zone) {
          temperatureText(model.currentGPUCelsius()) + QStringLiteral("\nCPU/GPU recorded: ") +
          timestampText(model.latestChipTemperatures().recordedAt, zone) +
          QStringLiteral(
-             "; readings expire after 125 seconds\nExact safe CPU/GPU limits are not published by Apple; battery "
+             "; readings expire after 125 seconds\nExact safe CPU/GPU limits are not published by the chip makers; battery "
              "cutoffs are not chip limits.\nKeep-Awake CPU/GPU cutoff: above 100 \u00B0C for all sessions, including "
              "closed-lid mode; independent of the battery cutoff toggle and pressure grace.\nSystem thermal state: ") +
          readingText(KestrelwoodCore::displayName(chosen->thermalState)) + QStringLiteral("\n10-minute trend: ") +

@@ -10,6 +10,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleLineChart.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 
@@ -28,9 +29,6 @@ class RecipeChecklistBox : public QCheckBox {
  protected:
   void nextCheckState() override {}
 };
-
-// An ampersand in a recipe label is a letter, not a shortcut.
-QString literalButtonText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 HoverButton* recipeSymbolButton(const QString& symbol, const QString& label, const QColor& ink, QWidget* parent) {
   auto* button = new HoverButton(QString(), parent);
@@ -252,7 +250,7 @@ QWidget* ModuleRecipeView::checklist(const ModuleRecipe::Component& component) {
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   for (const auto& item : component.items) {
-    auto* box = new RecipeChecklistBox(literalButtonText(item.label), column);
+    auto* box = new RecipeChecklistBox(literalMnemonicText(item.label), column);
     box->setObjectName(QStringLiteral("item.") + item.id);
     box->setAccessibleName(item.label);
     box->setFont(font(12));

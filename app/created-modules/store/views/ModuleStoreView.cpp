@@ -22,6 +22,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/ModuleStoreSignIn.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -669,7 +670,7 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
       for (const auto& module : document.installed) {
         // Recipe names are outside text: never read as a mnemonic.
         QString name = module.recipe.name;
-        menu->addAction(name.replace(u'&', QStringLiteral("&&")), this, [keep, recipe = module.recipe] { keep(recipe); });
+        menu->addAction(literalMnemonicText(name), this, [keep, recipe = module.recipe] { keep(recipe); });
       }
       review->setMenu(menu);
       column->addWidget(review);

@@ -62,7 +62,7 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   setMinimumSize(320, 260);
   setAttribute(Qt::WA_AcceptTouchEvents);
   const QString hint = astronomyText(
-      "Drag around the Sun to rotate, or toward and away from it to tilt. Pinch to zoom. Double-click to reset.");
+      "Drag around the Sun to rotate, or toward and away from it to tilt. Ctrl+wheel or pinch to zoom. Double-click to reset.");
   const auto zoomBy = [this](double factor) {
     workspace_.setOrbitalZoom(std::clamp(workspace_.orbitalZoom() * factor, 0.55, 3.0));
   };

@@ -173,7 +173,7 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
                               {astronomyText("Zoom Out"), [this] { state_.setZoom(std::max(state_.zoom() / 1.3, 1.0)); }}});
   setAccessibleName(astronomyText("Star chart of the sky above the configured location"));
   setAccessibleDescription(
-      astronomyText("Drag to pan. Pinch to zoom. Use the right panel to select a star or constellation."));
+      astronomyText("Drag to pan. Ctrl+wheel or pinch to zoom. Use the right panel to select a star or constellation."));
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::errorMessageChanged,
                       &StarMapState::showsLinesChanged, &StarMapState::showsLabelsChanged,
                       &StarMapState::selectedStarChanged, &StarMapState::selectedConstellationChanged,
@@ -233,7 +233,7 @@ void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
   font.setPixelSize(10);
   font.setWeight(QFont::Medium);
   const QStringList lines{astronomyText("LOOKING UP · EAST IS LEFT"), astronomyText("Center is overhead · Rim is the horizon"),
-                          astronomyText("Drag to pan · Pinch to zoom · Click a star")};
+                          astronomyText("Drag to pan · Ctrl+wheel to zoom · Click a star")};
   const QFontMetricsF metrics(font);
   double baseline = height() - 18 - metrics.descent();
   painter.setPen(withAlpha(ink_, 0.48));

@@ -81,6 +81,30 @@ TEST_F(Handlers, OpeningAModuleWithoutAnExpandedViewShowsAndReportsItsCard) {
   EXPECT_TRUE(m.djDeckIsExpanded());
 }
 
+// The assistant speaks from its detached chat: opening a module there keeps
+// the chat window (and a chat opened from the menu stays the menu's), while
+// the module expanded before closes as usual.
+TEST_F(Handlers, OpeningAModuleKeepsTheDetachedChatOpen) {
+  auto& m = model();
+  m.openModuleFromMenu(DesktopModule::aiChat);
+  ASSERT_TRUE(m.aiChatIsDetached());
+  ASSERT_EQ(m.menuLaunchedModule(), DesktopModule::aiChat);
+  for (const char* command : {"open", "expand", "launch"}) {
+    reply("calculator", command);
+    EXPECT_TRUE(m.isModuleExpanded(DesktopModule::calculator)) << command;
+    reply("clock", command);
+    EXPECT_TRUE(m.isModuleExpanded(DesktopModule::clock)) << command;
+    EXPECT_FALSE(m.isModuleExpanded(DesktopModule::calculator)) << command;
+    EXPECT_TRUE(m.aiChatIsDetached()) << command;
+    EXPECT_EQ(m.menuLaunchedModule(), DesktopModule::aiChat) << command;
+    m.collapseModule(DesktopModule::clock);
+  }
+  // Without a detached chat, launching is the menu's launch.
+  m.collapseModule(std::nullopt);
+  reply("clock", "launch");
+  EXPECT_EQ(m.menuLaunchedModule(), DesktopModule::clock);
+}
+
 TEST_F(Handlers, ShowingAsksForNoRoomButAMoveThatDoesNotFitIsRefusedUnchanged) {
   auto& m = model();
   m.setModule(DesktopModule::podcasts, false);

@@ -24,6 +24,7 @@
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopPanel.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
@@ -499,6 +500,20 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
   EXPECT_EQ(retired.desktopToggleText(), "Add to desktop");
   retired.toggleDesktop();
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::rorirEvizar));
+}
+
+// At the default text size every module's name fits beside its controls in
+// a card as wide as a column's.
+TEST_F(Delegate, EveryModuleTitleFitsItsCardAtTheDefaultTextSize) {
+  model().setAppFontSize(AppFontSize::standard);
+  for (const DesktopModule module : desktopModuleAllCases()) {
+    if (module == DesktopModule::rorirEvizar) continue;
+    ModuleCard card(model(), module, 40, nullptr);
+    card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(), title(module).toStdString());
+  }
 }
 
 TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
