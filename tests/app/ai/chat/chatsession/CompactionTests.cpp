@@ -160,6 +160,22 @@ TEST_F(CompactionTest, AReplyThatIsNotTheEnvelopeChangesNothing) {
   EXPECT_FALSE(session->isCompactingMemory());
 }
 
+// A failed compaction is not sent again with every later turn: it waits, and
+// once the wait is over it is asked again and applied.
+TEST_F(CompactionTest, AFailedCompactionWaitsBeforeItIsAskedAgain) {
+  replyText = QStringLiteral("not the envelope");
+  auto session = compactingSession();
+  compact(*session);
+  compact(*session);
+  compact(*session);
+  EXPECT_EQ(turns.size(), 1);
+  replyText = compactionReply;
+  AIChatSessionModelTesting::endCompactionRetryWait(*session);
+  compact(*session);
+  EXPECT_EQ(turns.size(), 2);
+  EXPECT_EQ(session->compactedSummary(), QStringLiteral("Planned the garden beds."));
+}
+
 TEST_F(CompactionTest, ASummaryOf4000TokensStillCompacts) {
   auto session = compactingSession();
   AIChatSessionModelTesting::setCompactedSummary(*session, QString(14'400, u'a'));
