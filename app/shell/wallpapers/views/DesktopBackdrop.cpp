@@ -186,6 +186,7 @@ bool DesktopBackdropWindow::event(QEvent* event) {
   // the type its flags give: without the desktop type again a window
   // manager would keep it above the columns.
   if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
+  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) stackedSinceMapped_ = false;
   return QWidget::event(event);
 }
 
@@ -222,7 +223,11 @@ bool DesktopBackdropWindow::eventFilter(QObject* watched, QEvent* event) {
     backdropChangedAbove(layer->level());
   // A window manager maps the window on top of its layer, later than show()
   // returns: once it is on screen it goes back to the bottom.
-  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) restack();
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() &&
+      !stackedSinceMapped_) {
+    restack();
+    stackedSinceMapped_ = true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -102,6 +102,10 @@ class DesktopBackdropWindow final : public QWidget {
   QImage picture_;
   QColor fallback_;
   bool takesInput_ = false;
+  // Put at the bottom since the window was last mapped: every later expose
+  // (each one, without a compositor, as windows move over it) needs no
+  // restack and no message to the window manager.
+  bool stackedSinceMapped_ = false;
 };
 
 class DesktopBackdrop final : public QObject {

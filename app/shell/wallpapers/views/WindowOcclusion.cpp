@@ -114,10 +114,27 @@ bool WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* messa
     case XCB_DESTROY_NOTIFY:
       markStale();
       break;
+    case XCB_CLIENT_MESSAGE:
+      // The root's structure events bring every request sent to the window
+      // manager (ours among them); no Qt window is meant by them.
+      return isWindowManagerRequest(static_cast<xcb_client_message_event_t*>(message)->type);
     default:
       break;
   }
   return false;
+}
+
+bool WindowOcclusion::isWindowManagerRequest(std::uint32_t type) {
+  if (requestAtoms_.empty()) {
+    xcb_connection_t* connection = occlusionConnection();
+    if (connection == nullptr) return false;
+    for (const char* name : {"_NET_RESTACK_WINDOW", "_NET_WM_DESKTOP", "_NET_MOVERESIZE_WINDOW", "_NET_CLOSE_WINDOW",
+                             "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_MOVERESIZE", "WM_CHANGE_STATE",
+                             "_KDE_WM_CHANGE_STATE"}) {
+      requestAtoms_.push_back(internX11Atom(connection, name));
+    }
+  }
+  return type != XCB_ATOM_NONE && std::find(requestAtoms_.begin(), requestAtoms_.end(), type) != requestAtoms_.end();
 }
 
 void WindowOcclusion::markStale() {

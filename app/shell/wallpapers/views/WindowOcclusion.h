@@ -72,6 +72,10 @@ class WindowOcclusion final : public QObject, public QAbstractNativeEventFilter 
   void requestRead();
   void adoptRead();
   void markStale();
+  // A client message that only a window manager acts on: a request to the
+  // root, which the root's structure events hand to us too.
+  bool isWindowManagerRequest(std::uint32_t type);
+  std::vector<std::uint32_t> requestAtoms_;
   void notifyChange();
   // Adds the root's events to its mask, in the first turn of the event loop.
   void watchRoot();

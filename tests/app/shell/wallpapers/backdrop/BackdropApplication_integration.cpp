@@ -2,7 +2,8 @@
 // xcompmgr, its tint stored as Dark at 50 %: both screens' desktop area is
 // darkened to half (over the compositor's root, or without one over the
 // desktop's picture, which the backdrop paints itself), two backdrop windows
-// are shown, and the program quits cleanly.
+// are shown, the window manager's requests are not reported as unhandled,
+// and the program quits cleanly.
 #include <QDir>
 #include <QImage>
 
@@ -76,6 +77,9 @@ TEST_P(BackdropApplication, DarkAtHalfDarkensBothScreensDesktopArea) {
     return true;
   };
   EXPECT_TRUE(OrvantaTest::waitFor(halved, 20s)) << "see " << shot.toStdString();
+  // Requests sent to the window manager come back through the root's
+  // structure events: none of them is a message Qt is left to report.
+  EXPECT_FALSE(errors_.text().contains(QStringLiteral("Unhandled client message"))) << errors_.text().toStdString();
   quitCleanly();
 }
 
