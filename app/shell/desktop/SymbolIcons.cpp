@@ -81,7 +81,7 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 38> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 40> fallbackGlyphs{{
     {"airplane", u"\u2708"},
     {"airplane.arrival", u"\u2708"},
     {"calendar", u"\u25A6"},
@@ -118,6 +118,8 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 38> fallbackGlyphs
     {"paintpalette", u"\u25D0"},
     {"wind", u"\u224B"},
     {"sparkles", u"\u2726"},
+    {"moon.haze", u"\u263E"},
+    {"checkmark.seal.fill", u"\u2714"},
     {"key.fill", u"\u26B7"},
     {"key.slash", u"\u26B7"},
 }};

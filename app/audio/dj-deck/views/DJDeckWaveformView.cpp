@@ -4,9 +4,13 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
+
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 
@@ -103,29 +107,44 @@ double DJDeckWaveformView::timeAt(double x) const {
 }
 
 void DJDeckWaveformView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   const double w = width();
   const double h = height();
-  const double progress = duration_ > 0 ? std::clamp(currentTime_ / duration_, 0.0, 1.0) : 0.0;
-  QColor faint = ink_;
-  faint.setAlphaF(0.22F);
+  if (!(w > 0) || !(h > 0)) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(ink_, 0.035));
+  painter.drawRoundedRect(QRectF(0, 0, w, h), 4, 4);
+  painter.setBrush(Qt::NoBrush);
+
+  const double mid = h / 2;
+  // One path for every peak: a long track costs one stroke. Played and
+  // unplayed parts look the same; the playhead tells them apart.
+  QPainterPath waveform;
   if (peaks_.empty()) {
-    painter.fillRect(QRectF(0, h / 2 - 0.5, w, 1), faint);
+    waveform.moveTo(0, mid);
+    waveform.lineTo(w, mid);
+    painter.setPen(QPen(withAlpha(ink_, 0.15), 1));
   } else {
-    const double step = w / static_cast<double>(peaks_.size());
+    const double last = static_cast<double>(std::max<std::size_t>(peaks_.size() - 1, 1));
     for (std::size_t i = 0; i < peaks_.size(); ++i) {
-      const double x = step * static_cast<double>(i);
-      const double bar = std::max(1.0, peaks_[i] * (h - 2));
-      const bool played = (x + step / 2) / w <= progress;
-      painter.fillRect(QRectF(x, (h - bar) / 2, std::max(1.0, step * 0.7), bar), played ? tint_ : faint);
+      const double x = w * static_cast<double>(i) / last;
+      const double half = std::max((mid - 1) * static_cast<double>(peaks_[i]), 0.5);
+      waveform.moveTo(x, mid - half);
+      waveform.lineTo(x, mid + half);
     }
+    painter.setPen(QPen(withAlpha(ink_, 0.34), 1));
   }
+  painter.drawPath(waveform);
   if (duration_ > 0) {
-    QColor tick = ink_;
-    tick.setAlphaF(0.35F);
-    for (const double snare : drawnSnareTimes()) painter.fillRect(QRectF(snare / duration_ * w, h - 3, 1, 3), tick);
-    painter.fillRect(QRectF(progress * w - 0.75, 0, 1.5, h), ink_);
+    painter.setPen(QPen(withAlpha(tint_, 0.38), 0.65));
+    for (const double snare : drawnSnareTimes()) {
+      const double x = w * snare / duration_;
+      painter.drawLine(QPointF(x, 2), QPointF(x, h - 2));
+    }
+    const double x = w * std::clamp(currentTime_ / duration_, 0.0, 1.0);
+    painter.setPen(QPen(withAlpha(tint_, 0.95), 1.4));
+    painter.drawLine(QPointF(x, 0), QPointF(x, h));
   }
 }
 

@@ -23,6 +23,7 @@
 #include "app/created-modules/store/ModuleStoreSignIn.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/LiteralMnemonicText.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {
@@ -207,6 +208,8 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
     rebuildSheets();
   };
   QObject::connect(store_.get(), &ModuleStoreModel::catalogChanged, this, lists);
+  // The listings' icons wear the theme colour.
+  QObject::connect(&app_, &AppModel::tessarineThemeColorChanged, this, [this] { rebuildLists(); });
   QObject::connect(store_.get(), &ModuleStoreModel::busyChanged, this, [this] {
     rebuildLists();
     rebuildStatus();
@@ -290,6 +293,18 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(14);
+  line->setAlignment(Qt::AlignTop);
+  const auto theme = app_.tessarineThemeColor();
+  const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                       static_cast<float>(theme.blue), 0.8f);
+  auto* icon = new QLabel(row);
+  icon->setObjectName(QStringLiteral("listingIcon"));
+  icon->setFixedSize(40, 42);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setPixmap(symbolIcon(listing.official ? QStringLiteral("moon.haze") : QStringLiteral("square.stack.3d.up"),
+                             tint, 24)
+                      .pixmap(24, 24));
+  line->addWidget(icon, 0, Qt::AlignTop);
   auto* details = new QVBoxLayout;
   details->setSpacing(7);
   auto* name = plainLabel(listing.name, row, "listingName");
@@ -297,9 +312,21 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   nameFont.setWeight(QFont::Medium);
   name->setFont(nameFont);
   details->addWidget(name);
-  const QString seal = listing.official ? QStringLiteral(" ✓") : QString();
-  details->addWidget(plainLabel(listing.creator + seal + QStringLiteral(" · v") + QString::number(listing.revision), row,
-                                "listingByline"));
+  auto* byline = new QHBoxLayout;
+  byline->setSpacing(5);
+  byline->addWidget(plainLabel(listing.creator, row, "listingByline"));
+  if (listing.official) {
+    auto* seal = new QLabel(row);
+    seal->setObjectName(QStringLiteral("officialSeal"));
+    seal->setAccessibleName(tr("Official Orvanta module"));
+    seal->setToolTip(seal->accessibleName());
+    seal->setPixmap(symbolIcon(QStringLiteral("checkmark.seal.fill"), palette().color(QPalette::PlaceholderText), 12)
+                        .pixmap(12, 12));
+    byline->addWidget(seal);
+  }
+  byline->addWidget(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"));
+  byline->addStretch();
+  details->addLayout(byline);
   details->addWidget(plainLabel(listing.summary, row, "listingSummary"));
   if (listing.canPublish && showsTools_) {
     auto* actions = new QHBoxLayout;

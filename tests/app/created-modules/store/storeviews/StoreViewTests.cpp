@@ -92,6 +92,7 @@ TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
   Json listing = listingJSON();
   listing["name"] = "<b>Bold</b> name";
+  listing["official"] = true;
   reply(200, catalogBody(Json::array({listing})));
   view->show();
   ASSERT_TRUE(settle());
@@ -100,7 +101,10 @@ TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   ASSERT_TRUE(name);
   EXPECT_EQ(name->textFormat(), Qt::PlainText);
   EXPECT_EQ(name->text(), QStringLiteral("<b>Bold</b> name"));
-  EXPECT_EQ(named<QLabel>(view.get(), "listingByline")->text(), QStringLiteral("Ada · v3"));
+  EXPECT_EQ(named<QLabel>(view.get(), "listingByline")->text(), QStringLiteral("Ada"));
+  EXPECT_EQ(named<QLabel>(view.get(), "listingRevision")->text(), QStringLiteral("· v3"));
+  EXPECT_FALSE(named<QLabel>(view.get(), "listingIcon")->pixmap().isNull());
+  EXPECT_EQ(named<QLabel>(view.get(), "officialSeal")->accessibleName(), QStringLiteral("Official Orvanta module"));
   EXPECT_EQ(named<QPushButton>(view.get(), "listingAction")->text(), QStringLiteral("Add"));
 
   reply(200, catalogBody(Json::array()));
