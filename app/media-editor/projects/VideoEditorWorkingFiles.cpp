@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QUuid>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 
 #include "app/media-editor/projects/VideoEditorFolderListing.h"
@@ -32,15 +34,26 @@ bool isWorkingFileName(const std::string& name) {
   return has(pcmWorkingPrefix, ".caf") || has(reverseWorkingPrefix, ".caf") || has(reverseWorkingPrefix, ".mov");
 }
 
-// The creating process from "<prefix><pid>-<UUID>.<extension>"; 0 when unreadable.
+// The creating process from "<prefix><pid>-<UUID>.<extension>"; 0 when the
+// name does not read so (no "-", a number that is no 32-bit one above 0, a
+// UUID that is not one): such a file is not ours to judge.
 pid_t workingFileOwner(const std::string& name) {
   const std::string_view prefix = name.starts_with(pcmWorkingPrefix) ? pcmWorkingPrefix : reverseWorkingPrefix;
-  const auto digits = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
-  if (digits.empty() || digits.size() > 9) return 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot < prefix.size()) return 0;
+  const std::string_view rest = std::string_view(name).substr(prefix.size(), dot - prefix.size());
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos) return 0;
+  std::string_view digits = rest.substr(0, dash);
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  std::int32_t pid = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (digits.empty() || parsed.ec != std::errc{} || parsed.ptr != digits.data() + digits.size()) return 0;
+  const std::string_view uuid = rest.substr(dash + 1);
+  if (uuid.size() != 36 || QUuid::fromString(QLatin1StringView(uuid.data(), static_cast<qsizetype>(uuid.size()))).isNull()) {
+    return 0;
   }
-  return static_cast<pid_t>(std::stol(digits));
+  return pid >= 1 ? static_cast<pid_t>(pid) : 0;
 }
 
 QString byteCount(std::int64_t bytes) { return QLocale().formattedDataSize(bytes); }

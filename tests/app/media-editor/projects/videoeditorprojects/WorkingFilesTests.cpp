@@ -91,7 +91,10 @@ TEST_F(WorkingFilesTest, TheSweepTakesDayOldFilesOfEndedProcessesOnly) {
   const auto other = folder / "notes.caf";
   // Our prefix without a process number: no owner to judge, so it stays.
   const auto ownerless = folder / ("Tessarine-PCM-x1" + uuid + ".caf");
-  for (const auto& path : {ended, endedRecent, ours, other, ownerless}) {
+  // An ended process's day-old file whose UUID part is none is not ours either.
+  const auto notAUUID = folder / ("Tessarine-PCM-" + std::to_string(endedProcess()) + "-not-a-uuid.caf");
+  const auto signedEnded = folder / ("Tessarine-Reverse-+" + std::to_string(endedProcess()) + uuid + ".caf");
+  for (const auto& path : {ended, endedRecent, ours, other, ownerless, notAUUID, signedEnded}) {
     ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0600));
     OrvantaTest::setFileAge(path, path == endedRecent ? 3600 : 2 * 86400);
   }
@@ -101,6 +104,8 @@ TEST_F(WorkingFilesTest, TheSweepTakesDayOldFilesOfEndedProcessesOnly) {
   EXPECT_TRUE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(other));
   EXPECT_TRUE(fs::exists(ownerless));
+  EXPECT_TRUE(fs::exists(notAUUID));
+  EXPECT_FALSE(fs::exists(signedEnded));
 }
 
 }  // namespace
