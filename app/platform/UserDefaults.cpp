@@ -125,6 +125,22 @@ std::size_t valueBytes(const DefaultsValue& value) {
   return sizeof(std::int64_t);
 }
 
+// The least a JSON value can hold once decoded, as valueBytes counts it: a
+// value over the bound by this much is refused before it is decoded.
+std::size_t leastValueBytes(const nlohmann::json& json) {
+  if (json.is_string()) return json.get_ref<const std::string&>().size() * 2 / 3;
+  if (json.is_object() && json.size() == 1 && json.begin().key() == dataTag && json.begin()->is_string()) {
+    const std::size_t encoded = json.begin()->get_ref<const std::string&>().size();
+    return encoded / 4 * 3 >= 2 ? encoded / 4 * 3 - 2 : 0;
+  }
+  if (json.is_array()) {
+    std::size_t total = json.size() * sizeof(std::int64_t);
+    for (const auto& element : json) total += leastValueBytes(element);
+    return total;
+  }
+  return 0;
+}
+
 QString sizeLimitText() {
   return QStringLiteral("it is larger than %1 MB").arg(UserDefaults::maximumValueBytes / (1024 * 1024));
 }
@@ -142,6 +158,10 @@ std::optional<DecodedFile> decodeFile(std::string_view bytes) {
   DecodedFile file;
   for (const auto& [key, element] : json->items()) {
     const QString name = QString::fromStdString(key);
+    if (leastValueBytes(element) > UserDefaults::maximumValueBytes) {
+      file.unread.emplace_back(name, sizeLimitText());
+      continue;
+    }
     auto value = decodeValue(element);
     if (!value) {
       file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));
