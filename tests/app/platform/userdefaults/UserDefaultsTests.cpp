@@ -330,6 +330,8 @@ TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {
       {"an untagged object", R"({"width": 1, "height": null})"},
       {"a null inside an array", R"(["left", null])"},
       {"a value over the size bound", "\"" + oversized + "\""},
+      // Refused from its text alone, before the base64 is decoded.
+      {"data over the size bound", R"({"$data": ")" + std::string((UserDefaults::maximumValueBytes / 3 + 2) * 4, 'A') + "\"}"},
   };
   for (std::size_t index = 0; index < std::size(unreadable); ++index) {
     SCOPED_TRACE(unreadable[index].name);
