@@ -135,18 +135,18 @@ TEST_F(ArenaCommandTest, TheKeyboardOrAPauseTakesOverAndASecondPulseIsRefused) {
 TEST_F(ArenaCommandTest, AStartedMatchRunsWithoutAViewAndTakesPulses) {
   ASSERT_FALSE(arena().renderOwner);
   EXPECT_TRUE(arenaRun("start").contains("Running true"));
-  for (int i = 0; i < 20; ++i) clock->advance(0.05);
+  clock->advance(1.0);
   EXPECT_LT(arena().engine().countdown, 3) << "the match moved";
   EXPECT_TRUE(arenaRun("resume").contains("Running true"));
   const QString pulsed = arenaRun("pulse", {{"keys", {"right"}}, {"seconds", 0.5}});
   EXPECT_TRUE(pulsed.contains("Running false")) << pulsed.toStdString();
   EXPECT_TRUE(arenaRun("start").contains("can start true"));
   const auto started = arena().engine().snapshot();
-  for (int i = 0; i < 20; ++i) clock->advance(0.05);
+  clock->advance(1.0);
   EXPECT_NE(arena().engine().snapshot(), started);
   EXPECT_TRUE(arenaRun("pause").contains("Running false"));
   const auto paused = arena().engine().snapshot();
-  for (int i = 0; i < 20; ++i) clock->advance(0.05);
+  clock->advance(1.0);
   EXPECT_EQ(arena().engine().snapshot(), paused);
 }
 

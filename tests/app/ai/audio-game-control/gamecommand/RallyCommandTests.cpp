@@ -11,6 +11,7 @@
 #pragma pop_macro("emit")
 
 #include "tests/app/ai/audio-game-control/gamecommand/GameCommandFixture.h"
+#include "tests/app/games/rally-session/rallysession/PaddedThumbnail.h"
 #include "tests/app/support/QtPrinters.h"
 
 namespace {
@@ -172,24 +173,24 @@ TEST_F(RallyCommandTest, APulseDrivesTheRaceAndPressesItsOneShotKeysOnce) {
 TEST_F(RallyCommandTest, AStartedRaceRunsWithoutAViewAndTakesPulses) {
   ASSERT_FALSE(rally().drivenByView);
   EXPECT_TRUE(rallyRun("start").contains("Running true"));
-  for (int i = 0; i < 30; ++i) clock->advance(0.05);
+  clock->advance(1.5);
   EXPECT_LT(rally().engine().countdown, 3) << "the race moved";
   EXPECT_TRUE(rallyRun("start").contains("Running true"));
   EXPECT_TRUE(rallyRun("pulse", {{"keys", {"forward"}}, {"seconds", 3}}).contains("Running false"));
   EXPECT_GT(rally().engine().elapsed, 0);
   EXPECT_TRUE(rallyRun("resume").contains("Running true"));
   const double elapsed = rally().engine().elapsed;
-  for (int i = 0; i < 10; ++i) clock->advance(0.05);
+  clock->advance(0.5);
   EXPECT_GT(rally().engine().elapsed, elapsed);
   // A canvas that drives the race takes the ticks over.
   rally().drivenByView = true;
   const double driven = rally().engine().elapsed;
-  for (int i = 0; i < 10; ++i) clock->advance(0.05);
+  clock->advance(0.5);
   EXPECT_EQ(rally().engine().elapsed, driven);
   rally().drivenByView = false;
   EXPECT_TRUE(rallyRun("pause").contains("Running false"));
   const double paused = rally().engine().elapsed;
-  for (int i = 0; i < 10; ++i) clock->advance(0.05);
+  clock->advance(0.5);
   EXPECT_EQ(rally().engine().elapsed, paused);
 }
 
@@ -205,18 +206,7 @@ TEST_F(RallyCommandTest, ARaceTheSessionDeclinesToStartIsReportedAsTheThermalRef
 TEST_F(RallyCommandTest, APickedThumbnailLargerThanAProfileHoldsIsReEncodedToFit) {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(Qt::red);
-  // Text that does not compress makes the file larger than a profile holds.
-  QString noise;
-  std::uint32_t state = 7;
-  for (int i = 0; i < 16000; ++i) {
-    state = state * 1664525u + 1013904223u;
-    noise += QChar(u'a' + static_cast<char16_t>((state >> 24) % 26));
-  }
-  image.setText(QStringLiteral("Comment"), noise);
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(image.save(&out, "PNG"));
+  const QByteArray png = OrvantaTest::paddedThumbnail(image, 16000);
   ASSERT_GT(png.size(), 6144);
   ASSERT_LT(png.size(), 16384);
   rally().importThumbnail(png);

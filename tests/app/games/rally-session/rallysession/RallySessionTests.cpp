@@ -15,6 +15,7 @@
 #include "app/support/ManualClock.h"
 #include "tests/app/games/GameTestApplication.h"
 #include "core/JSONWriter.h"
+#include "tests/app/games/rally-session/rallysession/PaddedThumbnail.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"
 
 namespace {
@@ -29,6 +30,19 @@ QByteArray jsonBytes(const nlohmann::ordered_json& json) { return QByteArray::fr
 RallyPart part(std::string id, RallyPartSlot slot = RallyPartSlot::engine,
                RallyPartModifier modifier = RallyPartModifier::responsive) {
   return {std::move(id), slot, 0.5, modifier, 1};
+}
+
+// A third member's lobby of a race of its own, listing the guest.
+RallyOffer forgedOffer() {
+  RallyOffer offer;
+  offer.race = KestrelwoodCore::UUID::random();
+  offer.seed = 5;
+  offer.setups = {RallySetup{}, RallySetup{}};
+  offer.members = {"host", "guest-1"};
+  offer.profiles = {{QStringLiteral("A"), std::nullopt}, {QStringLiteral("B"), std::nullopt}};
+  offer.ready = {true, true};
+  offer.stage = RallyStage::alpine;
+  return offer;
 }
 
 nlohmann::ordered_json partList(const std::vector<RallyPart>& parts) {
@@ -177,17 +191,7 @@ TEST_F(RallySessionTest, AThumbnailIsReEncodedToItsPixelsAlone) {
   image.fill(Qt::blue);
   image.setColorSpace(QColorSpace::SRgb);
   image.setText(QStringLiteral("Creation Time"), QStringLiteral("2026-12-31T13:00:00"));
-  QString noise;
-  std::uint32_t state = 7;
-  for (int i = 0; i < 9000; ++i) {
-    state = state * 1664525u + 1013904223u;
-    noise.append(QChar(u'!' + (state >> 24) % 90));
-  }
-  image.setText(QStringLiteral("Comment"), noise);
-  QByteArray file;
-  QBuffer buffer(&file);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  const QByteArray file = OrvantaTest::paddedThumbnail(image, 12000);
   ASSERT_GT(file.size(), 6144);
   ASSERT_LE(file.size(), 16384);
   const auto picked = pngChunks(file);
@@ -384,14 +388,7 @@ TEST_F(FriendRaceTest, BrokenOrForgedMessagesChangeNothing) {
   const auto guestBefore = picture(*guest);
 
   // The forger offers a lobby of its own race and frames with moved bodies.
-  RallyOffer offer;
-  offer.race = KestrelwoodCore::UUID::random();
-  offer.seed = 5;
-  offer.setups = {RallySetup{}, RallySetup{}};
-  offer.members = {"host", "guest-1"};
-  offer.profiles = {{QStringLiteral("A"), std::nullopt}, {QStringLiteral("B"), std::nullopt}};
-  offer.ready = {true, true};
-  offer.stage = RallyStage::alpine;
+  const RallyOffer offer = forgedOffer();
   RallyFrame frame{guest->race(), guest->engine().bodies, 99, 0, false, true, 0, {}, {}};
   for (auto& body : frame.bodies) body.position.z += 50;
   forger->send("world", encodeJSON(offer), false);
@@ -432,14 +429,7 @@ TEST_F(RallySessionTest, AnOfferBeforeTheHostsChangesNothing) {
   guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
   const auto race = guest->race();
 
-  RallyOffer offer;
-  offer.race = KestrelwoodCore::UUID::random();
-  offer.seed = 5;
-  offer.setups = {RallySetup{}, RallySetup{}};
-  offer.members = {"host", "guest-1"};
-  offer.profiles = {{QStringLiteral("Forger"), std::nullopt}, {QStringLiteral("Guest"), std::nullopt}};
-  offer.ready = {true, false};
-  offer.stage = RallyStage::alpine;
+  const RallyOffer offer = forgedOffer();
   forger->send("world", encodeJSON(offer), false);
   room.pump();
   EXPECT_FALSE(guest->peerReady());
