@@ -125,6 +125,22 @@ std::size_t valueBytes(const DefaultsValue& value) {
   return sizeof(std::int64_t);
 }
 
+// The least a JSON value can hold once decoded, as valueBytes counts it: a
+// value over the bound by this much is refused before it is decoded.
+std::size_t leastValueBytes(const nlohmann::json& json) {
+  if (json.is_string()) return json.get_ref<const std::string&>().size() * 2 / 3;
+  if (json.is_object() && json.size() == 1 && json.begin().key() == dataTag && json.begin()->is_string()) {
+    const std::size_t encoded = json.begin()->get_ref<const std::string&>().size();
+    return encoded / 4 * 3 >= 2 ? encoded / 4 * 3 - 2 : 0;
+  }
+  if (json.is_array()) {
+    std::size_t total = json.size() * sizeof(std::int64_t);
+    for (const auto& element : json) total += leastValueBytes(element);
+    return total;
+  }
+  return 0;
+}
+
 QString sizeLimitText() {
   return QStringLiteral("it is larger than %1 MB").arg(UserDefaults::maximumValueBytes / (1024 * 1024));
 }
@@ -135,13 +151,102 @@ struct DecodedFile {
   std::vector<std::pair<QString, QString>> unread;
 };
 
+// The top-level members of a settings file whose text alone shows them past
+// the value bound (every character of their strings counted at the least a
+// character can decode to, three quarters of a byte of base64), cut out
+// before the file is parsed, so a huge value is never parsed or decoded.
+// None when the text is not a plain object of plain keys: the parse judges it.
+struct CutFile {
+  std::string kept;
+  std::vector<std::string> cut;
+};
+
+std::optional<CutFile> cutOversizedMembers(std::string_view text) {
+  std::size_t at = 0;
+  const auto space = [&] {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  };
+  // Past a string's closing quote; the count of its characters, or none.
+  const auto string = [&]() -> std::optional<std::size_t> {
+    if (at >= text.size() || text[at] != '"') return std::nullopt;
+    std::size_t characters = 0;
+    for (++at; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c == '"') {
+        ++at;
+        return characters;
+      }
+      // An escape is one character, a Unicode escape with its four digits too.
+      if (c == '\\') at += at + 1 < text.size() && text[at + 1] == 'u' ? 5 : 1;
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    }
+    return std::nullopt;
+  };
+  space();
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  ++at;
+  CutFile file{"{", {}};
+  bool first = true;
+  for (;;) {
+    space();
+    if (at < text.size() && text[at] == '}' && first) break;
+    const std::size_t keyStart = at;
+    if (!string()) return std::nullopt;
+    const std::string_view key = text.substr(keyStart + 1, at - keyStart - 2);
+    if (key.find('\\') != std::string_view::npos) return std::nullopt;
+    space();
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    ++at;
+    space();
+    std::size_t characters = 0;
+    int depth = 0;
+    while (at < text.size()) {
+      const char c = text[at];
+      if (c == '"') {
+        const auto counted = string();
+        if (!counted) return std::nullopt;
+        characters += *counted;
+        continue;
+      }
+      if (depth == 0 && (c == ',' || c == '}')) break;
+      if (c == '{' || c == '[') ++depth;
+      if (c == '}' || c == ']') --depth;
+      ++at;
+    }
+    if (at >= text.size() || depth != 0) return std::nullopt;
+    // The slack covers a tag's name and base64's padding.
+    if (characters / 4 * 3 > UserDefaults::maximumValueBytes + 64) {
+      file.cut.emplace_back(key);
+    } else {
+      if (file.kept.size() > 1) file.kept += ',';
+      file.kept.append(text.substr(keyStart, at - keyStart));
+    }
+    first = false;
+    if (text[at++] == '}') break;
+  }
+  space();
+  if (at != text.size()) return std::nullopt;
+  file.kept += '}';
+  return file;
+}
+
 // None when the file is not a JSON object at all.
 std::optional<DecodedFile> decodeFile(std::string_view bytes) {
+  std::optional<CutFile> cut;
+  if (bytes.size() > UserDefaults::maximumValueBytes) cut = cutOversizedMembers(bytes);
+  if (cut && !cut->cut.empty()) bytes = cut->kept;
   auto json = KestrelwoodCore::parseJSON(bytes);
   if (!json || !json->is_object()) return std::nullopt;
   DecodedFile file;
+  if (cut) {
+    for (const auto& key : cut->cut) file.unread.emplace_back(QString::fromStdString(key), sizeLimitText());
+  }
   for (const auto& [key, element] : json->items()) {
     const QString name = QString::fromStdString(key);
+    if (leastValueBytes(element) > UserDefaults::maximumValueBytes) {
+      file.unread.emplace_back(name, sizeLimitText());
+      continue;
+    }
     auto value = decodeValue(element);
     if (!value) {
       file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));

@@ -32,13 +32,14 @@ AIOptionalArgument<E> choiceArgument(const char* key, const AIControlArguments& 
   for (E choice : choices) {
     if (word(rawValue(choice)) == **text) return std::optional<E>{choice};
   }
-  return std::unexpected(AIAppControlError::invalid(QStringLiteral("Invalid %1: %2").arg(QString::fromUtf8(key), **text)));
+  return std::unexpected(invalidWordError(key, **text));
 }
 
 constexpr std::array allModes{DivaderaMode::computer, DivaderaMode::local, DivaderaMode::online};
 
 bool canConfigure(const DivaderaSession& session) { return session.canStart(); }
-bool canStartMatch(const DivaderaSession& session) { return session.canStart() && session.canPlay(); }
+// A running match counts: a pulse or a resume joins it.
+bool canStartMatch(const DivaderaSession& session) { return session.canPlay(); }
 
 QString fighterLine(int index, const Arena::DivaderaFighter& fighter) {
   return QStringLiteral("Fighter %1: %2, x %3, y %4, vx %5, vy %6, damage %7, stocks %8, shield %9, grounded %10.")
@@ -100,12 +101,9 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, DivaderaSession& session, AIC
   if (!seconds) co_return std::unexpected(seconds.error());
 
   const std::int64_t generation = session.holdAIKeys(*keys);
-  session.start();
-  const auto advance = [clock = model.clock()](DivaderaSession& game) {
-    if (!game.renderOwner) game.tick({}, clock->uptime());
-  };
-  auto holding =
-      holdGamePulse(model.clock(), QPointer<DivaderaSession>(&session), generation, *seconds, advance, std::move(stop));
+  if (!session.running()) session.start();
+  session.runWithoutView();
+  auto holding = holdGamePulse(model.clock(), QPointer<DivaderaSession>(&session), generation, *seconds, std::move(stop));
   const GamePulseEnd end = co_await holding;
   if (end == GamePulseEnd::cancelled) co_return std::unexpected(controlCancelled());
   if (end == GamePulseEnd::takenOver) co_return std::unexpected(unavailable("Manual input took over the game"));
@@ -123,7 +121,8 @@ AIControlReply control(DivaderaSession& session, const QString& command, const A
       return std::unexpected(
           unavailable("Match cannot start; inspect lobby/readiness or explicitly retry a finished match"));
     }
-    session.start();
+    if (!session.running()) session.start();
+    session.runWithoutView();
     return status();
   }
   if (is("pause")) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/platform/GraphemeText.h"
+
 namespace Orvanta {
 namespace gameinputs {
 
@@ -85,6 +87,13 @@ AIAppControlResult<double> pulseSecondsArgument(const AIControlArguments& argume
   if (!*seconds) return std::unexpected(gameinputs::invalidInput("Supply seconds 0.05...3"));
   if (**seconds < 0.05 || **seconds > 3.0) return std::unexpected(gameinputs::invalidInput("seconds must be 0.05...3.0"));
   return **seconds;
+}
+
+AIAppControlError invalidWordError(const char* key, const QString& text) {
+  const QString shown = graphemePrefix(text, 40);
+  return AIAppControlError::invalid(QStringLiteral("Invalid %1: %2%3")
+                                        .arg(QString::fromUtf8(key), shown,
+                                             shown.size() < text.size() ? QStringLiteral("…") : QString()));
 }
 
 }  // namespace Orvanta

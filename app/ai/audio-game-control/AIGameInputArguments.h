@@ -22,5 +22,7 @@ AIAppControlResult<GameInputKeys> gameInputKeys(const AIControlArguments& argume
                                                 bool allowsSecondPlayer);
 // "seconds" in 0.05...3, required.
 AIAppControlResult<double> pulseSecondsArgument(const AIControlArguments& arguments);
+// "Invalid <key>: <text>", the text cut to its first 40 characters.
+AIAppControlError invalidWordError(const char* key, const QString& text);
 
 }  // namespace Orvanta

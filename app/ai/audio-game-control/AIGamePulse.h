@@ -1,7 +1,7 @@
 #pragma once
 // The rounds of a game's key pulse: every 33 ms on the monotonic clock (a
 // wall-clock step cannot lengthen it) until its seconds pass or the game
-// stops or ends, advancing the game where no view drives it; a takeover (a
+// stops or ends, while the game runs on its view or its own clock; a takeover (a
 // key of the user, a pause, another command) is told first. At a normal end,
 // and at once when `stop` is requested (the tool call was cancelled), the
 // pulse that still owns the keys releases them and pauses the game.
@@ -23,12 +23,10 @@ enum class GamePulseEnd { ended, takenOver, cancelled, gone };
 
 inline constexpr double gamePulseRoundSeconds = 0.033;
 
-// `Session` has aiInputGeneration(), running(), engine().finished and stop();
-// `advance(session)` runs once a round.
-template <typename Session, typename Advance>
+// `Session` has aiInputGeneration(), running(), engine().finished and stop().
+template <typename Session>
 QCoro::Task<GamePulseEnd> holdGamePulse(std::shared_ptr<Clock> clock, QPointer<Session> session,
-                                        std::int64_t generation, double seconds, Advance advance,
-                                        std::stop_token stop) {
+                                        std::int64_t generation, double seconds, std::stop_token stop) {
   const double deadline = clock->uptime() + seconds;
   ClockSleepSlot slot;
   while (session) {
@@ -41,7 +39,6 @@ QCoro::Task<GamePulseEnd> holdGamePulse(std::shared_ptr<Clock> clock, QPointer<S
       session->stop();
       co_return GamePulseEnd::ended;
     }
-    advance(*session);
     co_await ClockSleep{*clock, gamePulseRoundSeconds, slot, &stop};
   }
   co_return GamePulseEnd::gone;

@@ -70,7 +70,7 @@ AIControlReply configure(RallySession& session, const AIControlArguments& argume
   std::optional<Rally::RallyStage> stage;
   if (*stageText) {
     stage = Rally::rallyStageFromRawValue((*stageText)->toStdString());
-    if (!stage) return std::unexpected(AIAppControlError::invalid(QStringLiteral("Invalid stage: %1").arg(**stageText)));
+    if (!stage) return std::unexpected(invalidWordError("stage", **stageText));
   }
   const auto distance = boundedNumberArgument("distance", arguments, 500, 10000);
   if (!distance) return std::unexpected(distance.error());
@@ -153,7 +153,7 @@ AIControlReply unequip(RallySession& session, const AIControlArguments& argument
   if (!slotText) return std::unexpected(slotText.error());
   if (!*slotText) return refused();
   const auto slot = Rally::rallyPartSlotFromRawValue((*slotText)->toStdString());
-  if (!slot) return std::unexpected(AIAppControlError::invalid(QStringLiteral("Invalid slot: %1").arg(**slotText)));
+  if (!slot) return std::unexpected(invalidWordError("slot", **slotText));
   session.unequip(*slot, *player == 2);
   return radaRozevStatusText(session);
 }
@@ -224,11 +224,8 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AICont
   for (std::uint16_t key : oneShotKeys) {
     if (keys->contains(key)) session.pressKey(key);
   }
-  const auto advance = [](RallySession& game) {
-    if (!game.drivenByView) game.step({});
-  };
-  auto holding =
-      holdGamePulse(model.clock(), QPointer<RallySession>(&session), generation, *seconds, advance, std::move(stop));
+  session.runWithoutView();
+  auto holding = holdGamePulse(model.clock(), QPointer<RallySession>(&session), generation, *seconds, std::move(stop));
   const GamePulseEnd end = co_await holding;
   if (end == GamePulseEnd::cancelled) co_return std::unexpected(controlCancelled());
   if (end == GamePulseEnd::takenOver) co_return std::unexpected(unavailable("Manual input took over the race"));
@@ -246,10 +243,11 @@ AIControlReply control(RallySession& session, const QString& command, const AICo
   if (is("unequip")) return unequip(session, arguments);
   if (is("start") || is("resume")) {
     if (!session.canStart()) return std::unexpected(unavailable("Race cannot start; inspect lobby readiness"));
-    session.startCountdown();
+    if (!session.running()) session.startCountdown();
     if (!session.running()) {
       return std::unexpected(unavailable("Race did not start; native thermal protection may be active"));
     }
+    session.runWithoutView();
     return status();
   }
   if (is("pause")) {

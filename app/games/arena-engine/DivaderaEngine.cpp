@@ -755,17 +755,7 @@ DivaderaInput DivaderaEngine::computerInput(int index) const {
   if (index < 0 || index >= count) return {};
   const auto& me = fighters[index];
   if (!live(me)) return {};
-  std::optional<int> targetIndex;
-  for (int j = 0; j < count; ++j) {
-    if (j == index || !live(fighters[j])) continue;
-    if (!targetIndex || std::fabs(fighters[j].x - me.x) < std::fabs(fighters[*targetIndex].x - me.x)) targetIndex = j;
-  }
-  if (!targetIndex) return {};
-  const auto& target = fighters[*targetIndex];
-  const double dx = target.x - me.x, adx = std::fabs(dx), dy = target.y - me.y;
-  DivaderaInput in;
-  in.axis = adx > 1.3 ? (dx > 0 ? 1 : -1) : 0;
-
+  // Off the stage it flies back first, whether or not anyone is left to fight.
   const auto stagePlatforms = platforms(stage);
   const bool over = std::any_of(stagePlatforms.begin(), stagePlatforms.end(), [&](const DivaderaPlatform& p) {
     return std::fabs(me.x - p.x) < p.width / 2 - 0.5 && me.y >= p.y - 0.2;
@@ -780,6 +770,17 @@ DivaderaInput DivaderaEngine::computerInput(int index) const {
     back.special = back.up = me.jumps >= 2 && me.vy < 0 && !me.recovered;
     return back;
   }
+
+  std::optional<int> targetIndex;
+  for (int j = 0; j < count; ++j) {
+    if (j == index || !live(fighters[j])) continue;
+    if (!targetIndex || std::fabs(fighters[j].x - me.x) < std::fabs(fighters[*targetIndex].x - me.x)) targetIndex = j;
+  }
+  if (!targetIndex) return {};
+  const auto& target = fighters[*targetIndex];
+  const double dx = target.x - me.x, adx = std::fabs(dx), dy = target.y - me.y;
+  DivaderaInput in;
+  in.axis = adx > 1.3 ? (dx > 0 ? 1 : -1) : 0;
 
   const int beat = static_cast<int>(std::floor(elapsed * 3 + index)) % 4;
   const int guard = static_cast<int>(std::floor(elapsed * 5 + index)) % 3;

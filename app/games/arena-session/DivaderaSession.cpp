@@ -52,7 +52,11 @@ DivaderaSession::DivaderaSession(std::shared_ptr<Clock> clock, std::unique_ptr<G
       makeCuePlayer_(std::move(makeCuePlayer)),
       engine_(newEngine(DivaderaStage::shrine, std::array{DivaderaHero::fox, DivaderaHero::robot})),
       presented_(engine_),
-      notice_(QStringLiteral("Choose your fighter. The sky is the limit.")) {
+      notice_(QStringLiteral("Choose your fighter. The sky is the limit.")),
+      ownTicks_(clock_, 1.0 / 30, [this] {
+        if (!running_) return ownTicks_.stop();
+        if (!renderOwner) tick({}, now());
+      }) {
   team_->configure(std::string(divaderaGameID), arenaRealtimeInterval);
   // The session owns the link, so its handlers never outlive the session.
   team_->setHandlers({
@@ -172,7 +176,12 @@ void DivaderaSession::start() {
   if (mode_ == DivaderaMode::online) sendFrame(true, false);
 }
 
+void DivaderaSession::runWithoutView() {
+  if (running_) ownTicks_.start();
+}
+
 void DivaderaSession::stop() {
+  ownTicks_.stop();
   aiKeys_.clear();
   ++aiInputGeneration_;
   const bool wasRunning = running_;
@@ -321,8 +330,8 @@ void DivaderaSession::peerJoined(const std::string& member) {
   if (team_->isHost()) {
     if (!peerMember_.empty() && member != peerMember_) return;
     peerMember_ = member;
-  } else if (!peerMember_.empty()) {
-    return;  // the host is known; a later member is nobody this guest plays
+  } else if (!peerMember_.empty() || member != team_->hostMember()) {
+    return;  // only the room's host, arriving after this guest, is greeted
   }
   setPeerReady(false);
   setReady(false);
@@ -336,7 +345,7 @@ void DivaderaSession::peerJoined(const std::string& member) {
 
 void DivaderaSession::peerLeft(const std::string& member) {
   if (mode_ != DivaderaMode::online) return;
-  if (team_->isHost() ? member != peerMember_ : (!peerMember_.empty() && member != peerMember_)) return;
+  if (member != (team_->isHost() ? peerMember_ : team_->hostMember())) return;
   if (team_->isHost()) peerMember_.clear();
   stop();
   setPeerReady(false);
@@ -360,7 +369,7 @@ void DivaderaSession::receive(const std::string& type, const nlohmann::json& pay
     if (type == "player") applyControls(payload, at);
     if (type == "action") applyCommand(payload, at);
   } else {
-    if (sender.empty() || (!peerMember_.empty() && sender != peerMember_)) return;
+    if (!team_->fromHost()) return;
     if (type == "world") applyWorld(payload, at);
     if (type == "snapshot" && !peerMember_.empty()) applyFrame(payload, at);
   }
@@ -405,6 +414,9 @@ void DivaderaSession::applyCommand(const nlohmann::json& payload, double at) {
   auto command = decode<DivaderaCommand>(payload);
   if (!command) return;
   if (command->name == "hello") {
+    // A world is a whole reliable frame: a peer repeating hello gets one a second.
+    if (helloAnsweredAt_ >= 0 && at - helloAnsweredAt_ < 1) return;
+    helloAnsweredAt_ = at;
     send("world", encode(engine_.snapshot()), false);
     return;
   }

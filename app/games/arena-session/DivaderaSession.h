@@ -29,6 +29,7 @@
 #include "app/games/arena-session/DivaderaGuestFrames.h"
 #include "app/games/arena-session/DivaderaKeys.h"
 #include "app/games/relay/GameRelayLink.h"
+#include "app/platform/ClockTicks.h"
 
 namespace Orvanta {
 
@@ -105,6 +106,9 @@ class DivaderaSession final : public QObject, public DivaderaSessionControlling 
   std::int64_t aiInputGeneration() const { return aiInputGeneration_; }
   // Which of the arena's surfaces drives the clock; the views set it.
   std::optional<KestrelwoodCore::UUID> renderOwner;
+  // The assistant's start: until the match stops, the session ticks it on
+  // its own clock every 1/30 s whenever no surface drives it.
+  void runWithoutView();
 
   const Arena::DivaderaEngine& engine() const { return engine_; }
   const GameRelayLink& team() const { return *team_; }
@@ -183,9 +187,11 @@ class DivaderaSession final : public QObject, public DivaderaSessionControlling 
   std::vector<Arena::DivaderaTimedState> frames_;
   // The guest's hero is taken from "ready" only until the match first runs.
   bool matchStarted_ = false;
-  // The host hears only the member that joined first; the guest only the
-  // sender of the first valid world after joining.
+  // The host hears only the member that joined first; a guest only the
+  // room's host as the relay names it.
   std::string peerMember_;
+  double helloAnsweredAt_ = -1;
+  ClockTicks ownTicks_;
 };
 
 }  // namespace Orvanta

@@ -53,10 +53,16 @@ bool isComputer(const std::string& member) { return member.starts_with("npc:"); 
 
 RallyInput neutralInput() { return {}; }
 
+// A setup or a profile (its thumbnail at most 6,144 bytes, in Base64) is a
+// few KB; a larger value is refused before it is parsed.
+constexpr qsizetype storedRecordByteLimit = 64 * 1024;
+
+const QString unreadableNotice = QStringLiteral("Some saved rally settings could not be read; they were kept aside.");
+
 template <typename T>
-std::optional<T> decodeStored(const std::optional<QByteArray>& data) {
-  if (!data) return std::nullopt;
-  auto json = KestrelwoodCore::parseJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())));
+std::optional<T> decodeStored(const QByteArray& data) {
+  if (data.size() > storedRecordByteLimit) return std::nullopt;
+  auto json = KestrelwoodCore::parseJSON(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
   if (!json) return std::nullopt;
   auto value = decode<T>(*json);
   if (!value) return std::nullopt;
@@ -94,7 +100,11 @@ RallySession::RallySession(UserDefaults& defaults, RallySessionOptions options, 
       allowsNetworking_(options.allowsNetworking),
       clock_(std::move(clock)),
       team_(options.allowsNetworking ? std::move(team) : nullptr),
-      seeds_(std::move(seeds)) {
+      seeds_(std::move(seeds)),
+      ownTicks_(clock_, 1.0 / 30, [this] {
+        if (!running_) return ownTicks_.stop();
+        if (!drivenByView) step({});
+      }) {
   profiles_ = {profile_, Profile{QStringLiteral("Dust Devil"), std::nullopt}};
   engine_ = std::make_unique<RallyEngine>(lobbySeed, std::vector<RallySetup>{setup_, setup_}, stage_, distance_);
   if (!seeds_) {
@@ -135,6 +145,7 @@ void RallySession::setNotice(QString text) {
 }
 
 void RallySession::setRunning(bool running) {
+  if (!running) ownTicks_.stop();
   if (running_ == running) return;
   running_ = running;
   Q_EMIT changed();
@@ -142,17 +153,34 @@ void RallySession::setRunning(bool running) {
 
 // Settings --------------------------------------------------------------------
 
+// A stored value that cannot be read is kept aside, never written over.
+bool RallySession::keepUnreadable(const QString& key, const QString& reason) {
+  if (!defaults_.keepAside(key, reason)) return false;
+  notice_ = unreadableNotice;
+  return true;
+}
+
 void RallySession::loadSettings() {
   for (auto [key, target] : {std::pair{setupKey, &setup_}, std::pair{secondSetupKey, &secondSetup_}}) {
-    if (auto stored = decodeStored<RallySetup>(defaults_.data(key)); stored && stored->isValid()) *target = *stored;
+    const auto data = defaults_.data(key);
+    if (!data) continue;
+    if (auto stored = decodeStored<RallySetup>(*data); stored && stored->isValid()) *target = *stored;
+    else keepUnreadable(key, QStringLiteral("not a valid vehicle setup"));
   }
-  loadLocker();
+  const bool lockerWhole = loadLocker();
   for (auto* target : {&setup_, &secondSetup_}) {
     std::erase_if(target->parts, [&](const RallyPart& part) {
-      return std::find(inventory_.begin(), inventory_.end(), part) == inventory_.end();
+      if (std::ranges::find(inventory_, part) != inventory_.end()) return false;
+      // A locker that was not read whole still owns what is installed.
+      if (lockerWhole || inventory_.size() >= lockerCapacity) return true;
+      inventory_.push_back(part);
+      return false;
     });
   }
-  if (auto stored = decodeStored<Profile>(defaults_.data(profileKey)); stored && stored->isValid()) profile_ = *stored;
+  if (const auto data = defaults_.data(profileKey)) {
+    if (auto stored = decodeStored<Profile>(*data); stored && stored->isValid()) profile_ = *stored;
+    else keepUnreadable(profileKey, QStringLiteral("not a valid driver profile"));
+  }
   setMuted(defaults_.boolValue(mutedKey));
   profiles_[0] = profile_;
   setHoodView(defaults_.boolValue(hoodViewKey));
@@ -161,23 +189,35 @@ void RallySession::loadSettings() {
   engine_ = std::make_unique<RallyEngine>(lobbySeed, std::vector<RallySetup>{setup_, secondSetup_}, stage_, distance_);
 }
 
-// Keeps every valid part of a stored locker; one that cannot be read at all
-// stays stored as it is, so a later save does not erase it.
-void RallySession::loadLocker() {
+// Keeps every valid part of a stored locker. When anything of it cannot be
+// kept (not a list, too large, a part that does not decode or repeats an id,
+// past the locker's capacity) the stored bytes are first kept aside, so the
+// next save writes what was read without losing the rest. False then.
+bool RallySession::loadLocker() {
   const auto data = defaults_.data(partsKey);
-  if (!data) return;
-  lockerLoaded_ = false;
-  if (data->size() >= lockerByteLimit) return;
-  auto json = KestrelwoodCore::parseJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())));
-  if (!json || !json->is_array()) return;
-  std::set<std::string> ids;
-  for (const auto& element : *json) {
-    if (inventory_.size() == lockerCapacity) break;
-    auto part = decode<RallyPart>(element);
-    if (!part || !part->isValid() || !ids.insert(part->id).second) continue;
-    inventory_.push_back(std::move(*part));
+  if (!data) return true;
+  std::optional<nlohmann::json> json;
+  if (data->size() < lockerByteLimit) {
+    if (auto parsed = KestrelwoodCore::parseJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())));
+        parsed && parsed->is_array()) {
+      json = std::move(*parsed);
+    }
   }
-  lockerLoaded_ = true;
+  std::size_t kept = 0;
+  if (json) {
+    std::set<std::string> ids;
+    for (const auto& element : *json) {
+      if (inventory_.size() == lockerCapacity) break;
+      auto part = decode<RallyPart>(element);
+      if (!part || !part->isValid() || !ids.insert(part->id).second) continue;
+      inventory_.push_back(std::move(*part));
+      ++kept;
+    }
+  }
+  if (json && kept == json->size()) return true;
+  // Not kept aside (the store refused): the stored bytes stay until the user changes the locker.
+  lockerLoaded_ = keepUnreadable(partsKey, QStringLiteral("saved parts that could not all be read"));
+  return false;
 }
 
 void RallySession::saveSettings() {
@@ -422,9 +462,10 @@ bool RallySession::shareSetup() {
 }
 
 void RallySession::importThumbnail(const std::optional<QByteArray>& bytes) {
-  // A profile holds at most 6,144 bytes of thumbnail; a larger one would make every share fail.
-  constexpr qsizetype profileThumbnailLimit = 6144;
-  auto thumbnail = bytes && bytes->size() <= profileThumbnailLimit ? Profile::normalizedThumbnail(*bytes) : std::nullopt;
+  // The picked file may hold 16 KB; the profile keeps at most 6,144 bytes of
+  // the re-encoded picture, since a larger one would make every share fail.
+  constexpr qsizetype fileLimit = 16384, profileThumbnailLimit = 6144;
+  auto thumbnail = bytes && bytes->size() <= fileLimit ? Profile::normalizedThumbnail(*bytes) : std::nullopt;
   if (!thumbnail || thumbnail->size() > profileThumbnailLimit) {
     setNotice(QStringLiteral("Thumbnail must be exactly 32 × 32 pixels and at most 16 KB."));
     return;
@@ -536,7 +577,6 @@ void RallySession::joinFriendRace(const QString& link) {
   mode_ = RallyMode::friendRace;
   peerReady_ = false;
   readyPlayers_.clear();
-  hostSender_.clear();
   Q_EMIT changed();
   team_->join(link.toStdString());
 }
@@ -544,7 +584,6 @@ void RallySession::joinFriendRace(const QString& link) {
 void RallySession::leaveFriendRace() {
   stop();
   if (team_) team_->leave();
-  hostSender_.clear();
   mode_ = RallyMode::computer;
   connectedMembers_.clear();
   npcCount_ = 1;
@@ -588,6 +627,10 @@ void RallySession::startCountdown() {
   if (onStart) onStart();
   send("lobby", {{"locked", true}}, false);
   broadcastFrame(false);
+}
+
+void RallySession::runWithoutView() {
+  if (running_) ownTicks_.start();
 }
 
 void RallySession::stop() {
@@ -653,7 +696,6 @@ void RallySession::claimSalvage() {
     }
   }
   if (stored) {
-    lockerLoaded_ = true;
     saveSettings();
     bump();
   }
@@ -951,7 +993,6 @@ void RallySession::memberLeft(const std::string& id) {
 
 void RallySession::connectionEnded() {
   peerReady_ = false;
-  hostSender_.clear();
   stop();
   setNotice(QStringLiteral("The race connection ended."));
 }
@@ -968,8 +1009,7 @@ void RallySession::handleMessage(const std::string& type, const nlohmann::json& 
 }
 
 void RallySession::applyOffer(const nlohmann::json& payload) {
-  const std::string sender = team_->sender();
-  if (sender.empty() || (!hostSender_.empty() && sender != hostSender_)) return;
+  if (!team_->fromHost()) return;
   auto offer = decode<RallyOffer>(payload);
   if (!offer) return;
   if (offer->version != rallyOfferVersion) {
@@ -981,7 +1021,6 @@ void RallySession::applyOffer(const nlohmann::json& payload) {
   if (!offer->isValid()) return;
   const bool listed = std::ranges::find(offer->members, team_->participantID()) != offer->members.end();
   if (team_->isConnected() && !listed) return;
-  if (hostSender_.empty()) hostSender_ = sender;
   if (offer->race != race_ || offer->setups != engine_->setups || *offer->stage != engine_->stage) {
     running_ = false;
     if (audio_) audio_->stop();
@@ -1011,11 +1050,11 @@ void RallySession::applyOffer(const nlohmann::json& payload) {
 }
 
 void RallySession::applyCommand(const nlohmann::json& payload) {
-  auto command = decode<RallyCommand>(payload);
-  if (!command || command->race != race_ || !command->isValid()) return;
   const std::string sender = team_->sender();
   auto it = std::ranges::find(members_, sender);
   if (it == members_.end() || it == members_.begin() || !connectedMembers_.contains(sender)) return;
+  auto command = decode<RallyCommand>(payload);
+  if (!command || command->race != race_ || !command->isValid()) return;
   const auto index = static_cast<std::size_t>(it - members_.begin());
   const auto readyBefore = readyPlayers_;
   bool changedGarage = false;
@@ -1052,7 +1091,7 @@ void RallySession::applyCommand(const nlohmann::json& payload) {
 }
 
 void RallySession::applyFrame(const nlohmann::json& payload) {
-  if (hostSender_.empty() || team_->sender() != hostSender_) return;
+  if (!team_->fromHost()) return;
   auto frame = decode<RallyFrame>(payload);
   if (!frame || frame->race != race_ || !frame->isValid()) return;
   if (frame->bodies.size() != engine_->setups.size()) return;

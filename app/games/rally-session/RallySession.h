@@ -30,6 +30,7 @@
 #include "app/games/rally-engine/RallySnapshots.h"
 #include "app/games/rally-session/RallyWire.h"
 #include "app/games/relay/GameRelayLink.h"
+#include "app/platform/ClockTicks.h"
 
 namespace Orvanta::Rally {
 class RallyEngine;
@@ -152,8 +153,11 @@ class RallySession final : public QObject, public RallySessionControlling {
     return ++aiInputGeneration_;
   }
   std::int64_t aiInputGeneration() const { return aiInputGeneration_; }
-  // Set while a race canvas drives the tick; otherwise a pulse ticks the race.
+  // Set while a race canvas drives the tick.
   bool drivenByView = false;
+  // The assistant's start: until the race stops, the session ticks it on its
+  // own clock every 1/30 s whenever no canvas drives it.
+  void runWithoutView();
   Rally::RallyInput input(bool secondRacer, const Keys& keys) const;
 
   // Garage.
@@ -202,7 +206,8 @@ class RallySession final : public QObject, public RallySessionControlling {
   void send(std::string_view type, const nlohmann::ordered_json& payload, bool realtime);
   bool garageEditAllowed() const;
   void loadSettings();
-  void loadLocker();
+  bool loadLocker();
+  bool keepUnreadable(const QString& key, const QString& reason);
   void bump();
   void setNotice(QString text);
   void setRunning(bool running);
@@ -225,7 +230,8 @@ class RallySession final : public QObject, public RallySessionControlling {
   Rally::RallySetup setup_;
   Rally::RallySetup secondSetup_;
   std::vector<Rally::RallyPart> inventory_;
-  // A stored locker that could not be read stays stored until the user changes the locker.
+  // False while a stored locker that could not be read (nor kept aside) is
+  // still stored: nothing writes over it.
   bool lockerLoaded_ = true;
   QString salvageNotice_;
   std::set<std::string> claimed_;
@@ -259,9 +265,7 @@ class RallySession final : public QObject, public RallySessionControlling {
   double receivedAt_ = 0;
   double startedAt_ = 0;
   bool awaitingHost_ = false;
-  // A guest takes lobbies and frames from one sender only: the host whose
-  // first valid offer listed it.
-  std::string hostSender_;
+  ClockTicks ownTicks_;
   std::function<std::unique_ptr<RallyAudio>()> makeAudio_;
   std::unique_ptr<RallyAudio> audio_;
   std::int64_t heard_ = 0;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -177,6 +178,10 @@ std::optional<QByteArray> RallyProfile::normalizedThumbnail(const QByteArray& da
   // Eight bits a channel: a 16-bit picture's PNG could pass the profile's
   // 6,144-byte limit, which 32 x 32 x 4 bytes and PNG's framing stay under.
   image = image.convertToFormat(QImage::Format_ARGB32);
+  // The pixels alone: the file's text chunks, dates and colour profile stay behind.
+  QImage pixels(32, 32, QImage::Format_ARGB32);
+  for (int y = 0; y < 32; ++y) std::memcpy(pixels.scanLine(y), image.constScanLine(y), 32 * 4);
+  image = pixels;
   QByteArray png;
   QBuffer out(&png);
   out.open(QIODevice::WriteOnly);

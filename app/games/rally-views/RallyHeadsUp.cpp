@@ -184,6 +184,23 @@ int rallyPlace(const RallySession& session, int index) {
   return 1 + int(std::ranges::count_if(bodies, [z](const Rally::RallyBody& b) { return !b.fallen && b.position.z > z; }));
 }
 
+QString rallyFallLine(const RallySession& session) {
+  const auto& bodies = session.engine().bodies;
+  const auto fell = [&](int index) { return index >= 0 && index < int(bodies.size()) && bodies[std::size_t(index)].fallen; };
+  std::vector<int> mine{session.localRacerIndex()};
+  if (session.mode() == RallyMode::local) mine = {0, 1};
+  for (int index : mine) {
+    if (!fell(index)) continue;
+    if (mine.size() == 1) return QStringLiteral("You fell from the course.");
+    const auto& profiles = session.profiles();
+    const QString name = std::size_t(index) < profiles.size() ? profiles[std::size_t(index)].name : QString();
+    return name + QStringLiteral(" fell from the course.");
+  }
+  if (std::ranges::any_of(bodies, [](const Rally::RallyBody& b) { return b.fallen; }))
+    return QStringLiteral("A rival fell from the course.");
+  return QStringLiteral("The finish is yours.");
+}
+
 RallyHeadsUpState rallyHeadsUp(const RallySession& session) {
   RallyHeadsUpState state;
   const auto& engine = session.engine();
@@ -213,9 +230,7 @@ RallyHeadsUpState rallyHeadsUp(const RallySession& session) {
   if (engine.finished) {
     state.finishTitle = session.notice();
     if (!session.allowsNetworking()) state.finishLine = QStringLiteral("Reset module to race again.");
-    else if (std::ranges::any_of(engine.bodies, [](const Rally::RallyBody& b) { return b.fallen; }))
-      state.finishLine = QStringLiteral("A rival fell from the course.");
-    else state.finishLine = QStringLiteral("The finish is yours.");
+    else state.finishLine = rallyFallLine(session);
   }
   return state;
 }

@@ -52,6 +52,8 @@ struct RallyHeadsUpState {
 };
 
 RallyHeadsUpState rallyHeadsUp(const RallySession& session);
+// A finished race's line under the result: who fell, the local driver first.
+QString rallyFallLine(const RallySession& session);
 // 1 + the racers still up and strictly further along.
 int rallyPlace(const RallySession& session, int index);
 QString rallyRaceTypeText(const RallySession& session);

@@ -40,6 +40,15 @@ class GameRelayLink {
   virtual std::string participantID() const = 0;
   // The relay's member id of the message being delivered; empty otherwise.
   virtual std::string sender() const = 0;
+  // The relay's member id of the room's host: this side's own on the host,
+  // the one the relay names on a guest; empty until the relay has named it.
+  virtual std::string hostMember() const = 0;
+  // The message being delivered comes from the room's host, as the relay
+  // names both; who spoke first counts for nothing.
+  bool fromHost() const {
+    const std::string from = sender();
+    return !from.empty() && from == hostMember();
+  }
   // What the views show of the room: the client's status line, the host's
   // link once a room exists, and whether a room is being made or joined.
   virtual std::string statusText() const = 0;

@@ -99,6 +99,9 @@ void GameRelaySession::leave() {
   invitation_.reset();
   sending_ = false;
   sentAt_ = 0;
+  hostMember_.clear();
+  windowFrames_ = 0;
+  windowBytes_ = 0;
   if (connectedGuest && handlers_.left) handlers_.left();
   setStatus(idleText);
 }
@@ -123,18 +126,28 @@ void GameRelaySession::createInvitation() {
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   setup_ = network_.post(request, QByteArray());
   const auto generation = generation_;
-  connect(setup_, &QNetworkReply::finished, this, [this, reply = setup_, generation] {
+  // A reply past the bound is cut off while it arrives, not read whole.
+  auto oversized = std::make_shared<bool>(false);
+  connect(setup_, &QNetworkReply::downloadProgress, this, [reply = setup_, oversized](qint64 received, qint64 total) {
+    if (!reply || (received <= maximumRoomReply && total <= maximumRoomReply)) return;
+    *oversized = true;
+    reply->abort();
+  });
+  connect(setup_, &QNetworkReply::finished, this, [this, reply = setup_, generation, oversized] {
     reply->deleteLater();
     if (generation != generation_ || !reply) return;
     setup_.clear();
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString reason;
     std::optional<QString> room, host, invite;
-    if (reply->error() != QNetworkReply::NoError && code == 0) {
+    if (*oversized) {
+      reason = QStringLiteral("The server returned a bad response.");
+    } else if (reply->error() != QNetworkReply::NoError && code == 0) {
       reason = reply->errorString();
     } else if (code != 200) {
       reason = QStringLiteral("The server returned a bad response.");
-    } else if (auto json = KestrelwoodCore::parseJSON(reply->readAll().toStdString()); json && json->is_object()) {
+    } else if (auto json = KestrelwoodCore::parseJSON(reply->read(maximumRoomReply).toStdString());
+               json && json->is_object()) {
       room = stringAt(*json, "room");
       host = stringAt(*json, "host");
       invite = stringAt(*json, "invite");
@@ -205,24 +218,46 @@ void GameRelaySession::fail(const QString& reason) {
   setStatus(QStringLiteral("Team session ended. ") + reason);
 }
 
+bool GameRelaySession::admits(qsizetype bytes) {
+  const double now = clock_->uptime();
+  if (now - windowStart_ >= 1 || now < windowStart_) {
+    windowStart_ = now;
+    windowFrames_ = 0;
+    windowBytes_ = 0;
+  }
+  ++windowFrames_;
+  windowBytes_ += bytes;
+  return windowFrames_ <= maximumFramesPerSecond && windowBytes_ <= maximumBytesPerSecond;
+}
+
 void GameRelaySession::receive(const QByteArray& bytes) {
   if (bytes.size() > maximumFrame) return fail(QStringLiteral("The data length exceeds the maximum."));
+  // A flooding member costs no parse past the second's budget.
+  if (!admits(bytes.size())) return;
   auto json = KestrelwoodCore::parseJSON(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (!json) return fail(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
   if (!json->is_object()) return;
   const auto type = stringAt(*json, "type");
   if (!type) return;
   const auto id = stringAt(*json, "id");
-  if (*type == QStringLiteral("ready")) {
+  // The relay's own messages never carry a sender; a member's frame with one of
+  // their types is a game message like any other.
+  const bool fromRelay = !json->contains("sender");
+  const auto host = stringAt(*json, "host");
+  if (fromRelay && (*type == QStringLiteral("ready") || *type == QStringLiteral("joined")) && host && !isHost_) {
+    hostMember_ = host->toStdString();
+  }
+  if (fromRelay && *type == QStringLiteral("ready")) {
     participantID_ = id ? id->toStdString() : (isHost_ ? "host" : "guest");
+    if (isHost_) hostMember_ = participantID_;
     connected_ = true;
     busy_ = false;
     setStatus(isHost_ ? QStringLiteral("Invitation ready · waiting for your friend")
                       : QStringLiteral("Waiting for the host's world…"));
-  } else if (*type == QStringLiteral("joined")) {
+  } else if (fromRelay && *type == QStringLiteral("joined")) {
     setStatus(QStringLiteral("Your friend joined"));
     if (id && handlers_.memberJoined) handlers_.memberJoined(id->toStdString());
-  } else if (*type == QStringLiteral("left")) {
+  } else if (fromRelay && *type == QStringLiteral("left")) {
     setStatus(QStringLiteral("Your friend left"));
     if (id && handlers_.memberLeft) handlers_.memberLeft(id->toStdString());
   } else {

@@ -30,6 +30,12 @@ class GameRelaySession final : public QObject, public GameRelayLink {
 
  public:
   static constexpr qsizetype maximumFrame = 131072;
+  // The room reply is a few hundred bytes; a longer one is refused unread.
+  static constexpr qsizetype maximumRoomReply = 16384;
+  // Incoming frames over these in one second are dropped unread: a
+  // six-racer rally host hears about 75 frames a second of a few KB.
+  static constexpr int maximumFramesPerSecond = 240;
+  static constexpr qsizetype maximumBytesPerSecond = 2 * 1024 * 1024;
 
   struct Invitation {
     QUrl base;
@@ -55,6 +61,7 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   bool isConnected() const override { return connected_; }
   std::string participantID() const override { return participantID_; }
   std::string sender() const override { return sender_; }
+  std::string hostMember() const override { return hostMember_; }
   std::string statusText() const override { return status_.toStdString(); }
   std::optional<std::string> invitationLink() const override;
   bool isBusy() const override { return busy_; }
@@ -70,6 +77,7 @@ class GameRelaySession final : public QObject, public GameRelayLink {
  private:
   void open(const QString& room, const QString& token);
   void receive(const QByteArray& bytes);
+  bool admits(qsizetype bytes);
   void fail(const QString& reason);
   void setStatus(QString text);
 
@@ -89,6 +97,10 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   double realtimeInterval_ = 0.15;
   std::string participantID_ = "host";
   std::string sender_;
+  std::string hostMember_;
+  double windowStart_ = 0;
+  int windowFrames_ = 0;
+  qsizetype windowBytes_ = 0;
   KestrelwoodCore::UUID generation_ = KestrelwoodCore::UUID::random();
   double sentAt_ = 0;
   bool sending_ = false;

@@ -317,6 +317,21 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndTheSuiteStartsEmpty) {
   }
 }
 
+// A large file is read by its text first: a value of escapes within the
+// bound, with far more text than bytes, is kept.
+TEST_F(UserDefaultsTest, ALargeValueWithinTheBoundIsKept) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  const std::size_t characters = UserDefaults::maximumValueBytes / 2 - 1024;
+  std::string escaped;
+  escaped.reserve(characters * 6);
+  for (std::size_t i = 0; i < characters; ++i) escaped += "\\u0041";
+  writeFile(file, R"({"isMCPEnabled": true, "note": ")" + escaped + R"("})");
+  auto defaults = open();
+  EXPECT_TRUE(defaults->boolValue("isMCPEnabled"));
+  ASSERT_TRUE(defaults->string("note"));
+  EXPECT_EQ(defaults->string("note")->size(), qsizetype(characters));
+}
+
 // One value that cannot be read costs only itself: the file is kept aside
 // whole, and the suite, written again at once, keeps every other value.
 TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {
@@ -330,6 +345,9 @@ TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {
       {"an untagged object", R"({"width": 1, "height": null})"},
       {"a null inside an array", R"(["left", null])"},
       {"a value over the size bound", "\"" + oversized + "\""},
+      // Refused from its text alone, before it is parsed or decoded.
+      {"data over the size bound", R"({"$data": ")" + std::string((UserDefaults::maximumValueBytes / 3 + 32) * 4, 'A') + "\"}"},
+      {"data just within the text's slack", R"({"$data": ")" + std::string((UserDefaults::maximumValueBytes / 3 + 2) * 4, 'A') + "\"}"},
   };
   for (std::size_t index = 0; index < std::size(unreadable); ++index) {
     SCOPED_TRACE(unreadable[index].name);

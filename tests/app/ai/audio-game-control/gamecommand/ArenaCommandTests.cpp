@@ -130,6 +130,26 @@ TEST_F(ArenaCommandTest, TheKeyboardOrAPauseTakesOverAndASecondPulseIsRefused) {
   EXPECT_FALSE(arena().running());
 }
 
+// With no arena surface on screen the started match runs on the session's
+// own clock; a pulse, a start or a resume joins a match already running.
+TEST_F(ArenaCommandTest, AStartedMatchRunsWithoutAViewAndTakesPulses) {
+  ASSERT_FALSE(arena().renderOwner);
+  EXPECT_TRUE(arenaRun("start").contains("Running true"));
+  clock->advance(1.0);
+  EXPECT_LT(arena().engine().countdown, 3) << "the match moved";
+  EXPECT_TRUE(arenaRun("resume").contains("Running true"));
+  const QString pulsed = arenaRun("pulse", {{"keys", {"right"}}, {"seconds", 0.5}});
+  EXPECT_TRUE(pulsed.contains("Running false")) << pulsed.toStdString();
+  EXPECT_TRUE(arenaRun("start").contains("can start true"));
+  const auto started = arena().engine().snapshot();
+  clock->advance(1.0);
+  EXPECT_NE(arena().engine().snapshot(), started);
+  EXPECT_TRUE(arenaRun("pause").contains("Running false"));
+  const auto paused = arena().engine().snapshot();
+  clock->advance(1.0);
+  EXPECT_EQ(arena().engine().snapshot(), paused);
+}
+
 TEST_F(ArenaCommandTest, TheSecondPlayerPulsesOnlyInLocalMode) {
   ASSERT_TRUE(run("divaderaArena", "configure", {{"mode", "local"}}));
   std::set<std::uint16_t> held;

@@ -118,7 +118,7 @@ TEST_F(CardStart, TheRallyRunsOnItsCardWhileTheCardIsSeen) {
   EXPECT_FALSE(rally().drivenByView);
   EXPECT_TRUE(rally().running());
   clock->advance(0.5);
-  EXPECT_EQ(rally().engine().countdown, countdown);
+  EXPECT_LT(rally().engine().countdown, countdown) << "no view drives it: the race runs on the session's clock";
   card.show();
   EXPECT_TRUE(preview->isTicking());
   ASSERT_TRUE(run("radaRozev", "pause"));

@@ -11,6 +11,7 @@
 #pragma pop_macro("emit")
 
 #include "tests/app/ai/audio-game-control/gamecommand/GameCommandFixture.h"
+#include "tests/app/games/rally-session/rallysession/PaddedThumbnail.h"
 #include "tests/app/support/QtPrinters.h"
 
 namespace {
@@ -48,10 +49,13 @@ TEST_F(RallyCommandTest, ConfigureChecksEverythingBeforeItChangesTheGrid) {
     AIJSONValue arguments;
     const char* error;
   };
+  // An echoed word is cut to 40 characters.
+  const std::string cut = "Invalid app action: Invalid stage: " + std::string(40, 'x') + "…";
   const Case refused[] = {
       {{{"mode", "friend"}}, "Invalid app action: mode computer/local; use host/join for friend mode"},
       {{{"mode", "Local"}}, "Invalid app action: mode computer/local; use host/join for friend mode"},
       {{{"stage", "moon"}}, "Invalid app action: Invalid stage: moon"},
+      {{{"stage", std::string(5000, 'x')}}, cut.c_str()},
       {{{"distance", 499.9}}, "Invalid app action: distance must be 500.0...10000.0"},
       {{{"mode", "computer"}, {"npcs", 0}}, "Invalid app action: NPC count must fit the six-player grid"},
       {{{"mode", "local"}, {"npcs", 5}}, "Invalid app action: NPC count must fit the six-player grid"},
@@ -143,8 +147,9 @@ TEST_F(RallyCommandTest, TheGarageEditsSetupsAndTheProfileThroughTheirChecks) {
 
 TEST_F(RallyCommandTest, APulseDrivesTheRaceAndPressesItsOneShotKeysOnce) {
   // Through the countdown, then with the lights held for a second.
+  // Three seconds of the race's own 30 Hz ticks are the countdown's 360 steps, to its rounding.
   ASSERT_TRUE(run("radaRozev", "pulse", {{"keys", {"forward"}}, {"seconds", 3}}));
-  EXPECT_EQ(rally().engine().countdown, 0);
+  EXPECT_LT(rally().engine().countdown, 1e-9);
   const QString reply = rallyRun("pulse", {{"keys", {"forward", "lights"}}, {"seconds", 1}});
   EXPECT_TRUE(reply.contains("Running false")) << reply.toStdString();
   EXPECT_GT(rally().engine().elapsed, 0);
@@ -163,6 +168,32 @@ TEST_F(RallyCommandTest, APulseDrivesTheRaceAndPressesItsOneShotKeysOnce) {
   EXPECT_TRUE(rally().running());
 }
 
+// With no race canvas on screen the started race runs on the session's own
+// clock; a start or a pulse joins a race already running.
+TEST_F(RallyCommandTest, AStartedRaceRunsWithoutAViewAndTakesPulses) {
+  ASSERT_FALSE(rally().drivenByView);
+  EXPECT_TRUE(rallyRun("start").contains("Running true"));
+  clock->advance(1.5);
+  EXPECT_LT(rally().engine().countdown, 3) << "the race moved";
+  EXPECT_TRUE(rallyRun("start").contains("Running true"));
+  EXPECT_TRUE(rallyRun("pulse", {{"keys", {"forward"}}, {"seconds", 3}}).contains("Running false"));
+  EXPECT_GT(rally().engine().elapsed, 0);
+  EXPECT_TRUE(rallyRun("resume").contains("Running true"));
+  const double elapsed = rally().engine().elapsed;
+  clock->advance(0.5);
+  EXPECT_GT(rally().engine().elapsed, elapsed);
+  // A canvas that drives the race takes the ticks over.
+  rally().drivenByView = true;
+  const double driven = rally().engine().elapsed;
+  clock->advance(0.5);
+  EXPECT_EQ(rally().engine().elapsed, driven);
+  rally().drivenByView = false;
+  EXPECT_TRUE(rallyRun("pause").contains("Running false"));
+  const double paused = rally().engine().elapsed;
+  clock->advance(0.5);
+  EXPECT_EQ(rally().engine().elapsed, paused);
+}
+
 TEST_F(RallyCommandTest, ARaceTheSessionDeclinesToStartIsReportedAsTheThermalRefusal) {
   rally().beforeStart = [] { return false; };
   EXPECT_EQ(rallyRun("start"), "Race did not start; native thermal protection may be active");
@@ -171,26 +202,17 @@ TEST_F(RallyCommandTest, ARaceTheSessionDeclinesToStartIsReportedAsTheThermalRef
   EXPECT_FALSE(rally().running());
 }
 
-TEST_F(RallyCommandTest, APickedThumbnailLargerThanAProfileHoldsIsRefused) {
+// The file's bound is 16 KB; the profile's 6,144 bytes bound the re-encoded picture.
+TEST_F(RallyCommandTest, APickedThumbnailLargerThanAProfileHoldsIsReEncodedToFit) {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(Qt::red);
-  // Text that does not compress makes the file larger than a profile holds.
-  QString noise;
-  std::uint32_t state = 7;
-  for (int i = 0; i < 16000; ++i) {
-    state = state * 1664525u + 1013904223u;
-    noise += QChar(u'a' + static_cast<char16_t>((state >> 24) % 26));
-  }
-  image.setText(QStringLiteral("Comment"), noise);
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(image.save(&out, "PNG"));
+  const QByteArray png = OrvantaTest::paddedThumbnail(image, 16000);
   ASSERT_GT(png.size(), 6144);
   ASSERT_LT(png.size(), 16384);
   rally().importThumbnail(png);
-  EXPECT_FALSE(rally().profile().thumbnail);
-  EXPECT_EQ(rally().notice(), "Thumbnail must be exactly 32 × 32 pixels and at most 16 KB.");
+  ASSERT_TRUE(rally().profile().thumbnail);
+  EXPECT_LE(rally().profile().thumbnail->size(), 6144);
+  EXPECT_EQ(rally().notice(), "Thumbnail added.");
   EXPECT_TRUE(rally().shareSetup());
 }
 

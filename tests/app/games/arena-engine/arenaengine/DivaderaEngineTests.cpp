@@ -628,4 +628,11 @@ TEST(DivaderaComputer, StandsStillChasesTheNearestAndRecovers) {
   const auto rise = off.computerInput(0);
   EXPECT_TRUE(rise.special);
   EXPECT_TRUE(rise.up);
+
+  // Nobody left to chase (the other respawning): it still flies back to the stage.
+  f.jumps = 0;
+  off.fighters[1].respawn = 1;
+  const auto alone = off.computerInput(0);
+  EXPECT_EQ(alone.axis, 1);
+  EXPECT_TRUE(alone.jump);
 }

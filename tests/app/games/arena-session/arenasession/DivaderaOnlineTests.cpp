@@ -249,6 +249,42 @@ TEST_F(ArenaDuelTest, AThirdMemberIsIgnored) {
   EXPECT_EQ(host->notice(), QStringLiteral("Your friend disconnected. Leave the room to play locally."));
 }
 
+// The host is the member the relay names, never the first to speak: a third
+// member's world before the host's is not taken, and the host's still is.
+TEST_F(ArenaDuelTest, AWorldBeforeTheHostsChangesNothing) {
+  host->host();
+  guest->join(link);
+  const auto before = guest->engine().snapshot();
+  auto forged = before;
+  forged.match = KestrelwoodCore::UUID::random();
+  forged.fighters[0].x = 7;
+  forge("world", encode(forged), *guestLink);
+  forge("snapshot", encode(DivaderaFrame{forged, true}), *guestLink);
+  EXPECT_EQ(guest->engine().snapshot(), before);
+  EXPECT_FALSE(guest->running());
+  guest->peerJoined("mallory");
+  EXPECT_TRUE(room.queued().empty()) << "a third member is not greeted";
+
+  hostLink->joined("guest");
+  room.pump();
+  EXPECT_EQ(guest->engine().match, host->engine().match);
+  EXPECT_EQ(guest->notice(), QStringLiteral("Choose your fighter, then Ready. The host starts the match."));
+}
+
+// Each hello costs the host a whole reliable world: one a second at most.
+TEST_F(ArenaDuelTest, RepeatedHellosGetOneWorldASecond) {
+  meet();
+  const auto hello = KestrelwoodCore::writeJSON(encode(DivaderaCommand{host->engine().match, "hello", std::nullopt})).value();
+  const auto worlds = [&] {
+    return std::ranges::count_if(room.queued(), [](const auto& envelope) { return envelope.type == "world"; });
+  };
+  for (int i = 0; i < 20; ++i) hostLink->deliver("guest", "action", hello);
+  EXPECT_EQ(worlds(), 1);
+  clock->advance(1);
+  hostLink->deliver("guest", "action", hello);
+  EXPECT_EQ(worlds(), 2);
+}
+
 TEST_F(ArenaDuelTest, BrokenPeerRecordsChangeNothing) {
   meet();
   const auto match = host->engine().match.uuidString();

@@ -1,7 +1,8 @@
 #pragma once
 // An in-process relay room for rally sessions: each link is one member; a
 // send is queued and delivered to every other member when the test pumps,
-// with the sender's member id, as the relay does.
+// with the sender's member id, as the relay does; the relay names the host
+// (the last link made as host) to every member.
 #include <deque>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class RallyRoom {
     bool isConnected() const override { return connected; }
     std::string participantID() const override { return id_; }
     std::string sender() const override { return sender_; }
+    std::string hostMember() const override { return room_.host_; }
     std::string statusText() const override { return {}; }
     std::optional<std::string> invitationLink() const override { return std::nullopt; }
     bool isBusy() const override { return false; }
@@ -71,6 +73,7 @@ class RallyRoom {
   };
 
   std::unique_ptr<Link> link(std::string id, bool host) {
+    if (host) host_ = id;
     auto made = std::make_unique<Link>(*this, std::move(id), host);
     links_.push_back(made.get());
     return made;
@@ -96,6 +99,8 @@ class RallyRoom {
  private:
   std::vector<Link*> links_;
   std::deque<Envelope> queue_;
+  // The relay's member id of the host, as it names it to every member.
+  std::string host_;
 };
 
 }  // namespace OrvantaTest

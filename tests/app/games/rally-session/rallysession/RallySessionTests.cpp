@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/sound/RallyAudio.h"
@@ -11,6 +15,7 @@
 #include "app/support/ManualClock.h"
 #include "tests/app/games/GameTestApplication.h"
 #include "core/JSONWriter.h"
+#include "tests/app/games/rally-session/rallysession/PaddedThumbnail.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"
 
 namespace {
@@ -25,6 +30,19 @@ QByteArray jsonBytes(const nlohmann::ordered_json& json) { return QByteArray::fr
 RallyPart part(std::string id, RallyPartSlot slot = RallyPartSlot::engine,
                RallyPartModifier modifier = RallyPartModifier::responsive) {
   return {std::move(id), slot, 0.5, modifier, 1};
+}
+
+// A third member's lobby of a race of its own, listing the guest.
+RallyOffer forgedOffer() {
+  RallyOffer offer;
+  offer.race = KestrelwoodCore::UUID::random();
+  offer.seed = 5;
+  offer.setups = {RallySetup{}, RallySetup{}};
+  offer.members = {"host", "guest-1"};
+  offer.profiles = {{QStringLiteral("A"), std::nullopt}, {QStringLiteral("B"), std::nullopt}};
+  offer.ready = {true, true};
+  offer.stage = RallyStage::alpine;
+  return offer;
 }
 
 nlohmann::ordered_json partList(const std::vector<RallyPart>& parts) {
@@ -92,9 +110,12 @@ TEST_F(RallySessionTest, SavedSettingsAreCheckedBeforeUse) {
   EXPECT_EQ(s->profile().name, QStringLiteral("Driver"));
 }
 
-TEST_F(RallySessionTest, LockerKeepsItsValidPartsAndLeavesUnreadableDataStored) {
-  std::vector<RallyPart> many;
-  for (int i = 0; i < 61; ++i) many.push_back(part("p" + std::to_string(i)));
+// What cannot all be read is kept aside under "<key>.corrupt" before the
+// next save writes what was read; installed parts stay owned and installed.
+TEST_F(RallySessionTest, LockerKeepsItsValidPartsAndSetsTheRestAside) {
+  const auto installed = part("installed", RallyPartSlot::tires);
+  std::vector<RallyPart> many{installed};
+  for (int i = 0; i < 60; ++i) many.push_back(part("p" + std::to_string(i)));
   auto badRoll = part("bad");
   badRoll.roll = 1.01;
   const auto paintPlanted = part("paint", RallyPartSlot::paint, RallyPartModifier::planted);
@@ -103,21 +124,37 @@ TEST_F(RallySessionTest, LockerKeepsItsValidPartsAndLeavesUnreadableDataStored) 
     const char* name;
     QByteArray stored;
     std::size_t loaded;
-    bool rewritten;
+    bool setAside, installedKept;
   } cases[] = {
-      {"60 of 61 kept", jsonBytes(partList(many)), 60, true},
-      {"bad parts dropped", jsonBytes(partList({part("a"), badRoll, part("a"), paintPlanted, part("b")})), 2, true},
-      {"99,999 bytes read", QByteArray::fromStdString(std::string("[") + std::string(99'997, ' ') + "]"), 0, true},
-      {"100,000 bytes left", QByteArray::fromStdString(padded + std::string(100'000 - padded.size(), ' ')), 0, false},
-      {"undecodable left", QByteArray("{not json"), 0, false},
+      {"60 of 61 kept", jsonBytes(partList(many)), 60, true, true},
+      {"bad parts dropped", jsonBytes(partList({part("a"), badRoll, part("a"), paintPlanted, part("b")})), 3, true, true},
+      {"all read", jsonBytes(partList({part("a"), installed})), 2, false, true},
+      // A whole locker without the installed part: it was never owned.
+      {"99,999 bytes read", QByteArray::fromStdString(std::string("[") + std::string(99'997, ' ') + "]"), 0, false, false},
+      {"100,000 bytes set aside", QByteArray::fromStdString(padded + std::string(100'000 - padded.size(), ' ')), 1, true, true},
+      {"undecodable set aside", QByteArray("{not json"), 1, true, true},
   };
+  RallySetup fitted;
+  fitted.parts = {installed};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    (void)defaults->set(QStringLiteral("radaRozev.parts"), c.stored);
-    auto s = session();
+    QTemporaryDir folder;
+    auto store = std::move(*UserDefaults::open(QStringLiteral("rally"), folder.path().toStdString()));
+    std::vector<UserDefaultsSetAside> told;
+    store->setSetAsideHandler([&](const UserDefaultsSetAside& aside) { told.push_back(aside); });
+    (void)store->set(QStringLiteral("radaRozev.setup"), jsonBytes(encodeJSON(fitted)));
+    (void)store->set(QStringLiteral("radaRozev.parts"), c.stored);
+    auto s = session({}, nullptr, store.get());
+    EXPECT_EQ(s->setup().parts.size(), c.installedKept ? 1u : 0u);
     EXPECT_EQ(s->inventory().size(), c.loaded);
+    EXPECT_EQ(store->data(QStringLiteral("radaRozev.parts.corrupt")), c.setAside ? std::optional(c.stored) : std::nullopt);
+    EXPECT_EQ(told.size(), c.setAside ? 1u : 0u);
+    if (c.setAside) {
+      EXPECT_EQ(s->notice(), QStringLiteral("Some saved rally settings could not be read; they were kept aside."));
+    }
     s->saveSettings();
-    EXPECT_EQ(*defaults->data(QStringLiteral("radaRozev.parts")) == c.stored, !c.rewritten);
+    EXPECT_EQ(*store->data(QStringLiteral("radaRozev.parts")), jsonBytes(partList(s->inventory())))
+        << "the next save writes what was read";
   }
 }
 
@@ -132,6 +169,48 @@ TEST_F(RallySessionTest, WithoutPersistingNothingIsWritten) {
   EXPECT_FALSE(defaults->hasStoredValue(QStringLiteral("radaRozev.stage")));
   EXPECT_FALSE(defaults->hasStoredValue(QStringLiteral("radaRozev.setup")));
   EXPECT_EQ(s->stage(), RallyStage::alpine);
+}
+
+namespace {
+// A PNG's chunk types in file order.
+std::vector<std::string> pngChunks(const QByteArray& png) {
+  std::vector<std::string> types;
+  for (qsizetype at = 8; at + 12 <= png.size();) {
+    const auto length = qFromBigEndian<quint32>(png.constData() + at);
+    types.emplace_back(png.constData() + at + 4, 4);
+    at += 12 + qsizetype(length);
+  }
+  return types;
+}
+}  // namespace
+
+// A picked file of up to 16 KB is re-encoded to its pixels alone, which is
+// what the profile's 6,144 bytes bound.
+TEST_F(RallySessionTest, AThumbnailIsReEncodedToItsPixelsAlone) {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::blue);
+  image.setColorSpace(QColorSpace::SRgb);
+  image.setText(QStringLiteral("Creation Time"), QStringLiteral("2026-12-31T13:00:00"));
+  const QByteArray file = OrvantaTest::paddedThumbnail(image, 12000);
+  ASSERT_GT(file.size(), 6144);
+  ASSERT_LE(file.size(), 16384);
+  const auto picked = pngChunks(file);
+  ASSERT_NE(std::ranges::find(picked, "iCCP"), picked.end());
+
+  auto s = session();
+  s->importThumbnail(file);
+  EXPECT_EQ(s->notice(), QStringLiteral("Thumbnail added."));
+  ASSERT_TRUE(s->profile().thumbnail);
+  EXPECT_LE(s->profile().thumbnail->size(), 6144);
+  for (const auto& chunk : pngChunks(*s->profile().thumbnail)) {
+    EXPECT_TRUE(chunk == "IHDR" || chunk == "IDAT" || chunk == "IEND" || chunk == "pHYs") << chunk;
+  }
+  const QImage back = QImage::fromData(*s->profile().thumbnail);
+  EXPECT_EQ(back.size(), QSize(32, 32));
+  EXPECT_EQ(back.pixel(5, 5), image.pixel(5, 5));
+
+  s->importThumbnail(file + QByteArray(16385 - file.size(), '\0'));
+  EXPECT_EQ(s->notice(), QStringLiteral("Thumbnail must be exactly 32 × 32 pixels and at most 16 KB."));
 }
 
 TEST_F(RallySessionTest, ComputerRacerCountFollowsModeAndHumans) {
@@ -309,14 +388,7 @@ TEST_F(FriendRaceTest, BrokenOrForgedMessagesChangeNothing) {
   const auto guestBefore = picture(*guest);
 
   // The forger offers a lobby of its own race and frames with moved bodies.
-  RallyOffer offer;
-  offer.race = KestrelwoodCore::UUID::random();
-  offer.seed = 5;
-  offer.setups = {RallySetup{}, RallySetup{}};
-  offer.members = {"host", "guest-1"};
-  offer.profiles = {{QStringLiteral("A"), std::nullopt}, {QStringLiteral("B"), std::nullopt}};
-  offer.ready = {true, true};
-  offer.stage = RallyStage::alpine;
+  const RallyOffer offer = forgedOffer();
   RallyFrame frame{guest->race(), guest->engine().bodies, 99, 0, false, true, 0, {}, {}};
   for (auto& body : frame.bodies) body.position.z += 50;
   forger->send("world", encodeJSON(offer), false);
@@ -340,6 +412,35 @@ TEST_F(FriendRaceTest, BrokenOrForgedMessagesChangeNothing) {
   EXPECT_EQ(picture(*host), hostBefore);
   EXPECT_EQ(picture(*guest), guestBefore);
   EXPECT_TRUE(host->running());
+}
+
+// The guest's host is the member the relay names, never the first to offer:
+// a third member's world listing the guest, sent before the host's, changes nothing.
+TEST_F(RallySessionTest, AnOfferBeforeTheHostsChangesNothing) {
+  RallyRoom room;
+  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
+  auto hostLink = room.link("relay-host", true);
+  auto guestLink = room.link("guest-1", false);
+  auto forger = room.link("forger", false);
+  auto* hostEnd = hostLink.get();
+  auto host = session({}, std::move(hostLink));
+  auto guest = session({}, std::move(guestLink), guestDefaults.get());
+  host->hostFriendRace();
+  guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
+  const auto race = guest->race();
+
+  const RallyOffer offer = forgedOffer();
+  forger->send("world", encodeJSON(offer), false);
+  room.pump();
+  EXPECT_FALSE(guest->peerReady());
+  EXPECT_EQ(guest->race(), race);
+
+  hostEnd->joined("guest-1");
+  room.pump();
+  EXPECT_TRUE(guest->peerReady());
+  EXPECT_EQ(guest->race(), host->race());
+  EXPECT_EQ(guest->engine().setups, host->engine().setups);
+  room.forget(forger.get());
 }
 
 TEST_F(FriendRaceTest, OfferOfAnotherVersionStopsTheGuest) {

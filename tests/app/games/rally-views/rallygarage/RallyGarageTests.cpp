@@ -30,11 +30,13 @@
 #include "app/games/rally-views/RallyChassis.h"
 #include "app/games/rally-views/RallyGarage.h"
 #include "app/games/rally-views/RallyGarageGeometry.h"
+#include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyInviteView.h"
 #include "app/games/rally-views/RallyPartsLocker.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "core/JSONWriter.h"
+#include "tests/app/games/rally-session/rallysession/RallyRoom.h"
 
 using namespace Orvanta;
 using namespace Orvanta::RallyGarageGeometry;
@@ -442,6 +444,46 @@ TEST_F(RallyGarageViews, InvitationAcceptWaitsForTextAndMailCarriesTheLink) {
   EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(QUrlQuery(mail).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
             QStringLiteral("https://relay.example/r/1?t=a&b=c"));
+}
+
+// The finished race's line names who fell: the guest's own car, or a rival.
+TEST(RallyHeadsUpFall, TheLineSaysWhoFell) {
+  QTemporaryDir home;
+  auto hostDefaults = std::move(*UserDefaults::open(QStringLiteral("host"), home.path().toStdString()));
+  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  OrvantaTest::RallyRoom room;
+  auto hostLink = room.link("relay-host", true);
+  auto guestLink = room.link("guest-1", false);
+  auto* hostEnd = hostLink.get();
+  auto* guestEnd = guestLink.get();
+  RallySession host(*hostDefaults, {.persistsSettings = false}, clock, std::move(hostLink));
+  RallySession guest(*guestDefaults, {.persistsSettings = false}, clock, std::move(guestLink));
+  host.setAudioFactory({});
+  guest.setAudioFactory({});
+  host.hostFriendRace();
+  guest.joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
+  hostEnd->joined("guest-1");
+  room.pump();
+  ASSERT_EQ(guest.localRacerIndex(), 1);
+  struct Case {
+    std::vector<bool> fallen;
+    const char* line;
+  } cases[] = {
+      {{false, true}, "You fell from the course."},
+      {{true, false}, "A rival fell from the course."},
+      {{false, false}, "The finish is yours."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto bodies = guest.engine().bodies;
+    for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i].fallen = c.fallen[i];
+    const Rally::RallyFrame frame{guest.race(), bodies, 20, 0, false, true, 0, {}, {}};
+    guestEnd->deliver("relay-host", "snapshot", *KestrelwoodCore::writeJSON(Rally::encodeJSON(frame)));
+    ASSERT_TRUE(guest.engine().finished);
+    EXPECT_EQ(rallyHeadsUp(guest).finishLine, QString::fromUtf8(c.line));
+  }
+  room.drop();
 }
 
 }  // namespace

@@ -140,6 +140,64 @@ TEST_F(RelayTest, FramesAreBoundedBothWays) {
   EXPECT_TRUE(guest->status().startsWith(QStringLiteral("Team session ended. ")));
 }
 
+// The relay names the room's host to every guest; a member's frame dressed as
+// one of the relay's own messages is a game message like any other.
+TEST_F(RelayTest, TheRelayNamesTheHostAndNoMemberSpeaksForIt) {
+  auto host = client();
+  auto guest = client();
+  auto forger = client();
+  std::vector<std::string> joined, heard;
+  guest->setHandlers({.memberJoined = [&](const std::string& id) { joined.push_back(id); },
+                      .message = [&](const std::string& type, const nlohmann::json&) { heard.push_back(type); }});
+  meet(*host, *guest);
+  EXPECT_EQ(host->hostMember(), host->participantID());
+  EXPECT_EQ(guest->hostMember(), host->participantID());
+  forger->join(host->invitation()->toString().toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return forger->isConnected() && joined.size() == 1; }, 20'000));
+  EXPECT_EQ(forger->hostMember(), host->participantID());
+
+  const std::string guestID = guest->participantID();
+  forger->send("ready", {{"id", "guest-x"}}, false);
+  forger->send("joined", {{"id", "member-x"}}, false);
+  forger->send("end", 0, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 3; }, 20'000)) << testing::PrintToString(heard);
+  EXPECT_EQ(heard, (std::vector<std::string>{"ready", "joined", "end"}));
+  EXPECT_EQ(guest->participantID(), guestID);
+  EXPECT_EQ(guest->hostMember(), host->participantID());
+  EXPECT_EQ(joined.size(), 1u);
+}
+
+// Past the second's budget incoming frames are dropped before they are parsed.
+TEST_F(RelayTest, AFloodingMemberIsHeardOnlyUpToTheBudget) {
+  auto host = client();
+  auto guest = client();
+  int heard = 0;
+  guest->setHandlers({.message = [&](const std::string&, const nlohmann::json&) { ++heard; }});
+  meet(*host, *guest);
+  const int flood = GameRelaySession::maximumFramesPerSecond + 60;
+  for (int i = 0; i < flood; ++i) host->send("t", i, false);
+  host->send("t", -1, false);
+  // "ready" came in the same second on the manual clock.
+  const int budget = GameRelaySession::maximumFramesPerSecond - 1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard >= budget; }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.received.size() == std::size_t(flood) + 1; }, 20'000));
+  QTest::qWait(200);
+  EXPECT_EQ(heard, budget);
+  clock->advance(1);
+  host->send("t", 0, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard == GameRelaySession::maximumFramesPerSecond; }, 20'000));
+  EXPECT_TRUE(guest->isConnected());
+}
+
+TEST_F(RelayTest, AnOversizedRoomReplyIsRefused) {
+  auto host = client();
+  relay.roomReplyPadding = GameRelaySession::maximumRoomReply;
+  host->createInvitation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !host->busy(); }, 20'000));
+  EXPECT_EQ(host->status(), QStringLiteral("Could not create invitation: The server returned a bad response."));
+  EXPECT_FALSE(host->invitation().has_value());
+}
+
 TEST_F(RelayTest, RealtimeSendsArePaced) {
   auto host = client();
   auto guest = client("radaRozev.v2", 0.01);

@@ -2,8 +2,9 @@
 // A loopback game relay for the tests: HTTPS and WSS on one port of
 // 127.0.0.1 with a certificate only this process trusts. POST /rooms makes a
 // room; GET /socket/<room> upgrades to the room's socket, where every member
-// gets "ready" with its id, the others hear "joined" and "left", and game
-// frames are forwarded with the sender's id added.
+// gets "ready" with its id, the others hear "joined" and "left" (each naming
+// the host's member id under "host" once the host is in), and game frames
+// are forwarded with the sender's id added.
 #include <QSslSocket>
 #include <QUrlQuery>
 #include <QUuid>
@@ -36,6 +37,8 @@ class LoopbackRelay final : public LoopbackTLSServer {
   // Byte sizes of the game frames members sent.
   std::vector<qsizetype> received;
   QString lastRoomQuery;
+  // Bytes of padding added to the room reply.
+  qsizetype roomReplyPadding = 0;
   QByteArray lastAuthorization;
   std::vector<QString> members() const {
     std::vector<QString> ids;
@@ -90,7 +93,8 @@ class LoopbackRelay final : public LoopbackTLSServer {
     const QString room = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString token = QString(64, QLatin1Char('a'));
     const QString invite = base().toString() + QStringLiteral("/join/") + room + QStringLiteral("#token=") + token;
-    const nlohmann::ordered_json body{{"room", room.toStdString()}, {"host", "host-token"}, {"invite", invite.toStdString()}};
+    nlohmann::ordered_json body{{"room", room.toStdString()}, {"host", "host-token"}, {"invite", invite.toStdString()}};
+    if (roomReplyPadding > 0) body["padding"] = std::string(static_cast<std::size_t>(roomReplyPadding), ' ');
     reply(socket, "200 OK", *KestrelwoodCore::writeJSON(body));
   }
 
@@ -105,9 +109,15 @@ class LoopbackRelay final : public LoopbackTLSServer {
     socket->setParent(this);
     socket->setMaxAllowedIncomingMessageSize(1 << 20);
     const QString id = QStringLiteral("member-%1").arg(++counter_);
-    for (const auto& [other, member] : ids_) other->sendTextMessage(frame({{"type", "joined"}, {"id", id.toStdString()}}));
+    if (QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("role")) == QStringLiteral("host")) host_ = id;
+    const auto control = [&](const char* type) {
+      nlohmann::ordered_json message{{"type", type}, {"id", id.toStdString()}};
+      if (!host_.isEmpty()) message["host"] = host_.toStdString();
+      return frame(message);
+    };
+    for (const auto& [other, member] : ids_) other->sendTextMessage(control("joined"));
     ids_[socket] = id;
-    socket->sendTextMessage(frame({{"type", "ready"}, {"id", id.toStdString()}}));
+    socket->sendTextMessage(control("ready"));
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
       received.push_back(text.toUtf8().size());
       auto json = KestrelwoodCore::parseJSON(text.toStdString());
@@ -132,6 +142,7 @@ class LoopbackRelay final : public LoopbackTLSServer {
   std::map<QWebSocket*, QString> ids_;
   std::vector<QSslSocket*> held_;
   int counter_ = 0;
+  QString host_;
 };
 
 // A LoopbackRelay on a thread of its own, for a test whose main thread
