@@ -1009,7 +1009,10 @@ void RallySession::handleMessage(const std::string& type, const nlohmann::json& 
 }
 
 void RallySession::applyOffer(const nlohmann::json& payload) {
-  if (!team_->fromHost()) return;
+  // A relay that names no host: the first valid offer that lists this
+  // guest names it, as such relays leave no other way.
+  const bool hostKnown = !team_->hostMember().empty();
+  if (hostKnown && !team_->fromHost()) return;
   auto offer = decode<RallyOffer>(payload);
   if (!offer) return;
   if (offer->version != rallyOfferVersion) {
@@ -1021,6 +1024,10 @@ void RallySession::applyOffer(const nlohmann::json& payload) {
   if (!offer->isValid()) return;
   const bool listed = std::ranges::find(offer->members, team_->participantID()) != offer->members.end();
   if (team_->isConnected() && !listed) return;
+  if (!hostKnown) {
+    team_->adoptHost(team_->sender());
+    if (!team_->fromHost()) return;
+  }
   if (offer->race != race_ || offer->setups != engine_->setups || *offer->stage != engine_->stage) {
     running_ = false;
     if (audio_) audio_->stop();

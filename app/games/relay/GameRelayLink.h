@@ -49,6 +49,10 @@ class GameRelayLink {
     const std::string from = sender();
     return !from.empty() && from == hostMember();
   }
+  // A relay that names no host (one that predates the naming): the guest
+  // takes the sender of the host's first valid world as the host, once.
+  // Nothing changes once a host is known.
+  virtual void adoptHost(const std::string& member) { static_cast<void>(member); }
   // What the views show of the room: the client's status line, the host's
   // link once a room exists, and whether a room is being made or joined.
   virtual std::string statusText() const = 0;

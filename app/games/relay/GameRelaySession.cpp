@@ -100,6 +100,7 @@ void GameRelaySession::leave() {
   sending_ = false;
   sentAt_ = 0;
   hostMember_.clear();
+  relayNamesHost_ = false;
   windowFrames_ = 0;
   windowBytes_ = 0;
   if (connectedGuest && handlers_.left) handlers_.left();
@@ -218,6 +219,11 @@ void GameRelaySession::fail(const QString& reason) {
   setStatus(QStringLiteral("Team session ended. ") + reason);
 }
 
+void GameRelaySession::adoptHost(const std::string& member) {
+  if (isHost_ || relayNamesHost_ || !hostMember_.empty() || member.empty()) return;
+  hostMember_ = member;
+}
+
 bool GameRelaySession::admits(qsizetype bytes) {
   const double now = clock_->uptime();
   if (now - windowStart_ >= 1 || now < windowStart_) {
@@ -246,6 +252,7 @@ void GameRelaySession::receive(const QByteArray& bytes) {
   const auto host = stringAt(*json, "host");
   if (fromRelay && (*type == QStringLiteral("ready") || *type == QStringLiteral("joined")) && host && !isHost_) {
     hostMember_ = host->toStdString();
+    relayNamesHost_ = true;
   }
   if (fromRelay && *type == QStringLiteral("ready")) {
     participantID_ = id ? id->toStdString() : (isHost_ ? "host" : "guest");

@@ -62,6 +62,7 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   std::string participantID() const override { return participantID_; }
   std::string sender() const override { return sender_; }
   std::string hostMember() const override { return hostMember_; }
+  void adoptHost(const std::string& member) override;
   std::string statusText() const override { return status_.toStdString(); }
   std::optional<std::string> invitationLink() const override;
   bool isBusy() const override { return busy_; }
@@ -98,6 +99,8 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   std::string participantID_ = "host";
   std::string sender_;
   std::string hostMember_;
+  // The relay named the host in its own messages: no sender is adopted.
+  bool relayNamesHost_ = false;
   double windowStart_ = 0;
   int windowFrames_ = 0;
   qsizetype windowBytes_ = 0;

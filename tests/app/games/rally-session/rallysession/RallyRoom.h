@@ -24,7 +24,10 @@ class RallyRoom {
     bool isConnected() const override { return connected; }
     std::string participantID() const override { return id_; }
     std::string sender() const override { return sender_; }
-    std::string hostMember() const override { return room_.host_; }
+    std::string hostMember() const override { return room_.namesHost || host_ ? room_.host_ : adopted_; }
+    void adoptHost(const std::string& member) override {
+      if (!host_ && !room_.namesHost && adopted_.empty()) adopted_ = member;
+    }
     std::string statusText() const override { return {}; }
     std::optional<std::string> invitationLink() const override { return std::nullopt; }
     bool isBusy() const override { return false; }
@@ -64,6 +67,7 @@ class RallyRoom {
     std::string id_;
     bool host_;
     std::string sender_;
+    std::string adopted_;
     Handlers handlers_;
   };
 
@@ -71,6 +75,9 @@ class RallyRoom {
     std::string from, type, text;
     bool realtime = false;
   };
+
+  // Off: the relay names no host, and each guest adopts the one its session takes.
+  bool namesHost = true;
 
   std::unique_ptr<Link> link(std::string id, bool host) {
     if (host) host_ = id;

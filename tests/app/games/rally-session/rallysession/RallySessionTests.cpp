@@ -443,6 +443,32 @@ TEST_F(RallySessionTest, AnOfferBeforeTheHostsChangesNothing) {
   room.forget(forger.get());
 }
 
+// A relay that names no host: the first offer that lists the guest names the
+// host, and a third member's later world changes nothing.
+TEST_F(RallySessionTest, WithoutTheRelaysNamingTheFirstListingOfferNamesTheHost) {
+  RallyRoom room;
+  room.namesHost = false;
+  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
+  auto hostLink = room.link("relay-host", true);
+  auto guestLink = room.link("guest-1", false);
+  auto forger = room.link("forger", false);
+  auto* hostEnd = hostLink.get();
+  auto host = session({}, std::move(hostLink));
+  auto guest = session({}, std::move(guestLink), guestDefaults.get());
+  host->hostFriendRace();
+  guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
+  hostEnd->joined("guest-1");
+  room.pump();
+  ASSERT_TRUE(guest->peerReady());
+  EXPECT_EQ(guest->race(), host->race());
+
+  forger->send("world", encodeJSON(forgedOffer()), false);
+  room.pump();
+  EXPECT_EQ(guest->race(), host->race());
+  EXPECT_EQ(guest->engine().setups, host->engine().setups);
+  room.forget(forger.get());
+}
+
 TEST_F(FriendRaceTest, OfferOfAnotherVersionStopsTheGuest) {
   RallyOffer offer;
   offer.version = 8;

@@ -167,6 +167,21 @@ TEST_F(RelayTest, TheRelayNamesTheHostAndNoMemberSpeaksForIt) {
   EXPECT_EQ(joined.size(), 1u);
 }
 
+// A relay that names no host: the guest takes the first sender its session
+// adopts, once; a later member's claim changes nothing.
+TEST_F(RelayTest, WithoutTheRelaysNamingTheGuestAdoptsItsHostOnce) {
+  relay.namesHost = false;
+  auto host = client();
+  auto guest = client();
+  meet(*host, *guest);
+  EXPECT_TRUE(guest->hostMember().empty());
+  guest->adoptHost(host->participantID());
+  guest->adoptHost("member-forged");
+  EXPECT_EQ(guest->hostMember(), host->participantID());
+  host->adoptHost("member-forged");
+  EXPECT_EQ(host->hostMember(), host->participantID());
+}
+
 // Past the second's budget incoming frames are dropped before they are parsed.
 TEST_F(RelayTest, AFloodingMemberIsHeardOnlyUpToTheBudget) {
   auto host = client();

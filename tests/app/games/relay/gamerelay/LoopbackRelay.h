@@ -39,6 +39,8 @@ class LoopbackRelay final : public LoopbackTLSServer {
   QString lastRoomQuery;
   // Bytes of padding added to the room reply.
   qsizetype roomReplyPadding = 0;
+  // Off: the relay's messages name no host, as a relay from before the naming.
+  bool namesHost = true;
   QByteArray lastAuthorization;
   std::vector<QString> members() const {
     std::vector<QString> ids;
@@ -112,7 +114,7 @@ class LoopbackRelay final : public LoopbackTLSServer {
     if (QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("role")) == QStringLiteral("host")) host_ = id;
     const auto control = [&](const char* type) {
       nlohmann::ordered_json message{{"type", type}, {"id", id.toStdString()}};
-      if (!host_.isEmpty()) message["host"] = host_.toStdString();
+      if (namesHost && !host_.isEmpty()) message["host"] = host_.toStdString();
       return frame(message);
     };
     for (const auto& [other, member] : ids_) other->sendTextMessage(control("joined"));
