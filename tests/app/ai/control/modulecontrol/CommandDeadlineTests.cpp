@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include "app/ai/control/AIModuleCommandHandling.h"
 #include "app/support/Gate.h"
@@ -57,6 +58,11 @@ class CommandDeadline : public OrvantaTest::ControlFixture {
   static void turn() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
+  // The reply once it has come; a call that never answers fails the test.
+  static QString answer(QCoro::Task<AIControlReply>& task) {
+    if (!QTest::qWaitFor([&] { return task.isReady(); }, 10'000)) return QStringLiteral("no answer");
+    return outcome(QCoro::waitFor(task));
+  }
 
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
   std::vector<bool> activity;
@@ -90,12 +96,12 @@ TEST_F(CommandDeadline, ACommandThatNeverAnswersFailsAtItsDeadlineAndFreesTheRou
     ASSERT_EQ(handler->started, 1);
     EXPECT_FALSE(stuck.isReady()) << "still within its deadline";
     clock->advance(1);
-    EXPECT_EQ(outcome(QCoro::waitFor(stuck)), c.text);
+    EXPECT_EQ(answer(stuck), c.text);
     EXPECT_EQ(activity, (std::vector<bool>{true, false}));
 
     // Module control is free: the next call answers at once.
     auto next = performAppToolCall(controlCall("notepad", "status", AIJSONValue::object()), model(), {});
-    EXPECT_TRUE(QCoro::waitFor(next));
+    EXPECT_TRUE(answer(next).startsWith("Notepad"));
 
     // The stuck command runs on to its own end; nobody hears it.
     handler->gate.open();
@@ -113,7 +119,7 @@ TEST_F(CommandDeadline, ACancelTheCommandDoesNotHeedAnswersAfterAShortGrace) {
   turn();
   EXPECT_FALSE(stuck.isReady()) << "the command may still let go by itself";
   clock->advance(2);
-  EXPECT_EQ(outcome(QCoro::waitFor(stuck)), "The operation was cancelled.");
+  EXPECT_EQ(answer(stuck), "The operation was cancelled.");
   EXPECT_EQ(activity, (std::vector<bool>{true, false}));
 
   // A command that answers within the grace is heard.
@@ -123,7 +129,7 @@ TEST_F(CommandDeadline, ACancelTheCommandDoesNotHeedAnswersAfterAShortGrace) {
   turn();
   second.request_stop();
   answering->gate.open();
-  EXPECT_EQ(outcome(QCoro::waitFor(heard)), "status");
+  EXPECT_EQ(answer(heard), "status");
 }
 
 }  // namespace
