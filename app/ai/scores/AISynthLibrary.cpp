@@ -154,6 +154,10 @@ AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& fil
   // Non-blocking, so a FIFO or device in the file's place is refused instead
   // of holding the library's thread for good.
   auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
+  if (!opened && opened.error() == std::errc::invalid_argument) {
+    return std::unexpected(
+        AIAppControlError::invalid(qtext(file.filename().string()) + QStringLiteral(" is not a regular file")));
+  }
   if (!opened) return std::unexpected(fileError(opened.error()));
   const int fd = *opened;
   struct stat status {};
@@ -204,7 +208,10 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const 
     if (errno == ENOENT) return Catalog{};
     return std::unexpected(catalogFailure(fileError(KestrelwoodCore::lastErrno())));
   }
-  if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > aiMusicCatalogByteLimit) {
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected(libraryRefusal("Music catalog (catalog.json) is not a regular file; it was left as it is"));
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > aiMusicCatalogByteLimit) {
     return std::unexpected(libraryRefusal("Saved music file exceeds supported size"));
   }
   const auto bytes = readBoundedFile(file, aiMusicCatalogByteLimit);

@@ -231,7 +231,12 @@ TEST_F(MusicLibrary, AFIFOInPlaceOfAFileIsRefusedAtOnce) {
       loading.wait();
       FAIL() << "the read waited on the FIFO";
     }
-    EXPECT_FALSE(loading.get());
+    const auto refused = loading.get();
+    ASSERT_FALSE(refused);
+    // The message names the file it refused.
+    EXPECT_TRUE(refused.error().text.contains(QString::fromStdString(name)) &&
+                refused.error().text.contains("is not a regular file"))
+        << refused.error().text.toStdString();
     struct stat status {};
     ASSERT_EQ(::lstat(path.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "a file it cannot read stays";
