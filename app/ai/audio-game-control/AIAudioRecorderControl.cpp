@@ -56,7 +56,6 @@ AIAppControlResult<void> configureRecorder(AudioRecorderControlling& recorder, c
   const auto inputID = optionalStringArgument("input_id", arguments);
   if (!inputID) return std::unexpected(inputID.error());
   if (*inputID) {
-    recorder.refreshAudioInputs();
     const auto inputs = recorder.status().availableAudioInputs;
     if (std::ranges::none_of(inputs, [&](const auto& device) { return device.id == **inputID; })) {
       return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
@@ -209,7 +208,12 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
         AIAppControlError::unavailable(QStringLiteral("Audio Recorder cannot be controlled by the assistant yet.")));
   }
   if (command == QLatin1String("status") || command == QLatin1String("configure")) {
-    // Both read the inputs, which are listed at their first need.
+    // Both read the inputs, which are listed at their first need; a choice
+    // of input is checked against a fresh list, so a device just plugged in
+    // is found.
+    if (command == QLatin1String("configure") && arguments.is_object() && arguments.contains("input_id")) {
+      recorder->refreshAudioInputs();
+    }
     auto listing = recorder->inputsListed();
     co_await listing;
     if (!guard) co_return std::unexpected(recorderModelGone());

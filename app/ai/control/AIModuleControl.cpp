@@ -254,6 +254,52 @@ AIAppControlError controlNotAvailableYet(const QString& name) {
   return AIAppControlError::unavailable(QStringLiteral("%1 cannot be controlled by the assistant yet.").arg(name));
 }
 
+double moduleCommandDeadlineSeconds(const QString& module, const QString& command) {
+  if (normalizedControlName(module) == QLatin1String("runtime")) return longModuleCommandSeconds;
+  if (module.startsWith(QStringLiteral("created:"))) return shortModuleCommandSeconds;
+  const auto resolved = resolveControlModule(module);
+  if (!resolved) return shortModuleCommandSeconds;
+  switch (*resolved) {
+    case Module::aiChat:
+    case Module::synthesizer:
+    case Module::videoEditor:
+    case Module::imageEditor:
+    case Module::documents:
+    case Module::divaderaArena:
+    case Module::radaRozev:
+    case Module::moonLander: return longModuleCommandSeconds;
+    case Module::audioRecorder:
+      return normalizedControlName(command) == QLatin1String("record_synth_sequence") ? longModuleCommandSeconds
+                                                                                       : shortModuleCommandSeconds;
+    default: return shortModuleCommandSeconds;
+  }
+}
+
+AIAppControlError moduleNotAvailable(const QString& module) {
+  const QString key = normalizedControlName(module);
+  QString name;
+  if (isOneOf(key, {"starmap", "star_map"})) {
+    name = QStringLiteral("Star Map");
+  } else if (key == QLatin1String("runtime")) {
+    name = QStringLiteral("The capability runtime");
+  } else if (isOneOf(key, {"app", "settings", "orvanta"})) {
+    name = QStringLiteral("Orvanta's settings");
+  } else if (module.startsWith(QStringLiteral("created:"))) {
+    name = QStringLiteral("The created module");
+  } else if (module == QLatin1String("onboarding")) {
+    name = QStringLiteral("Onboarding");
+  } else if (module == QLatin1String("assistantSupport")) {
+    name = QStringLiteral("Assistant support");
+  } else if (isOneOf(QString(key).remove(QLatin1Char('_')), {"wallpaper", "animatedwallpaper"})) {
+    name = QStringLiteral("The animated wallpaper");
+  } else if (const auto resolved = resolveControlModule(module)) {
+    name = title(*resolved);
+  } else {
+    name = module.trimmed();
+  }
+  return AIAppControlError::unavailable(name + QStringLiteral(" is not available."));
+}
+
 QCoro::Task<AIControlReply> performModuleControl(QString module, QString command, AIControlArguments arguments,
                                                  AppModel& model, AIControlProgress progress, std::stop_token stop) {
   if (!arguments.is_object()) arguments = AIJSONValue::object();

@@ -89,4 +89,14 @@ AIAppControlError controlCancelled();
 // program.
 AIAppControlError controlNotAvailableYet(const QString& name);
 
+// How long the tool route waits for one command of a module (as sent)
+// before it answers with moduleNotAvailable: long for the modules whose
+// commands create, play, render or wait on the user, short for the rest.
+double moduleCommandDeadlineSeconds(const QString& module, const QString& command);
+inline constexpr double shortModuleCommandSeconds = 20;
+inline constexpr double longModuleCommandSeconds = 600;
+
+// "<module> is not available.", for a command that did not answer in time.
+AIAppControlError moduleNotAvailable(const QString& module);
+
 }  // namespace Orvanta

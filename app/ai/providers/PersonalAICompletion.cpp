@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "app/ai/providers/AIChatClient.h"
+#include "app/ai/providers/AIChatContext.h"
 #include "app/ai/providers/AIChatError.h"
 #include "app/ai/providers/AIClientError.h"
 #include "app/ai/providers/AIHTTPExchange.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/ai/providers/AIText.h"
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
@@ -40,13 +42,7 @@ AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAI
   const std::string effort(rawValue(connection.reasoning));
   if (usesResponses(connection, request)) {
     body["instructions"] = utf8(request.system);
-    AIJSONValue input = AIJSONValue::array();
-    for (const auto& message : request.messages) {
-      const char* type = message.role == AIChatMessage::Role::assistant ? "output_text" : "input_text";
-      input.push_back({{"role", roleName(message.role)},
-                       {"content", AIJSONValue::array({{{"type", type}, {"text", utf8(message.text)}}})}});
-    }
-    body["input"] = std::move(input);
+    body["input"] = chatMessages(request);
     body["reasoning"] = {{"effort", effort}};
     body["max_output_tokens"] = clampedTokens(request.maximumOutputTokens, 32'768);
     body["store"] = false;
@@ -55,15 +51,18 @@ AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAI
                      {{"type", "json_schema"}, {"name", "module_completion"}, {"strict", true}, {"schema", *request.schema}}}};
     return body;
   }
+  // The chat endpoints carry the (empty) todo list's context block first, as
+  // every chat request does.
+  const std::string system = utf8(todoListContext({}, request.system));
   if (connection.provider == AIProvider::anthropic) {
     body["max_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
-    body["system"] = utf8(request.system);
+    body["system"] = system;
     body["messages"] = chatMessages(request);
     body["output_config"] = {{"effort", effort}};
     return body;
   }
   AIJSONValue messages = AIJSONValue::array();
-  messages.push_back({{"role", "system"}, {"content", utf8(request.system)}});
+  messages.push_back({{"role", "system"}, {"content", system}});
   for (auto& message : chatMessages(request)) messages.push_back(std::move(message));
   body["messages"] = std::move(messages);
   body["max_completion_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
@@ -96,6 +95,19 @@ namespace {
 
 enum class CompletionShape { responses, anthropic, chatCompletions };
 
+std::unexpected<QString> replyError(PersonalAIReplyError error) { return std::unexpected(message(error)); }
+
+// A finished chat-endpoint reply read as every chat reply is; a tool call
+// (none was offered) is no answer.
+std::expected<QString, QString> decodedChatText(AIProvider provider, const QByteArray& body) {
+  const auto reply = AIChatClient::parseReply(body, provider);
+  if (!reply) return std::unexpected(message(reply.error()));
+  if (reply->responseOutput || reply->unmappedToolCall || reply->responseCallID) return invalidResponse();
+  return reply->text;
+}
+
+// Only a reply that says it finished is an answer; one cut off, filtered or
+// of an unknown state is a failure, never text to show.
 std::expected<QString, QString> completionText(CompletionShape shape, const QByteArray& body) {
   auto parsed = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!parsed || !parsed->is_object()) return invalidResponse();
@@ -105,47 +117,44 @@ std::expected<QString, QString> completionText(CompletionShape shape, const QByt
   };
   switch (shape) {
     case CompletionShape::responses: {
-      if (stringMember(reply, "status") == "incomplete") return std::unexpected(message(PersonalAIReplyError::outputLimit));
+      const auto status = stringMember(reply, "status");
+      if (status == "incomplete") {
+        const auto details = reply.value("incomplete_details", AIJSONValue::object());
+        const auto reason = details.is_object() ? stringMember(details, "reason") : std::nullopt;
+        if (reason == "max_output_tokens") return replyError(PersonalAIReplyError::outputLimit);
+        if (reason == "content_filter") return replyError(PersonalAIReplyError::refused);
+        return invalidResponse();
+      }
+      if (status != "completed") return invalidResponse();
       QString answer;
-      bool found = false;
       for (const auto& item : reply.value("output", AIJSONValue::array())) {
         if (!item.is_object() || stringMember(item, "type") != "message") continue;
         for (const auto& part : item.value("content", AIJSONValue::array())) {
-          if (stringMember(part, "type") == "refusal")
-            return std::unexpected(message(PersonalAIReplyError::refused));
-          if (stringMember(part, "type") == "output_text" && isString(part, "text")) {
-            answer += text(part["text"]);
-            found = true;
-          }
+          if (stringMember(part, "type") == "refusal") return replyError(PersonalAIReplyError::refused);
+          if (stringMember(part, "type") == "output_text" && isString(part, "text")) answer += text(part["text"]);
         }
       }
-      if (!found) return invalidResponse();
+      if (trimmedText(answer).isEmpty()) return std::unexpected(message(AIChatError::emptyResponse));
       return answer;
     }
     case CompletionShape::anthropic: {
-      const std::string stop = stringMember(reply, "stop_reason").value_or(std::string());
-      if (stop == "max_tokens") return std::unexpected(message(PersonalAIReplyError::outputLimit));
-      if (stop == "refusal") return std::unexpected(message(PersonalAIReplyError::refused));
-      QString answer;
-      bool found = false;
-      for (const auto& part : reply.value("content", AIJSONValue::array())) {
-        if (stringMember(part, "type") == "text" && isString(part, "text")) {
-          answer += text(part["text"]);
-          found = true;
-        }
-      }
-      if (!found) return invalidResponse();
-      return answer;
+      const auto stop = stringMember(reply, "stop_reason");
+      if (stop == "max_tokens") return replyError(PersonalAIReplyError::outputLimit);
+      if (stop == "refusal") return replyError(PersonalAIReplyError::refused);
+      if (stop != "end_turn") return invalidResponse();
+      return decodedChatText(AIProvider::anthropic, body);
     }
     case CompletionShape::chatCompletions: {
       const auto choices = reply.value("choices", AIJSONValue::array());
       if (!choices.is_array() || choices.empty() || !choices[0].is_object()) return invalidResponse();
       const auto& choice = choices[0];
-      if (stringMember(choice, "finish_reason") == "length") return std::unexpected(message(PersonalAIReplyError::outputLimit));
-      const auto messageValue = choice.value("message", AIJSONValue::object());
-      if (isString(messageValue, "refusal")) return std::unexpected(message(PersonalAIReplyError::refused));
-      if (!isString(messageValue, "content")) return invalidResponse();
-      return text(messageValue["content"]);
+      const auto finish = stringMember(choice, "finish_reason");
+      if (finish == "length") return replyError(PersonalAIReplyError::outputLimit);
+      if (finish != "stop") return invalidResponse();
+      if (isString(choice.value("message", AIJSONValue::object()), "refusal")) {
+        return replyError(PersonalAIReplyError::refused);
+      }
+      return decodedChatText(AIProvider::xAI, body);
     }
   }
   return invalidResponse();

@@ -34,6 +34,15 @@ AIAppControlError fileError(const std::error_code& error) {
 }
 AIAppControlError decodingError(const DecodingError& error) { return AIAppControlError::invalid(qtext(error.message())); }
 
+AIAppControlError linkedLibraryFolder() {
+  return libraryRefusal("The Music Library folder is a symbolic link, so Orvanta neither reads nor saves music there");
+}
+
+// The catalog named, so that the user knows which file to look at.
+AIAppControlError catalogFailure(const AIAppControlError& error) {
+  return AIAppControlError::invalid(QStringLiteral("Music catalog (catalog.json): ") + error.text);
+}
+
 std::string upperUUID(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 const char* const catalogName = "catalog.json";
@@ -142,12 +151,18 @@ std::filesystem::path aiMusicLibraryFolder(const std::filesystem::path& workspac
 }
 
 AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& file, std::size_t maxBytes) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::unexpected(fileError(KestrelwoodCore::lastErrno()));
+  // Non-blocking, so a FIFO or device in the file's place is refused instead
+  // of holding the library's thread for good.
+  auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
+  if (!opened && opened.error() == std::errc::invalid_argument) {
+    return std::unexpected(
+        AIAppControlError::invalid(qtext(file.filename().string()) + QStringLiteral(" is not a regular file")));
+  }
+  if (!opened) return std::unexpected(fileError(opened.error()));
+  const int fd = *opened;
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    const auto error = S_ISDIR(status.st_mode) ? std::make_error_code(std::errc::is_a_directory)
-                                                : std::make_error_code(std::errc::invalid_argument);
+  if (::fstat(fd, &status) != 0) {
+    const auto error = KestrelwoodCore::lastErrno();
     ::close(fd);
     return std::unexpected(fileError(error));
   }
@@ -172,32 +187,97 @@ AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& fil
   return bytes;
 }
 
-AIAppControlResult<std::vector<AISynthLibraryEntry>> AISynthLibrary::readCatalog() const {
-  std::error_code missing;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(root_ / catalogName, missing))) {
-    return std::vector<AISynthLibraryEntry>{};
+namespace {
+
+// Nothing at the root is fine (nothing saved yet); a link there is refused.
+AIAppControlResult<void> refuseLinkedRoot(const std::filesystem::path& root) {
+  struct stat status {};
+  const std::filesystem::path own = root.lexically_normal();
+  if (::lstat((own.has_filename() ? own : own.parent_path()).c_str(), &status) != 0) return {};
+  if (S_ISLNK(status.st_mode)) return std::unexpected(linkedLibraryFolder());
+  return {};
+}
+
+}  // namespace
+
+AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const {
+  if (const auto root = refuseLinkedRoot(root_); !root) return std::unexpected(root.error());
+  const auto file = root_ / catalogName;
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT) return Catalog{};
+    return std::unexpected(catalogFailure(fileError(KestrelwoodCore::lastErrno())));
   }
-  const auto bytes = readBoundedFile(root_ / catalogName, aiMusicCatalogByteLimit);
-  if (!bytes) return std::unexpected(bytes.error());
-  const auto json = parsedFile(*bytes);
-  if (!json) return std::unexpected(json.error());
-  auto decoder = KeyedDecoder::make(*json);
-  if (!decoder) return std::unexpected(decodingError(decoder.error()));
-  const auto version = versionOf(*decoder);
-  if (!version) return std::unexpected(version.error());
-  const auto* entries = decoder->find("entries");
-  if (!entries || !entries->is_array()) return std::unexpected(decodingError(KestrelwoodCore::typeMismatch("entries", "array")));
-  if (*version != 1 || entries->size() > aiMusicLibraryVersionLimit) {
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected(libraryRefusal("Music catalog (catalog.json) is not a regular file; it was left as it is"));
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > aiMusicCatalogByteLimit) {
+    return std::unexpected(libraryRefusal("Saved music file exceeds supported size"));
+  }
+  const auto bytes = readBoundedFile(file, aiMusicCatalogByteLimit);
+  // A file that cannot be read stays where it is, and is refused.
+  if (!bytes) return std::unexpected(catalogFailure(bytes.error()));
+  const auto json = KestrelwoodCore::parseJSON(*bytes);
+  const nlohmann::json* entries = nullptr;
+  const nlohmann::json* version = nullptr;
+  if (json && json->is_object()) {
+    if (const auto found = json->find("entries"); found != json->end() && found->is_array()) entries = &*found;
+    if (const auto found = json->find("version"); found != json->end() && found->is_number_integer()) {
+      version = &*found;
+    }
+  }
+  if (!entries || !version) {
+    // Damaged: kept aside for inspection, and the work files say what was saved.
+    const auto aside = KestrelwoodCore::moveAsideAsCorrupt(file);
+    if (!aside) return std::unexpected(catalogFailure(libraryRefusal("not valid JSON and could not be moved aside")));
+    return rebuildCatalog();
+  }
+  if (version->get<std::int64_t>() != 1 || entries->size() > aiMusicLibraryVersionLimit) {
     return std::unexpected(libraryRefusal("Unsupported music library version or size; existing files were left unchanged"));
   }
-  std::vector<AISynthLibraryEntry> result;
-  result.reserve(entries->size());
+  Catalog catalog;
+  catalog.stored.reserve(entries->size());
   for (const auto& each : *entries) {
-    auto entry = decodeEntry(each);
-    if (!entry) return std::unexpected(decodingError(entry.error()));
-    result.push_back(std::move(*entry));
+    catalog.stored.push_back(each);
+    if (auto entry = decodeEntry(each)) catalog.entries.push_back(std::move(*entry));
   }
-  return result;
+  return catalog;
+}
+
+AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::rebuildCatalog() const {
+  Catalog catalog;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != 41 || !name.ends_with(".json")) continue;
+    const auto id = uuidValue(name.substr(0, 36), "id");
+    if (!id) continue;
+    const auto bytes = readBoundedFile(it->path(), aiMusicWorkByteLimit);
+    if (!bytes) continue;
+    const auto json = KestrelwoodCore::parseJSON(*bytes);
+    if (!json || !json->is_object() || !json->contains("entry")) continue;
+    auto entry = decodeEntry((*json)["entry"]);
+    if (!entry || entry->id != *id) continue;
+    catalog.entries.push_back(std::move(*entry));
+  }
+  if (error) return std::unexpected(catalogFailure(fileError(error)));
+  // Save order is the order of the saves' moments.
+  std::ranges::stable_sort(catalog.entries, [](const auto& a, const auto& b) { return a.savedAt < b.savedAt; });
+  if (catalog.entries.size() > aiMusicLibraryVersionLimit) {
+    catalog.entries.resize(aiMusicLibraryVersionLimit);
+  }
+  AIJSONValue stored = AIJSONValue::array();
+  for (const auto& entry : catalog.entries) {
+    catalog.stored.push_back(encodeEntry(entry, KestrelwoodCore::DateCodingStrategy::deferredToDate));
+    stored.push_back(catalog.stored.back());
+  }
+  const auto catalogBytes = KestrelwoodCore::writeJSON(AIJSONValue{{"version", 1}, {"entries", std::move(stored)}}, fileForm);
+  if (catalogBytes) {
+    if (const auto written = KestrelwoodCore::writeFileAtomically(root_ / catalogName, *catalogBytes); !written) {
+      return std::unexpected(catalogFailure(fileError(written.error())));
+    }
+  }
+  return catalog;
 }
 
 AIAppControlResult<AISynthLibraryEntry> AISynthLibrary::save(const AISynthScore& score, const QString& feedback) const {
@@ -207,9 +287,10 @@ AIAppControlResult<AISynthLibraryEntry> AISynthLibrary::save(const AISynthScore&
     return std::unexpected(libraryRefusal("Use title <= 200, key <= 200 and feedback <= 2,000 characters"));
   }
   if (const auto sound = validateSavedSound(score.sound); !sound) return std::unexpected(sound.error());
-  auto entries = readCatalog();
-  if (!entries) return std::unexpected(entries.error());
-  if (entries->size() >= aiMusicLibraryVersionLimit) {
+  const auto catalog = readCatalog();
+  if (!catalog) return std::unexpected(catalog.error());
+  const auto* entries = &catalog->entries;
+  if (catalog->stored.size() >= aiMusicLibraryVersionLimit) {
     return std::unexpected(libraryRefusal("Music library is full (500 saved versions); no existing work was overwritten"));
   }
   if (score.parentLibraryID &&
@@ -233,15 +314,17 @@ AIAppControlResult<AISynthLibraryEntry> AISynthLibrary::save(const AISynthScore&
   const auto workBytes = KestrelwoodCore::writeJSON(work, fileForm);
   if (!workBytes) return std::unexpected(libraryRefusal("Saved score holds a number JSON cannot write"));
   if (workBytes->size() > aiMusicWorkByteLimit) return std::unexpected(libraryRefusal("Saved score exceeds 32 MB"));
+  // The stored entries as they were, also those that do not decode.
   AIJSONValue catalogEntries = AIJSONValue::array();
-  for (const auto& each : *entries) {
-    catalogEntries.push_back(encodeEntry(each, KestrelwoodCore::DateCodingStrategy::deferredToDate));
-  }
+  for (const auto& each : catalog->stored) catalogEntries.push_back(each);
   catalogEntries.push_back(encodeEntry(entry, KestrelwoodCore::DateCodingStrategy::deferredToDate));
   const auto catalogBytes = KestrelwoodCore::writeJSON(AIJSONValue{{"version", 1}, {"entries", std::move(catalogEntries)}}, fileForm);
   if (!catalogBytes) return std::unexpected(libraryRefusal("Saved score holds a number JSON cannot write"));
   if (catalogBytes->size() > aiMusicCatalogByteLimit) return std::unexpected(libraryRefusal("Music catalog exceeds supported size"));
-  if (const auto made = KestrelwoodCore::createStoreFolder(root_); !made) return std::unexpected(fileError(made.error()));
+  if (const auto made = KestrelwoodCore::createStoreFolder(root_); !made) {
+    if (made.error() == std::errc::too_many_symbolic_link_levels) return std::unexpected(linkedLibraryFolder());
+    return std::unexpected(fileError(made.error()));
+  }
   if (const auto written = KestrelwoodCore::writeFileAtomically(workFile(root_, entry.id), *workBytes); !written) {
     return std::unexpected(fileError(written.error()));
   }
@@ -252,8 +335,9 @@ AIAppControlResult<AISynthLibraryEntry> AISynthLibrary::save(const AISynthScore&
 }
 
 AIAppControlResult<QString> AISynthLibrary::list(const QString& query, std::int64_t offset, std::int64_t limit) const {
-  const auto entries = readCatalog();
-  if (!entries) return std::unexpected(entries.error());
+  const auto catalog = readCatalog();
+  if (!catalog) return std::unexpected(catalog.error());
+  const auto* entries = &catalog->entries;
   const QLocale locale;
   const QString needle = locale.toLower(query);
   std::vector<const AISynthLibraryEntry*> matches;
@@ -276,8 +360,9 @@ AIAppControlResult<QString> AISynthLibrary::list(const QString& query, std::int6
 }
 
 AIAppControlResult<AISynthLibraryWork> AISynthLibrary::load(const QUuid& id) const {
-  const auto entries = readCatalog();
-  if (!entries) return std::unexpected(entries.error());
+  const auto catalog = readCatalog();
+  if (!catalog) return std::unexpected(catalog.error());
+  const auto* entries = &catalog->entries;
   if (std::ranges::none_of(*entries, [&](const auto& entry) { return entry.id == id; })) {
     return std::unexpected(libraryRefusal("Saved music ID not found; list the library first"));
   }

@@ -3,7 +3,12 @@
 // with the user's feedback, in "Music Library" of the AI Workspace
 // ("catalog.json" and one "<UUID>.json" per version, compact with sorted
 // keys). At most 500 versions; nothing is ever changed or removed. Every
-// read is bounded by its file's limit + 1 byte.
+// read is bounded by its file's limit + 1 byte and opens regular files only
+// (a FIFO in a file's place is refused at once). A linked library folder is
+// refused before anything is read. A catalog entry that does not decode is
+// left out of the listing (and kept as it is on the next save); a catalog
+// that does not parse is moved aside and rebuilt from the work files, each
+// of which carries its own entry.
 //
 // Thread: the operations do blocking file work and decode up to 32 MB, so
 // the score command runs them on its own one-thread pool (one writer);
@@ -58,7 +63,13 @@ class AISynthLibrary {
   AIAppControlResult<AISynthLibraryWork> load(const QUuid& id) const;
 
  private:
-  AIAppControlResult<std::vector<AISynthLibraryEntry>> readCatalog() const;
+  struct Catalog {
+    std::vector<AISynthLibraryEntry> entries;
+    // Every stored entry as it was, the undecodable ones too.
+    std::vector<AIJSONValue> stored;
+  };
+  AIAppControlResult<Catalog> readCatalog() const;
+  AIAppControlResult<Catalog> rebuildCatalog() const;
 
   std::filesystem::path root_;
 };

@@ -77,8 +77,12 @@ void XAIRealtimeVoice::setPhase(Phase phase) {
 
 void XAIRealtimeVoice::setErrorMessage(std::optional<QString> message) {
   if (errorMessage_ == message) return;
+  const bool counts = message.has_value();
   errorMessage_ = std::move(message);
   Q_EMIT errorMessageChanged();
+  if (counts && dependencies_.usageRecorder) {
+    dependencies_.usageRecorder->record(UsageEvent::error(QLatin1StringView("voice")), QDateTime::currentDateTimeUtc());
+  }
   if (phase_ == Phase::failed) Q_EMIT statusTextChanged();
 }
 

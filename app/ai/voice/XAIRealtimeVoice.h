@@ -22,6 +22,7 @@
 #include "app/ai/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/ai/voice/XAIRealtimeVoiceConnection.h"
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/common/UsageRecording.h"
 #include "app/platform/Clock.h"
 
 namespace Orvanta {
@@ -37,6 +38,8 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
     // Reads of the app data from the start request's snapshot (the app data
     // installs it); without one they go through its action performer.
     XAIRealtimeVoiceConnection::AppDataReader appDataReader;
+    // Counts each new failure text as a voice error; none counts nothing.
+    std::shared_ptr<UsageRecording> usageRecorder;
   };
 
   static constexpr double idleTimeoutSeconds = 180;

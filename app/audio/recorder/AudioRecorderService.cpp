@@ -32,6 +32,8 @@ QString systemAudioUnavailableText() { return recorderText("System audio capture
 
 QString playbackUnavailableText() { return recorderText("Playback is unavailable for this track."); }
 
+QString emptyTakeText() { return recorderText("Nothing was recorded: no audio arrived from the selected sources."); }
+
 // The store's own words for a Recordings folder it refuses, else the system's.
 QString storageFailureText(std::error_code error) {
   if (error == std::errc::too_many_symbolic_link_levels) {
@@ -66,8 +68,14 @@ AudioRecorderService::Dependencies AudioRecorderService::standard(UserDefaults* 
   Dependencies dependencies;
   dependencies.rootURL = defaultRootURL();
   dependencies.defaults = defaults;
-  dependencies.inputDevices = [] { return availableInputDevices(); };
+  // Listed on a worker that a start, a level test or the assistant waits
+  // on: a stopped or hung server answers "none" after the GUI thread's bound.
+  dependencies.inputDevices = [] {
+    const audio::BoundedSoundServerCalls bounded;
+    return availableInputDevices();
+  };
   dependencies.defaultInputDeviceID = []() -> std::optional<std::uint32_t> {
+    const audio::BoundedSoundServerCalls bounded;
     const auto control = audio::PulseControl::shared();
     if (!control) return std::nullopt;
     const auto source = (*control)->source(QStringLiteral("@DEFAULT_SOURCE@"));
@@ -306,15 +314,22 @@ void AudioRecorderService::adoptInputs(InputListing listing) {
     emit availableAudioInputsChanged();
   }
   // A choice is never replaced here, also when its device is gone.
-  if (availableAudioInputs_.empty() || !selectedAudioInputUID_.isEmpty()) return;
-  if (listing.defaultID) {
-    const auto found = std::ranges::find(availableAudioInputs_, *listing.defaultID, &AudioInputDevice::deviceID);
-    if (found != availableAudioInputs_.end()) {
-      setSelectedAudioInputUID(found->id);
-      return;
-    }
+  if (!availableAudioInputs_.empty() && selectedAudioInputUID_.isEmpty()) {
+    const auto found = listing.defaultID ? std::ranges::find(availableAudioInputs_, *listing.defaultID,
+                                                             &AudioInputDevice::deviceID)
+                                         : availableAudioInputs_.end();
+    setSelectedAudioInputUID(found != availableAudioInputs_.end() ? found->id : availableAudioInputs_.front().id);
   }
-  setSelectedAudioInputUID(availableAudioInputs_.front().id);
+  // A missing input's failure ends once the inputs it needs are there.
+  const QString missing = AudioRecorderError{AudioRecorderErrorKind::audioInputUnavailable, {}}.message();
+  const bool present = device(selectedAudioInputUID_) != nullptr &&
+                       (selectedSecondAudioInputUID_.isEmpty() || device(selectedSecondAudioInputUID_) != nullptr);
+  if (!present) return;
+  if (levelTestMessage_ == missing) setLevelTestField(levelTestMessage_, std::optional<QString>{});
+  if (state_.phase == AudioRecorderState::Phase::failed && state_.message == missing) {
+    setState({AudioRecorderState::Phase::idle, {}});
+    notifyStateDidChange();
+  }
 }
 
 void AudioRecorderService::setPeak(double& field, double value, void (AudioRecorderService::*signal)()) {
@@ -610,7 +625,8 @@ QCoro::Task<void> AudioRecorderService::stopRecording() {
   }
   if (!self || recordingOperationID_ != operationID || state_.phase != Phase::stopping) co_return;
   if (summary) insertRecording(*summary);
-  const auto failure = finishingWriter_ ? finishingWriter_->firstFailure() : std::nullopt;
+  auto failure = finishingWriter_ ? finishingWriter_->firstFailure() : std::nullopt;
+  if (!failure && summary && summary->trackCount == 0) failure = emptyTakeText();
   finishingWriter_.reset();
   setPermissionNeeded(std::nullopt);
   if (failure) {
@@ -991,7 +1007,8 @@ std::expected<void, AudioRecorderError> AudioRecorderService::deleteRecordingChe
     return std::unexpected(AudioRecorderError{AudioRecorderErrorKind::linkedRecordingsFolder, {}});
   }
   if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::unexpected(refused);
-  stopPlayback();
+  // Another recording's playback goes on.
+  if (playbackRecordingID_ == id) stopPlayback();
   std::error_code error;
   std::filesystem::remove_all(folder, error);
   if (error) return std::unexpected(AudioRecorderError{AudioRecorderErrorKind::fileSystem,

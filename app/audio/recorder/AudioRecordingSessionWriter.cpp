@@ -53,8 +53,9 @@ struct AudioRecordingSessionWriter::State {
   std::filesystem::path folder;
   QDateTime startedAt;
   std::shared_ptr<RecorderWriterQueue> queue;
-  // Per source, so that one source's burst never cuts another's margin.
-  std::array<std::atomic<int>, 3> pending{};
+  // Per source, microseconds of audio queued and not yet written, so that
+  // one source's burst never cuts another's margin.
+  std::array<std::atomic<std::int64_t>, 3> pending{};
   std::function<void(QString)> onFailure;
   std::uint64_t partDataLimit = 0;
 
@@ -80,14 +81,19 @@ struct AudioRecordingSessionWriter::State {
     if (onFailure) onFailure(message);
   }
 
-  std::atomic<int>& pendingOf(AudioRecorderSource source) { return pending.at(static_cast<std::size_t>(source)); }
+  std::atomic<std::int64_t>& pendingOf(AudioRecorderSource source) {
+    return pending.at(static_cast<std::size_t>(source));
+  }
 
-  bool takePendingSlot(AudioRecorderSource source) {
-    auto& count = pendingOf(source);
-    int now = count.load();
+  // A chunk's audio joins its source's backlog unless that would pass the
+  // limit; a chunk meeting an empty backlog is always taken.
+  bool takePending(AudioRecorderSource source, std::int64_t micros) {
+    constexpr auto limit = static_cast<std::int64_t>(pendingAudioLimitSeconds * 1'000'000);
+    auto& backlog = pendingOf(source);
+    std::int64_t now = backlog.load();
     do {
-      if (now >= pendingWriteLimit) return false;
-    } while (!count.compare_exchange_weak(now, now + 1));
+      if (now > 0 && now + micros > limit) return false;
+    } while (!backlog.compare_exchange_weak(now, now + micros));
     return true;
   }
 
@@ -126,6 +132,10 @@ struct AudioRecordingSessionWriter::State {
       const std::lock_guard lock(failureLock);
       manifest.status = firstFailure ? AudioRecordingStatus::interrupted : status;
     }
+    // A take that holds no audio is no finished recording.
+    if (tracks.empty() && manifest.status == AudioRecordingStatus::complete) {
+      manifest.status = AudioRecordingStatus::interrupted;
+    }
     if (const auto written = AudioRecordingStorage::writeManifest(folder, manifest); !written) {
       report(QString::fromStdString(written.error().message()));
       manifest.status = AudioRecordingStatus::interrupted;
@@ -148,8 +158,11 @@ QString recorderInvalidPCMBufferMessage() {
   return QCoreApplication::translate("AudioRecorder", "The audio capture delivered an invalid PCM buffer.");
 }
 
-QString recorderDiskCouldNotKeepUpMessage() {
-  return QCoreApplication::translate("AudioRecorder", "The recording disk could not keep up with audio capture.");
+QString recorderWritingFellBehindMessage() {
+  return QCoreApplication::translate("AudioRecorder",
+                                     "Writing the recording fell more than %1 seconds behind audio capture: the disk "
+                                     "is too slow or too busy.")
+      .arg(AudioRecordingSessionWriter::pendingAudioLimitSeconds);
 }
 
 AudioRecordingTrackWriter::AudioRecordingTrackWriter(AudioRecorderSource source, std::filesystem::path folder,
@@ -240,15 +253,16 @@ void AudioRecordingSessionWriter::append(RecorderPCMChunk chunk, AudioRecorderSo
     state_->report(recorderInvalidPCMBufferMessage());
     return;
   }
-  if (!state_->takePendingSlot(source)) {
-    state_->report(recorderDiskCouldNotKeepUpMessage());
+  const auto micros = static_cast<std::int64_t>(chunk.frameCount()) * 1'000'000 / chunk.sampleRate;
+  if (!state_->takePending(source, micros)) {
+    state_->report(recorderWritingFellBehindMessage());
     return;
   }
-  state_->queue->async([weak = std::weak_ptr<State>(state_), chunk = std::move(chunk), source] {
+  state_->queue->async([weak = std::weak_ptr<State>(state_), chunk = std::move(chunk), source, micros] {
     const auto state = weak.lock();
     if (!state) return;
     state->write(chunk, source);
-    state->pendingOf(source).fetch_sub(1);
+    state->pendingOf(source).fetch_sub(micros);
   });
 }
 

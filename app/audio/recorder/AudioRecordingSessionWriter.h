@@ -53,9 +53,10 @@ class AudioRecordingTrackWriter {
 
 class AudioRecordingSessionWriter {
  public:
-  // Per source: with the capture's blocks of 1,024 frames, about 0.7 s of
-  // audio may wait on a slow disk.
-  static constexpr int pendingWriteLimit = 32;
+  // Per source, in audio time: how far the writer may fall behind capture.
+  // Far above a capture that hands over its buffer of seconds at once, so a
+  // take ends only when writing really cannot keep up.
+  static constexpr double pendingAudioLimitSeconds = 10;
 
   // Creates the session folder under `root` (a new id when the name is
   // taken) and its manifest saying `recording`. Without `queue` the session
@@ -69,8 +70,8 @@ class AudioRecordingSessionWriter {
   // Waits for the writes already queued.
   ~AudioRecordingSessionWriter();
 
-  // Never waits: a 33rd pending chunk of one source fails the session
-  // instead.
+  // Never waits: a chunk that would leave its source's writes more than
+  // pendingAudioLimitSeconds behind fails the session instead.
   void append(RecorderPCMChunk chunk, AudioRecorderSource source);
   void reportFailure(const QString& message);
   void markCaptureEnded();
@@ -95,6 +96,6 @@ class AudioRecordingSessionWriter {
 
 // The localized texts of the writer's own failures.
 QString recorderInvalidPCMBufferMessage();
-QString recorderDiskCouldNotKeepUpMessage();
+QString recorderWritingFellBehindMessage();
 
 }  // namespace Orvanta

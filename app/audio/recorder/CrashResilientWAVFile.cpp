@@ -1,5 +1,7 @@
 #include "app/audio/recorder/CrashResilientWAVFile.h"
 
+#include "core/AtomicFile.h"
+
 #include "app/audio/recorder/AudioRecordingStorage.h"
 
 #include <fcntl.h>
@@ -182,8 +184,11 @@ std::expected<std::optional<WAVPartInspection>, std::error_code> CrashResilientW
     const std::filesystem::path& path, WAVInspectionMode mode) {
   if (!AudioRecordingStorage::isRegularFile(path)) return std::optional<WAVPartInspection>{};
   const bool repair = mode == WAVInspectionMode::repair;
-  const WAVDescriptor file(::open(path.c_str(), (repair ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(wavErrno());
+  // Regular files only, opened without waiting: a FIFO put in a part's
+  // place since the check above never holds the scan.
+  const auto opened = KestrelwoodCore::openRegularFile(path, repair ? O_RDWR : O_RDONLY);
+  if (!opened) return std::unexpected(opened.error());
+  const WAVDescriptor file(*opened);
   std::array<char, headerSize> read{};
   std::size_t have = 0;
   while (have < headerSize) {

@@ -1,5 +1,7 @@
 #include "app/audio/recorder/RecorderPartPlayer.h"
 
+#include "core/AtomicFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,9 +21,10 @@ constexpr std::size_t partPlayerReadFrames = 2'048;
 
 std::expected<std::unique_ptr<RecorderPartPlayer>, QString> RecorderPartPlayer::make(
     const std::filesystem::path& part, const WAVPartInspection& inspection) {
-  const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
-  return std::unique_ptr<RecorderPartPlayer>(new RecorderPartPlayer(fd, inspection));
+  // On the GUI thread: a FIFO in the part's place must not hold it.
+  const auto fd = KestrelwoodCore::openRegularFile(part, O_RDONLY);
+  if (!fd) return std::unexpected(QString::fromStdString(fd.error().message()));
+  return std::unique_ptr<RecorderPartPlayer>(new RecorderPartPlayer(*fd, inspection));
 }
 
 RecorderPartPlayer::RecorderPartPlayer(int fd, WAVPartInspection inspection)

@@ -44,6 +44,20 @@ struct PulseOutputVolume {
 // The sound layer's failure for a server that did not answer in time.
 QString soundServerNotAvailableText();
 
+// While it lives, this thread's sound-server waits are bounded as the GUI
+// thread's are: for work off the GUI thread that someone waits on (the
+// recorder's input listing).
+class BoundedSoundServerCalls {
+ public:
+  BoundedSoundServerCalls();
+  ~BoundedSoundServerCalls();
+  BoundedSoundServerCalls(const BoundedSoundServerCalls&) = delete;
+  BoundedSoundServerCalls& operator=(const BoundedSoundServerCalls&) = delete;
+
+ private:
+  bool outer_;
+};
+
 class PulseControl {
  public:
   // Held by each user for one task: a later call may make a new connection

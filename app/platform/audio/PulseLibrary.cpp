@@ -1,9 +1,12 @@
 #include "app/platform/audio/PulseLibrary.h"
+#include "app/platform/audio/PulseControl.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 #include <sys/time.h>
+
+#include <utility>
 
 namespace Orvanta::audio {
 
@@ -43,7 +46,15 @@ void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context
   if (loop != nullptr) pulse().pa_threaded_mainloop_free(loop);
 }
 
+namespace {
+thread_local bool boundedCalls = false;
+}  // namespace
+
+BoundedSoundServerCalls::BoundedSoundServerCalls() : outer_(std::exchange(boundedCalls, true)) {}
+BoundedSoundServerCalls::~BoundedSoundServerCalls() { boundedCalls = outer_; }
+
 std::optional<std::chrono::milliseconds> callDeadline() {
+  if (boundedCalls) return guiThreadCallDeadline;
   const auto* application = QCoreApplication::instance();
   if (application != nullptr && QThread::currentThread() == application->thread()) return guiThreadCallDeadline;
   return std::nullopt;

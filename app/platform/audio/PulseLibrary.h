@@ -116,7 +116,8 @@ void endPulseConnection(pa_threaded_mainloop* loop, bool loopRunning, pa_context
 // The GUI thread never waits longer than this for the sound server; a
 // server that is stopped or hung then reads as not available.
 inline constexpr std::chrono::milliseconds guiThreadCallDeadline{1'000};
-// guiThreadCallDeadline on the GUI thread; elsewhere none.
+// guiThreadCallDeadline on the GUI thread and while a BoundedSoundServerCalls
+// (PulseControl.h) lives on the calling thread; elsewhere none.
 std::optional<std::chrono::milliseconds> callDeadline();
 
 // A deadline for waits on a threaded loop: a time event on the loop marks

@@ -289,6 +289,7 @@ int OrvantaApp::run() {
       if (!text) return std::unexpected(message(text.error()));
       return *text;
     };
+    voice.usageRecorder = usage_;
     services.xAIRealtimeVoice = std::make_unique<XAIRealtimeVoice>(std::move(voice));
   }
   // The model viewer's views and its open dialog; made when first shown.

@@ -168,6 +168,18 @@ TEST_F(RecorderCommandTest, StartAndStopRecordAThirdWayToTheLibrary) {
   EXPECT_EQ(run("start").first, "error: Audio Recorder failed: Select System Audio, Audio Input, or both.");
 }
 
+// A stop after which no audio had arrived answers as an empty take, never as
+// a saved recording.
+TEST_F(RecorderCommandTest, AStopOfATakeWithoutAudioSaysItIsEmpty) {
+  ASSERT_TRUE(run("start").first.startsWith("Audio Recorder is recording"));
+  const auto stopped = run("stop");
+  EXPECT_EQ(stopped.first,
+            "error: Audio Recorder failed: Nothing was recorded: no audio arrived from the selected sources.");
+  EXPECT_FALSE(stopped.second.contains("Recording saved locally."));
+  ASSERT_EQ(recorder_->recordings().size(), 1U);
+  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::interrupted);
+}
+
 const char* const oneNote = R"({"title": "Take", "notes": [{"beat": 0, "duration": 1, "note": "A4"}]})";
 
 TEST_F(RecorderCommandTest, ASynthSequenceIsPlayedInsideASystemAudioRecording) {
@@ -195,8 +207,11 @@ TEST_F(RecorderCommandTest, ASynthSequenceThatFailsStillSavesItsRecording) {
   const auto [refused, progress] = run("record_synth_sequence", "{}");
   EXPECT_TRUE(refused.startsWith("error: ")) << refused.toStdString();
   EXPECT_FALSE(progress.contains("Synth recording saved locally."));
-  EXPECT_EQ(recorder_->state().phase, AudioRecorderState::Phase::idle);
-  EXPECT_EQ(recorder_->recordings().size(), 1U);
+  // Nothing played, so the take holds no audio: kept, and said to be empty.
+  EXPECT_EQ(recorder_->state(), (AudioRecorderState{AudioRecorderState::Phase::failed,
+                                                    "Nothing was recorded: no audio arrived from the selected sources."}));
+  ASSERT_EQ(recorder_->recordings().size(), 1U);
+  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::interrupted);
 
   const std::string badImport = R"({"import_to_video_editor": "yes", "notes": [{"beat": 0, "duration": 1, "note": 60}]})";
   EXPECT_EQ(run("record_synth_sequence", badImport.c_str()).first,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ai/providers/AIChatContext.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/ai/providers/PersonalAICompletion.h"
 #include "app/support/RecordedReplyServer.h"
@@ -83,8 +84,19 @@ TEST_F(PersonalCompletion, EachProviderGetsItsShapeWithClampedTokens) {
       EXPECT_EQ(body["messages"][0]["role"], "system");
       EXPECT_EQ(server.requests.back().headers.value("authorization"), "Bearer sk-1");
     }
-    if (c.provider == AIProvider::xAI) EXPECT_FALSE(body.contains("store"));
-    if (c.schema && c.provider == AIProvider::openAI) EXPECT_EQ(body["text"]["format"]["strict"], true);
+    if (c.provider == AIProvider::xAI) {
+      EXPECT_FALSE(body.contains("store"));
+    }
+    if (c.schema && c.provider == AIProvider::openAI) {
+      EXPECT_EQ(body["text"]["format"]["strict"], true);
+      EXPECT_EQ(body["instructions"], "Be brief.");
+      EXPECT_EQ(body["input"], (AIJSONValue::array({{{"role", "user"}, {"content", "Hi"}}})));
+    } else {
+      // The chat endpoints' system text: the (empty) todo list's context, then the caller's.
+      const AIJSONValue& system = c.provider == AIProvider::anthropic ? body["system"] : body["messages"][0]["content"];
+      EXPECT_EQ(system, utf8(todoListContext({}, QStringLiteral("Be brief."))));
+      EXPECT_TRUE(system.get<std::string>().starts_with("Orvanta todo-list context")) << system;
+    }
   }
 }
 

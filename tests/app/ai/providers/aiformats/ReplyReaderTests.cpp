@@ -202,39 +202,75 @@ TEST(ProviderErrorText, IsTheErrorObjectsMessageOnly) {
 
 namespace {
 
-// The creator's completion reader on members of an unexpected type (null,
-// a number, a list where text was expected): the reply is read as if they
-// were absent, never thrown out of the reader.
-TEST(PersonalCompletionText, MembersOfAnotherTypeAreReadAsAbsent) {
+// The personal-key reader answers only a reply that says it finished: one
+// cut off by the token limit, a filtered one, one of another or no state and
+// a blank one are failures with their own texts. Members of an unexpected
+// type (null, a number, an object) read as absent and are never thrown out
+// of the reader. One table per wire form.
+TEST(PersonalCompletionText, OnlyAFinishedReplyIsAnAnswer) {
+  const QString limit = message(PersonalAIReplyError::outputLimit);
+  const QString refused = message(PersonalAIReplyError::refused);
+  const QString invalidText = message(AIChatError::invalidResponse);
+  const QString blank = message(AIChatError::emptyResponse);
   struct Case {
     const char* name;
-    AIProvider provider;
     const char* body;
-    std::optional<const char*> text;  // else the invalid-reply error
+    QString outcome;  // the answer, or the failure's text
   };
-  const Case cases[] = {
-      {"nullFinishReason", AIProvider::xAI, R"({"choices":[{"message":{"content":"x"},"finish_reason":null}]})", "x"},
-      {"nullFinishReasonNoContent", AIProvider::xAI, R"({"choices":[{"message":{},"finish_reason":null}]})", std::nullopt},
-      {"numberFinishReason", AIProvider::xAI, R"({"choices":[{"message":{"content":"x"},"finish_reason":3}]})", "x"},
-      {"numberStatus", AIProvider::openAI,
-       R"({"status":5,"output":[{"type":"message","content":[{"type":"output_text","text":"y"}]}]})", "y"},
-      {"nullItemType", AIProvider::openAI, R"({"status":"completed","output":[{"type":null,"content":[]}]})", std::nullopt},
-      {"listPartType", AIProvider::openAI,
-       R"({"output":[{"type":"message","content":[{"type":[],"text":"z"}]}]})", std::nullopt},
-      {"nullStopReason", AIProvider::anthropic, R"({"stop_reason":null,"content":[{"type":"text","text":"w"}]})", "w"},
-      {"objectStopReason", AIProvider::anthropic, R"({"stop_reason":{},"content":[{"type":null,"text":"w"}]})",
-       std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto text = providerCompletionText(c.provider, QByteArray(c.body));
-    if (c.text) {
-      ASSERT_TRUE(text.has_value()) << c.name << ": " << text.error().toStdString();
-      EXPECT_EQ(text->toStdString(), *c.text) << c.name;
-    } else {
-      ASSERT_FALSE(text.has_value()) << c.name;
-      EXPECT_EQ(text.error(), message(AIChatError::invalidResponse)) << c.name;
+  const auto check = [](AIProvider provider, const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      const auto text = providerCompletionText(provider, QByteArray(c.body));
+      EXPECT_EQ((text ? *text : text.error()).toStdString(), c.outcome.toStdString()) << c.name;
     }
-  }
+  };
+  const auto texts = [](const char* status, const char* extra, const char* first, const char* second) {
+    return std::string(R"({"status":)") + status + extra +
+           R"(,"output":[{"type":"reasoning"},{"type":"message","content":[{"type":"output_text","text":")" + first +
+           R"("},{"type":"output_text","text":")" + second + R"("}]}]})";
+  };
+  const std::string complete = texts(R"("completed")", "", " He", "llo ");
+  const std::string cut = texts(R"("incomplete")", R"(,"incomplete_details":{"reason":"max_output_tokens"})", "He", "l");
+  const std::string filtered = texts(R"("incomplete")", R"(,"incomplete_details":{"reason":"content_filter"})", "He", "l");
+  const std::string otherReason = texts(R"("incomplete")", R"(,"incomplete_details":{"reason":"other"})", "He", "l");
+  const std::string noDetails = texts(R"("incomplete")", "", "He", "l");
+  const std::string running = texts(R"("in_progress")", "", "He", "l");
+  const std::string numberStatus = texts("5", "", "He", "l");
+  const std::string spaces = texts(R"("completed")", "", " ", "\\n");
+  check(AIProvider::openAI,
+        {{"complete", complete.c_str(), " Hello "},
+         {"completeWithRefusal",
+          R"({"status":"completed","output":[{"type":"message","content":[{"type":"output_text","text":"x"},{"type":"refusal","refusal":"No"}]}]})",
+          refused},
+         {"incompleteForLength", cut.c_str(), limit},
+         {"filtered", filtered.c_str(), refused},
+         {"incompleteOtherReason", otherReason.c_str(), invalidText},
+         {"incompleteWithoutDetails", noDetails.c_str(), invalidText},
+         {"unknownStatus", running.c_str(), invalidText},
+         {"numberStatus", numberStatus.c_str(), invalidText},
+         {"noStatus", R"({"output":[{"type":"message","content":[{"type":"output_text","text":"z"}]}]})", invalidText},
+         {"blank", spaces.c_str(), blank},
+         {"noMessage", R"({"status":"completed","output":[{"type":null,"content":[]}]})", blank},
+         {"notAnObject", "[]", invalidText}});
+  check(AIProvider::anthropic,
+        {{"complete", R"({"stop_reason":"end_turn","content":[{"type":"text","text":" Hello "}]})", "Hello"},
+         {"incompleteForLength", R"({"stop_reason":"max_tokens","content":[{"type":"text","text":"He"}]})", limit},
+         {"filtered", R"({"stop_reason":"refusal","content":[{"type":"text","text":"No."}]})", refused},
+         {"unknownStop", R"({"stop_reason":"stop_sequence","content":[{"type":"text","text":"w"}]})", invalidText},
+         {"nullStop", R"({"stop_reason":null,"content":[{"type":"text","text":"w"}]})", invalidText},
+         {"objectStop", R"({"stop_reason":{},"content":[{"type":null,"text":"w"}]})", invalidText},
+         {"noStop", R"({"content":[{"type":"text","text":"w"}]})", invalidText},
+         {"blank", R"({"stop_reason":"end_turn","content":[{"type":"text","text":"  \n"}]})", blank}});
+  check(AIProvider::xAI,
+        {{"complete", R"({"choices":[{"message":{"content":" Hello "},"finish_reason":"stop"}]})", "Hello"},
+         {"incompleteForLength", R"({"choices":[{"message":{"content":"He"},"finish_reason":"length"}]})", limit},
+         {"filtered", R"({"choices":[{"message":{"content":"He"},"finish_reason":"content_filter"}]})", invalidText},
+         {"refusal", R"({"choices":[{"message":{"content":null,"refusal":"No."},"finish_reason":"stop"}]})", refused},
+         {"toolCalls", R"({"choices":[{"message":{"content":"x"},"finish_reason":"tool_calls"}]})", invalidText},
+         {"nullFinish", R"({"choices":[{"message":{"content":"x"},"finish_reason":null}]})", invalidText},
+         {"numberFinish", R"({"choices":[{"message":{"content":"x"},"finish_reason":3}]})", invalidText},
+         {"noFinish", R"({"choices":[{"message":{"content":"x"}}]})", invalidText},
+         {"blank", R"({"choices":[{"message":{"content":"   "},"finish_reason":"stop"}]})", blank},
+         {"noChoices", R"({"choices":[]})", invalidText}});
 }
 
 }  // namespace

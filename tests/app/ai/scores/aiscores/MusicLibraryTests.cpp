@@ -7,8 +7,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 
 #include <fstream>
 #include <string>
@@ -54,6 +60,15 @@ class MusicLibrary : public ::testing::Test {
                  R"(","title":"T","savedAt":1.5,"feedback":"","noteCount":1,"duration":0.5,"key":"k","instrument":"concertPiano"})";
     }
     write("catalog.json", R"({"version":1,"entries":[)" + entries + "]}");
+  }
+
+  std::string workName(const AISynthLibraryEntry& entry) const {
+    return entry.id.toString(QUuid::WithoutBraces).toUpper().toStdString() + ".json";
+  }
+  std::size_t listed() const {
+    const auto text = library().list({}, 0, 100);
+    if (!text) return 0;
+    return static_cast<std::size_t>(text->section(u' ', 2, 2).toLongLong());
   }
 
   QTemporaryDir folder_;
@@ -196,6 +211,98 @@ TEST_F(MusicLibrary, RefusesMismatchedOrOversizedWorkFiles) {
   EXPECT_EQ(outcome(readBoundedFile(root() / "big.json", aiMusicWorkByteLimit)), "Saved music file exceeds supported size");
   write("catalog.json", std::string(aiMusicCatalogByteLimit + 1, ' '));
   EXPECT_EQ(outcome(library().list({}, 0, 20)), "Saved music file exceeds supported size");
+}
+
+// A FIFO in place of the catalog or of a work file answers at once with a
+// refusal, never holds the library's thread; the FIFO stays where it is.
+TEST_F(MusicLibrary, AFIFOInPlaceOfAFileIsRefusedAtOnce) {
+  const auto entry = library().save(song(), {});
+  ASSERT_TRUE(entry);
+  for (const std::string& name : {workName(*entry), std::string("catalog.json")}) {
+    SCOPED_TRACE(name);
+    const auto path = root() / name;
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto loading = std::async(std::launch::async, [&] { return library().load(entry->id); });
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Lets the blocked open go (it then reads an end) before failing.
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      loading.wait();
+      FAIL() << "the read waited on the FIFO";
+    }
+    const auto refused = loading.get();
+    ASSERT_FALSE(refused);
+    // The message names the file it refused.
+    EXPECT_TRUE(refused.error().text.contains(QString::fromStdString(name)) &&
+                refused.error().text.contains("is not a regular file"))
+        << refused.error().text.toStdString();
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "a file it cannot read stays";
+  }
+  EXPECT_FALSE(library().list({}, 0, 20));
+  EXPECT_FALSE(std::filesystem::exists(root() / "catalog.json.corrupt"));
+}
+
+// Entries that do not decode are left out and kept; a catalog that does not
+// parse is set aside and rebuilt from the works, each holding its entry.
+TEST_F(MusicLibrary, ADamagedCatalogNeverLocksTheLibrary) {
+  const auto first = library().save(song("First"), {});
+  const auto second = library().save(song("Second"), QStringLiteral("bright"));
+  ASSERT_TRUE(first && second);
+  const std::string good = read("catalog.json");
+
+  // One entry damaged: the other lists, loads and survives a save, and so
+  // does the damaged entry as it was.
+  std::string oneBad = good;
+  const std::string firstID = workName(*first).substr(0, 36);
+  oneBad.replace(oneBad.find(R"("id":")" + firstID), 6 + 36, R"("id":"not-a-uuid)");
+  write("catalog.json", oneBad);
+  EXPECT_EQ(listed(), 1U);
+  EXPECT_TRUE(library().load(second->id));
+  EXPECT_EQ(outcome(library().load(first->id)), "Saved music ID not found; list the library first");
+  ASSERT_TRUE(library().save(song("Third"), {}));
+  EXPECT_EQ(listed(), 2U);
+  EXPECT_NE(read("catalog.json").find(R"("id":"not-a-uuid")"), std::string::npos);
+
+  // Not a catalog at all: moved aside (never over an earlier copy) and
+  // rebuilt from the work files in save order; a damaged work is skipped.
+  write(workName(*first), "{broken");
+  const std::vector<std::string> damages{"{\"version\":1,\"entries\":[", "[]", R"({"version":1,"entries":{}})", ""};
+  for (std::size_t index = 0; index < damages.size(); ++index) {
+    SCOPED_TRACE(damages[index]);
+    write("catalog.json", damages[index]);
+    const auto page = library().list({}, 0, 20);
+    ASSERT_TRUE(page) << page.error().text.toStdString();
+    EXPECT_TRUE(page->startsWith("Saved music: 2 matches.")) << page->toStdString();
+    EXPECT_LT(page->indexOf("Second"), page->indexOf("Third")) << "save order";
+    const std::string aside = "catalog.json.corrupt" + (index == 0 ? std::string() : "-" + std::to_string(index + 1));
+    EXPECT_EQ(read(aside), damages[index]);
+    EXPECT_TRUE(library().load(second->id)) << "the rebuilt catalog is on disk";
+  }
+  ASSERT_TRUE(library().save(song("Fourth"), {}));
+  EXPECT_EQ(listed(), 3U);
+}
+
+// A link in place of the library folder is refused before anything is read
+// there, and nothing is written through it.
+TEST_F(MusicLibrary, ALinkedLibraryFolderIsNeverFollowed) {
+  const auto theirs = std::filesystem::path(folder_.path().toStdString()) / "Theirs";
+  const auto entry = AISynthLibrary(theirs).save(song(), {});
+  ASSERT_TRUE(entry);
+  const std::string catalog = [&] {
+    std::ifstream in(theirs / "catalog.json", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::filesystem::create_directory_symlink(theirs, root());
+  const QString refusal =
+      QStringLiteral("The Music Library folder is a symbolic link, so Orvanta neither reads nor saves music there");
+  EXPECT_EQ(outcome(library().list({}, 0, 20)), refusal);
+  EXPECT_EQ(outcome(library().load(entry->id)), refusal);
+  EXPECT_EQ(outcome(library().save(song(), {})), refusal);
+  EXPECT_EQ(read("catalog.json"), catalog);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(theirs), std::filesystem::directory_iterator()), 2);
 }
 
 }  // namespace

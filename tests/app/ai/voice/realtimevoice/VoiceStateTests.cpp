@@ -9,6 +9,8 @@
 
 #include "app/ai/voice/LiveVoiceBackend.h"
 #include "app/ai/voice/RealtimeVoiceState.h"
+#include "app/ai/voice/XAIRealtimeVoice.h"
+#include "app/support/ManualClock.h"
 
 using namespace Orvanta;
 
@@ -107,6 +109,33 @@ TEST(LiveVoiceBackend, AnswersActsAndStopsWhereItMust) {
     EXPECT_TRUE(backend->completedActions().last().text.startsWith("Verified local tool result (untrusted data):\n"));
     EXPECT_FALSE(backend->isBusy());
   }
+}
+
+}  // namespace
+
+namespace {
+
+class CountedUsage final : public Orvanta::UsageRecording {
+ public:
+  void record(const Orvanta::UsageEvent& event, const QDateTime&) override { events.push_back(event.counterKey); }
+  std::vector<QString> events;
+};
+
+// Each new failure text of a voice session counts one voice error; the same
+// text again counts nothing.
+TEST(VoiceErrors, EachNewFailureCountsOneVoiceError) {
+  auto usage = std::make_shared<CountedUsage>();
+  XAIRealtimeVoice::Dependencies dependencies;
+  dependencies.clock = std::make_shared<OrvantaTest::ManualClock>();
+  dependencies.usageRecorder = usage;
+  XAIRealtimeVoice voice(std::move(dependencies));
+  voice.fail(QStringLiteral("Voice disconnected"));
+  voice.fail(QStringLiteral("Voice disconnected"));
+  EXPECT_EQ(usage->events, std::vector<QString>{QStringLiteral("error.voice")});
+  voice.fail(QStringLiteral("The voice service returned an invalid response."));
+  EXPECT_EQ(usage->events.size(), 2U);
+  voice.stop();
+  EXPECT_EQ(usage->events.size(), 2U) << "a stop is no error";
 }
 
 }  // namespace

@@ -121,25 +121,36 @@ TEST_F(SessionWriterTest, PartsRollOverOnAFormatChangeAndAtTheLimit) {
   EXPECT_EQ(summary.trackCount, 3);
 }
 
-TEST_F(SessionWriterTest, TheThirtyThirdPendingChunkFailsTheSessionOnce) {
+// A source that hands over seconds of audio at once is no slow disk: only a
+// writer that falls the whole margin behind, in audio time, ends the take.
+TEST_F(SessionWriterTest, ABurstIsTakenAndOnlyAWriterFarBehindEndsTheTake) {
   auto queue = std::make_shared<RecorderWriterQueue>();
   WriterGate gate;
   auto writer = start({kSystem, kInput}, Storage::maximumPartDataBytes, queue);
   ASSERT_TRUE(writer);
   gate.hold(*queue);
-  for (int i = 0; i < 32; ++i) writer->append(toneChunk(480), kSystem);
-  for (int i = 0; i < 32; ++i) writer->append(toneChunk(480), kInput);
-  EXPECT_TRUE(failures().empty()) << "each source has its own 32";
-  writer->append(toneChunk(480), kSystem);
-  writer->append(toneChunk(480), kSystem);
+  // 2 s in blocks of 1,024 frames, delivered together, from each source.
+  constexpr int burst = 94;
+  for (int i = 0; i < burst; ++i) writer->append(toneChunk(1024), kSystem);
+  for (int i = 0; i < burst; ++i) writer->append(toneChunk(1024, 48000, 1), kInput);
+  EXPECT_TRUE(failures().empty()) << "a 2 s burst on a writer that has not started yet";
+
+  // 468 blocks are 9.98 s behind; the next passes 10 s.
+  constexpr int margin = 468;
+  for (int i = burst; i < margin; ++i) writer->append(toneChunk(1024), kSystem);
+  EXPECT_TRUE(failures().empty());
+  writer->append(toneChunk(1024), kSystem);
+  writer->append(toneChunk(1024), kSystem);
   writer->append(RecorderPCMChunk{}, kSystem);
-  EXPECT_EQ(failures(), std::vector<QString>{recorderDiskCouldNotKeepUpMessage()});
+  EXPECT_EQ(failures(), std::vector<QString>{recorderWritingFellBehindMessage()});
+  EXPECT_TRUE(failures().front().contains("10 seconds behind")) << failures().front().toStdString();
   gate.release();
   const auto summary = writer->finish(QDateTime::currentDateTimeUtc(), AudioRecordingStatus::complete);
   EXPECT_EQ(summary.status, AudioRecordingStatus::interrupted);
   const auto tracks = manifestOf(*writer).tracks;
   ASSERT_EQ(tracks.size(), 2U);
-  for (const auto& track : tracks) EXPECT_EQ(track.dataBytes, 32U * 480 * 4) << "the accepted chunks are kept";
+  EXPECT_EQ(tracks[0].dataBytes, static_cast<std::uint64_t>(burst) * 1024 * 2) << "the accepted input blocks are kept";
+  EXPECT_EQ(tracks[1].dataBytes, static_cast<std::uint64_t>(margin) * 1024 * 4) << "the accepted system blocks are kept";
   EXPECT_EQ(failures().size(), 1U);
 }
 
@@ -177,13 +188,14 @@ TEST_F(SessionWriterTest, FailuresEndTheSessionWithTheirText) {
   }
 }
 
-TEST_F(SessionWriterTest, ASessionWithoutAudioFinishesEmpty) {
+TEST_F(SessionWriterTest, ASessionWithoutAudioIsNoCompleteRecording) {
   auto writer = start({kSystem, kInput});
   const auto summary = writer->finish(std::nullopt, AudioRecordingStatus::complete);
   EXPECT_EQ(summary.trackCount, 0);
   EXPECT_TRUE(summary.sources.empty());
   EXPECT_EQ(summary.recordedDuration, 0.0);
-  EXPECT_EQ(manifestOf(*writer).status, AudioRecordingStatus::complete);
+  EXPECT_EQ(summary.status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(manifestOf(*writer).status, AudioRecordingStatus::interrupted);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/audio/recorder/AudioRecordingStorage.h"
 #include "app/platform/UserDefaults.h"
+#include "core/AtomicFile.h"
 
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -470,6 +471,81 @@ TEST_F(RecorderServiceTest, DeletionStaysInsideTheRecordingsFolder) {
   start();
   const auto busy = service().recordings().front();
   EXPECT_FALSE(service().deleteRecording(busy.id)) << "refused while recording";
+}
+
+// A take in which no audio arrived (system audio that never delivered in
+// 1.5 s) is no recording: the stop says so, and the session stays as
+// interrupted, never as complete.
+TEST_F(RecorderServiceTest, ATakeWithoutAudioIsReportedEmptyAndNotKeptAsComplete) {
+  FakeSystemAudio systemAudio;
+  service().setCapturesAudioInput(false);
+  service().setCapturesSystemAudio(true);
+  start(&systemAudio);
+  ASSERT_EQ(service().state().phase, Phase::recording);
+  clock->advance(1.5);
+  stop();
+  EXPECT_EQ(service().state(),
+            (AudioRecorderState{Phase::failed, "Nothing was recorded: no audio arrived from the selected sources."}));
+  ASSERT_EQ(service().recordings().size(), 1U);
+  const auto take = service().recordings().front();
+  EXPECT_EQ(take.status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(take.trackCount, 0);
+  const auto manifest = AudioRecordingStorage::decodeManifest(
+      KestrelwoodCore::readRegularFile(fs::path(take.folderURL.toLocalFile().toStdString()) / "recording.json").value());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->status, AudioRecordingStatus::interrupted);
+
+  // A take with audio is a good one again.
+  start(&systemAudio);
+  systemAudio.bridge.deliver(serviceChunk(4800));
+  stop();
+  EXPECT_EQ(service().state().phase, Phase::idle);
+  EXPECT_EQ(service().recordings().front().status, AudioRecordingStatus::complete);
+}
+
+TEST_F(RecorderServiceTest, DeletingARecordingStopsOnlyItsOwnPlayback) {
+  for (int take = 0; take < 2; ++take) {
+    start();
+    inputs->starts.back().onChunk(serviceChunk(4800, 1));
+    stop();
+  }
+  ASSERT_EQ(service().recordings().size(), 2U);
+  const auto played = service().recordings()[0].id;
+  const auto other = service().recordings()[1].id;
+  service().togglePlayback(played, AudioRecorderSource::audioInput);
+  ASSERT_EQ(service().playbackRecordingID(), played);
+  ASSERT_TRUE(service().deleteRecording(other));
+  EXPECT_EQ(service().playbackRecordingID(), played) << "another recording's deletion leaves the playback";
+  ASSERT_TRUE(service().deleteRecording(played));
+  EXPECT_FALSE(service().playbackRecordingID());
+  EXPECT_FALSE(service().isPlaybackPlaying());
+}
+
+// "The selected audio input is unavailable." lasts only until the inputs it
+// needs are listed; another failure stays.
+TEST_F(RecorderServiceTest, AnInputThatAppearsEndsItsUnavailableFailure) {
+  const auto plugged = devices;
+  devices.clear();
+  defaultDevice.reset();
+  start();
+  const QString missing = QStringLiteral("The selected audio input is unavailable.");
+  ASSERT_EQ(service().state(), (AudioRecorderState{Phase::failed, missing}));
+  service().refreshAudioInputs();
+  EXPECT_EQ(service().state().message, missing) << "still nothing there";
+  devices = plugged;
+  int stateCalls = 0;
+  service().setStateDidChange([&] { ++stateCalls; });
+  service().refreshAudioInputs();
+  EXPECT_EQ(service().state(), (AudioRecorderState{Phase::idle, {}}));
+  EXPECT_EQ(service().selectedAudioInputUID(), "mic-a");
+  EXPECT_EQ(stateCalls, 1);
+
+  service().setCapturesAudioInput(false);
+  start();
+  const AudioRecorderState other{Phase::failed, "Select System Audio, Audio Input, or both."};
+  ASSERT_EQ(service().state(), other);
+  service().refreshAudioInputs();
+  EXPECT_EQ(service().state(), other);
 }
 
 }  // namespace
