@@ -226,7 +226,8 @@ QCoro::Task<AIControlReply> exportImage(AppModel& model, ImageEditorModel& edito
   if (!reserved) co_return std::unexpected(AIAppControlError::unavailable(reserved.error()));
   const int pixels = static_cast<int>(width->value_or(std::clamp<qint64>(editor->exportWidth(), 1, 16'000)));
   const double fraction = quality->value_or(0.9);
-  auto exporting = editor->exportForCapability(reserved->path, pixels, jpeg, fraction);
+  auto exporting =
+      editor->exportIntoReservation(reserved->path, pixels, jpeg, fraction, {reserved->device, reserved->inode});
   const auto exported = co_await exporting;
   if (!exported) {
     releaseExportReservation(*reserved);

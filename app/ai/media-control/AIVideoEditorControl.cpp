@@ -4,6 +4,8 @@
 #include <functional>
 #include <initializer_list>
 
+#include <QPointer>
+
 #include "app/ai/media-control/AIMediaClipReferences.h"
 #include "app/ai/media-control/AIMediaControlValidation.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
@@ -65,26 +67,6 @@ Reply setMode(Call& call) {
     return std::unexpected(AIAppControlError::invalid(QStringLiteral("mode must be audio or video")));
   }
   call.editor.setAudioMode(key == QLatin1String("audio"));
-  return call.status();
-}
-
-Reply newOrDuplicateProject(Call& call, bool duplicates) {
-  const auto name = optionalStringArgument("name", call.arguments);
-  if (!name) return std::unexpected(name.error());
-  VideoEditorModel& editor = call.editor;
-  const QUuid before = editor.currentProjectID();
-  bool opened = false;
-  if (duplicates) {
-    opened = editor.duplicateCurrentProject();
-  } else {
-    editor.newProject();
-    opened = editor.currentProjectID() != before;
-  }
-  if (!opened) {
-    return std::unexpected(AIAppControlError::unavailable(
-        editor.feedback().value_or(QStringLiteral("The project could not be saved."))));
-  }
-  if (*name) editor.renameProject(**name);
   return call.status();
 }
 
@@ -673,7 +655,6 @@ Reply chain(Call& call, const QString& command, const AIControlProgress& progres
     editor.renameProject(*name);
     return call.status();
   }
-  if (is("new_project") || is("duplicate_project")) return newOrDuplicateProject(call, is("duplicate_project"));
   if (is("split_at_cursor")) {
     if (!editor.canSplitAtPlayhead()) {
       return std::unexpected(AIAppControlError::unavailable(
@@ -690,6 +671,54 @@ Reply chain(Call& call, const QString& command, const AIControlProgress& progres
   }
   return std::unexpected(
       AIAppControlError::invalid(QStringLiteral("unsupported video editor command '%1'").arg(command)));
+}
+
+AIAppControlError editorUnavailable() {
+  return AIAppControlError::unavailable(QStringLiteral("The media editor is not available."));
+}
+
+// A new project opens once the open one is saved, so its making is awaited
+// before the name goes to it; the answer comes once both are on disk.
+QCoro::Task<AIControlReply> newOrDuplicateProject(VideoEditorModel& editorRef, AIControlArguments arguments,
+                                                  bool duplicates) {
+  const auto name = optionalStringArgument("name", arguments);
+  if (!name) co_return std::unexpected(name.error());
+  QPointer<VideoEditorModel> editor(&editorRef);
+  const QUuid before = editor->currentProjectID();
+  bool opened = false;
+  if (duplicates) {
+    opened = editor->duplicateCurrentProject();
+  } else {
+    auto starting = editor->startNewProject();
+    opened = co_await starting;
+  }
+  if (!editor) co_return std::unexpected(editorUnavailable());
+  if (!opened || editor->currentProjectID() == before) {
+    co_return std::unexpected(AIAppControlError::unavailable(editor->feedback().value_or(
+        duplicates ? QStringLiteral("The project could not be duplicated.") : QStringLiteral("No new project was made."))));
+  }
+  if (*name) editor->renameProject(**name);
+  auto saving = editor->saveProjectOffThread();
+  const auto saved = co_await saving;
+  if (!editor) co_return std::unexpected(editorUnavailable());
+  if (!saved) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("Project '%1' was made and opened, but it could not be saved: %2")
+            .arg(oneLineText(editor->projectName()), oneLineText(saved.error()))));
+  }
+  co_return editorStatusLine(*editor);
+}
+
+// An edit is answered once the project holding it is on disk.
+QCoro::Task<AIControlReply> answeredAfterSave(QPointer<VideoEditorModel> editor, AIControlReply reply) {
+  if (!reply || !editor || !editor->hasPendingProjectSave()) co_return reply;
+  auto saving = editor->saveProjectOffThread();
+  const auto saved = co_await saving;
+  if (!saved) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("The change was made, but the project could not be saved: %1").arg(oneLineText(saved.error()))));
+  }
+  co_return reply;
 }
 
 }  // namespace
@@ -715,15 +744,23 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlProgress progress, std::stop_token stop) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  const QPointer<VideoEditorModel> guarded(editor);
   if (command == QLatin1String("white_balance")) {
     auto balancing = runWhiteBalanceControl(model, *editor, arguments);
-    co_return co_await balancing;
+    auto balanced = co_await balancing;
+    auto answering = answeredAfterSave(guarded, std::move(balanced));
+    co_return co_await answering;
+  }
+  if (command == QLatin1String("new_project") || command == QLatin1String("duplicate_project")) {
+    auto making = newOrDuplicateProject(*editor, arguments, command == QLatin1String("duplicate_project"));
+    co_return co_await making;
   }
   auto handling = handleVideoEditorMediaCommand(model, *editor, command, arguments, progress, std::move(stop));
-  if (auto waited = co_await handling) {
-    co_return std::move(*waited);
-  }
-  co_return controlVideoEditor(model, *editor, command, arguments, progress);
+  auto waited = co_await handling;
+  if (!guarded) co_return std::unexpected(editorUnavailable());
+  AIControlReply reply = waited ? std::move(*waited) : controlVideoEditor(model, *guarded, command, arguments, progress);
+  auto answering = answeredAfterSave(guarded, std::move(reply));
+  co_return co_await answering;
 }
 
 void installVideoEditorControl() {

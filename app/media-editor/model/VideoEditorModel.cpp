@@ -113,11 +113,14 @@ void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
 
   if (projectLoadError_) {
     unsavedFileName_ = unsavedArchiveFileName();
+    // The reason ends its own sentence; the message goes on after it.
+    QString reason = projectLoadError_->description;
+    if (reason.endsWith(u'.')) reason.chop(1);
     loadFailureMessage_ =
         editorText("Saved video projects could not be loaded: %1. The original projects.json was preserved. Repair "
                    "or move that archive and restart before saving new projects. This session's projects will be kept "
                    "beside it as %2 when Orvanta quits.")
-            .arg(projectLoadError_->description, QString::fromStdString(unsavedFileName_));
+            .arg(reason, QString::fromStdString(unsavedFileName_));
     setFeedback(std::nullopt);
   } else {
     queueProjectSave();

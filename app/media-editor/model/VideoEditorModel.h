@@ -124,6 +124,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   static constexpr std::size_t undoLimit = 40;
   static constexpr double undoMergeWindowSeconds = 0.75;
   static constexpr double saveDelaySeconds = 0.18;
+  // However the edits keep coming, the first unsaved one is written within this.
+  static constexpr double maximumSaveDelaySeconds = 0.5;
   static constexpr double rebuildDelaySeconds = 0.06;
 
   // Without a folder the model keeps its projects in memory only. Opens an
@@ -247,6 +249,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   VideoEditorSavedProject makeEmptyProject(const QString& name) const;
   QString uniqueProjectName() const;
   void scheduleProjectSave();
+  // A save waits on its timer or runs on the writer: what an answer to the
+  // assistant awaits (through saveProjectOffThread) before it says done.
+  bool hasPendingProjectSave() const { return projectSaveTimer_ != nullptr || saveQueued_; }
   // Commits and stops saving; the last save goes to the save queue's worker,
   // which finishes it before the store goes. When it fails, and after a
   // failed load, the session's projects go beside the archive.
@@ -1041,6 +1046,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::string unsavedFileName_;
   std::optional<QString> loadFailureMessage_;
   std::unique_ptr<ClockTimer> projectSaveTimer_;
+  // The uptime of the first edit no save has taken yet.
+  std::optional<double> firstUnsavedEditAt_;
+  bool saveQueued_ = false;
   int saveRevision_ = 0;
   // Bookmark bytes carried from the archive for their media, written back.
   QHash<QUrl, QByteArray> bookmarkDataByURL_;

@@ -389,6 +389,35 @@ TEST_F(VideoEditorModelTest, EditsSaveOnceAfterTheDelay) {
   EXPECT_EQ(saved->projects[0].clips[0].opacity, 0.25);
 }
 
+TEST_F(VideoEditorModelTest, EditsWithoutPauseAreSavedWithinTheBoundFromTheFirst) {
+  writeArchive(seeded());
+  auto model = start();
+  const QUuid clip = model->clips().at(0).id;
+  const auto storedVolume = [&] {
+    const auto saved = decodeArchive(fileBytes(root / "projects.json"));
+    return saved ? saved->projects[0].clips[0].volume : -1.0;
+  };
+  // An edit every 0.125 s: each one comes before the 0.18 s debounce ends.
+  for (int step = 1; step <= 4; ++step) {
+    model->setClipVolume(clip, 0.5 + step * 0.01);
+    clock->advance(step < 4 ? 0.125 : 0.124);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(storedVolume(), 1) << "nothing saved before the bound";
+  clock->advance(0.001);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return storedVolume() == 0.5 + 4 * 0.01; }, 5000)) << storedVolume();
+  // The bound counts from the first edit the save did not take.
+  model->setClipVolume(clip, 0.7);
+  clock->advance(0.125);
+  model->setClipVolume(clip, 0.71);
+  clock->advance(0.125);
+  model->setClipVolume(clip, 0.72);
+  clock->advance(0.125);
+  model->setClipVolume(clip, 0.73);
+  clock->advance(0.125);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return storedVolume() == 0.73; }, 5000)) << storedVolume();
+}
+
 TEST_F(VideoEditorModelTest, OpeningClampsStoredValues) {
   auto archive = seeded(7);
   auto& clip = archive.projects[0].clips[0];
