@@ -14,6 +14,7 @@
 #include "app/ai/media-access/AIWorkspaceExports.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
@@ -261,16 +262,24 @@ QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& edit
     co_return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("The image changed during inspection. Inspect again before editing.")));
   }
-  const auto folder = inspectionsFolder(model.aiWorkspaceRootURL());
-  if (!folder) co_return std::unexpected(folder.error());
-  pruneImageEditorInspectionImages(*folder);
+  const std::filesystem::path root = model.aiWorkspaceRootURL();
   const QString name =
       QStringLiteral("image-editor-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
-  const std::string bytes = jpeg->toStdString();
-  // Small (at most 1 MiB), written once.
-  if (const auto written = KestrelwoodCore::writeFileAtomically(*folder / name.toStdString(), bytes, 0600); !written) {
-    co_return std::unexpected(AIAppControlError::unavailable(QString::fromStdString(written.error().message())));
-  }
+  // The folder's checks, the pruning and the synced write (file and folder)
+  // go to the pool; the picture is small (at most 1 MiB), written once.
+  ThreadPoolWork<std::expected<void, AIAppControlError>> writing{
+      [root, file = name.toStdString(), bytes = jpeg->toStdString()]() -> std::expected<void, AIAppControlError> {
+        const auto folder = inspectionsFolder(root);
+        if (!folder) return std::unexpected(folder.error());
+        pruneImageEditorInspectionImages(*folder);
+        if (const auto written = KestrelwoodCore::writeFileAtomically(*folder / file, bytes, 0600); !written) {
+          return std::unexpected(
+              AIAppControlError::unavailable(QString::fromStdString(written.error().message())));
+        }
+        return {};
+      }};
+  const auto written = co_await writing;
+  if (!written) co_return std::unexpected(written.error());
   co_return QStringLiteral(
                 "Current edited image preview, at most 1024 pixels on its longest edge. It includes the current crop, "
                 "color adjustments and markup. Source metadata is omitted. Inspect these pixels before visual "

@@ -12,6 +12,7 @@
 #include "app/ai/media-control/AIVideoEditingControl.h"
 #include "app/ai/media-control/AIVideoEditorMediaCommands.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/shell/model/AppModel.h"
 
@@ -196,6 +197,26 @@ Reply fades(Call& call) {
   return call.status();
 }
 
+// "saturation set to 2.00, its maximum": what the model stored for an asked
+// value; the targets are unlocked clips, so a difference is the value's bound.
+QString storedValueNote(const QString& name, double asked, double stored) {
+  QString note = QStringLiteral("%1 set to %2").arg(name, QString::number(stored, 'f', 2));
+  if (stored == asked) return note;
+  return note + (stored < asked ? QStringLiteral(", its maximum") : QStringLiteral(", its minimum"));
+}
+
+Reply withNotes(Reply reply, const QStringList& notes) {
+  if (!reply || notes.isEmpty()) return reply;
+  return *reply + u'\n' + notes.join(QStringLiteral("; ")) + u'.';
+}
+
+// The gain stored at `band`, in decibels.
+double storedBandGain(const VideoEditorModel& editor, const QUuid& id, int band) {
+  const VideoEditorClip* clip = clipWithID(editor, id);
+  if (!clip || band < 0 || static_cast<std::size_t>(band) >= clip->equalizer.gains.size()) return 0;
+  return clip->equalizer.gains[static_cast<std::size_t>(band)];
+}
+
 Reply equalizer(Call& call) {
   const auto id = requiredAudibleClipIDArgument(call.editor, call.arguments);
   if (!id) return std::unexpected(id.error());
@@ -203,22 +224,28 @@ Reply equalizer(Call& call) {
   if (!gain) return std::unexpected(gain.error());
   const auto band = optionalIntegerArgument("band", call.arguments);
   if (!band) return std::unexpected(band.error());
+  std::optional<int> position;
   if (*band) {
     if (**band < 0 || **band > 30) {
       return std::unexpected(AIAppControlError::invalid(QStringLiteral("equalizer band must be 0...30")));
     }
-    call.preselect();
-    call.editor.setClipEqualizerBand(static_cast<int>(**band), *id, *gain);
-    return call.status();
+  } else {
+    const auto asked = requiredIntegerArgument("position", call.arguments);
+    if (!asked) return std::unexpected(asked.error());
+    if (*asked < 0 || *asked > 4) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("equalizer position must be 0...4")));
+    }
+    position = static_cast<int>(*asked);
   }
-  const auto position = requiredIntegerArgument("position", call.arguments);
-  if (!position) return std::unexpected(position.error());
-  if (*position < 0 || *position > 4) {
-    return std::unexpected(AIAppControlError::invalid(QStringLiteral("equalizer position must be 0...4")));
-  }
+  const int stored = position ? equalizerAnchorBands[static_cast<std::size_t>(*position)] : static_cast<int>(**band);
   call.preselect();
-  call.editor.setClipEqualizerPosition(static_cast<int>(*position), *id, *gain);
-  return call.status();
+  if (position) {
+    call.editor.setClipEqualizerPosition(*position, *id, *gain);
+  } else {
+    call.editor.setClipEqualizerBand(stored, *id, *gain);
+  }
+  const QString name = QStringLiteral("band %1 gain (dB)").arg(stored);
+  return withNotes(call.status(), {storedValueNote(name, *gain, storedBandGain(call.editor, *id, stored))});
 }
 
 Reply videoEdit(Call& call, const std::function<void(const QUuid&)>& edit) {
@@ -230,17 +257,27 @@ Reply videoEdit(Call& call, const std::function<void(const QUuid&)>& edit) {
 }
 
 Reply visual(Call& call) {
-  return videoEdit(call, [&](const QUuid& id) {
+  struct Value {
+    const char* key;
+    void (VideoEditorModel::*setter)(const QUuid&, double);
+    double VideoEditorClip::*field;
+  };
+  const Value values[] = {{"opacity", &VideoEditorModel::setClipOpacity, &VideoEditorClip::opacity},
+                          {"brightness", &VideoEditorModel::setClipBrightness, &VideoEditorClip::brightness},
+                          {"exposure", &VideoEditorModel::setClipExposure, &VideoEditorClip::exposure},
+                          {"saturation", &VideoEditorModel::setClipSaturation, &VideoEditorClip::saturation}};
+  QStringList notes;
+  auto reply = videoEdit(call, [&](const QUuid& id) {
     // The validation has checked every given value as a finite number.
-    const std::pair<const char*, void (VideoEditorModel::*)(const QUuid&, double)> setters[] = {
-        {"opacity", &VideoEditorModel::setClipOpacity},
-        {"brightness", &VideoEditorModel::setClipBrightness},
-        {"exposure", &VideoEditorModel::setClipExposure},
-        {"saturation", &VideoEditorModel::setClipSaturation}};
-    for (const auto& [key, setter] : setters) {
-      if (const auto value = optionalNumberArgument(key, call.arguments); value && *value) (call.editor.*setter)(id, **value);
+    for (const auto& value : values) {
+      const auto asked = optionalNumberArgument(value.key, call.arguments);
+      if (!asked || !*asked) continue;
+      (call.editor.*value.setter)(id, **asked);
+      const VideoEditorClip* clip = clipWithID(call.editor, id);
+      if (clip) notes.push_back(storedValueNote(QString::fromLatin1(value.key), **asked, clip->*value.field));
     }
   });
+  return withNotes(std::move(reply), notes);
 }
 
 // --- Keyframes ---
@@ -282,7 +319,7 @@ AIAppControlResult<void> checkClipTime(const VideoEditorClip& clip, double time)
 AIAppControlResult<QUuid> addedKeyframe(VideoEditorModel& editor, std::optional<QUuid> keyframe) {
   if (keyframe) return *keyframe;
   return std::unexpected(
-      AIAppControlError::unavailable(editor.feedback().value_or(QStringLiteral("Keyframe could not be added"))));
+      AIAppControlError::unavailable(oneLineText(editor.feedback().value_or(QStringLiteral("Keyframe could not be added")))));
 }
 
 Reply crop(Call& call) {
@@ -484,7 +521,7 @@ Reply addText(Call& call) {
   const auto added = editor.makeUndoState().selectedTextClipID;
   if (!added || known.contains(*added)) {
     return std::unexpected(AIAppControlError::unavailable(
-        editor.feedback().value_or(QStringLiteral("A text clip requires video in the timeline."))));
+        oneLineText(editor.feedback().value_or(QStringLiteral("A text clip requires video in the timeline.")))));
   }
   applyTextStyle(editor, *added, *style);
   return textClipSummary(editor, *added, "Added");
@@ -567,7 +604,7 @@ Reply detachAudio(Call& call) {
   const auto selected = editor.selectedClip();
   if (editor.clips().size() == before || !selected || selected->id == *id) {
     return std::unexpected(
-        AIAppControlError::unavailable(editor.feedback().value_or(QStringLiteral("The audio could not be detached."))));
+        AIAppControlError::unavailable(oneLineText(editor.feedback().value_or(QStringLiteral("The audio could not be detached.")))));
   }
   return QStringLiteral("Detached audio as clip %1 at %2 seconds.")
       .arg(mediaIDText(selected->id), mediaSeconds(editor.timelinePosition(selected->id).value_or(0)));
@@ -694,8 +731,8 @@ QCoro::Task<AIControlReply> newOrDuplicateProject(VideoEditorModel& editorRef, A
   }
   if (!editor) co_return std::unexpected(editorUnavailable());
   if (!opened || editor->currentProjectID() == before) {
-    co_return std::unexpected(AIAppControlError::unavailable(editor->feedback().value_or(
-        duplicates ? QStringLiteral("The project could not be duplicated.") : QStringLiteral("No new project was made."))));
+    co_return std::unexpected(AIAppControlError::unavailable(oneLineText(editor->feedback().value_or(
+        duplicates ? QStringLiteral("The project could not be duplicated.") : QStringLiteral("No new project was made.")))));
   }
   if (*name) editor->renameProject(**name);
   auto saving = editor->saveProjectOffThread();

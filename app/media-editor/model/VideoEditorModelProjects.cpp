@@ -281,7 +281,12 @@ VideoEditorSharedArchive VideoEditorModel::currentArchive() const {
 }
 
 void VideoEditorModel::scheduleProjectSave() {
-  if (!store_ || projectLoadError_) return;
+  if (!store_) return;
+  if (projectLoadError_) {
+    // Nothing is saved, but an opened backup keeps this work beside its projects.
+    editedWhileLoading_ = true;
+    return;
+  }
   projectSaveTimer_.reset();
   if (isLoadingProjects_) {
     // Saved with the archive once it is in.
@@ -289,6 +294,7 @@ void VideoEditorModel::scheduleProjectSave() {
     return;
   }
   setSaveStatus(projectText("Saving\u2026"));
+  unsavedEdits_ = true;
   // Each edit restarts the wait, but never past the bound from the first.
   const double now = clock_->uptime();
   if (!firstUnsavedEditAt_) firstUnsavedEditAt_ = now;
@@ -301,6 +307,7 @@ int VideoEditorModel::beginBackgroundSave() {
   saveRevision_ = revision;
   saveFailed_ = false;
   firstUnsavedEditAt_.reset();
+  unsavedEdits_ = false;
   setSaveStatus(projectText("Saving\u2026"));
   captureCurrentProject();
   return revision;
@@ -346,6 +353,7 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   saveRevision_ = revision;
   saveQueued_ = false;
   firstUnsavedEditAt_.reset();
+  unsavedEdits_ = false;
   captureCurrentProject();
   auto archive = currentArchive();
   auto result = store_->writer().saveNow(revision, store_->writeAction(archive, heldStillPaths()));

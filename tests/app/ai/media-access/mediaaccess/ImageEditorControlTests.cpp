@@ -166,7 +166,7 @@ TEST_F(ImageEditorControlTest, AnExportWritesTheEditedPictureIntoItsReservedName
   const Case cases[] = {
       {{{"filename", "Turned"}, {"width", 40}}, "Turned.png", "png", {40, 60}},
       {{{"filename", "Turned"}, {"width", 40}}, "Turned 2.png", "png", {40, 60}},
-      {{{"filename", "Turned"}, {"format", "jpeg"}, {"quality", 0.8}}, "Turned.jpg", "jpeg", {80, 120}},
+      {{{"filename", "Turned"}, {"format", "jpeg"}, {"quality", 0.8}, {"width", 80}}, "Turned.jpg", "jpeg", {80, 120}},
   };
   for (const auto& c : cases) {
     const auto reply = run("export", c.arguments);
