@@ -150,7 +150,10 @@ void VideoEditorModel::adoptLoadedArchive(ArchiveRead read) {
     if (!read.setAside.empty()) {
       QStringList named;
       for (const auto& project : read.setAside) {
-        named << editorText("\u201C%1\u201D (%2)").arg(project.name, project.reason);
+        // A stored name may hold line breaks; the message keeps to its line.
+        QString name = project.name;
+        for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(0x2028), QChar(0x2029)}) name.replace(lineBreak, u' ');
+        named << editorText("\u201C%1\u201D (%2)").arg(name, project.reason);
       }
       setFeedback(editorText("Set aside as unreadable: %1. The other projects opened; projects.json as it was is "
                              "kept as %2.")

@@ -87,6 +87,19 @@ std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> readChecked(co
   return std::move(*archive);
 }
 
+// A file just made with O_EXCL, filled and synced; removed again on failure.
+std::expected<std::filesystem::path, VideoEditorArchiveError> filledNewFile(int fd, const std::filesystem::path& path,
+                                                                            std::string_view bytes) {
+  const bool written = KestrelwoodCore::writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const auto error = KestrelwoodCore::lastErrno();
+  ::close(fd);
+  if (!written) {
+    ::unlink(path.c_str());
+    return std::unexpected(fileSystemError(error));
+  }
+  return path;
+}
+
 // projects.json as it was, before its unreadable projects leave it: under
 // the first free "projects.json.corrupt" name, or the copy of the same
 // bytes already there.
@@ -101,14 +114,7 @@ std::expected<std::filesystem::path, VideoEditorArchiveError> keptDamagedCopy(co
       if (const auto earlier = KestrelwoodCore::readRegularFile(path); earlier && *earlier == bytes) return path;
       continue;
     }
-    const bool written = KestrelwoodCore::writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const auto error = KestrelwoodCore::lastErrno();
-    ::close(fd);
-    if (!written) {
-      ::unlink(path.c_str());
-      return std::unexpected(fileSystemError(error));
-    }
-    return path;
+    return filledNewFile(fd, path, bytes);
   }
   return std::unexpected(fileSystemError(std::make_error_code(std::errc::file_exists)));
 }
@@ -247,14 +253,7 @@ std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProject
   // O_EXCL: an earlier copy of that name is never replaced.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(fileSystemError(KestrelwoodCore::lastErrno()));
-  const bool written = KestrelwoodCore::writeAll(fd, *bytes) && ::fsync(fd) == 0;
-  const auto error = KestrelwoodCore::lastErrno();
-  ::close(fd);
-  if (!written) {
-    ::unlink(path.c_str());
-    return std::unexpected(fileSystemError(error));
-  }
-  return path;
+  return filledNewFile(fd, path, *bytes);
 }
 
 }  // namespace Orvanta
