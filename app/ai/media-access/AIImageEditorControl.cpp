@@ -12,6 +12,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIReviewImages.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
+#include "app/ai/prompts/AIAppData.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/ThreadPoolWork.h"
@@ -307,7 +308,7 @@ QString imageEditorStatusText(const ImageEditorModel& editor) {
       .arg(editor.sourceHeight())
       .arg(editor.undoStack().size())
       .arg(editor.redoStack().size())
-      .arg(recipe, editor.error().value_or(QStringLiteral("none")));
+      .arg(recipe, AIAppData::singleLineText(editor.error().value_or(QStringLiteral("none"))));
 }
 
 QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel& editorRef, QString command,

@@ -26,7 +26,7 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
     if (progress) progress(text);
   };
   QPointer<VideoEditorModel> editor(&editorRef);
-  const QString name = url.fileName();
+  const QString name = AIAppData::singleLineText(url.fileName());
   for (const auto& clip : editor->clips()) {
     if (clip.url != url) continue;
     editor->selectClip(clip.id, VideoEditorSelecting::alone);

@@ -707,7 +707,7 @@ Reply chain(Call& call, const QString& command, const AIControlProgress& progres
     return call.status();
   }
   return std::unexpected(
-      AIAppControlError::invalid(QStringLiteral("unsupported video editor command '%1'").arg(command)));
+      AIAppControlError::invalid(QStringLiteral("unsupported video editor command '%1'").arg(oneLineText(command))));
 }
 
 AIAppControlError editorUnavailable() {

@@ -218,6 +218,27 @@ TEST_F(WorkbenchTest, TheStatusRowOffersWhatTheEditorCanDoNow) {
   EXPECT_TRUE(row->retrySave()->isHidden());
 }
 
+// After a load that read nothing, Open Backup shows while the backup reads,
+// and its click opens the backup's projects.
+TEST_F(WorkbenchTest, TheStatusRowOffersTheBackupOfAnUnreadableArchive) {
+  editor.reset();
+  std::filesystem::copy_file(root / "projects.json", root / "projects.backup.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(root / "projects.json", std::ios::binary | std::ios::trunc) << "{ not an archive";
+  editor = restart();
+  ASSERT_TRUE(editor->canOpenBackup());
+  auto& bench = make();
+  auto* row = bench.statusRow();
+  EXPECT_FALSE(row->openBackup()->isHidden());
+  row->openBackup()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->canOpenBackup(); }, 10000));
+  EXPECT_TRUE(row->openBackup()->isHidden());
+  EXPECT_EQ(editor->projectName(), QStringLiteral("Clip edits"));
+  OrvantaTest::waitForSaves(*editor);
+  EXPECT_FALSE(editor->saveFailed());
+  EXPECT_TRUE(std::filesystem::exists(root / "projects.json.corrupt"));
+}
+
 TEST_F(WorkbenchTest, PinchDragAndDoubleClickCropTheSelectedVideoClip) {
   auto& bench = make();
   auto* preview = bench.preview();
