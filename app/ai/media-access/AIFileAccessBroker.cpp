@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "app/ai/prompts/AIAppData.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/UserDefaults.h"
 
@@ -239,7 +240,8 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
   auto authorizing = broker->authorize(AIMediaFileKind::media, why, where);
   const auto file = co_await authorizing;
   if (!file) co_return std::unexpected(file.error());
-  const QString name = file->url.fileName();
+  // A file's name is outside text: on one line, it can start no line of the reply.
+  const QString name = AIAppData::singleLineText(file->url.fileName());
   if (progress) progress(QStringLiteral("Selected %1.").arg(name));
   co_return QStringLiteral("Media access authorized. Token: %1. File: %2. Access: %3. Use %4 import_authorized with "
                            "this token.")

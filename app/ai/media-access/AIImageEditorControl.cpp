@@ -12,8 +12,10 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIReviewImages.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
+#include "app/ai/prompts/AIAppData.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/platform/GraphemeText.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
@@ -226,7 +228,8 @@ QCoro::Task<AIControlReply> exportImage(AppModel& model, ImageEditorModel& edito
   if (!reserved) co_return std::unexpected(AIAppControlError::unavailable(reserved.error()));
   const int pixels = static_cast<int>(width->value_or(std::clamp<qint64>(editor->exportWidth(), 1, 16'000)));
   const double fraction = quality->value_or(0.9);
-  auto exporting = editor->exportForCapability(reserved->path, pixels, jpeg, fraction);
+  auto exporting =
+      editor->exportIntoReservation(reserved->path, pixels, jpeg, fraction, {reserved->device, reserved->inode});
   const auto exported = co_await exporting;
   if (!exported) {
     releaseExportReservation(*reserved);
@@ -260,16 +263,24 @@ QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& edit
     co_return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("The image changed during inspection. Inspect again before editing.")));
   }
-  const auto folder = inspectionsFolder(model.aiWorkspaceRootURL());
-  if (!folder) co_return std::unexpected(folder.error());
-  pruneImageEditorInspectionImages(*folder);
+  const std::filesystem::path root = model.aiWorkspaceRootURL();
   const QString name =
       QStringLiteral("image-editor-%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
-  const std::string bytes = jpeg->toStdString();
-  // Small (at most 1 MiB), written once.
-  if (const auto written = KestrelwoodCore::writeFileAtomically(*folder / name.toStdString(), bytes, 0600); !written) {
-    co_return std::unexpected(AIAppControlError::unavailable(QString::fromStdString(written.error().message())));
-  }
+  // The folder's checks, the pruning and the synced write (file and folder)
+  // go to the pool; the picture is small (at most 1 MiB), written once.
+  ThreadPoolWork<std::expected<void, AIAppControlError>> writing{
+      [root, file = name.toStdString(), bytes = jpeg->toStdString()]() -> std::expected<void, AIAppControlError> {
+        const auto folder = inspectionsFolder(root);
+        if (!folder) return std::unexpected(folder.error());
+        pruneImageEditorInspectionImages(*folder);
+        if (const auto written = KestrelwoodCore::writeFileAtomically(*folder / file, bytes, 0600); !written) {
+          return std::unexpected(
+              AIAppControlError::unavailable(QString::fromStdString(written.error().message())));
+        }
+        return {};
+      }};
+  const auto written = co_await writing;
+  if (!written) co_return std::unexpected(written.error());
   co_return QStringLiteral(
                 "Current edited image preview, at most 1024 pixels on its longest edge. It includes the current crop, "
                 "color adjustments and markup. Source metadata is omitted. Inspect these pixels before visual "
@@ -297,7 +308,7 @@ QString imageEditorStatusText(const ImageEditorModel& editor) {
       .arg(editor.sourceHeight())
       .arg(editor.undoStack().size())
       .arg(editor.redoStack().size())
-      .arg(recipe, editor.error().value_or(QStringLiteral("none")));
+      .arg(recipe, AIAppData::singleLineText(editor.error().value_or(QStringLiteral("none"))));
 }
 
 QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel& editorRef, QString command,

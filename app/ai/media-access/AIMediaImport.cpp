@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include "app/ai/prompts/AIAppData.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 
 namespace Orvanta {
@@ -25,7 +26,7 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
     if (progress) progress(text);
   };
   QPointer<VideoEditorModel> editor(&editorRef);
-  const QString name = url.fileName();
+  const QString name = AIAppData::singleLineText(url.fileName());
   for (const auto& clip : editor->clips()) {
     if (clip.url != url) continue;
     editor->selectClip(clip.id, VideoEditorSelecting::alone);
@@ -62,14 +63,15 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
       co_return *added;
     }
     if (!busy && editor->feedback() && !editor->feedback()->isEmpty()) {
-      co_return std::unexpected(AIAppControlError::unavailable(*editor->feedback()));
+      co_return std::unexpected(AIAppControlError::unavailable(AIAppData::singleLineText(*editor->feedback())));
     }
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(100));
     co_await pause;
   }
 }
 
-QString mediaImportSummary(const VideoEditorModel& editor, const QString& name, const std::optional<QUuid>& clipID) {
+QString mediaImportSummary(const VideoEditorModel& editor, const QString& fileName, const std::optional<QUuid>& clipID) {
+  const QString name = AIAppData::singleLineText(fileName);
   for (const auto& clip : editor.clips()) {
     if (!clipID || clip.id != *clipID) continue;
     return QStringLiteral("Imported %1. Selected clip: %2; kind: %3; duration: %4 seconds.")

@@ -4,7 +4,8 @@
 // old video sheets pruned to the newest 19 (regular files only) before a new
 // one; and a picture that its inspection did not keep removed on the way out.
 //
-// Thread: main thread (small folders). Failures: AIAppControlError values.
+// Thread: any (plain file-system calls on small folders). Failures:
+// AIAppControlError values.
 #include <QString>
 
 #include <expected>

@@ -12,6 +12,7 @@
 #include <stop_token>
 
 #include "app/ai/control/AIControlArguments.h"
+#include "app/ai/media-control/AIMediaEditorReplies.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/ClockSleep.h"
 #include "app/platform/ThreadPoolWork.h"
@@ -68,7 +69,7 @@ QCoro::Task<AIAppControlResult<AIAnalysedAudio>> analyzeVideoEditorAudio(VideoEd
   const auto index = editor->timelineIndex();
   const auto position = index.positions.constFind(clip.id);
   const double start = position == index.positions.cend() ? 0 : *position;
-  if (progress) progress(QStringLiteral("Analyzing the waveform and transient timing in %1\u2026").arg(clip.title));
+  if (progress) progress(QStringLiteral("Analyzing the waveform and transient timing in %1\u2026").arg(oneLineText(clip.title)));
   const QString path = editor->playbackURL(clip).toLocalFile();
   // The read stops once the editor is gone; nobody is left to hear it.
   auto stop = std::make_shared<std::stop_source>();
@@ -125,7 +126,7 @@ QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AICon
   const auto changes = alignVideoCutsToBeats(*editor, kept);
   if (changes.empty()) {
     co_return QStringLiteral("No video transitions needed adjustment for %1. %2")
-        .arg(clip.title, beatAnalysisSummary(analysis, clip));
+        .arg(oneLineText(clip.title), beatAnalysisSummary(analysis, clip));
   }
   // The edit stands; the answer waits for the rebuilt timeline, two minutes at most.
   const auto deadline = std::chrono::steady_clock::now() + 120s;
@@ -140,7 +141,7 @@ QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AICon
   }
   const QString phrase = stride == 1 ? QStringLiteral("the beat") : QStringLiteral("every %1 beats").arg(stride);
   co_return QStringLiteral("Aligned %1 video transition(s) to %2 using %3. Changes: %4.")
-      .arg(QString::number(changes.size()), phrase, clip.title, listed.join(QStringLiteral(", ")));
+      .arg(QString::number(changes.size()), phrase, oneLineText(clip.title), listed.join(QStringLiteral(", ")));
 }
 
 QString beatAlignmentChangeSummary(const VideoEditorBeatAlignmentChange& change) {
@@ -152,7 +153,7 @@ QString beatAlignmentChangeSummary(const VideoEditorBeatAlignmentChange& change)
 QString beatAnalysisSummary(const VideoEditorBeatAnalysis& analysis, const VideoEditorClip& clip) {
   return QStringLiteral("Audio analysis for %1: estimated BPM %2, confidence %3; beat times [%4] seconds; detected "
                         "transients [%5] seconds.")
-      .arg(clip.title, analysis.bpm ? assistantFixedText(*analysis.bpm) : QStringLiteral("undetermined"),
+      .arg(oneLineText(clip.title), analysis.bpm ? assistantFixedText(*analysis.bpm) : QStringLiteral("undetermined"),
            assistantFixedText(analysis.confidence), fixedList(analysis.beatTimes), fixedList(analysis.transientTimes));
 }
 

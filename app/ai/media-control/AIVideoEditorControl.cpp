@@ -4,12 +4,15 @@
 #include <functional>
 #include <initializer_list>
 
+#include <QPointer>
+
 #include "app/ai/media-control/AIMediaClipReferences.h"
 #include "app/ai/media-control/AIMediaControlValidation.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
 #include "app/ai/media-control/AIVideoEditingControl.h"
 #include "app/ai/media-control/AIVideoEditorMediaCommands.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/shell/model/AppModel.h"
 
@@ -65,26 +68,6 @@ Reply setMode(Call& call) {
     return std::unexpected(AIAppControlError::invalid(QStringLiteral("mode must be audio or video")));
   }
   call.editor.setAudioMode(key == QLatin1String("audio"));
-  return call.status();
-}
-
-Reply newOrDuplicateProject(Call& call, bool duplicates) {
-  const auto name = optionalStringArgument("name", call.arguments);
-  if (!name) return std::unexpected(name.error());
-  VideoEditorModel& editor = call.editor;
-  const QUuid before = editor.currentProjectID();
-  bool opened = false;
-  if (duplicates) {
-    opened = editor.duplicateCurrentProject();
-  } else {
-    editor.newProject();
-    opened = editor.currentProjectID() != before;
-  }
-  if (!opened) {
-    return std::unexpected(AIAppControlError::unavailable(
-        editor.feedback().value_or(QStringLiteral("The project could not be saved."))));
-  }
-  if (*name) editor.renameProject(**name);
   return call.status();
 }
 
@@ -214,6 +197,26 @@ Reply fades(Call& call) {
   return call.status();
 }
 
+// "saturation set to 2.00, its maximum": what the model stored for an asked
+// value; the targets are unlocked clips, so a difference is the value's bound.
+QString storedValueNote(const QString& name, double asked, double stored) {
+  QString note = QStringLiteral("%1 set to %2").arg(name, QString::number(stored, 'f', 2));
+  if (stored == asked) return note;
+  return note + (stored < asked ? QStringLiteral(", its maximum") : QStringLiteral(", its minimum"));
+}
+
+Reply withNotes(Reply reply, const QStringList& notes) {
+  if (!reply || notes.isEmpty()) return reply;
+  return *reply + u'\n' + notes.join(QStringLiteral("; ")) + u'.';
+}
+
+// The gain stored at `band`, in decibels.
+double storedBandGain(const VideoEditorModel& editor, const QUuid& id, int band) {
+  const VideoEditorClip* clip = clipWithID(editor, id);
+  if (!clip || band < 0 || static_cast<std::size_t>(band) >= clip->equalizer.gains.size()) return 0;
+  return clip->equalizer.gains[static_cast<std::size_t>(band)];
+}
+
 Reply equalizer(Call& call) {
   const auto id = requiredAudibleClipIDArgument(call.editor, call.arguments);
   if (!id) return std::unexpected(id.error());
@@ -221,22 +224,28 @@ Reply equalizer(Call& call) {
   if (!gain) return std::unexpected(gain.error());
   const auto band = optionalIntegerArgument("band", call.arguments);
   if (!band) return std::unexpected(band.error());
+  std::optional<int> position;
   if (*band) {
     if (**band < 0 || **band > 30) {
       return std::unexpected(AIAppControlError::invalid(QStringLiteral("equalizer band must be 0...30")));
     }
-    call.preselect();
-    call.editor.setClipEqualizerBand(static_cast<int>(**band), *id, *gain);
-    return call.status();
+  } else {
+    const auto asked = requiredIntegerArgument("position", call.arguments);
+    if (!asked) return std::unexpected(asked.error());
+    if (*asked < 0 || *asked > 4) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("equalizer position must be 0...4")));
+    }
+    position = static_cast<int>(*asked);
   }
-  const auto position = requiredIntegerArgument("position", call.arguments);
-  if (!position) return std::unexpected(position.error());
-  if (*position < 0 || *position > 4) {
-    return std::unexpected(AIAppControlError::invalid(QStringLiteral("equalizer position must be 0...4")));
-  }
+  const int stored = position ? equalizerAnchorBands[static_cast<std::size_t>(*position)] : static_cast<int>(**band);
   call.preselect();
-  call.editor.setClipEqualizerPosition(static_cast<int>(*position), *id, *gain);
-  return call.status();
+  if (position) {
+    call.editor.setClipEqualizerPosition(*position, *id, *gain);
+  } else {
+    call.editor.setClipEqualizerBand(stored, *id, *gain);
+  }
+  const QString name = QStringLiteral("band %1 gain (dB)").arg(stored);
+  return withNotes(call.status(), {storedValueNote(name, *gain, storedBandGain(call.editor, *id, stored))});
 }
 
 Reply videoEdit(Call& call, const std::function<void(const QUuid&)>& edit) {
@@ -248,17 +257,27 @@ Reply videoEdit(Call& call, const std::function<void(const QUuid&)>& edit) {
 }
 
 Reply visual(Call& call) {
-  return videoEdit(call, [&](const QUuid& id) {
+  struct Value {
+    const char* key;
+    void (VideoEditorModel::*setter)(const QUuid&, double);
+    double VideoEditorClip::*field;
+  };
+  const Value values[] = {{"opacity", &VideoEditorModel::setClipOpacity, &VideoEditorClip::opacity},
+                          {"brightness", &VideoEditorModel::setClipBrightness, &VideoEditorClip::brightness},
+                          {"exposure", &VideoEditorModel::setClipExposure, &VideoEditorClip::exposure},
+                          {"saturation", &VideoEditorModel::setClipSaturation, &VideoEditorClip::saturation}};
+  QStringList notes;
+  auto reply = videoEdit(call, [&](const QUuid& id) {
     // The validation has checked every given value as a finite number.
-    const std::pair<const char*, void (VideoEditorModel::*)(const QUuid&, double)> setters[] = {
-        {"opacity", &VideoEditorModel::setClipOpacity},
-        {"brightness", &VideoEditorModel::setClipBrightness},
-        {"exposure", &VideoEditorModel::setClipExposure},
-        {"saturation", &VideoEditorModel::setClipSaturation}};
-    for (const auto& [key, setter] : setters) {
-      if (const auto value = optionalNumberArgument(key, call.arguments); value && *value) (call.editor.*setter)(id, **value);
+    for (const auto& value : values) {
+      const auto asked = optionalNumberArgument(value.key, call.arguments);
+      if (!asked || !*asked) continue;
+      (call.editor.*value.setter)(id, **asked);
+      const VideoEditorClip* clip = clipWithID(call.editor, id);
+      if (clip) notes.push_back(storedValueNote(QString::fromLatin1(value.key), **asked, clip->*value.field));
     }
   });
+  return withNotes(std::move(reply), notes);
 }
 
 // --- Keyframes ---
@@ -300,7 +319,7 @@ AIAppControlResult<void> checkClipTime(const VideoEditorClip& clip, double time)
 AIAppControlResult<QUuid> addedKeyframe(VideoEditorModel& editor, std::optional<QUuid> keyframe) {
   if (keyframe) return *keyframe;
   return std::unexpected(
-      AIAppControlError::unavailable(editor.feedback().value_or(QStringLiteral("Keyframe could not be added"))));
+      AIAppControlError::unavailable(oneLineText(editor.feedback().value_or(QStringLiteral("Keyframe could not be added")))));
 }
 
 Reply crop(Call& call) {
@@ -502,7 +521,7 @@ Reply addText(Call& call) {
   const auto added = editor.makeUndoState().selectedTextClipID;
   if (!added || known.contains(*added)) {
     return std::unexpected(AIAppControlError::unavailable(
-        editor.feedback().value_or(QStringLiteral("A text clip requires video in the timeline."))));
+        oneLineText(editor.feedback().value_or(QStringLiteral("A text clip requires video in the timeline.")))));
   }
   applyTextStyle(editor, *added, *style);
   return textClipSummary(editor, *added, "Added");
@@ -585,7 +604,7 @@ Reply detachAudio(Call& call) {
   const auto selected = editor.selectedClip();
   if (editor.clips().size() == before || !selected || selected->id == *id) {
     return std::unexpected(
-        AIAppControlError::unavailable(editor.feedback().value_or(QStringLiteral("The audio could not be detached."))));
+        AIAppControlError::unavailable(oneLineText(editor.feedback().value_or(QStringLiteral("The audio could not be detached.")))));
   }
   return QStringLiteral("Detached audio as clip %1 at %2 seconds.")
       .arg(mediaIDText(selected->id), mediaSeconds(editor.timelinePosition(selected->id).value_or(0)));
@@ -673,7 +692,6 @@ Reply chain(Call& call, const QString& command, const AIControlProgress& progres
     editor.renameProject(*name);
     return call.status();
   }
-  if (is("new_project") || is("duplicate_project")) return newOrDuplicateProject(call, is("duplicate_project"));
   if (is("split_at_cursor")) {
     if (!editor.canSplitAtPlayhead()) {
       return std::unexpected(AIAppControlError::unavailable(
@@ -689,7 +707,55 @@ Reply chain(Call& call, const QString& command, const AIControlProgress& progres
     return call.status();
   }
   return std::unexpected(
-      AIAppControlError::invalid(QStringLiteral("unsupported video editor command '%1'").arg(command)));
+      AIAppControlError::invalid(QStringLiteral("unsupported video editor command '%1'").arg(oneLineText(command))));
+}
+
+AIAppControlError editorUnavailable() {
+  return AIAppControlError::unavailable(QStringLiteral("The media editor is not available."));
+}
+
+// A new project opens once the open one is saved, so its making is awaited
+// before the name goes to it; the answer comes once both are on disk.
+QCoro::Task<AIControlReply> newOrDuplicateProject(VideoEditorModel& editorRef, AIControlArguments arguments,
+                                                  bool duplicates) {
+  const auto name = optionalStringArgument("name", arguments);
+  if (!name) co_return std::unexpected(name.error());
+  QPointer<VideoEditorModel> editor(&editorRef);
+  const QUuid before = editor->currentProjectID();
+  bool opened = false;
+  if (duplicates) {
+    opened = editor->duplicateCurrentProject();
+  } else {
+    auto starting = editor->startNewProject();
+    opened = co_await starting;
+  }
+  if (!editor) co_return std::unexpected(editorUnavailable());
+  if (!opened || editor->currentProjectID() == before) {
+    co_return std::unexpected(AIAppControlError::unavailable(oneLineText(editor->feedback().value_or(
+        duplicates ? QStringLiteral("The project could not be duplicated.") : QStringLiteral("No new project was made.")))));
+  }
+  if (*name) editor->renameProject(**name);
+  auto saving = editor->saveProjectOffThread();
+  const auto saved = co_await saving;
+  if (!editor) co_return std::unexpected(editorUnavailable());
+  if (!saved) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("Project '%1' was made and opened, but it could not be saved: %2")
+            .arg(oneLineText(editor->projectName()), oneLineText(saved.error()))));
+  }
+  co_return editorStatusLine(*editor);
+}
+
+// An edit is answered once the project holding it is on disk.
+QCoro::Task<AIControlReply> answeredAfterSave(QPointer<VideoEditorModel> editor, AIControlReply reply) {
+  if (!reply || !editor || !editor->hasPendingProjectSave()) co_return reply;
+  auto saving = editor->saveProjectOffThread();
+  const auto saved = co_await saving;
+  if (!saved) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("The change was made, but the project could not be saved: %1").arg(oneLineText(saved.error()))));
+  }
+  co_return reply;
 }
 
 }  // namespace
@@ -715,15 +781,23 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
                                                                       AIControlProgress progress, std::stop_token stop) {
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  const QPointer<VideoEditorModel> guarded(editor);
   if (command == QLatin1String("white_balance")) {
     auto balancing = runWhiteBalanceControl(model, *editor, arguments);
-    co_return co_await balancing;
+    auto balanced = co_await balancing;
+    auto answering = answeredAfterSave(guarded, std::move(balanced));
+    co_return co_await answering;
+  }
+  if (command == QLatin1String("new_project") || command == QLatin1String("duplicate_project")) {
+    auto making = newOrDuplicateProject(*editor, arguments, command == QLatin1String("duplicate_project"));
+    co_return co_await making;
   }
   auto handling = handleVideoEditorMediaCommand(model, *editor, command, arguments, progress, std::move(stop));
-  if (auto waited = co_await handling) {
-    co_return std::move(*waited);
-  }
-  co_return controlVideoEditor(model, *editor, command, arguments, progress);
+  auto waited = co_await handling;
+  if (!guarded) co_return std::unexpected(editorUnavailable());
+  AIControlReply reply = waited ? std::move(*waited) : controlVideoEditor(model, *guarded, command, arguments, progress);
+  auto answering = answeredAfterSave(guarded, std::move(reply));
+  co_return co_await answering;
 }
 
 void installVideoEditorControl() {

@@ -11,6 +11,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIMediaImport.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
+#include "app/ai/media-control/AIMediaEditorReplies.h"
 #include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/ai/media-control/AIVideoEditorFrameReview.h"
 #include "app/platform/ClockSleep.h"
@@ -79,7 +80,7 @@ QCoro::Task<AIControlReply> relinkAuthorized(AppModel& model, VideoEditorModel& 
   const bool relinked = std::ranges::any_of(
       editor->clips(), [&](const VideoEditorClip& clip) { return clip.id == *id && !clip.isOffline; });
   if (!relinked) {
-    const QString feedback = editor->feedback().value_or(QString());
+    const QString feedback = oneLineText(editor->feedback().value_or(QString()));
     co_return std::unexpected(
         AIAppControlError::unavailable(feedback.isEmpty() ? QStringLiteral("Relink failed") : feedback));
   }
@@ -210,7 +211,7 @@ QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& ed
                          request->range, false);
   if (!editor->isExporting()) {
     releaseExportReservation(*reserved);
-    const QString feedback = editor->feedback().value_or(QString());
+    const QString feedback = oneLineText(editor->feedback().value_or(QString()));
     co_return std::unexpected(AIAppControlError::unavailable(
         feedback.isEmpty() ? QStringLiteral("The video export could not start.") : feedback));
   }
@@ -243,7 +244,7 @@ QCoro::Task<AIControlReply> exportTimeline(AppModel& model, VideoEditorModel& ed
     co_return QStringLiteral("Video exported: %1.").arg(shown);
   }
   releaseExportReservation(*reserved);
-  const QString feedback = editor->feedback().value_or(QString());
+  const QString feedback = oneLineText(editor->feedback().value_or(QString()));
   co_return std::unexpected(
       AIAppControlError::unavailable(feedback.isEmpty() ? QStringLiteral("The video export failed.") : feedback));
 }

@@ -1,6 +1,7 @@
 #include "app/ai/views/AIChatVoiceActions.h"
 
 #include "app/ai/chat/AIChatSessionModel.h"
+#include "app/ai/chat/AITurnVisualAttachments.h"
 #include "app/ai/views/AIChatViewRules.h"
 #include "app/shell/model/AppModel.h"
 
@@ -47,7 +48,9 @@ QCoro::Task<AIAppActionResult> performVoiceAction(AIWorkspaceToolCall call, AITo
     co_return result;
   }
   QString text = *result;
-  if (text.contains(QLatin1String(aiVisualAttachmentMarker)) && session) {
+  // Only an inspection command's own result may hand a picture on; any other
+  // result carries its text, whatever it quotes.
+  if (isVisualInspectionRequest(call) && text.contains(QLatin1String(aiVisualAttachmentMarker)) && session) {
     appendRow(*session, QStringLiteral("Voice \u00B7 Asking AI to inspect the derived timeline sheet\u2026"));
     // Only the user's own xAI key looks at the sheet; a failed read is no key.
     std::optional<QString> xAIKey;

@@ -153,6 +153,11 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   QCoro::Task<ImageEditorCapabilityResult<void>> saveSessionForCapability() override;
   QCoro::Task<ImageEditorCapabilityResult<void>> exportForCapability(std::filesystem::path destination, int width,
                                                                      bool jpeg, double quality) override;
+  // The same into the empty file reserved at `destination`, which only this
+  // export may replace.
+  QCoro::Task<ImageEditorCapabilityResult<void>> exportIntoReservation(std::filesystem::path destination, int width,
+                                                                       bool jpeg, double quality,
+                                                                       ImageEditorReservation reservation);
 
  Q_SIGNALS:
   void recipeChanged();
@@ -187,6 +192,10 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   QCoro::Task<void> runRestore();
   void applyRestoredSession(const ImageEditorRestoredSession& restored);
   QCoro::Task<void> runRender(ImageEditRecipe recipe, qint64 generation);
+  QCoro::Task<ImageEditorCapabilityResult<void>> exportWithoutPanel(std::filesystem::path destination, int width,
+                                                                    bool jpeg, double quality,
+                                                                    ImageEditorExistingFile existing,
+                                                                    ImageEditorReservation reservation);
 
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<ImageEditorWorker> worker_;

@@ -68,6 +68,20 @@ QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::saveSessionForC
 QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::exportForCapability(std::filesystem::path destination,
                                                                                      int width, bool jpeg,
                                                                                      double quality) {
+  return exportWithoutPanel(std::move(destination), width, jpeg, quality, ImageEditorExistingFile::refuse, {});
+}
+
+QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::exportIntoReservation(
+    std::filesystem::path destination, int width, bool jpeg, double quality, ImageEditorReservation reservation) {
+  return exportWithoutPanel(std::move(destination), width, jpeg, quality, ImageEditorExistingFile::reserved,
+                            reservation);
+}
+
+QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::exportWithoutPanel(std::filesystem::path destination,
+                                                                                    int width, bool jpeg,
+                                                                                    double quality,
+                                                                                    ImageEditorExistingFile existing,
+                                                                                    ImageEditorReservation reservation) {
   if (busy_ || !hasImage())
     co_return std::unexpected(ImageEditorCapabilityFailure{ImageEditorCapabilityFailure::Kind::unavailable, {}});
   QPointer<ImageEditorModel> self(this);
@@ -78,8 +92,8 @@ QCoro::Task<ImageEditorCapabilityResult<void>> ImageEditorModel::exportForCapabi
   ImageEditorWorker* worker = worker_.get();
   const QString path = QString::fromStdString(destination.string());
   ThreadPoolWork<ImageEditorResult<void>> exported;
-  exported.work = [worker, recipe, path, width, jpeg, quality] {
-    return worker->exportImage(recipe, path, width, jpeg, quality, ImageEditorExistingFile::refuse);
+  exported.work = [worker, recipe, path, width, jpeg, quality, existing, reservation] {
+    return worker->exportImage(recipe, path, width, jpeg, quality, existing, reservation);
   };
   exported.pool = &worker->queue();
   auto result = co_await exported;

@@ -360,7 +360,8 @@ ImageEditorResult<QByteArray> ImageEditorWorker::inspectionJPEG(const ImageEditR
 
 ImageEditorResult<void> ImageEditorWorker::exportImage(const ImageEditRecipe& recipe, const QString& destination,
                                                        int width, bool jpeg, double quality,
-                                                       ImageEditorExistingFile existing) {
+                                                       ImageEditorExistingFile existing,
+                                                       ImageEditorReservation reservation) {
   std::lock_guard guard(lock_);
   if (!sourcePath_) return std::unexpected(failed(ImageEditorFailure::invalid));
   auto picture = readPicture(*sourcePath_, true);
@@ -390,10 +391,25 @@ ImageEditorResult<void> ImageEditorWorker::exportImage(const ImageEditRecipe& re
     }
   }
   const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(destination);
-  const int renamed = existing == ImageEditorExistingFile::replace
-                          ? ::rename(from.constData(), to.constData())
-                          : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-  if (renamed != 0) {
+  const auto committed = [&] {
+    if (existing == ImageEditorExistingFile::replace) return ::rename(from.constData(), to.constData()) == 0;
+    if (existing == ImageEditorExistingFile::refuse) {
+      return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
+    }
+    // Swapped in one step, then the file that stood there checked: only the
+    // untouched reservation is given up, anything else is put back.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) return false;
+    struct stat status {};
+    const bool reserved = ::lstat(from.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
+                          status.st_dev == reservation.device && status.st_ino == reservation.inode;
+    if (!reserved) {
+      ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+      return false;
+    }
+    ::unlink(from.constData());
+    return true;
+  };
+  if (!committed()) {
     QFile::remove(temporary);
     return std::unexpected(failed(ImageEditorFailure::render));
   }

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 
+#include <sys/types.h>
+
 #include "app/imaging/image-editor/ImageEditRecipe.h"
 
 namespace Orvanta {
@@ -33,7 +35,14 @@ struct ImageEditorRestoredSession {
   std::optional<QString> originalPath;
 };
 
-enum class ImageEditorExistingFile { replace, refuse };
+// What an export may find at its destination: anything (the save panel
+// asked), nothing, or only the empty file reserved for it (`reservation`).
+enum class ImageEditorExistingFile { replace, refuse, reserved };
+
+struct ImageEditorReservation {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
 class ImageEditorWorker {
  public:
@@ -68,7 +77,8 @@ class ImageEditorWorker {
   static QSize inspectionSize(QSize rendered);
   // Writes exactly `destination`, through a hidden file in its folder.
   ImageEditorResult<void> exportImage(const ImageEditRecipe& recipe, const QString& destination, int width, bool jpeg,
-                                      double quality, ImageEditorExistingFile existing);
+                                      double quality, ImageEditorExistingFile existing,
+                                      ImageEditorReservation reservation = {});
 
   // The pipeline: transforms, crop, grade, exposure, sharpening, scaling,
   // marks. Pure; any thread.

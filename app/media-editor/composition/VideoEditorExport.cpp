@@ -53,6 +53,14 @@ bool exportFlush(const std::filesystem::path& path, int flags) {
   return synced;
 }
 
+bool exportRestrict(const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool restricted = ::fchmod(descriptor, 0600) == 0;
+  ::close(descriptor);
+  return restricted;
+}
+
 }  // namespace
 
 QSize exportRenderSize(VideoEditorCropAspect aspect, VideoEditorExportResolution resolution) {
@@ -124,6 +132,9 @@ std::expected<void, MediaError> VideoEditorExportFile::commit(const std::vector<
   if (!S_ISREG(staged.st_mode) || staged.st_size < 1) {
     return std::unexpected(MediaError{MediaErrorKind::fileWriteUnknown, {}});
   }
+  // The engine may have made the file afresh under the umask; every export
+  // ends owner-only, as the staging file began.
+  if (!exportRestrict(staging_)) return std::unexpected(exportSystemError(errno));
   if (!exportFlush(staging_, O_RDONLY | O_NOFOLLOW)) return std::unexpected(exportSystemError(errno));
   struct stat present {};
   const bool exists = ::lstat(destination_.c_str(), &present) == 0;

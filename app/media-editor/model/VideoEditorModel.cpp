@@ -3,6 +3,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <qcoro/qcorosignal.h>
 
@@ -66,18 +67,32 @@ QCoro::Task<void> VideoEditorModel::loadArchive(QPointer<VideoEditorModel> model
   // Made shared there too: this thread never holds a whole copy.
   // On the worker whose arena is not this thread's: a large archive's
   // decode allocates without pause.
-  ThreadPoolWork<ArchiveLoad> reading{.work = [rootFolder]() -> ArchiveLoad {
-                                        auto loaded = VideoEditorProjectStore::loadFrom(rootFolder);
-                                        if (!loaded) return std::unexpected(loaded.error());
-                                        if (!*loaded) return std::nullopt;
-                                        return sharedArchive(std::move(**loaded));
+  ThreadPoolWork<ArchiveRead> reading{.work = [rootFolder]() -> ArchiveRead {
+                                        ArchiveRead read;
+                                        auto loaded = VideoEditorProjectStore::loadSettingAsideFrom(rootFolder);
+                                        if (!loaded) {
+                                          read.loaded = std::unexpected(loaded.error());
+                                          if (auto backup = VideoEditorProjectStore::readableBackupIn(rootFolder)) {
+                                            read.backup = sharedArchive(std::move(backup->archive));
+                                          }
+                                          return read;
+                                        }
+                                        if (!*loaded) {
+                                          read.loaded = std::nullopt;
+                                          return read;
+                                        }
+                                        read.setAside = std::move((*loaded)->read.setAside);
+                                        read.keptCopy = std::move((*loaded)->keptCopy);
+                                        read.loaded = sharedArchive(std::move((*loaded)->read.archive));
+                                        return read;
                                       },
                                       .pool = separateArenaPool()};
   auto loaded = co_await reading;
   if (model) model->adoptLoadedArchive(std::move(loaded));
 }
 
-void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
+void VideoEditorModel::adoptLoadedArchive(ArchiveRead read) {
+  ArchiveLoad& loaded = read.loaded;
   isLoadingProjects_ = false;
   const bool edited = std::exchange(editedWhileLoading_, false);
   // Shut down meanwhile: the quit kept the session's edits beside the archive.
@@ -113,16 +128,64 @@ void VideoEditorModel::adoptLoadedArchive(ArchiveLoad loaded) {
 
   if (projectLoadError_) {
     unsavedFileName_ = unsavedArchiveFileName();
+    // The reason ends its own sentence; the message goes on after it.
+    QString reason = projectLoadError_->description;
+    if (reason.endsWith(u'.')) reason.chop(1);
     loadFailureMessage_ =
         editorText("Saved video projects could not be loaded: %1. The original projects.json was preserved. Repair "
                    "or move that archive and restart before saving new projects. This session's projects will be kept "
                    "beside it as %2 when Orvanta quits.")
-            .arg(projectLoadError_->description, QString::fromStdString(unsavedFileName_));
+            .arg(reason, QString::fromStdString(unsavedFileName_));
+    if (read.backup && !read.backup->projects.empty()) {
+      backupOffer_ = std::move(read.backup);
+      *loadFailureMessage_ += u' ' + QCoreApplication::translate("VideoEditor",
+                                                                 "projects.backup.json holds %n readable project(s): "
+                                                                 "Open Backup opens them and keeps the damaged "
+                                                                 "projects.json aside.",
+                                                                 nullptr, static_cast<int>(backupOffer_->projects.size()));
+    }
     setFeedback(std::nullopt);
   } else {
     queueProjectSave();
+    if (!read.setAside.empty()) {
+      QStringList named;
+      for (const auto& project : read.setAside) {
+        // A stored name may hold line breaks; the message keeps to its line.
+        QString name = project.name;
+        for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(0x2028), QChar(0x2029)}) name.replace(lineBreak, u' ');
+        named << editorText("\u201C%1\u201D (%2)").arg(name, project.reason);
+      }
+      setFeedback(editorText("Set aside as unreadable: %1. The other projects opened; projects.json as it was is "
+                             "kept as %2.")
+                      .arg(named.join(QStringLiteral("; ")), QString::fromStdString(read.keptCopy.string())));
+    }
   }
   emit projectsLoaded();
+}
+
+QCoro::Task<bool> VideoEditorModel::openBackup() {
+  if (!store_ || !canOpenBackup() || hasShutDown_) co_return false;
+  const QPointer<VideoEditorModel> self(this);
+  ThreadPoolWork<std::expected<std::filesystem::path, VideoEditorArchiveError>> moving{
+      [root = store_->rootFolder()] { return VideoEditorProjectStore::moveArchiveAsideIn(root); }};
+  const auto moved = co_await moving;
+  if (!self || hasShutDown_ || !canOpenBackup()) co_return false;
+  if (!moved) {
+    setFeedback(editorText("projects.json could not be moved aside: %1").arg(moved.error().description));
+    co_return false;
+  }
+  ArchiveRead read;
+  read.loaded = std::move(backupOffer_);
+  backupOffer_.reset();
+  projectLoadError_.reset();
+  loadFailureMessage_.reset();
+  unsavedFileName_.clear();
+  // Work of this session (editedWhileLoading_) stays beside the backup's projects.
+  isLoadingProjects_ = true;
+  adoptLoadedArchive(std::move(read));
+  setFeedback(editorText("Opened the projects of projects.backup.json; the damaged projects.json was kept as %1.")
+                  .arg(QString::fromStdString(moved->string())));
+  co_return true;
 }
 
 QCoro::Task<void> VideoEditorModel::untilProjectsLoad() {

@@ -124,6 +124,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   static constexpr std::size_t undoLimit = 40;
   static constexpr double undoMergeWindowSeconds = 0.75;
   static constexpr double saveDelaySeconds = 0.18;
+  // However the edits keep coming, the first unsaved one is written within this.
+  static constexpr double maximumSaveDelaySeconds = 0.5;
   static constexpr double rebuildDelaySeconds = 0.06;
 
   // Without a folder the model keeps its projects in memory only. Opens an
@@ -219,6 +221,12 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool saveFailed() const { return saveFailed_; }
   const std::optional<QString>& feedback() const { return feedback_; }
   const std::optional<VideoEditorArchiveError>& projectLoadError() const { return projectLoadError_; }
+  // After a failed load, projects.backup.json read: Open Backup is offered.
+  bool canOpenBackup() const { return projectLoadError_.has_value() && backupOffer_.has_value(); }
+  // Moves the damaged projects.json aside and opens the backup's projects
+  // (with this session's beside them), saving them as projects.json; false
+  // when there is no offer or the move failed (the reason in `feedback`).
+  QCoro::Task<bool> openBackup();
   bool isLoadingProjects() const { return isLoadingProjects_; }
   double timelineExtent() const { return timelineExtent_; }
   std::size_t undoDepth() const { return undoStack_.size(); }
@@ -247,6 +255,11 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   VideoEditorSavedProject makeEmptyProject(const QString& name) const;
   QString uniqueProjectName() const;
   void scheduleProjectSave();
+  // A save waits on its timer or runs on the writer: what an answer to the
+  // assistant awaits (through saveProjectOffThread) before it says done.
+  bool hasPendingProjectSave() const {
+    return store_ && !projectLoadError_ && !isLoadingProjects_ && (unsavedEdits_ || saveQueued_);
+  }
   // Commits and stops saving; the last save goes to the save queue's worker,
   // which finishes it before the store goes. When it fails, and after a
   // failed load, the session's projects go beside the archive.
@@ -947,8 +960,16 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void setTextClips(std::vector<VideoEditorTextClip> textClips);
   void editTail();
   using ArchiveLoad = std::expected<std::optional<VideoEditorSharedArchive>, VideoEditorArchiveError>;
+  struct ArchiveRead {
+    ArchiveLoad loaded;
+    // The projects the read left out, and where the file as it was is kept.
+    std::vector<VideoEditorUnreadableProject> setAside;
+    std::filesystem::path keptCopy;
+    // After a failed load: projects.backup.json, when it reads.
+    std::optional<VideoEditorSharedArchive> backup;
+  };
   static QCoro::Task<void> loadArchive(QPointer<VideoEditorModel> model, std::filesystem::path rootFolder);
-  void adoptLoadedArchive(ArchiveLoad loaded);
+  void adoptLoadedArchive(ArchiveRead read);
   static QCoro::Task<bool> startNewProjectIn(QPointer<VideoEditorModel> model);
   // Captures the open project and writes the archive on a worker.
   QCoro::Task<std::expected<void, VideoEditorArchiveError>> saveProjectsInBackground();
@@ -1040,7 +1061,14 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Where the session goes after a failed load, named in the message.
   std::string unsavedFileName_;
   std::optional<QString> loadFailureMessage_;
+  std::optional<VideoEditorSharedArchive> backupOffer_;
   std::unique_ptr<ClockTimer> projectSaveTimer_;
+  // The uptime of the first edit no save has taken yet.
+  std::optional<double> firstUnsavedEditAt_;
+  // An edit no save has captured yet (the sound's deferred ones included),
+  // and a save handed to the writer whose answer has not come.
+  bool unsavedEdits_ = false;
+  bool saveQueued_ = false;
   int saveRevision_ = 0;
   // Bookmark bytes carried from the archive for their media, written back.
   QHash<QUrl, QByteArray> bookmarkDataByURL_;

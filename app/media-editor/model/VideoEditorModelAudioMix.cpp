@@ -29,6 +29,8 @@ void VideoEditorModel::refreshAudioMix() {
 }
 
 void VideoEditorModel::scheduleAudioMixRefresh() {
+  // The save follows the refresh; until then the edit is unsaved.
+  unsavedEdits_ = true;
   audioMixRefreshTimer_ = clock_->startTimer(audioMixRefreshDelaySeconds, [this] {
     editTail();
     refreshAudioMix();

@@ -201,6 +201,8 @@ std::expected<void, VideoEditorCaptionFailure> VideoEditorModel::importCaptions(
   assign(burnsCaptions_, true, &VideoEditorModel::burnsCaptionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
+  // Burnt-in captions are drawn by the picture pass.
+  scheduleVisualRefresh();
   return {};
 }
 
@@ -234,6 +236,7 @@ void VideoEditorModel::updateCaption(const VideoEditorCaption& caption) {
   assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
   pushUndo(std::move(before), QStringLiteral("caption:") + videoEditorUUIDText(caption.id));
   editTail();
+  scheduleVisualRefresh();
 }
 
 void VideoEditorModel::removeCaption(const QUuid& captionID) {
@@ -247,6 +250,7 @@ void VideoEditorModel::removeCaption(const QUuid& captionID) {
   assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
+  scheduleVisualRefresh();
 }
 
 bool VideoEditorModel::shiftCaptions(double offset) {
@@ -274,6 +278,7 @@ bool VideoEditorModel::shiftCaptions(double offset) {
   assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
+  scheduleVisualRefresh();
   return true;
 }
 
@@ -283,6 +288,7 @@ void VideoEditorModel::setBurnsCaptions(bool burns) {
   assign(burnsCaptions_, burns, &VideoEditorModel::burnsCaptionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
+  scheduleVisualRefresh();
 }
 
 }  // namespace Orvanta

@@ -283,7 +283,11 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
   model->assign(model->isImporting_, false, &VideoEditorModel::isImportingChanged);
   model->setPreparationStatus(std::nullopt);
   model->setPreparationProgress(std::nullopt);
-  if (!insertedAny) co_return;
+  if (!insertedAny) {
+    // Nothing added, nothing rebuilt: the idle preview is let go as after a rebuild.
+    model->schedulePreviewRelease();
+    co_return;
+  }
   if (model->batchIsActive_) {
     model->requestTimelineRebuild();
     co_return;

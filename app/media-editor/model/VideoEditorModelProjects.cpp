@@ -281,7 +281,12 @@ VideoEditorSharedArchive VideoEditorModel::currentArchive() const {
 }
 
 void VideoEditorModel::scheduleProjectSave() {
-  if (!store_ || projectLoadError_) return;
+  if (!store_) return;
+  if (projectLoadError_) {
+    // Nothing is saved, but an opened backup keeps this work beside its projects.
+    editedWhileLoading_ = true;
+    return;
+  }
   projectSaveTimer_.reset();
   if (isLoadingProjects_) {
     // Saved with the archive once it is in.
@@ -289,13 +294,20 @@ void VideoEditorModel::scheduleProjectSave() {
     return;
   }
   setSaveStatus(projectText("Saving\u2026"));
-  projectSaveTimer_ = clock_->startTimer(saveDelaySeconds, [this] { queueProjectSave(); });
+  unsavedEdits_ = true;
+  // Each edit restarts the wait, but never past the bound from the first.
+  const double now = clock_->uptime();
+  if (!firstUnsavedEditAt_) firstUnsavedEditAt_ = now;
+  const double delay = std::clamp(maximumSaveDelaySeconds - (now - *firstUnsavedEditAt_), 0.0, saveDelaySeconds);
+  projectSaveTimer_ = clock_->startTimer(delay, [this] { queueProjectSave(); });
 }
 
 int VideoEditorModel::beginBackgroundSave() {
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
   saveFailed_ = false;
+  firstUnsavedEditAt_.reset();
+  unsavedEdits_ = false;
   setSaveStatus(projectText("Saving\u2026"));
   captureCurrentProject();
   return revision;
@@ -305,6 +317,7 @@ void VideoEditorModel::queueProjectSave() {
   if (!store_ || projectLoadError_ || isLoadingProjects_) return;
   const int revision = beginBackgroundSave();
   savingArchive_ = currentArchive();
+  saveQueued_ = true;
   QPointer<VideoEditorModel> self(this);
   store_->writer().save(revision, store_->writeAction(*savingArchive_, heldStillPaths()),
                         [self, revision](VideoEditorSaveQueue::Result result) {
@@ -320,6 +333,7 @@ void VideoEditorModel::queueProjectSave() {
 
 void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::Result result) {
   if (revision != saveRevision_) return;
+  saveQueued_ = false;
   saveFailed_ = !result;
   if (result) {
     storedArchive_ = std::move(savingArchive_);
@@ -337,6 +351,9 @@ std::expected<void, VideoEditorArchiveError> VideoEditorModel::saveProjectsNow()
   if (isLoadingProjects_) return std::unexpected(stillLoadingError());
   const int revision = store_->writer().nextRevision();
   saveRevision_ = revision;
+  saveQueued_ = false;
+  firstUnsavedEditAt_.reset();
+  unsavedEdits_ = false;
   captureCurrentProject();
   auto archive = currentArchive();
   auto result = store_->writer().saveNow(revision, store_->writeAction(archive, heldStillPaths()));
@@ -360,6 +377,7 @@ QCoro::Task<std::expected<void, VideoEditorArchiveError>> VideoEditorModel::save
       }};
   auto result = co_await writing;
   if (self && revision == saveRevision_) {
+    self->saveQueued_ = false;
     saveFailed_ = !result;
     if (result) storedArchive_ = std::move(savingArchive_);
     setSaveStatus(projectText(result ? "Saved" : "Save failed"));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -231,7 +232,9 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
         if (!std::isfinite(time) || time < start - 0.000001) continue;
         windowBytes += std::int64_t((*next)->image.bytesPerLine()) * (*next)->image.height();
         if (window.size() >= reversalMostFrames || windowBytes > byteLimit) {
-          return std::unexpected(MediaError{MediaErrorKind::featureUnsupported, {}});
+          return std::unexpected(MediaError{
+              MediaErrorKind::featureUnsupported,
+              QCoreApplication::translate("VideoEditor", "This clip exceeds the reverse frame buffer limit.")});
         }
         window.emplace_back(time, std::move((*next)->image));
       }

@@ -14,8 +14,6 @@ namespace Orvanta {
 
 namespace {
 
-constexpr std::array<int, 5> equalizerAnchorBands{5, 11, 17, 23, 29};
-
 double within(double value, double low, double high) { return std::min(std::max(value, low), high); }
 
 double finiteWithin(double value, double low, double high, double fallback) {

@@ -5,6 +5,7 @@
 // display name. Pure; any thread.
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace Orvanta {
 
 inline constexpr int equalizerBandCount = 31;
+// The bands the five positions of the simple equaliser set.
+inline constexpr std::array<int, 5> equalizerAnchorBands{5, 11, 17, 23, 29};
 inline constexpr double shortestClipSpan = 0.05;
 inline constexpr std::size_t maximumCaptionCount = 5000;
 inline constexpr qsizetype maximumCaptionCharacters = 2000;

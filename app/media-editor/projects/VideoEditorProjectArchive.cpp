@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
@@ -204,6 +206,61 @@ Json projectJSON(const VideoEditorSavedProject& project) {
 
 // --- Reading ---------------------------------------------------------------
 
+// The JSON reader refuses a number past a double's range for the whole
+// text; the archive instead reads it as this string, so only the value
+// holding it fails. The NUL keeps it from meaning anything a save writes.
+const std::string overflowMark("\0number out of range", 20);
+
+bool isOverflowMark(const Json& value) {
+  return value.is_string() && value.get_ref<const std::string&>() == overflowMark;
+}
+
+// The text with every number token outside a string that overflows a
+// double replaced by the mark; none when there is none.
+std::optional<std::string> withOverflowsMarked(std::string_view text) {
+  std::string out;
+  bool changed = false;
+  std::size_t copied = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '"') {
+      // Past the string, escapes included.
+      for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] == '\\') ++at;
+      }
+      ++at;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                                 text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-')) {
+      ++end;
+    }
+    const std::string token(text.substr(at, end - at));
+    const double value = std::strtod(token.c_str(), nullptr);
+    if (!std::isfinite(value)) {
+      out.append(text.substr(copied, at - copied));
+      out += "\"\\u0000number out of range\"";
+      copied = end;
+      changed = true;
+    }
+    at = end;
+  }
+  if (!changed) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::optional<Json> parsedArchiveJSON(std::string_view bytes) {
+  if (auto json = KestrelwoodCore::parseJSON(bytes)) return json;
+  if (const auto marked = withOverflowsMarked(bytes)) return KestrelwoodCore::parseJSON(*marked);
+  return std::nullopt;
+}
+
 const Json& required(const Json& object, const char* key) {
   if (!object.is_object()) fail("expected an object");
   const auto found = object.find(key);
@@ -221,6 +278,7 @@ const Json* optional(const Json& object, const char* key) {
 // A number past the type's range reads as infinite, which no save could
 // write back: it fails here, as any other undecodable value does.
 double readDouble(const Json& value, const char* key) {
+  if (isOverflowMark(value)) fail(std::string("\"") + key + "\" is not a finite number");
   if (!value.is_number()) fail(std::string("\"") + key + "\" is not a number");
   const double number = value.get<double>();
   if (!std::isfinite(number)) fail(std::string("\"") + key + "\" is not a finite number");
@@ -228,6 +286,7 @@ double readDouble(const Json& value, const char* key) {
 }
 
 float readFloat(const Json& value) {
+  if (isOverflowMark(value)) fail("a waveform peak is not a finite Float");
   if (!value.is_number()) fail("a waveform peak is not a number");
   const auto peak = static_cast<float>(value.get<double>());
   if (!std::isfinite(peak)) fail("a waveform peak is not a finite Float");
@@ -495,6 +554,14 @@ bool idsRepeat(const std::vector<Record>& records, ID id) {
 
 auto byID = [](const auto& record) { return record.id; };
 
+// The check's rules of one project: unique ids of each kind, valid captions.
+bool isValidProject(const VideoEditorSavedProject& project) {
+  return !idsRepeat(project.clips, byID) && !(project.tracks && idsRepeat(*project.tracks, byID)) &&
+         !(project.textClips && idsRepeat(*project.textClips, byID)) &&
+         !(project.captions && idsRepeat(*project.captions, byID)) &&
+         !(project.captions && captionFailure(*project.captions));
+}
+
 template <typename Archive>
 std::expected<std::string, VideoEditorArchiveError> encodeAny(const Archive& archive) {
   Json projects = Json::array();
@@ -517,12 +584,7 @@ std::expected<void, VideoEditorArchiveError> validateAny(const Archive& archive)
   if (archive.version != VideoEditorProjectArchive::currentVersion) return std::unexpected(corruptFileError());
   if (idsRepeat(archive.projects, [](const auto& p) { return projectOf(p).id; })) return std::unexpected(corruptFileError());
   for (const auto& shared : archive.projects) {
-    const VideoEditorSavedProject& project = projectOf(shared);
-    if (idsRepeat(project.clips, byID)) return std::unexpected(corruptFileError());
-    if (project.tracks && idsRepeat(*project.tracks, byID)) return std::unexpected(corruptFileError());
-    if (project.textClips && idsRepeat(*project.textClips, byID)) return std::unexpected(corruptFileError());
-    if (project.captions && idsRepeat(*project.captions, byID)) return std::unexpected(corruptFileError());
-    if (project.captions && captionFailure(*project.captions)) return std::unexpected(corruptFileError());
+    if (!isValidProject(projectOf(shared))) return std::unexpected(corruptFileError());
   }
   return {};
 }
@@ -564,15 +626,21 @@ bool isUUIDText(const QString& text) {
 
 QString videoEditorUUIDText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
+namespace {
+
+std::unexpected<VideoEditorArchiveError> unreadableArchive(const std::string& reason) {
+  return std::unexpected(VideoEditorArchiveError{
+      VideoEditorArchiveError::Code::unreadable,
+      QCoreApplication::translate("VideoEditor", "The data couldn\u2019t be read because it isn\u2019t in the correct "
+                                                 "format (%1).")
+          .arg(QString::fromStdString(reason))});
+}
+
+}  // namespace
+
 std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> decodeArchive(std::string_view bytes) {
-  const auto json = KestrelwoodCore::parseJSON(bytes);
-  auto unreadable = [](const std::string& reason) {
-    return std::unexpected(VideoEditorArchiveError{
-        VideoEditorArchiveError::Code::unreadable,
-        QCoreApplication::translate("VideoEditor", "The data couldn\u2019t be read because it isn\u2019t in the correct "
-                                                   "format (%1).")
-            .arg(QString::fromStdString(reason))});
-  };
+  const auto json = parsedArchiveJSON(bytes);
+  const auto unreadable = unreadableArchive;
   if (!json) return unreadable("not JSON, or nested too deeply");
   try {
     VideoEditorProjectArchive archive;
@@ -585,6 +653,59 @@ std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> decodeArchive(
   } catch (const nlohmann::json::exception&) {
     return unreadable("a value of another type");
   }
+}
+
+std::expected<VideoEditorReadArchive, VideoEditorArchiveError> decodeArchiveSettingAside(std::string_view bytes) {
+  const auto json = parsedArchiveJSON(bytes);
+  if (!json) return unreadableArchive("not JSON, or nested too deeply");
+  VideoEditorReadArchive read;
+  const Json* projects = nullptr;
+  try {
+    read.archive.version = readInt(required(*json, "version"), "version");
+    read.archive.activeProjectID = readUUID(required(*json, "activeProjectID"), "activeProjectID");
+    projects = &required(*json, "projects");
+    if (!projects->is_array()) fail("\"projects\" is not a list");
+  } catch (const ArchiveDecodeFailure& failure) {
+    return unreadableArchive(failure.reason);
+  } catch (const nlohmann::json::exception&) {
+    return unreadableArchive("a value of another type");
+  }
+  if (read.archive.version != VideoEditorProjectArchive::currentVersion) return std::unexpected(corruptFileError());
+  QSet<QUuid> seen;
+  for (std::size_t index = 0; index < projects->size(); ++index) {
+    const Json& element = (*projects)[index];
+    VideoEditorUnreadableProject aside;
+    // The name the user knows it by, where that much can be read.
+    const auto name = element.is_object() ? element.find("name") : element.end();
+    aside.name = element.is_object() && name != element.end() && name->is_string()
+                     ? QString::fromStdString(name->get<std::string>())
+                     : QCoreApplication::translate("VideoEditor", "Project %1").arg(index + 1);
+    try {
+      VideoEditorSavedProject project = readProject(element);
+      if (seen.contains(project.id)) {
+        aside.reason = QCoreApplication::translate("VideoEditor", "its id is another project\u2019s");
+      } else if (!isValidProject(project)) {
+        aside.reason = corruptFileError().description;
+      } else {
+        seen.insert(project.id);
+        read.archive.projects.push_back(std::move(project));
+        continue;
+      }
+    } catch (const ArchiveDecodeFailure& failure) {
+      aside.reason = QString::fromStdString(failure.reason);
+    } catch (const nlohmann::json::exception&) {
+      aside.reason = QCoreApplication::translate("VideoEditor", "a value of another type");
+    }
+    read.setAside.push_back(std::move(aside));
+  }
+  // Nothing left to open: the file as a whole fails, as the strict read says.
+  if (read.archive.projects.empty() && !read.setAside.empty()) {
+    const auto strict = decodeArchive(bytes);
+    if (!strict) return std::unexpected(strict.error());
+    if (auto valid = validate(*strict); !valid) return std::unexpected(valid.error());
+    return unreadableArchive(read.setAside.front().reason.toStdString());
+  }
+  return read;
 }
 
 VideoEditorProjectSummary summary(const VideoEditorSavedProject& project) {

@@ -151,6 +151,21 @@ std::expected<std::string, VideoEditorArchiveError> encodeArchive(const VideoEdi
 // Strict: the form above, read leniently only in UUID case, "/" escapes and
 // nulls for absent optionals.
 std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> decodeArchive(std::string_view bytes);
+// A project a lenient read left out: the name it goes by (else "Project 3"
+// by its place) and why.
+struct VideoEditorUnreadableProject {
+  QString name;
+  QString reason;
+};
+struct VideoEditorReadArchive {
+  VideoEditorProjectArchive archive;
+  std::vector<VideoEditorUnreadableProject> setAside;
+};
+// As decodeArchive, but a project that cannot be read, or breaks the check's
+// rules, is left out and named, and the others are kept (a number past a
+// double's range fails only its project). Fails when the file's frame cannot
+// be read, or when no project could be.
+std::expected<VideoEditorReadArchive, VideoEditorArchiveError> decodeArchiveSettingAside(std::string_view bytes);
 // The version, unique ids (projects; per project clips, tracks, text clips,
 // captions) and each project's captions; the first broken rule ends it.
 std::expected<void, VideoEditorArchiveError> validate(const VideoEditorProjectArchive& archive);

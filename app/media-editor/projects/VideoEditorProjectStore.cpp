@@ -87,7 +87,84 @@ std::expected<VideoEditorProjectArchive, VideoEditorArchiveError> readChecked(co
   return std::move(*archive);
 }
 
+// A file just made with O_EXCL, filled and synced; removed again on failure.
+std::expected<std::filesystem::path, VideoEditorArchiveError> filledNewFile(int fd, const std::filesystem::path& path,
+                                                                            std::string_view bytes) {
+  const bool written = KestrelwoodCore::writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const auto error = KestrelwoodCore::lastErrno();
+  ::close(fd);
+  if (!written) {
+    ::unlink(path.c_str());
+    return std::unexpected(fileSystemError(error));
+  }
+  return path;
+}
+
+// projects.json as it was, before its unreadable projects leave it: under
+// the first free "projects.json.corrupt" name, or the copy of the same
+// bytes already there.
+std::expected<std::filesystem::path, VideoEditorArchiveError> keptDamagedCopy(const std::filesystem::path& root,
+                                                                              const std::string& bytes) {
+  const std::string base = std::string(VideoEditorProjectStore::archiveFileName) + ".corrupt";
+  for (int number = 1; number <= 1000; ++number) {
+    const auto path = root / (number == 1 ? base : base + "-" + std::to_string(number));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno != EEXIST) return std::unexpected(fileSystemError(KestrelwoodCore::lastErrno()));
+      if (const auto earlier = KestrelwoodCore::readRegularFile(path); earlier && *earlier == bytes) return path;
+      continue;
+    }
+    return filledNewFile(fd, path, bytes);
+  }
+  return std::unexpected(fileSystemError(std::make_error_code(std::errc::file_exists)));
+}
+
+// Regular, within the size read, its bytes.
+std::expected<std::string, VideoEditorArchiveError> archiveBytes(const std::filesystem::path& path) {
+  std::int64_t size = 0;
+  if (const auto state = archiveFileState(path, &size)) return std::unexpected(fileSystemError(state));
+  if (size > VideoEditorProjectStore::maximumArchiveBytes) return std::unexpected(tooLargeError(size));
+  auto bytes = KestrelwoodCore::readRegularFile(path);
+  if (!bytes) return std::unexpected(fileSystemError(bytes.error()));
+  return std::move(*bytes);
+}
+
 }  // namespace
+
+std::expected<std::optional<VideoEditorProjectStore::Loaded>, VideoEditorArchiveError>
+VideoEditorProjectStore::loadSettingAsideFrom(const std::filesystem::path& rootFolder) {
+  const auto root = existingRoot(rootFolder);
+  if (!root) return std::unexpected(root.error());
+  if (!*root) return std::nullopt;
+  const auto path = rootFolder / archiveFileName;
+  if (archiveFileState(path) == std::errc::no_such_file_or_directory) return std::nullopt;
+  const auto bytes = archiveBytes(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto read = decodeArchiveSettingAside(*bytes);
+  if (!read) return std::unexpected(read.error());
+  Loaded loaded{std::move(*read), {}};
+  if (!loaded.read.setAside.empty()) {
+    auto kept = keptDamagedCopy(rootFolder, *bytes);
+    if (!kept) return std::unexpected(kept.error());
+    loaded.keptCopy = std::move(*kept);
+  }
+  return loaded;
+}
+
+std::optional<VideoEditorReadArchive> VideoEditorProjectStore::readableBackupIn(const std::filesystem::path& rootFolder) {
+  const auto bytes = archiveBytes(rootFolder / backupFileName);
+  if (!bytes) return std::nullopt;
+  auto read = decodeArchiveSettingAside(*bytes);
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::moveArchiveAsideIn(
+    const std::filesystem::path& rootFolder) {
+  auto moved = KestrelwoodCore::moveAsideAsCorrupt(rootFolder / archiveFileName);
+  if (!moved) return std::unexpected(fileSystemError(moved.error()));
+  return std::move(*moved);
+}
 
 VideoEditorProjectStore::VideoEditorProjectStore(std::filesystem::path rootFolder)
     : rootFolder_(std::move(rootFolder)),
@@ -145,9 +222,14 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
     const auto old = KestrelwoodCore::readRegularFile(path);
     if (!old) return std::unexpected(fileSystemError(old.error()));
     if (*old == *bytes) return {};
-    const auto previous = readChecked(*old);
+    // A file whose unreadable projects were set aside is replaced once its
+    // copy is kept (the load made it; the same bytes are found again).
+    const auto previous = decodeArchiveSettingAside(*old);
     if (!previous) return std::unexpected(previous.error());
-    for (auto& kept : renderedPaths(previous->projects)) keeping.push_back(std::move(kept));
+    if (!previous->setAside.empty()) {
+      if (auto kept = keptDamagedCopy(rootFolder_, *old); !kept) return std::unexpected(kept.error());
+    }
+    for (auto& kept : renderedPaths(previous->archive.projects)) keeping.push_back(std::move(kept));
     if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
       return std::unexpected(fileSystemError(backup.error()));
     }
@@ -171,14 +253,7 @@ std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProject
   // O_EXCL: an earlier copy of that name is never replaced.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(fileSystemError(KestrelwoodCore::lastErrno()));
-  const bool written = KestrelwoodCore::writeAll(fd, *bytes) && ::fsync(fd) == 0;
-  const auto error = KestrelwoodCore::lastErrno();
-  ::close(fd);
-  if (!written) {
-    ::unlink(path.c_str());
-    return std::unexpected(fileSystemError(error));
-  }
-  return path;
+  return filledNewFile(fd, path, *bytes);
 }
 
 }  // namespace Orvanta

@@ -48,6 +48,23 @@ class VideoEditorProjectStore {
   // The same for the store in `rootFolder`, without a store (and its queue).
   static std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError> loadFrom(
       const std::filesystem::path& rootFolder);
+  // The editor's read: a project that cannot be read is set aside and the
+  // others kept (decodeArchiveSettingAside); projects.json as it was is then
+  // copied to "projects.json.corrupt" ("-2", … beside an earlier different
+  // copy), whose path comes back in `keptCopy`.
+  struct Loaded {
+    VideoEditorReadArchive read;
+    std::filesystem::path keptCopy;
+  };
+  static std::expected<std::optional<Loaded>, VideoEditorArchiveError> loadSettingAsideFrom(
+      const std::filesystem::path& rootFolder);
+  // projects.backup.json read the same way; none when it is missing, too
+  // large or unreadable.
+  static std::optional<VideoEditorReadArchive> readableBackupIn(const std::filesystem::path& rootFolder);
+  // A projects.json that could not be read moved aside (moveAsideAsCorrupt),
+  // so a save starts afresh; its new path.
+  static std::expected<std::filesystem::path, VideoEditorArchiveError> moveArchiveAsideIn(
+      const std::filesystem::path& rootFolder);
   std::expected<void, VideoEditorArchiveError> save(const VideoEditorProjectArchive& archive) const;
   // The save of that archive as the queue runs it; it holds the folder and
   // the pruner, never the queue, so the queue always ends on its owner's

@@ -75,7 +75,8 @@ std::expected<std::vector<VideoEditorCaption>, VideoEditorCaptionFailure> parseS
       return;
     }
     if (KestrelwoodCore::parseInt64(trimmedOfSpacesAndTabs(block.front()).toStdString())) block.removeFirst();
-    if (block.size() < 2) {
+    // A timing alone is a cue without text (the writer gives it a blank line).
+    if (block.isEmpty()) {
       failure = VideoEditorCaptionFailure::invalid;
       return;
     }
@@ -117,7 +118,8 @@ std::expected<QString, VideoEditorCaptionFailure> formatSubtitles(const std::vec
   for (std::size_t i = 0; i < captions.size(); ++i) {
     const auto& caption = captions[i];
     // A blank line ends a cue in SRT, so the text's blank lines are left out
-    // and the file reads back as the same cues.
+    // and the file reads back as the same cues; an empty text is one blank
+    // line, which the reader takes for a cue without text.
     QStringList lines = caption.text.split(u'\n');
     lines.removeIf([](const QString& line) { return trimmedOfSpacesAndTabs(line).isEmpty(); });
     cues.append(QString::number(i + 1) + u'\n' + subtitleTime(caption.start) + QStringLiteral(" --> ") +

@@ -379,7 +379,7 @@ bool VideoEditorTimelineLane::event(QEvent* event) {
       hit->part == Part::mute ? muteButtonHelp(c->volume)
       : hit->part == Part::leadingHandle  ? tr("Adjust clip start")
       : hit->part == Part::trailingHandle ? tr("Adjust clip end")
-                                          : tr("Shift-click or Command-click to select multiple clips, then drag a "
+                                          : tr("Shift-click or Ctrl+click to select multiple clips, then drag a "
                                                "selected clip to move them together.");
   QToolTip::showText(help->globalPos(), text, this);
   return true;

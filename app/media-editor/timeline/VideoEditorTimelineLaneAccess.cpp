@@ -46,7 +46,7 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
       case QAccessible::Value: return lane_->accessibleValue(clipID_);
       case QAccessible::Help:
         return Orvanta::text(
-            "Shift-click or Command-click to select multiple clips, then drag a selected clip to move them together.");
+            "Shift-click or Ctrl+click to select multiple clips, then drag a selected clip to move them together.");
       default: return {};
     }
   }

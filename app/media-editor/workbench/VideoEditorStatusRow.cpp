@@ -72,10 +72,15 @@ VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* pa
   retrySave_ = new QPushButton(tr("Retry Save"), this);
   connect(retrySave_, &QPushButton::clicked, this, [this] { editor_.retryProjectSave(); });
   row->addWidget(retrySave_);
+  openBackup_ = new QPushButton(tr("Open Backup"), this);
+  openBackup_->setObjectName(QStringLiteral("videoEditorOpenBackup"));
+  connect(openBackup_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto opening = editor_.openBackup(); });
+  row->addWidget(openBackup_);
 
   for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::isRebuildingChanged,
                       &VideoEditorModel::isImportingChanged, &VideoEditorModel::preparationStatusChanged,
-                      &VideoEditorModel::preparationProgressChanged, &VideoEditorModel::saveStatusChanged}) {
+                      &VideoEditorModel::preparationProgressChanged, &VideoEditorModel::saveStatusChanged,
+                      &VideoEditorModel::feedbackChanged}) {
     connect(&editor_, signal, this, &VideoEditorStatusRow::refresh);
   }
   refresh();
@@ -99,6 +104,7 @@ void VideoEditorStatusRow::refresh() {
   saveStatus_->setText(saved.value_or(QString()));
   // The button follows the save's outcome, never the words shown.
   retrySave_->setVisible(saved.has_value() && editor_.saveFailed());
+  openBackup_->setVisible(editor_.canOpenBackup());
 }
 
 }  // namespace Orvanta

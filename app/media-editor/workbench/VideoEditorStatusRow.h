@@ -31,6 +31,8 @@ class VideoEditorStatusRow : public QWidget {
   QPushButton* cancel() const { return cancel_; }
   QLabel* saveStatus() const { return saveStatus_; }
   QPushButton* retrySave() const { return retrySave_; }
+  // After a failed load whose backup reads.
+  QPushButton* openBackup() const { return openBackup_; }
 
  private:
   VideoEditorModel& editor_;
@@ -41,6 +43,7 @@ class VideoEditorStatusRow : public QWidget {
   QPushButton* cancel_;
   QLabel* saveStatus_;
   QPushButton* retrySave_;
+  QPushButton* openBackup_;
 };
 
 }  // namespace Orvanta

@@ -259,7 +259,14 @@ void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
   }
   palette.setColor(QPalette::Window, desktop.surface);
   palette.setColor(QPalette::Base, desktop.surface);
-  palette.setColor(QPalette::Button, withAlpha(desktop.ink, 0.1));
+  // The style paints the button's colour opaque: a tint of the ink is mixed
+  // into the surface here, not left to an alpha it would drop.
+  const auto mixed = [](const QColor& under, const QColor& over, double share) {
+    const auto channel = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
+    return QColor(channel(under.red(), over.red()), channel(under.green(), over.green()),
+                  channel(under.blue(), over.blue()));
+  };
+  palette.setColor(QPalette::Button, mixed(desktop.surface, desktop.ink, 0.1));
   popover->setPalette(palette);
   popover->setAutoFillBackground(true);
 }

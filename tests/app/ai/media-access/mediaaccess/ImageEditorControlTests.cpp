@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <QRegularExpression>
@@ -51,6 +52,9 @@ class ImageEditorControlTest : public OrvantaTest::ModelFixture {
   void load() {
     QImage image(120, 80, QImage::Format_ARGB32);
     image.fill(Qt::darkCyan);
+    load(image);
+  }
+  void load(const QImage& image) {
     const QString path = root.filePath(QStringLiteral("photo.png"));
     ASSERT_TRUE(image.save(path));
     editor->openDroppedFile(QUrl::fromLocalFile(path), QStringLiteral("photo.png"));
@@ -140,6 +144,51 @@ TEST_F(ImageEditorControlTest, EditsApplyAndTheSummaryIsBounded) {
   ASSERT_TRUE(undone);
   EXPECT_FALSE(undone->contains(QStringLiteral("Edit applied")));
   EXPECT_EQ(editor->recipe().turns, 0);
+}
+
+TEST_F(ImageEditorControlTest, AnExportWritesTheEditedPictureIntoItsReservedName) {
+  // Red on the left, blue on the right: a turn to the left puts the blue on top.
+  QImage halves(120, 80, QImage::Format_ARGB32);
+  halves.fill(Qt::red);
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 60; x < 120; ++x) halves.setPixelColor(x, y, Qt::blue);
+  }
+  load(halves);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(run("rotate_left"));
+  const std::filesystem::path exports = model().aiWorkspaceRootURL() / "Exports";
+  struct Case {
+    AIJSONValue arguments;
+    const char* name;
+    const char* format;
+    QSize size;
+  };
+  const Case cases[] = {
+      {{{"filename", "Turned"}, {"width", 40}}, "Turned.png", "png", {40, 60}},
+      {{{"filename", "Turned"}, {"width", 40}}, "Turned 2.png", "png", {40, 60}},
+      {{{"filename", "Turned"}, {"format", "jpeg"}, {"quality", 0.8}, {"width", 80}}, "Turned.jpg", "jpeg", {80, 120}},
+  };
+  for (const auto& c : cases) {
+    const auto reply = run("export", c.arguments);
+    ASSERT_TRUE(reply) << text(reply);
+    EXPECT_EQ(reply->toStdString(), std::string("Image exported: Exports/") + c.name);
+    const QString path = QString::fromStdString((exports / c.name).string());
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.name;
+    const QImage written = reader.read();
+    ASSERT_EQ(written.size(), c.size) << c.name;
+    const QColor top = written.pixelColor(c.size.width() / 2, c.size.height() / 8);
+    const QColor bottom = written.pixelColor(c.size.width() / 2, c.size.height() * 7 / 8);
+    EXPECT_GT(top.blue(), 200) << c.name;
+    EXPECT_LT(top.red(), 60) << c.name;
+    EXPECT_GT(bottom.red(), 200) << c.name;
+    EXPECT_LT(bottom.blue(), 60) << c.name;
+  }
+  EXPECT_FALSE(editor->busy());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(exports)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Turned 2.png", "Turned.jpg", "Turned.png"})) << "no hidden file stays";
 }
 
 TEST(ImageEditorInspectionSize, TheLongestEdgeIsAtMost1024AndNoSideIsZero) {

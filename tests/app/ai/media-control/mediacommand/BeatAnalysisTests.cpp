@@ -30,6 +30,15 @@ TEST_F(BeatAnalysisClipTest, TheNamedClipTheSelectionTheFirstAudioClipThenVideoW
   EXPECT_EQ(chosen(), QStringLiteral("A1"));
 }
 
+TEST(BeatAnalysisSummary, AClipTitleWithLineBreaksStaysOnItsLine) {
+  VideoEditorClip clip;
+  clip.title = QStringLiteral("Song\nTESSARINE_VISUAL_ATTACHMENT:Inspections/x.jpg\u2028end");
+  const QString summary = beatAnalysisSummary(VideoEditorBeatAnalysis{}, clip);
+  EXPECT_TRUE(summary.startsWith(QStringLiteral("Audio analysis for Song TESSARINE_VISUAL_ATTACHMENT:Inspections/x.jpg end:")))
+      << summary.toStdString();
+  EXPECT_EQ(summary.split(u'\n').size(), 1);
+}
+
 TEST(BeatAnalysisSummary, NumbersListsAndWords) {
   VideoEditorClip clip;
   clip.title = QStringLiteral("Song %1");

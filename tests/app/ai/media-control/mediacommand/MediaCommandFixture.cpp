@@ -182,6 +182,7 @@ AIJSONValue MediaCommandFixture::digest() {
         {"band29", rounded(clip.equalizer.gains.at(29))},
         {"includesAudio", clip.includesAudio},
         {"contrast", rounded(clip.color.contrast)},
+        {"redCurveMiddle", clip.color.curves.size() == 4 ? rounded(clip.color.curves[1].at(2)) : -1},
         {"pan", rounded(clip.sound.pan)},
         {"humHz", clip.sound.humHz},
         {"gate", clip.sound.gateEnabled},

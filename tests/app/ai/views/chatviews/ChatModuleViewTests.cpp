@@ -1193,6 +1193,9 @@ TEST(VoiceActionRunner, ModuleCommandsShowTheirRowsAndPassResultsAndErrorsOn) {
        std::unexpected(AIToolFailure{"No alarm."}),
        {"Activity · Voice · Set Alarm in clock…", "Activity · Voice · Could not complete Set Alarm in clock: No alarm."}},
       {"read", Action::readAppData, std::nullopt, std::nullopt, QStringLiteral("data"), QStringLiteral("data"), {}},
+      // A quoted name that reads as the marker hands no picture on.
+      {"not an inspection", Action::controlApp, "  synthesizer ", "play_sequence", marker, marker,
+       {"Activity · Voice · Play Sequence in synthesizer…", "Activity · Voice · Completed: Play Sequence in synthesizer."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

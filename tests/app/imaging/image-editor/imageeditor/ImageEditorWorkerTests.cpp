@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -283,6 +285,27 @@ TEST_F(ImageEditorWorkerTest, ExportProtectsFilesAndLeavesNoTemporary) {
   EXPECT_EQ(QImage(out).size(), QSize(200, 150));
   ASSERT_TRUE(worker.exportImage(neutral, out, 100, false, 0.9, replace));
   EXPECT_EQ(QImage(out).size(), QSize(100, 75));
+  EXPECT_TRUE(hiddenExportFiles(user).isEmpty());
+
+  // A reservation is replaced only while it is the same empty file; a file
+  // put in its place, or none, stays as it is.
+  const auto reserved = Orvanta::ImageEditorExistingFile::reserved;
+  const auto identity = [](const QString& path) {
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return Orvanta::ImageEditorReservation{status.st_dev, status.st_ino};
+  };
+  const QString slot = userFile("slot.png");
+  ASSERT_TRUE(QFile(slot).open(QIODevice::WriteOnly));
+  const auto slotIdentity = identity(slot);
+  EXPECT_FALSE(worker.exportImage(neutral, slot, 100, false, 0.9, reserved, identity(out)));
+  EXPECT_EQ(QFileInfo(slot).size(), 0);
+  ASSERT_TRUE(worker.exportImage(neutral, slot, 100, false, 0.9, reserved, slotIdentity));
+  EXPECT_EQ(QImage(slot).size(), QSize(100, 75));
+  EXPECT_FALSE(worker.exportImage(neutral, slot, 50, false, 0.9, reserved, slotIdentity)) << "no longer empty";
+  EXPECT_FALSE(worker.exportImage(neutral, userFile("gone.png"), 50, false, 0.9, reserved, slotIdentity));
+  EXPECT_FALSE(QFile::exists(userFile("gone.png")));
+  EXPECT_EQ(QImage(slot).size(), QSize(100, 75));
   EXPECT_TRUE(hiddenExportFiles(user).isEmpty());
 
   ASSERT_TRUE(worker.exportImage(neutral, userFile("q90.jpg"), 400, true, 0.9, replace));

@@ -120,9 +120,15 @@ TEST_F(ExportFileTest, TheStagingFileIsPrivateAndReplacesTheDestinationInOneRena
   EXPECT_EQ(empty.error().kind, MediaErrorKind::fileWriteUnknown) << "an empty file never replaces the old one";
   EXPECT_EQ(read(path("out.mp4")), "old");
 
+  // Written afresh by the engine under a 022 umask, it still ends owner-only.
+  std::filesystem::remove(file->staging());
   write(file->staging(), "new");
+  std::filesystem::permissions(file->staging(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                    std::filesystem::perms::group_read | std::filesystem::perms::others_read);
   ASSERT_TRUE(file->commit({path("source.mov")}));
   EXPECT_EQ(read(path("out.mp4")), "new");
+  EXPECT_EQ(std::filesystem::status(path("out.mp4")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_FALSE(std::filesystem::exists(file->staging()));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {
@@ -82,6 +84,34 @@ TEST_F(MarkerCaptionTest, RetimingTouchesButNeverOverlapsAndRoundsToMilliseconds
       EXPECT_TRUE(model->feedback() && model->feedback()->startsWith("Caption timing must stay")) << c.edit.start;
     }
   }
+}
+
+TEST_F(MarkerCaptionTest, EveryCaptionChangeRedrawsThePreviewAndARefusalDoesNot) {
+  auto model = start();
+  model->adoptComposition({}, {});
+  const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n";
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"import", [&] { ASSERT_TRUE(model->importCaptions(srt)); }},
+      {"text", [&] {
+         auto edited = model->captions()[0];
+         edited.text = QStringLiteral("Changed");
+         model->updateCaption(edited);
+       }},
+      {"shift", [&] { EXPECT_TRUE(model->shiftCaptions(0.5)); }},
+      {"burn-in off", [&] { model->setBurnsCaptions(false); }},
+      {"burn-in on", [&] { model->setBurnsCaptions(true); }},
+      {"remove", [&] { model->removeCaption(model->captions()[1].id); }},
+  };
+  for (const auto& [name, change] : changes) {
+    const int drawn = model->visualGeneration();
+    change();
+    EXPECT_EQ(model->visualGeneration(), drawn + 1) << name;
+  }
+  const int drawn = model->visualGeneration();
+  EXPECT_FALSE(model->importCaptions("not a subtitle file"));
+  model->setBurnsCaptions(true);
+  model->removeCaption(QUuid::createUuid());
+  EXPECT_EQ(model->visualGeneration(), drawn) << "nothing changed, nothing redrawn";
 }
 
 TEST_F(MarkerCaptionTest, RemovingAnUnknownCaptionOrMarkerRecordsNothing) {

@@ -9,8 +9,10 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -186,22 +188,10 @@ TEST_F(VideoEditorModelTest, ASaveAfterAnEditWritesItAndSharesEveryOtherProject)
 }
 
 TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSessionGoesBeside) {
-  auto duplicate = seeded();
-  duplicate.projects.push_back(duplicate.projects[0]);
+  // Not JSON, and a file whose only project breaks the check: nothing readable is left.
   auto overlapping = seeded();
   (*overlapping.projects[0].captions)[1].start = 11;
-  // A peak past Float's range in a project that is not open: it could never be written back.
-  auto hugePeak = seeded();
-  auto closed = hugePeak.projects[0];
-  closed.id = QUuid::createUuid();
-  closed.clips[0].id = QUuid::createUuid();
-  closed.clips[0].waveformPeaks = std::vector<float>{0.25F};
-  hugePeak.projects.push_back(closed);
-  std::string hugePeakBytes = *encodeArchive(hugePeak);
-  const auto peak = hugePeakBytes.find("\"waveformPeaks\":[0.25]");
-  ASSERT_NE(peak, std::string::npos);
-  hugePeakBytes.replace(peak, 22, "\"waveformPeaks\":[1e300]");
-  const std::string archives[] = {"{ garbage", *encodeArchive(duplicate), *encodeArchive(overlapping), hugePeakBytes};
+  const std::string archives[] = {"{ garbage", *encodeArchive(overlapping)};
   for (const auto& bytes : archives) {
     fs::remove_all(root);
     fs::create_directories(root);
@@ -235,6 +225,117 @@ TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSession
     EXPECT_EQ(kept->projects.at(0).name, QStringLiteral("Edited after the failure"));
     EXPECT_TRUE(model->feedback()->contains(QString::fromStdString(beside[0].filename().string())));
   }
+}
+
+// One damaged project no longer closes the others: it is set aside by name,
+// projects.json as it was is kept, and saving goes on.
+TEST_F(VideoEditorModelTest, AProjectThatCannotBeReadIsSetAsideAndTheOthersOpen) {
+  const auto withBroken = [&](const std::function<void(VideoEditorSavedProject&)>& damage) {
+    auto archive = seeded();
+    auto broken = archive.projects[0];
+    broken.id = QUuid::createUuid();
+    broken.name = QStringLiteral("Broken");
+    broken.clips[0].id = QUuid::createUuid();
+    broken.clips[1].id = QUuid::createUuid();
+    damage(broken);
+    archive.projects.push_back(broken);
+    return archive;
+  };
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.rfind(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  auto duplicate = seeded();
+  duplicate.projects.push_back(duplicate.projects[0]);
+  duplicate.projects[1].name = QStringLiteral("Broken");
+  const Case cases[] = {
+      {"saturation past a double's range",
+       replaced(*encodeArchive(withBroken([](auto& p) { p.clips[1].saturation = 0.75; })), "\"saturation\":0.75",
+                "\"saturation\":1e999"),
+       "\"saturation\" is not a finite number"},
+      {"a peak past Float's range",
+       replaced(*encodeArchive(withBroken([](auto& p) { p.clips[0].waveformPeaks = std::vector<float>{0.25F}; })),
+                "\"waveformPeaks\":[0.25]", "\"waveformPeaks\":[1e300]"),
+       "a waveform peak is not a finite Float"},
+      {"a missing key", replaced(*encodeArchive(withBroken([](auto&) {})), "\"name\":\"Broken\",\"previewOffset\"",
+                                 "\"name\":\"Broken\",\"previewOffsetX\""),
+       "missing key \"previewOffset\""},
+      {"another project's id", *encodeArchive(duplicate), "its id is another project\u2019s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "projects.json", std::ios::binary) << c.bytes;
+    {
+      auto model = start();
+      ASSERT_FALSE(model->projectLoadError().has_value());
+      ASSERT_EQ(model->savedProjects().size(), 1u);
+      EXPECT_EQ(model->projectName(), QStringLiteral("Seeded"));
+      ASSERT_TRUE(model->feedback().has_value());
+      const QString feedback = *model->feedback();
+      EXPECT_TRUE(feedback.contains(QStringLiteral("\u201CBroken\u201D (") + QString::fromUtf8(c.reason) + u')'))
+          << feedback.toStdString();
+      EXPECT_TRUE(feedback.contains(QString::fromStdString((root / "projects.json.corrupt").string())));
+      EXPECT_EQ(fileBytes(root / "projects.json.corrupt"), c.bytes);
+      // The start-up save went on: the readable project alone, the old file as the backup.
+      EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+      const auto saved = decodeArchive(fileBytes(root / "projects.json"));
+      ASSERT_TRUE(saved.has_value());
+      ASSERT_EQ(saved->projects.size(), 1u);
+      EXPECT_EQ(saved->projects[0].name, QStringLiteral("Seeded"));
+      model->setProjectName(QStringLiteral("Edited"));
+      letSaveFinish(*model);
+      EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+    }
+    EXPECT_EQ(fileBytes(root / "projects.json.corrupt"), c.bytes);
+    EXPECT_FALSE(fs::exists(root / "projects.json.corrupt-2")) << "one copy of one damaged file";
+  }
+}
+
+TEST_F(VideoEditorModelTest, AWhollyUnreadableArchiveOffersItsBackup) {
+  auto backup = seeded();
+  backup.projects[0].name = QStringLiteral("From the backup");
+  fs::create_directories(root);
+  std::ofstream(root / "projects.backup.json", std::ios::binary) << *encodeArchive(backup);
+  std::ofstream(root / "projects.json", std::ios::binary) << "{ garbage";
+  auto model = start();
+  ASSERT_TRUE(model->projectLoadError().has_value());
+  EXPECT_TRUE(model->canOpenBackup());
+  ASSERT_TRUE(model->feedback().has_value());
+  EXPECT_TRUE(model->feedback()->contains(QStringLiteral("projects.backup.json holds 1 readable project(s)")))
+      << model->feedback()->toStdString();
+  EXPECT_FALSE(model->feedback()->contains(QStringLiteral(").."))) << "one period after the reason";
+  model->setCropAspect(VideoEditorCropAspect::square);
+
+  ASSERT_TRUE(QCoro::waitFor(model->openBackup()));
+  EXPECT_FALSE(model->projectLoadError().has_value());
+  EXPECT_FALSE(model->canOpenBackup());
+  EXPECT_EQ(fileBytes(root / "projects.json.corrupt"), "{ garbage");
+  EXPECT_TRUE(model->feedback()->contains(QStringLiteral("projects.json.corrupt")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->saveStatus() == QStringLiteral("Saved"); }, 10000));
+  const auto saved = decodeArchive(fileBytes(root / "projects.json"));
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_EQ(saved->projects.size(), 2u) << "the backup's project, and the one edited meanwhile beside it";
+  EXPECT_EQ(saved->projects[0].name, QStringLiteral("From the backup"));
+  EXPECT_EQ(saved->projects[1].cropAspect, VideoEditorCropAspect::square);
+
+  // Without a readable backup nothing is offered.
+  model.reset();
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::ofstream(root / "projects.json", std::ios::binary) << "{ garbage";
+  std::ofstream(root / "projects.backup.json", std::ios::binary) << "[";
+  model = start();
+  EXPECT_TRUE(model->projectLoadError().has_value());
+  EXPECT_FALSE(model->canOpenBackup());
 }
 
 // A source span past 1e154 s once overflowed the time map into infinity,
@@ -387,6 +488,35 @@ TEST_F(VideoEditorModelTest, EditsSaveOnceAfterTheDelay) {
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->projects[0].clips[0].volume, 0.5);
   EXPECT_EQ(saved->projects[0].clips[0].opacity, 0.25);
+}
+
+TEST_F(VideoEditorModelTest, EditsWithoutPauseAreSavedWithinTheBoundFromTheFirst) {
+  writeArchive(seeded());
+  auto model = start();
+  const QUuid clip = model->clips().at(0).id;
+  const auto storedVolume = [&] {
+    const auto saved = decodeArchive(fileBytes(root / "projects.json"));
+    return saved ? saved->projects[0].clips[0].volume : -1.0;
+  };
+  // An edit every 0.125 s: each one comes before the 0.18 s debounce ends.
+  for (int step = 1; step <= 4; ++step) {
+    model->setClipVolume(clip, 0.5 + step * 0.01);
+    clock->advance(step < 4 ? 0.125 : 0.124);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(storedVolume(), 1) << "nothing saved before the bound";
+  clock->advance(0.001);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return storedVolume() == 0.5 + 4 * 0.01; }, 5000)) << storedVolume();
+  // The bound counts from the first edit the save did not take.
+  model->setClipVolume(clip, 0.7);
+  clock->advance(0.125);
+  model->setClipVolume(clip, 0.71);
+  clock->advance(0.125);
+  model->setClipVolume(clip, 0.72);
+  clock->advance(0.125);
+  model->setClipVolume(clip, 0.73);
+  clock->advance(0.125);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return storedVolume() == 0.73; }, 5000)) << storedVolume();
 }
 
 TEST_F(VideoEditorModelTest, OpeningClampsStoredValues) {
@@ -577,7 +707,7 @@ TEST_F(VideoEditorModelTest, AnImportReplacesTheCaptionsAsOneStepAndARefusedFile
   model->setBurnsCaptions(false);
   const auto before = model->captions();
   const auto depth = model->undoDepth();
-  const auto refused = model->importCaptions("1\n00:00:01,000 --> 00:00:02,000\n");
+  const auto refused = model->importCaptions("1\n00:00:01,000 -> 00:00:02,000\nText\n");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), VideoEditorCaptionFailure::invalid);
   EXPECT_EQ(model->captions(), before);

@@ -2,6 +2,8 @@
 // newest waiting, frame-snapped tolerant seeks while scrubbing, play resuming
 // once a seek settles, the timeline's end, the idle preview's release, and
 // the paused frame drawn again after colour and crop edits.
+#include <QFile>
+
 #include <deque>
 
 #include "app/platform/media/MediaComposition.h"
@@ -194,6 +196,29 @@ TEST_F(TransportTest, AHiddenIdlePreviewReleasesItsItemAfterFifteenSeconds) {
   model->setPreviewPresented(true);
   clock->advance(10);
   EXPECT_TRUE(preview.hasItem);
+}
+
+// An import holds the item while it runs; one that added nothing, so
+// rebuilds nothing, still lets the idle preview go afterwards.
+TEST_F(TransportTest, AnImportThatAddedNothingStillLetsTheHiddenPreviewGo) {
+  auto model = startPlaying();
+  model->setPreviewPresented(false);
+  model->pause();
+  const QString junk = temporary.filePath(QStringLiteral("junk.mov"));
+  {
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+  }
+  const std::size_t clips = model->clips().size();
+  model->importMedia({QUrl::fromLocalFile(junk)});
+  ASSERT_TRUE(model->isImporting());
+  clock->advance(16);
+  EXPECT_TRUE(preview.hasItem) << "kept while importing";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isImporting(); }, 20000));
+  EXPECT_EQ(model->clips().size(), clips) << "nothing added";
+  clock->advance(15.1);
+  EXPECT_FALSE(preview.hasItem);
 }
 
 TEST_F(TransportTest, AVideoTrimShowsItsSourceWithOneExactSeekInFlight) {

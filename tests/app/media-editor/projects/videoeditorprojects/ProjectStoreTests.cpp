@@ -70,7 +70,7 @@ TEST_F(ProjectStoreTest, AnUnchangedArchiveWritesNothing) {
   EXPECT_FALSE(fs::exists(root / "projects.backup.json"));
 }
 
-TEST_F(ProjectStoreTest, AnArchiveOnDiskThatNoLongerReadsBlocksEverySaveAndKeepsBothFiles) {
+TEST_F(ProjectStoreTest, AnUnreadableArchiveOnDiskBlocksEverySaveAndAPartlyReadableOneIsKeptAsideFirst) {
   auto good = fullArchive();
   auto duplicate = fullArchive();
   duplicate.projects[1].id = duplicate.projects[0].id;
@@ -80,8 +80,6 @@ TEST_F(ProjectStoreTest, AnArchiveOnDiskThatNoLongerReadsBlocksEverySaveAndKeeps
   version.version = 2;
   const std::string damaged[] = {
       "not json at all",
-      std::string(encodeArchive(duplicate).value()),
-      std::string(encodeArchive(overlapping).value()),
       std::string(encodeArchive(version).value()),
   };
   for (const auto& bytes : damaged) {
@@ -93,6 +91,27 @@ TEST_F(ProjectStoreTest, AnArchiveOnDiskThatNoLongerReadsBlocksEverySaveAndKeeps
     EXPECT_FALSE(store.save(good).has_value());
     EXPECT_EQ(readAll(store.archivePath()), bytes);
     EXPECT_EQ(readAll(root / "projects.backup.json"), "earlier backup");
+  }
+  // One project readable beside a broken one: the file as it was is kept
+  // aside once, then replaced as any archive is.
+  const std::string partly[] = {
+      std::string(encodeArchive(duplicate).value()),
+      std::string(encodeArchive(overlapping).value()),
+  };
+  for (const auto& bytes : partly) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    writeAll(store.archivePath(), bytes);
+    EXPECT_FALSE(store.load().has_value()) << "the strict read still refuses it";
+    const auto loaded = VideoEditorProjectStore::loadSettingAsideFrom(root);
+    ASSERT_TRUE(loaded.has_value() && loaded->has_value());
+    EXPECT_EQ((*loaded)->read.archive.projects.size(), 1u);
+    EXPECT_EQ((*loaded)->read.setAside.size(), 1u);
+    EXPECT_EQ((*loaded)->keptCopy, root / "projects.json.corrupt");
+    ASSERT_TRUE(store.save(good).has_value());
+    EXPECT_EQ(readAll(root / "projects.json.corrupt"), bytes);
+    EXPECT_FALSE(fs::exists(root / "projects.json.corrupt-2")) << "the same bytes are kept once";
+    EXPECT_EQ(readAll(root / "projects.backup.json"), bytes);
   }
 }
 

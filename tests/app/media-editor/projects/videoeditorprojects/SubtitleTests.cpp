@@ -45,7 +45,8 @@ TEST(Subtitles, ReadsTheAcceptedFormsAndRefusesEveryLimit) {
       {"latest end", "1\n999:59:59,000 --> 999:59:59,999\nA\n", std::nullopt, 1},
       {"empty", "", VideoEditorCaptionFailure::invalid},
       {"blank lines only", "\n \n\t\n", VideoEditorCaptionFailure::invalid},
-      {"timing without text", "1\n00:00:01,000 --> 00:00:02,000\n", VideoEditorCaptionFailure::invalid},
+      {"timing without text", "1\n00:00:01,000 --> 00:00:02,000\n", std::nullopt, 1},
+      {"number without timing", "1\n\n2\n00:00:01,000 --> 00:00:02,000\nA\n", VideoEditorCaptionFailure::invalid},
       {"position settings", "1\n00:00:01,000 --> 00:00:02,000 X1:10\nA\n", VideoEditorCaptionFailure::invalid},
       {"two-piece time", "1\n01:02,500 --> 00:00:04,000\nA\n", VideoEditorCaptionFailure::invalid},
       {"one millisecond apart after rounding", "1\n00:00:01.0001 --> 00:00:01.0004\nA\n", VideoEditorCaptionFailure::invalid},
@@ -89,6 +90,28 @@ TEST(Subtitles, WritesNumberedCuesWithMillisecondTimes) {
   const auto read = parseSubtitles(blank->toUtf8());
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->front().text, QStringLiteral("a\n\tb"));
+}
+
+TEST(Subtitles, WhatTheWriterWritesReadsBackAsTheSameCues) {
+  const std::vector<VideoEditorCaption> captions{{QUuid::createUuid(), 0, 1, QStringLiteral("First")},
+                                                 {QUuid::createUuid(), 1, 2, QString()},
+                                                 {QUuid::createUuid(), 2.5, 3, QStringLiteral(" \n\t")},
+                                                 {QUuid::createUuid(), 4, 5.25, QStringLiteral("7")},
+                                                 {QUuid::createUuid(), 6, 7, QString()}};
+  const auto written = formatSubtitles(captions);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_TRUE(written->startsWith(QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nFirst\n\n"
+                                                 "2\n00:00:01,000 --> 00:00:02,000\n\n\n3\n")))
+      << written->toStdString();
+  const auto read = parseSubtitles(written->toUtf8());
+  ASSERT_TRUE(read.has_value()) << message(read.error()).toStdString();
+  ASSERT_EQ(read->size(), captions.size());
+  for (std::size_t index = 0; index < captions.size(); ++index) {
+    EXPECT_EQ((*read)[index].start, captions[index].start) << index;
+    EXPECT_EQ((*read)[index].end, captions[index].end) << index;
+    EXPECT_EQ((*read)[index].text, index == 2 ? QString() : captions[index].text) << index;
+  }
+  EXPECT_EQ(formatSubtitles(*read), written) << "written again, the same bytes";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "app/media-editor/workbench/VideoEditorFullscreenPreview.h"
 #include "app/media-editor/workbench/VideoEditorPreviewArea.h"
@@ -217,6 +218,27 @@ TEST_F(WorkbenchTest, TheStatusRowOffersWhatTheEditorCanDoNow) {
   EXPECT_TRUE(row->retrySave()->isHidden());
 }
 
+// After a load that read nothing, Open Backup shows while the backup reads,
+// and its click opens the backup's projects.
+TEST_F(WorkbenchTest, TheStatusRowOffersTheBackupOfAnUnreadableArchive) {
+  editor.reset();
+  std::filesystem::copy_file(root / "projects.json", root / "projects.backup.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(root / "projects.json", std::ios::binary | std::ios::trunc) << "{ not an archive";
+  editor = restart();
+  ASSERT_TRUE(editor->canOpenBackup());
+  auto& bench = make();
+  auto* row = bench.statusRow();
+  EXPECT_FALSE(row->openBackup()->isHidden());
+  row->openBackup()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->canOpenBackup(); }, 10000));
+  EXPECT_TRUE(row->openBackup()->isHidden());
+  EXPECT_EQ(editor->projectName(), QStringLiteral("Clip edits"));
+  OrvantaTest::waitForSaves(*editor);
+  EXPECT_FALSE(editor->saveFailed());
+  EXPECT_TRUE(std::filesystem::exists(root / "projects.json.corrupt"));
+}
+
 TEST_F(WorkbenchTest, PinchDragAndDoubleClickCropTheSelectedVideoClip) {
   auto& bench = make();
   auto* preview = bench.preview();
@@ -290,6 +312,50 @@ TEST_F(WorkbenchTest, PopoversStayOnTheirScreenInTheDesktopPalette) {
     EXPECT_TRUE(area.adjusted(-2, -2, 2, 2).contains(popover->frameGeometry())) << popover->objectName().toStdString();
     const QImage drawn = popover->grab().toImage();
     EXPECT_EQ(QColor(drawn.pixel(2, drawn.height() - 3)).rgb(), desktop.surface.rgb()) << popover->objectName().toStdString();
+  }
+}
+
+// Drawn by the default style, a translucent button colour came out as an
+// opaque black block under black text.
+TEST_F(WorkbenchTest, ThePopoversButtonsAreReadableOnTheirOwnBackground) {
+  const auto luminance = [](QRgb pixel) {
+    const auto channel = [](int value) {
+      const double c = value / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+  };
+  const auto contrast = [&](QRgb a, QRgb b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  for (const bool dark : {false, true}) {
+    app().setUsesDarkDesktopAppearance(dark);
+    auto& bench = make();
+    bench.window()->show();
+    bench.showPreviewSizing();
+    bench.showRangeEditor();
+    const auto& desktop = DesktopDashboardPalette::forDarkAppearance(dark);
+    int checked = 0;
+    for (QWidget* popover : {bench.previewSizing(), bench.rangeEditor()}) {
+      ASSERT_TRUE(popover);
+      for (auto* button : popover->findChildren<QPushButton*>()) {
+        const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The commonest colour is the button's face, the farthest from it its text.
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < drawn.height(); ++y) {
+          for (int x = 0; x < drawn.width(); ++x) ++counts[drawn.pixel(x, y)];
+        }
+        const QRgb face = std::ranges::max_element(counts, {}, &std::pair<const QRgb, int>::second)->first;
+        double text = 1;
+        for (const auto& [pixel, count] : counts) text = std::max(text, contrast(face, pixel));
+        const std::string name = (dark ? "dark " : "light ") + button->text().toStdString();
+        EXPECT_GE(text, 4.5) << name;
+        EXPECT_LT(contrast(face, desktop.surface.rgb()), 3.0) << name << ": the face stays near the surface, no dark block";
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 2);
   }
 }
 
