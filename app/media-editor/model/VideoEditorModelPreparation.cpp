@@ -30,12 +30,15 @@ QString pcmTableKey(const QUrl& source) { return QStringLiteral("pcm|") + source
 
 VideoEditorProgress VideoEditorModel::rebuildProgress(int generation) {
   // The worker reports from the pool; the model hears it on its thread, and
-  // only while that rebuild is the current one.
+  // only while that rebuild is the current one and still running.
   return [model = QPointer<VideoEditorModel>(this), generation](double value) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [model, generation, value] {
-          if (model && model->rebuildGeneration_ == generation) model->setPreparationProgress(value);
+          // Progress queued before the rebuild ended would show a stale bar.
+          if (model && model->isRebuilding_ && model->rebuildGeneration_ == generation) {
+            model->setPreparationProgress(value);
+          }
         },
         Qt::QueuedConnection);
   };

@@ -19,7 +19,8 @@ VideoEditorKeyframeCurve mirroredCurve(const VideoEditorKeyframeCurve& curve) {
 
 // A segment's easing sits on its earlier keyframe: after the mirror, the
 // keyframe that now starts a segment takes the mirrored curve of the one
-// that started it before. Mirroring twice gives the list back.
+// that started it before, and the new last one (which starts none) the
+// default curve. Mirroring twice gives back every segment's easing.
 std::vector<VideoEditorKeyframe> mirroredKeyframes(const std::vector<VideoEditorKeyframe>& keyframes, double source) {
   const std::size_t count = keyframes.size();
   std::vector<VideoEditorKeyframe> mirrored;
@@ -27,7 +28,7 @@ std::vector<VideoEditorKeyframe> mirroredKeyframes(const std::vector<VideoEditor
   for (std::size_t j = 0; j < count; ++j) {
     VideoEditorKeyframe keyframe = keyframes[count - 1 - j];
     keyframe.time = std::max(source - keyframe.time, 0.0);
-    keyframe.curve = mirroredCurve(keyframes[j + 1 < count ? count - 2 - j : count - 1].curve);
+    keyframe.curve = j + 1 < count ? mirroredCurve(keyframes[count - 2 - j].curve) : defaultKeyframeCurve();
     mirrored.push_back(keyframe);
   }
   return mirrored;

@@ -165,7 +165,10 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   std::int64_t soundWritten = 0;
   std::vector<float> chunk(reversalAudioChunk * std::size_t(std::max(channels, 1)));
   std::vector<float> block;
-  const auto writeSoundUntil = [&](std::int64_t target) -> std::expected<void, MediaError> {
+  // Progress: the pictures take 0 to 0.8 with sound beside them, or all of
+  // it without; the sound left after them 0.8 to 0.95; sound alone 0 to 1.
+  const double pictureShare = audio ? 0.8 : 1.0;
+  const auto writeSoundUntil = [&](std::int64_t target, bool reports) -> std::expected<void, MediaError> {
     target = std::min(target, total);
     while (soundWritten < target) {
       if (stop.stop_requested()) return std::unexpected(cancelled);
@@ -197,7 +200,8 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
         return std::unexpected(appended.error());
       }
       soundWritten += count;
-      report(0.8 + 0.15 * double(soundWritten) / double(std::max<std::int64_t>(total, 1)));
+      const double written = double(soundWritten) / double(std::max<std::int64_t>(total, 1));
+      if (reports) report(video ? 0.8 + 0.15 * written : written);
     }
     return {};
   };
@@ -246,12 +250,12 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
       }
       // The sound of the same span goes in beside its pictures.
       if (audio) {
-        if (auto written = writeSoundUntil(std::llround((duration - start) * rate)); !written) {
+        if (auto written = writeSoundUntil(std::llround((duration - start) * rate), false); !written) {
           return std::unexpected(written.error());
         }
       }
       end = start;
-      report(0.8 * (1 - end / duration));
+      report(pictureShare * (1 - end / duration));
       std::error_code sizeError;
       const auto size = std::filesystem::file_size(movie.path, sizeError);
       if (!sizeError && std::int64_t(size) > bytes) {
@@ -260,7 +264,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
     }
   }
   if (audio) {
-    if (auto written = writeSoundUntil(total); !written) return std::unexpected(written.error());
+    if (auto written = writeSoundUntil(total, true); !written) return std::unexpected(written.error());
   }
   if (stop.stop_requested()) return std::unexpected(cancelled);
   if (auto finished = (*writer)->finish(video ? std::optional<MediaTime>(MediaTime::fromSeconds(duration)) : std::nullopt);

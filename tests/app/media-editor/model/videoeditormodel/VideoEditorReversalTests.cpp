@@ -56,6 +56,8 @@ TEST_F(ReversalTest, MirrorsSourceTimeAndTwiceGivesTheClipBack) {
   EXPECT_NEAR(curve.y1, 0.1, 1e-12);
   EXPECT_NEAR(curve.x2, 0.8, 1e-12);
   EXPECT_NEAR(curve.y2, 0.9, 1e-12);
+  // The new last keyframe starts no segment: it takes the default curve.
+  EXPECT_EQ(reversed.animation.pan[1].curve, defaultKeyframeCurve());
   ASSERT_EQ(reversed.sound.volumePoints.size(), 2u);
   EXPECT_EQ(reversed.sound.volumePoints[0].sourceTime, 0) << "past the source: not below 0";
   EXPECT_EQ(reversed.sound.volumePoints[1].sourceTime, 7);
@@ -78,9 +80,10 @@ TEST_F(ReversalTest, MirrorsSourceTimeAndTwiceGivesTheClipBack) {
     const auto& is = back.animation.pan[i];
     EXPECT_EQ(is.id, was.id);
     EXPECT_EQ(is.time, was.time);
-    EXPECT_NEAR(is.curve.x1, was.curve.x1, 1e-12);
-    EXPECT_NEAR(is.curve.y2, was.curve.y2, 1e-12);
   }
+  // The segment's easing comes back; the last keyframe eases nothing.
+  EXPECT_NEAR(back.animation.pan[0].curve.x1, original.animation.pan[0].curve.x1, 1e-12);
+  EXPECT_NEAR(back.animation.pan[0].curve.y2, original.animation.pan[0].curve.y2, 1e-12);
   EXPECT_EQ(back.sound.volumePoints[0].sourceTime, 3);
   EXPECT_EQ(back.sound.volumePoints[1].sourceTime, 10);
   EXPECT_EQ(back.waveformPeaks, original.waveformPeaks);
