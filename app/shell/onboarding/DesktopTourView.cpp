@@ -1,6 +1,11 @@
 #include "app/shell/onboarding/DesktopTourView.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QMetaProperty>
+#include <QScrollBar>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +13,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QLocale>
@@ -20,6 +26,7 @@
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
@@ -54,11 +61,6 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
                                                    " border-radius: 14px; padding: 8px 20px; }"
                                                    "QPushButton:disabled { color: rgba(255,255,255,90); }"));
   return result;
-}
-
-QString arrowStyle(const QColor& color) {
-  return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 16px; }")
-      .arg(color.name(QColor::HexArgb));
 }
 
 QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
@@ -572,6 +574,11 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourDots_->setAlignment(Qt::AlignHCenter);
   column->addWidget(tourDots_);
   column->addWidget(label(onboardingText("Replay anytime in Settings → General"), 9, 0.5, parent));
+  // The left-arrow key is Back, as Return is the primary button.
+  auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), tourBack_, nullptr, nullptr, Qt::WindowShortcut);
+  connect(backKey, &QShortcut::activated, tourBack_, [this] {
+    if (tourBack_->isVisible()) tourBack_->click();
+  });
   connect(tourBack_, &QPushButton::clicked, this, [this] {
     const int at = static_cast<int>(controller_.step());
     if (const auto previous = desktopTourStep(at - 1)) controller_.show(*previous);
@@ -610,90 +617,308 @@ void DesktopTourView::showTourStep() {
   tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));
 }
 
+namespace {
+
+QColor chooserAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+  return color;
+}
+
+// One arrow of a chooser row, drawn in the colour it is given: no style
+// sheet, since the colour follows every hover, side change and entry frame.
+class ChooserArrow final : public QAbstractButton {
+ public:
+  ChooserArrow(const QString& glyph, QWidget* parent) : QAbstractButton(parent) {
+    setText(glyph);
+    setFixedSize(32, 32);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+  }
+  void setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont glyphFont = font();
+    glyphFont.setPixelSize(17);
+    glyphFont.setWeight(QFont::Light);
+    painter.setFont(glyphFont);
+    painter.setPen(color_);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+  }
+
+ private:
+  QColor color_;
+};
+
+// The module's name; where it is goes to the controller, for the flights.
+class ChooserName final : public QWidget {
+ public:
+  ChooserName(DesktopOnboardingController& controller, DesktopModule module, QWidget* parent)
+      : QWidget(parent), controller_(controller), module_(module), text_(title(module)) {
+    setMinimumHeight(32);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+  }
+  void report() {
+    if (isVisible()) controller_.reportNameFrame(module_, QRectF(QRect(mapToGlobal(QPoint(0, 0)), size())));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont nameFont = font();
+    nameFont.setPixelSize(15);
+    nameFont.setWeight(QFont::Light);
+    painter.setFont(nameFont);
+    painter.setPen(color_);
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+  }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    report();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    report();
+  }
+
+ private:
+  DesktopOnboardingController& controller_;
+  DesktopModule module_;
+  QString text_;
+  QColor color_;
+};
+
+constexpr double chooserRowStagger = 0.045;
+constexpr double chooserRowEntry = 0.55;
+constexpr int chooserRowSlide = 8;
+
+}  // namespace
+
+struct VoiceModuleChooserView::Row {
+  DesktopModule module;
+  QWidget* widget = nullptr;
+  QHBoxLayout* line = nullptr;
+  ChooserName* name = nullptr;
+  ChooserArrow* left = nullptr;
+  ChooserArrow* right = nullptr;
+  int slide = -1;
+};
+
+// Hovering a row lights both its arrows.
+class ChooserRowHover final : public QObject {
+ public:
+  ChooserRowHover(QWidget* row, std::function<void()> changed) : QObject(row), changed_(std::move(changed)) {
+    row->setAttribute(Qt::WA_Hover);
+    row->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) changed_();
+    return false;
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+double VoiceModuleChooserView::rowEntryProgress(int index, double elapsed, bool reducesMotion) {
+  if (reducesMotion) return 1;
+  const double t = std::clamp((elapsed - index * chooserRowStagger) / chooserRowEntry, 0.0, 1.0);
+  // Ease-out.
+  return 1 - (1 - t) * (1 - t);
+}
+
 VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setAttribute(Qt::WA_TranslucentBackground);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(12, 12, 12, 12);
+  outer->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* list = new QWidget(scroll_);
+  rows_ = new QVBoxLayout(list);
+  rows_->setSpacing(12);
   const char* hint = controller.isArrangingModules()
                          ? "Add modules with the left or right arrow. Drag desktop modules to rearrange them."
                      : controller.setupStage() == DesktopSetupStage::modules
                          ? "Choose a stack for each module. Click the same arrow again to remove it."
                          : "Choose a stack, or just tell your guide.";
-  auto* caption = label(onboardingText(hint), 10, 0.85, this);
-  auto captionColor = controller.chooserForegroundColor();
-  captionColor.setAlphaF(0.85f);
-  caption->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg(captionColor.name(QColor::HexArgb)));
-  caption->setAlignment(Qt::AlignHCenter);
-  outer->addWidget(caption);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-  auto* list = new QWidget(scroll);
-  rows_ = new QVBoxLayout(list);
-  rows_->setSpacing(2);
-  scroll->setWidget(list);
-  outer->addWidget(scroll);
-  rebuild();
-  connect(&controller_, &DesktopOnboardingController::selectedModulesChanged, this, [this] { refreshArrows(); });
-}
-
-void VoiceModuleChooserView::rebuild() {
-  auto* list = rows_->parentWidget();
-  for (const auto module : controller_.voiceChooserModules()) {
-    auto* line = new QHBoxLayout();
-    auto* left = new QPushButton(QStringLiteral("←"), list);
-    auto* right = new QPushButton(QStringLiteral("→"), list);
-    for (auto* arrow : {left, right}) {
-      arrow->setFixedSize(32, 32);
-      arrow->setFocusPolicy(Qt::NoFocus);
-      arrow->setCursor(Qt::PointingHandCursor);
-    }
-    left->setObjectName(QStringLiteral("chooser.left.") + QString::fromLatin1(rawValue(module)));
-    right->setObjectName(QStringLiteral("chooser.right.") + QString::fromLatin1(rawValue(module)));
-    auto* name = label(title(module), 12, 1.0, list);
-    name->setAlignment(Qt::AlignHCenter);
-    name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(controller_.chooserForegroundColor().name()));
-    connect(left, &QPushButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::left); });
-    connect(right, &QPushButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::right); });
-    line->addWidget(left);
-    line->addWidget(name, 1);
-    line->addWidget(right);
-    rows_->addLayout(line);
-    rowWidgets_.append({module, name, left, right});
-  }
+  caption_ = label(onboardingText(hint), 10, 0.7, list);
+  caption_->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-bottom: 14px;")
+                              .arg(chooserAlpha(controller.chooserForegroundColor(), 0.7).name(QColor::HexArgb)));
+  caption_->setAlignment(Qt::AlignHCenter);
+  rows_->addWidget(caption_);
   rows_->addStretch(1);
-  refreshArrows();
-  QTimer::singleShot(0, this, [this] { reportNames(); });
+  scroll_->setWidget(list);
+  // Rows fade in under the top edge and out over the lower part.
+  auto* fade = new QGraphicsOpacityEffect(scroll_->viewport());
+  QLinearGradient mask(0, 0, 0, 1);
+  mask.setCoordinateMode(QGradient::ObjectMode);
+  mask.setColorAt(0, Qt::transparent);
+  mask.setColorAt(0.1, Qt::black);
+  mask.setColorAt(0.62, Qt::black);
+  mask.setColorAt(1, Qt::transparent);
+  fade->setOpacityMask(mask);
+  scroll_->viewport()->setGraphicsEffect(fade);
+  outer->addWidget(scroll_);
+
+  shownAt_ = controller_.clock()->uptime();
+  syncRows();
+  refresh();
+  tickEntry();
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportNames(); });
+  for (auto changed : {&DesktopOnboardingController::selectedModulesChanged,
+                       &DesktopOnboardingController::voiceArrivingModulesChanged,
+                       &DesktopOnboardingController::setupStageChanged}) {
+    connect(&controller_, changed, this, &VoiceModuleChooserView::scheduleRefresh);
+  }
+  if (auto* model = controller_.model()) {
+    // A side change alone (a move, an arrow of the other side) leaves the
+    // selection as it was: every side of the model is followed.
+    const QMetaObject* meta = model->metaObject();
+    const int refreshSlot = metaObject()->indexOfSlot("scheduleRefresh()");
+    for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
+      const QMetaProperty property = meta->property(index);
+      if (property.hasNotifySignal() && property.metaType() == QMetaType::fromType<DesktopSide>()) {
+        QMetaObject::connect(model, property.notifySignalIndex(), this, refreshSlot);
+      }
+    }
+    observeDesktopLayout(*model, this, [this] { scheduleRefresh(); });
+  }
 }
 
-void VoiceModuleChooserView::refreshArrows() {
+VoiceModuleChooserView::~VoiceModuleChooserView() { qDeleteAll(rowWidgets_); }
+
+DesktopModuleOrder VoiceModuleChooserView::listedModules() const {
+  DesktopModuleOrder modules;
+  for (const auto* row : rowWidgets_) modules.append(row->module);
+  return modules;
+}
+
+void VoiceModuleChooserView::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  // After the click that caused it has returned: a row may go.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refreshQueued_ = false;
+        syncRows();
+        refresh();
+      },
+      Qt::QueuedConnection);
+}
+
+void VoiceModuleChooserView::syncRows() {
+  const auto wanted = controller_.voiceChooserModules();
+  for (qsizetype index = rowWidgets_.size() - 1; index >= 0; --index) {
+    Row* row = rowWidgets_[index];
+    if (wanted.contains(row->module)) continue;
+    rowWidgets_.removeAt(index);
+    row->widget->hide();
+    rows_->removeWidget(row->widget);
+    row->widget->deleteLater();
+    delete row;
+  }
+  for (qsizetype index = 0; index < wanted.size(); ++index) {
+    if (index < rowWidgets_.size() && rowWidgets_[index]->module == wanted[index]) continue;
+    insertRow(wanted[index], static_cast<int>(index));
+  }
+}
+
+void VoiceModuleChooserView::insertRow(DesktopModule module, int index) {
+  auto* row = new Row{module};
+  auto* list = rows_->parentWidget();
+  row->widget = new QWidget(list);
+  row->line = new QHBoxLayout(row->widget);
+  row->line->setSpacing(16);
+  row->left = new ChooserArrow(QStringLiteral("←"), row->widget);
+  row->right = new ChooserArrow(QStringLiteral("→"), row->widget);
+  row->left->setObjectName(QStringLiteral("chooser.left.") + QString::fromLatin1(rawValue(module)));
+  row->right->setObjectName(QStringLiteral("chooser.right.") + QString::fromLatin1(rawValue(module)));
+  row->name = new ChooserName(controller_, module, row->widget);
+  row->name->setObjectName(QStringLiteral("chooser.name.") + QString::fromLatin1(rawValue(module)));
+  connect(row->left, &QAbstractButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::left); });
+  connect(row->right, &QAbstractButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::right); });
+  new ChooserRowHover(row->widget, [this] { refresh(); });
+  row->line->addWidget(row->left);
+  row->line->addWidget(row->name, 1);
+  row->line->addWidget(row->right);
+  rowWidgets_.insert(index, row);
+  // After the caption.
+  rows_->insertWidget(index + 1, row->widget);
+}
+
+void VoiceModuleChooserView::refresh() {
+  const double elapsed = controller_.clock()->uptime() - shownAt_;
+  const bool still = controller_.reducesMotion && controller_.reducesMotion();
+  for (int index = 0; index < rowWidgets_.size(); ++index) {
+    refreshRow(*rowWidgets_[index], rowEntryProgress(index, elapsed, still));
+  }
+}
+
+void VoiceModuleChooserView::refreshRow(Row& row, double entry) {
   auto* model = controller_.model();
   const bool removes = !controller_.isArrangingModules() && controller_.setupStage() == DesktopSetupStage::modules;
-  for (const auto& row : rowWidgets_) {
-    const bool selected = controller_.selectedModules().contains(row.module);
-    const auto side = model ? model->side(row.module) : DesktopSide::right;
-    const QString moduleTitle = title(row.module);
-    row.left->setAccessibleName(removes && selected && side == DesktopSide::left
-                                    ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
-                                    : onboardingText("Place %1 in the left stack").arg(moduleTitle));
-    row.right->setAccessibleName(removes && selected && side == DesktopSide::right
-                                     ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
-                                     : onboardingText("Place %1 in the right stack").arg(moduleTitle));
-    for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
-      auto accent = controller_.chooserAccentColor();
-      accent.setAlphaF(selected && side == arrowSide ? 1.0f : 0.5f);
-      arrow->setStyleSheet(arrowStyle(accent));
-    }
+  const bool selected = controller_.selectedModules().contains(row.module);
+  const bool arriving = controller_.voiceArrivingModules().contains(row.module);
+  const bool hovered = row.widget->underMouse();
+  const auto side = model ? model->side(row.module) : DesktopSide::right;
+  const QString moduleTitle = title(row.module);
+  row.left->setAccessibleName(removes && selected && side == DesktopSide::left
+                                  ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
+                                  : onboardingText("Place %1 in the left stack").arg(moduleTitle));
+  row.right->setAccessibleName(removes && selected && side == DesktopSide::right
+                                   ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
+                                   : onboardingText("Place %1 in the right stack").arg(moduleTitle));
+  const QColor accent = controller_.chooserAccentColor();
+  for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
+    const bool lit = hovered || (selected && side == arrowSide);
+    arrow->setColor(chooserAlpha(accent, (lit ? 1.0 : 0.5) * entry));
   }
+  const QColor name = selected ? accent : chooserAlpha(controller_.chooserForegroundColor(), 0.9);
+  row.name->setColor(chooserAlpha(name, name.alphaF() * (arriving ? 0.3 : 1.0) * entry));
+  // The row slides down into its place as it enters.
+  const int slide = static_cast<int>(std::lround(chooserRowSlide * entry));
+  if (slide != row.slide) {
+    row.slide = slide;
+    row.line->setContentsMargins(0, slide, 0, chooserRowSlide - slide);
+  }
+}
+
+void VoiceModuleChooserView::tickEntry() {
+  refresh();
+  const bool still = controller_.reducesMotion && controller_.reducesMotion();
+  const double last = std::max<qsizetype>(0, rowWidgets_.size() - 1) * chooserRowStagger + chooserRowEntry;
+  if (still || controller_.clock()->uptime() - shownAt_ >= last) {
+    entryTimer_.reset();
+    return;
+  }
+  QPointer<VoiceModuleChooserView> self(this);
+  entryTimer_ = controller_.clock()->startTimer(1.0 / 60, [self] {
+    if (self) self->tickEntry();
+  });
 }
 
 void VoiceModuleChooserView::reportNames() {
-  for (const auto& row : rowWidgets_) {
-    controller_.reportNameFrame(row.module, QRectF(QRect(row.name->mapToGlobal(QPoint(0, 0)), row.name->size())));
-  }
+  for (auto* row : rowWidgets_) row->name->report();
 }
 
 void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
@@ -707,6 +932,8 @@ void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
 
 void VoiceModuleChooserView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The last rows can scroll up into the clear middle of the panel.
+  rows_->setContentsMargins(24, 65, 24, std::max(static_cast<int>(0.42 * height()), 120));
   if (controller_.composites()) return;
   QPainterPath outline;
   outline.addRoundedRect(QRectF(rect()), 18, 18);

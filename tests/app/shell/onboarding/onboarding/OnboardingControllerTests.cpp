@@ -1,16 +1,19 @@
 // The onboarding controller over a real model: which run begin() opens, what
 // finish() restores and stores, the staged desktop and the chooser's
 // placements on a manual clock.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
+#include "app/shell/onboarding/OnboardingUserDesktop.h"
 #include "app/support/ManualClock.h"
 #include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
@@ -459,3 +462,262 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
 }
 
 }  // namespace
+
+namespace {
+
+QCoro::Task<void> awaitSettingsWritten(bool& ended) {
+  co_await UserDefaults::allSynchronized();
+  ended = true;
+}
+
+}  // namespace
+
+// What a quit or a kill in the middle of a setup leaves: not a finished run,
+// and the user's own desktop rather than the staged one.
+class LeftSetupTest : public OnboardingControllerTest {
+ protected:
+  void arrangeUserDesktop() {
+    model().setShowsDesktopTemperaturePanel(false);
+    model().setModule(DesktopModule::clock, true);
+    model().setModule(DesktopModule::moon, true);
+    model().moveModule(DesktopModule::moon, std::nullopt, DesktopSide::right);
+    model().setAutomaticallyMatchesSystemWallpaperAppearance(true);
+    model().setDesktopWeatherWallpaper(DesktopWeatherWallpaperMode::centered);
+    model().modifyDesktopAnimatedWallpaper([](auto& configuration) {
+      configuration.isEnabled = false;
+      configuration.animation = DesktopWallpaperAnimation::fluidSilk;
+    });
+    userDesktop = currentUserDesktop(model(), true);
+  }
+  void expectUserDesktop(AppModel& shown) {
+    EXPECT_EQ(currentUserDesktop(shown, true), userDesktop);
+    EXPECT_FALSE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey)));
+  }
+  bool recommended() { return store().boolValue(QStringLiteral("tessarineHasShownWallpaperRecommendation")); }
+
+  OnboardingUserDesktop userDesktop;
+};
+
+TEST_F(LeftSetupTest, AQuitInAnyUnfinishedStageLeavesTheSetupToComeBackAndTheUserDesktop) {
+  using Step = std::function<void(DesktopOnboardingController&, AppModel&)>;
+  const std::vector<std::pair<const char*, Step>> stages{
+      {"launch", [](auto&, auto&) {}},
+      {"modules",
+       [](DesktopOnboardingController& controller, AppModel&) {
+         controller.chooseStarterDesktop(StarterDesktop::create);
+         controller.chooseVoiceModule(DesktopModule::calculator, DesktopSide::left);
+       }},
+      {"backdrop",
+       [](DesktopOnboardingController& controller, AppModel&) {
+         controller.chooseStarterDesktop(StarterDesktop::focus);
+         controller.goToSetupStage(DesktopSetupStage::backdrop);
+         controller.setUsesAnimation(false);
+       }},
+      // The voice's placements count as the user's only once it completes.
+      {"voice desktop", [](DesktopOnboardingController& controller, AppModel&) {
+         controller.stageVoiceDesktop(true);
+         controller.showVoiceModuleChooser();
+         controller.chooseVoiceModule(DesktopModule::notepad, DesktopSide::right);
+       }}};
+  arrangeUserDesktop();
+  for (const auto& [name, reach] : stages) {
+    SCOPED_TRACE(name);
+    bool finished = false;
+    controller->onFinish = [&finished](bool) { finished = true; };
+    controller->begin(model(), false);
+    reach(*controller, model());
+    controller->leaveAtQuit();
+    EXPECT_EQ(controller->panel(), nullptr);
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(controller->onFinish);
+    EXPECT_EQ(tourVersion(), 0);
+    EXPECT_FALSE(recommended());
+    expectUserDesktop(model());
+    // The next launch opens the setup again.
+    controller->begin(model(), false);
+    EXPECT_EQ(controller->setupStage(), DesktopSetupStage::launch);
+    controller->leaveAtQuit();
+  }
+}
+
+TEST_F(LeftSetupTest, AReplayedSetupLeftAtQuitKeepsTheUserLayoutAndAFinishedOneKeepsItsChoice) {
+  setTourVersion(1);
+  ASSERT_TRUE(store().set(QStringLiteral("tessarineHasShownWallpaperRecommendation"), true));
+  arrangeUserDesktop();
+  controller->begin(model(), true);
+  controller->chooseStarterDesktop(StarterDesktop::everyday);
+  controller->leaveAtQuit();
+  EXPECT_EQ(tourVersion(), 1);
+  expectUserDesktop(model());
+
+  // Personalised, the chosen desktop is the user's: a quit keeps it.
+  controller->begin(model(), true);
+  controller->chooseStarterDesktop(std::nullopt);
+  controller->chooseVoiceModule(DesktopModule::calculator, DesktopSide::left);
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  controller->personalize();
+  controller->leaveAtQuit();
+  EXPECT_EQ(model().desktopLayout(DesktopDisplayContext::primary).visibleModules,
+            DesktopModuleSet{DesktopModule::calculator});
+  EXPECT_FALSE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey)));
+}
+
+TEST_F(LeftSetupTest, AKilledSetupGivesTheUserDesktopBackAtTheNextLaunch) {
+  arrangeUserDesktop();
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(StarterDesktop::create);
+  // Killed: nothing ran, the staging is in the settings.
+  controller.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AppModel relaunched(store());
+  EXPECT_TRUE(relaunched.desktopAnimatedWallpaper().isEnabled);
+  EXPECT_NE(relaunched.desktopLayout(DesktopDisplayContext::primary), userDesktop.layout);
+
+  DesktopOnboardingController next(store(), clock);
+  next.recoverLeftRun(relaunched);
+  expectUserDesktop(relaunched);
+  EXPECT_EQ(tourVersion(), 0);
+  // Nothing left to recover.
+  relaunched.setModule(DesktopModule::weather, true);
+  next.recoverLeftRun(relaunched);
+  EXPECT_TRUE(relaunched.isModuleVisible(DesktopModule::weather));
+
+  // A record that cannot be read is set aside and changes nothing.
+  ASSERT_TRUE(store().set(QString::fromLatin1(onboardingUserDesktopKey), QByteArray("{\"layout\": 3")));
+  next.recoverLeftRun(relaunched);
+  EXPECT_TRUE(relaunched.isModuleVisible(DesktopModule::weather));
+  EXPECT_FALSE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey)));
+  EXPECT_TRUE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey) + QStringLiteral(".corrupt")));
+}
+
+TEST_F(LeftSetupTest, TheEndOfASetupWritesItsSettingsOnTheWriter) {
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(StarterDesktop::focus);
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  for (const bool personalizes : {true, false}) {
+    SCOPED_TRACE(personalizes);
+    if (personalizes) {
+      controller->personalize();
+    } else {
+      controller->finish();
+    }
+    bool written = false;
+    auto waiting = awaitSettingsWritten(written);
+    EXPECT_FALSE(written) << "written on the GUI thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10'000));
+  }
+  EXPECT_EQ(tourVersion(), 1);
+  EXPECT_TRUE(recommended());
+}
+
+// The full-desktop window of step 8 is mapped after the panel is raised and
+// takes the keyboard as it comes; the tour's keys must still reach the panel.
+TEST_F(OnboardingControllerTest, TheTourKeysWorkOnEveryStepThoughTheFullDesktopTakesTheKeyboard) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  QWidget fullDesktop;
+  QObject::connect(&model(), &AppModel::fullDesktopModuleChanged, &fullDesktop, [this, &fullDesktop] {
+    QTimer::singleShot(0, &fullDesktop, [this, &fullDesktop] {
+      if (model().fullDesktopModule()) {
+        fullDesktop.show();
+        fullDesktop.activateWindow();
+      } else {
+        fullDesktop.hide();
+      }
+    });
+  });
+  QList<QWindow*> focused;
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &fullDesktop,
+                   [&focused](QWindow* window) { focused.append(window); });
+  const auto tookKeyboard = [&] { return focused.contains(fullDesktop.windowHandle()); };
+  setTourVersion(1);
+  controller->begin(model(), false);
+  ASSERT_EQ(controller->step(), DesktopTourStep::layout);
+  const auto press = [](Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); };
+  QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+  for (int expected = static_cast<int>(DesktopTourStep::presets); expected <= static_cast<int>(DesktopTourStep::voice);
+       ++expected) {
+    press(Qt::Key_Return);
+    ASSERT_EQ(static_cast<int>(controller->step()), expected);
+    if (expected == static_cast<int>(DesktopTourStep::fullDesktop)) QTRY_VERIFY(tookKeyboard());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+  }
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  // The left arrow goes back, into the full-desktop step and out of it again.
+  focused.clear();
+  press(Qt::Key_Left);
+  EXPECT_EQ(controller->step(), DesktopTourStep::fullDesktop);
+  QTRY_VERIFY(tookKeyboard());
+  QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+  press(Qt::Key_Left);
+  EXPECT_EQ(controller->step(), DesktopTourStep::search);
+  QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+  press(Qt::Key_Escape);
+  EXPECT_EQ(controller->panel(), nullptr);
+}
+
+// The chooser's rows follow every change in place: the lit arrow and its
+// "same arrow removes" label after a side change from either side, and in an
+// arrangement the list itself.
+TEST_F(OnboardingControllerTest, ChooserRowsFollowSideChangesAndTheArrangedList) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeFlightContent = {};
+  controller->reducesMotion = [] { return true; };
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(std::nullopt);
+  auto* chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
+  ASSERT_NE(chooser, nullptr);
+  const auto arrow = [&chooser](const char* side, const char* module) {
+    return chooser->findChild<QAbstractButton*>(QStringLiteral("chooser.%1.%2").arg(QLatin1String(side), QLatin1String(module)));
+  };
+  auto* left = arrow("left", "clock");
+  auto* right = arrow("right", "clock");
+  ASSERT_TRUE(left && right);
+  const auto labelsRead = [&](const char* leftLabel, const char* rightLabel) {
+    return left->accessibleName() == QLatin1String(leftLabel) && right->accessibleName() == QLatin1String(rightLabel);
+  };
+  QTest::mouseClick(right, Qt::LeftButton);
+  QTRY_VERIFY(labelsRead("Place Clock in the left stack", "Hide Clock from desktop"));
+  // The other arrow moves it; the selection stays as it was.
+  QTest::mouseClick(left, Qt::LeftButton);
+  EXPECT_EQ(model().side(DesktopModule::clock), DesktopSide::left);
+  QTRY_VERIFY(labelsRead("Hide Clock from desktop", "Place Clock in the right stack"));
+  // A move from elsewhere (the assistant, a drag) is followed too.
+  model().moveModule(DesktopModule::clock, std::nullopt, DesktopSide::right);
+  QTRY_VERIFY(labelsRead("Place Clock in the left stack", "Hide Clock from desktop"));
+  QTest::mouseClick(right, Qt::LeftButton);
+  EXPECT_FALSE(model().isModuleVisible(DesktopModule::clock));
+  QTRY_VERIFY(labelsRead("Place Clock in the left stack", "Place Clock in the right stack"));
+  controller->finish();
+
+  // Arranging: an added module leaves the list, one taken off comes back in its place.
+  model().setModule(DesktopModule::moon, false);
+  controller->arrangeModules(model(), DesktopDisplayContext::primary);
+  chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->listedModules(), controller->voiceChooserModules());
+  ASSERT_TRUE(chooser->listedModules().contains(DesktopModule::moon));
+  QTest::mouseClick(arrow("left", "moon"), Qt::LeftButton);
+  EXPECT_TRUE(model().isModuleVisible(DesktopModule::moon));
+  QTRY_VERIFY(!chooser->listedModules().contains(DesktopModule::moon));
+  EXPECT_EQ(arrow("left", "moon"), nullptr);
+  model().setModule(DesktopModule::moon, false);
+  QTRY_VERIFY(chooser->listedModules().contains(DesktopModule::moon));
+  EXPECT_EQ(chooser->listedModules(), controller->voiceChooserModules());
+  controller->finish();
+}
+
+TEST(VoiceModuleChooserEntryTest, RowsEnterOneAfterAnotherUnlessMotionIsReduced) {
+  struct Case {
+    int index;
+    double elapsed;
+    bool reduces;
+    double progress;
+  };
+  for (const auto& [index, elapsed, reduces, progress] :
+       {Case{0, 0, false, 0}, Case{0, 0.55, false, 1}, Case{0, 0.275, false, 0.75}, Case{26, 1.17, false, 0},
+        Case{26, 1.72, false, 1}, Case{26, 0, true, 1}}) {
+    EXPECT_NEAR(VoiceModuleChooserView::rowEntryProgress(index, elapsed, reduces), progress, 1e-9)
+        << index << " at " << elapsed;
+  }
+}
