@@ -634,24 +634,27 @@ TEST_F(OnboardingControllerTest, TheTourKeysWorkOnEveryStepThoughTheFullDesktopT
   controller->begin(model(), false);
   ASSERT_EQ(controller->step(), DesktopTourStep::layout);
   const auto press = [](Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); };
-  QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+  const auto panelHasKeyboard = [this] { return QGuiApplication::focusWindow() == controller->panel()->windowHandle(); };
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
   for (int expected = static_cast<int>(DesktopTourStep::presets); expected <= static_cast<int>(DesktopTourStep::voice);
        ++expected) {
     press(Qt::Key_Return);
     ASSERT_EQ(static_cast<int>(controller->step()), expected);
-    if (expected == static_cast<int>(DesktopTourStep::fullDesktop)) QTRY_VERIFY(tookKeyboard());
-    QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+    if (expected == static_cast<int>(DesktopTourStep::fullDesktop)) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return tookKeyboard(); }, 5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
   }
   EXPECT_FALSE(model().fullDesktopModule().has_value());
   // The left arrow goes back, into the full-desktop step and out of it again.
   focused.clear();
   press(Qt::Key_Left);
   EXPECT_EQ(controller->step(), DesktopTourStep::fullDesktop);
-  QTRY_VERIFY(tookKeyboard());
-  QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tookKeyboard(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
   press(Qt::Key_Left);
   EXPECT_EQ(controller->step(), DesktopTourStep::search);
-  QTRY_COMPARE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
   press(Qt::Key_Escape);
   EXPECT_EQ(controller->panel(), nullptr);
 }
@@ -677,17 +680,17 @@ TEST_F(OnboardingControllerTest, ChooserRowsFollowSideChangesAndTheArrangedList)
     return left->accessibleName() == QLatin1String(leftLabel) && right->accessibleName() == QLatin1String(rightLabel);
   };
   QTest::mouseClick(right, Qt::LeftButton);
-  QTRY_VERIFY(labelsRead("Place Clock in the left stack", "Hide Clock from desktop"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Place Clock in the left stack", "Hide Clock from desktop"); }, 5000));
   // The other arrow moves it; the selection stays as it was.
   QTest::mouseClick(left, Qt::LeftButton);
   EXPECT_EQ(model().side(DesktopModule::clock), DesktopSide::left);
-  QTRY_VERIFY(labelsRead("Hide Clock from desktop", "Place Clock in the right stack"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Hide Clock from desktop", "Place Clock in the right stack"); }, 5000));
   // A move from elsewhere (the assistant, a drag) is followed too.
   model().moveModule(DesktopModule::clock, std::nullopt, DesktopSide::right);
-  QTRY_VERIFY(labelsRead("Place Clock in the left stack", "Hide Clock from desktop"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Place Clock in the left stack", "Hide Clock from desktop"); }, 5000));
   QTest::mouseClick(right, Qt::LeftButton);
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::clock));
-  QTRY_VERIFY(labelsRead("Place Clock in the left stack", "Place Clock in the right stack"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Place Clock in the left stack", "Place Clock in the right stack"); }, 5000));
   controller->finish();
 
   // Arranging: an added module leaves the list, one taken off comes back in its place.
@@ -699,10 +702,10 @@ TEST_F(OnboardingControllerTest, ChooserRowsFollowSideChangesAndTheArrangedList)
   ASSERT_TRUE(chooser->listedModules().contains(DesktopModule::moon));
   QTest::mouseClick(arrow("left", "moon"), Qt::LeftButton);
   EXPECT_TRUE(model().isModuleVisible(DesktopModule::moon));
-  QTRY_VERIFY(!chooser->listedModules().contains(DesktopModule::moon));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->listedModules().contains(DesktopModule::moon); }, 5000));
   EXPECT_EQ(arrow("left", "moon"), nullptr);
   model().setModule(DesktopModule::moon, false);
-  QTRY_VERIFY(chooser->listedModules().contains(DesktopModule::moon));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->listedModules().contains(DesktopModule::moon); }, 5000));
   EXPECT_EQ(chooser->listedModules(), controller->voiceChooserModules());
   controller->finish();
 }
