@@ -251,14 +251,23 @@ void DesktopOnboardingController::begin(AppModel& model, bool forceSetup) {
 void DesktopOnboardingController::show(DesktopTourStep newStep) {
   const bool changesFullDesktop = (step_ == DesktopTourStep::fullDesktop) != (newStep == DesktopTourStep::fullDesktop);
   if (step_ == DesktopTourStep::fullDesktop && model_) model_->exitFullDesktop();
+  if (newStep != DesktopTourStep::voice) takeTourChatAway();
   setStep(newStep);
   if (newStep == DesktopTourStep::fullDesktop && model_) model_->showFullDesktop(DesktopModule::videoEditor);
+  // The voice step talks about AI Chat: it is on the desktop while the step shows.
+  if (newStep == DesktopTourStep::voice && model_ && !model_->isModuleVisible(DesktopModule::aiChat)) {
+    tourShowsChat_ = model_->setModule(DesktopModule::aiChat, true);
+  }
   if (panel_) {
     panel_->raise();
     panel_->activateWindow();
     if (changesFullDesktop) keepKeyboardOnPanel();
   }
   pushOrientationStatus();
+}
+
+void DesktopOnboardingController::takeTourChatAway() {
+  if (std::exchange(tourShowsChat_, false) && model_) model_->setModule(DesktopModule::aiChat, false);
 }
 
 void DesktopOnboardingController::keepKeyboardOnPanel() {
@@ -295,6 +304,7 @@ void DesktopOnboardingController::finish() {
   }
   stopVoiceOrientation();
   leaveVoiceDesktop();
+  takeTourChatAway();
   closePanel();
   if (model_) {
     if (originalFullDesktop_) {

@@ -219,6 +219,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void openPanel(const QRect& frame, const QString& title, int level);
   void closePanel();
   void keepKeyboardOnPanel();
+  // Hides AI Chat again when the voice step brought it.
+  void takeTourChatAway();
   void placeVoiceModule(DesktopModule module, bool animated);
   void beginVoiceArrival(DesktopModule module);
   void runPlacement(DesktopModule module, QRectF screen);
@@ -264,6 +266,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   std::stop_source voiceStartStop_{std::nostopstate};
   std::unique_ptr<ClockTimer> voiceWrapUpTask_;
   QMetaObject::Connection keyboardReclaim_;
+  bool tourShowsChat_ = false;
   QSet<QString> suspendedSessionReasons_;
   DesktopWallpaperTintStyle chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
 };

@@ -23,10 +23,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
@@ -64,6 +66,25 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
 }
 
 QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
+
+// Each tour step's symbol, and the glyph drawn for it where the symbol
+// table has no icon of its own.
+std::pair<const char*, const char16_t*> tourStepSymbol(DesktopTourStep step) {
+  switch (step) {
+    case DesktopTourStep::welcome: return {"moon.stars", u"\u263E"};
+    case DesktopTourStep::layout: return {"list.bullet", u"\u2261"};
+    case DesktopTourStep::presets: return {"circle.grid.3x1.fill", u"\u2022\u2022\u2022"};
+    case DesktopTourStep::wallpaper: return {"photo", u"\u25A8"};
+    case DesktopTourStep::animation: return {"sparkles.rectangle.stack", u"\u2726"};
+    case DesktopTourStep::expand: return {"arrow.up.left.and.arrow.down.right", u"\u2922"};
+    case DesktopTourStep::search: return {"magnifyingglass", u"\u2315"};
+    case DesktopTourStep::fullDesktop: return {"rectangle.inset.filled", u"\u25A3"};
+    case DesktopTourStep::voice: return {"mic.fill", u"\u266A"};
+  }
+  return {"", u""};
+}
+
+const QColor tourSymbolTint = QColor::fromRgbF(0.73f, 0.81f, 1.0f);
 
 }  // namespace
 
@@ -149,9 +170,10 @@ void DesktopTourView::rebuild() {
     layout()->removeWidget(body_);
     body_->deleteLater();
   }
-  tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
+  tourSymbol_ = tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
   tourBack_ = tourNext_ = tourSkip_ = nullptr;
   revealList_ = nullptr;
+  revealScroll_ = nullptr;
   pendingRows_.clear();
   readyButtons_.clear();
   body_ = new QWidget(this);
@@ -484,6 +506,7 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   scroll->setStyleSheet(QStringLiteral("background: transparent;"));
   scroll->setMaximumHeight(320);
   auto* list = new QWidget(scroll);
+  revealScroll_ = scroll;
   revealList_ = new QVBoxLayout(list);
   revealList_->setSpacing(8);
   scroll->setWidget(list);
@@ -529,6 +552,9 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
 }
 
 void DesktopTourView::revealNext() {
+  if (controller_.reducesMotion && controller_.reducesMotion()) {
+    for (auto* row : std::exchange(pendingRows_, {})) row->show();
+  }
   if (pendingRows_.isEmpty()) {
     if (personalizingTitle_) personalizingTitle_->setText(onboardingText("Your Orvanta is ready."));
     for (auto* ready : readyButtons_) ready->setEnabled(true);
@@ -539,6 +565,7 @@ void DesktopTourView::revealNext() {
   QTimer::singleShot(revealStepMs(total), row, [this, row] {
     if (!row) return;
     row->show();
+    if (revealScroll_) revealScroll_->ensureWidgetVisible(row, 0, 0);
     revealNext();
   });
 }
@@ -553,6 +580,11 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   connect(tourSkip_, &QPushButton::clicked, this, [this] { controller_.finish(); });
   header->addWidget(tourSkip_);
   column->addLayout(header);
+  tourSymbol_ = label({}, 24, 1.0, parent);
+  tourSymbol_->setObjectName(QStringLiteral("tourSymbol"));
+  tourSymbol_->setAlignment(Qt::AlignHCenter);
+  tourSymbol_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tourSymbolTint.name()));
+  column->addWidget(tourSymbol_);
   tourTitle_ = label({}, 24, 1.0, parent);
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
   tourText_ = label({}, 12, 0.78, parent);
@@ -599,6 +631,16 @@ void DesktopTourView::showTourStep() {
   if (!tourTitle_) return;
   const auto step = controller_.step();
   const auto words = desktopTourStepTexts(step);
+  const auto [symbol, glyph] = tourStepSymbol(step);
+  const QString symbolName = QString::fromLatin1(symbol);
+  if (freedesktopIconName(symbolName).isEmpty()) {
+    tourSymbol_->setPixmap({});
+    tourSymbol_->setText(QString::fromUtf16(glyph));
+  } else {
+    tourSymbol_->setText({});
+    tourSymbol_->setPixmap(symbolIcon(symbolName, tourSymbolTint, 30).pixmap(30, 30));
+  }
+  tourSymbol_->setAccessibleName(symbolName);
   tourTitle_->setText(onboardingText(words.title));
   tourText_->setText(onboardingText(words.body));
   tourHint_->setText(step == DesktopTourStep::welcome ? QString() : onboardingText(words.hint));

@@ -77,6 +77,7 @@ class DesktopTourView final : public QWidget {
   QPointer<QWidget> shape_;
   double shapeRadius_ = 0;
   // Tour card parts, changed in place as the step moves.
+  QLabel* tourSymbol_ = nullptr;
   QLabel* tourTitle_ = nullptr;
   QLabel* tourText_ = nullptr;
   QLabel* tourHint_ = nullptr;
@@ -86,6 +87,7 @@ class DesktopTourView final : public QWidget {
   QPushButton* tourSkip_ = nullptr;
   // Personalizing: the rows still to reveal.
   QVBoxLayout* revealList_ = nullptr;
+  QScrollArea* revealScroll_ = nullptr;
   QList<QWidget*> pendingRows_;
   QList<QPushButton*> readyButtons_;
   QLabel* personalizingTitle_ = nullptr;

@@ -724,3 +724,37 @@ TEST(VoiceModuleChooserEntryTest, RowsEnterOneAfterAnotherUnlessMotionIsReduced)
         << index << " at " << elapsed;
   }
 }
+
+TEST_F(OnboardingControllerTest, TheVoiceStepBringsAIChatOnlyWhileItShows) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    model().setModule(DesktopModule::aiChat, shown);
+    setTourVersion(1);
+    controller->begin(model(), false);
+    controller->show(DesktopTourStep::voice);
+    EXPECT_TRUE(model().isModuleVisible(DesktopModule::aiChat));
+    controller->show(DesktopTourStep::fullDesktop);
+    EXPECT_EQ(model().isModuleVisible(DesktopModule::aiChat), shown);
+    controller->show(DesktopTourStep::voice);
+    controller->finish();
+    EXPECT_EQ(model().isModuleVisible(DesktopModule::aiChat), shown);
+  }
+}
+
+TEST_F(OnboardingControllerTest, WithReducedMotionThePersonalizingListShowsAtOnce) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->reducesMotion = [] { return true; };
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(StarterDesktop::everyday);
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  controller->personalize();
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->page(), DesktopTourView::Page::personalizing);
+  EXPECT_TRUE(view->findChild<QPushButton*>(QStringLiteral("goToDesktop"))->isEnabled());
+  const auto rows = view->findChildren<QWidget*>(QStringLiteral("moduleRow"));
+  EXPECT_EQ(rows.size(), static_cast<qsizetype>(controller->selectedModules().size()));
+  EXPECT_TRUE(std::ranges::all_of(rows, [](const QWidget* row) { return !row->isHidden(); }));
+  controller->finish();
+}
