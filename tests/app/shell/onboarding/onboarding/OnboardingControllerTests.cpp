@@ -758,3 +758,23 @@ TEST_F(OnboardingControllerTest, WithReducedMotionThePersonalizingListShowsAtOnc
   EXPECT_TRUE(std::ranges::all_of(rows, [](const QWidget* row) { return !row->isHidden(); }));
   controller->finish();
 }
+
+TEST_F(OnboardingControllerTest, TheSetupPagesHaveTheKeyboardBackAfterTheStagedDesktop) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  const auto panelHasKeyboard = [this] {
+    return controller->panel() && QGuiApplication::focusWindow() == controller->panel()->windowHandle();
+  };
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  controller->chooseStarterDesktop(StarterDesktop::focus);
+  ASSERT_EQ(controller->setupStage(), DesktopSetupStage::modules);
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+  ASSERT_EQ(controller->setupStage(), DesktopSetupStage::backdrop);
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::personalizing);
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+  EXPECT_EQ(controller->panel(), nullptr);
+}
