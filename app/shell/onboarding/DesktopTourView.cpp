@@ -581,6 +581,8 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   header->addWidget(tourSkip_);
   column->addLayout(header);
   tourSymbol_ = label({}, 24, 1.0, parent);
+  // A wrapping label gives a picture no height.
+  tourSymbol_->setWordWrap(false);
   tourSymbol_->setObjectName(QStringLiteral("tourSymbol"));
   tourSymbol_->setAlignment(Qt::AlignHCenter);
   tourSymbol_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tourSymbolTint.name()));

@@ -453,6 +453,11 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   ASSERT_EQ(view->page(), DesktopTourView::Page::tour);
   auto* title = view->findChild<QLabel*>(QStringLiteral("tourTitle"));
   EXPECT_EQ(title->text(), QStringLiteral("A place for everything."));
+  auto* symbol = view->findChild<QLabel*>(QStringLiteral("tourSymbol"));
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol->accessibleName(), QStringLiteral("list.bullet"));
+  EXPECT_FALSE(symbol->pixmap().isNull());
+  EXPECT_GE(symbol->height(), 30);
   view->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
   EXPECT_EQ(controller->step(), DesktopTourStep::presets);
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("tourTitle")), title);
