@@ -668,6 +668,18 @@ QColor chooserAlpha(QColor color, double alpha) {
   return color;
 }
 
+// A chooser row's text, light and centred, in one colour.
+void paintChooserText(QWidget& widget, const QString& text, int pixelSize, const QColor& color) {
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QFont light = widget.font();
+  light.setPixelSize(pixelSize);
+  light.setWeight(QFont::Light);
+  painter.setFont(light);
+  painter.setPen(color);
+  painter.drawText(widget.rect(), Qt::AlignCenter, text);
+}
+
 // One arrow of a chooser row, drawn in the colour it is given: no style
 // sheet, since the colour follows every hover, side change and entry frame.
 class ChooserArrow final : public QAbstractButton {
@@ -685,16 +697,7 @@ class ChooserArrow final : public QAbstractButton {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont glyphFont = font();
-    glyphFont.setPixelSize(17);
-    glyphFont.setWeight(QFont::Light);
-    painter.setFont(glyphFont);
-    painter.setPen(color_);
-    painter.drawText(rect(), Qt::AlignCenter, text());
-  }
+  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text(), 17, color_); }
 
  private:
   QColor color_;
@@ -718,16 +721,7 @@ class ChooserName final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont nameFont = font();
-    nameFont.setPixelSize(15);
-    nameFont.setWeight(QFont::Light);
-    painter.setFont(nameFont);
-    painter.setPen(color_);
-    painter.drawText(rect(), Qt::AlignCenter, text_);
-  }
+  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text_, 15, color_); }
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);
     report();
