@@ -920,14 +920,13 @@ void VoiceModuleChooserView::refreshRow(Row& row, double entry) {
   const bool hovered = row.widget->underMouse();
   const auto side = model ? model->side(row.module) : DesktopSide::right;
   const QString moduleTitle = title(row.module);
-  row.left->setAccessibleName(removes && selected && side == DesktopSide::left
-                                  ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
-                                  : onboardingText("Place %1 in the left stack").arg(moduleTitle));
-  row.right->setAccessibleName(removes && selected && side == DesktopSide::right
-                                   ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
-                                   : onboardingText("Place %1 in the right stack").arg(moduleTitle));
   const QColor accent = controller_.chooserAccentColor();
   for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
+    // The click on a selected module's own side takes it off again.
+    const QString label = removes && selected && side == arrowSide ? onboardingText("Hide %1 from desktop")
+                          : arrowSide == DesktopSide::left         ? onboardingText("Place %1 in the left stack")
+                                                                   : onboardingText("Place %1 in the right stack");
+    if (const QString named = label.arg(moduleTitle); arrow->accessibleName() != named) arrow->setAccessibleName(named);
     const bool lit = hovered || (selected && side == arrowSide);
     arrow->setColor(chooserAlpha(accent, (lit ? 1.0 : 0.5) * entry));
   }
