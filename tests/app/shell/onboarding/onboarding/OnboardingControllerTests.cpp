@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -782,4 +784,35 @@ TEST_F(OnboardingControllerTest, TheSetupPagesHaveTheKeyboardBackAfterTheStagedD
   EXPECT_EQ(controller->setupStage(), DesktopSetupStage::personalizing);
   QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
   EXPECT_EQ(controller->panel(), nullptr);
+}
+
+// A flight starts from the name where the user sees it: the names report
+// again as the list scrolls.
+TEST_F(OnboardingControllerTest, AFlightStartsFromTheNameWhereTheScrolledListShowsIt) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeFlightContent = {};
+  controller->isComposited = [] { return true; };
+  controller->reducesMotion = [] { return false; };
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(std::nullopt);
+  auto* chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
+  ASSERT_NE(chooser, nullptr);
+  auto* scroll = chooser->findChild<QScrollArea*>();
+  auto* name = chooser->findChild<QWidget*>(QStringLiteral("chooser.name.moon"));
+  ASSERT_TRUE(scroll && name);
+  const auto nameFrame = [name] { return QRectF(QRect(name->mapToGlobal(QPoint(0, 0)), name->size())); };
+  // Below the visible part at first; scrolled into its middle.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000));
+  const QRectF panel(controller->chooserPanel()->geometry());
+  ASSERT_GT(nameFrame().top(), panel.bottom());
+  scroll->verticalScrollBar()->setValue(
+      std::min(scroll->verticalScrollBar()->maximum(),
+               static_cast<int>(nameFrame().center().y() - panel.center().y()) + scroll->verticalScrollBar()->value()));
+  ASSERT_TRUE(panel.adjusted(0, 0.08 * 800, 0, -0.08 * 800).contains(nameFrame()));
+  controller->reportModuleFrame(DesktopModule::moon, QRectF(1700, 400, 300, 200));
+  controller->chooseVoiceModule(DesktopModule::moon, DesktopSide::right);
+  clock->advance(0.081);
+  ASSERT_EQ(controller->voiceFlights().size(), 1);
+  EXPECT_EQ(controller->voiceFlights().front().source, nameFrame());
+  controller->finish();
 }
