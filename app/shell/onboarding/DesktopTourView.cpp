@@ -668,17 +668,32 @@ QColor chooserAlpha(QColor color, double alpha) {
   return color;
 }
 
-// A chooser row's text, light and centred, in one colour.
-void paintChooserText(QWidget& widget, const QString& text, int pixelSize, const QColor& color) {
+// A chooser row's text, light and centred, over a soft shadow of the
+// chooser's surface colour that keeps it legible on the moving terrain.
+void paintChooserText(QWidget& widget, const QString& text, int pixelSize, const QColor& color, const QColor& shadow) {
   QPainter painter(&widget);
   painter.setRenderHint(QPainter::TextAntialiasing);
   QFont light = widget.font();
   light.setPixelSize(pixelSize);
   light.setWeight(QFont::Light);
   painter.setFont(light);
+  QColor under = shadow;
+  for (const auto& [offset, share] : {std::pair{QPoint(0, 1), 1.0}, std::pair{QPoint(0, 2), 0.45},
+                                      std::pair{QPoint(-1, 1), 0.3}, std::pair{QPoint(1, 1), 0.3}}) {
+    under.setAlphaF(static_cast<float>(shadow.alphaF() * share));
+    painter.setPen(under);
+    painter.drawText(widget.rect().translated(offset), Qt::AlignCenter, text);
+  }
   painter.setPen(color);
   painter.drawText(widget.rect(), Qt::AlignCenter, text);
 }
+
+// The colours of a row's text, changed in place.
+struct ChooserInk {
+  QColor color;
+  QColor shadow;
+  friend bool operator==(const ChooserInk&, const ChooserInk&) = default;
+};
 
 // One arrow of a chooser row, drawn in the colour it is given: no style
 // sheet, since the colour follows every hover, side change and entry frame.
@@ -690,17 +705,17 @@ class ChooserArrow final : public QAbstractButton {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
   }
-  void setColor(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
+  void setInk(const ChooserInk& ink) {
+    if (ink == ink_) return;
+    ink_ = ink;
     update();
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text(), 17, color_); }
+  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text(), 17, ink_.color, ink_.shadow); }
 
  private:
-  QColor color_;
+  ChooserInk ink_;
 };
 
 // The module's name; where it is goes to the controller, for the flights.
@@ -711,9 +726,9 @@ class ChooserName final : public QWidget {
     setMinimumHeight(32);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  void setColor(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
+  void setInk(const ChooserInk& ink) {
+    if (ink == ink_) return;
+    ink_ = ink;
     update();
   }
   void report() {
@@ -721,7 +736,7 @@ class ChooserName final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text_, 15, color_); }
+  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text_, 15, ink_.color, ink_.shadow); }
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);
     report();
@@ -735,7 +750,7 @@ class ChooserName final : public QWidget {
   DesktopOnboardingController& controller_;
   DesktopModule module_;
   QString text_;
-  QColor color_;
+  ChooserInk ink_;
 };
 
 constexpr double chooserRowStagger = 0.045;
@@ -921,6 +936,7 @@ void VoiceModuleChooserView::refreshRow(Row& row, double entry) {
   const auto side = model ? model->side(row.module) : DesktopSide::right;
   const QString moduleTitle = title(row.module);
   const QColor accent = controller_.chooserAccentColor();
+  const QColor shadow = chooserAlpha(controller_.chooserBackgroundColor(), 0.55 * entry);
   for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
     // The click on a selected module's own side takes it off again.
     const QString label = removes && selected && side == arrowSide ? onboardingText("Hide %1 from desktop")
@@ -928,10 +944,10 @@ void VoiceModuleChooserView::refreshRow(Row& row, double entry) {
                                                                    : onboardingText("Place %1 in the right stack");
     if (const QString named = label.arg(moduleTitle); arrow->accessibleName() != named) arrow->setAccessibleName(named);
     const bool lit = hovered || (selected && side == arrowSide);
-    arrow->setColor(chooserAlpha(accent, (lit ? 1.0 : 0.5) * entry));
+    arrow->setInk({chooserAlpha(accent, (lit ? 1.0 : 0.5) * entry), shadow});
   }
   const QColor name = selected ? accent : chooserAlpha(controller_.chooserForegroundColor(), 0.9);
-  row.name->setColor(chooserAlpha(name, name.alphaF() * (arriving ? 0.3 : 1.0) * entry));
+  row.name->setInk({chooserAlpha(name, name.alphaF() * (arriving ? 0.3 : 1.0) * entry), shadow});
   // The row slides down into its place as it enters.
   const int slide = static_cast<int>(std::lround(chooserRowSlide * entry));
   if (slide != row.slide) {
