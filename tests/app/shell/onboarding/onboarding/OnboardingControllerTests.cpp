@@ -435,7 +435,9 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
   EXPECT_EQ(view->page(), DesktopTourView::Page::modulesBar);
   controller->chooseVoiceModule(DesktopModule::clock, DesktopSide::left);
-  QTRY_COMPARE(view->findChild<QLabel*>(QStringLiteral("selectedCount"))->text(), QStringLiteral("1 selected"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return view->findChild<QLabel*>(QStringLiteral("selectedCount"))->text() == QStringLiteral("1 selected"); },
+      5000));
   view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
   EXPECT_EQ(view->page(), DesktopTourView::Page::backdrop);
   view->findChild<QPushButton*>(QStringLiteral("personalize"))->click();
@@ -443,7 +445,7 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   auto* done = view->findChild<QPushButton*>(QStringLiteral("goToDesktop"));
   ASSERT_NE(done, nullptr);
   EXPECT_FALSE(done->isEnabled());
-  QTRY_VERIFY_WITH_TIMEOUT(done->isEnabled(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done->isEnabled(); }, 5000));
   EXPECT_TRUE(model().isModuleVisible(DesktopModule::clock));
   done->click();
   EXPECT_EQ(controller->panel(), nullptr);
