@@ -312,6 +312,16 @@ RealtimeVoiceResult<QString> xAISessionConfiguration(const QString& instructions
 
 RealtimeVoiceResult<AIJSONValue> voiceToolDefinitions(bool orientation) { return toolsFor(orientation); }
 
+QSet<QString> offeredVoiceToolNames(AIRealtimeVoiceSelection selection, const QString& instructions) {
+  QSet<QString> names;
+  // The live session delegates instead of calling tools.
+  if (selection == AIRealtimeVoiceSelection::openAILive) return names;
+  for (const auto& tool : toolsFor(isOrientationInstructions(instructions))) {
+    if (const auto name = stringMember(tool, "name")) names.insert(qtext(*name));
+  }
+  return names;
+}
+
 RealtimeVoiceResult<QString> openAISessionUpdateMessage(const QString& instructions) {
   auto tools = voiceToolDefinitions(isOrientationInstructions(instructions));
   if (!tools) return std::unexpected(tools.error());

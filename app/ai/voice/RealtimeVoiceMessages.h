@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -52,6 +53,9 @@ std::optional<QString> realtimeVoiceErrorMessage(const QByteArray& body);
 RealtimeVoiceResult<QString> xAISessionConfiguration(const QString& instructions);
 RealtimeVoiceResult<QString> openAISessionUpdateMessage(const QString& instructions);
 RealtimeVoiceResult<AIJSONValue> voiceToolDefinitions(bool orientation);
+// The names of the tools a session configured with `instructions` offers to
+// that provider: the orientation's four, every tool otherwise, none live.
+QSet<QString> offeredVoiceToolNames(AIRealtimeVoiceSelection selection, const QString& instructions);
 RealtimeVoiceResult<QString> inputAudioBufferAppendMessage(const QByteArray& audio);
 RealtimeVoiceResult<QString> liveInputAudioAppendMessage(const QByteArray& audio);
 RealtimeVoiceResult<QString> functionCallOutputMessage(const QString& callID, const QString& output);

@@ -107,6 +107,7 @@ XAIRealtimeVoiceConnection::~XAIRealtimeVoiceConnection() {
 QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::connectWithAPIKey(QString apiKey,
                                                                                               QString instructions) {
   auto keep = shared_from_this();
+  offeredTools_ = offeredVoiceToolNames(dependencies_.selection, instructions);
   switch (dependencies_.selection) {
     case AIRealtimeVoiceSelection::xAI: {
       auto exchangeRequest = clientSecretRequest(apiKey);
@@ -152,6 +153,8 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::conn
   if (!request) co_return std::unexpected(request.error());
   managedInstructions_ = instructions;
   orientationGreetingPending_ = isOrientationInstructions(instructions);
+  // The tools come with the configuration, once the service names its provider.
+  offeredTools_.clear();
   // Nothing is sent until the service names its provider.
   auto opening = open(*request, QString());
   co_return co_await std::move(opening);
@@ -414,6 +417,7 @@ XAIRealtimeVoiceConnection::Result XAIRealtimeVoiceConnection::handleProviderSel
   selected.kind = EventKind::providerSelected;
   selected.selection = selection;
   emitEvent(std::move(selected));
+  offeredTools_ = offeredVoiceToolNames(selection, *managedInstructions_);
   if (selection == AIRealtimeVoiceSelection::openAILive) return sendText(QStringLiteral("{\"type\":\"session.start\"}"));
   auto setup = selection == AIRealtimeVoiceSelection::xAI ? xAISessionConfiguration(*managedInstructions_)
                                                            : openAISessionUpdateMessage(*managedInstructions_);
@@ -510,10 +514,16 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
 }
 
 QCoro::Task<std::expected<bool, QString>> XAIRealtimeVoiceConnection::executeToolCall(RealtimeVoiceToolFlow::Call call) {
-  auto converted = voiceToolCall(call.name, call.arguments);
+  // A name this session did not offer is never run, whatever it would map to.
+  const bool offered = offeredTools_.contains(call.name);
+  auto converted = offered ? voiceToolCall(call.name, call.arguments)
+                           : RealtimeVoiceResult<std::optional<AIWorkspaceToolCall>>(std::nullopt);
   std::expected<QString, QString> outcome;
   bool issueReport = false;
-  if (!converted) {
+  if (!offered) {
+    outcome = std::unexpected(message(AIAppControlError::invalid(QStringLiteral("voice tool '") + call.name +
+                                                                 QStringLiteral("' is not offered in this session"))));
+  } else if (!converted) {
     outcome = std::unexpected(converted.error());
   } else if (!*converted) {
     outcome = std::unexpected(message(AIAppControlError::invalid(QStringLiteral("unknown voice tool '") + call.name +

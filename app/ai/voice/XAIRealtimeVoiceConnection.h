@@ -158,6 +158,8 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   Renewal managedRenewal_;
   std::optional<QString> managedInstructions_;
   bool orientationGreetingPending_ = false;
+  // The tool names the session's configuration offered; calls of any other are refused.
+  QSet<QString> offeredTools_;
   unsigned long renewalGeneration_ = 0;
 
   QWebSocket* socket_ = nullptr;

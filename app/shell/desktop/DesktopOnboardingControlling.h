@@ -39,6 +39,13 @@ class DesktopOnboardingControlling {
   // Ends a run in progress: restores what the run changed, reports through
   // onFinish and clears both callbacks. Does nothing without a run.
   virtual void finish() = 0;
+  // The application quits: a setup not yet finished ends without counting
+  // as finished (it comes back at the next launch, onFinish is not called)
+  // and gives the user's own desktop back; any other run finishes.
+  virtual void leaveAtQuit() { finish(); }
+  // At launch: the user's desktop back from a run that was cut short
+  // without a quit (killed), as a quit would have left it.
+  virtual void recoverLeftRun(AppModel& /*model*/) {}
 
   // Lets the user arrange one display's modules on the live desktop; the
   // settings window closes meanwhile and comes back when it ends.

@@ -499,7 +499,7 @@ void AppDelegate::applicationWillTerminate() {
   // A quit between the launch's turns: the panels' teardown below expects
   // the connection the columns' first frame began.
   if (std::exchange(behindColumnsPending_, false) && connectedModel_) connectBehindColumns(*connectedModel_);
-  if (auto* onboarding = existingDesktopOnboardingController()) onboarding->finish();
+  if (auto* onboarding = existingDesktopOnboardingController()) onboarding->leaveAtQuit();
   if (statusItemController_) statusItemController_->tearDown();
   automaticWallpaper_->stop();
   desktopTemperaturePanel_->stop();

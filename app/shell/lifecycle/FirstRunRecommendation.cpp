@@ -92,7 +92,10 @@ void FirstRunRecommendations::setIsWallpaperOnboardingActive(bool active) {
 }
 
 void FirstRunRecommendations::schedule(AppModel& model) {
-  const auto chosen = scheduledFirstRunRecommendation(model.defaults(), onboarding && onboarding());
+  auto* controller = onboarding ? onboarding() : nullptr;
+  // A run cut short last time gives the user's desktop back before anything decides on it.
+  if (controller) controller->recoverLeftRun(model);
+  const auto chosen = scheduledFirstRunRecommendation(model.defaults(), controller != nullptr);
   setIsWallpaperOnboardingActive(chosen == FirstRunRecommendation::wallpaper);
   if (chosen == FirstRunRecommendation::none) return;
   QPointer<FirstRunRecommendations> self(this);
@@ -127,8 +130,8 @@ void FirstRunRecommendations::runWallpaperRecommendation(AppModel& model) {
       auto wallpaper = weakModel->desktopAnimatedWallpaper();
       wallpaper.isEnabled = false;
       weakModel->setDesktopAnimatedWallpaper(std::move(wallpaper));
+      // Written by the suite's timed write, on its writer thread.
       weakModel->defaults().set(hasShownWallpaperRecommendationKey, true);
-      [[maybe_unused]] auto written = weakModel->defaults().synchronize();
     }
     if (self) self->setIsWallpaperOnboardingActive(false);
   };

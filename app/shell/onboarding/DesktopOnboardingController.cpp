@@ -16,6 +16,7 @@
 #include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/model/AppModel.h"
+#include "app/shell/onboarding/OnboardingUserDesktop.h"
 #include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
 #include "app/shell/wallpapers/views/WindowOcclusion.h"
 
@@ -183,6 +184,7 @@ void DesktopOnboardingController::openPanel(const QRect& frame, const QString& t
 }
 
 void DesktopOnboardingController::closePanel() {
+  QObject::disconnect(keyboardReclaim_);
   auto* panel = panel_.data();
   panel_ = nullptr;
   if (!panel) return;
@@ -208,6 +210,8 @@ void DesktopOnboardingController::begin(AppModel& model, bool forceSetup) {
   if (settingsWindow_) settingsWindow_->close();
 
   model_ = &model;
+  // Kept until the run ends: a run cut short gives the desktop back.
+  keepUserDesktop(model.defaults(), currentUserDesktop(model, true));
   setupScreenFrame_ = frame;
   originalFullDesktop_ = model.fullDesktopModule();
   originalVisibility_ = model.showsDesktopTemperaturePanel();
@@ -245,14 +249,41 @@ void DesktopOnboardingController::begin(AppModel& model, bool forceSetup) {
 }
 
 void DesktopOnboardingController::show(DesktopTourStep newStep) {
+  const bool changesFullDesktop = (step_ == DesktopTourStep::fullDesktop) != (newStep == DesktopTourStep::fullDesktop);
   if (step_ == DesktopTourStep::fullDesktop && model_) model_->exitFullDesktop();
+  if (newStep != DesktopTourStep::voice) takeTourChatAway();
   setStep(newStep);
   if (newStep == DesktopTourStep::fullDesktop && model_) model_->showFullDesktop(DesktopModule::videoEditor);
+  // The voice step talks about AI Chat: it is on the desktop while the step shows.
+  if (newStep == DesktopTourStep::voice && model_ && !model_->isModuleVisible(DesktopModule::aiChat)) {
+    tourShowsChat_ = model_->setModule(DesktopModule::aiChat, true);
+  }
   if (panel_) {
     panel_->raise();
     panel_->activateWindow();
+    if (changesFullDesktop) keepKeyboardOnPanel();
   }
   pushOrientationStatus();
+}
+
+void DesktopOnboardingController::takeTourChatAway() {
+  if (std::exchange(tourShowsChat_, false) && model_) model_->setModule(DesktopModule::aiChat, false);
+}
+
+void DesktopOnboardingController::keepKeyboardOnPanel() {
+  // The full-desktop window is mapped after this turn and takes the keyboard
+  // then: the first of our windows to take it hands it back to the panel.
+  QObject::disconnect(keyboardReclaim_);
+  keyboardReclaim_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+    if (!panel_) {
+      QObject::disconnect(keyboardReclaim_);
+      return;
+    }
+    if (!focused || focused == panel_->windowHandle()) return;
+    QObject::disconnect(keyboardReclaim_);
+    panel_->raise();
+    panel_->activateWindow();
+  });
 }
 
 void DesktopOnboardingController::finish() {
@@ -262,6 +293,7 @@ void DesktopOnboardingController::finish() {
     if (auto restore = std::exchange(arrangementRestore_, {})) restore();
     setIsArrangingModules(false);
     closePanel();
+    if (model_) forgetUserDesktop(model_->defaults());
     model_ = nullptr;
     if (settingsWindow_) {
       settingsWindow_->show();
@@ -272,6 +304,7 @@ void DesktopOnboardingController::finish() {
   }
   stopVoiceOrientation();
   leaveVoiceDesktop();
+  takeTourChatAway();
   closePanel();
   if (model_) {
     if (originalFullDesktop_) {
@@ -280,6 +313,7 @@ void DesktopOnboardingController::finish() {
       model_->exitFullDesktop();
     }
     model_->setShowsDesktopTemperaturePanel(originalVisibility_);
+    forgetUserDesktop(model_->defaults());
   }
   const bool personalized = didPersonalize_ || voiceChangedLayout_;
   if (personalized) emit personalizedDesktopDidOpen();
@@ -287,8 +321,39 @@ void DesktopOnboardingController::finish() {
   onPersonalize = {};
   if (finished) finished(personalized);
   model_ = nullptr;
+  // The suite's timed write takes it to disk, on its writer thread.
   [[maybe_unused]] auto stored = defaults_.set(tourVersionKey, static_cast<std::int64_t>(currentTourVersion));
-  [[maybe_unused]] auto written = defaults_.synchronize();
+}
+
+void DesktopOnboardingController::leaveAtQuit() {
+  if (!panel_) return;
+  // An arrangement, a personalised setup and the tour of the controls end as
+  // always: what they leave is the user's.
+  if (isArrangingModules_ || didPersonalize_ || !setupStage_) {
+    finish();
+    return;
+  }
+  // A setup left before its end is not finished: it comes back at the next
+  // launch, and the desktop is the user's own again.
+  stopVoiceOrientation();
+  leaveVoiceDesktop();
+  closePanel();
+  onFinish = {};
+  onPersonalize = {};
+  if (model_) {
+    if (const auto kept = keptUserDesktop(model_->defaults())) restoreUserDesktop(*model_, *kept);
+    if (originalFullDesktop_) model_->showFullDesktop(*originalFullDesktop_);
+    forgetUserDesktop(model_->defaults());
+  }
+  model_ = nullptr;
+}
+
+void DesktopOnboardingController::recoverLeftRun(AppModel& model) {
+  if (panel_) return;
+  const auto kept = keptUserDesktop(model.defaults());
+  if (!kept) return;
+  restoreUserDesktop(model, *kept);
+  forgetUserDesktop(model.defaults());
 }
 
 void DesktopOnboardingController::personalize() {
@@ -315,8 +380,9 @@ void DesktopOnboardingController::personalize() {
   model.modifyDesktopAnimatedWallpaper(
       [animates](DesktopAnimatedWallpaperConfiguration& configuration) { configuration.isEnabled = animates; });
   model.setAutomaticallyMatchesSystemWallpaperAppearance(usesAutoWallpaper_);
+  // The chosen desktop is the user's from here on.
+  forgetUserDesktop(model.defaults());
   [[maybe_unused]] auto stored = model.defaults().set(recommendationKey, true);
-  [[maybe_unused]] auto written = model.defaults().synchronize();
   setSetupStage(DesktopSetupStage::personalizing);
 }
 
@@ -462,6 +528,7 @@ void DesktopOnboardingController::arrangeModules(AppModel& model, DesktopDisplay
   if (settingsWindow_) settingsWindow_->hide();
 
   model_ = &model;
+  keepUserDesktop(model.defaults(), currentUserDesktop(model, false));
   arrangementContext_ = context;
   setupScreenFrame_ = all[chosen].frame;
   setSetupStage(std::nullopt);

@@ -88,6 +88,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   // even after a finished run.
   void begin(AppModel& model, bool replaysTour) override;
   void finish() override;
+  void leaveAtQuit() override;
+  void recoverLeftRun(AppModel& model) override;
   void arrangeModules(AppModel& model, DesktopDisplayContext context) override;
   void registerSettingsWindow(QWidget* window) override { settingsWindow_ = window; }
   void sessionActivityChanged(const QString& reason, bool suspended) override;
@@ -216,6 +218,9 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
  private:
   void openPanel(const QRect& frame, const QString& title, int level);
   void closePanel();
+  void keepKeyboardOnPanel();
+  // Hides AI Chat again when the voice step brought it.
+  void takeTourChatAway();
   void placeVoiceModule(DesktopModule module, bool animated);
   void beginVoiceArrival(DesktopModule module);
   void runPlacement(DesktopModule module, QRectF screen);
@@ -260,6 +265,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   std::unique_ptr<DesktopWallpaperTintController> chooserTint_;
   std::stop_source voiceStartStop_{std::nostopstate};
   std::unique_ptr<ClockTimer> voiceWrapUpTask_;
+  QMetaObject::Connection keyboardReclaim_;
+  bool tourShowsChat_ = false;
   QSet<QString> suspendedSessionReasons_;
   DesktopWallpaperTintStyle chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
 };

@@ -1,6 +1,11 @@
 #include "app/shell/onboarding/DesktopTourView.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QMetaProperty>
+#include <QScrollBar>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +13,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QLocale>
@@ -17,9 +23,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/shell/desktop/SymbolIcons.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
@@ -56,12 +65,26 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
   return result;
 }
 
-QString arrowStyle(const QColor& color) {
-  return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 16px; }")
-      .arg(color.name(QColor::HexArgb));
+QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
+
+// Each tour step's symbol, and the glyph drawn for it where the symbol
+// table has no icon of its own.
+std::pair<const char*, const char16_t*> tourStepSymbol(DesktopTourStep step) {
+  switch (step) {
+    case DesktopTourStep::welcome: return {"moon.stars", u"\u263E"};
+    case DesktopTourStep::layout: return {"list.bullet", u"\u2261"};
+    case DesktopTourStep::presets: return {"circle.grid.3x1.fill", u"\u2022\u2022\u2022"};
+    case DesktopTourStep::wallpaper: return {"photo", u"\u25A8"};
+    case DesktopTourStep::animation: return {"sparkles.rectangle.stack", u"\u2726"};
+    case DesktopTourStep::expand: return {"arrow.up.left.and.arrow.down.right", u"\u2922"};
+    case DesktopTourStep::search: return {"magnifyingglass", u"\u2315"};
+    case DesktopTourStep::fullDesktop: return {"rectangle.inset.filled", u"\u25A3"};
+    case DesktopTourStep::voice: return {"mic.fill", u"\u266A"};
+  }
+  return {"", u""};
 }
 
-QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
+const QColor tourSymbolTint = QColor::fromRgbF(0.73f, 0.81f, 1.0f);
 
 }  // namespace
 
@@ -147,9 +170,10 @@ void DesktopTourView::rebuild() {
     layout()->removeWidget(body_);
     body_->deleteLater();
   }
-  tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
+  tourSymbol_ = tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
   tourBack_ = tourNext_ = tourSkip_ = nullptr;
   revealList_ = nullptr;
+  revealScroll_ = nullptr;
   pendingRows_.clear();
   readyButtons_.clear();
   body_ = new QWidget(this);
@@ -482,6 +506,7 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   scroll->setStyleSheet(QStringLiteral("background: transparent;"));
   scroll->setMaximumHeight(320);
   auto* list = new QWidget(scroll);
+  revealScroll_ = scroll;
   revealList_ = new QVBoxLayout(list);
   revealList_->setSpacing(8);
   scroll->setWidget(list);
@@ -527,6 +552,9 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
 }
 
 void DesktopTourView::revealNext() {
+  if (controller_.reducesMotion && controller_.reducesMotion()) {
+    for (auto* row : std::exchange(pendingRows_, {})) row->show();
+  }
   if (pendingRows_.isEmpty()) {
     if (personalizingTitle_) personalizingTitle_->setText(onboardingText("Your Orvanta is ready."));
     for (auto* ready : readyButtons_) ready->setEnabled(true);
@@ -537,6 +565,7 @@ void DesktopTourView::revealNext() {
   QTimer::singleShot(revealStepMs(total), row, [this, row] {
     if (!row) return;
     row->show();
+    if (revealScroll_) revealScroll_->ensureWidgetVisible(row, 0, 0);
     revealNext();
   });
 }
@@ -551,6 +580,13 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   connect(tourSkip_, &QPushButton::clicked, this, [this] { controller_.finish(); });
   header->addWidget(tourSkip_);
   column->addLayout(header);
+  tourSymbol_ = label({}, 24, 1.0, parent);
+  // A wrapping label gives a picture no height.
+  tourSymbol_->setWordWrap(false);
+  tourSymbol_->setObjectName(QStringLiteral("tourSymbol"));
+  tourSymbol_->setAlignment(Qt::AlignHCenter);
+  tourSymbol_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tourSymbolTint.name()));
+  column->addWidget(tourSymbol_);
   tourTitle_ = label({}, 24, 1.0, parent);
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
   tourText_ = label({}, 12, 0.78, parent);
@@ -572,6 +608,11 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourDots_->setAlignment(Qt::AlignHCenter);
   column->addWidget(tourDots_);
   column->addWidget(label(onboardingText("Replay anytime in Settings → General"), 9, 0.5, parent));
+  // The left-arrow key is Back, as Return is the primary button.
+  auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), tourBack_, nullptr, nullptr, Qt::WindowShortcut);
+  connect(backKey, &QShortcut::activated, tourBack_, [this] {
+    if (tourBack_->isVisible()) tourBack_->click();
+  });
   connect(tourBack_, &QPushButton::clicked, this, [this] {
     const int at = static_cast<int>(controller_.step());
     if (const auto previous = desktopTourStep(at - 1)) controller_.show(*previous);
@@ -592,6 +633,16 @@ void DesktopTourView::showTourStep() {
   if (!tourTitle_) return;
   const auto step = controller_.step();
   const auto words = desktopTourStepTexts(step);
+  const auto [symbol, glyph] = tourStepSymbol(step);
+  const QString symbolName = QString::fromLatin1(symbol);
+  if (freedesktopIconName(symbolName).isEmpty()) {
+    tourSymbol_->setPixmap({});
+    tourSymbol_->setText(QString::fromUtf16(glyph));
+  } else {
+    tourSymbol_->setText({});
+    tourSymbol_->setPixmap(symbolIcon(symbolName, tourSymbolTint, 30).pixmap(30, 30));
+  }
+  tourSymbol_->setAccessibleName(symbolName);
   tourTitle_->setText(onboardingText(words.title));
   tourText_->setText(onboardingText(words.body));
   tourHint_->setText(step == DesktopTourStep::welcome ? QString() : onboardingText(words.hint));
@@ -610,90 +661,317 @@ void DesktopTourView::showTourStep() {
   tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));
 }
 
+namespace {
+
+QColor chooserAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+  return color;
+}
+
+// A chooser row's text, light and centred, over a soft shadow of the
+// chooser's surface colour that keeps it legible on the moving terrain.
+void paintChooserText(QWidget& widget, const QString& text, int pixelSize, const QColor& color, const QColor& shadow) {
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  QFont light = widget.font();
+  light.setPixelSize(pixelSize);
+  light.setWeight(QFont::Light);
+  painter.setFont(light);
+  QColor under = shadow;
+  for (const auto& [offset, share] : {std::pair{QPoint(0, 1), 1.0}, std::pair{QPoint(0, 2), 0.45},
+                                      std::pair{QPoint(-1, 1), 0.3}, std::pair{QPoint(1, 1), 0.3}}) {
+    under.setAlphaF(static_cast<float>(shadow.alphaF() * share));
+    painter.setPen(under);
+    painter.drawText(widget.rect().translated(offset), Qt::AlignCenter, text);
+  }
+  painter.setPen(color);
+  painter.drawText(widget.rect(), Qt::AlignCenter, text);
+}
+
+// The colours of a row's text, changed in place.
+struct ChooserInk {
+  QColor color;
+  QColor shadow;
+  friend bool operator==(const ChooserInk&, const ChooserInk&) = default;
+};
+
+// One arrow of a chooser row, drawn in the colour it is given: no style
+// sheet, since the colour follows every hover, side change and entry frame.
+class ChooserArrow final : public QAbstractButton {
+ public:
+  ChooserArrow(const QString& glyph, QWidget* parent) : QAbstractButton(parent) {
+    setText(glyph);
+    setFixedSize(32, 32);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+  }
+  void setInk(const ChooserInk& ink) {
+    if (ink == ink_) return;
+    ink_ = ink;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text(), 17, ink_.color, ink_.shadow); }
+
+ private:
+  ChooserInk ink_;
+};
+
+// The module's name; where it is goes to the controller, for the flights.
+class ChooserName final : public QWidget {
+ public:
+  ChooserName(DesktopOnboardingController& controller, DesktopModule module, QWidget* parent)
+      : QWidget(parent), controller_(controller), module_(module), text_(title(module)) {
+    setMinimumHeight(32);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setInk(const ChooserInk& ink) {
+    if (ink == ink_) return;
+    ink_ = ink;
+    update();
+  }
+  void report() {
+    if (isVisible()) controller_.reportNameFrame(module_, QRectF(QRect(mapToGlobal(QPoint(0, 0)), size())));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text_, 15, ink_.color, ink_.shadow); }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    report();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    report();
+  }
+
+ private:
+  DesktopOnboardingController& controller_;
+  DesktopModule module_;
+  QString text_;
+  ChooserInk ink_;
+};
+
+constexpr double chooserRowStagger = 0.045;
+constexpr double chooserRowEntry = 0.55;
+constexpr int chooserRowSlide = 8;
+
+}  // namespace
+
+struct VoiceModuleChooserView::Row {
+  DesktopModule module;
+  QWidget* widget = nullptr;
+  QHBoxLayout* line = nullptr;
+  ChooserName* name = nullptr;
+  ChooserArrow* left = nullptr;
+  ChooserArrow* right = nullptr;
+  int slide = -1;
+};
+
+// Hovering a row lights both its arrows.
+class ChooserRowHover final : public QObject {
+ public:
+  ChooserRowHover(QWidget* row, std::function<void()> changed) : QObject(row), changed_(std::move(changed)) {
+    row->setAttribute(Qt::WA_Hover);
+    row->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) changed_();
+    return false;
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
+double VoiceModuleChooserView::rowEntryProgress(int index, double elapsed, bool reducesMotion) {
+  if (reducesMotion) return 1;
+  const double t = std::clamp((elapsed - index * chooserRowStagger) / chooserRowEntry, 0.0, 1.0);
+  // Ease-out.
+  return 1 - (1 - t) * (1 - t);
+}
+
 VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setAttribute(Qt::WA_TranslucentBackground);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(12, 12, 12, 12);
+  outer->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* list = new QWidget(scroll_);
+  rows_ = new QVBoxLayout(list);
+  rows_->setSpacing(12);
   const char* hint = controller.isArrangingModules()
                          ? "Add modules with the left or right arrow. Drag desktop modules to rearrange them."
                      : controller.setupStage() == DesktopSetupStage::modules
                          ? "Choose a stack for each module. Click the same arrow again to remove it."
                          : "Choose a stack, or just tell your guide.";
-  auto* caption = label(onboardingText(hint), 10, 0.85, this);
-  auto captionColor = controller.chooserForegroundColor();
-  captionColor.setAlphaF(0.85f);
-  caption->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg(captionColor.name(QColor::HexArgb)));
-  caption->setAlignment(Qt::AlignHCenter);
-  outer->addWidget(caption);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-  auto* list = new QWidget(scroll);
-  rows_ = new QVBoxLayout(list);
-  rows_->setSpacing(2);
-  scroll->setWidget(list);
-  outer->addWidget(scroll);
-  rebuild();
-  connect(&controller_, &DesktopOnboardingController::selectedModulesChanged, this, [this] { refreshArrows(); });
-}
-
-void VoiceModuleChooserView::rebuild() {
-  auto* list = rows_->parentWidget();
-  for (const auto module : controller_.voiceChooserModules()) {
-    auto* line = new QHBoxLayout();
-    auto* left = new QPushButton(QStringLiteral("←"), list);
-    auto* right = new QPushButton(QStringLiteral("→"), list);
-    for (auto* arrow : {left, right}) {
-      arrow->setFixedSize(32, 32);
-      arrow->setFocusPolicy(Qt::NoFocus);
-      arrow->setCursor(Qt::PointingHandCursor);
-    }
-    left->setObjectName(QStringLiteral("chooser.left.") + QString::fromLatin1(rawValue(module)));
-    right->setObjectName(QStringLiteral("chooser.right.") + QString::fromLatin1(rawValue(module)));
-    auto* name = label(title(module), 12, 1.0, list);
-    name->setAlignment(Qt::AlignHCenter);
-    name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(controller_.chooserForegroundColor().name()));
-    connect(left, &QPushButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::left); });
-    connect(right, &QPushButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::right); });
-    line->addWidget(left);
-    line->addWidget(name, 1);
-    line->addWidget(right);
-    rows_->addLayout(line);
-    rowWidgets_.append({module, name, left, right});
-  }
+  caption_ = label(onboardingText(hint), 10, 0.7, list);
+  caption_->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-bottom: 14px;")
+                              .arg(chooserAlpha(controller.chooserForegroundColor(), 0.7).name(QColor::HexArgb)));
+  caption_->setAlignment(Qt::AlignHCenter);
+  rows_->addWidget(caption_);
   rows_->addStretch(1);
-  refreshArrows();
-  QTimer::singleShot(0, this, [this] { reportNames(); });
+  scroll_->setWidget(list);
+  // Rows fade in under the top edge and out over the lower part.
+  auto* fade = new QGraphicsOpacityEffect(scroll_->viewport());
+  QLinearGradient mask(0, 0, 0, 1);
+  mask.setCoordinateMode(QGradient::ObjectMode);
+  mask.setColorAt(0, Qt::transparent);
+  mask.setColorAt(0.1, Qt::black);
+  mask.setColorAt(0.62, Qt::black);
+  mask.setColorAt(1, Qt::transparent);
+  fade->setOpacityMask(mask);
+  scroll_->viewport()->setGraphicsEffect(fade);
+  outer->addWidget(scroll_);
+
+  shownAt_ = controller_.clock()->uptime();
+  syncRows();
+  refresh();
+  tickEntry();
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportNames(); });
+  for (auto changed : {&DesktopOnboardingController::selectedModulesChanged,
+                       &DesktopOnboardingController::voiceArrivingModulesChanged,
+                       &DesktopOnboardingController::setupStageChanged}) {
+    connect(&controller_, changed, this, &VoiceModuleChooserView::scheduleRefresh);
+  }
+  if (auto* model = controller_.model()) {
+    // A side change alone (a move, an arrow of the other side) leaves the
+    // selection as it was: every side of the model is followed.
+    const QMetaObject* meta = model->metaObject();
+    const int refreshSlot = metaObject()->indexOfSlot("scheduleRefresh()");
+    for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
+      const QMetaProperty property = meta->property(index);
+      if (property.hasNotifySignal() && property.metaType() == QMetaType::fromType<DesktopSide>()) {
+        QMetaObject::connect(model, property.notifySignalIndex(), this, refreshSlot);
+      }
+    }
+    observeDesktopLayout(*model, this, [this] { scheduleRefresh(); });
+  }
 }
 
-void VoiceModuleChooserView::refreshArrows() {
+VoiceModuleChooserView::~VoiceModuleChooserView() { qDeleteAll(rowWidgets_); }
+
+DesktopModuleOrder VoiceModuleChooserView::listedModules() const {
+  DesktopModuleOrder modules;
+  for (const auto* row : rowWidgets_) modules.append(row->module);
+  return modules;
+}
+
+void VoiceModuleChooserView::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  // After the click that caused it has returned: a row may go.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refreshQueued_ = false;
+        syncRows();
+        refresh();
+      },
+      Qt::QueuedConnection);
+}
+
+void VoiceModuleChooserView::syncRows() {
+  const auto wanted = controller_.voiceChooserModules();
+  for (qsizetype index = rowWidgets_.size() - 1; index >= 0; --index) {
+    Row* row = rowWidgets_[index];
+    if (wanted.contains(row->module)) continue;
+    rowWidgets_.removeAt(index);
+    row->widget->hide();
+    rows_->removeWidget(row->widget);
+    row->widget->deleteLater();
+    delete row;
+  }
+  for (qsizetype index = 0; index < wanted.size(); ++index) {
+    if (index < rowWidgets_.size() && rowWidgets_[index]->module == wanted[index]) continue;
+    insertRow(wanted[index], static_cast<int>(index));
+  }
+}
+
+void VoiceModuleChooserView::insertRow(DesktopModule module, int index) {
+  auto* row = new Row{module};
+  auto* list = rows_->parentWidget();
+  row->widget = new QWidget(list);
+  row->line = new QHBoxLayout(row->widget);
+  row->line->setSpacing(16);
+  row->left = new ChooserArrow(QStringLiteral("←"), row->widget);
+  row->right = new ChooserArrow(QStringLiteral("→"), row->widget);
+  row->left->setObjectName(QStringLiteral("chooser.left.") + QString::fromLatin1(rawValue(module)));
+  row->right->setObjectName(QStringLiteral("chooser.right.") + QString::fromLatin1(rawValue(module)));
+  row->name = new ChooserName(controller_, module, row->widget);
+  row->name->setObjectName(QStringLiteral("chooser.name.") + QString::fromLatin1(rawValue(module)));
+  connect(row->left, &QAbstractButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::left); });
+  connect(row->right, &QAbstractButton::clicked, this, [this, module] { controller_.chooseVoiceModule(module, DesktopSide::right); });
+  new ChooserRowHover(row->widget, [this] { refresh(); });
+  row->line->addWidget(row->left);
+  row->line->addWidget(row->name, 1);
+  row->line->addWidget(row->right);
+  rowWidgets_.insert(index, row);
+  // After the caption.
+  rows_->insertWidget(index + 1, row->widget);
+}
+
+void VoiceModuleChooserView::refresh() {
+  const double elapsed = controller_.clock()->uptime() - shownAt_;
+  const bool still = controller_.reducesMotion && controller_.reducesMotion();
+  for (int index = 0; index < rowWidgets_.size(); ++index) {
+    refreshRow(*rowWidgets_[index], rowEntryProgress(index, elapsed, still));
+  }
+}
+
+void VoiceModuleChooserView::refreshRow(Row& row, double entry) {
   auto* model = controller_.model();
   const bool removes = !controller_.isArrangingModules() && controller_.setupStage() == DesktopSetupStage::modules;
-  for (const auto& row : rowWidgets_) {
-    const bool selected = controller_.selectedModules().contains(row.module);
-    const auto side = model ? model->side(row.module) : DesktopSide::right;
-    const QString moduleTitle = title(row.module);
-    row.left->setAccessibleName(removes && selected && side == DesktopSide::left
-                                    ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
-                                    : onboardingText("Place %1 in the left stack").arg(moduleTitle));
-    row.right->setAccessibleName(removes && selected && side == DesktopSide::right
-                                     ? onboardingText("Hide %1 from desktop").arg(moduleTitle)
-                                     : onboardingText("Place %1 in the right stack").arg(moduleTitle));
-    for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
-      auto accent = controller_.chooserAccentColor();
-      accent.setAlphaF(selected && side == arrowSide ? 1.0f : 0.5f);
-      arrow->setStyleSheet(arrowStyle(accent));
-    }
+  const bool selected = controller_.selectedModules().contains(row.module);
+  const bool arriving = controller_.voiceArrivingModules().contains(row.module);
+  const bool hovered = row.widget->underMouse();
+  const auto side = model ? model->side(row.module) : DesktopSide::right;
+  const QString moduleTitle = title(row.module);
+  const QColor accent = controller_.chooserAccentColor();
+  const QColor shadow = chooserAlpha(controller_.chooserBackgroundColor(), 0.55 * entry);
+  for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
+    // The click on a selected module's own side takes it off again.
+    const QString label = removes && selected && side == arrowSide ? onboardingText("Hide %1 from desktop")
+                          : arrowSide == DesktopSide::left         ? onboardingText("Place %1 in the left stack")
+                                                                   : onboardingText("Place %1 in the right stack");
+    if (const QString named = label.arg(moduleTitle); arrow->accessibleName() != named) arrow->setAccessibleName(named);
+    const bool lit = hovered || (selected && side == arrowSide);
+    arrow->setInk({chooserAlpha(accent, (lit ? 1.0 : 0.5) * entry), shadow});
   }
+  const QColor name = selected ? accent : chooserAlpha(controller_.chooserForegroundColor(), 0.9);
+  row.name->setInk({chooserAlpha(name, name.alphaF() * (arriving ? 0.3 : 1.0) * entry), shadow});
+  // The row slides down into its place as it enters.
+  const int slide = static_cast<int>(std::lround(chooserRowSlide * entry));
+  if (slide != row.slide) {
+    row.slide = slide;
+    row.line->setContentsMargins(0, slide, 0, chooserRowSlide - slide);
+  }
+}
+
+void VoiceModuleChooserView::tickEntry() {
+  refresh();
+  const bool still = controller_.reducesMotion && controller_.reducesMotion();
+  const double last = std::max<qsizetype>(0, rowWidgets_.size() - 1) * chooserRowStagger + chooserRowEntry;
+  if (still || controller_.clock()->uptime() - shownAt_ >= last) {
+    entryTimer_.reset();
+    return;
+  }
+  QPointer<VoiceModuleChooserView> self(this);
+  entryTimer_ = controller_.clock()->startTimer(1.0 / 60, [self] {
+    if (self) self->tickEntry();
+  });
 }
 
 void VoiceModuleChooserView::reportNames() {
-  for (const auto& row : rowWidgets_) {
-    controller_.reportNameFrame(row.module, QRectF(QRect(row.name->mapToGlobal(QPoint(0, 0)), row.name->size())));
-  }
+  for (auto* row : rowWidgets_) row->name->report();
 }
 
 void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
@@ -707,6 +985,8 @@ void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
 
 void VoiceModuleChooserView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The last rows can scroll up into the clear middle of the panel.
+  rows_->setContentsMargins(24, 65, 24, std::max(static_cast<int>(0.42 * height()), 120));
   if (controller_.composites()) return;
   QPainterPath outline;
   outline.addRoundedRect(QRectF(rect()), 18, 18);

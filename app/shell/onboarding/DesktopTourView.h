@@ -12,12 +12,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/platform/Clock.h"
 #include "app/shell/onboarding/DesktopOnboardingTypes.h"
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace Orvanta {
@@ -74,6 +77,7 @@ class DesktopTourView final : public QWidget {
   QPointer<QWidget> shape_;
   double shapeRadius_ = 0;
   // Tour card parts, changed in place as the step moves.
+  QLabel* tourSymbol_ = nullptr;
   QLabel* tourTitle_ = nullptr;
   QLabel* tourText_ = nullptr;
   QLabel* tourHint_ = nullptr;
@@ -83,6 +87,7 @@ class DesktopTourView final : public QWidget {
   QPushButton* tourSkip_ = nullptr;
   // Personalizing: the rows still to reveal.
   QVBoxLayout* revealList_ = nullptr;
+  QScrollArea* revealScroll_ = nullptr;
   QList<QWidget*> pendingRows_;
   QList<QPushButton*> readyButtons_;
   QLabel* personalizingTitle_ = nullptr;
@@ -93,11 +98,22 @@ class DesktopTourView final : public QWidget {
 };
 
 // The chooser's content: a row per offered module with a left and a right
-// arrow that place it in that stack.
+// arrow that place it in that stack. The rows follow the controller and the
+// model in place: the lit arrow and its label after any side change, the
+// name's colour and dimming, and in an arrangement the list itself (a module
+// shown on the desktop leaves it). The rows slide in one after another when
+// the panel opens; each name reports where it is whenever it moves or the
+// list scrolls.
 class VoiceModuleChooserView final : public QWidget {
   Q_OBJECT
  public:
   explicit VoiceModuleChooserView(DesktopOnboardingController& controller, QWidget* parent = nullptr);
+  ~VoiceModuleChooserView() override;
+
+  // Row i starts 0.045 s after row i - 1 and takes 0.55 s.
+  static double rowEntryProgress(int index, double elapsed, bool reducesMotion);
+  // The modules listed, top to bottom.
+  DesktopModuleOrder listedModules() const;
 
  protected:
   void moveEvent(QMoveEvent* event) override;
@@ -107,19 +123,23 @@ class VoiceModuleChooserView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void rebuild();
-  void refreshArrows();
+  struct Row;
+  Q_SLOT void scheduleRefresh();
+  void refresh();
+  void syncRows();
+  void insertRow(DesktopModule module, int index);
+  void refreshRow(Row& row, double entry);
   void reportNames();
+  void tickEntry();
 
   DesktopOnboardingController& controller_;
+  QScrollArea* scroll_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
-  struct Row {
-    DesktopModule module;
-    QLabel* name;
-    QPushButton* left;
-    QPushButton* right;
-  };
-  QList<Row> rowWidgets_;
+  QLabel* caption_ = nullptr;
+  QList<Row*> rowWidgets_;
+  bool refreshQueued_ = false;
+  double shownAt_ = 0;
+  std::unique_ptr<ClockTimer> entryTimer_;
 };
 
 // Gives the controller its views: the tour view in every panel, the chooser

@@ -4,6 +4,9 @@
 // screen announcements.
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/prompts/AIAppDataScope.h"
@@ -193,6 +196,12 @@ QCoro::Task<AIAppActionResult> DesktopOnboardingController::routeOrientationTool
   const auto ended = [] { return AIToolFailure{onboardingText("Voice orientation has ended.")}; };
   if (!self || !self->panel_ || !self->voiceOrientation_ || !self->model_) co_return std::unexpected(ended());
   using Action = AIWorkspaceToolCall::Action;
+  // The orientation offers reads, module control and the two learning memory tools; nothing else runs.
+  constexpr std::array offered{Action::readAppData, Action::controlApp, Action::learnUserMemory,
+                               Action::recallUserMemory};
+  if (std::ranges::find(offered, call.action) == offered.end()) {
+    co_return std::unexpected(AIToolFailure{onboardingText("The voice orientation does not offer this tool.")});
+  }
   const bool controls = call.action == Action::controlApp;
   const QString command = call.command.value_or(QString());
   std::optional<DesktopModule> arriving;

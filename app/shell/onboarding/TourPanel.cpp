@@ -32,9 +32,13 @@ void TourPanel::setLevel(int level) {
   const bool rises = (level > 0) != (level_ > 0);
   level_ = level;
   if (!rises) return;
-  // Changing the flags of a shown window hides it.
+  // Changing the flags of a shown window hides it, and its new native
+  // window has not the keyboard: the page's Return and Escape need it.
   setWindowFlags(panelFlags(level));
-  if (wasVisible) show();
+  if (!wasVisible) return;
+  show();
+  raise();
+  activateWindow();
 }
 
 void TourPanel::setContent(QWidget* content) {

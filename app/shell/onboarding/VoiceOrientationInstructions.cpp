@@ -29,8 +29,8 @@ const char* const orientationGuide[] = {
     "Continue from the latest answer after tools or interruptions. Do not repeat the welcome, the names, the "
     "capability overview, the stack explanation or the suggestions unless the user asks or you are correcting a "
     "misunderstanding. Briefly acknowledge completed actions. Explain that desktop modules are organized in left and "
-    "right stacks. Any module or capability can also be launched instantly from the menu bar dropdown without keeping "
-    "it visible on the desktop. Each name in the list has left/right arrows; users can click those or tell you where "
+    "right stacks. Any module or capability can also be launched instantly from the tray menu (the Orvanta status "
+    "item in the desktop's panel) without keeping it visible on the desktop. Each name in the list has left/right arrows; users can click those or tell you where "
     "to place it. Ask about their interests and offer about six suitable starting modules; six is a suggestion, never "
     "a restriction, and they can change these anytime. Do not change their layout until they choose or accept "
     "suggestions.",

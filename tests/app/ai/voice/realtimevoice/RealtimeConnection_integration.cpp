@@ -293,6 +293,65 @@ TEST_F(RealtimeConnection, ReadsComeFromTheSnapshotUnlessTheOrientationRoutesThe
   }
 }
 
+TEST_F(RealtimeConnection, CallsOfToolsTheSessionDidNotOfferAreRefused) {
+  const QString orientation = QStringLiteral("ORVANTA_VOICE_ORIENTATION\nGuide the user.");
+  struct Case {
+    AIRealtimeVoiceSelection selection;
+    QString instructions;
+    const char* name;
+    const char* arguments;
+    bool runs;
+  };
+  const char* hide = R"({\"module\":\"clock\",\"command\":\"hide\"})";
+  const char* podcast = R"({\"show\":\"Morning News\"})";
+  for (const auto& [selection, instructions, name, arguments, runs] :
+       {Case{AIRealtimeVoiceSelection::openAI, orientation, "control_tessarine_module", hide, true},
+        Case{AIRealtimeVoiceSelection::openAI, orientation, "play_tessarine_podcast", podcast, false},
+        Case{AIRealtimeVoiceSelection::xAI, orientation, "play_tessarine_synth_preset", R"({\"preset\":\"x\"})", false},
+        Case{AIRealtimeVoiceSelection::openAI, orientation, "append_user_memory", R"({\"content\":\"x\"})", false},
+        Case{AIRealtimeVoiceSelection::openAI, QString(), "play_tessarine_podcast", podcast, true},
+        Case{AIRealtimeVoiceSelection::openAI, QString(), "format_the_disk", "{}", false}}) {
+    SCOPED_TRACE(testing::Message() << name << (instructions.isEmpty() ? " plain" : " orientation"));
+    toolCalls.clear();
+    auto connection = make(selection);
+    std::optional<XAIRealtimeVoiceConnection::Result> connected;
+    const qsizetype socketIndex = server.peers().size();
+    const bool hosted = selection == AIRealtimeVoiceSelection::xAI;
+    // The hosted path: the tools come with the configuration the named provider gets.
+    auto connecting = keepResult(
+        hosted ? connection->connectWithClientSecret(QStringLiteral("secret"), server.socketURL(QStringLiteral("/hosted")),
+                                                     instructions)
+               : connection->connectWithAPIKey(QStringLiteral("key"), instructions),
+        &connected);
+    if (hosted) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return server.peers().size() > socketIndex; }, 10'000));
+      server.latest()->say(R"({"type":"tessarine.voice.provider","provider":"xai"})");
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.peers().size() > socketIndex && !server.latest()->received.isEmpty(); }, 10'000));
+    auto peer = server.latest();
+    peer->say(R"({"type":"session.updated"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.has_value(); }, 10'000));
+    ASSERT_TRUE(*connected) << connected->error().toStdString();
+    peer->say(QStringLiteral(R"({"type":"response.done","response":{"id":"r","output":[{"type":"function_call",)"
+                             R"("call_id":"c","name":"%1","arguments":"%2"}]}})")
+                  .arg(QLatin1String(name), QLatin1String(arguments)));
+    const auto answer = [&] { return peer->received.filter(QStringLiteral("function_call_output")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answer().isEmpty(); }, 10'000));
+    const AIJSONValue output = frameJSON(answer().first());
+    const QString text = QString::fromStdString(output["item"]["output"].get<std::string>());
+    EXPECT_EQ(toolCalls.size(), runs ? 1 : 0);
+    if (runs) {
+      EXPECT_EQ(text, "hidden");
+    } else {
+      EXPECT_TRUE(text.startsWith(QStringLiteral("Tool failed: Invalid app action: voice tool '") + QLatin1String(name) +
+                                  QStringLiteral("' is not offered in this session.")))
+          << text.toStdString();
+    }
+    connection->close();
+  }
+}
+
 QCoro::Task<std::expected<QString, QString>> heldAnswer(OrvantaTest::Gate gate, QString text) {
   co_await gate;
   co_return text;

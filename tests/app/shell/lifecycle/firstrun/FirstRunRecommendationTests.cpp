@@ -30,7 +30,9 @@ class FakeOnboarding final : public DesktopOnboardingControlling {
     beganWith = replaysTour;
   }
   void finish() override {}
+  void recoverLeftRun(AppModel&) override { recoveredBeforeBegin.append(begun); }
   void arrangeModules(AppModel&, DesktopDisplayContext) override {}
+  QList<int> recoveredBeforeBegin;
   void registerSettingsWindow(QWidget*) override {}
 };
 
@@ -100,6 +102,18 @@ TEST_F(FirstRun, FirstLaunchStartsTheOnboardingAfterTheLaunchAndNotTheAlert) {
   QCoreApplication::processEvents();
   EXPECT_EQ(onboarding.begun, 1);
   EXPECT_EQ(onboarding.beganWith, false);
+  EXPECT_EQ(alerts, 0);
+}
+
+// A setup left at a quit never reports back: the next launch recovers the
+// user's desktop first and starts the setup again.
+TEST_F(FirstRun, ASetupThatNeverFinishedStartsAgainAfterTheUsersDesktopIsRecovered) {
+  auto first = launch();
+  EXPECT_EQ(onboarding.begun, 1);
+  auto second = launch();
+  EXPECT_EQ(onboarding.begun, 2);
+  EXPECT_EQ(onboarding.recoveredBeforeBegin, (QList<int>{0, 1}));
+  EXPECT_FALSE(stored(hasShownWallpaperRecommendationKey));
   EXPECT_EQ(alerts, 0);
 }
 

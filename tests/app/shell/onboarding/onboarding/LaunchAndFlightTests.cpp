@@ -202,14 +202,14 @@ TEST_F(LaunchViewTest, CardsTurnWhileShownAndTheGraphicalCardOpensTheSetup) {
   EXPECT_FALSE(view.animationClock().isRunning());
   view.animationClock().setAppActive(true);
   controller->sessionActivityChanged(QStringLiteral("screens"), false);
-  QTRY_VERIFY_WITH_TIMEOUT(view.animationClock().isRunning(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.animationClock().isRunning(); }, 5000));
   const double first = view.graphicalCard()->time();
   EXPECT_GT(first, 0);
   clock->advance(0.05);
   EXPECT_GT(view.graphicalCard()->time(), first);
   EXPECT_EQ(view.voiceCard()->time(), view.graphicalCard()->time());
   view.hide();
-  QTRY_VERIFY_WITH_TIMEOUT(!view.animationClock().isRunning(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.animationClock().isRunning(); }, 5000));
 
   controller->setVoiceError(QStringLiteral("The microphone is busy."));
   // A click between the picture and the title, on the card's clear part.
@@ -284,7 +284,7 @@ TEST_F(LaunchViewTest, ACardReportsItselfStaysHiddenWhileArrivingAndTheFlightPan
   // Landing: the card comes back from its top edge down.
   clock->advance(0.85);
   EXPECT_FALSE(controller->isArriving(DesktopModule::clock));
-  QTRY_VERIFY_WITH_TIMEOUT(card.mask().isEmpty(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card.mask().isEmpty(); }, 5000));
   // The landing outline glows cyan a few points outside the card.
   clock->advance(0.3);
   const QImage drawn = flights->grab().toImage();
@@ -331,7 +331,7 @@ TEST_F(LaunchViewTest, WithoutACompositorThePanelIsCutToItsCardOrBar) {
   auto* panel = controller->panel();
   auto* view = qobject_cast<DesktopTourView*>(panel->content());
   ASSERT_NE(view, nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(!panel->mask().isEmpty(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->mask().isEmpty(); }, 5000));
   const QRect card = panel->mask().boundingRect();
   EXPECT_LT(card.width(), panel->width());
   EXPECT_LT(card.height(), panel->height());
@@ -344,12 +344,12 @@ TEST_F(LaunchViewTest, WithoutACompositorThePanelIsCutToItsCardOrBar) {
   controller->goToSetupStage(DesktopSetupStage::intro);
   controller->chooseStarterDesktop(std::nullopt);
   ASSERT_EQ(view->page(), DesktopTourView::Page::modulesBar);
-  QTRY_COMPARE_WITH_TIMEOUT(panel->mask().boundingRect(), panel->rect(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->mask().boundingRect() == panel->rect(); }, 5000));
   EXPECT_FALSE(panel->mask().contains(QPoint(0, 0)));
 
   composited = true;
   controller->goToSetupStage(DesktopSetupStage::backdrop);
-  QTRY_VERIFY_WITH_TIMEOUT(panel->mask().isEmpty(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->mask().isEmpty(); }, 5000));
   controller->finish();
 }
 
@@ -373,7 +373,7 @@ TEST_F(LaunchViewTest, TheAboutSectionShowsTheInstalledSizeOnceMeasured) {
   measuring.start();
   measuring.addResult(std::optional<std::int64_t>(48'250'000));
   measuring.finish();
-  QTRY_COMPARE_WITH_TIMEOUT(pill->text(), QStringLiteral("App size on this computer: 48.3 MB"), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pill->text() == QStringLiteral("App size on this computer: 48.3 MB"); }, 5000));
   EXPECT_EQ(asked, 1);
   controller->finish();
 }

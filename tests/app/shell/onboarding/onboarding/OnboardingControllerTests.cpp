@@ -1,16 +1,21 @@
 // The onboarding controller over a real model: which run begin() opens, what
 // finish() restores and stores, the staged desktop and the chooser's
 // placements on a manual clock.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/ModuleDiscovery.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
+#include "app/shell/onboarding/OnboardingUserDesktop.h"
 #include "app/support/ManualClock.h"
 #include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
@@ -430,7 +435,9 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
   EXPECT_EQ(view->page(), DesktopTourView::Page::modulesBar);
   controller->chooseVoiceModule(DesktopModule::clock, DesktopSide::left);
-  QTRY_COMPARE(view->findChild<QLabel*>(QStringLiteral("selectedCount"))->text(), QStringLiteral("1 selected"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return view->findChild<QLabel*>(QStringLiteral("selectedCount"))->text() == QStringLiteral("1 selected"); },
+      5000));
   view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
   EXPECT_EQ(view->page(), DesktopTourView::Page::backdrop);
   view->findChild<QPushButton*>(QStringLiteral("personalize"))->click();
@@ -438,7 +445,7 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   auto* done = view->findChild<QPushButton*>(QStringLiteral("goToDesktop"));
   ASSERT_NE(done, nullptr);
   EXPECT_FALSE(done->isEnabled());
-  QTRY_VERIFY_WITH_TIMEOUT(done->isEnabled(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done->isEnabled(); }, 5000));
   EXPECT_TRUE(model().isModuleVisible(DesktopModule::clock));
   done->click();
   EXPECT_EQ(controller->panel(), nullptr);
@@ -450,6 +457,11 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
   ASSERT_EQ(view->page(), DesktopTourView::Page::tour);
   auto* title = view->findChild<QLabel*>(QStringLiteral("tourTitle"));
   EXPECT_EQ(title->text(), QStringLiteral("A place for everything."));
+  auto* symbol = view->findChild<QLabel*>(QStringLiteral("tourSymbol"));
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol->accessibleName(), QStringLiteral("list.bullet"));
+  EXPECT_FALSE(symbol->pixmap().isNull());
+  EXPECT_GE(symbol->height(), 30);
   view->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
   EXPECT_EQ(controller->step(), DesktopTourStep::presets);
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("tourTitle")), title);
@@ -459,3 +471,350 @@ TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlac
 }
 
 }  // namespace
+
+namespace {
+
+QCoro::Task<void> awaitSettingsWritten(bool& ended) {
+  co_await UserDefaults::allSynchronized();
+  ended = true;
+}
+
+}  // namespace
+
+// What a quit or a kill in the middle of a setup leaves: not a finished run,
+// and the user's own desktop rather than the staged one.
+class LeftSetupTest : public OnboardingControllerTest {
+ protected:
+  void arrangeUserDesktop() {
+    model().setShowsDesktopTemperaturePanel(false);
+    model().setModule(DesktopModule::clock, true);
+    model().setModule(DesktopModule::moon, true);
+    model().moveModule(DesktopModule::moon, std::nullopt, DesktopSide::right);
+    model().setAutomaticallyMatchesSystemWallpaperAppearance(true);
+    model().setDesktopWeatherWallpaper(DesktopWeatherWallpaperMode::centered);
+    model().modifyDesktopAnimatedWallpaper([](auto& configuration) {
+      configuration.isEnabled = false;
+      configuration.animation = DesktopWallpaperAnimation::fluidSilk;
+    });
+    userDesktop = currentUserDesktop(model(), true);
+  }
+  void expectUserDesktop(AppModel& shown) {
+    EXPECT_EQ(currentUserDesktop(shown, true), userDesktop);
+    EXPECT_FALSE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey)));
+  }
+  bool recommended() { return store().boolValue(QStringLiteral("tessarineHasShownWallpaperRecommendation")); }
+
+  OnboardingUserDesktop userDesktop;
+};
+
+TEST_F(LeftSetupTest, AQuitInAnyUnfinishedStageLeavesTheSetupToComeBackAndTheUserDesktop) {
+  using Step = std::function<void(DesktopOnboardingController&, AppModel&)>;
+  const std::vector<std::pair<const char*, Step>> stages{
+      {"launch", [](auto&, auto&) {}},
+      {"modules",
+       [](DesktopOnboardingController& controller, AppModel&) {
+         controller.chooseStarterDesktop(StarterDesktop::create);
+         controller.chooseVoiceModule(DesktopModule::calculator, DesktopSide::left);
+       }},
+      {"backdrop",
+       [](DesktopOnboardingController& controller, AppModel&) {
+         controller.chooseStarterDesktop(StarterDesktop::focus);
+         controller.goToSetupStage(DesktopSetupStage::backdrop);
+         controller.setUsesAnimation(false);
+       }},
+      // The voice's placements count as the user's only once it completes.
+      {"voice desktop", [](DesktopOnboardingController& controller, AppModel&) {
+         controller.stageVoiceDesktop(true);
+         controller.showVoiceModuleChooser();
+         controller.chooseVoiceModule(DesktopModule::notepad, DesktopSide::right);
+       }}};
+  arrangeUserDesktop();
+  for (const auto& [name, reach] : stages) {
+    SCOPED_TRACE(name);
+    bool finished = false;
+    controller->onFinish = [&finished](bool) { finished = true; };
+    controller->begin(model(), false);
+    reach(*controller, model());
+    controller->leaveAtQuit();
+    EXPECT_EQ(controller->panel(), nullptr);
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(controller->onFinish);
+    EXPECT_EQ(tourVersion(), 0);
+    EXPECT_FALSE(recommended());
+    expectUserDesktop(model());
+    // The next launch opens the setup again.
+    controller->begin(model(), false);
+    EXPECT_EQ(controller->setupStage(), DesktopSetupStage::launch);
+    controller->leaveAtQuit();
+  }
+}
+
+TEST_F(LeftSetupTest, AReplayedSetupLeftAtQuitKeepsTheUserLayoutAndAFinishedOneKeepsItsChoice) {
+  setTourVersion(1);
+  ASSERT_TRUE(store().set(QStringLiteral("tessarineHasShownWallpaperRecommendation"), true));
+  arrangeUserDesktop();
+  controller->begin(model(), true);
+  controller->chooseStarterDesktop(StarterDesktop::everyday);
+  controller->leaveAtQuit();
+  EXPECT_EQ(tourVersion(), 1);
+  expectUserDesktop(model());
+
+  // Personalised, the chosen desktop is the user's: a quit keeps it.
+  controller->begin(model(), true);
+  controller->chooseStarterDesktop(std::nullopt);
+  controller->chooseVoiceModule(DesktopModule::calculator, DesktopSide::left);
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  controller->personalize();
+  controller->leaveAtQuit();
+  EXPECT_EQ(model().desktopLayout(DesktopDisplayContext::primary).visibleModules,
+            DesktopModuleSet{DesktopModule::calculator});
+  EXPECT_FALSE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey)));
+}
+
+TEST_F(LeftSetupTest, AKilledSetupGivesTheUserDesktopBackAtTheNextLaunch) {
+  arrangeUserDesktop();
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(StarterDesktop::create);
+  // Killed: nothing ran, the staging is in the settings.
+  controller.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AppModel relaunched(store());
+  EXPECT_TRUE(relaunched.desktopAnimatedWallpaper().isEnabled);
+  EXPECT_NE(relaunched.desktopLayout(DesktopDisplayContext::primary), userDesktop.layout);
+
+  DesktopOnboardingController next(store(), clock);
+  next.recoverLeftRun(relaunched);
+  expectUserDesktop(relaunched);
+  EXPECT_EQ(tourVersion(), 0);
+  // Nothing left to recover.
+  relaunched.setModule(DesktopModule::weather, true);
+  next.recoverLeftRun(relaunched);
+  EXPECT_TRUE(relaunched.isModuleVisible(DesktopModule::weather));
+
+  // A record that cannot be read is set aside and changes nothing.
+  ASSERT_TRUE(store().set(QString::fromLatin1(onboardingUserDesktopKey), QByteArray("{\"layout\": 3")));
+  next.recoverLeftRun(relaunched);
+  EXPECT_TRUE(relaunched.isModuleVisible(DesktopModule::weather));
+  EXPECT_FALSE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey)));
+  EXPECT_TRUE(store().hasStoredValue(QString::fromLatin1(onboardingUserDesktopKey) + QStringLiteral(".corrupt")));
+}
+
+TEST_F(LeftSetupTest, TheEndOfASetupWritesItsSettingsOnTheWriter) {
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(StarterDesktop::focus);
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  for (const bool personalizes : {true, false}) {
+    SCOPED_TRACE(personalizes);
+    if (personalizes) {
+      controller->personalize();
+    } else {
+      controller->finish();
+    }
+    bool written = false;
+    auto waiting = awaitSettingsWritten(written);
+    EXPECT_FALSE(written) << "written on the GUI thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10'000));
+  }
+  EXPECT_EQ(tourVersion(), 1);
+  EXPECT_TRUE(recommended());
+}
+
+// The full-desktop window of step 8 is mapped after the panel is raised and
+// takes the keyboard as it comes; the tour's keys must still reach the panel.
+TEST_F(OnboardingControllerTest, TheTourKeysWorkOnEveryStepThoughTheFullDesktopTakesTheKeyboard) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  QWidget fullDesktop;
+  QObject::connect(&model(), &AppModel::fullDesktopModuleChanged, &fullDesktop, [this, &fullDesktop] {
+    QTimer::singleShot(0, &fullDesktop, [this, &fullDesktop] {
+      if (model().fullDesktopModule()) {
+        fullDesktop.show();
+        fullDesktop.activateWindow();
+      } else {
+        fullDesktop.hide();
+      }
+    });
+  });
+  QList<QWindow*> focused;
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &fullDesktop,
+                   [&focused](QWindow* window) { focused.append(window); });
+  const auto tookKeyboard = [&] { return focused.contains(fullDesktop.windowHandle()); };
+  setTourVersion(1);
+  controller->begin(model(), false);
+  ASSERT_EQ(controller->step(), DesktopTourStep::layout);
+  const auto press = [](Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); };
+  const auto panelHasKeyboard = [this] { return QGuiApplication::focusWindow() == controller->panel()->windowHandle(); };
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  for (int expected = static_cast<int>(DesktopTourStep::presets); expected <= static_cast<int>(DesktopTourStep::voice);
+       ++expected) {
+    press(Qt::Key_Return);
+    ASSERT_EQ(static_cast<int>(controller->step()), expected);
+    if (expected == static_cast<int>(DesktopTourStep::fullDesktop)) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return tookKeyboard(); }, 5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  }
+  EXPECT_FALSE(model().fullDesktopModule().has_value());
+  // The left arrow goes back, into the full-desktop step and out of it again.
+  focused.clear();
+  press(Qt::Key_Left);
+  EXPECT_EQ(controller->step(), DesktopTourStep::fullDesktop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tookKeyboard(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  press(Qt::Key_Left);
+  EXPECT_EQ(controller->step(), DesktopTourStep::search);
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  press(Qt::Key_Escape);
+  EXPECT_EQ(controller->panel(), nullptr);
+}
+
+// The chooser's rows follow every change in place: the lit arrow and its
+// "same arrow removes" label after a side change from either side, and in an
+// arrangement the list itself.
+TEST_F(OnboardingControllerTest, ChooserRowsFollowSideChangesAndTheArrangedList) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeFlightContent = {};
+  controller->reducesMotion = [] { return true; };
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(std::nullopt);
+  auto* chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
+  ASSERT_NE(chooser, nullptr);
+  const auto arrow = [&chooser](const char* side, const char* module) {
+    return chooser->findChild<QAbstractButton*>(QStringLiteral("chooser.%1.%2").arg(QLatin1String(side), QLatin1String(module)));
+  };
+  auto* left = arrow("left", "clock");
+  auto* right = arrow("right", "clock");
+  ASSERT_TRUE(left && right);
+  const auto labelsRead = [&](const char* leftLabel, const char* rightLabel) {
+    return left->accessibleName() == QLatin1String(leftLabel) && right->accessibleName() == QLatin1String(rightLabel);
+  };
+  QTest::mouseClick(right, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Place Clock in the left stack", "Hide Clock from desktop"); }, 5000));
+  // The other arrow moves it; the selection stays as it was.
+  QTest::mouseClick(left, Qt::LeftButton);
+  EXPECT_EQ(model().side(DesktopModule::clock), DesktopSide::left);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Hide Clock from desktop", "Place Clock in the right stack"); }, 5000));
+  // A move from elsewhere (the assistant, a drag) is followed too.
+  model().moveModule(DesktopModule::clock, std::nullopt, DesktopSide::right);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Place Clock in the left stack", "Hide Clock from desktop"); }, 5000));
+  QTest::mouseClick(right, Qt::LeftButton);
+  EXPECT_FALSE(model().isModuleVisible(DesktopModule::clock));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelsRead("Place Clock in the left stack", "Place Clock in the right stack"); }, 5000));
+  controller->finish();
+
+  // Arranging: an added module leaves the list, one taken off comes back in its place.
+  model().setModule(DesktopModule::moon, false);
+  controller->arrangeModules(model(), DesktopDisplayContext::primary);
+  chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->listedModules(), controller->voiceChooserModules());
+  ASSERT_TRUE(chooser->listedModules().contains(DesktopModule::moon));
+  QTest::mouseClick(arrow("left", "moon"), Qt::LeftButton);
+  EXPECT_TRUE(model().isModuleVisible(DesktopModule::moon));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->listedModules().contains(DesktopModule::moon); }, 5000));
+  EXPECT_EQ(arrow("left", "moon"), nullptr);
+  model().setModule(DesktopModule::moon, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->listedModules().contains(DesktopModule::moon); }, 5000));
+  EXPECT_EQ(chooser->listedModules(), controller->voiceChooserModules());
+  controller->finish();
+}
+
+TEST(VoiceModuleChooserEntryTest, RowsEnterOneAfterAnotherUnlessMotionIsReduced) {
+  struct Case {
+    int index;
+    double elapsed;
+    bool reduces;
+    double progress;
+  };
+  for (const auto& [index, elapsed, reduces, progress] :
+       {Case{0, 0, false, 0}, Case{0, 0.55, false, 1}, Case{0, 0.275, false, 0.75}, Case{26, 1.17, false, 0},
+        Case{26, 1.72, false, 1}, Case{26, 0, true, 1}}) {
+    EXPECT_NEAR(VoiceModuleChooserView::rowEntryProgress(index, elapsed, reduces), progress, 1e-9)
+        << index << " at " << elapsed;
+  }
+}
+
+TEST_F(OnboardingControllerTest, TheVoiceStepBringsAIChatOnlyWhileItShows) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    model().setModule(DesktopModule::aiChat, shown);
+    setTourVersion(1);
+    controller->begin(model(), false);
+    controller->show(DesktopTourStep::voice);
+    EXPECT_TRUE(model().isModuleVisible(DesktopModule::aiChat));
+    controller->show(DesktopTourStep::fullDesktop);
+    EXPECT_EQ(model().isModuleVisible(DesktopModule::aiChat), shown);
+    controller->show(DesktopTourStep::voice);
+    controller->finish();
+    EXPECT_EQ(model().isModuleVisible(DesktopModule::aiChat), shown);
+  }
+}
+
+TEST_F(OnboardingControllerTest, WithReducedMotionThePersonalizingListShowsAtOnce) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->reducesMotion = [] { return true; };
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(StarterDesktop::everyday);
+  controller->goToSetupStage(DesktopSetupStage::backdrop);
+  controller->personalize();
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->page(), DesktopTourView::Page::personalizing);
+  EXPECT_TRUE(view->findChild<QPushButton*>(QStringLiteral("goToDesktop"))->isEnabled());
+  const auto rows = view->findChildren<QWidget*>(QStringLiteral("moduleRow"));
+  EXPECT_EQ(rows.size(), static_cast<qsizetype>(controller->selectedModules().size()));
+  EXPECT_TRUE(std::ranges::all_of(rows, [](const QWidget* row) { return !row->isHidden(); }));
+  controller->finish();
+}
+
+TEST_F(OnboardingControllerTest, TheSetupPagesHaveTheKeyboardBackAfterTheStagedDesktop) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  const auto panelHasKeyboard = [this] {
+    return controller->panel() && QGuiApplication::focusWindow() == controller->panel()->windowHandle();
+  };
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  controller->chooseStarterDesktop(StarterDesktop::focus);
+  ASSERT_EQ(controller->setupStage(), DesktopSetupStage::modules);
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+  ASSERT_EQ(controller->setupStage(), DesktopSetupStage::backdrop);
+  ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+  EXPECT_EQ(controller->setupStage(), DesktopSetupStage::personalizing);
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+  EXPECT_EQ(controller->panel(), nullptr);
+}
+
+// A flight starts from the name where the user sees it: the names report
+// again as the list scrolls.
+TEST_F(OnboardingControllerTest, AFlightStartsFromTheNameWhereTheScrolledListShowsIt) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeFlightContent = {};
+  controller->isComposited = [] { return true; };
+  controller->reducesMotion = [] { return false; };
+  controller->begin(model(), false);
+  controller->chooseStarterDesktop(std::nullopt);
+  auto* chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
+  ASSERT_NE(chooser, nullptr);
+  auto* scroll = chooser->findChild<QScrollArea*>();
+  auto* name = chooser->findChild<QWidget*>(QStringLiteral("chooser.name.moon"));
+  ASSERT_TRUE(scroll && name);
+  const auto nameFrame = [name] { return QRectF(QRect(name->mapToGlobal(QPoint(0, 0)), name->size())); };
+  // Below the visible part at first; scrolled into its middle.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000));
+  const QRectF panel(controller->chooserPanel()->geometry());
+  ASSERT_GT(nameFrame().top(), panel.bottom());
+  scroll->verticalScrollBar()->setValue(
+      std::min(scroll->verticalScrollBar()->maximum(),
+               static_cast<int>(nameFrame().center().y() - panel.center().y()) + scroll->verticalScrollBar()->value()));
+  ASSERT_TRUE(panel.adjusted(0, 0.08 * 800, 0, -0.08 * 800).contains(nameFrame()));
+  controller->reportModuleFrame(DesktopModule::moon, QRectF(1700, 400, 300, 200));
+  controller->chooseVoiceModule(DesktopModule::moon, DesktopSide::right);
+  clock->advance(0.081);
+  ASSERT_EQ(controller->voiceFlights().size(), 1);
+  EXPECT_EQ(controller->voiceFlights().front().source, nameFrame());
+  controller->finish();
+}

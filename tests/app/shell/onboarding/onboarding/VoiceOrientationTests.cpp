@@ -387,6 +387,17 @@ TEST_F(VoiceOrientationTest, TheRouterSendsEachCallItsWay) {
   ASSERT_TRUE(run(learn));
   EXPECT_EQ(world.remembered.size(), 1);
   EXPECT_EQ(world.routed.size(), routedBefore);
+  // Tools the orientation does not offer go nowhere.
+  for (const auto action : {AIWorkspaceToolCall::Action::appendUserMemory, AIWorkspaceToolCall::Action::searchUserMemories,
+                            AIWorkspaceToolCall::Action::writeFile}) {
+    AIWorkspaceToolCall other;
+    other.action = action;
+    reply = run(other);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().description, QStringLiteral("The voice orientation does not offer this tool."));
+  }
+  EXPECT_EQ(world.remembered.size(), 1);
+  EXPECT_EQ(world.routed.size(), routedBefore);
 
   controller->stopVoiceOrientation();
   reply = run(control("clock", "show"));
