@@ -166,6 +166,18 @@ class PrivateBusTest : public ::testing::Test {
     ASSERT_TRUE(callMethod(bus_.get(), addMethod, "sssss", "", "UnInhibit", "u", "", ""));
   }
 
+  // A client that owns the ScreenSaver name and never reads a message.
+  void startSilentScreenSaver() {
+    mocks_.push_back(spawn({python, "-c",
+                            "import dbus, time\n"
+                            "dbus.SessionBus().request_name('org.freedesktop.ScreenSaver')\n"
+                            "time.sleep(3600)\n"},
+                           log()));
+    ASSERT_TRUE(mocks_.back().has_value());
+    ASSERT_TRUE(eventually([&] { return hasOwner("org.freedesktop.ScreenSaver"); }))
+        << "the silent ScreenSaver did not appear on the bus";
+  }
+
   std::vector<std::string> screenSaverCalls() const {
     std::vector<std::string> calls;
     std::ifstream in(folder_ / "screensaver.log");
@@ -273,6 +285,18 @@ TEST_F(PrivateBusTest, TheDisplayAssertionUsesTheSessionsScreenSaver) {
   expectInhibitors({});
   EXPECT_EQ(screenSaverCalls(), (std::vector<std::string>{R"(Inhibit "Orvanta" "Orvanta active session display")",
                                                           "UnInhibit 7"}));
+}
+
+// Each call would otherwise wait for the bus's 25 s, on the GUI thread, and
+// a stop that timed out would be retried, waiting again.
+TEST_F(PrivateBusTest, AScreenSaverThatNeverAnswersCountsAsNone) {
+  startLogind();
+  startSilentScreenSaver();
+  PowerController controller;
+  ASSERT_TRUE(controller.start(/*allowsDisplaySleep=*/false, /*closedLidEnabled=*/false));
+  expectInhibitors({systemLock, displayLock});
+  ASSERT_TRUE(controller.stop());
+  expectInhibitors({});
 }
 
 TEST_F(PrivateBusTest, WithoutLogindTheAssertionFailsAndTheLidIsUnavailable) {
