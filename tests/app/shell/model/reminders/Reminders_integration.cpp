@@ -1,6 +1,7 @@
 // Reminders delivered to a mock notification server on a private session
 // bus: a reminder scheduled twice under one identifier arrives once, with
-// the newer request's text.
+// the newer request's text. A server that never answers, or none at all, is
+// reported as such within seconds, not as notifications turned off.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -106,6 +107,37 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   ASSERT_GE(arguments.size(), 5);
   EXPECT_EQ(arguments[3].toString(), QStringLiteral("TO DO reminder"));
   EXPECT_EQ(arguments[4].toString(), QStringLiteral("Water plants"));
+}
+
+TEST(ReminderNotificationDelivery, AServerThatNeverAnswersOrNoneIsReportedSoonAndArmsNothing) {
+  ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
+
+  for (const bool silentServer : {true, false}) {
+    SCOPED_TRACE(silentServer ? "a server that never answers" : "no server");
+    PrivateBus privateBus;
+    const QString address = privateBus.start();
+    ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
+    if (silentServer) {
+      ASSERT_TRUE(privateBus.startSilentService(notificationsName));
+    }
+    const QString connectionName = QStringLiteral("reminders-silent-server");
+    struct Disconnect {
+      QString name;
+      ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+    } disconnect{connectionName};
+    const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+    ASSERT_TRUE(bus.isConnected());
+
+    ReminderNotificationService service(bus);
+    const QString identifier = QStringLiteral("tessarine.todo.silent");
+    auto scheduling = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"),
+                                       QDateTime::currentDateTimeUtc().addSecs(3600));
+    // Well inside the bus's own 25 s.
+    const auto scheduled = finish(scheduling, 15'000);
+    ASSERT_FALSE(scheduled.has_value());
+    EXPECT_EQ(scheduled.error(), ReminderNotificationError::notificationServiceDidNotAnswer);
+    EXPECT_FALSE(service.hasPendingReminder(identifier));
+  }
 }
 
 }  // namespace
