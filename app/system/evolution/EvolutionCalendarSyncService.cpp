@@ -184,15 +184,19 @@ struct EvolutionCalendarSyncService::Store {
     g_bus_get(G_BUS_TYPE_SESSION, cancellable.get(), &Store::busCame, attempt);
   }
 
+  // The store an answer goes to; an attempt whose store has gone ends here.
+  static Store* reportsTo(Attempt* attempt) {
+    Store* store = attempt->store;
+    if (!store) delete attempt;
+    return store;
+  }
+
   static void busCame(GObject*, GAsyncResult* result, gpointer data) {
     auto* attempt = static_cast<Attempt*>(data);
     GErrorHolder error;
     GObjectPtr<GDBusConnection> connection(g_bus_get_finish(result, error.out()));
-    Store* store = attempt->store;
-    if (!store) {
-      delete attempt;
-      return;
-    }
+    Store* store = reportsTo(attempt);
+    if (!store) return;
     if (!connection) {
       store->settle(error.message());
       return;
@@ -209,11 +213,8 @@ struct EvolutionCalendarSyncService::Store {
     auto* attempt = static_cast<Attempt*>(data);
     GErrorHolder error;
     GObjectPtr<ESourceRegistry> made(e_source_registry_new_finish(result, error.out()));
-    Store* store = attempt->store;
-    if (!store) {
-      delete attempt;
-      return;
-    }
+    Store* store = reportsTo(attempt);
+    if (!store) return;
     store->registry = std::move(made);
     store->settle(error.message());
   }

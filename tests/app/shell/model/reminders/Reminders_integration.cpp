@@ -22,6 +22,18 @@ using namespace OrvantaTest;
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
+// A connection to the private bus, dropped by name at the end of the test.
+struct NamedConnection {
+  NamedConnection(const QString& address, QString connectionName)
+      : name(std::move(connectionName)), bus(QDBusConnection::connectToBus(address, name)) {}
+  ~NamedConnection() { QDBusConnection::disconnectFromBus(name); }
+  NamedConnection(const NamedConnection&) = delete;
+  NamedConnection& operator=(const NamedConnection&) = delete;
+
+  QString name;
+  QDBusConnection bus;
+};
+
 struct MockCall {
   QString method;
   QVariantList arguments;
@@ -64,12 +76,8 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   privateBus.makeSessionBus();
   ASSERT_TRUE(privateBus.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")}));
 
-  const QString connectionName = QStringLiteral("reminders-integration");
-  struct Disconnect {
-    QString name;
-    ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
-  } disconnect{connectionName};
-  const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+  const NamedConnection connection(address, QStringLiteral("reminders-integration"));
+  const QDBusConnection& bus = connection.bus;
   ASSERT_TRUE(bus.isConnected());
   ASSERT_TRUE(processEventsUntil([&] { return bus.interface()->isServiceRegistered(notificationsName).value(); },
                                  10000))
@@ -120,12 +128,8 @@ TEST(ReminderNotificationDelivery, AServerThatNeverAnswersOrNoneIsReportedSoonAn
     if (silentServer) {
       ASSERT_TRUE(privateBus.startSilentService(notificationsName));
     }
-    const QString connectionName = QStringLiteral("reminders-silent-server");
-    struct Disconnect {
-      QString name;
-      ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
-    } disconnect{connectionName};
-    const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+    const NamedConnection connection(address, QStringLiteral("reminders-silent-server"));
+    const QDBusConnection& bus = connection.bus;
     ASSERT_TRUE(bus.isConnected());
 
     ReminderNotificationService service(bus);
