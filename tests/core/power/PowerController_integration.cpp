@@ -156,14 +156,15 @@ class PrivateBusTest : public ::testing::Test {
   void startLogind() { startMock({"--template", "logind"}, "org.freedesktop.login1"); }
 
   // A ScreenSaver whose Inhibit answers cookie 7; its calls go to screensaver.log.
-  void startScreenSaver() {
+  // `unInhibitCode` runs for UnInhibit.
+  void startScreenSaver(const char* unInhibitCode = "") {
     startMock({"--session", "-l", (folder_ / "screensaver.log").string(), "org.freedesktop.ScreenSaver",
                "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
               "org.freedesktop.ScreenSaver");
     const BusMethod addMethod{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                               "org.freedesktop.DBus.Mock", "AddMethod"};
     ASSERT_TRUE(callMethod(bus_.get(), addMethod, "sssss", "", "Inhibit", "ss", "u", "ret = 7"));
-    ASSERT_TRUE(callMethod(bus_.get(), addMethod, "sssss", "", "UnInhibit", "u", "", ""));
+    ASSERT_TRUE(callMethod(bus_.get(), addMethod, "sssss", "", "UnInhibit", "u", "", unInhibitCode));
   }
 
   // A client that owns the ScreenSaver name and never reads a message.
@@ -295,6 +296,18 @@ TEST_F(PrivateBusTest, AScreenSaverThatNeverAnswersCountsAsNone) {
   PowerController controller;
   ASSERT_TRUE(controller.start(/*allowsDisplaySleep=*/false, /*closedLidEnabled=*/false));
   expectInhibitors({systemLock, displayLock});
+  ASSERT_TRUE(controller.stop());
+  expectInhibitors({});
+}
+
+// One that answered the inhibition and then hangs: closing the connection
+// ends the cookie, so the stop succeeds instead of being retried.
+TEST_F(PrivateBusTest, AScreenSaverThatStopsAnsweringStillLetsTheDisplayGo) {
+  startLogind();
+  startScreenSaver("__import__('time').sleep(60)");
+  PowerController controller;
+  ASSERT_TRUE(controller.start(/*allowsDisplaySleep=*/false, /*closedLidEnabled=*/false));
+  expectInhibitors({systemLock});
   ASSERT_TRUE(controller.stop());
   expectInhibitors({});
 }
