@@ -145,6 +145,8 @@ struct EvolutionCalendarSyncService::Store {
   // first, so that the late answer finds no store.
   struct Attempt {
     Store* store = nullptr;
+    // Answers still to come; the last one frees the attempt.
+    int outstanding = 0;
   };
 
   // Resumes once the connection under way has settled.
@@ -172,55 +174,81 @@ struct EvolutionCalendarSyncService::Store {
   // The registry once connected; never waits.
   ESourceRegistry* connected() const { return registry.get(); }
 
-  // Connects with the asynchronous constructors: the bus and the source
-  // registry answer on GLib's own threads and report through the GUI
-  // thread's main context, so a data server that is slow to start, or
-  // never answers, keeps no window waiting.
+  // Connects with the asynchronous constructors: the bus, the source
+  // registry and the enabled calendars' clients answer on GLib's own threads
+  // and report through the GUI thread's main context, so a data server that
+  // is slow to start, or never answers, keeps no window waiting.
   void startConnecting() {
     if (access == Access::connecting || access == Access::granted) return;
     if (access == Access::failed && std::chrono::steady_clock::now() < failedAt + retryAfterFailure) return;
     access = Access::connecting;
-    attempt = new Attempt{this};
+    attempt = new Attempt{this, 1};
     g_bus_get(G_BUS_TYPE_SESSION, cancellable.get(), &Store::busCame, attempt);
   }
 
-  // The store an answer goes to; an attempt whose store has gone ends here.
-  static Store* reportsTo(Attempt* attempt) {
-    Store* store = attempt->store;
-    if (!store) delete attempt;
-    return store;
+  static void answered(Attempt* attempt) {
+    if (--attempt->outstanding == 0) delete attempt;
   }
 
   static void busCame(GObject*, GAsyncResult* result, gpointer data) {
     auto* attempt = static_cast<Attempt*>(data);
     GErrorHolder error;
     GObjectPtr<GDBusConnection> connection(g_bus_get_finish(result, error.out()));
-    Store* store = reportsTo(attempt);
-    if (!store) return;
-    if (!connection) {
+    if (Store* store = attempt->store; store && !connection) {
       store->settle(error.message());
-      return;
+    } else if (store) {
+      // GLib would end the whole process with SIGTERM when the session bus
+      // goes away; losing the calendar must not quit the application.
+      // The connection is held, so the data server's clients share this one.
+      g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
+      store->bus = std::move(connection);
+      ++attempt->outstanding;
+      e_source_registry_new(store->cancellable.get(), &Store::registryCame, attempt);
     }
-    // GLib would end the whole process with SIGTERM when the session bus
-    // goes away; losing the calendar must not quit the application.
-    // The connection is held, so the data server's clients share this one.
-    g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
-    store->bus = std::move(connection);
-    e_source_registry_new(store->cancellable.get(), &Store::registryCame, attempt);
+    answered(attempt);
   }
 
   static void registryCame(GObject*, GAsyncResult* result, gpointer data) {
     auto* attempt = static_cast<Attempt*>(data);
     GErrorHolder error;
     GObjectPtr<ESourceRegistry> made(e_source_registry_new_finish(result, error.out()));
-    Store* store = reportsTo(attempt);
-    if (!store) return;
-    store->registry = std::move(made);
-    store->settle(error.message());
+    if (Store* store = attempt->store) {
+      store->registry = std::move(made);
+      if (!store->registry) {
+        store->settle(error.message());
+      } else {
+        // Opening a calendar starts its factory by the bus and waits for it:
+        // the lists and reads afterwards find their clients open.
+        const auto sources = store->calendars();
+        for (const auto& source : sources) {
+          ++attempt->outstanding;
+          e_cal_client_connect(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectTimeoutSeconds,
+                               store->cancellable.get(), &Store::clientCame, attempt);
+        }
+        if (sources.empty()) store->settle({});
+      }
+    }
+    answered(attempt);
+  }
+
+  static void clientCame(GObject*, GAsyncResult* result, gpointer data) {
+    auto* attempt = static_cast<Attempt*>(data);
+    GErrorHolder error;
+    GObjectPtr<EClient> made(e_cal_client_connect_finish(result, error.out()));
+    if (Store* store = attempt->store) {
+      if (made) {
+        store->keep(GObjectPtr<ECalClient>(E_CAL_CLIENT(made.release())));
+      } else {
+        qCWarning(calendarLog) << "A calendar could not be opened:" << error.message();
+      }
+      if (attempt->outstanding == 1) store->settle({});
+    }
+    answered(attempt);
   }
 
   void settle(const QString& failure) {
-    delete std::exchange(attempt, nullptr);
+    if (attempt) attempt->store = nullptr;
+    attempt = nullptr;
     access = registry ? Access::granted : Access::failed;
     if (!registry) {
       failedAt = std::chrono::steady_clock::now();
@@ -253,9 +281,13 @@ struct EvolutionCalendarSyncService::Store {
       qCWarning(calendarLog) << "Calendar" << uid << "could not be opened:" << error.message();
       return nullptr;
     }
-    auto* calendar = E_CAL_CLIENT(made);
-    e_cal_client_set_default_timezone(calendar, localZone());
-    return clients.emplace(uid, GObjectPtr<ECalClient>(calendar)).first->second.get();
+    return keep(GObjectPtr<ECalClient>(E_CAL_CLIENT(made)));
+  }
+
+  ECalClient* keep(GObjectPtr<ECalClient> calendar) {
+    e_cal_client_set_default_timezone(calendar.get(), localZone());
+    const QString uid = utf8(e_source_get_uid(e_client_get_source(E_CLIENT(calendar.get()))));
+    return clients.insert_or_assign(uid, std::move(calendar)).first->second.get();
   }
 
   GObjectPtr<ESource> source(const QString& uid) {
