@@ -244,6 +244,8 @@ QCoro::Task<void> AppModel::refreshAppleCalendarState() {
     co_await asking;
     if (!self) co_return;
     setIsUpdatingCalendarSync(false);
+    // Turned off meanwhile.
+    if (!syncsCalendarEntriesToApple_) co_return;
   }
   if (!hasFullCalendarAccess()) {
     setCalendarSyncFeedback(localizedMessage(CalendarSyncError::accessDenied));
