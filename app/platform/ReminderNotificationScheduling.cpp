@@ -13,6 +13,9 @@ std::string_view message(ReminderNotificationError error) {
       return "Choose a reminder time in the future.";
     case ReminderNotificationError::unavailableOutsideApplication:
       return "Notifications are available when Orvanta is launched as an app.";
+    case ReminderNotificationError::notificationServiceDidNotAnswer:
+      return "The desktop's notification service did not answer, so the reminder could not be set. Check that a "
+             "notification service is running, then try again.";
   }
   return {};
 }

@@ -16,7 +16,13 @@
 
 namespace Orvanta {
 
-enum class ReminderNotificationError { permissionDenied, dateIsNotInFuture, unavailableOutsideApplication };
+enum class ReminderNotificationError {
+  permissionDenied,
+  dateIsNotInFuture,
+  unavailableOutsideApplication,
+  // No notification service on the bus, or none that answered in time.
+  notificationServiceDidNotAnswer,
+};
 
 // The fixed English texts (also the translation keys).
 std::string_view message(ReminderNotificationError error);

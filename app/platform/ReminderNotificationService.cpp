@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -22,6 +23,20 @@ const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 constexpr qint64 longestWaitMs = 60'000;
+// A server answers its information at once; one that does not within this
+// is taken as absent, instead of the bus's 25 s.
+constexpr int serverAnswerTimeoutMs = 5'000;
+
+// The bus's errors for a server that is not there or did not answer.
+bool isNoAnswer(const QString& errorName) {
+  static const QStringList names{QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                 QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+                                 QStringLiteral("org.freedesktop.DBus.Error.TimedOut"),
+                                 QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                 QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+                                 QStringLiteral("org.freedesktop.DBus.Error.Disconnected")};
+  return names.contains(errorName);
+}
 
 QDBusMessage notificationsCall(const QString& method) {
   return QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
@@ -64,7 +79,8 @@ QCoro::Task<std::expected<void, ReminderNotificationError>> ReminderNotification
   QPointer<ReminderNotificationService> self(this);
   // Named, not a temporary: GCC 12 destroys temporaries of a co_await
   // expression twice.
-  PendingCallAwaiter check{bus_.asyncCall(notificationsCall(QStringLiteral("GetServerInformation")))};
+  PendingCallAwaiter check{
+      bus_.asyncCall(notificationsCall(QStringLiteral("GetServerInformation")), serverAnswerTimeoutMs)};
   const QDBusMessage answer = co_await check;
   if (!self) co_return std::unexpected(ReminderNotificationError::unavailableOutsideApplication);
   const auto current = requestTokens_.find(identifier);
@@ -72,7 +88,8 @@ QCoro::Task<std::expected<void, ReminderNotificationError>> ReminderNotification
   if (answer.type() == QDBusMessage::ErrorMessage) {
     if (!superseded) requestTokens_.erase(current);
     qCInfo(reminderLog) << "no notification server:" << answer.errorName();
-    co_return std::unexpected(ReminderNotificationError::permissionDenied);
+    co_return std::unexpected(isNoAnswer(answer.errorName()) ? ReminderNotificationError::notificationServiceDidNotAnswer
+                                                             : ReminderNotificationError::permissionDenied);
   }
   // A newer request or a cancellation owns the identifier now.
   if (superseded) co_return {};

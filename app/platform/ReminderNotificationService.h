@@ -7,9 +7,10 @@
 // Owner: the application (one per process), shared with the model.
 // Thread: main thread only; the bus calls answer on it.
 // Failures: scheduling fails with unavailableOutsideApplication without a
-// bus connection, dateIsNotInFuture for a date not after now, and
-// permissionDenied when no notification server answers on the bus. A
-// delivery that the server refuses is logged and dropped.
+// bus connection, dateIsNotInFuture for a date not after now,
+// notificationServiceDidNotAnswer when no notification server is on the bus
+// or none answers within five seconds, and permissionDenied when the server
+// refuses. A delivery that the server refuses is logged and dropped.
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QObject>

@@ -1,11 +1,14 @@
 #include "app/system/CalendarSyncServiceLoader.h"
 #include "app/platform/InstalledFiles.h"
+#include "app/platform/ThreadPoolWork.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QLoggingCategory>
+
+#include <utility>
 
 namespace Orvanta {
 
@@ -34,47 +37,56 @@ MakeService serviceMaker() {
   return maker;
 }
 
+// The library is loaded on a worker by the first call that may wait
+// (requestAccess, events, sync); the others answer as without access until
+// it has come, so neither the load nor the data server's start holds the
+// GUI thread.
 class LoadedOnFirstUse final : public CalendarSyncServicing {
  public:
-  bool hasFullAccess() const override { return service() && service()->hasFullAccess(); }
+  bool hasFullAccess() const override { return service_ && service_->hasFullAccess(); }
 
   QCoro::Task<std::expected<bool, CalendarSyncFailure>> requestAccess() override {
-    if (!service()) co_return false;
-    auto requesting = service()->requestAccess();
+    auto loading = load();
+    if (!co_await loading) co_return false;
+    auto requesting = service_->requestAccess();
     co_return co_await std::move(requesting);
   }
 
   AppleCalendarOptions writableCalendars() const override {
-    return service() ? service()->writableCalendars() : AppleCalendarOptions{};
+    return service_ ? service_->writableCalendars() : AppleCalendarOptions{};
   }
 
   std::optional<QString> defaultCalendarIdentifier() const override {
-    return service() ? service()->defaultCalendarIdentifier() : std::nullopt;
+    return service_ ? service_->defaultCalendarIdentifier() : std::nullopt;
   }
 
   QCoro::Task<AppleCalendarEventsByDay> events(QDateTime date) override {
-    if (!service()) co_return AppleCalendarEventsByDay{};
-    auto reading = service()->events(std::move(date));
+    auto loading = load();
+    if (!co_await loading) co_return AppleCalendarEventsByDay{};
+    auto reading = service_->events(std::move(date));
     co_return co_await std::move(reading);
   }
 
   QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> sync(CalendarSyncRequest request) override {
-    if (!service()) co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::accessDenied));
-    auto syncing = service()->sync(std::move(request));
+    auto loading = load();
+    if (!co_await loading) co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::accessDenied));
+    auto syncing = service_->sync(std::move(request));
     co_return co_await std::move(syncing);
   }
 
  private:
-  CalendarSyncServicing* service() const {
+  QCoro::Task<bool> load() {
     if (!loaded_) {
-      loaded_ = true;
-      if (const MakeService make = serviceMaker()) service_.reset(make());
+      ThreadPoolWork<MakeService> loading{[] { return serviceMaker(); }};
+      const MakeService make = co_await loading;
+      // Another call may have made it meanwhile.
+      if (!std::exchange(loaded_, true) && make) service_.reset(make());
     }
-    return service_.get();
+    co_return service_ != nullptr;
   }
 
-  mutable bool loaded_ = false;
-  mutable std::unique_ptr<CalendarSyncServicing> service_;
+  bool loaded_ = false;
+  std::unique_ptr<CalendarSyncServicing> service_;
 };
 
 }  // namespace

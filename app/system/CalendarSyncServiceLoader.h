@@ -5,6 +5,9 @@
 // server's libraries. The library is looked for beside the executable, then
 // in ../libexec/orvanta.
 //
+// The library is loaded on a worker by the first call that may wait; until
+// it has come the others answer as without access.
+//
 // Owner: the application (the model shares it). Thread: main thread only.
 // Failures: without the library every call answers as without calendar
 // access (no calendars, no events, saving refused with accessDenied).

@@ -13,6 +13,16 @@ constexpr BusMethod screenSaverUninhibitMethod{screenSaverService, screenSaverPa
 
 }  // namespace
 
+BusCallFailure ScreenSaverInhibitor::unanswered(BusCallFailure failure) {
+  if (failure.status != -ETIMEDOUT) return failure;
+  // A screensaver that does not answer is treated as none. Closing the
+  // connection takes every cookie it holds with it, including one a late
+  // answer would still hand out.
+  bus_.reset();
+  failure.serviceMissing = true;
+  return failure;
+}
+
 std::expected<std::uint32_t, BusCallFailure> ScreenSaverInhibitor::inhibit(const std::string& application,
                                                                            const std::string& reason) {
   if (!bus_ || sd_bus_is_open(bus_.get()) <= 0) {
@@ -21,7 +31,7 @@ std::expected<std::uint32_t, BusCallFailure> ScreenSaverInhibitor::inhibit(const
     bus_ = std::move(*bus);
   }
   auto reply = callMethod(bus_.get(), screenSaverInhibitMethod, "ss", application.c_str(), reason.c_str());
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply) return std::unexpected(unanswered(reply.error()));
   std::uint32_t cookie = 0;
   const int status = sd_bus_message_read(reply->get(), "u", &cookie);
   if (status < 0) return std::unexpected(BusCallFailure{status, false});
@@ -32,7 +42,7 @@ std::expected<void, BusCallFailure> ScreenSaverInhibitor::uninhibit(std::uint32_
   // Cookies belong to the connection that took them; a closed one took its cookies with it.
   if (!bus_ || sd_bus_is_open(bus_.get()) <= 0) return std::unexpected(BusCallFailure{-ENOTCONN, true});
   auto reply = callMethod(bus_.get(), screenSaverUninhibitMethod, "u", cookie);
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply) return std::unexpected(unanswered(reply.error()));
   return {};
 }
 

@@ -13,13 +13,17 @@ namespace KestrelwoodCore {
 
 class ScreenSaverInhibitor {
  public:
-  // The cookie; `serviceMissing` in the failure when the session has no screensaver service.
+  // The cookie; `serviceMissing` in the failure when the session has no
+  // screensaver service, or one that did not answer in time (the connection
+  // is then closed, which ends its cookies).
   std::expected<std::uint32_t, BusCallFailure> inhibit(const std::string& application, const std::string& reason);
   // `serviceMissing` in the failure when the cookie is already gone with its
-  // connection or with the service.
+  // connection or with the service, or the service did not answer in time.
   std::expected<void, BusCallFailure> uninhibit(std::uint32_t cookie);
 
  private:
+  BusCallFailure unanswered(BusCallFailure failure);
+
   SdBusPtr bus_;
 };
 

@@ -6,6 +6,9 @@ std::expected<SdBusPtr, BusCallFailure> openBus(BusKind kind) {
   sd_bus* bus = nullptr;
   const int status = kind == BusKind::system ? sd_bus_open_system(&bus) : sd_bus_open_user(&bus);
   if (status < 0) return std::unexpected(BusCallFailure{status, true});
+  // The callers wait on the GUI thread: a service that never answers must
+  // not hold it for the bus's usual 25 s.
+  sd_bus_set_method_call_timeout(bus, methodCallTimeoutMicroseconds);
   return SdBusPtr(bus);
 }
 

@@ -29,6 +29,9 @@ struct BusCallFailure {
   bool serviceMissing = false;  // no bus, nobody serves the name, or it lacks the object or method
 };
 
+// A connection whose method calls give up (-ETIMEDOUT) after this.
+inline constexpr std::uint64_t methodCallTimeoutMicroseconds = 3'000'000;
+
 std::expected<SdBusPtr, BusCallFailure> openBus(BusKind kind);
 
 struct BusMethod {

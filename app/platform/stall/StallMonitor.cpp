@@ -18,14 +18,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#ifdef ORVANTA_STALL_STACKS
 #include <execinfo.h>
-#include <sanitizer/common_interface_defs.h>
 #include <semaphore.h>
 #include <signal.h>
 
 #include <cerrno>
 #include <ctime>
+
+#include "app/platform/stall/CodeSymbols.h"
+
+#ifdef ORVANTA_STALL_STACKS
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 Q_LOGGING_CATEGORY(lcStall, "orvanta.stall")
@@ -69,11 +72,16 @@ QString eventName(const EventFrame& frame) {
   return text;
 }
 
-#ifdef ORVANTA_STALL_STACKS
 // The GUI thread's stack, taken by a signal sent to it while it is stalled.
+// The handler only walks the stack into static memory: backtrace() is safe
+// there once its unwinder is loaded, which installing does; names come
+// afterwards, on the watcher thread.
 struct StackCapture {
   void* frames[64];
   int count = 0;
+  // Set by the watcher before it signals; a handler that comes after the
+  // watcher gave up finds it clear and writes nothing.
+  std::atomic<bool> wanted{false};
   sem_t taken;
 };
 StackCapture capture;
@@ -81,8 +89,10 @@ const int captureSignal = SIGRTMIN + 3;
 
 void takeStack(int) {
   const int saved = errno;
-  capture.count = ::backtrace(capture.frames, 64);
-  ::sem_post(&capture.taken);
+  if (capture.wanted.exchange(false)) {
+    capture.count = ::backtrace(capture.frames, 64);
+    ::sem_post(&capture.taken);
+  }
   errno = saved;
 }
 
@@ -102,6 +112,7 @@ void installStackCapture() {
   (void)installed;
 }
 
+#ifdef ORVANTA_STALL_STACKS
 // "function file:line" through the sanitizers' symbolizer; the address
 // before a return address, which is the call.
 QString symbolized(void* frame) {
@@ -109,24 +120,39 @@ QString symbolized(void* frame) {
   __sanitizer_symbolize_pc(static_cast<char*>(frame) - 1, "%f %S", text, sizeof text);
   return QString::fromLocal8Bit(text).replace(QStringLiteral(" <null>"), QString());
 }
+// The interceptor's frame, the handler's and the signal trampoline's.
+constexpr int handlerFrames = 3;
+#else
+// From the files' symbol tables: no debug information in this build.
+QString symbolized(void* frame) { return codeSymbol(static_cast<char*>(frame) - 1); }
+// The handler's frame and the signal trampoline's.
+constexpr int handlerFrames = 2;
+#endif
 
 QStringList stackOf(pthread_t thread) {
   while (::sem_trywait(&capture.taken) == 0) {
   }
-  if (::pthread_kill(thread, captureSignal) != 0) return {};
+  capture.wanted.store(true);
+  if (::pthread_kill(thread, captureSignal) != 0) {
+    capture.wanted.store(false);
+    return {};
+  }
   timespec deadline {};
   ::clock_gettime(CLOCK_REALTIME, &deadline);
   // A loaded machine may take a while to run the handler.
   deadline.tv_sec += 1;
   while (::sem_timedwait(&capture.taken, &deadline) != 0) {
-    if (errno != EINTR) return {};
+    if (errno == EINTR) continue;
+    // Not begun: it will write nothing. Begun: it is about to finish.
+    if (capture.wanted.exchange(false)) return {};
+    while (::sem_wait(&capture.taken) != 0) {
+    }
+    break;
   }
   QStringList stack;
-  // The interceptor's frame, the handler's and the signal trampoline's.
-  for (int at = 3; at < capture.count; ++at) stack << symbolized(capture.frames[at]);
+  for (int at = handlerFrames; at < capture.count; ++at) stack << symbolized(capture.frames[at]);
   return stack;
 }
-#endif
 
 }  // namespace
 
@@ -143,6 +169,7 @@ QString stallLogLine(const GUIStall& stall) {
 struct StallMonitor::State {
   Observer observer;
   std::chrono::nanoseconds threshold;
+  std::chrono::nanoseconds stackAfter;
 
   // GUI thread only.
   int depth = 0;
@@ -171,9 +198,7 @@ struct StallMonitor::State {
   std::uint64_t reportedEndOf = 0;  // under mutex
   std::int64_t reportedEndNs = 0;   // under mutex
   bool stopping = false;            // under mutex
-#ifdef ORVANTA_STALL_STACKS
   pthread_t guiThread = ::pthread_self();
-#endif
   pid_t guiThreadID = ::gettid();
   std::thread watcher;
 
@@ -317,14 +342,17 @@ struct StallMonitor::State {
       // a later stretch has written over it.
       return endedStretch.load(std::memory_order_acquire) == seen.stretch ? endedNs.load() : nowNs();
     };
-#ifdef ORVANTA_STALL_STACKS
-    lock.unlock();
-    stall.stack = stackOf(guiThread);
-    lock.lock();
-#endif
+    bool stackTaken = false;
     bool toldOngoing = false;
     std::optional<std::int64_t> end;
     while (!stopping && !(end = endedAt())) {
+      if (!stackTaken && Clock::now() >= started + stackAfter) {
+        stackTaken = true;
+        lock.unlock();
+        stall.stack = stackOf(guiThread);
+        lock.lock();
+        continue;
+      }
       if (!toldOngoing && Clock::now() >= started + ongoingReportAfter) {
         toldOngoing = true;
         GUIStall ongoing = stall;
@@ -335,7 +363,9 @@ struct StallMonitor::State {
         lock.lock();
         continue;
       }
-      const auto until = toldOngoing ? Clock::now() + std::chrono::seconds(1) : started + ongoingReportAfter;
+      const auto until = toldOngoing    ? Clock::now() + std::chrono::seconds(1)
+                         : !stackTaken  ? std::min(started + stackAfter, started + ongoingReportAfter)
+                                        : started + ongoingReportAfter;
       wake.wait_until(lock, until, [&] { return stopping || reportedEndOf == seen.stretch; });
     }
     reporting.store(0);
@@ -358,13 +388,12 @@ namespace {
 thread_local StallMonitor::State* watching = nullptr;
 }  // namespace
 
-StallMonitor::StallMonitor(Observer observer, std::chrono::milliseconds threshold)
+StallMonitor::StallMonitor(Observer observer, std::chrono::milliseconds threshold, std::chrono::milliseconds stackAfter)
     : state_(std::make_unique<State>()) {
   state_->observer = std::move(observer);
   state_->threshold = threshold;
-#ifdef ORVANTA_STALL_STACKS
+  state_->stackAfter = std::max(threshold, stackAfter);
   installStackCapture();
-#endif
   // Both marks mean the thread is in an event loop between dispatches: one
   // before it may block, the other when it polls without blocking (and, in
   // the GLib loop, after each round of dispatches).
@@ -392,11 +421,12 @@ StallMonitor::~StallMonitor() {
   state_->watcher.join();
 }
 
-bool StallMonitor::capturesStacks() {
+
+std::chrono::milliseconds StallMonitor::defaultStackAfter() {
 #ifdef ORVANTA_STALL_STACKS
-  return true;
+  return std::chrono::milliseconds(0);
 #else
-  return false;
+  return std::chrono::milliseconds(2000);
 #endif
 }
 

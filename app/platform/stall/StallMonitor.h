@@ -2,9 +2,11 @@
 // Watches the GUI thread for stalls: a watcher thread notices when that
 // thread has been inside one dispatched event (or timer) for longer than the
 // threshold without returning to its event loop, and once it returns logs in
-// "orvanta.stall" how long it was away and in which event; a sanitizer build
-// adds the thread's stack, taken while it was stalled. A stall still going
-// after five seconds is logged then as well, so that a hang says where.
+// "orvanta.stall" how long it was away and in which event, with the thread's
+// stack, taken while it was stalled: in a sanitizer build for every stall,
+// with file and line, otherwise for a stall past two seconds, with the
+// functions' names and the files' offsets. A stall still going after five
+// seconds is logged then as well, so that a hang says where.
 //
 // The application object must be a StallWatchedApplication, whose notify
 // tells the monitor where each event begins and ends. At idle the watcher
@@ -28,8 +30,8 @@ struct GUIStall {
   std::chrono::milliseconds duration{0};
   // The dispatched event, as "Timer to QTimer (child of Orvanta::Foo)".
   QString event;
-  // The GUI thread's frames while it was stalled, innermost first; only in
-  // the sanitizer configuration.
+  // The GUI thread's frames while it was stalled, innermost first; empty
+  // for a stall shorter than the monitor's stackAfter.
   QStringList stack;
   // False for the report of a stall still going on.
   bool ended = true;
@@ -52,15 +54,19 @@ class StallMonitor {
   using Observer = std::function<void(const GUIStall&)>;
   static constexpr std::chrono::milliseconds defaultThreshold{200};
   static constexpr std::chrono::milliseconds ongoingReportAfter{5000};
+  // When a stall's stack is taken: at once (at the threshold) where the
+  // sanitizers' symbolizer names lines, else once a stall is long enough
+  // to be worth the signal.
+  static std::chrono::milliseconds defaultStackAfter();
 
-  // Logs every stall over `threshold`; `observer` hears of each as well.
-  explicit StallMonitor(Observer observer = {}, std::chrono::milliseconds threshold = defaultThreshold);
+  // Logs every stall over `threshold`; `observer` hears of each as well. A
+  // stall still going at `stackAfter` (at the threshold at the earliest)
+  // carries the GUI thread's stack.
+  explicit StallMonitor(Observer observer = {}, std::chrono::milliseconds threshold = defaultThreshold,
+                        std::chrono::milliseconds stackAfter = defaultStackAfter());
   ~StallMonitor();
   StallMonitor(const StallMonitor&) = delete;
   StallMonitor& operator=(const StallMonitor&) = delete;
-
-  // Whether reports carry the GUI thread's stack (the sanitizer configuration).
-  static bool capturesStacks();
 
   // Called by StallWatchedApplication::notify around every event, on any
   // thread; only the monitored thread's count.

@@ -502,7 +502,6 @@ int OrvantaApp::run() {
   // mirror has access once the calendar module provides its service.
   model_->reminderNotifications = std::make_shared<ReminderNotificationService>();
   if (const auto& make = installedCalendarSyncServiceMaker()) model_->calendarSyncService = make();
-  [[maybe_unused]] auto calendarState = model_->refreshAppleCalendarState();
   screens_ = std::make_unique<QtScreenProvider>();
   delegate_ = std::make_unique<AppDelegate>(*defaults_, *screens_);
   delegate_->launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
@@ -574,6 +573,11 @@ int OrvantaApp::run() {
   // The sequencer's open and its sources' listing wait for the columns'
   // first frames.
   delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->startMIDI(); });
+  // So does the shared calendar's: its library's load and its data
+  // server's start by the bus take seconds.
+  delegate_->afterLaunchFrame([model = model_.get()] {
+    [[maybe_unused]] auto calendarState = model->refreshAppleCalendarState();
+  });
   // The bus name is asked for in a call the bus answers: after the columns'
   // first frames. A later launch waits for the name (`handoverWait`).
   delegate_->afterLaunchFrame([this] {

@@ -234,6 +234,19 @@ QCoro::Task<bool> AppModel::syncCalendarNow(QDateTime around) {
 
 QCoro::Task<void> AppModel::refreshAppleCalendarState() {
   if (!syncsCalendarEntriesToApple_) co_return;
+  const std::shared_ptr<CalendarSyncServicing> service = calendarSyncService;
+  if (service && !service->hasFullAccess() && !isUpdatingCalendarSync_) {
+    // The service connects without holding the GUI thread; meanwhile the
+    // views show a sync under way.
+    QPointer<AppModel> self(this);
+    setIsUpdatingCalendarSync(true);
+    auto asking = service->requestAccess();
+    co_await asking;
+    if (!self) co_return;
+    setIsUpdatingCalendarSync(false);
+    // Turned off meanwhile.
+    if (!syncsCalendarEntriesToApple_) co_return;
+  }
   if (!hasFullCalendarAccess()) {
     setCalendarSyncFeedback(localizedMessage(CalendarSyncError::accessDenied));
     co_return;

@@ -5,11 +5,15 @@
 #include "app/system/evolution/EvolutionCalendarSyncService.h"
 
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QTimeZone>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
+#include <coroutine>
 #include <map>
+#include <vector>
 
 namespace Orvanta {
 
@@ -20,6 +24,9 @@ Q_LOGGING_CATEGORY(calendarLog, "orvanta.calendar")
 constexpr const char* markerProperty = "X-ORVANTA-CALENDAR-ENTRY";
 // Remote calendars that are still connecting open in their offline state.
 constexpr guint32 connectTimeoutSeconds = 1;
+// A registry that did not come is not asked again before this: each try may
+// wait for the bus's whole timeout.
+constexpr auto retryAfterFailure = std::chrono::minutes(2);
 
 QString translated(const char* text) { return QCoreApplication::translate("Orvanta::AppModel", text); }
 
@@ -132,21 +139,136 @@ void removeAlarms(ICalComponent* component) {
 }  // namespace
 
 struct EvolutionCalendarSyncService::Store {
+  enum class Access { unknown, connecting, granted, failed };
+
+  // What a connection under way reports to; cleared when the store goes
+  // first, so that the late answer finds no store.
+  struct Attempt {
+    Store* store = nullptr;
+    // Answers still to come; the last one frees the attempt.
+    int outstanding = 0;
+  };
+
+  // Resumes once the connection under way has settled.
+  struct Settled {
+    Store& store;
+    bool await_ready() const noexcept { return store.access != Access::connecting; }
+    void await_suspend(std::coroutine_handle<> waiting) { store.waiting.push_back(waiting); }
+    bool await_resume() const noexcept { return store.registry != nullptr; }
+  };
+
   GObjectPtr<GDBusConnection> bus;
   GObjectPtr<ESourceRegistry> registry;
   std::map<QString, GObjectPtr<ECalClient>> clients;
+  Access access = Access::unknown;
+  std::chrono::steady_clock::time_point failedAt;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  Attempt* attempt = nullptr;
+  std::vector<std::coroutine_handle<>> waiting;
 
-  ESourceRegistry* connect() {
-    if (registry) return registry.get();
-    // GLib would end the whole process with SIGTERM when the session bus
-    // goes away; losing the calendar must not quit the application.
-    // The connection is held, so the data server's clients share this one.
-    if (!bus) bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+  ~Store() {
+    if (attempt) attempt->store = nullptr;
+    g_cancellable_cancel(cancellable.get());
+  }
+
+  // The registry once connected; never waits.
+  ESourceRegistry* connected() const { return registry.get(); }
+
+  // Connects with the asynchronous constructors: the bus, the source
+  // registry and the enabled calendars' clients answer on GLib's own threads
+  // and report through the GUI thread's main context, so a data server that
+  // is slow to start, or never answers, keeps no window waiting.
+  void startConnecting() {
+    if (access == Access::connecting || access == Access::granted) return;
+    if (access == Access::failed && std::chrono::steady_clock::now() < failedAt + retryAfterFailure) return;
+    access = Access::connecting;
+    attempt = new Attempt{this, 1};
+    g_bus_get(G_BUS_TYPE_SESSION, cancellable.get(), &Store::busCame, attempt);
+  }
+
+  static void answered(Attempt* attempt) {
+    if (--attempt->outstanding == 0) delete attempt;
+  }
+
+  static void busCame(GObject*, GAsyncResult* result, gpointer data) {
+    auto* attempt = static_cast<Attempt*>(data);
     GErrorHolder error;
-    registry.reset(e_source_registry_new_sync(nullptr, error.out()));
-    if (!registry) qCInfo(calendarLog) << "No calendar source registry:" << error.message();
-    return registry.get();
+    GObjectPtr<GDBusConnection> connection(g_bus_get_finish(result, error.out()));
+    if (Store* store = attempt->store; store && !connection) {
+      store->settle(error.message());
+    } else if (store) {
+      // GLib would end the whole process with SIGTERM when the session bus
+      // goes away; losing the calendar must not quit the application.
+      // The connection is held, so the data server's clients share this one.
+      g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
+      store->bus = std::move(connection);
+      ++attempt->outstanding;
+      e_source_registry_new(store->cancellable.get(), &Store::registryCame, attempt);
+    }
+    answered(attempt);
+  }
+
+  static void registryCame(GObject*, GAsyncResult* result, gpointer data) {
+    auto* attempt = static_cast<Attempt*>(data);
+    GErrorHolder error;
+    GObjectPtr<ESourceRegistry> made(e_source_registry_new_finish(result, error.out()));
+    if (Store* store = attempt->store) {
+      store->registry = std::move(made);
+      if (!store->registry) {
+        store->settle(error.message());
+      } else {
+        // Opening a calendar starts its factory by the bus and waits for it:
+        // the lists and reads afterwards find their clients open.
+        const auto sources = store->calendars();
+        for (const auto& source : sources) {
+          ++attempt->outstanding;
+          e_cal_client_connect(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectTimeoutSeconds,
+                               store->cancellable.get(), &Store::clientCame, attempt);
+        }
+        if (sources.empty()) store->settle({});
+      }
+    }
+    answered(attempt);
+  }
+
+  static void clientCame(GObject*, GAsyncResult* result, gpointer data) {
+    auto* attempt = static_cast<Attempt*>(data);
+    GErrorHolder error;
+    GObjectPtr<EClient> made(e_cal_client_connect_finish(result, error.out()));
+    if (Store* store = attempt->store) {
+      if (made) {
+        store->keep(GObjectPtr<ECalClient>(E_CAL_CLIENT(made.release())));
+      } else {
+        qCWarning(calendarLog) << "A calendar could not be opened:" << error.message();
+      }
+      if (attempt->outstanding == 1) store->settle({});
+    }
+    answered(attempt);
+  }
+
+  void settle(const QString& failure) {
+    if (attempt) attempt->store = nullptr;
+    attempt = nullptr;
+    access = registry ? Access::granted : Access::failed;
+    if (!registry) {
+      failedAt = std::chrono::steady_clock::now();
+      qCInfo(calendarLog) << "No calendar source registry:" << failure;
+    }
+    // Resumed from the event loop, not inside GLib's callback.
+    for (const auto handle : std::exchange(waiting, {})) {
+      if (auto* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, [handle] { handle.resume(); }, Qt::QueuedConnection);
+      } else {
+        handle.resume();
+      }
+    }
+  }
+
+  // Whether the registry is there, connecting first unless a recent try failed.
+  QCoro::Task<bool> connect() {
+    startConnecting();
+    Settled settled{*this};
+    co_return co_await settled;
   }
 
   ECalClient* client(ESource* source) {
@@ -159,20 +281,24 @@ struct EvolutionCalendarSyncService::Store {
       qCWarning(calendarLog) << "Calendar" << uid << "could not be opened:" << error.message();
       return nullptr;
     }
-    auto* calendar = E_CAL_CLIENT(made);
-    e_cal_client_set_default_timezone(calendar, localZone());
-    return clients.emplace(uid, GObjectPtr<ECalClient>(calendar)).first->second.get();
+    return keep(GObjectPtr<ECalClient>(E_CAL_CLIENT(made)));
+  }
+
+  ECalClient* keep(GObjectPtr<ECalClient> calendar) {
+    e_cal_client_set_default_timezone(calendar.get(), localZone());
+    const QString uid = utf8(e_source_get_uid(e_client_get_source(E_CLIENT(calendar.get()))));
+    return clients.insert_or_assign(uid, std::move(calendar)).first->second.get();
   }
 
   GObjectPtr<ESource> source(const QString& uid) {
-    if (!connect() || uid.isEmpty()) return {};
+    if (!connected() || uid.isEmpty()) return {};
     return GObjectPtr<ESource>(e_source_registry_ref_source(registry.get(), uid.toUtf8().constData()));
   }
 
   // Enabled event calendars.
   std::vector<GObjectPtr<ESource>> calendars() {
     std::vector<GObjectPtr<ESource>> sources;
-    if (!connect()) return sources;
+    if (!connected()) return sources;
     GList* listed = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* item = listed; item; item = item->next) sources.emplace_back(E_SOURCE(item->data));
     g_list_free(listed);
@@ -223,10 +349,12 @@ QString EvolutionCalendarSyncService::entryLink(const QString& dayKey) {
 
 QString EvolutionCalendarSyncService::entryTitle(const QString& trimmedText) { return firstLine(trimmedText); }
 
-bool EvolutionCalendarSyncService::hasFullAccess() const { return store_->connect() != nullptr; }
+bool EvolutionCalendarSyncService::hasFullAccess() const { return store_->connected() != nullptr; }
 
 QCoro::Task<std::expected<bool, CalendarSyncFailure>> EvolutionCalendarSyncService::requestAccess() {
-  co_return store_->connect() != nullptr;
+  auto connecting = store_->connect();
+  const bool granted = co_await connecting;
+  co_return granted;
 }
 
 AppleCalendarOptions EvolutionCalendarSyncService::writableCalendars() const {
@@ -241,7 +369,7 @@ AppleCalendarOptions EvolutionCalendarSyncService::writableCalendars() const {
 }
 
 std::optional<QString> EvolutionCalendarSyncService::defaultCalendarIdentifier() const {
-  if (store_->connect()) {
+  if (store_->connected()) {
     GObjectPtr<ESource> fallback(e_source_registry_ref_default_calendar(store_->registry.get()));
     if (fallback && store_->isWritable(fallback.get())) return utf8(e_source_get_uid(fallback.get()));
   }
@@ -251,7 +379,8 @@ std::optional<QString> EvolutionCalendarSyncService::defaultCalendarIdentifier()
 }
 
 QCoro::Task<AppleCalendarEventsByDay> EvolutionCalendarSyncService::events(QDateTime date) {
-  if (!hasFullAccess()) co_return AppleCalendarEventsByDay{};
+  auto connecting = store_->connect();
+  if (!co_await connecting) co_return AppleCalendarEventsByDay{};
   const QDate month = date.toLocalTime().date();
   if (!month.isValid()) co_return AppleCalendarEventsByDay{};
   const QDate first(month.year(), month.month(), 1);
@@ -285,7 +414,8 @@ QCoro::Task<AppleCalendarEventsByDay> EvolutionCalendarSyncService::events(QDate
 QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> EvolutionCalendarSyncService::sync(
     CalendarSyncRequest request) {
   using Result = std::expected<std::optional<QString>, CalendarSyncFailure>;
-  if (!hasFullAccess()) co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::accessDenied));
+  auto connecting = store_->connect();
+  if (!co_await connecting) co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::accessDenied));
   const QString text = trimmedText(request.text);
   const QString link = entryLink(request.dayKey);
 

@@ -18,8 +18,15 @@
 // (CalendarSyncServiceLoader.h), so a start does not load the data server's
 // libraries.
 //
-// Owner: the application (one per process). Thread: main thread only; calls
-// block on the data server's D-Bus replies.
+// The connection to the source registry is made without waiting: access is
+// "full" once it has come. requestAccess, events and sync start it and wait
+// for it (asynchronously); a failed one is remembered for two minutes, in
+// which those calls answer as without access at once. hasFullAccess and the
+// calendar lists answer from what has come so far and never start it.
+//
+// Owner: the application (one per process). Thread: main thread only, with
+// GLib's main context running there (Qt's GLib event loop); the calendars'
+// own calls block on the data server's D-Bus replies.
 // Failures: CalendarSyncError, or the data server's own error text.
 #include <memory>
 

@@ -69,6 +69,21 @@ class PrivateBus {
   // Makes this bus the process's session bus, for code that connects on its own.
   void makeSessionBus() const { ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1); }
 
+  // A client of this bus that owns `name` and never reads a message: each
+  // call to it waits for the caller's timeout. True once it owns the name.
+  bool startSilentService(const QString& name) {
+    silent_.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    silent_.process.start(debianPython,
+                          {QStringLiteral("-c"), QStringLiteral("import dbus, sys, time\n"
+                                                                "bus = dbus.bus.BusConnection(sys.argv[1])\n"
+                                                                "bus.request_name(sys.argv[2])\n"
+                                                                "print('owned', flush=True)\n"
+                                                                "time.sleep(3600)\n"),
+                           address_, name});
+    return silent_.process.waitForStarted(5000) && silent_.process.waitForReadyRead(10000) &&
+           silent_.process.readLine().trimmed() == "owned";
+  }
+
   // dbusmock on this bus, given as both buses so that system-bus templates land here.
   bool startMock(const QStringList& arguments) {
     auto environment = QProcessEnvironment::systemEnvironment();
@@ -91,6 +106,7 @@ class PrivateBus {
   const char* failure_ = "";
   ChildProcess daemon_;
   ChildProcess mock_;
+  ChildProcess silent_;
 };
 
 }  // namespace OrvantaTest

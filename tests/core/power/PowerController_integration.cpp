@@ -156,14 +156,27 @@ class PrivateBusTest : public ::testing::Test {
   void startLogind() { startMock({"--template", "logind"}, "org.freedesktop.login1"); }
 
   // A ScreenSaver whose Inhibit answers cookie 7; its calls go to screensaver.log.
-  void startScreenSaver() {
+  // `unInhibitCode` runs for UnInhibit.
+  void startScreenSaver(const char* unInhibitCode = "") {
     startMock({"--session", "-l", (folder_ / "screensaver.log").string(), "org.freedesktop.ScreenSaver",
                "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
               "org.freedesktop.ScreenSaver");
     const BusMethod addMethod{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                               "org.freedesktop.DBus.Mock", "AddMethod"};
     ASSERT_TRUE(callMethod(bus_.get(), addMethod, "sssss", "", "Inhibit", "ss", "u", "ret = 7"));
-    ASSERT_TRUE(callMethod(bus_.get(), addMethod, "sssss", "", "UnInhibit", "u", "", ""));
+    ASSERT_TRUE(callMethod(bus_.get(), addMethod, "sssss", "", "UnInhibit", "u", "", unInhibitCode));
+  }
+
+  // A client that owns the ScreenSaver name and never reads a message.
+  void startSilentScreenSaver() {
+    mocks_.push_back(spawn({python, "-c",
+                            "import dbus, time\n"
+                            "dbus.SessionBus().request_name('org.freedesktop.ScreenSaver')\n"
+                            "time.sleep(3600)\n"},
+                           log()));
+    ASSERT_TRUE(mocks_.back().has_value());
+    ASSERT_TRUE(eventually([&] { return hasOwner("org.freedesktop.ScreenSaver"); }))
+        << "the silent ScreenSaver did not appear on the bus";
   }
 
   std::vector<std::string> screenSaverCalls() const {
@@ -273,6 +286,30 @@ TEST_F(PrivateBusTest, TheDisplayAssertionUsesTheSessionsScreenSaver) {
   expectInhibitors({});
   EXPECT_EQ(screenSaverCalls(), (std::vector<std::string>{R"(Inhibit "Orvanta" "Orvanta active session display")",
                                                           "UnInhibit 7"}));
+}
+
+// Each call would otherwise wait for the bus's 25 s, on the GUI thread, and
+// a stop that timed out would be retried, waiting again.
+TEST_F(PrivateBusTest, AScreenSaverThatNeverAnswersCountsAsNone) {
+  startLogind();
+  startSilentScreenSaver();
+  PowerController controller;
+  ASSERT_TRUE(controller.start(/*allowsDisplaySleep=*/false, /*closedLidEnabled=*/false));
+  expectInhibitors({systemLock, displayLock});
+  ASSERT_TRUE(controller.stop());
+  expectInhibitors({});
+}
+
+// One that answered the inhibition and then hangs: closing the connection
+// ends the cookie, so the stop succeeds instead of being retried.
+TEST_F(PrivateBusTest, AScreenSaverThatStopsAnsweringStillLetsTheDisplayGo) {
+  startLogind();
+  startScreenSaver("__import__('time').sleep(60)");
+  PowerController controller;
+  ASSERT_TRUE(controller.start(/*allowsDisplaySleep=*/false, /*closedLidEnabled=*/false));
+  expectInhibitors({systemLock});
+  ASSERT_TRUE(controller.stop());
+  expectInhibitors({});
 }
 
 TEST_F(PrivateBusTest, WithoutLogindTheAssertionFailsAndTheLidIsUnavailable) {

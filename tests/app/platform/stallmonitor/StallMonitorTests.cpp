@@ -79,7 +79,7 @@ TEST_F(StallMonitorTest, ATimerThatSleepsIsReportedOnceWithItsDurationAndEvent) 
   EXPECT_TRUE(line.startsWith(QStringLiteral("the GUI thread was away from its event loop for %1 ms in Timer")
                                   .arg(stall.duration.count())))
       << line.toStdString();
-  if (StallMonitor::capturesStacks()) {
+  if (StallMonitor::defaultStackAfter() <= 300ms) {
     EXPECT_TRUE(stall.stack.join(u'\n').contains(QStringLiteral("QTimer"))) << line.toStdString();
   }
   // A short event after it is no stall of its own.

@@ -38,6 +38,16 @@ T await(QCoro::Task<T> task) {
   return result;
 }
 
+// The answer of a call that waits for the data server's connection.
+template <typename T>
+std::optional<T> awaitConnected(QCoro::Task<T> task) {
+  std::optional<T> result;
+  auto waiting = [](QCoro::Task<T> task, std::optional<T>* into) -> QCoro::Task<void> { *into = co_await task; };
+  auto run = waiting(std::move(task), &result);
+  if (!QTest::qWaitFor([&] { return result.has_value(); }, 60'000)) ADD_FAILURE() << "no answer within a minute";
+  return result;
+}
+
 // One private bus with the data server's services for the whole suite:
 // GLib keeps its first session bus connection for the life of the process.
 class EvolutionServer : public ::testing::Environment {
@@ -97,7 +107,9 @@ class EvolutionCalendarTest : public ::testing::Test {
       if (OrvantaTest::runsInCI()) FAIL() << "evolution-data-server or dbus-daemon is missing";
       GTEST_SKIP() << "evolution-data-server or dbus-daemon is missing";
     }
-    ASSERT_TRUE(service.hasFullAccess()) << "the source registry did not start";
+    const auto granted = awaitConnected(service.requestAccess());
+    ASSERT_TRUE(granted && *granted && **granted) << "the source registry did not start";
+    ASSERT_TRUE(service.hasFullAccess());
     const auto calendar = service.defaultCalendarIdentifier();
     ASSERT_TRUE(calendar.has_value());
     calendarID = *calendar;
@@ -119,9 +131,14 @@ class EvolutionCalendarTest : public ::testing::Test {
 };
 
 // The application's service loads the data server's library beside the
-// executable on its first use and answers as the library's own does.
+// executable on its first request and answers as the library's own does;
+// before it, it answers as without access.
 TEST_F(EvolutionCalendarTest, TheApplicationsServiceLoadsTheLibraryOnFirstUse) {
   const auto loaded = Orvanta::makeEvolutionCalendarSyncService();
+  EXPECT_FALSE(loaded->hasFullAccess());
+  EXPECT_TRUE(loaded->writableCalendars().isEmpty());
+  const auto granted = awaitConnected(loaded->requestAccess());
+  ASSERT_TRUE(granted && *granted && **granted);
   EXPECT_TRUE(loaded->hasFullAccess());
   EXPECT_EQ(loaded->writableCalendars(), service.writableCalendars());
   EXPECT_EQ(loaded->defaultCalendarIdentifier(), calendarID);

@@ -218,9 +218,14 @@ TEST_F(CalendarEntryTest, TheLaunchRefreshFollowsAccessAndTheStoredCalendar) {
   EXPECT_FALSE(model->calendarSyncFeedback());
   EXPECT_TRUE(calendar->eventRequests.isEmpty());
 
+  // The service connects first, asked once; one that does not come leaves
+  // the stored choice.
   model->setSyncsCalendarEntriesToApple(true);
   model->setSelectedAppleCalendarIdentifier(QStringLiteral("gone"));
+  calendar->grantsAccess = false;
   finish(model->refreshAppleCalendarState());
+  EXPECT_EQ(calendar->accessRequests, 1);
+  EXPECT_FALSE(model->isUpdatingCalendarSync());
   EXPECT_EQ(model->calendarSyncFeedback(), localizedMessage(CalendarSyncError::accessDenied));
   EXPECT_EQ(model->selectedAppleCalendarIdentifier(), QStringLiteral("gone"));
   EXPECT_TRUE(model->syncsCalendarEntriesToApple());

@@ -1,6 +1,7 @@
 // Reminders delivered to a mock notification server on a private session
 // bus: a reminder scheduled twice under one identifier arrives once, with
-// the newer request's text.
+// the newer request's text. A server that never answers, or none at all, is
+// reported as such within seconds, not as notifications turned off.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -20,6 +21,18 @@ using namespace OrvantaTest;
 
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// A connection to the private bus, dropped by name at the end of the test.
+struct NamedConnection {
+  NamedConnection(const QString& address, QString connectionName)
+      : name(std::move(connectionName)), bus(QDBusConnection::connectToBus(address, name)) {}
+  ~NamedConnection() { QDBusConnection::disconnectFromBus(name); }
+  NamedConnection(const NamedConnection&) = delete;
+  NamedConnection& operator=(const NamedConnection&) = delete;
+
+  QString name;
+  QDBusConnection bus;
+};
 
 struct MockCall {
   QString method;
@@ -63,12 +76,8 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   privateBus.makeSessionBus();
   ASSERT_TRUE(privateBus.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")}));
 
-  const QString connectionName = QStringLiteral("reminders-integration");
-  struct Disconnect {
-    QString name;
-    ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
-  } disconnect{connectionName};
-  const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+  const NamedConnection connection(address, QStringLiteral("reminders-integration"));
+  const QDBusConnection& bus = connection.bus;
   ASSERT_TRUE(bus.isConnected());
   ASSERT_TRUE(processEventsUntil([&] { return bus.interface()->isServiceRegistered(notificationsName).value(); },
                                  10000))
@@ -106,6 +115,33 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   ASSERT_GE(arguments.size(), 5);
   EXPECT_EQ(arguments[3].toString(), QStringLiteral("TO DO reminder"));
   EXPECT_EQ(arguments[4].toString(), QStringLiteral("Water plants"));
+}
+
+TEST(ReminderNotificationDelivery, AServerThatNeverAnswersOrNoneIsReportedSoonAndArmsNothing) {
+  ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
+
+  for (const bool silentServer : {true, false}) {
+    SCOPED_TRACE(silentServer ? "a server that never answers" : "no server");
+    PrivateBus privateBus;
+    const QString address = privateBus.start();
+    ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
+    if (silentServer) {
+      ASSERT_TRUE(privateBus.startSilentService(notificationsName));
+    }
+    const NamedConnection connection(address, QStringLiteral("reminders-silent-server"));
+    const QDBusConnection& bus = connection.bus;
+    ASSERT_TRUE(bus.isConnected());
+
+    ReminderNotificationService service(bus);
+    const QString identifier = QStringLiteral("tessarine.todo.silent");
+    auto scheduling = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"),
+                                       QDateTime::currentDateTimeUtc().addSecs(3600));
+    // Well inside the bus's own 25 s.
+    const auto scheduled = finish(scheduling, 15'000);
+    ASSERT_FALSE(scheduled.has_value());
+    EXPECT_EQ(scheduled.error(), ReminderNotificationError::notificationServiceDidNotAnswer);
+    EXPECT_FALSE(service.hasPendingReminder(identifier));
+  }
 }
 
 }  // namespace

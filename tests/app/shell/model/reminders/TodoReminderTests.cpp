@@ -82,6 +82,9 @@ TEST_F(TodoReminderTest, ASchedulerFailureIsReportedAndStoresNothing) {
        "again."},
       {ReminderNotificationError::unavailableOutsideApplication,
        "Notifications are available when Orvanta is launched as an app."},
+      {ReminderNotificationError::notificationServiceDidNotAnswer,
+       "The desktop's notification service did not answer, so the reminder could not be set. Check that a "
+       "notification service is running, then try again."},
   };
   const QUuid id = add(QStringLiteral("Water plants"));
   for (const auto& c : cases) {
