@@ -6,7 +6,6 @@
 
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
-#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/model/AppModel.h"
 
@@ -51,7 +50,6 @@ FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGa
   inside->addWidget(card);
   // The scene's keys are the card's: one key handler for both.
   scene_->setFocusProxy(card);
-  installLeavingEscape(*this, [&model] { model.exitFullDesktop(); });
 }
 
 void FullDesktopLunarLanderView::resizeEvent(QResizeEvent* event) {
