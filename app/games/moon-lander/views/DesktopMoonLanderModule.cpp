@@ -25,6 +25,7 @@
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
@@ -289,6 +290,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   column->setSpacing(7);
 
   auto* headerRow = new QWidget(this);
+  headerRow_ = headerRow;
   headerRow->setObjectName(QStringLiteral("landerHeader"));
   auto* header = new QHBoxLayout(headerRow);
   header->setContentsMargins(0, 0, 0, 0);
@@ -591,8 +593,15 @@ void DesktopMoonLanderModule::refreshHeader() {
                            : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                   expanded ? QStringLiteral("Close expanded Lunar Lander") : QStringLiteral("Expand Lunar Lander"), tint,
                   model_.usesDarkDesktopAppearance());
-  expand_->setVisible(ownHeader_ && !inFullDesktop);
-  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop);
+  expand_->setVisible(ownHeader_ && !inFullDesktop && !options_);
+  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop && !options_);
+}
+
+void DesktopMoonLanderModule::showOptions() {
+  if (options_) return;
+  options_ = new ModulePresentationControls(model_, DesktopModule::moonLander, false, headerRow_);
+  static_cast<QHBoxLayout*>(headerRow_->layout())->insertWidget(0, options_);
+  refreshHeader();
 }
 
 void DesktopMoonLanderModule::refreshReadouts() {

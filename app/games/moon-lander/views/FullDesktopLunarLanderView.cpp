@@ -39,7 +39,10 @@ class CardPlate : public QWidget {
 FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGameSession& game, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("fullDesktopLunarLander"));
+  // The wallpaper draws the flight under the panel; the surface over it
+  // takes the drags.
   scene_ = new LanderSceneView(game, this);
+  scene_->setClear(true);
   scene_->setFocusPolicy(Qt::StrongFocus);
   options_ = new ModulePresentationControls(model, DesktopModule::moonLander, false, this);
   plate_ = new CardPlate(model.usesDarkDesktopAppearance(), this);

@@ -53,7 +53,13 @@ void installMoonLanderViews(AppModel& model) {
     };
   };
   registerModuleView(DesktopModule::moonLander, maker(false));
-  registerExpandedModuleView(DesktopModule::moonLander, maker(true));
+  registerExpandedModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
+    if (!game) return new QWidget(parent);
+    auto* card = new DesktopMoonLanderModule(model, *game, true, parent);
+    card->showOptions();
+    return card;
+  });
   registerFullDesktopModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
     if (!game) return new QWidget(parent);

@@ -22,6 +22,7 @@
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
@@ -287,6 +288,19 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   ASSERT_TRUE(title);
   EXPECT_TRUE(title->isVisible());
   EXPECT_EQ(title->text(), "LUNAR LANDER");
+  // Its header begins with the module's options, as every other module's
+  // there does (on or off the desktop among them), and they take the
+  // place of the card's own expand and Rado Redozuz buttons.
+  auto* header = expanded.findChild<QWidget*>("landerHeader");
+  ASSERT_TRUE(header);
+  auto* options = header->findChild<ModulePresentationControls*>();
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->isVisible());
+  for (auto* button : header->findChildren<QToolButton*>()) {
+    EXPECT_FALSE(button->isVisible() && button->parentWidget() == header &&
+                 (button->toolTip() == "Close expanded Lunar Lander" ||
+                  button->toolTip() == "Open Lunar Lander in Rado Redozuz"));
+  }
   // The stack's card leaves the name to the card's own title row.
   card_->show();
   EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
@@ -304,6 +318,17 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   // The card rests in the bottom corner, over the scene.
   EXPECT_EQ(inner->parentWidget()->geometry().left(), 24);
   EXPECT_EQ(inner->parentWidget()->geometry().bottom(), 800 - 24 - 1);
+  // The wallpaper draws the flight: the surface over it stays clear, also
+  // with an attempt up.
+  auto* start = button("Start landing");
+  ASSERT_TRUE(start);
+  start->click();
+  ASSERT_TRUE(game_->isPresented());
+  QImage shown(full->size(), QImage::Format_ARGB32_Premultiplied);
+  shown.fill(Qt::transparent);
+  full->render(&shown, {}, {}, QWidget::DrawChildren);
+  EXPECT_EQ(qAlpha(shown.pixel(700, 300)), 0);
+  EXPECT_EQ(qAlpha(shown.pixel(1100, 700)), 0);
 }
 
 }  // namespace
