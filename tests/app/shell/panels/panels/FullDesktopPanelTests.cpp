@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
@@ -301,6 +302,46 @@ TEST_F(FullDesktopPanelTest, EscapeLeavesEachGamesRadoRedozuzFromWhereverTheKeys
     controller->updatePanel();
   }
   EXPECT_FALSE(warnings.join('\n').contains(QStringLiteral("Ambiguous"))) << warnings.join('\n').toStdString();
+}
+
+// Leaving through a click on the menu's own item takes the menu bar away
+// while the menu is still handling that click, and a later exit through
+// the key does the same from inside the item's shortcut.
+TEST_F(FullDesktopPanelTest, ExitFromTheMenuItselfLeavesAndTheMenuBarGoesAfterTheClick) {
+  auto controller = started(DesktopModule::clock);
+  // As the application lays its panels out again on every change.
+  model().desktopMonitorConfigurationHandler = [c = controller.get()] { c->updatePanel(); };
+  QApplication::setActiveWindow(controller->panel());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+  QMenu* view = nullptr;
+  for (auto* menu : controller->panel()->findChildren<QMenu*>()) {
+    if (menu->title() == QStringLiteral("View")) view = menu;
+  }
+  ASSERT_NE(view, nullptr);
+  QAction* exit = nullptr;
+  for (auto* action : view->actions()) {
+    if (action->text() == QStringLiteral("Exit Rado Redozuz")) exit = action;
+  }
+  ASSERT_NE(exit, nullptr);
+  view->popup(controller->panel()->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  const QPoint at = view->actionGeometry(exit).center();
+  QTest::mouseMove(view, at);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
+  EXPECT_FALSE(controller->panel()->isVisible());
+  QTest::qWait(50);
+  EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
+
+  model().showFullDesktop(DesktopModule::clock);
+  QApplication::setActiveWindow(controller->panel());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+  QTest::keyClick(controller->panel(), Qt::Key_Escape);
+  EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
+  QTest::qWait(50);
+  EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
+  model().desktopMonitorConfigurationHandler = {};
 }
 
 }  // namespace
