@@ -1,9 +1,10 @@
-// Orvanta on the two-screen dummy X server over the terrain wallpaper, the
-// arena its only card, round after round: "Enter the arena" opens Rado
-// Redozuz, "Start battle" starts a match, Escape leaves, and the module
-// search opens the Lunar Lander at once, while the arena's frames and the
-// wallpaper's still draw. The program lives through every round and quits
-// cleanly. Pictures under test-artifacts/ ("arena-round-*.png").
+// Orvanta on the two-screen dummy X server over the terrain wallpaper, round
+// after round: the module search opens the arena in the expanded panel,
+// "Start battle" starts a match, the options' button moves it to Rado
+// Redozuz, Escape or the View menu's item leaves, and the search opens the
+// Lunar Lander at once, while the arena's frames and the wallpaper's still
+// draw. The program lives through every round and quits cleanly. Pictures
+// under test-artifacts/ ("arena-round-*.png").
 #include "TestPaths.h"
 #include <QImage>
 #include <QTemporaryDir>
@@ -34,10 +35,15 @@ class ArenaThenLander : public OrvantaTest::TwoScreenApplicationTest {
   QTemporaryDir folder_;
 };
 
-// Points from the column's top-left corner, with the card alone; of Rado
-// Redozuz on the left screen: the match panel's button.
-constexpr int cardEnterX = 80, cardEnterY = 284;
+// Points of the expanded panel (720 x 520) and of Rado Redozuz on the left
+// screen (1600 x 1000): the match panel's button, the options' Rado
+// Redozuz button, the menu bar's View.
+const QPoint expandedBattle(358, 376);
+const QPoint expandedFullDesktop(168, 39);
 const QPoint battleButton(799, 547);
+const QPoint viewMenu(88, 8);
+// The column's module search field, from its top-left corner.
+const QPoint searchField(290, 22);
 
 TEST_F(ArenaThenLander, LeavingTheArenaForTheLanderRoundAfterRound) {
   const QByteArray asan = qgetenv("ASAN_OPTIONS");
@@ -54,39 +60,65 @@ TEST_F(ArenaThenLander, LeavingTheArenaForTheLanderRoundAfterRound) {
   ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
   const auto column = viewable(QStringLiteral("Orvanta Desktop Dashboard")).front();
   const auto alive = [&] { return app_.process.state() == QProcess::Running; };
+  const QString expandedTitle = QStringLiteral("Expanded Orvanta module");
+  // The module search from the column, as a user types it.
+  const auto search = [&](const char* query) {
+    ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 10s));
+    click(column.x + searchField.x(), column.y + searchField.y());
+    key("ctrl+a");
+    ASSERT_TRUE(server_.tool("xdotool", {"type", "--delay", "20", query}));
+    key("Return");
+  };
 
   constexpr int rounds = 4;
   for (int round = 1; round <= rounds; ++round) {
     SCOPED_TRACE(round);
     const QString name = QString::number(round);
+    // The arena from the search opens in the expanded panel; its battle
+    // starts there and goes on in Rado Redozuz.
+    // The first click on a window that is not active may only activate it.
+    for (int attempt = 0; attempt < 3 && viewable(expandedTitle).empty(); ++attempt) {
+      search("Divadera");
+      if (HasFatalFailure()) return;
+      waitFor([&] { return !viewable(expandedTitle).empty(); }, 5s);
+    }
+    ASSERT_FALSE(viewable(expandedTitle).empty()) << "the search opened no panel";
+    const auto expanded = *settledWindow(expandedTitle, viewable(expandedTitle).front());
+    click(expanded.x + expandedBattle.x(), expanded.y + expandedBattle.y());
+    QThread::msleep(600);
     for (int attempt = 0; attempt < 3 && viewable(fullDesktopTitle()).empty(); ++attempt) {
-      click(column.x + cardEnterX, column.y + cardEnterY);
+      click(expanded.x + expandedFullDesktop.x(), expanded.y + expandedFullDesktop.y());
       waitFor([&] { return !viewable(fullDesktopTitle()).empty(); }, 5s);
     }
     const auto shown = viewable(fullDesktopTitle());
-    ASSERT_FALSE(shown.empty()) << "Enter the arena opened no Rado Redozuz";
+    ASSERT_FALSE(shown.empty()) << "the options' button opened no Rado Redozuz";
     const auto panel = *settledWindow(fullDesktopTitle(), shown.front());
-    click(panel.x + battleButton.x(), panel.y + battleButton.y());
     ASSERT_TRUE(focusWindowTitled(fullDesktopTitle()));
-    // A few frames of the match, then out while they still come.
+    click(panel.x + battleButton.x(), panel.y + battleButton.y());
+    // A few frames of the match, then out while they still come: by
+    // Escape, or by the View menu's item.
     QThread::msleep(800);
     keep(name + QStringLiteral("-battle.png"), QRect(panel.x, panel.y, panel.width, panel.height));
-    key("Escape");
-    ASSERT_TRUE(waitFor([&] { return viewable(fullDesktopTitle()).empty(); }, 10s))
-        << "Escape did not leave Rado Redozuz";
+    if (round % 2 == 1) {
+      key("Escape");
+    } else {
+      click(panel.x + viewMenu.x(), panel.y + viewMenu.y());
+      QThread::msleep(300);
+      key("Down");
+      key("Down");
+      key("Return");
+    }
+    ASSERT_TRUE(waitFor([&] { return viewable(fullDesktopTitle()).empty(); }, 10s)) << "Rado Redozuz stayed";
     ASSERT_TRUE(alive());
-    // The module search from the column: the lander opens in its panel.
-    ASSERT_TRUE(waitFor([&] { return !viewable(QStringLiteral("Orvanta Desktop Dashboard")).empty(); }, 10s));
-    click(column.x + 40, column.y + 10);
-    key("ctrl+k");
-    ASSERT_TRUE(server_.tool("xdotool", {"type", "--delay", "20", "Lunar Lander"}));
-    key("Return");
+    // The lander from the search at once: it takes the expanded panel.
+    search("Lunar Lander");
+    if (HasFatalFailure()) return;
     QThread::msleep(1'500);
     ASSERT_TRUE(alive()) << "Orvanta ended opening the lander after the arena";
     keep(name + QStringLiteral("-lander.png"), QRect(0, 0, 1600, 1000));
     // Escape collapses the lander's panel again.
     key("Escape");
-    QThread::msleep(500);
+    ASSERT_TRUE(waitFor([&] { return viewable(expandedTitle).empty(); }, 10s)) << "the lander's panel stayed";
   }
   ASSERT_TRUE(alive());
   quitCleanly();
