@@ -331,4 +331,41 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   EXPECT_EQ(qAlpha(shown.pixel(1100, 700)), 0);
 }
 
+// The wallpaper keeps an attempt only while some view of the module can
+// clear it: closing the last one takes it off; a card left on the desktop,
+// or the module opened again from the menu, keeps it.
+TEST_F(LanderCardTest, ClosingTheModulesLastViewTakesItsAttemptOffTheWallpaper) {
+  const auto start = [&] {
+    ASSERT_TRUE(button("Start landing"));
+    button("Start landing")->click();
+    ASSERT_TRUE(game_->isPresented());
+  };
+  const auto settled = [] { QTest::qWait(20); };
+
+  model_->setShowsMoonLanderModule(false);
+  model_->expandModule(DesktopModule::moonLander, false);
+  settled();
+  start();
+  model_->showFullDesktop(DesktopModule::moonLander);
+  // From the menu while in Rado Redozuz: out of it and into the panel at once.
+  model_->openModuleFromMenu(DesktopModule::moonLander);
+  settled();
+  EXPECT_TRUE(game_->isPresented());
+  model_->collapseModule(DesktopModule::moonLander);
+  settled();
+  EXPECT_FALSE(game_->isPresented()) << "the attempt stayed on the wallpaper with no view left";
+
+  model_->setShowsMoonLanderModule(true);
+  settled();
+  start();
+  model_->showFullDesktop(DesktopModule::moonLander);
+  settled();
+  model_->exitFullDesktop();
+  settled();
+  EXPECT_TRUE(game_->isPresented()) << "the card on the desktop still holds it";
+  model_->setShowsMoonLanderModule(false);
+  settled();
+  EXPECT_FALSE(game_->isPresented());
+}
+
 }  // namespace
