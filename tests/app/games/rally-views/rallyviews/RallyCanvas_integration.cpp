@@ -413,7 +413,7 @@ TEST(RallyGaragePreviewBeforeTheLoad, ShowsThePlainGroundUntilTheDriverIsLoaded)
 
 // Pause and New race in a workspace while a second canvas (a draft's
 // summary) shows a race of its own and the terrain wallpaper draws on its
-// thread: four threads draw through Mesa at once, contexts come and go
+// thread: three threads draw through Mesa at once, contexts come and go
 // with the canvases, and every one keeps drawing.
 class RallyNewRaceBesideTheWallpaper : public RallyCanvasTest {};
 
