@@ -347,8 +347,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   }
 
   scene_ = new LanderSceneView(game, this);
-  // A stack's card is short; the panels have room for the whole fall.
-  scene_->setMinimumHeight(ownHeader ? 220 : 130);
+  // It takes what the card's rows leave: at its least as in a stack's short
+  // card, and more in a panel with room for the whole fall. Held taller, it
+  // lay under the heads-up's first line in a small panel.
+  scene_->setMinimumHeight(130);
   scene_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // A click on the scene gives the card the keys.
   scene_->setFocusProxy(this);

@@ -368,4 +368,28 @@ TEST_F(LanderCardTest, ClosingTheModulesLastViewTakesItsAttemptOffTheWallpaper) 
   EXPECT_FALSE(game_->isPresented());
 }
 
+// In the smallest expanded panel the scene gives way to the readouts: the
+// whole card fits inside the panel's padding, so the status line lies below
+// the scene, on the card, not squeezed over the dark scene.
+TEST_F(LanderCardTest, TheSmallestPanelKeepsTheStatusLineOffTheScene) {
+  model_->expandModule(DesktopModule::moonLander, false);
+  DesktopExpandedModuleRoot expanded(*model_);
+  expanded.resize(720, 520);
+  expanded.show();
+  auto* card = expanded.findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(button("Start landing"));
+  button("Start landing")->click();
+  ASSERT_TRUE(game_->isPresented());
+  QCoreApplication::processEvents();
+  auto* status = card->findChild<QLabel*>("landerStatus");
+  auto* scene = card->findChild<LanderSceneView*>();
+  ASSERT_TRUE(status && scene);
+  ASSERT_TRUE(status->isVisible());
+  EXPECT_FALSE(status->text().isEmpty());
+  EXPECT_LE(card->minimumSizeHint().height(), 520 - 2 * 26) << "the card cannot fit the panel";
+  const QRect line(status->mapTo(card, QPoint()), status->size());
+  EXPECT_GT(line.top(), scene->geometry().bottom()) << "the status line lies over the scene";
+}
+
 }  // namespace
