@@ -13,7 +13,6 @@
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
@@ -111,7 +110,6 @@ FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSessio
   top->addStretch(1);
   column->addLayout(top);
   column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);
-  installLeavingEscape(*this, [&model] { model.exitFullDesktop(); });
 }
 
 void FullDesktopDivaderaView::paintEvent(QPaintEvent*) { paintArenaNight(*this, 0); }

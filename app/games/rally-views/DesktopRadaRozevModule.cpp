@@ -12,7 +12,6 @@
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
@@ -96,7 +95,6 @@ FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& sessio
   top->addStretch(1);
   column->addLayout(top);
   column->addWidget(new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this), 1);
-  installLeavingEscape(*this, [&model] { model.exitFullDesktop(); });
 }
 
 void FullDesktopRallyView::paintEvent(QPaintEvent*) {

@@ -133,6 +133,8 @@ QMenuBar* FullDesktopMenuCoordinator::buildMainMenu(DesktopModule module) {
   QMenu* app = addMenu(*bar, QStringLiteral("Orvanta"));
   addItem(*app, tr("About Orvanta"), FullDesktopMenuAction::showAbout);
   app->addSeparator();
+  // Escape is this item's alone in every Rado Redozuz view: a view's own
+  // shortcut for it made the key ambiguous, and neither left.
   addItem(*app, tr("Exit Rado Redozuz"), FullDesktopMenuAction::exitFullDesktop, QKeySequence(Qt::Key_Escape));
   app->addSeparator();
   addItem(*app, tr("Quit Orvanta"), FullDesktopMenuAction::quitTessarine, QKeySequence(Qt::CTRL | Qt::Key_Q));

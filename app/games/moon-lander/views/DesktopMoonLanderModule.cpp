@@ -25,6 +25,7 @@
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
@@ -289,6 +290,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   column->setSpacing(7);
 
   auto* headerRow = new QWidget(this);
+  headerRow_ = headerRow;
   headerRow->setObjectName(QStringLiteral("landerHeader"));
   auto* header = new QHBoxLayout(headerRow);
   header->setContentsMargins(0, 0, 0, 0);
@@ -345,8 +347,10 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   }
 
   scene_ = new LanderSceneView(game, this);
-  // A stack's card is short; the panels have room for the whole fall.
-  scene_->setMinimumHeight(ownHeader ? 220 : 130);
+  // It takes what the card's rows leave: at its least as in a stack's short
+  // card, and more in a panel with room for the whole fall. Held taller, it
+  // lay under the heads-up's first line in a small panel.
+  scene_->setMinimumHeight(130);
   scene_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // A click on the scene gives the card the keys.
   scene_->setFocusProxy(this);
@@ -591,8 +595,15 @@ void DesktopMoonLanderModule::refreshHeader() {
                            : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                   expanded ? QStringLiteral("Close expanded Lunar Lander") : QStringLiteral("Expand Lunar Lander"), tint,
                   model_.usesDarkDesktopAppearance());
-  expand_->setVisible(ownHeader_ && !inFullDesktop);
-  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop);
+  expand_->setVisible(ownHeader_ && !inFullDesktop && !options_);
+  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop && !options_);
+}
+
+void DesktopMoonLanderModule::showOptions() {
+  if (options_) return;
+  options_ = new ModulePresentationControls(model_, DesktopModule::moonLander, false, headerRow_);
+  static_cast<QHBoxLayout*>(headerRow_->layout())->insertWidget(0, options_);
+  refreshHeader();
 }
 
 void DesktopMoonLanderModule::refreshReadouts() {

@@ -31,6 +31,12 @@ class DesktopMoonLanderModule : public QWidget {
   // Redozuz have no title row, so the card draws its header.
   DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader, QWidget* parent = nullptr);
 
+  // The expanded panel's header begins with the module's options (on or
+  // off the desktop, settings, getting started, close, Rado Redozuz), as
+  // every other module's there does; they take the card's own two buttons'
+  // place.
+  void showOptions();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -50,6 +56,8 @@ class DesktopMoonLanderModule : public QWidget {
   QToolButton* environmentMenu_ = nullptr;
   DesktopIconButton* expand_ = nullptr;
   DesktopIconButton* fullDesktop_ = nullptr;
+  QWidget* headerRow_ = nullptr;
+  QWidget* options_ = nullptr;
   LanderSceneView* scene_ = nullptr;
   QStackedLayout* blocks_ = nullptr;
   QWidget* headsUp_ = nullptr;

@@ -6,7 +6,6 @@
 
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
-#include "app/shell/desktop/LeavingEscape.h"
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/model/AppModel.h"
 
@@ -40,7 +39,10 @@ class CardPlate : public QWidget {
 FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGameSession& game, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("fullDesktopLunarLander"));
+  // The wallpaper draws the flight under the panel; the surface over it
+  // takes the drags.
   scene_ = new LanderSceneView(game, this);
+  scene_->setClear(true);
   scene_->setFocusPolicy(Qt::StrongFocus);
   options_ = new ModulePresentationControls(model, DesktopModule::moonLander, false, this);
   plate_ = new CardPlate(model.usesDarkDesktopAppearance(), this);
@@ -51,7 +53,6 @@ FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGa
   inside->addWidget(card);
   // The scene's keys are the card's: one key handler for both.
   scene_->setFocusProxy(card);
-  installLeavingEscape(*this, [&model] { model.exitFullDesktop(); });
 }
 
 void FullDesktopLunarLanderView::resizeEvent(QResizeEvent* event) {

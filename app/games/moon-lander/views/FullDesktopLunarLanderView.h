@@ -1,7 +1,8 @@
 #pragma once
-// The lander in Rado Redozuz: the scene over the whole panel (it takes the
-// keys and turns the camera by drags), the options menu in the top corner
-// and the lander's card on a rounded plate in the bottom corner.
+// The lander in Rado Redozuz: a clear surface over the whole panel, through
+// which the wallpaper's flight shows (it takes the keys and turns the camera
+// by drags), the options menu in the top corner and the lander's card on a
+// rounded plate in the bottom corner.
 //
 // Owner: the Rado Redozuz panel. Thread: main thread only.
 #include <QPointer>

@@ -23,6 +23,15 @@ LanderSceneView::LanderSceneView(LanderGameSession& game, QWidget* parent) : QWi
 
 LanderSceneView::~LanderSceneView() { setShown(false); }
 
+void LanderSceneView::setClear(bool clear) {
+  clear_ = clear;
+  setAttribute(Qt::WA_OpaquePaintEvent, !clear);
+  setAttribute(Qt::WA_TranslucentBackground, clear);
+  scenery_ = {};
+  drawnScenery_.reset();
+  update();
+}
+
 void LanderSceneView::setShown(bool shown) {
   if (shown_ == shown) return;
   shown_ = shown;
@@ -58,6 +67,7 @@ LanderSceneView::SceneryKey LanderSceneView::sceneryKey() const {
 }
 
 void LanderSceneView::sceneChanged() {
+  if (clear_) return;
   if (!isVisible() || !game_ || !drawnScenery_ || sceneryKey() != *drawnScenery_) {
     update();
     return;
@@ -69,6 +79,7 @@ void LanderSceneView::sceneChanged() {
 }
 
 void LanderSceneView::paintEvent(QPaintEvent* event) {
+  if (clear_) return;
   const SceneryKey key = sceneryKey();
   if (!drawnScenery_ || key != *drawnScenery_) {
     scenery_ = QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);

@@ -27,6 +27,10 @@ class LanderSceneView : public QWidget {
   LanderSceneView(LanderGameSession& game, QWidget* parent = nullptr);
   ~LanderSceneView() override;
 
+  // Clear: only the drags, pinches and focus, over the wallpaper that
+  // draws the flight (Rado Redozuz); otherwise it draws the scene itself.
+  void setClear(bool clear);
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -58,6 +62,7 @@ class LanderSceneView : public QWidget {
 
   QPointer<LanderGameSession> game_;
   bool shown_ = false;
+  bool clear_ = false;
   std::optional<QPointF> dragStart_;
   double pinchScale_ = 1;
   QImage scenery_;

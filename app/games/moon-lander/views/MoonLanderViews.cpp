@@ -1,8 +1,11 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
@@ -43,6 +46,28 @@ void installMoonLanderViews(AppModel& model) {
   registerZoomSymbol("plus.magnifyingglass", true);
   auto game = std::make_shared<LanderGameSession>(model.clock());
   game->setReducesMotion([] { return systemSceneEnvironment()->reducesMotion(); });
+  // When the module's last view goes (its card off the desktop, its panel
+  // and Rado Redozuz closed), nothing is left to clear its attempt off the
+  // wallpaper: it goes with it. Looked at once the change is done, as
+  // opening the module from the menu passes through none of them; a flight
+  // the assistant started with no view stays.
+  const auto viewed = [&model] {
+    return model.isModuleVisible(DesktopModule::moonLander) ||
+           model.expandedDesktopModule() == DesktopModule::moonLander ||
+           model.fullDesktopModule() == DesktopModule::moonLander;
+  };
+  const auto leftWithoutViews = [&model, viewed, wasViewed = std::make_shared<bool>(viewed()),
+                                 weak = std::weak_ptr<LanderGameSession>(game)] {
+    QTimer::singleShot(0, &model, [viewed, wasViewed, weak] {
+      const bool now = viewed();
+      const bool lost = std::exchange(*wasViewed, now) && !now;
+      if (const auto lander = weak.lock(); lost && lander && lander->isPresented()) lander->dismiss();
+    });
+  };
+  for (auto signal : {&AppModel::showsMoonLanderModuleChanged, &AppModel::expandedDesktopModuleChanged,
+                      &AppModel::fullDesktopModuleChanged}) {
+    QObject::connect(&model, signal, game.get(), leftWithoutViews);
+  }
   model.moonLander = std::move(game);
   // The game is the model's: it goes with the model, before the views' makers.
   const auto maker = [](bool ownHeader) {
@@ -53,7 +78,13 @@ void installMoonLanderViews(AppModel& model) {
     };
   };
   registerModuleView(DesktopModule::moonLander, maker(false));
-  registerExpandedModuleView(DesktopModule::moonLander, maker(true));
+  registerExpandedModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
+    auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
+    if (!game) return new QWidget(parent);
+    auto* card = new DesktopMoonLanderModule(model, *game, true, parent);
+    card->showOptions();
+    return card;
+  });
   registerFullDesktopModuleView(DesktopModule::moonLander, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* game = dynamic_cast<LanderGameSession*>(model.moonLander.get());
     if (!game) return new QWidget(parent);

@@ -38,6 +38,8 @@
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/ManualClock.h"
+#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/shell/wallpapers/views/WallpaperRenderThread.h"
 
 using namespace Orvanta;
 using OrvantaTest::FakeSceneEnvironment;
@@ -408,6 +410,81 @@ TEST(RallyGaragePreviewBeforeTheLoad, ShowsThePlainGroundUntilTheDriverIsLoaded)
   EXPECT_TRUE(matchesPreviewGolden(preview));
 }
 
+
+// Pause and New race in a workspace while a second canvas (a draft's
+// summary) shows a race of its own and the terrain wallpaper draws on its
+// thread: three threads draw through Mesa at once, contexts come and go
+// with the canvases, and every one keeps drawing.
+class RallyNewRaceBesideTheWallpaper : public RallyCanvasTest {};
+
+TEST_F(RallyNewRaceBesideTheWallpaper, PauseAndNewRaceWithASecondCanvas) {
+  QTemporaryDir summaryHome;
+  auto summaryDefaults = std::move(*UserDefaults::open(QStringLiteral("summary"), summaryHome.path().toStdString()));
+  RallySession summary(*summaryDefaults, RallySessionOptions{false, false}, clock, nullptr,
+                       [] { return std::int64_t{7}; });
+  auto* workspace = addCanvas();
+  show();
+  int wallpaperFrames = 0;
+  bool wallpaperReady = false, wallpaperFailed = false;
+  WallpaperRenderThread wallpaper([&](WallpaperRendered) { ++wallpaperFrames; }, [&] { wallpaperReady = true; },
+                                  [&] { wallpaperFailed = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wallpaperReady || wallpaperFailed; }, 60'000));
+  ASSERT_FALSE(wallpaperFailed);
+  const auto heights = std::make_shared<const FractalTerrainHeightMap>(11, 0.55);
+  DesktopAnimatedWallpaperConfiguration terrain;
+  terrain.isEnabled = true;
+  terrain.animation = DesktopWallpaperAnimation::fractalTerrain;
+  double t = 0;
+  const auto drawWallpaper = [&] {
+    if (wallpaper.isBusy()) return;
+    WallpaperRenderJob job;
+    job.size = QSize(800, 500);
+    job.heights = heights;
+    TerrainMeshFrame frame;
+    frame.terrain = heights.get();
+    frame.configuration = terrain;
+    frame.t = t += 0.2;
+    frame.width = 800;
+    frame.height = 500;
+    job.terrain = frame;
+    wallpaper.render(std::move(job));
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    // The draft's summary is made anew with each change of the draft.
+    auto draft = std::make_unique<RallyCanvas>(summary, clock, environment, window.get());
+    layout->addWidget(draft.get());
+    draft->show();
+    session->startCountdown();
+    for (int i = 0; i < 8; ++i) {
+      tick();
+      drawWallpaper();
+      QTest::qWait(5);
+    }
+    // Pause, then New race.
+    session->stop();
+    const auto before = workspace->frameCount();
+    session->refreshLobby();
+    summary.refreshLobby();
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+          drawWallpaper();
+          return workspace->frameCount() > before && draft->frameCount() > 0;
+        },
+        30'000);
+    EXPECT_TRUE(drawn) << "a canvas stopped drawing";
+    draft.reset();
+  }
+  const int frames = wallpaperFrames;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        drawWallpaper();
+        return wallpaperFrames > frames;
+      },
+      20'000))
+      << "the wallpaper stopped drawing";
+}
+
 class RallyOnDummyScreens : public OrvantaTest::DummyScreensParentRun {};
 
 TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
@@ -415,6 +492,12 @@ TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
   if (IsSkipped() || HasFatalFailure()) return;
   OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
                                       QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 10);
+}
+
+TEST_F(RallyOnDummyScreens, NewRacesBesideASecondCanvasAndTheWallpaper) {
+  start(rallyScreenVariable, {}, 209);
+  if (IsSkipped() || HasFatalFailure()) return;
+  OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable, QStringLiteral("RallyNewRaceBesideTheWallpaper.*"), 1);
 }
 
 TEST_F(RallyOnDummyScreens, GaragePreviewWaitsForTheDriversLoad) {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
@@ -8,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/games/arena-session/DivaderaSession.h"
+#include "app/games/arena-views/DivaderaModuleViews.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyViews.h"
+#include "app/games/relay/GameRelaySession.h"
+#include "app/platform/Clock.h"
 #include "app/shell/panels/DesktopFullDesktopPanelController.h"
 #include "app/shell/panels/DesktopFullDesktopRoot.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
@@ -246,6 +254,94 @@ TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndRefusesADropOverTheLim
   // Outside URLs are left out of what is filed.
   EXPECT_TRUE(drop(files(2) + QList<QUrl>{QUrl(QStringLiteral("https://example.com/b.pdf"))}));
   EXPECT_EQ(docs->filed, files(2));
+}
+
+// The menu's item owns Escape in Rado Redozuz: a game view's own shortcut
+// for it made the key ambiguous, and neither left.
+TEST_F(FullDesktopPanelTest, EscapeLeavesEachGamesRadoRedozuzFromWhereverTheKeysAre) {
+  moreServices = [](AppModelServices& services) {
+    services.makeDivaderaArena = []() -> std::unique_ptr<DivaderaSessionControlling> {
+      auto clock = std::make_shared<SystemClock>();
+      // A relay nobody asks: it opens nothing until a duel is hosted or joined.
+      return std::make_unique<DivaderaSession>(clock, std::make_unique<GameRelaySession>(clock, QUrl("http://127.0.0.1:9")));
+    };
+    services.makeRadaRozev = [](UserDefaults& defaults, RallySessionOptions) -> std::unique_ptr<RallySessionControlling> {
+      return std::make_unique<RallySession>(defaults, RallySessionOptions{false, false}, std::make_shared<SystemClock>(),
+                                            nullptr);
+    };
+  };
+  static QStringList warnings;
+  warnings.clear();
+  const std::unique_ptr<void, void (*)(void*)> restore(
+      reinterpret_cast<void*>(qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings << text;
+      })),
+      [](void* previous) { qInstallMessageHandler(reinterpret_cast<QtMessageHandler>(previous)); });
+  installDivaderaViews();
+  installRallyViews();
+  installMoonLanderViews(model());
+  auto controller = started(std::nullopt);
+  // Each with the surface where a player has the keys.
+  const std::pair<DesktopModule, const char*> games[] = {{DesktopModule::divaderaArena, "divaderaCanvas"},
+                                                         {DesktopModule::radaRozev, "rallyCanvas"},
+                                                         {DesktopModule::moonLander, "landerScene"}};
+  for (const auto& [module, surface] : games) {
+    SCOPED_TRACE(rawValueString(module).toStdString());
+    model().showFullDesktop(module);
+    controller->updatePanel();
+    QApplication::setActiveWindow(controller->panel());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+    QWidget* content = controller->root()->moduleContent();
+    ASSERT_NE(content, nullptr);
+    auto* focus = content->findChild<QWidget*>(QString::fromLatin1(surface));
+    ASSERT_NE(focus, nullptr) << "not the game's own view";
+    focus->setFocus(Qt::OtherFocusReason);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
+    controller->updatePanel();
+  }
+  EXPECT_FALSE(warnings.join('\n').contains(QStringLiteral("Ambiguous"))) << warnings.join('\n').toStdString();
+}
+
+// Leaving through a click on the menu's own item takes the menu bar away
+// while the menu is still handling that click, and a later exit through
+// the key does the same from inside the item's shortcut.
+TEST_F(FullDesktopPanelTest, ExitFromTheMenuItselfLeavesAndTheMenuBarGoesAfterTheClick) {
+  auto controller = started(DesktopModule::clock);
+  // As the application lays its panels out again on every change.
+  model().desktopMonitorConfigurationHandler = [c = controller.get()] { c->updatePanel(); };
+  QApplication::setActiveWindow(controller->panel());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+  QMenu* view = nullptr;
+  for (auto* menu : controller->panel()->findChildren<QMenu*>()) {
+    if (menu->title() == QStringLiteral("View")) view = menu;
+  }
+  ASSERT_NE(view, nullptr);
+  QAction* exit = nullptr;
+  for (auto* action : view->actions()) {
+    if (action->text() == QStringLiteral("Exit Rado Redozuz")) exit = action;
+  }
+  ASSERT_NE(exit, nullptr);
+  view->popup(controller->panel()->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  const QPoint at = view->actionGeometry(exit).center();
+  QTest::mouseMove(view, at);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
+  EXPECT_FALSE(controller->panel()->isVisible());
+  QTest::qWait(50);
+  EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
+
+  model().showFullDesktop(DesktopModule::clock);
+  QApplication::setActiveWindow(controller->panel());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller->panel()));
+  QTest::keyClick(controller->panel(), Qt::Key_Escape);
+  EXPECT_EQ(model().fullDesktopModule(), std::nullopt);
+  QTest::qWait(50);
+  EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
+  model().desktopMonitorConfigurationHandler = {};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -147,6 +148,9 @@ struct FakeDocuments : Orvanta::DocumentsControlling {
 
 class PanelFixture : public ModelFixture {
  protected:
+  // Services a test adds before the model is made.
+  std::function<void(Orvanta::AppModelServices&)> moreServices;
+
   std::unique_ptr<Orvanta::AppModel> makeModel() override {
     Orvanta::AppModelServices services;
     auto synthesizer = std::make_unique<FakeSynthesizer>();
@@ -171,6 +175,7 @@ class PanelFixture : public ModelFixture {
     }
     services.imageEditor = std::move(imageEditor);
     services.documents = std::move(documents);
+    if (moreServices) moreServices(services);
     return std::make_unique<Orvanta::AppModel>(store(), std::move(services));
   }
 

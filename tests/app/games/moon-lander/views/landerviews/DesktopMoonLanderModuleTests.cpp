@@ -22,6 +22,7 @@
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/platform/UserDefaults.h"
+#include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
@@ -287,6 +288,19 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   ASSERT_TRUE(title);
   EXPECT_TRUE(title->isVisible());
   EXPECT_EQ(title->text(), "LUNAR LANDER");
+  // Its header begins with the module's options, as every other module's
+  // there does (on or off the desktop among them), and they take the
+  // place of the card's own expand and Rado Redozuz buttons.
+  auto* header = expanded.findChild<QWidget*>("landerHeader");
+  ASSERT_TRUE(header);
+  auto* options = header->findChild<ModulePresentationControls*>();
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->isVisible());
+  for (auto* button : header->findChildren<QToolButton*>()) {
+    EXPECT_FALSE(button->isVisible() && button->parentWidget() == header &&
+                 (button->toolTip() == "Close expanded Lunar Lander" ||
+                  button->toolTip() == "Open Lunar Lander in Rado Redozuz"));
+  }
   // The stack's card leaves the name to the card's own title row.
   card_->show();
   EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
@@ -304,6 +318,78 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   // The card rests in the bottom corner, over the scene.
   EXPECT_EQ(inner->parentWidget()->geometry().left(), 24);
   EXPECT_EQ(inner->parentWidget()->geometry().bottom(), 800 - 24 - 1);
+  // The wallpaper draws the flight: the surface over it stays clear, also
+  // with an attempt up.
+  auto* start = button("Start landing");
+  ASSERT_TRUE(start);
+  start->click();
+  ASSERT_TRUE(game_->isPresented());
+  QImage shown(full->size(), QImage::Format_ARGB32_Premultiplied);
+  shown.fill(Qt::transparent);
+  full->render(&shown, {}, {}, QWidget::DrawChildren);
+  EXPECT_EQ(qAlpha(shown.pixel(700, 300)), 0);
+  EXPECT_EQ(qAlpha(shown.pixel(1100, 700)), 0);
+}
+
+// The wallpaper keeps an attempt only while some view of the module can
+// clear it: closing the last one takes it off; a card left on the desktop,
+// or the module opened again from the menu, keeps it.
+TEST_F(LanderCardTest, ClosingTheModulesLastViewTakesItsAttemptOffTheWallpaper) {
+  const auto start = [&] {
+    ASSERT_TRUE(button("Start landing"));
+    button("Start landing")->click();
+    ASSERT_TRUE(game_->isPresented());
+  };
+  const auto settled = [] { QTest::qWait(20); };
+
+  model_->setShowsMoonLanderModule(false);
+  model_->expandModule(DesktopModule::moonLander, false);
+  settled();
+  start();
+  model_->showFullDesktop(DesktopModule::moonLander);
+  // From the menu while in Rado Redozuz: out of it and into the panel at once.
+  model_->openModuleFromMenu(DesktopModule::moonLander);
+  settled();
+  EXPECT_TRUE(game_->isPresented());
+  model_->collapseModule(DesktopModule::moonLander);
+  settled();
+  EXPECT_FALSE(game_->isPresented()) << "the attempt stayed on the wallpaper with no view left";
+
+  model_->setShowsMoonLanderModule(true);
+  settled();
+  start();
+  model_->showFullDesktop(DesktopModule::moonLander);
+  settled();
+  model_->exitFullDesktop();
+  settled();
+  EXPECT_TRUE(game_->isPresented()) << "the card on the desktop still holds it";
+  model_->setShowsMoonLanderModule(false);
+  settled();
+  EXPECT_FALSE(game_->isPresented());
+}
+
+// In the smallest expanded panel the scene gives way to the readouts: the
+// whole card fits inside the panel's padding, so the status line lies below
+// the scene, on the card, not squeezed over the dark scene.
+TEST_F(LanderCardTest, TheSmallestPanelKeepsTheStatusLineOffTheScene) {
+  model_->expandModule(DesktopModule::moonLander, false);
+  DesktopExpandedModuleRoot expanded(*model_);
+  expanded.resize(720, 520);
+  expanded.show();
+  auto* card = expanded.findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(button("Start landing"));
+  button("Start landing")->click();
+  ASSERT_TRUE(game_->isPresented());
+  QCoreApplication::processEvents();
+  auto* status = card->findChild<QLabel*>("landerStatus");
+  auto* scene = card->findChild<LanderSceneView*>();
+  ASSERT_TRUE(status && scene);
+  ASSERT_TRUE(status->isVisible());
+  EXPECT_FALSE(status->text().isEmpty());
+  EXPECT_LE(card->minimumSizeHint().height(), 520 - 2 * 26) << "the card cannot fit the panel";
+  const QRect line(status->mapTo(card, QPoint()), status->size());
+  EXPECT_GT(line.top(), scene->geometry().bottom()) << "the status line lies over the scene";
 }
 
 }  // namespace
