@@ -72,6 +72,19 @@ void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
   fitTitle();
 }
 
+namespace {
+// A long name gives up at most a fifth of its size before it is cut.
+int smallestTitlePixelSize(int fullSize) { return (fullSize * 4 + 4) / 5; }
+}  // namespace
+
+int DesktopModuleTitle::smallestWholeWidth() const {
+  QFont font = fullFont_;
+  font.setPixelSize(std::max(1, smallestTitlePixelSize(fullFont_.pixelSize())));
+  int width = QFontMetrics(font).horizontalAdvance(title_) + contentsMargins().left() + contentsMargins().right();
+  if (glyph_) width += glyph_->width() + layout()->spacing();
+  return width;
+}
+
 void DesktopModuleTitle::fitTitle() {
   if (!elides_) {
     titleLabel_->setFont(fullFont_);
@@ -86,7 +99,7 @@ void DesktopModuleTitle::fitTitle() {
   // longer module names read whole beside a card's controls.
   QFont font = fullFont_;
   const int fullSize = fullFont_.pixelSize();
-  for (int size = fullSize; size >= (fullSize * 4 + 4) / 5 && size > 0; --size) {
+  for (int size = fullSize; size >= smallestTitlePixelSize(fullSize) && size > 0; --size) {
     font.setPixelSize(size);
     if (QFontMetrics(font).horizontalAdvance(title_) <= width) break;
   }

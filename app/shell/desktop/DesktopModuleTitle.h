@@ -30,6 +30,9 @@ class DesktopModuleTitle : public QWidget {
   QString shownTitle() const { return titleLabel_->text(); }
   // Off: the row asks for the whole name's width. On: it takes what it gets.
   void setElidesTitle(bool elides);
+  // The narrowest row that shows the whole name: at the smallest size a long
+  // name is drawn at, with the glyph.
+  int smallestWholeWidth() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

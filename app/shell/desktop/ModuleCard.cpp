@@ -133,7 +133,6 @@ void ModuleCard::applyAppearance() {
   reordering_ = model_.isReorderingDesktopModules();
   title_->setAppearance(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
                         model_.appFontSize());
-  controls_->setVisible(!reordering_);
   removeButton_->setVisible(reordering_);
   dragHandle_->setVisible(reordering_);
   view_->setEnabled(!reordering_);
@@ -156,6 +155,7 @@ void ModuleCard::applyAppearance() {
     pressPosition_.reset();
   }
   update();
+  fitTitleControls();
 }
 
 QString ModuleCard::shownTitle() const { return title_->shownTitle(); }
@@ -171,6 +171,28 @@ void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleR
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   layoutTitleRow();
+  fitTitleControls();
+}
+
+void ModuleCard::fitTitleControls() {
+  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
+  const QMargins margins = row->contentsMargins();
+  // What the name has beside a title accessory and the full controls.
+  int room = titleRow_->width() - margins.left() - margins.right();
+  for (int index = 0; index < row->count(); ++index) {
+    QWidget* widget = row->itemAt(index)->widget();
+    if (!widget || widget == title_ || widget == compactControls_) continue;
+    if (widget != controls_ && widget->isHidden()) continue;
+    room -= widget->sizeHint().width() + row->spacing();
+  }
+  const bool folds = !reordering_ && title_->smallestWholeWidth() > room;
+  if (folds && !compactControls_) {
+    compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
+    compactControls_->setHiddenCloseKeepsPlace(false);
+    row->insertWidget(row->indexOf(controls_) + 1, compactControls_);
+  }
+  controls_->setVisible(!reordering_ && !folds);
+  if (compactControls_) compactControls_->setVisible(!reordering_ && folds);
 }
 
 void ModuleCard::paintEvent(QPaintEvent*) {

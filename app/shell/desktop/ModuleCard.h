@@ -80,6 +80,9 @@ class ModuleCard : public QFrame {
   void takeTitleAccessory();
   void updateExpandHelp();
   void layoutTitleRow();
+  // Where the name would be cut beside the three option buttons, they fold
+  // into one options menu, made the first time it is needed.
+  void fitTitleControls();
   void startArrangementDrag();
 
   AppModel& model_;
@@ -91,6 +94,7 @@ class ModuleCard : public QFrame {
   QWidget* usageProbe_ = nullptr;
   QString fullTitle_;
   ModulePresentationControls* controls_;
+  ModulePresentationControls* compactControls_ = nullptr;
   QWidget* removeButton_;
   QWidget* dragHandle_;
   std::function<void()> removeAction_;

@@ -502,18 +502,33 @@ TEST_F(Delegate, PresentationControlsGoThroughTheModel) {
   EXPECT_FALSE(model().isModuleVisible(DesktopModule::rorirEvizar));
 }
 
-// At the default text size every module's name fits beside its controls in
-// a card as wide as a column's.
-TEST_F(Delegate, EveryModuleTitleFitsItsCardAtTheDefaultTextSize) {
-  model().setAppFontSize(AppFontSize::standard);
-  for (const DesktopModule module : desktopModuleAllCases()) {
-    if (module == DesktopModule::rorirEvizar) continue;
-    ModuleCard card(model(), module, 40, nullptr);
-    card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
-    card.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(), title(module).toStdString());
+// At every text size each module's name fits whole in a card as wide as a
+// column's: beside the three option buttons where there is room, and beside
+// one options menu where there is not.
+TEST_F(Delegate, EveryModuleTitleFitsItsCardAtEveryTextSize) {
+  for (const AppFontSize size : {AppFontSize::small, AppFontSize::standard, AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    for (const DesktopModule module : desktopModuleAllCases()) {
+      if (module == DesktopModule::rorirEvizar) continue;
+      ModuleCard card(model(), module, 40, nullptr);
+      card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
+      card.show();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(), title(module).toStdString())
+          << rawValueString(size).toStdString();
+      int shownControls = 0;
+      for (const auto* controls : card.findChildren<ModulePresentationControls*>()) shownControls += controls->isVisible();
+      EXPECT_EQ(shownControls, 1) << title(module).toStdString();
+    }
   }
+  model().setAppFontSize(AppFontSize::standard);
+  ModuleCard clock(model(), DesktopModule::clock, 40, nullptr);
+  clock.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
+  clock.show();
+  QCoreApplication::processEvents();
+  const auto controls = clock.findChildren<ModulePresentationControls*>();
+  ASSERT_EQ(controls.size(), 1) << "a short name keeps the three buttons";
+  EXPECT_FALSE(controls.front()->compactExtras());
 }
 
 TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
