@@ -329,7 +329,12 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   // moves for one above it.
   const auto addRow = [&](QWidget* row, std::optional<QString> madeLater = std::nullopt) {
     stackLayout_->addWidget(row);
-    if (!overTurns) return;
+    if (!overTurns) {
+      // Shown now: in a shown column the layout would show it on a later
+      // turn, after the height had been measured without it.
+      row->show();
+      return;
+    }
     row->hide();
     waitingRows_.append({row, std::move(madeLater)});
     viewsAwaitFirstFrame_ = true;
@@ -543,6 +548,9 @@ DesktopArrangementDropDelegate DesktopDashboardView::dropDelegate(const DropZone
 bool DesktopDashboardView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == stack_) {
     switch (event->type()) {
+      // A row shown, hidden or grown after its card was made (a view that
+      // fills in later): the column's height follows it.
+      case QEvent::LayoutRequest: scheduleReport(); break;
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::DragLeave:

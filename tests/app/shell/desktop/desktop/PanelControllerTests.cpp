@@ -3,12 +3,15 @@
 // tall they are, and how a drag snaps and keeps the pair aligned.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <cmath>
 #include <limits>
 
 #include "app/shell/desktop/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
 using namespace Orvanta;
@@ -37,6 +40,35 @@ class PanelController : public OrvantaTest::DesktopFixture {
   }
 
   static double top(const QRectF& frame) { return frame.y() + frame.height(); }
+
+  // What the delegate does on a layout change.
+  void layOut() {
+    controller().setVisible(true);
+    controller().refreshPanels();
+  }
+  // Once every column has made its views and reported its height.
+  bool columnsSettle() {
+    return QTest::qWaitFor(
+        [&] {
+          for (const auto& key : controller().panelKeys()) {
+            auto* panel = controller().panel(key);
+            if (panel->dashboard()->isMakingViews()) return false;
+            const auto reported = controller().measuredContentHeight(key);
+            if (panel->isVisible() &&
+                (!reported || std::abs(*reported - panel->dashboard()->measuredContentHeight()) > 0.5))
+              return false;
+          }
+          return true;
+        },
+        10000);
+  }
+  // The module's card in the column, shown whole inside its window.
+  bool showsWholeCard(const DesktopPanelKey& key, DesktopModule module) {
+    auto* panel = controller().panel(key);
+    auto* card = panel ? panel->findChild<ModuleCard*>("moduleCard." + rawValueString(module)) : nullptr;
+    if (!card || !panel->isVisible() || !card->isVisible() || card->height() < card->sizeHint().height()) return false;
+    return panel->rect().contains(QRect(card->mapTo(panel, QPoint(0, 0)), card->size()));
+  }
 };
 
 TEST_F(PanelController, KeepsTwoPanelsPerTargetScreenAndFollowsScreensThatComeAndGo) {
@@ -185,6 +217,33 @@ TEST_F(PanelController, AColumnWithoutCardsIsAsTallAsItsHeaderUntilTheStacksAreR
     EXPECT_EQ(frame(right).height(), 450) << reordering;
     EXPECT_EQ(top(frame(left)), top(frame(right))) << reordering;
   }
+}
+
+TEST_F(PanelController, AColumnThatWasEmptyGrowsToShowTheModuleItGets) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
+  controller().start(model());
+  layOut();
+  ASSERT_TRUE(columnsSettle());
+  // The empty desktop, then one module for each stack, as the first-run chooser places them.
+  model().showDesktopModules({}, std::nullopt);
+  layOut();
+  ASSERT_TRUE(columnsSettle());
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+  EXPECT_LT(frame(left).height(), 100);
+  const struct {
+    DesktopModule module;
+    DesktopSide side;
+  } placed[] = {{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calculator, DesktopSide::right}};
+  for (const auto& [module, side] : placed) {
+    ASSERT_TRUE(model().placeModule(module, side, DesktopDisplayContext::primary));
+    layOut();
+    const auto column = key("display-L", side);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsWholeCard(column, module); }, 10000)) << rawValueString(module).toStdString();
+  }
+  // The pair shares the taller column's height.
+  EXPECT_EQ(frame(left).height(), frame(right).height());
+  EXPECT_TRUE(showsWholeCard(left, DesktopModule::clock));
 }
 
 TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnceAndIsRemoved) {
