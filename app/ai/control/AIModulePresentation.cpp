@@ -27,6 +27,7 @@ AIAppControlResult<void> show(AppModel& model, DesktopModule module, DesktopDisp
     return std::unexpected(AIAppControlError::unavailable(
         QStringLiteral("The dashboard has no room to show %1.").arg(title(module))));
   }
+  emit model.desktopModuleRevealRequested(module);
   return {};
 }
 

@@ -3,6 +3,8 @@
 // tall they are, and how a drag snaps and keeps the pair aligned.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -244,6 +246,47 @@ TEST_F(PanelController, AColumnThatWasEmptyGrowsToShowTheModuleItGets) {
   // The pair shares the taller column's height.
   EXPECT_EQ(frame(left).height(), frame(right).height());
   EXPECT_TRUE(showsWholeCard(left, DesktopModule::clock));
+}
+
+// Every module on the desktop: each long column's cards, the last one's end
+// among them, can be brought into view, by the assistant's show and by
+// scrolling the stack to its end.
+TEST_F(PanelController, EveryCardOfALongColumnComesIntoView) {
+  DesktopModuleSet every;
+  for (auto module : desktopModuleAllCases()) every.insert(module);
+  model().showDesktopModules(every, std::nullopt);
+  controller().start(model());
+  layOut();
+  ASSERT_TRUE(columnsSettle());
+  int overflowing = 0;
+  for (const auto& key : controller().panelKeys()) {
+    auto* dashboard = controller().panel(key)->dashboard();
+    auto* scroll = dashboard->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(scroll, nullptr);
+    auto* viewport = scroll->viewport();
+    if (scroll->verticalScrollBar()->maximum() > 0) ++overflowing;
+    const auto inView = [&](ModuleCard* card) {
+      const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+      return card->isVisible() && (viewport->rect().contains(shown) ||
+                                   (shown.height() > viewport->height() && shown.top() == 0));
+    };
+    ModuleCard* last = nullptr;
+    for (const auto& entry : dashboard->entryIDs()) {
+      const auto module = entryModule(entry);
+      if (!module) continue;
+      auto* card = dashboard->findChild<ModuleCard*>("moduleCard." + entry);
+      ASSERT_NE(card, nullptr) << entry.toStdString();
+      last = card;
+      emit model().desktopModuleRevealRequested(*module);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return inView(card); }, 5000)) << entry.toStdString();
+    }
+    ASSERT_NE(last, nullptr);
+    // The wheel's end: the last card's bottom shows.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QRect end(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    EXPECT_LE(end.bottom(), viewport->height()) << rawValueString(key.side).toStdString();
+  }
+  EXPECT_GT(overflowing, 0);
 }
 
 TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnceAndIsRemoved) {
