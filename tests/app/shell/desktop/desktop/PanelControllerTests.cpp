@@ -329,6 +329,47 @@ TEST_F(PanelController, ARestartPutsSnappedColumnsBackWhereTheyStood) {
   }
 }
 
+// A column near the bottom under a top corner: its estimated height,
+// taller than the measured one, would reach below the screen. The clamp at
+// that height must not become its stored place, or the measured height puts
+// it higher at every start.
+TEST_F(PanelController, ARestartKeepsAColumnNearTheBottomWhereItWasStored) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
+  model().setDesktopCorner(DesktopCorner::topLeft);
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+  controller().start(model());
+  const double estimate = frame(left).height();
+  const double measured = estimate - 16;
+  const QString origins[] = {"{40, 8}", "{1202, 8}"};
+  const auto expectStored = [&](const char* when) {
+    for (const auto side : {DesktopSide::left, DesktopSide::right}) {
+      EXPECT_EQ(storedOrigin("display-L", side).toStdString(), origins[side == DesktopSide::left ? 0 : 1].toStdString())
+          << when;
+      EXPECT_EQ(store().doubleValue(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L." +
+                                    rawValueString(side) + ".top"),
+                8 + measured)
+          << when;
+    }
+  };
+  for (const auto side : {DesktopSide::left, DesktopSide::right}) {
+    const QString originKey =
+        DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L." + rawValueString(side);
+    store().set(originKey, origins[side == DesktopSide::left ? 0 : 1]);
+    store().set(originKey + ".top", 8 + measured);
+  }
+  for (int launch = 0; launch < 2; ++launch) {
+    restartController();
+    controller().start(model());
+    expectStored("at its estimated height");
+    controller().setMeasuredContentHeight(measured, left);
+    controller().setMeasuredContentHeight(measured, right);
+    EXPECT_EQ(frame(left).topLeft(), QPointF(40, 8)) << "launch " << launch;
+    EXPECT_EQ(frame(right).topLeft(), QPointF(1202, 8)) << "launch " << launch;
+    expectStored("measured");
+  }
+}
+
 TEST_F(PanelController, StartingTwiceChangesNothing) {
   controller().start(model());
   const auto keys = controller().panelKeys();
