@@ -27,7 +27,17 @@ TopEdgeMovableDesktopPanel::TopEdgeMovableDesktopPanel(const ScreenProvider& scr
   winId();
   markAsDesktopWindow(*this);
   if (auto* native = windowHandle()) native->installEventFilter(this);
-  connect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &TopEdgeMovableDesktopPanel::scheduleUnderlay);
+}
+
+void TopEdgeMovableDesktopPanel::setPaintsUnderlay(bool paints) {
+  if (paints == paintsUnderlay_) return;
+  paintsUnderlay_ = paints;
+  if (paints) {
+    connect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &TopEdgeMovableDesktopPanel::scheduleUnderlay);
+  } else {
+    disconnect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &TopEdgeMovableDesktopPanel::scheduleUnderlay);
+  }
+  refreshUnderlay();
 }
 
 QRectF TopEdgeMovableDesktopPanel::frame() const { return screens_.desktopFrame(geometry()); }
@@ -88,7 +98,7 @@ void TopEdgeMovableDesktopPanel::showEvent(QShowEvent* event) {
 }
 
 void TopEdgeMovableDesktopPanel::scheduleUnderlay() {
-  if (!isVisible() || std::exchange(underlayScheduled_, true)) return;
+  if (!paintsUnderlay_ || !isVisible() || std::exchange(underlayScheduled_, true)) return;
   QTimer::singleShot(0, this, [this] {
     underlayScheduled_ = false;
     refreshUnderlay();
@@ -97,7 +107,7 @@ void TopEdgeMovableDesktopPanel::scheduleUnderlay() {
 
 void TopEdgeMovableDesktopPanel::refreshUnderlay() {
   QImage underlay;
-  if (isVisible() && !desktopIsComposited()) {
+  if (paintsUnderlay_ && isVisible() && !desktopIsComposited()) {
     underlay = DesktopUnderlay::shared().picture(QRect(mapToGlobal(QPoint(0, 0)), size()), devicePixelRatioF());
   }
   if (underlay.isNull() && underlay_.isNull()) return;
@@ -115,6 +125,7 @@ void TopEdgeMovableDesktopPanel::paintEvent(QPaintEvent*) {
 
 KeyableDesktopPanel::KeyableDesktopPanel(const ScreenProvider& screens, DesktopDashboardView* content, QWidget* parent)
     : TopEdgeMovableDesktopPanel(screens, Input::receivesMouse, parent), dashboard_(content) {
+  setPaintsUnderlay(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);

@@ -4,9 +4,9 @@
 // bar, with their frame read and set in desktop points (ScreenProvider.h).
 // Escape runs escapeKeyAction when one is set, before the focused control
 // sees the key; a frame moved by the user is kept inside its screen's
-// visible area. Where no compositor shows the desktop through it, the
-// panel paints the part of the backdrop it covers under its content
-// (DesktopUnderlay.h).
+// visible area. A panel that lies on the desktop itself (a column, the
+// drag grid) paints, where no compositor shows the desktop through it, the
+// part of the backdrop it covers under its content (DesktopUnderlay.h).
 //
 // Owner: the controller that made the panel. Thread: main thread only.
 #include <QImage>
@@ -37,6 +37,8 @@ class TopEdgeMovableDesktopPanel : public QWidget {
   void moveByUser(QPointF desktopOrigin);
   // Orders the panel in above the other panels of its level.
   void orderFront();
+  // Paints the backdrop under its content without a compositor; off at first.
+  void setPaintsUnderlay(bool paints);
   // What the panel paints under its content: null under a compositor.
   const QImage& underlay() const { return underlay_; }
 
@@ -60,6 +62,7 @@ class TopEdgeMovableDesktopPanel : public QWidget {
 
   const ScreenProvider& screens_;
   QImage underlay_;
+  bool paintsUnderlay_ = false;
   bool underlayScheduled_ = false;
 };
 

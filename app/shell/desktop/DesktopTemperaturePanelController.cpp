@@ -367,6 +367,7 @@ void DesktopTemperaturePanelController::beginColumnDrag(DesktopSide side, const 
   for (const auto& screen : screens_.screens()) {
     const QRectF area = desktopPanelArea(screen);
     auto grid = std::make_unique<TopEdgeMovableDesktopPanel>(screens_, TopEdgeMovableDesktopPanel::Input::ignoresMouse);
+    grid->setPaintsUnderlay(true);
     auto* layout = new QVBoxLayout(grid.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopColumnGridView(lineColor, grid.get()));
