@@ -27,6 +27,7 @@ AIAppControlResult<void> show(AppModel& model, DesktopModule module, DesktopDisp
     return std::unexpected(AIAppControlError::unavailable(
         QStringLiteral("The dashboard has no room to show %1.").arg(title(module))));
   }
+  emit model.desktopModuleRevealRequested(module);
   return {};
 }
 
@@ -117,9 +118,13 @@ AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& m
       if (!resolved) return std::unexpected(resolved.error());
       before = *resolved;
     }
-    auto layout = model.desktopLayout(*context);
+    const auto current = model.desktopLayout(*context);
+    auto layout = current;
     layout.move(module, before, side);
-    if (!fits(model, layout, *context) || !model.moveModule(module, before, side, *context)) {
+    // Columns that already overflow scroll: only a move that makes a fitting
+    // desktop overflow is refused.
+    const bool overflows = !fits(model, layout, *context) && fits(model, current, *context);
+    if (overflows || !model.moveModule(module, before, side, *context)) {
       return std::unexpected(AIAppControlError::unavailable(
           QStringLiteral("The module could not be moved because the target layout does not fit.")));
     }

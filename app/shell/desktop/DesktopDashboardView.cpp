@@ -1,5 +1,6 @@
 #include "app/shell/desktop/DesktopDashboardView.h"
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -165,6 +166,12 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
     reloadAfterDrag_ = false;
     reload();
   });
+  connect(&model, &AppModel::desktopModuleRevealRequested, this,
+          [this](DesktopModule module) { revealEntry(rawValueString(module)); });
+  // The keyboard reaches a card below the visible part: the stack follows the focus.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
+    if (focused && stack_->isAncestorOf(focused)) scroll_->ensureWidgetVisible(focused, 0, sectionSpacing);
+  });
   lane_->setVisible(model_.isReorderingDesktopModules());
   applyAppearance();
   reload();
@@ -238,6 +245,34 @@ void DesktopDashboardView::showEvent(QShowEvent* event) {
   afterFirstFrame({window()}, this, [this] { makeViewsOverTurns(); });
 }
 
+void DesktopDashboardView::revealEntry(const QString& entryID) {
+  pendingReveal_ = entryID;
+  // After the layout pass that may make its card.
+  QTimer::singleShot(0, this, &DesktopDashboardView::applyReveal);
+}
+
+void DesktopDashboardView::applyReveal() {
+  if (!pendingReveal_) return;
+  if (!entryIDs().contains(*pendingReveal_)) {
+    pendingReveal_.reset();
+    return;
+  }
+  const auto card = std::ranges::find_if(cards_, [&](ModuleCard* made) { return made->entryID() == *pendingReveal_; });
+  // Made over turns: the turn that makes it reveals it.
+  if (card == cards_.end() || (*card)->isHidden()) return;
+  pendingReveal_.reset();
+  stackLayout_->activate();
+  const QRect shown(QPoint(0, (*card)->mapTo(stack_, QPoint(0, 0)).y()), (*card)->size());
+  auto* bar = scroll_->verticalScrollBar();
+  const int visible = scroll_->viewport()->height();
+  // Its top first when it is taller than the column shows.
+  if (shown.height() >= visible || shown.top() < bar->value()) {
+    bar->setValue(shown.top());
+  } else if (shown.bottom() >= bar->value() + visible) {
+    bar->setValue(shown.bottom() + 1 - visible);
+  }
+}
+
 void DesktopDashboardView::makeViewsOverTurns() {
   for (auto* card : cards_) {
     if (card->hasView()) continue;
@@ -292,6 +327,7 @@ void DesktopDashboardView::makeNextView() {
   }
   // Measured once the whole column has its views.
   scheduleReport();
+  applyReveal();
   emit viewsMade();
 }
 
@@ -329,7 +365,12 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
   // moves for one above it.
   const auto addRow = [&](QWidget* row, std::optional<QString> madeLater = std::nullopt) {
     stackLayout_->addWidget(row);
-    if (!overTurns) return;
+    if (!overTurns) {
+      // Shown now: in a shown column the layout would show it on a later
+      // turn, after the height had been measured without it.
+      row->show();
+      return;
+    }
     row->hide();
     waitingRows_.append({row, std::move(madeLater)});
     viewsAwaitFirstFrame_ = true;
@@ -543,6 +584,9 @@ DesktopArrangementDropDelegate DesktopDashboardView::dropDelegate(const DropZone
 bool DesktopDashboardView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == stack_) {
     switch (event->type()) {
+      // A row shown, hidden or grown after its card was made (a view that
+      // fills in later): the column's height follows it.
+      case QEvent::LayoutRequest: scheduleReport(); break;
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::DragLeave:

@@ -89,6 +89,10 @@ class DesktopDashboardView : public QWidget {
   // Measures now and reports when the height is known.
   void reportContentHeight();
 
+  // Scrolls the entry's card into view once it is made; nothing for an
+  // entry this column does not hold.
+  void revealEntry(const QString& entryID);
+
   // Arrangement of both stacks of this column's display.
   DesktopArrangement currentArrangement() const;
   // Drops the first of `dragged` on `target` (none: the end of this stack).
@@ -164,6 +168,8 @@ class DesktopDashboardView : public QWidget {
   // Makes the row's card or view and shows it.
   void makeRow(const WaitingRow& waiting);
   void setUpCard(ModuleCard& card, const QString& entry);
+  // The pending reveal, once its card shows.
+  void applyReveal();
   std::optional<DropZone> dropZone(QPoint position) const;
   DesktopArrangementDropDelegate dropDelegate(const DropZone& zone);
   bool handleDragEvent(QEvent* event);
@@ -209,6 +215,7 @@ class DesktopDashboardView : public QWidget {
   QList<WaitingRow> waitingRows_;
   QTimer* viewTurn_;
   bool reportScheduled_ = false;
+  std::optional<QString> pendingReveal_;
   bool reloadAfterDrag_ = false;
 
   bool arrangementSavePending_ = false;

@@ -1,12 +1,18 @@
 #include "app/shell/desktop/DesktopPanel.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 #include "app/shell/desktop/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
+#include "app/shell/desktop/DesktopUnderlay.h"
 #include "app/shell/desktop/DesktopWindowType.h"
+#include "app/shell/desktop/X11Atoms.h"
 
 namespace Orvanta {
 
@@ -21,6 +27,17 @@ TopEdgeMovableDesktopPanel::TopEdgeMovableDesktopPanel(const ScreenProvider& scr
   winId();
   markAsDesktopWindow(*this);
   if (auto* native = windowHandle()) native->installEventFilter(this);
+}
+
+void TopEdgeMovableDesktopPanel::setPaintsUnderlay(bool paints) {
+  if (paints == paintsUnderlay_) return;
+  paintsUnderlay_ = paints;
+  if (paints) {
+    connect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &TopEdgeMovableDesktopPanel::scheduleUnderlay);
+  } else {
+    disconnect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &TopEdgeMovableDesktopPanel::scheduleUnderlay);
+  }
+  refreshUnderlay();
 }
 
 QRectF TopEdgeMovableDesktopPanel::frame() const { return screens_.desktopFrame(geometry()); }
@@ -65,11 +82,50 @@ bool TopEdgeMovableDesktopPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void TopEdgeMovableDesktopPanel::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
+  scheduleUnderlay();
   emit didMove();
+}
+
+void TopEdgeMovableDesktopPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scheduleUnderlay();
+}
+
+void TopEdgeMovableDesktopPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Read now, so that the first frame already shows it.
+  refreshUnderlay();
+}
+
+void TopEdgeMovableDesktopPanel::scheduleUnderlay() {
+  if (!paintsUnderlay_ || !isVisible() || std::exchange(underlayScheduled_, true)) return;
+  QTimer::singleShot(0, this, [this] {
+    underlayScheduled_ = false;
+    refreshUnderlay();
+  });
+}
+
+void TopEdgeMovableDesktopPanel::refreshUnderlay() {
+  QImage underlay;
+  if (paintsUnderlay_ && isVisible() && !desktopIsComposited()) {
+    underlay = DesktopUnderlay::shared().picture(QRect(mapToGlobal(QPoint(0, 0)), size()), devicePixelRatioF());
+  }
+  if (underlay.isNull() && underlay_.isNull()) return;
+  underlay_ = std::move(underlay);
+  update();
+}
+
+void TopEdgeMovableDesktopPanel::paintEvent(QPaintEvent*) {
+  if (underlay_.isNull()) return;
+  // Clipped to the region being painted; the content paints over it.
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPoint(0, 0), underlay_);
 }
 
 KeyableDesktopPanel::KeyableDesktopPanel(const ScreenProvider& screens, DesktopDashboardView* content, QWidget* parent)
     : TopEdgeMovableDesktopPanel(screens, Input::receivesMouse, parent), dashboard_(content) {
+  setPaintsUnderlay(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);

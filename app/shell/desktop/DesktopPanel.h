@@ -4,9 +4,12 @@
 // bar, with their frame read and set in desktop points (ScreenProvider.h).
 // Escape runs escapeKeyAction when one is set, before the focused control
 // sees the key; a frame moved by the user is kept inside its screen's
-// visible area.
+// visible area. A panel that lies on the desktop itself (a column, the
+// drag grid) paints, where no compositor shows the desktop through it, the
+// part of the backdrop it covers under its content (DesktopUnderlay.h).
 //
 // Owner: the controller that made the panel. Thread: main thread only.
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +37,10 @@ class TopEdgeMovableDesktopPanel : public QWidget {
   void moveByUser(QPointF desktopOrigin);
   // Orders the panel in above the other panels of its level.
   void orderFront();
+  // Paints the backdrop under its content without a compositor; off at first.
+  void setPaintsUnderlay(bool paints);
+  // What the panel paints under its content: null under a compositor.
+  const QImage& underlay() const { return underlay_; }
 
  signals:
   // Every change of position, the user's and the program's.
@@ -42,11 +49,21 @@ class TopEdgeMovableDesktopPanel : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   // Takes Escape from the native window before it reaches the focused widget.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Reads what lies under the panel again on the next turn.
+  void scheduleUnderlay();
+  void refreshUnderlay();
+
   const ScreenProvider& screens_;
+  QImage underlay_;
+  bool paintsUnderlay_ = false;
+  bool underlayScheduled_ = false;
 };
 
 // A column panel: it takes the keyboard on a click and hosts one column view.

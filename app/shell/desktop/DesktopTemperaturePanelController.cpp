@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
@@ -112,6 +113,10 @@ void DesktopTemperaturePanelController::refreshPanels() {
   if (!model_) return;
   reconcilePanels();
   const AppModel& model = *model_;
+  // A column at its estimated height stands where it can for now: what a
+  // clamp or the pair's alignment does to it is not stored, so that the
+  // measured height finds the stored place again.
+  bool provisional = false;
   for (auto& [key, panel] : panels_) {
     const auto screen = screenOf(*panel, key);
     const double maximumHeight = maximumPanelHeight(screen);
@@ -122,6 +127,8 @@ void DesktopTemperaturePanelController::refreshPanels() {
       if (!desktopColumnIsNeeded(model, side, key.context, extras_)) continue;
       measured.push_back(measuredContentHeight({key.screenID, side, key.context}));
     }
+    const bool measuredAll = std::ranges::all_of(measured, [](const auto& side) { return side.has_value(); });
+    if (!measuredAll && panel->isVisible()) provisional = true;
     double height = fittedPanelHeight(estimate.height(), measured, maximumHeight);
     // A column without cards is only as tall as its header until cards may
     // be dragged to it: its window's buffer is shared with the X server.
@@ -143,15 +150,23 @@ void DesktopTemperaturePanelController::refreshPanels() {
       continue;
     }
     const QRectF area = desktopPanelArea(*screen);
-    const double y = isTop(model.desktopCorner()) ? topEdge(current) - height : current.y();
-    const QPointF origin = clampedOrigin(QPointF(current.x(), y), size, area);
+    // From where the column was put (its stored origin and top edge), not
+    // from where a clamp at an earlier height left it; a dragged column
+    // stands where the pointer has it.
+    const auto stored = activelyDraggedKey_ == key ? std::nullopt : storedColumnOrigin(key.screenID, key, height);
+    const double y = stored                          ? stored->y()
+                     : isTop(model.desktopCorner()) ? topEdge(current) - height
+                                                    : current.y();
+    const QPointF origin = clampedOrigin(QPointF(stored ? stored->x() : current.x(), y), size, area);
     const QRectF target(origin, size);
     if (target != current) {
       panel->setFrame(target);
-      storeColumnOrigin(origin, key.screenID, key);
+      if (measuredAll) storeColumnOrigin(origin, key.screenID, key);
     }
   }
+  const bool storedAlignment = std::exchange(storesAlignment_, !provisional);
   alignColumnPairs(side(model.desktopCorner()));
+  storesAlignment_ = storedAlignment;
   if (model_) orderPanels();
 }
 
@@ -246,7 +261,9 @@ void DesktopTemperaturePanelController::placeNewPanel(KeyableDesktopPanel& panel
     // move the default corner inset onto the grid at every launch.
     const QPointF origin = clampedOrigin(*stored, size, area);
     panel.setFrame(QRectF(origin, size));
-    storeColumnOrigin(origin, screenID, key);
+    // Only where it stands as stored: a clamp at the estimated height is
+    // not where the user put it.
+    if (origin == *stored) storeColumnOrigin(origin, screenID, key);
     return;
   }
   const DesktopCorner columnCorner = moved(corner, key.side);
@@ -350,6 +367,7 @@ void DesktopTemperaturePanelController::beginColumnDrag(DesktopSide side, const 
   for (const auto& screen : screens_.screens()) {
     const QRectF area = desktopPanelArea(screen);
     auto grid = std::make_unique<TopEdgeMovableDesktopPanel>(screens_, TopEdgeMovableDesktopPanel::Input::ignoresMouse);
+    grid->setPaintsUnderlay(true);
     auto* layout = new QVBoxLayout(grid.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopColumnGridView(lineColor, grid.get()));
@@ -421,7 +439,7 @@ void DesktopTemperaturePanelController::synchronizeColumnPair(const QString& scr
     if (originDiffers(origin, frame.topLeft())) {
       column->setFrameOrigin(origin);
       const DesktopPanelKey columnKey{screenID, column == anchor ? key.side : opposite(key.side), key.context};
-      storeColumnOrigin(origin, screenID, columnKey);
+      if (storesAlignment_) storeColumnOrigin(origin, screenID, columnKey);
     }
   }
   isSynchronizingColumnPair_ = false;

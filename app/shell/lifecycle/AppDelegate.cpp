@@ -19,6 +19,7 @@
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/shell/desktop/DesktopBackdropShade.h"
+#include "app/shell/desktop/DesktopUnderlay.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopPanel.h"
@@ -249,6 +250,9 @@ void AppDelegate::connectBehindColumns(AppModel& model) {
                       &AppModel::desktopAnimatedWallpaperChanged, &AppModel::desktopWeatherWallpaperChanged}) {
     QObject::connect(&model, signal, this, &AppDelegate::scheduleBackdropShade);
   }
+  // A new picture or layer of the backdrop: the columns' ink follows it.
+  QObject::connect(&DesktopUnderlay::shared(), &DesktopUnderlay::changed, this, &AppDelegate::scheduleBackdropShade,
+                   Qt::UniqueConnection);
   scheduleBackdropShade();
 }
 

@@ -40,9 +40,11 @@ QCoro::Task<void> changeDesktopPicture(QPointer<AutomaticWallpaperAppearance> ow
   if (result) {
     owner->lastAutomaticWallpaperStyle = style;
   } else if (result.error().kind != DesktopWallpaperError::Kind::cancelled && model) {
-    model->setErrorMessage(QCoreApplication::translate("Orvanta::AppDelegate",
-                                                       "Orvanta could not change the desktop wallpaper: %1")
-                               .arg(result.error().message));
+    const QString message =
+        QCoreApplication::translate("Orvanta::AppDelegate", "Orvanta could not change the desktop wallpaper: %1")
+            .arg(result.error().message);
+    model->setErrorMessage(message);
+    owner->showFailureNotice(*model, message);
   }
 }
 
@@ -56,7 +58,28 @@ DesktopWallpaperAppearance automaticWallpaperAppearance(std::optional<SystemColo
 AutomaticWallpaperAppearance::AutomaticWallpaperAppearance(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
-AutomaticWallpaperAppearance::~AutomaticWallpaperAppearance() { stop(); }
+AutomaticWallpaperAppearance::~AutomaticWallpaperAppearance() {
+  stop();
+  delete failureNotice_.data();
+}
+
+void AutomaticWallpaperAppearance::showFailureNotice(AppModel& model, const QString& message) {
+  if (failureNotice_) {
+    failureNotice_->setText(message);
+    return;
+  }
+  auto* notice = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Orvanta::AppDelegate", "Orvanta"),
+                                 message, QMessageBox::Ok);
+  notice->setTextFormat(Qt::PlainText);
+  notice->setAttribute(Qt::WA_DeleteOnClose);
+  notice->setWindowModality(Qt::NonModal);
+  // Read here, the error line need not wait for the menu.
+  connect(notice, &QMessageBox::finished, this, [model = QPointer<AppModel>(&model), notice] {
+    if (model && model->errorMessage() == notice->text()) model->setErrorMessage(std::nullopt);
+  });
+  failureNotice_ = notice;
+  notice->show();
+}
 
 void AutomaticWallpaperAppearance::observe(AppModel& model) {
   model_ = &model;

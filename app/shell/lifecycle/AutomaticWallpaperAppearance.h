@@ -8,7 +8,10 @@
 //
 // Owner: the application delegate. Thread: main thread only; every task
 // started here runs there. A failing picture change is reported through
-// the model's errorMessage; a cancelled one reports nothing.
+// the model's errorMessage and, at once, in a notice on the desktop (the
+// menu's popover shows the error line only when it next opens); a
+// cancelled one reports nothing.
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -76,6 +79,10 @@ class AutomaticWallpaperAppearance : public QObject {
   bool isWallpaperOnboardingActive = false;
   std::optional<DesktopWallpaperAppearance> lastAutomaticWallpaperStyle;
   bool hasRunningTask() const { return automaticWallpaperTask_ != nullptr; }
+  // The failure's notice while it is shown: one at a time, a later failure
+  // replaces its text; closing it clears the model's error line.
+  QMessageBox* failureNotice() const { return failureNotice_; }
+  void showFailureNotice(AppModel& model, const QString& message);
 
  private:
   void systemAppearanceDidChange();
@@ -85,6 +92,7 @@ class AutomaticWallpaperAppearance : public QObject {
   QPointer<AppModel> model_;
   // The stop source of the running change; a newer one replaces it.
   std::shared_ptr<std::stop_source> automaticWallpaperTask_;
+  QPointer<QMessageBox> failureNotice_;
 };
 
 }  // namespace Orvanta

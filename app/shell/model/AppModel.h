@@ -693,6 +693,9 @@ class AppModel : public QObject {
   // For the external display in separate mode the external preset changes
   // (always true); otherwise setModule(module, visible).
   bool setModule(DesktopModule module, bool visible, DesktopDisplayContext display);
+  // The column holding the module's card scrolls it into view (the
+  // assistant's show; a card below a long column's visible part).
+  Q_SIGNAL void desktopModuleRevealRequested(DesktopModule module);
   // Before `before` when it is in the order, else after the last module of
   // `side`, else at the end; always true.
   bool moveModule(DesktopModule module, OptionalDesktopModule before, DesktopSide side);

@@ -16,6 +16,7 @@
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ThreadPoolWork.h"
+#include "app/shell/desktop/DesktopUnderlay.h"
 #include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/desktop/X11Atoms.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
@@ -71,6 +72,8 @@ DesktopBackdropWindow::DesktopBackdropWindow(QScreen& screen, bool composited)
   }
   markAsDesktopWindow(*this);
   fitScreen();
+  // Without a compositor the columns paint what it shows under them.
+  DesktopUnderlay::shared().add(*this);
 }
 
 void DesktopBackdropWindow::fitScreen() {
@@ -133,6 +136,7 @@ void DesktopBackdropWindow::setPicture(const QImage& picture, QColor fallback) {
   if (composited_) return;
   update();
   backdropChangedAbove(std::nullopt);
+  DesktopUnderlay::shared().announceChange();
 }
 
 void DesktopBackdropWindow::backdropChangedAbove(std::optional<DesktopBackdropLevel> level) {
@@ -186,7 +190,12 @@ bool DesktopBackdropWindow::event(QEvent* event) {
   // the type its flags give: without the desktop type again a window
   // manager would keep it above the columns.
   if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
+<<<<<<< HEAD
   if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) stackedSinceMapped_ = false;
+=======
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)
+    DesktopUnderlay::shared().announceChange();
+>>>>>>> h-columns
   return QWidget::event(event);
 }
 
@@ -219,8 +228,10 @@ void DesktopBackdropWindow::childEvent(QChildEvent* event) {
 
 bool DesktopBackdropWindow::eventFilter(QObject* watched, QEvent* event) {
   if (const auto* layer = dynamic_cast<DesktopBackdropLayer*>(watched);
-      layer && layer->parent() == this && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+      layer && layer->parent() == this && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
     backdropChangedAbove(layer->level());
+    DesktopUnderlay::shared().announceChange();
+  }
   // A window manager maps the window on top of its layer, later than show()
   // returns: once it is on screen it goes back to the bottom.
   if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() &&

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/desktop/DesktopUnderlay.h"
+
 namespace Orvanta {
 
 namespace {
@@ -28,6 +30,7 @@ void DesktopWallpaperTintLayer::setTint(DesktopWallpaperTintStyle style, double 
   if (fill == fill_) return;
   fill_ = fill;
   update();
+  DesktopUnderlay::shared().announceChange();
 }
 
 void DesktopWallpaperTintLayer::paintEvent(QPaintEvent*) {

@@ -111,10 +111,22 @@ TEST_F(Handlers, ShowingAsksForNoRoomButAMoveThatDoesNotFitIsRefusedUnchanged) {
   m.desktopLayoutFitValidator = [](const DesktopLayoutPreset&, DesktopDisplayContext) { return false; };
   EXPECT_EQ(control("podcasts", "show"), "ok: Podcast Catcher: visible, left, compact.");
   EXPECT_TRUE(reply("podcasts", "full_desktop").endsWith("rado redozuz."));
+
+  // The desktop fits while the clock stays off the left column.
+  m.setModule(DesktopModule::clock, true);
+  m.setSide(DesktopSide::right, DesktopModule::clock);
+  m.desktopLayoutFitValidator = [](const DesktopLayoutPreset& layout, DesktopDisplayContext) {
+    return layout.side(DesktopModule::clock) != DesktopSide::left;
+  };
   const auto before = m.desktopLayout(DesktopDisplayContext::primary);
   EXPECT_EQ(control("clock", "move", R"({"side":"left"})"),
             "error: The module could not be moved because the target layout does not fit.");
   EXPECT_EQ(m.desktopLayout(DesktopDisplayContext::primary), before);
+
+  // A desktop that already overflows scrolls: moving is not refused for it.
+  m.desktopLayoutFitValidator = [](const DesktopLayoutPreset&, DesktopDisplayContext) { return false; };
+  EXPECT_EQ(control("clock", "move", R"({"side":"left"})"), "ok: Clock: visible, left, compact.");
+  EXPECT_EQ(m.desktopLayout(DesktopDisplayContext::primary).side(DesktopModule::clock), DesktopSide::left);
 }
 
 TEST_F(Handlers, SettingsConfigureReadsEveryValueBeforeItAssignsOne) {

@@ -51,6 +51,9 @@ class DesktopFixture : public ModelFixture {
   // posted call: it ends here, so no coroutine is left waiting at exit.
   void TearDown() override {
     controller_.reset();
+    // Columns of screens that went are deleted later: their views' turns
+    // must not run after this test's model has gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThreadPool::globalInstance()->waitForDone(30000);
     QCoreApplication::sendPostedEvents();
     ModelFixture::TearDown();

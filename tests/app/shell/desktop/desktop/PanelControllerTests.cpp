@@ -3,12 +3,17 @@
 // tall they are, and how a drag snaps and keeps the pair aligned.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
 #include <cmath>
 #include <limits>
 
 #include "app/shell/desktop/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
 using namespace Orvanta;
@@ -37,6 +42,35 @@ class PanelController : public OrvantaTest::DesktopFixture {
   }
 
   static double top(const QRectF& frame) { return frame.y() + frame.height(); }
+
+  // What the delegate does on a layout change.
+  void layOut() {
+    controller().setVisible(true);
+    controller().refreshPanels();
+  }
+  // Once every column has made its views and reported its height.
+  bool columnsSettle() {
+    return QTest::qWaitFor(
+        [&] {
+          for (const auto& key : controller().panelKeys()) {
+            auto* panel = controller().panel(key);
+            if (panel->dashboard()->isMakingViews()) return false;
+            const auto reported = controller().measuredContentHeight(key);
+            if (panel->isVisible() &&
+                (!reported || std::abs(*reported - panel->dashboard()->measuredContentHeight()) > 0.5))
+              return false;
+          }
+          return true;
+        },
+        10000);
+  }
+  // The module's card in the column, shown whole inside its window.
+  bool showsWholeCard(const DesktopPanelKey& key, DesktopModule module) {
+    auto* panel = controller().panel(key);
+    auto* card = panel ? panel->findChild<ModuleCard*>("moduleCard." + rawValueString(module)) : nullptr;
+    if (!card || !panel->isVisible() || !card->isVisible() || card->height() < card->sizeHint().height()) return false;
+    return panel->rect().contains(QRect(card->mapTo(panel, QPoint(0, 0)), card->size()));
+  }
 };
 
 TEST_F(PanelController, KeepsTwoPanelsPerTargetScreenAndFollowsScreensThatComeAndGo) {
@@ -187,6 +221,74 @@ TEST_F(PanelController, AColumnWithoutCardsIsAsTallAsItsHeaderUntilTheStacksAreR
   }
 }
 
+TEST_F(PanelController, AColumnThatWasEmptyGrowsToShowTheModuleItGets) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
+  controller().start(model());
+  layOut();
+  ASSERT_TRUE(columnsSettle());
+  // The empty desktop, then one module for each stack, as the first-run chooser places them.
+  model().showDesktopModules({}, std::nullopt);
+  layOut();
+  ASSERT_TRUE(columnsSettle());
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+  EXPECT_LT(frame(left).height(), 100);
+  const struct {
+    DesktopModule module;
+    DesktopSide side;
+  } placed[] = {{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calculator, DesktopSide::right}};
+  for (const auto& [module, side] : placed) {
+    ASSERT_TRUE(model().placeModule(module, side, DesktopDisplayContext::primary));
+    layOut();
+    const auto column = key("display-L", side);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsWholeCard(column, module); }, 10000)) << rawValueString(module).toStdString();
+  }
+  // The pair shares the taller column's height.
+  EXPECT_EQ(frame(left).height(), frame(right).height());
+  EXPECT_TRUE(showsWholeCard(left, DesktopModule::clock));
+}
+
+// Every module on the desktop: each long column's cards, the last one's end
+// among them, can be brought into view, by the assistant's show and by
+// scrolling the stack to its end.
+TEST_F(PanelController, EveryCardOfALongColumnComesIntoView) {
+  DesktopModuleSet every;
+  for (auto module : desktopModuleAllCases()) every.insert(module);
+  model().showDesktopModules(every, std::nullopt);
+  controller().start(model());
+  layOut();
+  ASSERT_TRUE(columnsSettle());
+  int overflowing = 0;
+  for (const auto& key : controller().panelKeys()) {
+    auto* dashboard = controller().panel(key)->dashboard();
+    auto* scroll = dashboard->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(scroll, nullptr);
+    auto* viewport = scroll->viewport();
+    if (scroll->verticalScrollBar()->maximum() > 0) ++overflowing;
+    const auto inView = [&](ModuleCard* card) {
+      const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+      return card->isVisible() && (viewport->rect().contains(shown) ||
+                                   (shown.height() > viewport->height() && shown.top() == 0));
+    };
+    ModuleCard* last = nullptr;
+    for (const auto& entry : dashboard->entryIDs()) {
+      const auto module = entryModule(entry);
+      if (!module) continue;
+      auto* card = dashboard->findChild<ModuleCard*>("moduleCard." + entry);
+      ASSERT_NE(card, nullptr) << entry.toStdString();
+      last = card;
+      emit model().desktopModuleRevealRequested(*module);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return inView(card); }, 5000)) << entry.toStdString();
+    }
+    ASSERT_NE(last, nullptr);
+    // The wheel's end: the last card's bottom shows.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QRect end(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    EXPECT_LE(end.bottom(), viewport->height()) << rawValueString(key.side).toStdString();
+  }
+  EXPECT_GT(overflowing, 0);
+}
+
 TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnceAndIsRemoved) {
   showModules({{DesktopModule::clock, DesktopSide::left}});
   model().setDesktopCorner(DesktopCorner::topLeft);
@@ -224,6 +326,47 @@ TEST_F(PanelController, ARestartPutsSnappedColumnsBackWhereTheyStood) {
     EXPECT_EQ(top(frame(left)), top(firstLeft)) << "launch " << launch;
     EXPECT_EQ(frame(right).x(), firstRight.x()) << "launch " << launch;
     EXPECT_EQ(top(frame(right)), top(firstRight)) << "launch " << launch;
+  }
+}
+
+// A column near the bottom under a top corner: its estimated height,
+// taller than the measured one, would reach below the screen. The clamp at
+// that height must not become its stored place, or the measured height puts
+// it higher at every start.
+TEST_F(PanelController, ARestartKeepsAColumnNearTheBottomWhereItWasStored) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
+  model().setDesktopCorner(DesktopCorner::topLeft);
+  const auto left = key("display-L", DesktopSide::left);
+  const auto right = key("display-L", DesktopSide::right);
+  controller().start(model());
+  const double estimate = frame(left).height();
+  const double measured = estimate - 16;
+  const QString origins[] = {"{40, 8}", "{1202, 8}"};
+  const auto expectStored = [&](const char* when) {
+    for (const auto side : {DesktopSide::left, DesktopSide::right}) {
+      EXPECT_EQ(storedOrigin("display-L", side).toStdString(), origins[side == DesktopSide::left ? 0 : 1].toStdString())
+          << when;
+      EXPECT_EQ(store().doubleValue(DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L." +
+                                    rawValueString(side) + ".top"),
+                8 + measured)
+          << when;
+    }
+  };
+  for (const auto side : {DesktopSide::left, DesktopSide::right}) {
+    const QString originKey =
+        DesktopTemperaturePanelController::columnOriginKeyPrefix + "display-L." + rawValueString(side);
+    store().set(originKey, origins[side == DesktopSide::left ? 0 : 1]);
+    store().set(originKey + ".top", 8 + measured);
+  }
+  for (int launch = 0; launch < 2; ++launch) {
+    restartController();
+    controller().start(model());
+    expectStored("at its estimated height");
+    controller().setMeasuredContentHeight(measured, left);
+    controller().setMeasuredContentHeight(measured, right);
+    EXPECT_EQ(frame(left).topLeft(), QPointF(40, 8)) << "launch " << launch;
+    EXPECT_EQ(frame(right).topLeft(), QPointF(1202, 8)) << "launch " << launch;
+    expectStored("measured");
   }
 }
 

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,61 @@ TEST_F(TwoScreenDesktop, ColumnsStandOnBothScreensAndTheApplicationQuitsCleanly)
   EXPECT_TRUE(waitFor(cardsDrawn, 20s)) << "the right columns show no cards";
   EXPECT_GT(std::filesystem::file_size(screenshot), 0u);
 
+  quitCleanly();
+}
+
+// Without a compositor a column shows black wherever it paints nothing: once
+// a light backdrop appears behind it (here the white tint over the light
+// gray, as the assistant sets it), each column paints that part of it under
+// its content, and its header's ink turns dark on it.
+TEST_F(TwoScreenDesktop, ANewBackdropWithoutACompositorShowsUnderTheColumnsInReadableInk) {
+  launch([](Orvanta::UserDefaults& defaults) {
+    defaults.set("usesDarkDesktopAppearance", false);
+    defaults.set("OrvantaMCPEnabled", true);
+    showOnlyModule(defaults, "showsClockModule");
+  });
+  ASSERT_TRUE(waitForFirstColumn());
+  const QString answer = OrvantaTest::assistantModuleCommand(server_, "app", "configure",
+                                                             {{"tint_style", "white"}, {"tint_opacity", 0.8}})
+                             .value_or("no answer");
+  ASSERT_TRUE(answer.contains("tint_style=white")) << answer.toStdString();
+
+  QTemporaryDir folder;
+  std::vector<OrvantaTest::XWindow> columns;
+  for (const auto& column : viewable(QStringLiteral("Orvanta Desktop Dashboard "))) {
+    if (column.x + column.width <= 1600) columns.push_back(column);
+  }
+  ASSERT_FALSE(columns.empty());
+  QString seen;
+  const auto painted = [&] {
+    const QImage screen =
+        OrvantaTest::keepScreenArea(server_, folder, "backdrop-under-columns.png", QRect(0, 0, 1600, 1000));
+    if (screen.isNull()) return false;
+    seen.clear();
+    for (const auto& column : columns) {
+      // The backdrop just left of the column, and the column's own margin beside it.
+      const int y = column.y + column.height / 2;
+      const QRgb outside = screen.pixel(column.x - 6, y);
+      const QRgb margin = screen.pixel(column.x + 4, y);
+      int darkestInk = 255;
+      for (int x = column.x + 14; x < column.x + 120; ++x) {
+        for (int row = column.y + 14; row < column.y + 34; ++row) {
+          darkestInk = std::min(darkestInk, qGray(screen.pixel(x, row)));
+        }
+      }
+      seen += QStringLiteral("%1: outside %2, margin %3, darkest header ink %4; ")
+                  .arg(column.title)
+                  .arg(qGray(outside))
+                  .arg(qGray(margin))
+                  .arg(darkestInk);
+      const bool matches = std::abs(qRed(outside) - qRed(margin)) <= 6 &&
+                           std::abs(qGreen(outside) - qGreen(margin)) <= 6 &&
+                           std::abs(qBlue(outside) - qBlue(margin)) <= 6;
+      if (qGray(outside) < 180 || !matches || qGray(margin) - darkestInk < 90) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(waitFor(painted, 20s)) << seen.toStdString();
   quitCleanly();
 }
 

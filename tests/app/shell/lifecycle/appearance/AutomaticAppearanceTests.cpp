@@ -136,6 +136,13 @@ TEST_F(AutomaticAppearance, AFailedChangeIsShownAndTriedAgainNextTime) {
             QStringLiteral("Orvanta could not change the desktop wallpaper: The desktop picture is locked on this computer."));
   EXPECT_FALSE(matching->lastAutomaticWallpaperStyle);
   EXPECT_FALSE(model().usesDarkDesktopAppearance());
+  // Said at once where the user looks, not only when the menu next opens;
+  // read there, the error line is cleared.
+  ASSERT_NE(matching->failureNotice(), nullptr);
+  EXPECT_TRUE(matching->failureNotice()->isVisible());
+  EXPECT_EQ(matching->failureNotice()->text(), *model().errorMessage());
+  matching->failureNotice()->accept();
+  EXPECT_FALSE(model().errorMessage());
 
   service->failure.reset();
   matching->applyAutomaticWallpaperStyle(model());
