@@ -190,12 +190,9 @@ bool DesktopBackdropWindow::event(QEvent* event) {
   // the type its flags give: without the desktop type again a window
   // manager would keep it above the columns.
   if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
-<<<<<<< HEAD
   if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) stackedSinceMapped_ = false;
-=======
   if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)
     DesktopUnderlay::shared().announceChange();
->>>>>>> h-columns
   return QWidget::event(event);
 }
 
