@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "app/shell/desktop/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -95,6 +96,7 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, Synthesi
     label->setMinimumWidth(105);
     row->addWidget(label);
     auto* slider = new QSlider(Qt::Horizontal, this);
+    keepWheelForScrolling(slider);
     slider->setRange(0, sliderSteps);
     slider->setAccessibleName(tr(spec.accessibleName));
     // Stored only: the sound changes with the next generation.
