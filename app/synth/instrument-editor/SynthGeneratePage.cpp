@@ -86,7 +86,12 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, Synthesi
   randomizeEffects_ = new QCheckBox(tr("Procedural effects"), this);
   randomizeEffects_->setToolTip(tr("Randomize effect types and their settings with each generated instrument. "
                                    "Lock effects to keep the current rack."));
-  connect(randomizeEffects_, &QCheckBox::toggled, this, [this](bool on) { designer_.randomizeEffects = on; });
+  // Through the designer's choices, which remember the switch for the next launch.
+  connect(randomizeEffects_, &QCheckBox::toggled, this, [this](bool on) {
+    SynthGenerationChoices choices = designer_.generationChoices();
+    choices.randomizeEffects = on;
+    designer_.setGenerationChoices(choices);
+  });
   column->addWidget(randomizeEffects_);
 
   for (std::size_t index = 0; index < characterSliders.size(); ++index) {
