@@ -92,6 +92,7 @@ class SynthesizerService final : public QObject,
   SynthParameters parameters() const override;
   std::span<const SynthFactoryPreset> factoryPresets() const override;
   bool studioBusy() const override { return studioBusy_; }
+  bool studioTakeRuns() const override { return studioRecordsOrWaits(); }
   void setActive(bool active) override;
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override;
   QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path location) override;
@@ -117,7 +118,10 @@ class SynthesizerService final : public QObject,
   // Replaces the whole sound: one write, one push; an invalid design
   // changes nothing.
   void apply(const SynthParameters& parameters) override;
-  void pushParametersToRenderer();
+  void applyPerformanceSound(const SynthParameters& parameters) override;
+  // With `toTrack`, while the studio takes input, the selected track takes
+  // the sound too.
+  void pushParametersToRenderer(bool toTrack = true);
   // The factory preset's sound with the tuning in force; an unknown id
   // changes nothing.
   void applyFactoryPreset(const QString& id);
@@ -361,12 +365,16 @@ class SynthesizerService final : public QObject,
   }
   void rememberRandomizeEffects(bool randomize) override;
 
+  // Every field of the sound, with neither a store nor a push.
+  void assignSound(const SynthParameters& parameters);
   void readSettings();
   void connectDesigner();
   void persistSoundSettings();
   void startIfActive();
   void startMeterTimer();
   void meterTick();
+  // Asks the renderer for the lines of idle bypassed effects.
+  void trimIdleEffectMemory();
   void setVisualFrame(SynthVisualFrame frame);
   void setAudioError(std::optional<QString> error);
   void makeMIDIInput(std::unique_ptr<MIDISequencerBackend> backend);
@@ -410,8 +418,14 @@ class SynthesizerService final : public QObject,
   // studio did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> busySnapshot(QString failure);
   // The studio's answer to a snapshot request; none when it did not answer.
-  QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer();
-  void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection);
+  // With room, the answer holds copies of the tracks' controller and
+  // automation lists (room as the readout counts them, or for the limits).
+  enum class ListRoom { none, counted, limits };
+  QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer(ListRoom lists = ListRoom::none);
+  // `restored`: the studio already restored from the snapshot (on a
+  // worker); without it the restore runs here.
+  void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection,
+                       std::unique_ptr<SynthTrackStudio> restored = {});
   // The tracks' settings as the main thread holds them now, written into
   // every track document but `except`'s.
   void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const;
@@ -471,6 +485,11 @@ class SynthesizerService final : public QObject,
   // the wait even before the readout has shown it.
   std::optional<QUuid> aiPerformanceID_;
   bool performanceStopRequested_ = false;
+  // The readout's full note generator as last shown.
+  bool noteGeneratorFull_ = false;
+  // A performance's sound plays live instead of the selected track's: the
+  // end of the performance gives the track's back.
+  bool performanceSoundLent_ = false;
   std::optional<AISynthScore> aiScore_;
   std::optional<AISynthScore> lastPerformedScore_;
 

@@ -33,6 +33,21 @@ std::vector<SynthPedalSettings> pedalsOf(const SynthParameters& sound) {
   return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
 }
 
+// A read package and the studio restored from it, both made on a worker:
+// the restore reads the designs' sample files.
+struct RestoredSession {
+  SynthStudioSnapshot snapshot;
+  std::unique_ptr<SynthTrackStudio> studio;
+};
+
+std::expected<RestoredSession, QString> restoredSession(const std::filesystem::path& location) {
+  auto read = readSynthStudioPackage(location);
+  if (!read) return std::unexpected(read.error());
+  RestoredSession session{std::move(*read), std::make_unique<SynthTrackStudio>()};
+  restoreSynthStudio(*session.studio, session.snapshot);
+  return session;
+}
+
 }  // namespace
 
 bool SynthesizerService::isDrumKitSelected() const {
@@ -114,6 +129,8 @@ void SynthesizerService::setSelectedTrack(int track) {
   if (track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
   if (track != selectedTrack_) {
     pressedPreviewNotes_.clear();
+    // The input monitors into the track it was started for.
+    stopMicrophone();
     engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
     designer_.abortSampleCapture();
     designer_.clearHistory();
@@ -315,7 +332,7 @@ void SynthesizerService::refreshStatus() {
     SynthTrackInfo info;
     info.id = static_cast<int>(index);
     info.hasAudio = (row.hasAudio || row.noteCount > 0) && !row.queued;
-    info.isRecording = row.recording;
+    info.isRecording = row.recording || row.holding;
     info.isQueued = row.queued;
     info.muted = row.muted;
     info.solo = row.solo;
@@ -325,8 +342,9 @@ void SynthesizerService::refreshStatus() {
     info.drumVariation = settings.drumVariation;
     info.drumKitSeed = settings.drumKitSeed;
     info.noteCount = static_cast<std::int64_t>(row.noteCount);
+    info.automationCount = static_cast<std::int64_t>(row.automationCount);
     info.micFrames = trackTextures_[index] ? static_cast<std::int64_t>(trackTextures_[index]->samples().size()) : 0;
-    status.memoryBytes += static_cast<std::int64_t>(row.noteCapacity * sizeof(SynthTrackNote));
+    status.memoryBytes += row.memoryBytes;
     status.tracks.push_back(std::move(info));
   }
   status.playing = readout.playing;
@@ -367,12 +385,17 @@ void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
   const bool active = !expandedSurfaces_.empty();
   if (active == expandedFeaturesActive_) return;
   expandedFeaturesActive_ = active;
-  if (!active) designer_.abortSampleCapture();
+  if (!active) {
+    designer_.abortSampleCapture();
+    // The microphone is the expanded view's: nothing captures once it closes.
+    stopMicrophone();
+  }
   emit expandedFeaturesActiveChanged();
   // Without an expanded view no note data is kept.
   if (!active) {
     refreshEditorNotes();
     setEffectReadouts({});
+    trimIdleEffectMemory();
   }
   if (isActive_) startMeterTimer();
 }
@@ -411,10 +434,23 @@ QString SynthesizerService::proposedMixName() const {
   return studioStatus_.songMode && seconds > 10'000 ? QStringLiteral("Synth Mix.caf") : QStringLiteral("Synth Mix.wav");
 }
 
-QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService::studioAnswer() {
+QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService::studioAnswer(ListRoom lists) {
   QPointer<SynthesizerService> self(this);
   auto edit = SynthStudioEdit::make(Edit::snapshot);
   auto answer = std::make_shared<SynthStudioEdit::SnapshotAnswer>();
+  // Room for the lists as the readout counts them, with some to spare for
+  // what a block may add; the render thread copies into it.
+  if (lists != ListRoom::none) {
+    answer->copiesLists = true;
+    const auto& tracks = engine_.readout().studio.tracks;
+    for (std::size_t index = 0; index < tracks.size(); ++index) {
+      const bool full = lists == ListRoom::limits;
+      answer->controllers[index].reserve(full ? SynthStudioTrack::maximumControllerEvents
+                                              : tracks[index].controllerCount + 1'024);
+      answer->automation[index].reserve(full ? SynthStudioTrack::maximumAutomationPoints
+                                             : tracks[index].automationCount + 256);
+    }
+  }
   edit->answer = answer;
   postStudio(std::move(edit));
   // A running stream answers within a block or two.
@@ -429,9 +465,16 @@ QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService
 
 QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapshot() {
   QPointer<SynthesizerService> self(this);
-  auto asking = studioAnswer();
-  const auto answer = co_await asking;
+  auto asking = studioAnswer(ListRoom::counted);
+  auto answer = co_await asking;
   if (!self || !answer) co_return std::nullopt;
+  // The lists grew past the room the readout promised: once more with room
+  // for their limits.
+  if (!answer->listsFit) {
+    auto again = studioAnswer(ListRoom::limits);
+    answer = co_await again;
+    if (!self || !answer || !answer->listsFit) co_return std::nullopt;
+  }
   SynthStudioSnapshot snapshot;
   SynthStudioDocument& document = snapshot.document;
   document.bpm = answer->bpm;
@@ -445,12 +488,11 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.imprintBlend = std::isnan(imprintBlend_) ? 0 : std::clamp(imprintBlend_, 0.0, 1.0);
   document.imprintFormant = std::isnan(imprintFormant_) ? -24 : std::clamp(imprintFormant_, -24.0, 24.0);
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
-    // The lists stay as they are while the studio is busy and nothing
-    // records: the copies are taken before anything may change them.
+    // The lists are the render thread's copies, ours alone.
     snapshot.notes[index] = answer->notes[index];
     snapshot.audio[index] = answer->audio[index];
-    if (answer->controllers[index]) snapshot.controllers[index] = *answer->controllers[index];
-    if (answer->automation[index]) snapshot.automation[index] = *answer->automation[index];
+    snapshot.controllers[index] = std::move(answer->controllers[index]);
+    snapshot.automation[index] = std::move(answer->automation[index]);
     SynthTrackInfoDocument row;
     row.hasAudio = snapshot.audio[index] != nullptr;
     row.noteCount = snapshot.notes[index] ? static_cast<std::int64_t>(snapshot.notes[index]->count()) : 0;
@@ -461,9 +503,13 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   co_return snapshot;
 }
 
-void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection) {
-  auto fresh = std::make_unique<SynthTrackStudio>();
-  restoreSynthStudio(*fresh, snapshot);
+void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection,
+                                         std::unique_ptr<SynthTrackStudio> restored) {
+  std::unique_ptr<SynthTrackStudio> fresh = std::move(restored);
+  if (!fresh) {
+    fresh = std::make_unique<SynthTrackStudio>();
+    restoreSynthStudio(*fresh, snapshot);
+  }
   if (selection) fresh->selected = *selection;
   const int selected = fresh->selected;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
@@ -539,10 +585,10 @@ QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location,
 QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location) {
   if (studioBusy_ || studioRecordsOrWaits()) co_return;
   QPointer<SynthesizerService> self(this);
+  stopMicrophone();
   setStudioBusy(true);
-  ThreadPoolWork<std::expected<SynthStudioSnapshot, QString>> reading{
-      [location] { return readSynthStudioPackage(location); }};
-  const auto read = co_await reading;
+  ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
+  auto read = co_await reading;
   if (!self) co_return;
   if (!read) {
     setStudioBusy(false);
@@ -550,7 +596,7 @@ QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location)
     co_return;
   }
   // The panel's open keeps the track the user has selected.
-  installSnapshot(*read, selectedTrack_);
+  installSnapshot(read->snapshot, selectedTrack_, std::move(read->studio));
   setStudioBusy(false);
   setStudioMessage(tr("Session opened. Press Play to hear it."));
 }
@@ -559,8 +605,13 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::f
   if (studioBusy_) co_return std::unexpected(tr("The synth studio is busy."));
   QPointer<SynthesizerService> self(this);
   setStudioBusy(true);
-  // Sounding studio voices end before the studio is taken.
+  // A take still running ends first, its held notes closed, so what is
+  // saved is whole; then sounding studio voices end.
+  stopMicrophone();
+  postStudio(SynthStudioEdit::make(Edit::stop));
   engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::releaseStudioVoices));
+  if (!audio_.isRunning()) engine_.applyWhileStopped();
+  refreshStatus();
   auto taking = studioSnapshot();
   auto snapshot = co_await taking;
   if (!self) co_return std::unexpected(tr("The synth studio is busy."));
@@ -580,8 +631,7 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
   QPointer<SynthesizerService> self(this);
   stopMicrophone();
   setStudioBusy(true);
-  ThreadPoolWork<std::expected<SynthStudioSnapshot, QString>> reading{
-      [location] { return readSynthStudioPackage(location); }};
+  ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
   auto read = co_await reading;
   if (!self) co_return std::unexpected(tr("The synth studio is busy."));
   if (!read) {
@@ -589,7 +639,8 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
     co_return std::unexpected(read.error());
   }
   // By path, the document's selection is taken too.
-  installSnapshot(*read, static_cast<int>(read->document.selectedTrack.value_or(0)));
+  const auto selection = static_cast<int>(read->snapshot.document.selectedTrack.value_or(0));
+  installSnapshot(read->snapshot, selection, std::move(read->studio));
   setStudioBusy(false);
   co_return {};
 }
@@ -639,7 +690,9 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
     row.drumVariation = settings.drumVariation;
     row.drumStyle = settings.drumStyle;
     row.drumKitSeed = settings.drumKitSeed;
+    // As it acts, so that the package reads back.
     row.quantization = settings.quantization;
+    row.quantization->strength = std::clamp(settings.quantization.strength, 0.0, 1.0);
     snapshot.textures[index] = trackTextures_[index];
     row.micFrames = trackTextures_[index] ? std::optional(static_cast<std::int64_t>(trackTextures_[index]->samples().size()))
                                           : std::nullopt;
@@ -651,6 +704,12 @@ bool SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
   designer_.abortSampleCapture();
   SynthStudioSnapshot fresh = song;
   fresh.document.version = SynthStudioDocument::currentVersion;
+  // A new song clears the imprint and its switch; the blend and formant
+  // stay the user's, so a later capture is heard as before.
+  fresh.document.imprint.reset();
+  fresh.document.imprintEnabled = false;
+  fresh.document.imprintBlend = imprintBlend_;
+  fresh.document.imprintFormant = imprintFormant_;
   installSnapshot(fresh, selectedTrack_);
   designer_.clearHistory();
   setShowsTracks(true);
