@@ -298,9 +298,9 @@ class SynthesizerService final : public QObject,
   QCoro::Task<void> stopSong() override;
   void selectTrackForSound(int track) override;
   QCoro::Task<std::optional<SynthStudioSnapshot>> makeStudioSnapshot() override { return studioSnapshot(); }
-  bool installComposedSong(const SynthStudioSnapshot& song) override;
-  bool installTrackNotes(int track, const SynthStudioSnapshot& written) override;
-  bool installTrackSettings(int track, const SynthStudioSnapshot& configured) override;
+  QCoro::Task<bool> installComposedSong(SynthStudioSnapshot song) override;
+  QCoro::Task<bool> installTrackNotes(int track, SynthStudioSnapshot written) override;
+  QCoro::Task<bool> installTrackSettings(int track, SynthStudioSnapshot configured) override;
 
   bool isActive() const { return isActive_; }
   const std::optional<QString>& audioError() const { return audioError_; }
@@ -429,6 +429,10 @@ class SynthesizerService final : public QObject,
   // The tracks' settings as the main thread holds them now, written into
   // every track document but `except`'s.
   void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const;
+  // Restores the snapshot's studio on a worker, then installs it unless
+  // the studio began playing or recording meanwhile; false then, or once
+  // the service is gone.
+  QCoro::Task<bool> installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection);
   // `changed` ready to install for a change of `track` (the settings of the
   // tracks but `except` carried in); none while playing or recording.
   std::optional<SynthStudioSnapshot> trackInstall(int track, const SynthStudioSnapshot& changed,

@@ -699,10 +699,24 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
   }
 }
 
-bool SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
-  if (studioStatus_.playing || studioRecordsOrWaits()) return false;
+QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection) {
+  QPointer<SynthesizerService> self(this);
+  ThreadPoolWork<std::unique_ptr<SynthTrackStudio>> restoring{[&snapshot] {
+    auto studio = std::make_unique<SynthTrackStudio>();
+    restoreSynthStudio(*studio, snapshot);
+    return studio;
+  }};
+  auto restored = co_await restoring;
+  if (!self || studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+  installSnapshot(snapshot, selection, std::move(restored));
+  co_return true;
+}
+
+QCoro::Task<bool> SynthesizerService::installComposedSong(SynthStudioSnapshot song) {
+  if (studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+  QPointer<SynthesizerService> self(this);
   designer_.abortSampleCapture();
-  SynthStudioSnapshot fresh = song;
+  SynthStudioSnapshot fresh = std::move(song);
   fresh.document.version = SynthStudioDocument::currentVersion;
   // A new song clears the imprint and its switch; the blend and formant
   // stay the user's, so a later capture is heard as before.
@@ -710,10 +724,12 @@ bool SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
   fresh.document.imprintEnabled = false;
   fresh.document.imprintBlend = imprintBlend_;
   fresh.document.imprintFormant = imprintFormant_;
-  installSnapshot(fresh, selectedTrack_);
+  auto installing = installRestored(std::move(fresh), selectedTrack_);
+  const bool installed = co_await installing;
+  if (!self || !installed) co_return false;
   designer_.clearHistory();
   setShowsTracks(true);
-  return true;
+  co_return true;
 }
 
 std::optional<SynthStudioSnapshot> SynthesizerService::trackInstall(int track, const SynthStudioSnapshot& changed,
@@ -728,21 +744,27 @@ std::optional<SynthStudioSnapshot> SynthesizerService::trackInstall(int track, c
   return next;
 }
 
-bool SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
+QCoro::Task<bool> SynthesizerService::installTrackNotes(int track, SynthStudioSnapshot written) {
+  QPointer<SynthesizerService> self(this);
   auto next = trackInstall(track, written, std::nullopt);
-  if (!next) return false;
+  if (!next) co_return false;
   next->document.songMode = true;
-  installSnapshot(*next, selectedTrack_);
+  auto installing = installRestored(std::move(*next), selectedTrack_);
+  const bool installed = co_await installing;
+  if (!self || !installed) co_return false;
   setShowsTracks(true);
-  return true;
+  co_return true;
 }
 
-bool SynthesizerService::installTrackSettings(int track, const SynthStudioSnapshot& configured) {
+QCoro::Task<bool> SynthesizerService::installTrackSettings(int track, SynthStudioSnapshot configured) {
+  QPointer<SynthesizerService> self(this);
   auto next = trackInstall(track, configured, track);
-  if (!next) return false;
-  installSnapshot(*next, selectedTrack_);
+  if (!next) co_return false;
+  auto installing = installRestored(std::move(*next), selectedTrack_);
+  const bool installed = co_await installing;
+  if (!self || !installed) co_return false;
   if (track == selectedTrack_) designer_.clearHistory();
-  return true;
+  co_return true;
 }
 
 }  // namespace Orvanta

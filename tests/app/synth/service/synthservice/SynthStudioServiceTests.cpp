@@ -405,7 +405,7 @@ TEST_F(SynthServiceTest, AComposedSongKeepsTheImprintBlendAndFormant) {
   synth.setImprintFormant(5);
   SynthStudioSnapshot song;
   song.document.tracks.resize(4);
-  ASSERT_TRUE(synth.installComposedSong(song));
+  ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(song)));
   EXPECT_FALSE(synth.capturedImprint());
   EXPECT_FALSE(synth.imprintEnabled());
   EXPECT_EQ(synth.imprintBlend(), 0.7);
