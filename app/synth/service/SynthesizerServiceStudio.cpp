@@ -340,7 +340,9 @@ void SynthesizerService::refreshStatus() {
     info.pedals = pedalsOf(settings.sound);
     info.instrumentID = settings.instrumentID;
     info.drumVariation = settings.drumVariation;
+    info.drumStyle = settings.drumStyle;
     info.drumKitSeed = settings.drumKitSeed;
+    info.quantization = settings.quantization;
     info.noteCount = static_cast<std::int64_t>(row.noteCount);
     info.automationCount = static_cast<std::int64_t>(row.automationCount);
     info.micFrames = trackTextures_[index] ? static_cast<std::int64_t>(trackTextures_[index]->samples().size()) : 0;

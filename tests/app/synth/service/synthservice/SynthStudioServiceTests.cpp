@@ -274,6 +274,9 @@ TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) 
   synth.refreshStatus();
   ASSERT_FALSE(synth.studioStatus().tracks[0].isRecording);
   ASSERT_EQ(synth.studioStatus().tracks[0].noteCount, 1);
+  EXPECT_EQ(synth.studioStatus().tracks[0].automationCount, 4);
+  // Two note pages, the points and the two effects at least.
+  EXPECT_GT(synth.studioStatus().memoryBytes, 2 * 32'768 + 4 * 128 + 2 * 464);
 
   synth.removeStudioPedal(reverb.id);
   const auto& points = studio().tracks[0].automation;
@@ -386,6 +389,7 @@ TEST_F(SynthServiceTest, ModeChangesRewindAndAQuantizeStrengthIsKeptAsGiven) {
   }
   synth.setQuantization({true, SynthQuantizeGrid::eighth, 2.5});
   EXPECT_EQ(synth.quantization(0).strength, 2.5);
+  EXPECT_EQ(synth.studioStatus().tracks[0].quantization, (SynthQuantization{true, SynthQuantizeGrid::eighth, 2.5}));
   EXPECT_EQ(service->renderEngine().renderer().studio().tracks[0].quantization.strength, 2.5);
   QTemporaryDir folder;
   const fs::path package = fs::path(folder.path().toStdString()) / "Grid.kestloop";
