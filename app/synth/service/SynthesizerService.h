@@ -422,10 +422,10 @@ class SynthesizerService final : public QObject,
   // automation lists (room as the readout counts them, or for the limits).
   enum class ListRoom { none, counted, limits };
   QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer(ListRoom lists = ListRoom::none);
-  // `restored`: the studio already restored from the snapshot (on a
-  // worker); without it the restore runs here.
+  // `fresh`: the studio restored from the snapshot on a worker (the
+  // restore reads the designs' samples).
   void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection,
-                       std::unique_ptr<SynthTrackStudio> restored = {});
+                       std::unique_ptr<SynthTrackStudio> fresh);
   // The tracks' settings as the main thread holds them now, written into
   // every track document but `except`'s.
   void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const;

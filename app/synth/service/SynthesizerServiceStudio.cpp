@@ -506,12 +506,7 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
 }
 
 void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection,
-                                         std::unique_ptr<SynthTrackStudio> restored) {
-  std::unique_ptr<SynthTrackStudio> fresh = std::move(restored);
-  if (!fresh) {
-    fresh = std::make_unique<SynthTrackStudio>();
-    restoreSynthStudio(*fresh, snapshot);
-  }
+                                         std::unique_ptr<SynthTrackStudio> fresh) {
   if (selection) fresh->selected = *selection;
   const int selected = fresh->selected;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
