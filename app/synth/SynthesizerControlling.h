@@ -111,6 +111,10 @@ class SynthesizerControlling {
   virtual void setKeyboardOctave(int octave) = 0;
   // The instrument, designed sound and levels together, as a score's sound.
   virtual void apply(const SynthParameters& parameters) = 0;
+  // A score performance's sound: applied as the sound, except that while
+  // the studio takes input the tracks keep theirs and the next performance's
+  // end gives the live sound back to the selected track.
+  virtual void applyPerformanceSound(const SynthParameters& parameters) { apply(parameters); }
   // The score the assistant composes and the last one that played to its
   // end; published in status().
   virtual void setAIScore(std::optional<AISynthScore> score) = 0;
@@ -127,6 +131,8 @@ class SynthesizerControlling {
   // The restart wait, termination and the update relaunch.
   // True while the multi-track studio works.
   virtual bool studioBusy() const = 0;
+  // True while a studio track records or waits to: the take is the user's.
+  virtual bool studioTakeRuns() const { return false; }
   virtual void setActive(bool active) = 0;
   // Writes the studio session as a package at `location`; the failure is
   // the error's localized text.

@@ -309,6 +309,30 @@ inline bool matches(const SynthFactoryPreset& preset, const SynthParameters& par
          sound.masterGain == parameters.masterGain;
 }
 
+enum class SynthDrumStyle { classic, sub, punch, breaks, lofi, industrial, organic, glitch };
+
+template <>
+struct RawValues<SynthDrumStyle> {
+  static constexpr std::array<std::string_view, 8> values{"classic", "sub",        "punch",   "breaks",
+                                                          "lofi",    "industrial", "organic", "glitch"};
+};
+
+enum class SynthQuantizeGrid { quarter, eighth, sixteenth, thirtySecond, triplet };
+
+// A studio track's quantization (the studio's SynthQuantization.h holds the
+// grids' arithmetic).
+struct SynthQuantization {
+  bool enabled = false;
+  SynthQuantizeGrid grid = SynthQuantizeGrid::sixteenth;
+  // 0 leaves a note where it was played, 1 snaps it; clamped when used.
+  double strength = 1.0;
+
+  // Never negative; a disabled setting gives the beat bit for bit.
+  double apply(double beat) const;
+
+  friend bool operator==(const SynthQuantization&, const SynthQuantization&) = default;
+};
+
 struct SynthTrackInfo {
   // Zero-based track index.
   int id = 0;
@@ -324,9 +348,11 @@ struct SynthTrackInfo {
   // A SynthInstrument's raw value, "drumKit" or "micSample".
   QString instrumentID = QStringLiteral("aetherGlass");
   double drumVariation = 0.35;
+  SynthDrumStyle drumStyle = SynthDrumStyle::classic;
   std::uint32_t drumKitSeed = 0;
   std::int64_t micFrames = 0;
   std::int64_t noteCount = 0;
+  SynthQuantization quantization;
   std::int64_t automationCount = 0;
   friend bool operator==(const SynthTrackInfo&, const SynthTrackInfo&) = default;
 };

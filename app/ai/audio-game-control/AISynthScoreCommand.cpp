@@ -235,7 +235,7 @@ QCoro::Task<AIControlReply> play(AppModel& model, AISynthScore working, const AI
   } else if (!working.sound) {
     sound.instrument = SynthInstrument::concertPiano;
   }
-  synthesizer->apply(sound);
+  synthesizer->applyPerformanceSound(sound);
   working.sound = sound;
   synthesizer->setAIScore(working);
   const bool keepActive = model.showsDesktopTemperaturePanel() && model.showsSynthesizerModule();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "app/ai/scores/AISynthScoreModel.h"
 #include "app/ai/scores/AISynthSong.h"
@@ -127,7 +128,8 @@ QCoro::Task<Reply> inspectStudio(SynthStudioControlling& studio, AIJSONValue arg
 }
 
 // The writes' frame: busy throughout, the snapshot and the work on copies,
-// the install only while the studio is still there and idle.
+// the install (its task and the text it answers once done) only while the
+// studio is still there and idle.
 template <typename Work, typename Install>
 QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapshot, Work work, Install install) {
   QPointer<QObject> owner(studio.studioOwner());
@@ -151,12 +153,14 @@ QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapsho
     studio.setStudioWorking(false);
     co_return std::unexpected(result.error());
   }
-  // None: the song started or a take began meanwhile, and nothing changed.
-  const std::optional<QString> text = install(*result);
+  // False: the song started or a take began meanwhile, and nothing changed.
+  auto step = install(*result);
+  const bool installed = co_await step.first;
+  if (!owner) co_return std::unexpected(studioGone());
   studio.refreshStudioState();
   studio.setStudioWorking(false);
-  if (!text) co_return std::unexpected(unavailable(QStringLiteral("Stop the song before editing its tracks")));
-  co_return *text;
+  if (!installed) co_return std::unexpected(unavailable(QStringLiteral("Stop the song before editing its tracks")));
+  co_return step.second;
 }
 
 QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue arguments) {
@@ -172,13 +176,13 @@ QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue argum
     std::int64_t notes = 0;
     for (const auto& track : song.document.tracks) notes += track.noteCount.value_or(0);
     const auto tracks = std::ranges::count_if(song.notes, [](const auto& storage) { return storage != nullptr; });
-    if (!studio.installComposedSong(song)) return std::optional<QString>{};
-    return std::optional<QString>{QStringLiteral(
-               "Song created in Tracks: %1 notes across %2 tracks, %3 BPM. Playback has not started. Inspect with "
-               "inspect_studio, then play_song. Save Session in Tracks preserves all sounds and notes.")
-        .arg(notes)
-        .arg(tracks)
-        .arg(song.document.bpm)};
+    return std::pair{studio.installComposedSong(song),
+                     QStringLiteral("Song created in Tracks: %1 notes across %2 tracks, %3 BPM. Playback has not "
+                                    "started. Inspect with inspect_studio, then play_song. Save Session in Tracks "
+                                    "preserves all sounds and notes.")
+                         .arg(notes)
+                         .arg(tracks)
+                         .arg(song.document.bpm)};
   };
   // Named first: a temporary inside the awaited expression is not safe with GCC 12.
   auto writing = writeStudio(studio, false, std::move(work), std::move(install));
@@ -193,8 +197,8 @@ QCoro::Task<Reply> writeTrack(SynthStudioControlling& studio, AIJSONValue argume
   if (!track) co_return std::unexpected(track.error());
   auto work = [arguments](const SynthStudioSnapshot& current) { return writeStudioTrack(arguments, current); };
   auto install = [&studio, number = *track](const SynthStudioSnapshot& written) {
-    if (!studio.installTrackNotes(static_cast<int>(number - 1), written)) return std::optional<QString>{};
-    return std::optional<QString>{
+    return std::pair{
+        studio.installTrackNotes(static_cast<int>(number - 1), written),
         QStringLiteral("Track %1 notes updated; instrument, effects and other tracks preserved. Playback not started.")
             .arg(number)};
   };
@@ -256,9 +260,8 @@ QCoro::Task<Reply> configureTrack(SynthStudioControlling& studio, AIJSONValue ar
     return next;
   };
   auto install = [&studio, number = *track](const SynthStudioSnapshot& next) {
-    if (!studio.installTrackSettings(static_cast<int>(number - 1), next)) return std::optional<QString>{};
-    return std::optional<QString>{
-        QStringLiteral("Track %1 updated. Notes preserved; playback not started.").arg(number)};
+    return std::pair{studio.installTrackSettings(static_cast<int>(number - 1), next),
+                     QStringLiteral("Track %1 updated. Notes preserved; playback not started.").arg(number)};
   };
   auto writing = writeStudio(studio, false, std::move(work), std::move(install));
   co_return co_await writing;

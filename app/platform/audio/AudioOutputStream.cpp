@@ -49,6 +49,8 @@ struct AudioOutputStream::State {
   // that a start while connecting is not lost.
   std::atomic<bool> connected{false};
   std::atomic<bool> running{false};
+  // The context or the stream failed (the server went away or restarted).
+  std::atomic<bool> lost{false};
   std::mutex connectMutex;
 
   // The stream's write index at the last flush.
@@ -86,7 +88,7 @@ struct AudioOutputStream::State {
     if (loop == nullptr) return QStringLiteral("the sound server loop could not be made");
     context = audio::newApplicationContext(loop);
     if (context == nullptr) return QStringLiteral("no context");
-    pa.pa_context_set_state_callback(context, contextChanged, loop);
+    pa.pa_context_set_state_callback(context, contextChanged, this);
     if (pa.pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       return audio::pulseErrorText(pa.pa_context_errno(context));
     }
@@ -117,7 +119,7 @@ struct AudioOutputStream::State {
     pa.pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, options.role);
     stream = pa.pa_stream_new_with_proplist(context, options.name, &spec, nullptr, properties.get());
     if (stream == nullptr) return reason();
-    pa.pa_stream_set_state_callback(stream, streamChanged, loop);
+    pa.pa_stream_set_state_callback(stream, streamChanged, this);
     pa.pa_stream_set_write_callback(stream, writeRequested, this);
     pa.pa_stream_set_latency_update_callback(stream, timingReported, this);
     pa_buffer_attr attributes{};
@@ -142,8 +144,16 @@ struct AudioOutputStream::State {
     return {};
   }
 
-  static void contextChanged(pa_context*, void* loop) { outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop)); }
-  static void streamChanged(pa_stream*, void* loop) { outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop)); }
+  static void contextChanged(pa_context* context, void* self) {
+    auto* state = static_cast<State*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pulse().pa_context_get_state(context))) state->lost.store(true, std::memory_order_release);
+    outputStreamSignal(state->loop);
+  }
+  static void streamChanged(pa_stream* stream, void* self) {
+    auto* state = static_cast<State*>(self);
+    if (!PA_STREAM_IS_GOOD(pulse().pa_stream_get_state(stream))) state->lost.store(true, std::memory_order_release);
+    outputStreamSignal(state->loop);
+  }
   static void operationDone(pa_stream*, int, void* loop) {
     outputStreamSignal(static_cast<pa_threaded_mainloop*>(loop));
   }
@@ -230,6 +240,10 @@ std::expected<void, QString> AudioOutputStream::connect() {
 }
 
 bool AudioOutputStream::hasServer() const { return state_->connected.load(); }
+
+bool AudioOutputStream::serverLost() const {
+  return state_->connected.load() && state_->lost.load(std::memory_order_acquire);
+}
 
 const AudioFormat& AudioOutputStream::format() const { return state_->options.format; }
 

@@ -45,6 +45,9 @@ class AudioOutputStream {
   std::expected<void, QString> connect();
   // True once connect() has made the stream.
   bool hasServer() const;
+  // True once the server of a connected stream has gone away (stopped or
+  // restarted): the stream plays nothing again, and its owner makes a new one.
+  bool serverLost() const;
   const AudioFormat& format() const;
 
   // Corks or uncorks the stream; the played time runs only while running.

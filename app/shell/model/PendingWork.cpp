@@ -32,7 +32,8 @@ bool hasPendingWork(const AppModelServices& services) {
   const bool editor = services.videoEditor && (services.videoEditor->isExporting() ||
                                                services.videoEditor->isImporting() ||
                                                services.videoEditor->isRebuilding());
-  const bool studio = services.synthesizer && services.synthesizer->studioBusy();
+  const bool studio =
+      services.synthesizer && (services.synthesizer->studioBusy() || services.synthesizer->studioTakeRuns());
   const bool documents = services.documents && services.documents->isBusy();
   const auto& creatorService = services.workServices.moduleCreator;
   const bool creator = creatorService && creatorService->isBusy();

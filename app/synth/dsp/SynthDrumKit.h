@@ -13,16 +13,9 @@
 #include <string_view>
 
 #include "app/platform/RawValueEnum.h"
+#include "app/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
-
-enum class SynthDrumStyle { classic, sub, punch, breaks, lofi, industrial, organic, glitch };
-
-template <>
-struct RawValues<SynthDrumStyle> {
-  static constexpr std::array<std::string_view, 8> values{"classic", "sub",        "punch",   "breaks",
-                                                          "lofi",    "industrial", "organic", "glitch"};
-};
 
 struct SynthDrumRecipe {
   double frequency = 0;

@@ -579,6 +579,8 @@ bool SynthDSPRenderer::startPerformance(std::unique_ptr<SynthPerformanceInstall>
   completedPerformanceID_ = QUuid();
   performanceTime_ = 0;
   performanceEventIndex_ = 0;
+  performancePeak_ = 0;
+  readout_.performancePeak = 0;
   readout_.performanceID = performance_->id;
   readout_.completedPerformanceID = QUuid();
   return true;
@@ -667,6 +669,23 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
         target.pedals[index].setSettings(edit->pedals[index].settings());
     } else {
       std::swap(target.pedals, edit->pedals);
+      // A removed or replaced effect takes its automation with it: a point
+      // for an effect the track no longer holds would never play.
+      // In place, the cursor kept on the same next point.
+      auto& points = target.automation;
+      std::size_t kept = 0;
+      std::size_t cursor = 0;
+      for (std::size_t index = 0; index < points.size(); ++index) {
+        const bool held = std::ranges::any_of(target.pedals, [&](const SynthPedalDSP& pedal) {
+          return pedal.settings().id == points[index].settings.id && pedal.settings().kind == points[index].settings.kind;
+        });
+        if (!held) continue;
+        if (index < target.automationCursor) ++cursor;
+        if (kept != index) points[kept] = points[index];
+        ++kept;
+      }
+      points.resize(kept);
+      target.automationCursor = cursor;
     }
     std::swap(target.spaceEffect, edit->spaceEffect);
     if (!edit->keepsRuntime) std::swap(target.designRuntime, edit->runtime);
@@ -726,7 +745,11 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       }
       break;
     case Kind::songMode:
-      if (!studio.playing) studio.songMode = edit->flag;
+      // A song and a loop count the playhead differently: either starts at 0.
+      if (!studio.playing) {
+        studio.songMode = edit->flag;
+        studio.seek(0);
+      }
       break;
     case Kind::metronome: studio.metronome = edit->flag; break;
     case Kind::record:
@@ -748,8 +771,17 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
           const SynthStudioTrack& source = studio.tracks[index];
           answer->notes[index] = source.notes;
           answer->audio[index] = source.audio;
-          answer->controllers[index] = &source.controllers;
-          answer->automation[index] = &source.automation;
+          if (answer->copiesLists) {
+            auto& controllers = answer->controllers[index];
+            auto& automation = answer->automation[index];
+            if (controllers.capacity() >= source.controllers.size() &&
+                automation.capacity() >= source.automation.size()) {
+              controllers.assign(source.controllers.begin(), source.controllers.end());
+              automation.assign(source.automation.begin(), source.automation.end());
+            } else {
+              answer->listsFit = false;
+            }
+          }
           answer->contentEnd[index] = source.contentEndBeat;
           answer->writing[index] = source.recording || source.queued;
         }
@@ -785,6 +817,17 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
     case Kind::trackTexture:
       if (track) std::swap(track->micTexture, edit->texture);
       break;
+    case Kind::automate:
+      if (track && track->recording) {
+        if (track->automation.size() >= SynthStudioTrack::maximumAutomationPoints) {
+          studio.message = SynthStudioMessage::automationLimit;
+          releaseStudioVoices();
+          studio.stopInCallback();
+        } else if (track->automation.size() < track->automation.capacity()) {
+          track->automation.push_back({studio.beatOf(studio.position), edit->automated});
+        }
+      }
+      break;
   }
   // The edit may carry a texture or a runtime a voice still reads.
   dropOrphanTextureVoices();
@@ -799,6 +842,29 @@ void SynthChainReadout::read(std::span<const SynthPedalDSP> chain) {
     units[index].readout = chain[index].readout();
   }
 }
+
+namespace {
+
+// Loop frames of two floats, note pages, texture samples, the delay lines
+// and processors of the effects, controller events and automation points.
+std::int64_t trackMemoryBytes(const SynthStudioTrack& track) {
+  constexpr std::int64_t processorBytes = 464;
+  std::int64_t bytes = track.audio ? track.audio->frames() * 8 : 0;
+  if (track.notes)
+    bytes += static_cast<std::int64_t>(track.notes->capacity() * sizeof(SynthTrackNote));
+  if (track.micTexture) bytes += static_cast<std::int64_t>(track.micTexture->samples().size() * sizeof(float));
+  const auto effect = [](const SynthPedalDSP& pedal) {
+    const auto floats = pedal.hasDelay() ? SynthPedalDSP::delayFloats(pedal.settings().kind) : 0;
+    return static_cast<std::int64_t>(floats * sizeof(float)) + processorBytes;
+  };
+  for (const SynthPedalDSP& pedal : track.pedals) bytes += effect(pedal);
+  if (track.spaceEffect) bytes += effect(*track.spaceEffect);
+  bytes += static_cast<std::int64_t>(track.controllers.size() * sizeof(SynthMIDIControllerEvent));
+  bytes += static_cast<std::int64_t>(track.automation.size()) * 128;
+  return bytes;
+}
+
+}  // namespace
 
 void SynthDSPRenderer::publishStudio() {
   readout_.instrumentEffects.read(sound_->effects);
@@ -818,6 +884,10 @@ void SynthDSPRenderer::publishStudio() {
     row.noteCapacity = track.notes ? track.notes->capacity() : 0;
     row.contentEndBeat = track.contentEndBeat;
     row.revision = track.revision;
+    row.holding = track.pendingCount > 0 || track.pedalDown != 0;
+    row.controllerCount = track.controllers.size();
+    row.automationCount = track.automation.size();
+    row.memoryBytes = trackMemoryBytes(track);
   }
   out.playing = studio_.playing;
   out.midiEnabled = studio_.midiEnabled;

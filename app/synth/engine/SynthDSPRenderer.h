@@ -119,7 +119,8 @@ struct SynthStudioEdit final : SynthRenderObject {
     trimNotes,
     trackNotes,
     trackQuantization,
-    trackTexture
+    trackTexture,
+    automate
   };
   Kind kind = Kind::collect;
   int track = 0;
@@ -169,19 +170,26 @@ struct SynthStudioEdit final : SynthRenderObject {
   // trackTexture: the texture the track's keys play (none removes it); the
   // one it held comes back.
   std::shared_ptr<const SynthMicTexture> texture;
+  // automate: an effect's new settings, a point at the playhead while the
+  // track records (past the limit the take stops).
+  SynthPedalSettings automated;
   // collect: what the studio let go of in callbacks.
   std::vector<std::shared_ptr<SynthNoteStorage>> retiredNotes;
   std::vector<std::shared_ptr<SynthLoopAudio>> retiredAudio;
   // snapshot: filled on the render thread, read by the main thread once
   // `answered` is set.
   struct SnapshotAnswer {
-    // The tracks' storages by reference, their lists by address (valid
-    // while no take runs and no edit replaces a track), and the values
-    // only the studio knows.
+    // The tracks' storages by reference and the values only the studio
+    // knows. With `copiesLists` the render thread copies the tracks'
+    // controller and automation lists into the lists below, which the
+    // asker reserved (it never allocates): a list that does not fit is left
+    // empty and `listsFit` cleared.
     std::array<std::shared_ptr<SynthNoteStorage>, SynthTrackStudio::trackCount> notes;
     std::array<std::shared_ptr<SynthLoopAudio>, SynthTrackStudio::trackCount> audio;
-    std::array<const std::vector<SynthMIDIControllerEvent>*, SynthTrackStudio::trackCount> controllers{};
-    std::array<const std::vector<SynthEffectAutomation>*, SynthTrackStudio::trackCount> automation{};
+    bool copiesLists = false;
+    bool listsFit = true;
+    std::array<std::vector<SynthMIDIControllerEvent>, SynthTrackStudio::trackCount> controllers;
+    std::array<std::vector<SynthEffectAutomation>, SynthTrackStudio::trackCount> automation;
     std::array<double, SynthTrackStudio::trackCount> contentEnd{};
     // A take writes into the track's store: nothing else may read it.
     std::array<bool, SynthTrackStudio::trackCount> writing{};
@@ -213,6 +221,12 @@ struct SynthStudioReadout {
     std::size_t noteCapacity = 0;
     double contentEndBeat = 0;
     std::uint64_t revision = 0;
+    // Notes still held or a sustain pedal down from its take.
+    bool holding = false;
+    std::size_t controllerCount = 0;
+    std::size_t automationCount = 0;
+    // What its recorded material and effects hold.
+    std::int64_t memoryBytes = 0;
   };
   std::array<Track, SynthTrackStudio::trackCount> tracks{};
   bool playing = false;
@@ -257,6 +271,12 @@ struct SynthRendererReadout {
   bool acceptsInput = false;
   QUuid performanceID;
   QUuid completedPerformanceID;
+  // The loudest sample the last performance put out, kept after it ends
+  // (0: it was silent).
+  double performancePeak = 0;
+  // The chord and arpeggio generator ran out of room and stays silent
+  // until a reset (Stop All Notes).
+  bool noteGeneratorFull = false;
   SynthStudioReadout studio;
   // The instrument's chain and each studio track's.
   SynthChainReadout instrumentEffects;
@@ -501,8 +521,16 @@ class SynthDSPRenderer {
   SynthTrackStudio studio_;
   StudioPlayer studioPlayer_{*this};
   // The instrument bus (all live playing), then the four track buses of
-  // studio playback.
-  std::array<RenderBus, 5> buses_{};
+  // studio playback, then the score performance's own while the studio
+  // takes input (without, it plays on the instrument bus).
+  static constexpr std::size_t performanceBus = 5;
+  std::array<RenderBus, 6> buses_{};
+  std::size_t busOf(const SynthVoice& voice) const {
+    if (voice.trackID) return static_cast<std::size_t>(*voice.trackID) + 1;
+    return voice.scoreVoiceID && studio_.midiEnabled ? performanceBus : 0;
+  }
+  // The loudest output sample of the running performance.
+  double performancePeak_ = 0;
   int controlFrame_ = 0;
   std::vector<SynthVoice> voices_;
   std::uint64_t ageCounter_ = 0;

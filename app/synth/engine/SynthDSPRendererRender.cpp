@@ -18,9 +18,10 @@ void SynthDSPRenderer::dispatchPerformance() {
     const auto& event = events[performanceEventIndex_++];
     if (const auto* on = std::get_if<SynthPerformance::On>(&event.action)) {
       const auto note = static_cast<std::uint8_t>(std::clamp<std::int64_t>(on->pitch, 0, 255));
-      play(SynthMIDIMessage::noteOn(on->channel, note, on->velocity), on->voiceID);
+      // The score plays on its own: a take of the user's never records it.
+      play(SynthMIDIMessage::noteOn(on->channel, note, on->velocity), on->voiceID, {}, false);
     } else if (const auto* pedal = std::get_if<SynthPerformance::Pedal>(&event.action)) {
-      play(SynthMIDIMessage::controlChange(pedal->channel, 64, pedal->value));
+      play(SynthMIDIMessage::controlChange(pedal->channel, 64, pedal->value), {}, {}, false);
     } else if (const auto* off = std::get_if<SynthPerformance::Off>(&event.action)) {
       for (auto& voice : voices_) {
         if (voice.scoreVoiceID != off->voiceID) continue;
@@ -172,9 +173,20 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
         std::tie(outL, outR) = studio_.renderFrame(outL, outR, tracks);
         if (wasPlaying && !studio_.playing) endStudioPlayback();
       }
+      // The score's own bus passes no track: no solo, mute or track effect
+      // silences it.
+      if (studio_.midiEnabled) {
+        const double scoreL = std::tanh(buses_[performanceBus].left[i] * smoothedGain_);
+        const double scoreR = std::tanh(buses_[performanceBus].right[i] * smoothedGain_);
+        if (performance_) performancePeak_ = std::max({performancePeak_, std::abs(scoreL), std::abs(scoreR)});
+        outL += scoreL;
+        outR += scoreR;
+      }
       // A damaged value never reaches the sound server: NaN becomes silence.
       outL = std::isnan(outL) ? 0.0 : std::clamp(outL, -1.0, 1.0);
       outR = std::isnan(outR) ? 0.0 : std::clamp(outR, -1.0, 1.0);
+      if (performance_ && !studio_.midiEnabled)
+        performancePeak_ = std::max({performancePeak_, std::abs(outL), std::abs(outR)});
       left[chunkStart + i] = static_cast<float>(outL);
       if (right != nullptr) right[chunkStart + i] = static_cast<float>(outR);
       energy += (outL * outL + outR * outR) / 2;
@@ -206,6 +218,8 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   readout_.noteEventCount = recentCount_;
   readout_.voiceCount = voices_.size();
   readout_.acceptsInput = acceptsInput_;
+  readout_.performancePeak = performancePeak_;
+  readout_.noteGeneratorFull = generator != nullptr && generator->overflowed();
   publishStudio();
 }
 

@@ -431,7 +431,7 @@ void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, st
   const SynthSoundDesign* design = voice.designRuntime != nullptr ? &voice.designRuntime->design() : nullptr;
   const bool sourced = design != nullptr && design->source && !voice.drum;
   const bool journey = sourced && design->source->journey;
-  RenderBus& bus = buses_[voice.trackID ? static_cast<std::size_t>(*voice.trackID) + 1 : 0];
+  RenderBus& bus = buses_[busOf(voice)];
   double& band = voice.note < 52 ? bands.bass : voice.note <= 75 ? bands.mid : bands.high;
   const auto gate = [&] { gateFrame(voice); };
   // The samples of a chunk go into the bus in a pass of their own, which
@@ -545,7 +545,7 @@ void SynthDSPRenderer::renderVoice(SynthVoice& voice, std::size_t from, std::siz
 }
 
 void SynthDSPRenderer::renderTextureFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands) {
-  RenderBus& bus = buses_[voice.trackID ? static_cast<std::size_t>(*voice.trackID) + 1 : 0];
+  RenderBus& bus = buses_[busOf(voice)];
   double& band = voice.note < 52 ? bands.bass : voice.note <= 75 ? bands.mid : bands.high;
   const SynthMicTexture& texture = *voice.texture;
   const double step = voice.phaseStep * texture.playbackRatio();

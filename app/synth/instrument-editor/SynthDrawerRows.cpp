@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/desktop/ScrollPanelSliders.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/system/ModuleContentStyle.h"
 
@@ -29,6 +30,7 @@ SynthDesignValueRow::SynthDesignValueRow(SynthInstrumentDesigner& designer, cons
   label_->setFixedWidth(105);
   row->addWidget(label_);
   slider_ = new QSlider(Qt::Horizontal, this);
+  keepWheelForScrolling(slider_);
   slider_->setRange(0, sliderSteps);
   slider_->setAccessibleName(title);
   connect(slider_, &QSlider::valueChanged, this,

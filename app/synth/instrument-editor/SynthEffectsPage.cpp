@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/desktop/ScrollPanelSliders.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
@@ -37,6 +38,8 @@ QSlider* unitSlider(QWidget* parent, const QString& accessibleName) {
   auto* slider = new QSlider(Qt::Horizontal, parent);
   slider->setRange(0, SynthEffectUnitEditor::sliderSteps);
   slider->setAccessibleName(accessibleName);
+  // The chain scrolls under the pointer: only a clicked slider takes the wheel.
+  keepWheelForScrolling(slider);
   return slider;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "app/shell/desktop/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -85,7 +86,12 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, Synthesi
   randomizeEffects_ = new QCheckBox(tr("Procedural effects"), this);
   randomizeEffects_->setToolTip(tr("Randomize effect types and their settings with each generated instrument. "
                                    "Lock effects to keep the current rack."));
-  connect(randomizeEffects_, &QCheckBox::toggled, this, [this](bool on) { designer_.randomizeEffects = on; });
+  // Through the designer's choices, which remember the switch for the next launch.
+  connect(randomizeEffects_, &QCheckBox::toggled, this, [this](bool on) {
+    SynthGenerationChoices choices = designer_.generationChoices();
+    choices.randomizeEffects = on;
+    designer_.setGenerationChoices(choices);
+  });
   column->addWidget(randomizeEffects_);
 
   for (std::size_t index = 0; index < characterSliders.size(); ++index) {
@@ -95,6 +101,7 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, Synthesi
     label->setMinimumWidth(105);
     row->addWidget(label);
     auto* slider = new QSlider(Qt::Horizontal, this);
+    keepWheelForScrolling(slider);
     slider->setRange(0, sliderSteps);
     slider->setAccessibleName(tr(spec.accessibleName));
     // Stored only: the sound changes with the next generation.

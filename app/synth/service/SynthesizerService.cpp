@@ -215,8 +215,7 @@ void SynthesizerService::setKeyboardOctave(int octave) {
   if (persistsSettings_) defaults_.set(octaveKey, DefaultsValue(static_cast<std::int64_t>(keyboardOctave_)));
 }
 
-void SynthesizerService::apply(const SynthParameters& parameters) {
-  if (parameters.design && !isValid(*parameters.design)) return;
+void SynthesizerService::assignSound(const SynthParameters& parameters) {
   restoringTrackSound_ = true;
   setSoundDesign(parameters.design);
   setInstrument(parameters.instrument);
@@ -227,6 +226,11 @@ void SynthesizerService::apply(const SynthParameters& parameters) {
   setSpace(parameters.space);
   setMasterGain(parameters.masterGain);
   restoringTrackSound_ = false;
+}
+
+void SynthesizerService::apply(const SynthParameters& parameters) {
+  if (parameters.design && !isValid(*parameters.design)) return;
+  assignSound(parameters);
   persistSoundSettings();
 }
 
@@ -253,7 +257,20 @@ void SynthesizerService::persistSoundSettings() {
   pushParametersToRenderer();
 }
 
-void SynthesizerService::pushParametersToRenderer() {
+void SynthesizerService::applyPerformanceSound(const SynthParameters& parameters) {
+  if (!trackInput_) {
+    apply(parameters);
+    return;
+  }
+  if (parameters.design && !isValid(*parameters.design)) return;
+  // Neither stored nor given to the selected track: the score plays on its
+  // own and the studio stays as the user left it.
+  assignSound(parameters);
+  performanceSoundLent_ = true;
+  pushParametersToRenderer(false);
+}
+
+void SynthesizerService::pushParametersToRenderer(bool toTrack) {
   if (restoringTrackSound_) return;
   auto sound = std::make_unique<SynthSoundInstall>();
   sound->parameters.instrument = instrument_;
@@ -318,7 +335,7 @@ void SynthesizerService::pushParametersToRenderer() {
   installedNotes_ = std::move(notes);
   engine_.post(SynthRendererCommand::install(std::move(sound)));
   // With track input on, the selected track plays and records this sound.
-  if (trackInput_) postTrackSound(selectedTrack_);
+  if (trackInput_ && toTrack) postTrackSound(selectedTrack_);
 }
 
 void SynthesizerService::setAudioError(std::optional<QString> error) {
@@ -384,6 +401,13 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerfo
   if (aiPerformanceID_) {
     co_return std::unexpected(QStringLiteral("A synth performance is already playing; stop it before starting another"));
   }
+  // However it ends, the live sound goes back to the selected track's.
+  const QPointer<SynthesizerService> owner(this);
+  const auto giveBack = qScopeGuard([owner] {
+    if (!owner || !owner->performanceSoundLent_) return;
+    owner->performanceSoundLent_ = false;
+    if (owner->trackInput_) owner->loadSelectedTrackSound();
+  });
   startIfActive();
   if (audioError_) co_return std::unexpected(*audioError_);
   // The renderer refuses a second performance; the readout tells without a lock.
@@ -411,7 +435,14 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerfo
   ClockSleepSlot wait;
   for (;;) {
     const SynthRendererReadout& readout = engine_.readout();
-    if (readout.completedPerformanceID == id) co_return {};
+    if (readout.completedPerformanceID == id) {
+      // Below -120 dBFS nothing was heard: a recording of it holds silence.
+      if (readout.performancePeak < 1e-6) {
+        co_return std::unexpected(QStringLiteral(
+            "The synth performance played to its end but was silent (peak 0.0); check the synthesizer's volume"));
+      }
+      co_return {};
+    }
     const bool running = readout.performanceID == id;
     shown = shown || running;
     if (performanceStopRequested_ || (shown && !running)) {
@@ -471,24 +502,34 @@ void SynthesizerService::startMeterTimer() {
 }
 
 void SynthesizerService::meterTick() {
+  // A sound server that restarted is connected again.
+  if (audio_.recover()) setAudioError(audio_.errorDescription());
   engine_.collect();
   designer_.updateRecordingMeter();
   setVisualFrame(SynthVisualFrame::from(engine_.readout()));
+  // Said once, when the generator fills.
+  const bool full = engine_.readout().noteGeneratorFull;
+  if (full != noteGeneratorFull_) {
+    noteGeneratorFull_ = full;
+    if (full) designer_.showMessage(tr("Note generator capacity reached. Press Stop All Notes to reset."));
+  }
   studioMeterTick_ = (studioMeterTick_ + 1) % 3;
   if (!expandedFeaturesActive_ || studioMeterTick_ == 0) refreshStatus();
-  if (!expandedFeaturesActive_) {
-    // Room for the lines of the bypassed effects that hold one, if any.
-    std::size_t lines = 0;
-    for (std::size_t index = 0; index < installedBypassed_.size(); ++index) {
-      if (installedBypassed_[index] && SynthPedalDSP::delayFloats(installedEffects_[index].second) > 0) ++lines;
-    }
-    std::unique_ptr<SynthEffectMemory> memory;
-    if (lines > 0) {
-      memory = std::make_unique<SynthEffectMemory>();
-      memory->lines.reserve(lines);
-    }
-    engine_.post(SynthRendererCommand::trimIdleEffectMemory(std::move(memory)));
+  if (!expandedFeaturesActive_) trimIdleEffectMemory();
+}
+
+void SynthesizerService::trimIdleEffectMemory() {
+  // Room for the lines of the bypassed effects that hold one, if any.
+  std::size_t lines = 0;
+  for (std::size_t index = 0; index < installedBypassed_.size(); ++index) {
+    if (installedBypassed_[index] && SynthPedalDSP::delayFloats(installedEffects_[index].second) > 0) ++lines;
   }
+  std::unique_ptr<SynthEffectMemory> memory;
+  if (lines > 0) {
+    memory = std::make_unique<SynthEffectMemory>();
+    memory->lines.reserve(lines);
+  }
+  engine_.post(SynthRendererCommand::trimIdleEffectMemory(std::move(memory)));
 }
 
 void SynthesizerService::setVisualFrame(SynthVisualFrame frame) {

@@ -92,6 +92,7 @@ class SynthesizerService final : public QObject,
   SynthParameters parameters() const override;
   std::span<const SynthFactoryPreset> factoryPresets() const override;
   bool studioBusy() const override { return studioBusy_; }
+  bool studioTakeRuns() const override { return studioRecordsOrWaits(); }
   void setActive(bool active) override;
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override;
   QCoro::Task<std::expected<void, QString>> loadSession(std::filesystem::path location) override;
@@ -117,7 +118,10 @@ class SynthesizerService final : public QObject,
   // Replaces the whole sound: one write, one push; an invalid design
   // changes nothing.
   void apply(const SynthParameters& parameters) override;
-  void pushParametersToRenderer();
+  void applyPerformanceSound(const SynthParameters& parameters) override;
+  // With `toTrack`, while the studio takes input, the selected track takes
+  // the sound too.
+  void pushParametersToRenderer(bool toTrack = true);
   // The factory preset's sound with the tuning in force; an unknown id
   // changes nothing.
   void applyFactoryPreset(const QString& id);
@@ -294,9 +298,9 @@ class SynthesizerService final : public QObject,
   QCoro::Task<void> stopSong() override;
   void selectTrackForSound(int track) override;
   QCoro::Task<std::optional<SynthStudioSnapshot>> makeStudioSnapshot() override { return studioSnapshot(); }
-  bool installComposedSong(const SynthStudioSnapshot& song) override;
-  bool installTrackNotes(int track, const SynthStudioSnapshot& written) override;
-  bool installTrackSettings(int track, const SynthStudioSnapshot& configured) override;
+  QCoro::Task<bool> installComposedSong(SynthStudioSnapshot song) override;
+  QCoro::Task<bool> installTrackNotes(int track, SynthStudioSnapshot written) override;
+  QCoro::Task<bool> installTrackSettings(int track, SynthStudioSnapshot configured) override;
 
   bool isActive() const { return isActive_; }
   const std::optional<QString>& audioError() const { return audioError_; }
@@ -361,12 +365,16 @@ class SynthesizerService final : public QObject,
   }
   void rememberRandomizeEffects(bool randomize) override;
 
+  // Every field of the sound, with neither a store nor a push.
+  void assignSound(const SynthParameters& parameters);
   void readSettings();
   void connectDesigner();
   void persistSoundSettings();
   void startIfActive();
   void startMeterTimer();
   void meterTick();
+  // Asks the renderer for the lines of idle bypassed effects.
+  void trimIdleEffectMemory();
   void setVisualFrame(SynthVisualFrame frame);
   void setAudioError(std::optional<QString> error);
   void makeMIDIInput(std::unique_ptr<MIDISequencerBackend> backend);
@@ -410,11 +418,21 @@ class SynthesizerService final : public QObject,
   // studio did not answer.
   QCoro::Task<std::optional<SynthStudioSnapshot>> busySnapshot(QString failure);
   // The studio's answer to a snapshot request; none when it did not answer.
-  QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer();
-  void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection);
+  // With room, the answer holds copies of the tracks' controller and
+  // automation lists (room as the readout counts them, or for the limits).
+  enum class ListRoom { none, counted, limits };
+  QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> studioAnswer(ListRoom lists = ListRoom::none);
+  // `fresh`: the studio restored from the snapshot on a worker (the
+  // restore reads the designs' samples).
+  void installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection,
+                       std::unique_ptr<SynthTrackStudio> fresh);
   // The tracks' settings as the main thread holds them now, written into
   // every track document but `except`'s.
   void carryTrackSettings(SynthStudioSnapshot& snapshot, std::optional<int> except) const;
+  // Restores the snapshot's studio on a worker, then installs it unless
+  // the studio began playing or recording meanwhile; false then, or once
+  // the service is gone.
+  QCoro::Task<bool> installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection);
   // `changed` ready to install for a change of `track` (the settings of the
   // tracks but `except` carried in); none while playing or recording.
   std::optional<SynthStudioSnapshot> trackInstall(int track, const SynthStudioSnapshot& changed,
@@ -471,6 +489,11 @@ class SynthesizerService final : public QObject,
   // the wait even before the readout has shown it.
   std::optional<QUuid> aiPerformanceID_;
   bool performanceStopRequested_ = false;
+  // The readout's full note generator as last shown.
+  bool noteGeneratorFull_ = false;
+  // A performance's sound plays live instead of the selected track's: the
+  // end of the performance gives the track's back.
+  bool performanceSoundLent_ = false;
   std::optional<AISynthScore> aiScore_;
   std::optional<AISynthScore> lastPerformedScore_;
 

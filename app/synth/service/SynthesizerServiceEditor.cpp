@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/platform/ThreadPoolWork.h"
+#include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/engine/SynthStudioMixdown.h"
 #include "app/synth/service/SynthesizerService.h"
 
@@ -57,8 +58,8 @@ SynthQuantization SynthesizerService::quantization(int track) const {
 void SynthesizerService::setQuantization(const SynthQuantization& quantization) {
   if (studioBusy_ || !std::isfinite(quantization.strength)) return;
   TrackSettings& settings = trackSettings_[static_cast<std::size_t>(selectedTrack_)];
+  // Stored as given: the strength is clamped where notes are quantized.
   settings.quantization = quantization;
-  settings.quantization.strength = std::clamp(quantization.strength, 0.0, 1.0);
   auto edit = SynthStudioEdit::make(Edit::trackQuantization, selectedTrack_);
   edit->quantization = settings.quantization;
   postStudio(std::move(edit));
@@ -109,6 +110,15 @@ void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
     const auto found = std::ranges::find(design.effects, pedal.id, &SynthPedalSettings::id);
     if (found != design.effects.end()) *found = pedal;
   });
+  // A change the chain took, while the track records, is the take's
+  // automation.
+  const auto live = liveEffects();
+  const auto taken = std::ranges::find(live, pedal.id, &SynthPedalSettings::id);
+  if (trackInput_ && taken != live.end() && *taken == pedal) {
+    auto edit = SynthStudioEdit::make(Edit::automate, selectedTrack_);
+    edit->automated = normalized(pedal);
+    postStudio(std::move(edit));
+  }
   refreshStatus();
 }
 

@@ -33,6 +33,21 @@ std::vector<SynthPedalSettings> pedalsOf(const SynthParameters& sound) {
   return sound.design ? sound.design->effects : std::vector<SynthPedalSettings>{};
 }
 
+// A read package and the studio restored from it, both made on a worker:
+// the restore reads the designs' sample files.
+struct RestoredSession {
+  SynthStudioSnapshot snapshot;
+  std::unique_ptr<SynthTrackStudio> studio;
+};
+
+std::expected<RestoredSession, QString> restoredSession(const std::filesystem::path& location) {
+  auto read = readSynthStudioPackage(location);
+  if (!read) return std::unexpected(read.error());
+  RestoredSession session{std::move(*read), std::make_unique<SynthTrackStudio>()};
+  restoreSynthStudio(*session.studio, session.snapshot);
+  return session;
+}
+
 }  // namespace
 
 bool SynthesizerService::isDrumKitSelected() const {
@@ -114,6 +129,8 @@ void SynthesizerService::setSelectedTrack(int track) {
   if (track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
   if (track != selectedTrack_) {
     pressedPreviewNotes_.clear();
+    // The input monitors into the track it was started for.
+    stopMicrophone();
     engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
     designer_.abortSampleCapture();
     designer_.clearHistory();
@@ -315,7 +332,7 @@ void SynthesizerService::refreshStatus() {
     SynthTrackInfo info;
     info.id = static_cast<int>(index);
     info.hasAudio = (row.hasAudio || row.noteCount > 0) && !row.queued;
-    info.isRecording = row.recording;
+    info.isRecording = row.recording || row.holding;
     info.isQueued = row.queued;
     info.muted = row.muted;
     info.solo = row.solo;
@@ -323,10 +340,13 @@ void SynthesizerService::refreshStatus() {
     info.pedals = pedalsOf(settings.sound);
     info.instrumentID = settings.instrumentID;
     info.drumVariation = settings.drumVariation;
+    info.drumStyle = settings.drumStyle;
     info.drumKitSeed = settings.drumKitSeed;
+    info.quantization = settings.quantization;
     info.noteCount = static_cast<std::int64_t>(row.noteCount);
+    info.automationCount = static_cast<std::int64_t>(row.automationCount);
     info.micFrames = trackTextures_[index] ? static_cast<std::int64_t>(trackTextures_[index]->samples().size()) : 0;
-    status.memoryBytes += static_cast<std::int64_t>(row.noteCapacity * sizeof(SynthTrackNote));
+    status.memoryBytes += row.memoryBytes;
     status.tracks.push_back(std::move(info));
   }
   status.playing = readout.playing;
@@ -367,12 +387,17 @@ void SynthesizerService::setExpandedSurface(const QString& id, bool visible) {
   const bool active = !expandedSurfaces_.empty();
   if (active == expandedFeaturesActive_) return;
   expandedFeaturesActive_ = active;
-  if (!active) designer_.abortSampleCapture();
+  if (!active) {
+    designer_.abortSampleCapture();
+    // The microphone is the expanded view's: nothing captures once it closes.
+    stopMicrophone();
+  }
   emit expandedFeaturesActiveChanged();
   // Without an expanded view no note data is kept.
   if (!active) {
     refreshEditorNotes();
     setEffectReadouts({});
+    trimIdleEffectMemory();
   }
   if (isActive_) startMeterTimer();
 }
@@ -411,10 +436,23 @@ QString SynthesizerService::proposedMixName() const {
   return studioStatus_.songMode && seconds > 10'000 ? QStringLiteral("Synth Mix.caf") : QStringLiteral("Synth Mix.wav");
 }
 
-QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService::studioAnswer() {
+QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService::studioAnswer(ListRoom lists) {
   QPointer<SynthesizerService> self(this);
   auto edit = SynthStudioEdit::make(Edit::snapshot);
   auto answer = std::make_shared<SynthStudioEdit::SnapshotAnswer>();
+  // Room for the lists as the readout counts them, with some to spare for
+  // what a block may add; the render thread copies into it.
+  if (lists != ListRoom::none) {
+    answer->copiesLists = true;
+    const auto& tracks = engine_.readout().studio.tracks;
+    for (std::size_t index = 0; index < tracks.size(); ++index) {
+      const bool full = lists == ListRoom::limits;
+      answer->controllers[index].reserve(full ? SynthStudioTrack::maximumControllerEvents
+                                              : tracks[index].controllerCount + 1'024);
+      answer->automation[index].reserve(full ? SynthStudioTrack::maximumAutomationPoints
+                                             : tracks[index].automationCount + 256);
+    }
+  }
   edit->answer = answer;
   postStudio(std::move(edit));
   // A running stream answers within a block or two.
@@ -429,9 +467,16 @@ QCoro::Task<std::shared_ptr<SynthStudioEdit::SnapshotAnswer>> SynthesizerService
 
 QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapshot() {
   QPointer<SynthesizerService> self(this);
-  auto asking = studioAnswer();
-  const auto answer = co_await asking;
+  auto asking = studioAnswer(ListRoom::counted);
+  auto answer = co_await asking;
   if (!self || !answer) co_return std::nullopt;
+  // The lists grew past the room the readout promised: once more with room
+  // for their limits.
+  if (!answer->listsFit) {
+    auto again = studioAnswer(ListRoom::limits);
+    answer = co_await again;
+    if (!self || !answer || !answer->listsFit) co_return std::nullopt;
+  }
   SynthStudioSnapshot snapshot;
   SynthStudioDocument& document = snapshot.document;
   document.bpm = answer->bpm;
@@ -445,12 +490,11 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   document.imprintBlend = std::isnan(imprintBlend_) ? 0 : std::clamp(imprintBlend_, 0.0, 1.0);
   document.imprintFormant = std::isnan(imprintFormant_) ? -24 : std::clamp(imprintFormant_, -24.0, 24.0);
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
-    // The lists stay as they are while the studio is busy and nothing
-    // records: the copies are taken before anything may change them.
+    // The lists are the render thread's copies, ours alone.
     snapshot.notes[index] = answer->notes[index];
     snapshot.audio[index] = answer->audio[index];
-    if (answer->controllers[index]) snapshot.controllers[index] = *answer->controllers[index];
-    if (answer->automation[index]) snapshot.automation[index] = *answer->automation[index];
+    snapshot.controllers[index] = std::move(answer->controllers[index]);
+    snapshot.automation[index] = std::move(answer->automation[index]);
     SynthTrackInfoDocument row;
     row.hasAudio = snapshot.audio[index] != nullptr;
     row.noteCount = snapshot.notes[index] ? static_cast<std::int64_t>(snapshot.notes[index]->count()) : 0;
@@ -461,9 +505,8 @@ QCoro::Task<std::optional<SynthStudioSnapshot>> SynthesizerService::studioSnapsh
   co_return snapshot;
 }
 
-void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection) {
-  auto fresh = std::make_unique<SynthTrackStudio>();
-  restoreSynthStudio(*fresh, snapshot);
+void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, std::optional<int> selection,
+                                         std::unique_ptr<SynthTrackStudio> fresh) {
   if (selection) fresh->selected = *selection;
   const int selected = fresh->selected;
   for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
@@ -539,10 +582,10 @@ QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location,
 QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location) {
   if (studioBusy_ || studioRecordsOrWaits()) co_return;
   QPointer<SynthesizerService> self(this);
+  stopMicrophone();
   setStudioBusy(true);
-  ThreadPoolWork<std::expected<SynthStudioSnapshot, QString>> reading{
-      [location] { return readSynthStudioPackage(location); }};
-  const auto read = co_await reading;
+  ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
+  auto read = co_await reading;
   if (!self) co_return;
   if (!read) {
     setStudioBusy(false);
@@ -550,7 +593,7 @@ QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location)
     co_return;
   }
   // The panel's open keeps the track the user has selected.
-  installSnapshot(*read, selectedTrack_);
+  installSnapshot(read->snapshot, selectedTrack_, std::move(read->studio));
   setStudioBusy(false);
   setStudioMessage(tr("Session opened. Press Play to hear it."));
 }
@@ -559,8 +602,13 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::f
   if (studioBusy_) co_return std::unexpected(tr("The synth studio is busy."));
   QPointer<SynthesizerService> self(this);
   setStudioBusy(true);
-  // Sounding studio voices end before the studio is taken.
+  // A take still running ends first, its held notes closed, so what is
+  // saved is whole; then sounding studio voices end.
+  stopMicrophone();
+  postStudio(SynthStudioEdit::make(Edit::stop));
   engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::releaseStudioVoices));
+  if (!audio_.isRunning()) engine_.applyWhileStopped();
+  refreshStatus();
   auto taking = studioSnapshot();
   auto snapshot = co_await taking;
   if (!self) co_return std::unexpected(tr("The synth studio is busy."));
@@ -580,8 +628,7 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
   QPointer<SynthesizerService> self(this);
   stopMicrophone();
   setStudioBusy(true);
-  ThreadPoolWork<std::expected<SynthStudioSnapshot, QString>> reading{
-      [location] { return readSynthStudioPackage(location); }};
+  ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
   auto read = co_await reading;
   if (!self) co_return std::unexpected(tr("The synth studio is busy."));
   if (!read) {
@@ -589,7 +636,8 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
     co_return std::unexpected(read.error());
   }
   // By path, the document's selection is taken too.
-  installSnapshot(*read, static_cast<int>(read->document.selectedTrack.value_or(0)));
+  const auto selection = static_cast<int>(read->snapshot.document.selectedTrack.value_or(0));
+  installSnapshot(read->snapshot, selection, std::move(read->studio));
   setStudioBusy(false);
   co_return {};
 }
@@ -639,22 +687,46 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
     row.drumVariation = settings.drumVariation;
     row.drumStyle = settings.drumStyle;
     row.drumKitSeed = settings.drumKitSeed;
+    // As it acts, so that the package reads back.
     row.quantization = settings.quantization;
+    row.quantization->strength = std::clamp(settings.quantization.strength, 0.0, 1.0);
     snapshot.textures[index] = trackTextures_[index];
     row.micFrames = trackTextures_[index] ? std::optional(static_cast<std::int64_t>(trackTextures_[index]->samples().size()))
                                           : std::nullopt;
   }
 }
 
-bool SynthesizerService::installComposedSong(const SynthStudioSnapshot& song) {
-  if (studioStatus_.playing || studioRecordsOrWaits()) return false;
+QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection) {
+  QPointer<SynthesizerService> self(this);
+  ThreadPoolWork<std::unique_ptr<SynthTrackStudio>> restoring{[&snapshot] {
+    auto studio = std::make_unique<SynthTrackStudio>();
+    restoreSynthStudio(*studio, snapshot);
+    return studio;
+  }};
+  auto restored = co_await restoring;
+  if (!self || studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+  installSnapshot(snapshot, selection, std::move(restored));
+  co_return true;
+}
+
+QCoro::Task<bool> SynthesizerService::installComposedSong(SynthStudioSnapshot song) {
+  if (studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+  QPointer<SynthesizerService> self(this);
   designer_.abortSampleCapture();
-  SynthStudioSnapshot fresh = song;
+  SynthStudioSnapshot fresh = std::move(song);
   fresh.document.version = SynthStudioDocument::currentVersion;
-  installSnapshot(fresh, selectedTrack_);
+  // A new song clears the imprint and its switch; the blend and formant
+  // stay the user's, so a later capture is heard as before.
+  fresh.document.imprint.reset();
+  fresh.document.imprintEnabled = false;
+  fresh.document.imprintBlend = imprintBlend_;
+  fresh.document.imprintFormant = imprintFormant_;
+  auto installing = installRestored(std::move(fresh), selectedTrack_);
+  const bool installed = co_await installing;
+  if (!self || !installed) co_return false;
   designer_.clearHistory();
   setShowsTracks(true);
-  return true;
+  co_return true;
 }
 
 std::optional<SynthStudioSnapshot> SynthesizerService::trackInstall(int track, const SynthStudioSnapshot& changed,
@@ -669,21 +741,27 @@ std::optional<SynthStudioSnapshot> SynthesizerService::trackInstall(int track, c
   return next;
 }
 
-bool SynthesizerService::installTrackNotes(int track, const SynthStudioSnapshot& written) {
+QCoro::Task<bool> SynthesizerService::installTrackNotes(int track, SynthStudioSnapshot written) {
+  QPointer<SynthesizerService> self(this);
   auto next = trackInstall(track, written, std::nullopt);
-  if (!next) return false;
+  if (!next) co_return false;
   next->document.songMode = true;
-  installSnapshot(*next, selectedTrack_);
+  auto installing = installRestored(std::move(*next), selectedTrack_);
+  const bool installed = co_await installing;
+  if (!self || !installed) co_return false;
   setShowsTracks(true);
-  return true;
+  co_return true;
 }
 
-bool SynthesizerService::installTrackSettings(int track, const SynthStudioSnapshot& configured) {
+QCoro::Task<bool> SynthesizerService::installTrackSettings(int track, SynthStudioSnapshot configured) {
+  QPointer<SynthesizerService> self(this);
   auto next = trackInstall(track, configured, track);
-  if (!next) return false;
-  installSnapshot(*next, selectedTrack_);
+  if (!next) co_return false;
+  auto installing = installRestored(std::move(*next), selectedTrack_);
+  const bool installed = co_await installing;
+  if (!self || !installed) co_return false;
   if (track == selectedTrack_) designer_.clearHistory();
-  return true;
+  co_return true;
 }
 
 }  // namespace Orvanta

@@ -130,6 +130,8 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   std::uint64_t seed() const { return seed_; }
   void setSeed(std::uint64_t seed);
   const std::optional<QString>& message() const { return message_; }
+  // A message of the service's (a full note generator) on the message line.
+  void showMessage(const QString& text) { setMessage(text); }
   const std::vector<SynthParameters>& undoList() const { return undo_; }
   const std::optional<SynthParameters>& alternate() const { return alternate_; }
   // The preview of the current design's sample.

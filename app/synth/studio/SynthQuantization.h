@@ -1,13 +1,13 @@
 #pragma once
-// A studio track's quantization: non-destructive, so notes keep their
-// played beat and playback (and the piano roll) place them on the grid.
-// A plain value.
+// A studio track's quantization (SynthQuantization, in the status records):
+// non-destructive, so notes keep their played beat and playback (and the
+// piano roll) place them on the grid. Plain values.
 #include <array>
 #include <optional>
 
-namespace Orvanta {
+#include "app/synth/SynthesizerStatus.h"
 
-enum class SynthQuantizeGrid { quarter, eighth, sixteenth, thirtySecond, triplet };
+namespace Orvanta {
 
 inline constexpr std::array<SynthQuantizeGrid, 5> synthQuantizeGrids{
     SynthQuantizeGrid::quarter, SynthQuantizeGrid::eighth, SynthQuantizeGrid::sixteenth,
@@ -19,17 +19,5 @@ double synthGridSpacing(SynthQuantizeGrid grid);
 std::optional<SynthQuantizeGrid> synthGridFromSpacing(double spacing);
 // "1/4", "1/8", "1/16", "1/32", "1/8 triplet".
 const char* synthGridLabel(SynthQuantizeGrid grid);
-
-struct SynthQuantization {
-  bool enabled = false;
-  SynthQuantizeGrid grid = SynthQuantizeGrid::sixteenth;
-  // 0 leaves a note where it was played, 1 snaps it; clamped when used.
-  double strength = 1.0;
-
-  // Never negative; a disabled setting gives the beat bit for bit.
-  double apply(double beat) const;
-
-  friend bool operator==(const SynthQuantization&, const SynthQuantization&) = default;
-};
 
 }  // namespace Orvanta

@@ -8,7 +8,8 @@
 // Owner: the synthesizer service (SynthesizerControlling::studioControl()).
 // Thread: main thread only. Failures: none thrown; makeStudioSnapshot() gives
 // none when the renderer did not answer. The installs change nothing and
-// answer false while the studio is playing or a track records.
+// answer false while the studio is playing or a track records (also when
+// that began while the studio was restored) or once the service is gone.
 #include <QObject>
 #include <QString>
 
@@ -52,16 +53,18 @@ class SynthStudioControlling {
   virtual void selectTrackForSound(int track) = 0;
 
   virtual QCoro::Task<std::optional<SynthStudioSnapshot>> makeStudioSnapshot() = 0;
+  // Each install restores its studio on a worker (the designs' samples are
+  // read) and finishes once it is installed, or answers false.
   // A new song: the studio replaced, the designer's history dropped, the
   // Tracks page shown, the selected track's sound loaded.
-  virtual bool installComposedSong(const SynthStudioSnapshot& song) = 0;
+  virtual QCoro::Task<bool> installComposedSong(SynthStudioSnapshot song) = 0;
   // `written` differs from the live studio in track `track`'s notes,
   // controllers and length: those replace the track's, MIDI and song mode
   // go on, the studio rewinds and the Tracks page shows.
-  virtual bool installTrackNotes(int track, const SynthStudioSnapshot& written) = 0;
+  virtual QCoro::Task<bool> installTrackNotes(int track, SynthStudioSnapshot written) = 0;
   // `configured` differs in track `track`'s document (sound, effects, mix,
   // drums) and its automation: the track takes them, its notes stay.
-  virtual bool installTrackSettings(int track, const SynthStudioSnapshot& configured) = 0;
+  virtual QCoro::Task<bool> installTrackSettings(int track, SynthStudioSnapshot configured) = 0;
 };
 
 }  // namespace Orvanta

@@ -150,15 +150,24 @@ bool checkedDocument(const SynthStudioDocument& document) {
   return true;
 }
 
-bool automationFits(const std::vector<SynthEffectAutomation>& points, const std::vector<SynthPedalSettings>& pedals) {
-  return std::ranges::all_of(points, [&](const SynthEffectAutomation& point) {
-    if (!(std::isfinite(point.beat) && point.beat >= 0 && point.beat <= 1e9)) return false;
-    if (!(normalized(point.settings) == point.settings)) return false;
-    return std::ranges::any_of(pedals, [&](const SynthPedalSettings& pedal) {
+bool validAutomation(const std::vector<SynthEffectAutomation>& points) {
+  return std::ranges::all_of(points, [](const SynthEffectAutomation& point) {
+    return std::isfinite(point.beat) && point.beat >= 0 && point.beat <= 1e9 &&
+           normalized(point.settings) == point.settings;
+  });
+}
+
+// A point for an effect the track no longer holds would never play: it is
+// dropped, and the session opens.
+void dropOrphanAutomation(std::vector<SynthEffectAutomation>& points, const std::vector<SynthPedalSettings>& pedals) {
+  std::erase_if(points, [&](const SynthEffectAutomation& point) {
+    return std::ranges::none_of(pedals, [&](const SynthPedalSettings& pedal) {
       return pedal.id == point.settings.id && pedal.kind == point.settings.kind;
     });
   });
 }
+
+std::expected<SynthStudioSnapshot, QString> readPackage(const fs::path& folder, bool addsSamples);
 
 }  // namespace
 
@@ -259,6 +268,9 @@ std::expected<void, QString> writeSynthStudioPackage(const SynthStudioSnapshot& 
     }
     if (auto written = KestrelwoodCore::writeFileAtomically(staging / sessionFile, *documentBytes, 0644); !written)
       return std::unexpected(systemText(written.error()));
+    // Only a package that reads back replaces the old one.
+    if (auto read = readPackage(staging, false); !read)
+      return std::unexpected(QStringLiteral("The written session does not read back: %1").arg(read.error()));
     // The old package, if any, then sits at the staging path.
     const int swapped =
         *replaces ? ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE)
@@ -272,6 +284,12 @@ std::expected<void, QString> writeSynthStudioPackage(const SynthStudioSnapshot& 
 }
 
 std::expected<SynthStudioSnapshot, QString> readSynthStudioPackage(const fs::path& folder) {
+  return readPackage(folder, true);
+}
+
+namespace {
+
+std::expected<SynthStudioSnapshot, QString> readPackage(const fs::path& folder, bool addsSamples) {
   std::error_code error;
   const auto size = fs::file_size(folder / sessionFile, error);
   if (error) return std::unexpected(systemText(error));
@@ -316,19 +334,23 @@ std::expected<SynthStudioSnapshot, QString> readSynthStudioPackage(const fs::pat
     if (!automation) return std::unexpected(automation.error());
     if (controllers->size() > SynthStudioTrack::maximumControllerEvents ||
         automation->size() > SynthStudioTrack::maximumAutomationPoints ||
-        !std::ranges::all_of(*controllers, isValidSynthControllerEvent) || !automationFits(*automation, row.pedals))
+        !std::ranges::all_of(*controllers, isValidSynthControllerEvent) || !validAutomation(*automation))
       return std::unexpected(corrupt());
+    dropOrphanAutomation(*automation, row.pedals);
     std::ranges::stable_sort(*controllers, {}, &SynthMIDIControllerEvent::beat);
     std::ranges::stable_sort(*automation, {}, &SynthEffectAutomation::beat);
     snapshot.controllers[index] = std::move(*controllers);
     snapshot.automation[index] = std::move(*automation);
   }
   // Only a package that read whole adds samples to the store.
+  if (!addsSamples) return snapshot;
   for (const QUuid& sample : samples) {
     if (auto imported = SynthSampleStore::importPackaged(sample, folder / samplesFolder); !imported)
       return std::unexpected(imported.error().message());
   }
   return snapshot;
 }
+
+}  // namespace
 
 }  // namespace Orvanta

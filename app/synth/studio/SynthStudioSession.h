@@ -8,9 +8,10 @@
 // Thread: package work on a worker, never the GUI thread; the snapshot's
 // storages are shared, and must not change while it is written. restore()
 // allocates: never on the render thread. Failures: text; a write leaves the
-// destination the old package or the new one, and a read gives the whole
-// snapshot or nothing (samples enter the store only after the rest read
-// cleanly).
+// destination the old package or the new one (the new one only once it has
+// read back), and a read gives the whole snapshot or nothing (samples enter
+// the store only after the rest read cleanly; an automation point for an
+// effect its track does not hold is dropped).
 #include <QString>
 
 #include <array>

@@ -241,7 +241,8 @@ SynthStudioTake SynthTrackStudio::prepareTake() {
   for (std::size_t page = 0; page < takePages; ++page) take.notes->addPage();
   take.controllers.reserve(SynthStudioTrack::maximumControllerEvents);
   take.controllerPlayback.reserve(SynthStudioTrack::maximumControllerEvents);
-  take.automation.reserve(8);
+  // Room for every point a take may record: the render thread appends.
+  take.automation.reserve(SynthStudioTrack::maximumAutomationPoints);
   return take;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/desktop/ScrollPanelSliders.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
@@ -81,6 +82,7 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   gainColumn->setContentsMargins(0, 0, 0, 0);
   auto* gainRow = new QHBoxLayout;
   gain_ = new QSlider(Qt::Horizontal, gainRow_);
+  keepWheelForScrolling(gain_);
   gain_->setRange(0, 24 * sliderSteps);
   gain_->setAccessibleName(tr("Input gain"));
   connect(gain_, &QSlider::valueChanged, this,
@@ -113,11 +115,13 @@ SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, 
   auto* controls = new QHBoxLayout(controls_);
   controls->setContentsMargins(0, 0, 0, 0);
   blend_ = new QSlider(Qt::Horizontal, controls_);
+  keepWheelForScrolling(blend_);
   blend_->setRange(0, sliderSteps);
   blend_->setAccessibleName(tr("Imprint blend"));
   connect(blend_, &QSlider::valueChanged, this,
           [this](int value) { synthesizer_.setImprintBlend(static_cast<double>(value) / sliderSteps); });
   formant_ = new QSlider(Qt::Horizontal, controls_);
+  keepWheelForScrolling(formant_);
   formant_->setRange(-sliderSteps, sliderSteps);
   formant_->setAccessibleName(tr("Imprint formant"));
   connect(formant_, &QSlider::valueChanged, this,

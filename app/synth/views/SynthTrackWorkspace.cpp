@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "app/shell/desktop/FileDialogs.h"
+#include "app/shell/desktop/ScrollPanelSliders.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
@@ -213,6 +214,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   levels->setSpacing(12);
   levels->addWidget(new QLabel(tr("Volume"), this));
   volume_ = new QSlider(Qt::Horizontal, this);
+  keepWheelForScrolling(volume_);
   volume_->setObjectName(QStringLiteral("synthStudioVolume"));
   volume_->setRange(0, 1000);
   volume_->setMaximumWidth(160);
@@ -286,6 +288,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   });
   strengthTitle_ = new QLabel(tr("Strength"), quantizeRow_);
   strength_ = new QSlider(Qt::Horizontal, quantizeRow_);
+  keepWheelForScrolling(strength_);
   strength_->setRange(0, 1000);
   strength_->setMaximumWidth(130);
   strength_->setAccessibleName(tr("Quantization strength"));

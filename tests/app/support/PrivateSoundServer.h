@@ -54,17 +54,23 @@ class PrivateSoundServerTest : public ::testing::Test {
                      .arg(socketPath_)
                      .toUtf8());
     }
-    server_.process.start(pulseaudio, {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                                       "--use-pid-file=no", "--file=" + script});
-    bool ready = server_.process.waitForStarted(5000);
-    for (int attempt = 0; ready && attempt < 100 && !QFile::exists(socketPath_); ++attempt) QThread::msleep(50);
-    ready = ready && QFile::exists(socketPath_) && server_.process.state() == QProcess::Running;
-    if (!ready) {
+    arguments_ = {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n", "--use-pid-file=no",
+                  "--file=" + script};
+    if (!startServer()) {
       if (runsInCI()) FAIL() << "the private sound server did not start";
       GTEST_SKIP() << "no sound server could start here";
     }
     if (const char* previous = std::getenv("PULSE_SERVER")) previousServer_ = previous;
     ::setenv("PULSE_SERVER", ("unix:" + socketPath_).toLocal8Bit().constData(), 1);
+  }
+
+  // Kills the server and starts it again on the same socket, as a
+  // restarted sound server comes back; its clients' connections are gone.
+  bool restartServer() {
+    server_.process.kill();
+    server_.process.waitForFinished(5000);
+    QFile::remove(socketPath_);
+    return startServer();
   }
 
   void TearDown() override {
@@ -134,8 +140,16 @@ class PrivateSoundServerTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorded.size() > 0; }, 10000)) << "parec recorded nothing";
   }
 
+  bool startServer() {
+    server_.process.start(QStandardPaths::findExecutable("pulseaudio"), arguments_);
+    bool ready = server_.process.waitForStarted(5000);
+    for (int attempt = 0; ready && attempt < 100 && !QFile::exists(socketPath_); ++attempt) QThread::msleep(50);
+    return ready && QFile::exists(socketPath_) && server_.process.state() == QProcess::Running;
+  }
+
   QTemporaryDir runtime_;
   QString socketPath_;
+  QStringList arguments_;
   ChildProcess server_;
   std::optional<std::string> previousServer_;
 };

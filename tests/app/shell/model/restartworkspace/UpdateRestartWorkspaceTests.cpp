@@ -60,6 +60,8 @@ class FakeSynth final : public QuietSynthesizer {
   explicit FakeSynth(Log& log) : log_(log) {}
   std::optional<QString> saveFailure;
   std::optional<QString> loadFailure;
+  bool takeRuns = false;
+  bool studioTakeRuns() const override { return takeRuns; }
   QCoro::Task<std::expected<void, QString>> saveSession(std::filesystem::path location) override {
     log_.push_back("synth save " + location.string());
     if (saveFailure) co_return std::unexpected(*saveFailure);
@@ -219,6 +221,20 @@ TEST_F(RestartWorkspaceTest, PreparedWorkspaceComesBackAfterARelaunch) {
                        "editor restore"}));
   EXPECT_FALSE(store_->hasStoredValue(appUpdateRestartStateKey));
   EXPECT_FALSE(store_->hasStoredValue(appUpdateRestartStateRecoveryKey));
+}
+
+// A studio take is the user's: the relaunch waits until it has ended.
+TEST_F(RestartWorkspaceTest, TheRelaunchWaitsForARunningStudioTake) {
+  synth_->takeRuns = true;
+  std::optional<std::expected<void, QString>> prepared;
+  auto preparing = capture(model_->prepareForUpdateRestart("/tmp/Synth.kestloop"), prepared);
+  for (int tick = 0; tick < 5; ++tick) clock_->advance(0.2);
+  EXPECT_FALSE(prepared);
+  EXPECT_TRUE(log_.empty());
+  synth_->takeRuns = false;
+  clock_->advance(0.2);
+  ASSERT_TRUE(prepared && *prepared);
+  EXPECT_EQ(log_.back(), "synth save /tmp/Synth.kestloop");
 }
 
 TEST_F(RestartWorkspaceTest, FailedSaveStepsWriteNoSnapshot) {

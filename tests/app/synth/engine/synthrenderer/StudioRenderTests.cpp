@@ -25,6 +25,16 @@ std::unique_ptr<SynthStudioEdit> studioEdit(SynthStudioEdit::Kind kind, int trac
   return SynthStudioEdit::make(kind, track);
 }
 
+// A take on `track`, as the service's record edit starts it.
+bool takeStarts(RendererFixture& fixture, int track) {
+  auto take = studioEdit(SynthStudioEdit::Kind::record, track);
+  SynthStudioEdit* raw = take.get();
+  fixture.renderer.apply(std::move(take));
+  const bool accepted = raw->accepted;
+  fixture.drain();
+  return accepted;
+}
+
 std::size_t studioVoices(const SynthDSPRenderer& renderer, int track) {
   return static_cast<std::size_t>(std::ranges::count_if(renderer.voices(), [&](const SynthVoice& voice) {
     return voice.isStudioPlayback && voice.trackID == track;
@@ -45,11 +55,7 @@ TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack
   auto loop = studioEdit(SynthStudioEdit::Kind::songMode);
   loop->flag = false;
   applyToStudio(fixture, std::move(loop));
-  auto take = studioEdit(SynthStudioEdit::Kind::record, 1);
-  SynthStudioEdit* raw = take.get();
-  fixture.renderer.apply(std::move(take));
-  ASSERT_TRUE(raw->accepted);
-  fixture.drain();
+  ASSERT_TRUE(takeStarts(fixture, 1));
   ASSERT_TRUE(fixture.renderer.readout().studio.tracks[1].recording || fixture.renderer.studio().tracks[1].recording);
 
   fixture.render(16'000);  // beat 1
@@ -92,6 +98,49 @@ SynthStudioSnapshot oneBarOfNotes() {
       {0, 1, 1, 7, 60, 100, 0, 0}, {2, 1, 2, 8, 67, 100, 0, 0}});
   snapshot.document.tracks[0].noteCount = 2;
   return snapshot;
+}
+
+float renderedPeak(const OrvantaTest::RenderedAudio& audio) {
+  float peak = 0;
+  for (const auto* channel : {&audio.left, &audio.right})
+    for (const float value : *channel) peak = std::max(peak, std::abs(value));
+  return peak;
+}
+
+// With the studio taking input a score performance plays on its own bus:
+// another track's solo does not silence it and the selected track's take
+// does not record it. Its peak is published, and stays 0 for a silent one.
+TEST(SynthStudioRender, AScorePerformanceIsHeardOverASoloAndNeverRecorded) {
+  for (const double gain : {0.82, 0.0}) {
+    SCOPED_TRACE(gain);
+    auto sound = OrvantaTest::soundOf(SynthInstrument::concertPiano);
+    sound.masterGain = gain;
+    RendererFixture fixture(sound);
+    auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 0);
+    input->prepareSound(sound, QStringLiteral("concertPiano"), false);
+    applyToStudio(fixture, std::move(input));
+    auto solo = studioEdit(SynthStudioEdit::Kind::trackMix, 2);
+    solo->solo = true;
+    applyToStudio(fixture, std::move(solo));
+    ASSERT_TRUE(takeStarts(fixture, 0));
+
+    auto performance = std::make_unique<SynthPerformanceInstall>();
+    performance->id = QUuid::createUuid();
+    performance->performance.duration = 0.5;
+    performance->performance.events = {{0, SynthPerformance::On{1, 69, 110, 0}}, {0.4, SynthPerformance::Off{1}}};
+    ASSERT_TRUE(fixture.renderer.startPerformance(std::move(performance)));
+    const float peak = renderedPeak(fixture.render(24'000));
+    const SynthStudioTrack& track = fixture.renderer.studio().tracks[0];
+    ASSERT_TRUE(track.recording);
+    EXPECT_EQ(track.pendingCount, 0u) << "the score's note is no take's";
+    EXPECT_EQ(track.notes->count(), 0u);
+    if (gain > 0) {
+      EXPECT_GT(peak, 0.01F);
+      EXPECT_GT(fixture.renderer.readout().performancePeak, 0.01);
+    } else {
+      EXPECT_EQ(fixture.renderer.readout().performancePeak, 0.0);
+    }
+  }
 }
 
 TEST(SynthStudioMix, ARenderedMixIsTheLoopAndTheTailInFloatStereoAt48kHz) {

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <cmath>
 #include <mutex>
@@ -236,6 +237,35 @@ TEST_F(SynthMicrophoneTest, ATextureTravelsInTheSavedSessionAndComesBack) {
   EXPECT_EQ(service->studioStatus().tracks[1].instrumentID, QStringLiteral("micSample"));
   EXPECT_EQ(service->studioStatus().tracks[1].micFrames, 2'400);
   EXPECT_EQ(service->renderEngine().renderer().studio().tracks[1].micTexture, service->trackTexture(1));
+}
+
+// Nothing captures once its view closes, its track is left or a session
+// replaces the studio: each lets the input go.
+TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsTheMicrophone) {
+  auto& synth = *service;
+  QTemporaryDir folder;
+  const std::filesystem::path package = std::filesystem::path(folder.path().toStdString()) / "Empty.kestloop";
+  ASSERT_TRUE(OrvantaTest::finishedOutcome(synth.saveSession(package)));
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"view closed", [&] { synth.setExpandedSurface(QStringLiteral("workspace"), false); }},
+      {"another track", [&] { synth.setSelectedTrack(synth.selectedTrack() == 0 ? 1 : 0); }},
+      {"session opened",
+       [&] {
+         auto opening = synth.openStudio(package);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !synth.studioBusy(); }, 20'000));
+       }},
+  };
+  int stops = 0;
+  for (const auto& [name, action] : cases) {
+    synth.setExpandedSurface(QStringLiteral("workspace"), true);
+    turnOn();
+    rig->deliver(tone(480, 48'000, 0.5));
+    action();
+    EXPECT_FALSE(synth.microphoneEnabled()) << name;
+    EXPECT_EQ(renderer().microphone(), nullptr) << name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig->stops.load() == stops + 1; }, 5'000)) << name;
+    stops = rig->stops.load();
+  }
 }
 
 TEST_F(SynthMicrophoneTest, ASilentSecondIsRefusedWithTheMessage) {

@@ -340,4 +340,27 @@ TEST_F(SynthServiceTest, ShowAndHideWithoutASoundServerKeepsTheQueueBounded) {
   EXPECT_EQ(service->renderEngine().waitingCommands(), 0U);
 }
 
+// A 33rd held key (no pedal) fills the chord generator: the message line
+// says so once, and Stop All Notes resets it.
+TEST_F(SynthServiceTest, AFullNoteGeneratorIsShownUntilStopAllNotes) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  SynthParameters sound = synth.parameters();
+  SynthSoundDesign design;
+  design.performance.chordEnabled = true;
+  sound.design = design;
+  synth.apply(sound);
+  render(256);
+  ASSERT_NE(renderer().noteGenerator(), nullptr);
+  const QString full = QStringLiteral("Note generator capacity reached. Press Stop All Notes to reset.");
+  for (std::uint8_t key = 40; key < 73; ++key)
+    service->renderEngine().renderer().receive(SynthMIDIMessage::noteOn(0, key, 100));
+  render(256);
+  ASSERT_TRUE(renderer().noteGenerator()->overflowed());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return synth.soundDesigner().message() == full; }, 5'000));
+  synth.stopPerformance();
+  render(256);
+  EXPECT_FALSE(renderer().readout().noteGeneratorFull);
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The service on a private PulseAudio server: a preview note is heard on the
 // null sink's monitor at its pitch, and once the synthesizer is switched off
 // the monitor goes quiet; a performance is heard and its wait ends with the
-// music, or with a stop.
+// music, or with a stop. A restarted server is connected again.
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -42,6 +42,30 @@ TEST_F(SynthServiceOnPrivateSoundServer, APreviewNoteIsHeardAtItsPitchUntilTheSy
       },
       10'000))
       << "the synthesizer was still heard once off";
+}
+
+// A held note goes silent with the server and is heard again once the
+// restarted server is back, with no new start from the user.
+TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundServerRestarts) {
+  SynthesizerService synth(*defaults_, false, false);
+  synth.setInstrument(SynthInstrument::tidalOrgan);
+  synth.setActive(true);
+  ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
+  synth.pressPreviewNote(69, 110);
+  ASSERT_TRUE(heardSamples(4'800)) << "the note was not heard";
+
+  ASSERT_TRUE(restartServer()) << "the sound server did not come back";
+  QByteArray recorded;
+  OrvantaTest::ChildProcess recorder;
+  recordTheSinkMonitor(recorder, recorded, 1);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto samples = OrvantaTest::recordedSamples(recorded);
+        return std::ranges::any_of(samples, [](float value) { return std::fabs(value) > 0.01F; });
+      },
+      15'000))
+      << "the synthesizer stayed silent after the server restarted";
+  EXPECT_FALSE(synth.audioError());
 }
 
 // One note of `seconds`, as a rendered score gives it.

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <qcoro/qcorotask.h>
 
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -210,6 +211,209 @@ TEST_F(SynthServiceTest, EachTrackPlaysItsOwnDesignedSoundWhileAnotherIsSelected
   ASSERT_NE(fresh.tracks[1].designRuntime, nullptr);
   EXPECT_EQ(fresh.tracks[1].designRuntime->design().synthesis.cutoff, 0.2);
   EXPECT_EQ(reopened.selectedTrack(), 0);
+}
+
+// A take on track 0 with two effects, as the renderer records it: the
+// service's studio is started where the stream would.
+class SynthTakeTest : public SynthServiceTest {
+ protected:
+  SynthesizerService& withEffects() {
+    auto& synth = restart(false);
+    synth.setActive(true);
+    synth.enableTrackInput();
+    synth.addStudioPedal(SynthPedalKind::tremolo);
+    synth.addStudioPedal(SynthPedalKind::reverb);
+    const auto pedals = synth.studioStatus().tracks[0].pedals;
+    EXPECT_EQ(pedals.size(), 2u);
+    if (pedals.size() == 2) {
+      tremolo = pedals[0];
+      reverb = pedals[1];
+    }
+    return synth;
+  }
+  SynthTrackStudio& studio() { return service->renderEngine().renderer().studio(); }
+  void startTake() {
+    SynthStudioTake take = SynthTrackStudio::prepareTake();
+    ASSERT_TRUE(studio().startMIDIRecording(0, take));
+    service->renderEngine().applyWhileStopped();
+    service->refreshStatus();
+    ASSERT_TRUE(service->studioStatus().tracks[0].isRecording);
+  }
+  void key(std::uint8_t note, bool down) {
+    auto& renderer = service->renderEngine().renderer();
+    renderer.play(down ? SynthMIDIMessage::noteOn(0, note, 100) : SynthMIDIMessage::noteOff(0, note, 0));
+  }
+
+  SynthPedalSettings tremolo;
+  SynthPedalSettings reverb;
+};
+
+// An effect change while the track records is a point at the playhead; past
+// the 16,384 points the take stops, keeps what it has and says so. Removing
+// an effect takes its points, and the saved session opens with all four
+// tracks.
+TEST_F(SynthTakeTest, EffectChangesInATakeAreAutomationThatLeavesWithItsEffect) {
+  auto& synth = withEffects();
+  synth.setTrackMix(3, 0.4, true, false);
+  synth.selectInstrument(2, QStringLiteral("drumKit"));
+  startTake();
+  EXPECT_EQ(studio().tracks[0].automation.size(), 2u) << "one seed point per effect";
+  studio().position = 96'000;
+  SynthPedalSettings louder = reverb;
+  louder.amount = 0.8;
+  synth.updateStudioPedal(louder);
+  ASSERT_EQ(studio().tracks[0].automation.size(), 3u);
+  EXPECT_DOUBLE_EQ(studio().tracks[0].automation[2].beat, 4.0);
+  EXPECT_EQ(studio().tracks[0].automation[2].settings, louder);
+  SynthPedalSettings slower = tremolo;
+  slower.character = 0.7;
+  synth.updateStudioPedal(slower);
+  key(60, true);
+  key(60, false);
+  synth.stopStudio();
+  synth.refreshStatus();
+  ASSERT_FALSE(synth.studioStatus().tracks[0].isRecording);
+  ASSERT_EQ(synth.studioStatus().tracks[0].noteCount, 1);
+  EXPECT_EQ(synth.studioStatus().tracks[0].automationCount, 4);
+  // Two note pages, the points and the two effects at least.
+  EXPECT_GT(synth.studioStatus().memoryBytes, 2 * 32'768 + 4 * 128 + 2 * 464);
+
+  synth.removeStudioPedal(reverb.id);
+  const auto& points = studio().tracks[0].automation;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].settings.id, tremolo.id);
+  EXPECT_EQ(points[1].settings, slower);
+
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Take.kestloop";
+  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  auto& reopened = restart(false);
+  const StudioOutcome opened = finishedOutcome(reopened.loadSession(package));
+  ASSERT_TRUE(opened) << opened.error().toStdString();
+  const auto& tracks = reopened.studioStatus().tracks;
+  ASSERT_EQ(tracks.size(), 4u);
+  EXPECT_EQ(tracks[0].noteCount, 1);
+  ASSERT_EQ(tracks[0].pedals.size(), 1u);
+  EXPECT_EQ(tracks[0].pedals[0].id, tremolo.id);
+  EXPECT_EQ(tracks[2].instrumentID, QStringLiteral("drumKit"));
+  EXPECT_TRUE(tracks[3].muted);
+  EXPECT_EQ(studio().tracks[0].automation.size(), 2u);
+}
+
+TEST_F(SynthTakeTest, TheAutomationLimitStopsTheTakeAndKeepsIt) {
+  auto& synth = withEffects();
+  startTake();
+  key(64, true);
+  key(64, false);
+  auto& points = studio().tracks[0].automation;
+  while (points.size() < SynthStudioTrack::maximumAutomationPoints) points.push_back({1, tremolo});
+  SynthPedalSettings changed = tremolo;
+  changed.amount = 0.9;
+  synth.updateStudioPedal(changed);
+  EXPECT_EQ(points.size(), SynthStudioTrack::maximumAutomationPoints);
+  synth.refreshStatus();
+  EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
+  EXPECT_FALSE(synth.studioStatus().playing);
+  EXPECT_EQ(synth.studioStatus().tracks[0].noteCount, 1);
+  EXPECT_EQ(synth.studioMessage(),
+            QStringLiteral("Effect automation limit reached. Recording stopped; your take is preserved."));
+  EXPECT_EQ(studio().tracks[0].pedals[0].settings(), changed) << "the change itself still applies";
+}
+
+// The save by path (the update relaunch's) ends a running take first: the
+// held note is closed and saved.
+TEST_F(SynthTakeTest, SavingByPathEndsARunningTakeAndSavesItWhole) {
+  auto& synth = withEffects();
+  startTake();
+  EXPECT_TRUE(synth.studioTakeRuns());
+  key(60, true);
+  key(60, false);
+  key(67, true);
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Recovery.kestloop";
+  const StudioOutcome saved = finishedOutcome(synth.saveSession(package));
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  synth.refreshStatus();
+  EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
+  EXPECT_FALSE(synth.studioStatus().playing);
+  EXPECT_FALSE(synth.studioTakeRuns());
+  const auto read = readSynthStudioPackage(package);
+  ASSERT_TRUE(read) << read.error().toStdString();
+  ASSERT_TRUE(read->notes[0]);
+  ASSERT_EQ(read->notes[0]->count(), 2u);
+  EXPECT_EQ(read->notes[0]->note(1).pitch, 67);
+}
+
+// A score's sound plays live while the studio takes input, but the
+// selected track keeps its own, and gets the live sound back once the
+// performance ends (here at once: no sound server).
+TEST_F(SynthServiceTest, AScoresSoundLeavesTheSelectedTrackAsItWas) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  synth.selectInstrument(0, QStringLiteral("marimba"));
+  ASSERT_EQ(synth.instrument(), SynthInstrument::marimba);
+  const double brightness = synth.brightness();
+  SynthParameters score = synth.parameters();
+  score.instrument = SynthInstrument::concertPiano;
+  score.brightness = 0.9;
+  synth.applyPerformanceSound(score);
+  render(256);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::concertPiano);
+  EXPECT_EQ(renderer().parameters().instrument, SynthInstrument::concertPiano);
+  EXPECT_EQ(synth.studioStatus().tracks[0].instrumentID, QStringLiteral("marimba"));
+  EXPECT_EQ(service->renderEngine().renderer().studio().tracks[0].sound.instrument, SynthInstrument::marimba);
+
+  SynthPerformance performance;
+  performance.duration = 0.5;
+  performance.events = {{0, SynthPerformance::On{1, 60, 100, 0}}};
+  const auto played = QCoro::waitFor(synth.perform(performance));
+  EXPECT_FALSE(played);
+  EXPECT_EQ(synth.instrument(), SynthInstrument::marimba);
+  EXPECT_EQ(synth.brightness(), brightness);
+  render(256);
+  EXPECT_EQ(renderer().parameters().instrument, SynthInstrument::marimba);
+  EXPECT_EQ(service->renderEngine().renderer().studio().tracks[0].sound.instrument, SynthInstrument::marimba);
+}
+
+// A change between song and loop starts the playhead at 0; a quantize
+// strength is stored as given (its use clamps it) and saved as it acts.
+TEST_F(SynthServiceTest, ModeChangesRewindAndAQuantizeStrengthIsKeptAsGiven) {
+  auto& synth = restart(false);
+  for (const bool song : {false, true}) {
+    synth.seekStudio(2);
+    ASSERT_EQ(synth.studioStatus().beat, 4.0);
+    synth.setStudioSongMode(song);
+    EXPECT_EQ(synth.studioStatus().beat, 0.0) << song;
+    EXPECT_EQ(synth.studioStatus().songMode, song);
+  }
+  synth.setQuantization({true, SynthQuantizeGrid::eighth, 2.5});
+  EXPECT_EQ(synth.quantization(0).strength, 2.5);
+  EXPECT_EQ(synth.studioStatus().tracks[0].quantization, (SynthQuantization{true, SynthQuantizeGrid::eighth, 2.5}));
+  EXPECT_EQ(service->renderEngine().renderer().studio().tracks[0].quantization.strength, 2.5);
+  QTemporaryDir folder;
+  const fs::path package = fs::path(folder.path().toStdString()) / "Grid.kestloop";
+  ASSERT_TRUE(finishedOutcome(synth.saveSession(package)));
+  const auto read = readSynthStudioPackage(package);
+  ASSERT_TRUE(read) << read.error().toStdString();
+  EXPECT_EQ(read->document.tracks[0].quantization->strength, 1.0);
+}
+
+// A composed song clears the imprint and its switch, and keeps the blend
+// and formant the user set.
+TEST_F(SynthServiceTest, AComposedSongKeepsTheImprintBlendAndFormant) {
+  auto& synth = restart(false);
+  synth.setCapturedImprint(SynthImprint{});
+  synth.setImprintEnabled(true);
+  synth.setImprintBlend(0.7);
+  synth.setImprintFormant(5);
+  SynthStudioSnapshot song;
+  song.document.tracks.resize(4);
+  ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(song)));
+  EXPECT_FALSE(synth.capturedImprint());
+  EXPECT_FALSE(synth.imprintEnabled());
+  EXPECT_EQ(synth.imprintBlend(), 0.7);
+  EXPECT_EQ(synth.imprintFormant(), 5);
 }
 
 // Once a track stops, the pages its notes do not use go back to the main

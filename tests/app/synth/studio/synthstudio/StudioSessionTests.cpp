@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cstring>
 #include <fstream>
@@ -95,6 +96,62 @@ TEST(SynthStudioPackage, ASessionReadsBackWholeAndAnEarlierPackageIsReplaced) {
   EXPECT_EQ(studio.tracks[3].instrumentID, QStringLiteral("drumKit"));
   EXPECT_DOUBLE_EQ(studio.tracks[3].gain, 0.5);
   EXPECT_GE(studio.tracks[0].controllerPlayback.capacity(), 3u);
+}
+
+SynthPedalSettings studioPedal(SynthPedalKind kind, double amount) {
+  SynthPedalSettings pedal;
+  pedal.id = QUuid::createUuid();
+  pedal.kind = kind;
+  pedal.amount = amount;
+  return pedal;
+}
+
+// A point for an effect its track no longer holds (or holds as another
+// kind) is dropped and the session opens; the other points keep their order.
+TEST(SynthStudioPackage, AutomationOfAMissingEffectIsDroppedAndTheSessionOpens) {
+  QTemporaryDir folder;
+  const fs::path package = packagePathIn(folder, "Song.kestloop");
+  SynthStudioSnapshot snapshot = sampleSnapshot();
+  const SynthPedalSettings kept = studioPedal(SynthPedalKind::tremolo, 0.3);
+  const SynthPedalSettings removed = studioPedal(SynthPedalKind::reverb, 0.6);
+  SynthPedalSettings otherKind = kept;
+  otherKind.kind = SynthPedalKind::chorus;
+  snapshot.document.tracks[0].pedals = {kept};
+  SynthPedalSettings later = kept;
+  later.amount = 0.9;
+  snapshot.automation[0] = {{0, kept}, {0, removed}, {1, otherKind}, {2, later}};
+  ASSERT_TRUE(writeSynthStudioPackage(snapshot, package));
+  const auto read = readSynthStudioPackage(package);
+  ASSERT_TRUE(read) << read.error().toStdString();
+  EXPECT_EQ(read->automation[0], (std::vector<SynthEffectAutomation>{{0, kept}, {2, later}}));
+  ASSERT_TRUE(read->notes[0]);
+  EXPECT_EQ(read->notes[0]->count(), 10u);
+  ASSERT_TRUE(read->audio[2]);
+  EXPECT_EQ(read->document.tracks[3].instrumentID, QStringLiteral("drumKit"));
+}
+
+// A package that would not read back replaces nothing: the earlier one stays.
+TEST(SynthStudioPackage, APackageThatDoesNotReadBackLeavesTheEarlierOne) {
+  QTemporaryDir folder;
+  const fs::path package = packagePathIn(folder, "Song.kestloop");
+  ASSERT_TRUE(writeSynthStudioPackage(sampleSnapshot(), package));
+  SynthStudioSnapshot damaged = sampleSnapshot();
+  SynthPedalSettings loud = studioPedal(SynthPedalKind::tremolo, 0.3);
+  damaged.document.tracks[0].pedals = {loud};
+  loud.mix = 2;
+  damaged.automation[0] = {{0, loud}};
+  damaged.document.bpm = 120;
+  damaged.audio[2].reset();
+  damaged.document.tracks[2].hasAudio = false;
+  const auto written = writeSynthStudioPackage(damaged, package);
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().startsWith(QStringLiteral("The written session does not read back"))) << written.error().toStdString();
+  const auto read = readSynthStudioPackage(package);
+  ASSERT_TRUE(read) << read.error().toStdString();
+  EXPECT_EQ(read->document.bpm, 180);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path().toStdString())) ++entries;
+  EXPECT_EQ(entries, 1);
 }
 
 TEST(SynthStudioPackage, AFolderThatIsNoSessionIsNeverReplaced) {

@@ -142,6 +142,15 @@ TEST_F(SynthInstrumentEditorTest, TheGeneratePageStoresItsChoicesAndVariationsAd
   EXPECT_EQ(designer.undoList().size(), 2U);
 }
 
+// The page's "Procedural effects" is remembered as the assistant's is.
+TEST_F(SynthInstrumentEditorTest, ProceduralEffectsFromThePageComeBackAfterARestart) {
+  make(true).generatePage()->effectsToggle()->click();
+  EXPECT_TRUE(service->soundDesigner().randomizeEffects);
+  editor.reset();
+  EXPECT_TRUE(make(true).generatePage()->effectsToggle()->isChecked());
+  EXPECT_TRUE(service->soundDesigner().randomizeEffects);
+}
+
 TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuWritesTheKeptSettings) {
   // Matching is exact: "Abstract" is no stored mode, an unknown expression
   // is the sound-driven one.

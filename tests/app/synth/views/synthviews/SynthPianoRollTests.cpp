@@ -8,6 +8,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QApplication>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -413,6 +417,41 @@ TEST_F(SynthRollViewTest, TheMicrophoneSectionFollowsTheMicrophoneAndItsTexture)
   choose(micSample);
   EXPECT_TRUE(service->selectedTrackIsMicrophoneSample());
   EXPECT_EQ(instrument->currentData().toString(), micSample);
+}
+
+// In the scrolling studio the wheel scrolls the effects over a slider the
+// pointer crosses; a slider clicked first takes it.
+TEST_F(SynthRollViewTest, AnEffectSliderTakesTheWheelOnlyOnceClicked) {
+  QScrollArea area;
+  auto* panel = new SynthTrackEffectsPanel(*service);
+  area.setWidget(panel);
+  area.setWidgetResizable(true);
+  area.resize(600, 300);
+  panel->addMenu()->actions().at(1)->trigger();
+  panel->addMenu()->actions().at(2)->trigger();
+  area.show();
+  area.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+  ASSERT_FALSE(panel->cards().empty());
+  QSlider* slider = panel->cards()[0].editor->knob(SynthEffectUnitEditor::amountKnob);
+  ASSERT_TRUE(slider->isVisible());
+  QScrollBar* bar = area.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const auto wheel = [&] {
+    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+    QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &event);
+  };
+  const int value = slider->value();
+  wheel();
+  EXPECT_EQ(slider->value(), value) << "an unfocused slider keeps its value";
+  EXPECT_GT(bar->value(), 0) << "the panel scrolled";
+  EXPECT_EQ(slider->focusPolicy(), Qt::StrongFocus);
+  slider->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slider->hasFocus(); }, 2'000));
+  wheel();
+  EXPECT_NE(slider->value(), value) << "a clicked slider takes the wheel";
 }
 
 }  // namespace
