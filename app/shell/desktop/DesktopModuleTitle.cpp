@@ -99,12 +99,13 @@ void DesktopModuleTitle::fitTitle() {
   // longer module names read whole beside a card's controls.
   QFont font = fullFont_;
   const int fullSize = fullFont_.pixelSize();
+  QString shown;
   for (int size = fullSize; size >= smallestTitlePixelSize(fullSize) && size > 0; --size) {
     font.setPixelSize(size);
-    if (QFontMetrics(font).horizontalAdvance(title_) <= width) break;
+    shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, std::max(width, 0));
+    if (shown == title_) break;
   }
   titleLabel_->setFont(font);
-  const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, std::max(width, 0));
   titleLabel_->setText(shown);
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);
 }

@@ -80,7 +80,6 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   connect(&model, model.moduleExpansionChangedSignal(module), this, &ModuleCard::updateExpandHelp);
   updateExpandHelp();
   controls_ = new ModulePresentationControls(model, module, false, titleRow_);
-  controls_->setHiddenCloseKeepsPlace(false);
   auto* remove = new DesktopIconButton(QStringLiteral("xmark"), tr("Remove %1 from the desktop").arg(title(module)),
                                        Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
                                        titleRow_);
@@ -170,12 +169,18 @@ void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleR
 
 void ModuleCard::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
+  sized_ = true;
   layoutTitleRow();
   fitTitleControls();
 }
 
 void ModuleCard::fitTitleControls() {
   auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
+  if (!sized_) {
+    // Not laid out yet: the first resize decides.
+    controls_->setVisible(!reordering_);
+    return;
+  }
   const QMargins margins = row->contentsMargins();
   // What the name has beside a title accessory and the full controls.
   int room = titleRow_->width() - margins.left() - margins.right();
@@ -185,7 +190,8 @@ void ModuleCard::fitTitleControls() {
     if (widget != controls_ && widget->isHidden()) continue;
     room -= widget->sizeHint().width() + row->spacing();
   }
-  const bool folds = !reordering_ && title_->smallestWholeWidth() > room;
+  // A few pixels spare: the label's own rounding must not cut the name.
+  const bool folds = !reordering_ && title_->smallestWholeWidth() + 4 > room;
   if (folds && !compactControls_) {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);

@@ -95,6 +95,7 @@ class ModuleCard : public QFrame {
   QString fullTitle_;
   ModulePresentationControls* controls_;
   ModulePresentationControls* compactControls_ = nullptr;
+  bool sized_ = false;
   QWidget* removeButton_;
   QWidget* dragHandle_;
   std::function<void()> removeAction_;

@@ -38,8 +38,9 @@ class ModulePresentationControls : public QWidget {
 
   // Close is offered while there is something to collapse.
   bool offersClose() const;
-  // A card's narrow title row gives the hidden close button's place to the
-  // name; elsewhere the place is kept, so the buttons beside it stay put.
+  // The narrow title row of a card whose name is long gives the hidden close
+  // button's place to the name; elsewhere the place is kept, so the buttons
+  // beside it stay where the pointer learnt them.
   void setHiddenCloseKeepsPlace(bool keeps);
   QString desktopToggleText() const;
   QString presentationText() const;

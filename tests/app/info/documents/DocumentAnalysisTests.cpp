@@ -109,12 +109,13 @@ TEST_F(DocumentAnalysisTest, AnApprovedAnalysisIsSentAndStored) {
 
 TEST_F(DocumentAnalysisTest, ReplyLimitsAndARefusedApproval) {
   // A body of exactly 256,000 bytes is read, but its text is past the
-  // reply reader's 80,000; one byte more stops at the transport.
+  // reply reader's 80,000; one byte more stops at the transport. (The
+  // padding is no white space, which the chat reply decoder trims.)
   const qsizetype padding = 256'000 - chatReplyBody(analysisJSON).size();
-  analyse(chatReplyBody(analysisJSON + QByteArray(padding, ' ')));
+  analyse(chatReplyBody(analysisJSON + QByteArray(padding, 'x')));
   EXPECT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(model->error(), QStringLiteral("The provider response exceeded the document limit."));
-  analyse(chatReplyBody(analysisJSON + QByteArray(padding + 1, ' ')));
+  analyse(chatReplyBody(analysisJSON + QByteArray(padding + 1, 'x')));
   ASSERT_TRUE(model->error());
   EXPECT_NE(model->error(), QStringLiteral("The provider response exceeded the document limit."));
   EXPECT_FALSE(model->selectedRecord()->assessment);

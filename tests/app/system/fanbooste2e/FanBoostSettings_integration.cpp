@@ -153,7 +153,7 @@ TEST_F(FanBoostEndToEnd, SettingsBoostsTheFansAndTheHistoryWindowDrawsAndExports
   // A card's settings button, then General → Thermal and the section's
   // button. A click the busy window has not taken yet is made again: the
   // fans themselves say when it was.
-  click(column->x + 260, column->y + 64);
+  click(column->x + 228, column->y + 64);
   std::optional<OrvantaTest::XWindow> settings;
   ASSERT_TRUE(waitFor([&] { return (settings = shown(QStringLiteral("Settings"))).has_value(); }, 15s));
   const auto pressUntil = [&](int y, const std::function<bool()>& done) {

@@ -13,6 +13,13 @@
 #include "app/ai/memory/AIMemoryStore.h"
 #include "app/ai/memory/AIUserMemoryStore.h"
 
+namespace Orvanta {
+struct AIChatSessionModelTesting {
+  // As if the wait after a failed compaction had passed.
+  static void endCompactionRetryWait(AIChatSessionModel& session) { session.compactionRetryAt_ = {}; }
+};
+}  // namespace Orvanta
+
 namespace {
 
 using namespace Orvanta;
@@ -93,6 +100,8 @@ TEST_F(MemorySessionTest, CompactionAppliesSummaryEpisodeAndFactsOrNothing) {
   EXPECT_TRUE(session->compactedSummary().isEmpty());
   EXPECT_FALSE(session->isCompactingMemory());
 
+  // The failed compaction waits before it is asked again.
+  AIChatSessionModelTesting::endCompactionRetryWait(*session);
   *replies = {envelope(record.messages[0].id)};
   QCoro::waitFor(session->compactConversation(record.id, AIProvider::openAI, QStringLiteral("m"),
                                               AIReasoningLevel::low, QStringLiteral("key"), {}));

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/ai/providers/AIChatContext.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/created-modules/creator/ModuleCreatorPersonalKey.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
@@ -133,7 +134,7 @@ TEST_F(PersonalKeyRequest, OpenAIGetsTheSchemaAsStructuredOutput) {
   EXPECT_EQ(body["text"]["format"]["name"], "module_completion");
   EXPECT_EQ(body["text"]["format"]["strict"], true);
   EXPECT_EQ(body["instructions"].get<std::string>(), Key::systemText(AIProvider::openAI).toStdString());
-  const Json input = Json::parse(body["input"][0]["content"][0]["text"].get<std::string>());
+  const Json input = Json::parse(body["input"][0]["content"].get<std::string>());
   EXPECT_EQ(input["description"], "habits");
   EXPECT_EQ(input["currentDraft"]["name"], sampleRecipe(1).name.toStdString());
 }
@@ -149,7 +150,9 @@ TEST_F(PersonalKeyRequest, AnthropicCarriesTheWholePromptAndRefusalsReachTheUser
   EXPECT_EQ(server.requests[0].headers.value("x-api-key"), "sk-own");
   const Json body = sent();
   EXPECT_EQ(body["max_tokens"], 8192);
-  EXPECT_EQ(body["system"].get<std::string>(), (Key::basePrompt() + Key::versionGuide()).toStdString());
+  // The chat endpoints' system text begins with the (empty) todo list's block.
+  EXPECT_EQ(body["system"].get<std::string>(),
+            todoListContext({}, Key::basePrompt() + Key::versionGuide()).toStdString());
   EXPECT_EQ(Json::parse(body["messages"][0]["content"].get<std::string>()), (Json{{"description", "my events"}}));
 
   // The output limit has its own text.

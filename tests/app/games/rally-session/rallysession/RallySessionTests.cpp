@@ -51,7 +51,11 @@ nlohmann::ordered_json partList(const std::vector<RallyPart>& parts) {
   return out;
 }
 
+struct ThreeMemberRoom;
+
 class RallySessionTest : public ::testing::Test {
+  friend struct ThreeMemberRoom;
+
  protected:
   void SetUp() override {
     ASSERT_TRUE(home.isValid());
@@ -414,59 +418,57 @@ TEST_F(FriendRaceTest, BrokenOrForgedMessagesChangeNothing) {
   EXPECT_TRUE(host->running());
 }
 
+// A host, its guest and a third member of the same room, the guest's link
+// pasted; `namesHost` off is a relay from before the host was named.
+struct ThreeMemberRoom {
+  ThreeMemberRoom(RallySessionTest& test, const QTemporaryDir& home, bool namesHost) {
+    room.namesHost = namesHost;
+    guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
+    auto hostLink = room.link("relay-host", true);
+    auto guestLink = room.link("guest-1", false);
+    forger = room.link("forger", false);
+    hostEnd = hostLink.get();
+    host = test.session({}, std::move(hostLink));
+    guest = test.session({}, std::move(guestLink), guestDefaults.get());
+    host->hostFriendRace();
+    guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
+  }
+  ~ThreeMemberRoom() { room.forget(forger.get()); }
+  void forge() {
+    forger->send("world", encodeJSON(forgedOffer()), false);
+    room.pump();
+  }
+
+  RallyRoom room;
+  std::unique_ptr<UserDefaults> guestDefaults;
+  std::unique_ptr<RallyRoom::Link> forger;
+  RallyRoom::Link* hostEnd = nullptr;
+  std::unique_ptr<RallySession> host;
+  std::unique_ptr<RallySession> guest;
+};
+
 // The guest's host is the member the relay names, never the first to offer:
-// a third member's world listing the guest, sent before the host's, changes nothing.
-TEST_F(RallySessionTest, AnOfferBeforeTheHostsChangesNothing) {
-  RallyRoom room;
-  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
-  auto hostLink = room.link("relay-host", true);
-  auto guestLink = room.link("guest-1", false);
-  auto forger = room.link("forger", false);
-  auto* hostEnd = hostLink.get();
-  auto host = session({}, std::move(hostLink));
-  auto guest = session({}, std::move(guestLink), guestDefaults.get());
-  host->hostFriendRace();
-  guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
-  const auto race = guest->race();
-
-  const RallyOffer offer = forgedOffer();
-  forger->send("world", encodeJSON(offer), false);
-  room.pump();
-  EXPECT_FALSE(guest->peerReady());
-  EXPECT_EQ(guest->race(), race);
-
-  hostEnd->joined("guest-1");
-  room.pump();
-  EXPECT_TRUE(guest->peerReady());
-  EXPECT_EQ(guest->race(), host->race());
-  EXPECT_EQ(guest->engine().setups, host->engine().setups);
-  room.forget(forger.get());
-}
-
-// A relay that names no host: the first offer that lists the guest names the
-// host, and a third member's later world changes nothing.
-TEST_F(RallySessionTest, WithoutTheRelaysNamingTheFirstListingOfferNamesTheHost) {
-  RallyRoom room;
-  room.namesHost = false;
-  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
-  auto hostLink = room.link("relay-host", true);
-  auto guestLink = room.link("guest-1", false);
-  auto forger = room.link("forger", false);
-  auto* hostEnd = hostLink.get();
-  auto host = session({}, std::move(hostLink));
-  auto guest = session({}, std::move(guestLink), guestDefaults.get());
-  host->hostFriendRace();
-  guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
-  hostEnd->joined("guest-1");
-  room.pump();
-  ASSERT_TRUE(guest->peerReady());
-  EXPECT_EQ(guest->race(), host->race());
-
-  forger->send("world", encodeJSON(forgedOffer()), false);
-  room.pump();
-  EXPECT_EQ(guest->race(), host->race());
-  EXPECT_EQ(guest->engine().setups, host->engine().setups);
-  room.forget(forger.get());
+// a third member's world listing the guest, sent before the host's, changes
+// nothing. A relay that names no host leaves the first offer listing the
+// guest to name it; a third member's later world changes nothing either way.
+TEST_F(RallySessionTest, OnlyTheHostsOfferLeadsTheGuest) {
+  {
+    ThreeMemberRoom three(*this, home, true);
+    const auto race = three.guest->race();
+    three.forge();
+    EXPECT_FALSE(three.guest->peerReady());
+    EXPECT_EQ(three.guest->race(), race);
+  }
+  for (const bool namesHost : {true, false}) {
+    ThreeMemberRoom three(*this, home, namesHost);
+    three.hostEnd->joined("guest-1");
+    three.room.pump();
+    ASSERT_TRUE(three.guest->peerReady()) << namesHost;
+    EXPECT_EQ(three.guest->race(), three.host->race());
+    three.forge();
+    EXPECT_EQ(three.guest->race(), three.host->race()) << namesHost;
+    EXPECT_EQ(three.guest->engine().setups, three.host->engine().setups) << namesHost;
+  }
 }
 
 TEST_F(FriendRaceTest, OfferOfAnotherVersionStopsTheGuest) {

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
 // Where the first card's settings button sits in a column.
-constexpr int settingsButtonX = 260, settingsButtonY = 64;
+constexpr int settingsButtonX = 228, settingsButtonY = 64;
 
 class SettingsWindowOnTwoScreens : public OrvantaTest::TwoScreenApplicationTest {
  protected:

@@ -117,7 +117,7 @@ class AnimatedWallpaperOnTheDesktop : public OrvantaTest::TwoScreenApplicationTe
   // Settings from the card's button, then General → Layout, scrolled to its
   // end, and the switch; clicked again until the wallpaper's windows show.
   void switchAnimatedWallpaperOn(const OrvantaTest::XWindow& column) {
-    click(column.x + 260, column.y + 64);
+    click(column.x + 228, column.y + 64);
     std::optional<OrvantaTest::XWindow> settings;
     ASSERT_TRUE(waitFor([&] { return (settings = shown(QStringLiteral("Settings"))).has_value(); }, 15s));
     const auto at = [&](QPoint point) { click(settings->x + point.x(), settings->y + point.y()); };

@@ -283,6 +283,8 @@ TEST_F(RecorderCardTest, TwoInputsGiveARowATrackMenuThatOnlyStoresWhileNothingPl
   EXPECT_FALSE(card->findChild<HoverButton*>("recorderPlayButton")->isEnabled());
   EXPECT_FALSE(card->findChild<HoverButton*>("recorderDeleteButton")->isEnabled());
   EXPECT_FALSE(card->findChild<HoverButton*>("recorderEditorButton")->isEnabled());
+  // A take that heard nothing ends as a failure: each source delivers a block.
+  for (auto& started : inputs_->starts) started.onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
   card->recordButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
 }
@@ -344,6 +346,8 @@ TEST_F(RecorderCardTest, InputMenusLeaveOutEachOthersDeviceAndChooseThroughTheRe
   for (auto* control : {card->firstInputButton(), card->secondInputButton(), card->systemAudioSwitch()}) {
     EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
   }
+  // A take that heard nothing ends as a failure: each source delivers a block.
+  for (auto& started : inputs_->starts) started.onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
   card->recordButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
   EXPECT_TRUE(card->firstInputButton()->isEnabled());
@@ -383,6 +387,8 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   inputs_->starts.back().onLevels(loud);
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->trackRows().front()->peak() > -7; }, 2000));
   EXPECT_NEAR(card->trackRows().front()->peak(), recorder_->audioInputPeakDB(), 1e-9);
+  // A take that heard nothing ends as a failure: each source delivers a block.
+  for (auto& started : inputs_->starts) started.onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
   card->recordButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
   EXPECT_EQ(card->trackRows().front()->peak(), -60) << "the meter falls back when capture ends";
