@@ -53,6 +53,11 @@ QCoro::Task<AIAppControlResult<QString>> syncNow(AppModel& model, AIControlArgum
   const auto date = optionalDayArgument("date", arguments);
   if (!date) co_return std::unexpected(date.error());
   QPointer<AppModel> held(&model);
+  // A sync already under way (the mirror still connecting, say) is joined,
+  // not finished: the answer says so instead of claiming it ended.
+  if (model.isUpdatingCalendarSync()) {
+    co_return QStringLiteral("A desktop calendar sync is already under way; nothing new was started.");
+  }
   const bool synced = co_await model.syncCalendarNow(date->value_or(qtDateTime(model.now())));
   if (!held) co_return std::unexpected(applicationGone());
   const auto feedback = model.calendarSyncFeedback();

@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QTimer>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <coroutine>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Orvanta {
@@ -27,6 +29,10 @@ constexpr guint32 connectTimeoutSeconds = 1;
 // A registry that did not come is not asked again before this: each try may
 // wait for the bus's whole timeout.
 constexpr auto retryAfterFailure = std::chrono::minutes(2);
+// A data server that takes its name and never answers would hold every
+// waiter for the bus's own 25 s, past the assistant's deadline for the
+// calendar: a connection not there by then counts as failed.
+constexpr int connectDeadlineMilliseconds = 10'000;
 
 QString translated(const char* text) { return QCoreApplication::translate("Orvanta::AppModel", text); }
 
@@ -164,9 +170,14 @@ struct EvolutionCalendarSyncService::Store {
   std::chrono::steady_clock::time_point failedAt;
   GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
   Attempt* attempt = nullptr;
+  // Counts attempts, so that a deadline ends only its own.
+  int attemptNumber = 0;
+  // Gone with the store: a deadline that fires later finds it false.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   std::vector<std::coroutine_handle<>> waiting;
 
   ~Store() {
+    *alive = false;
     if (attempt) attempt->store = nullptr;
     g_cancellable_cancel(cancellable.get());
   }
@@ -183,6 +194,15 @@ struct EvolutionCalendarSyncService::Store {
     if (access == Access::failed && std::chrono::steady_clock::now() < failedAt + retryAfterFailure) return;
     access = Access::connecting;
     attempt = new Attempt{this, 1};
+    const int number = ++attemptNumber;
+    if (auto* application = QCoreApplication::instance()) {
+      QTimer::singleShot(connectDeadlineMilliseconds, application,
+                         [this, number, alive = std::weak_ptr<bool>(alive)] {
+                           const auto held = alive.lock();
+                           if (!held || !*held || access != Access::connecting || attemptNumber != number) return;
+                           settle(QStringLiteral("The desktop calendar did not answer."));
+                         });
+    }
     g_bus_get(G_BUS_TYPE_SESSION, cancellable.get(), &Store::busCame, attempt);
   }
 

@@ -1,8 +1,9 @@
 // A calendar source registry that takes its name on the session bus and
 // never answers: the GUI thread goes on dispatching while the mirror
 // connects, every call that does not wait answers as without access at
-// once, and once the connection has failed the next request answers at once
-// as well instead of waiting for the bus again.
+// once, the connection fails by its own deadline before the assistant's, and
+// once it has failed the next request answers at once as well instead of
+// waiting for the bus again.
 #include <QTest>
 #include <QTimer>
 
@@ -55,8 +56,9 @@ TEST(SilentCalendarService, ARegistryThatNeverAnswersHoldsNoWindowAndIsNotAwaite
     }
   });
   polling.start(100);
-  // The bus's own timeout is 25 s.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 90'000));
+  // Settled by the connection's own deadline, not the bus's 25 s: within
+  // the assistant's 20 s for the calendar.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 20'000));
   polling.stop();
   EXPECT_FALSE(*granted);
   EXPECT_GE(answersWithoutAccess, 10);

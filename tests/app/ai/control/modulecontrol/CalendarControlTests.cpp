@@ -105,6 +105,13 @@ TEST_F(CalendarControl, TheMirrorIsConfiguredAndItsOutcomeDecidesASync) {
             "Calendar entry for 2030-05-01 saved locally. The desktop calendar was NOT updated: The calendar is read-only.");
   const QString failed = control("calendar", "sync", R"({"date":"2030-05-01"})");
   EXPECT_TRUE(failed.startsWith("error: Some local entries could not be synced")) << failed.toStdString();
+
+  // A sync already under way (the mirror still connecting) is not reported
+  // as finished.
+  model().setIsUpdatingCalendarSync(true);
+  EXPECT_EQ(reply("calendar", "sync", R"({"date":"2030-05-01"})"),
+            "A desktop calendar sync is already under way; nothing new was started.");
+  model().setIsUpdatingCalendarSync(false);
 }
 
 }  // namespace
