@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 namespace Orvanta {
 
@@ -32,9 +33,7 @@ VideoEditorStatusRow::VideoEditorStatusRow(VideoEditorModel& editor, QWidget* pa
     menu->clear();
     for (const auto& clip : editor_.clips()) {
       if (!clip.isOffline) continue;
-      // A title with "&" stays as written.
-      QString title = clip.title;
-      auto* item = menu->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+      auto* item = menu->addAction(literalMnemonicText(clip.title));
       connect(item, &QAction::triggered, this, [this, id = clip.id] {
         [[maybe_unused]] auto locating = editor_.locateMissingMedia(id);
       });

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/desktop/DesktopColumnGeometry.h"
@@ -53,9 +54,6 @@ QCoro::Task<void> runLibraryWrite(QCoro::Task<void> write, QPointer<QObject> own
   co_await write;
   if (owner && done) done();
 }
-
-// A title as a menu item shows it: "&" is not a mnemonic marker here.
-QString menuText(QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 // Not awaited: the coroutine's frame ends with it.
 void startLibraryWrite(QCoro::Task<void> write, QObject* owner, std::function<void()> done = {}) {
@@ -723,7 +721,7 @@ bool DesktopDashboardView::hasHiddenCreatedModules() const {
 void DesktopDashboardView::populateAddModuleMenu(QMenu& menu) {
   const auto offered = addableModules();
   for (auto module : offered) {
-    menu.addAction(menuText(title(module)), this,
+    menu.addAction(literalMnemonicText(title(module)), this,
                    [this, module] { model_.placeModule(module, side_, displayContext_); });
   }
   if (offered.isEmpty() && !hasHiddenCreatedModules()) menu.addAction(tr("All modules added"))->setEnabled(false);
@@ -732,7 +730,7 @@ void DesktopDashboardView::populateAddModuleMenu(QMenu& menu) {
   for (const auto& module : library->document().installed) {
     if (module.visible) continue;
     const QUuid id = module.id;
-    auto* action = menu.addAction(menuText(module.recipe.name), this, [this, id] {
+    auto* action = menu.addAction(literalMnemonicText(module.recipe.name), this, [this, id] {
       auto* current = model_.moduleCreator;
       if (!current) return;
       const DesktopSide side = side_;

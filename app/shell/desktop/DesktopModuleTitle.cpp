@@ -77,12 +77,22 @@ namespace {
 int smallestTitlePixelSize(int fullSize) { return (fullSize * 4 + 4) / 5; }
 }  // namespace
 
-int DesktopModuleTitle::smallestWholeWidth() const {
+int DesktopModuleTitle::labelWidth(int width) const {
+  // The row's width less the glyph and its gap, whatever the label's own hint.
+  if (glyph_) width -= glyph_->width() + layout()->spacing();
+  return std::max(width, 0);
+}
+
+QString DesktopModuleTitle::shownAt(int width, int size) const {
   QFont font = fullFont_;
-  font.setPixelSize(std::max(1, smallestTitlePixelSize(fullFont_.pixelSize())));
-  int width = QFontMetrics(font).horizontalAdvance(title_) + contentsMargins().left() + contentsMargins().right();
-  if (glyph_) width += glyph_->width() + layout()->spacing();
-  return width;
+  font.setPixelSize(size);
+  return QFontMetrics(font).elidedText(title_, Qt::ElideRight, width);
+}
+
+bool DesktopModuleTitle::showsWholeIn(int width) const {
+  const QMargins margins = contentsMargins();
+  const int size = std::max(1, smallestTitlePixelSize(fullFont_.pixelSize()));
+  return shownAt(labelWidth(width - margins.left() - margins.right()), size) == title_;
 }
 
 void DesktopModuleTitle::fitTitle() {
@@ -92,19 +102,15 @@ void DesktopModuleTitle::fitTitle() {
     titleLabel_->setToolTip({});
     return;
   }
-  // The row's width less the glyph and its gap, whatever the label's own hint.
-  int width = contentsRect().width();
-  if (glyph_) width -= glyph_->width() + layout()->spacing();
+  const int width = labelWidth(contentsRect().width());
   // A long name gives up a fifth of its size before it is cut, so that the
   // longer module names read whole beside a card's controls.
-  QFont font = fullFont_;
   const int fullSize = fullFont_.pixelSize();
-  QString shown;
-  for (int size = fullSize; size >= smallestTitlePixelSize(fullSize) && size > 0; --size) {
-    font.setPixelSize(size);
-    shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, std::max(width, 0));
-    if (shown == title_) break;
-  }
+  int size = fullSize;
+  QString shown = shownAt(width, size);
+  while (shown != title_ && size > std::max(1, smallestTitlePixelSize(fullSize))) shown = shownAt(width, --size);
+  QFont font = fullFont_;
+  font.setPixelSize(size);
   titleLabel_->setFont(font);
   titleLabel_->setText(shown);
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);

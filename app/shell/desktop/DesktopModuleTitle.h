@@ -30,15 +30,18 @@ class DesktopModuleTitle : public QWidget {
   QString shownTitle() const { return titleLabel_->text(); }
   // Off: the row asks for the whole name's width. On: it takes what it gets.
   void setElidesTitle(bool elides);
-  // The narrowest row that shows the whole name: at the smallest size a long
-  // name is drawn at, with the glyph.
-  int smallestWholeWidth() const;
+  // Whether a row `width` wide would show the whole name, at the smallest
+  // size a long name is drawn at: the measure the row itself fits by.
+  bool showsWholeIn(int width) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void fitTitle();
+  // The name as shown in `width` for the label (glyph left out) at `size`.
+  QString shownAt(int width, int size) const;
+  int labelWidth(int width) const;
 
   QLabel* glyph_ = nullptr;
   QLabel* titleLabel_;

@@ -191,7 +191,7 @@ void ModuleCard::fitTitleControls() {
     room -= widget->sizeHint().width() + row->spacing();
   }
   // A few pixels spare: the label's own rounding must not cut the name.
-  const bool folds = !reordering_ && title_->smallestWholeWidth() + 4 > room;
+  const bool folds = !reordering_ && !title_->showsWholeIn(room - 4);
   if (folds && !compactControls_) {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);

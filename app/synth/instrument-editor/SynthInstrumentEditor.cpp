@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/FileDialogs.h"
@@ -105,7 +106,7 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
   pages_->setExpanding(false);
   for (const QString& page : synthEditorPages()) {
     // "&" would mark a mnemonic in a tab's text.
-    pages_->setTabData(pages_->addTab(tr(page.toUtf8().constData()).replace(QLatin1Char('&'), QStringLiteral("&&"))),
+    pages_->setTabData(pages_->addTab(literalMnemonicText(tr(page.toUtf8().constData()))),
                        page);
   }
   connect(pages_, &QTabBar::currentChanged, this, [this](int index) {

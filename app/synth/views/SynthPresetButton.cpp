@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/system/ModuleContentStyle.h"
@@ -50,7 +51,7 @@ void SynthPresetButton::buildMenu() {
   const auto presets = synthesizer_.factoryPresets();
   for (const QString& category : categories) {
     // "&" is a mnemonic marker in menu titles.
-    auto* submenu = menu_->addMenu(tr(qPrintable(category)).replace(u'&', QStringLiteral("&&")));
+    auto* submenu = menu_->addMenu(literalMnemonicText(tr(qPrintable(category))));
     for (const auto& preset : presets) {
       if (preset.category != category) continue;
       const QString id = preset.id;
