@@ -1,6 +1,7 @@
 #include "app/shell/desktop/FileDialogs.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 #include <QThreadPool>
@@ -32,6 +33,42 @@ QStringList urlTexts(const QList<QUrl>& urls) {
   return texts;
 }
 
+// Qt's save dialog enters any folder whose name is accepted; a document
+// folder is chosen as a file is, once the user agrees to replace it.
+class DocumentFolderDialog final : public QFileDialog {
+ public:
+  DocumentFolderDialog(QWidget* parent, const FileDialogRequest& request)
+      : QFileDialog(parent, request.title, request.directory, request.nameFilter),
+        isDocument_(request.isDocumentFolder) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!isDocument_ || acceptMode() != AcceptSave || files.size() != 1 || !isDocument_(files.front())) {
+      QFileDialog::accept();
+      return;
+    }
+    if (asking_) return;
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, windowTitle(),
+        QCoreApplication::translate("FileDialogs", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(files.front()).fileName()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("replaceDocumentQuestion"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    asking_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box] {
+      asking_ = nullptr;
+      if (box->clickedButton() == box->button(QMessageBox::Yes)) done(Accepted);
+    });
+    box->open();
+  }
+
+ private:
+  std::function<bool(const QString&)> isDocument_;
+  QPointer<QMessageBox> asking_;
+};
+
 }  // namespace
 
 void deleteFileDialog(QFileDialog* dialog) {
@@ -60,7 +97,7 @@ void deleteFileDialog(QFileDialog* dialog) {
 }
 
 QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request) {
-  QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.directory, request.nameFilter);
+  QPointer<QFileDialog> dialog = new DocumentFolderDialog(parent, request);
   if (!request.objectName.isEmpty()) dialog->setObjectName(request.objectName);
   // Qt's own dialog, so the icons below are the ones it asks.
   dialog->setOption(QFileDialog::DontUseNativeDialog);

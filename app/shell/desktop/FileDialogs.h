@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +31,9 @@ struct FileDialogRequest {
   QString objectName{};
   // Qt's static dialogs block every window; a panel of one window blocks that window.
   Qt::WindowModality modality = Qt::ApplicationModal;
+  // A folder for which this holds is one document when saving: accepting
+  // its name asks before replacing it and chooses it, instead of entering it.
+  std::function<bool(const QString&)> isDocumentFolder{};
 };
 
 // The chosen paths; empty when the user cancels or the parent goes first.

@@ -25,6 +25,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/service/SynthesizerService.h"
+#include "app/synth/sound-design/SynthSoundPackage.h"
 #include "app/system/ModuleContentStyle.h"
 
 namespace Orvanta {
@@ -40,7 +41,10 @@ void installPackagePanels(SynthInstrumentDesigner& designer) {
                                 {.title = QCoreApplication::translate("SynthInstrumentEditor", "Save Sound"),
                                  .acceptMode = QFileDialog::AcceptSave,
                                  .fileMode = QFileDialog::AnyFile,
-                                 .directory = proposed});
+                                 .directory = proposed,
+                                 .isDocumentFolder = [](const QString& path) {
+                                   return isSynthSoundPackage(std::filesystem::path(path.toStdString()));
+                                 }});
     co_return firstChosenPath(co_await choosing);
   });
   designer.setOpenPanel([]() -> QCoro::Task<std::optional<std::filesystem::path>> {

@@ -43,11 +43,7 @@ std::expected<bool, SynthSoundPackageError> replaceableTarget(const fs::path& de
   const auto status = fs::symlink_status(destination, error);
   if (status.type() == fs::file_type::not_found) return false;
   if (error) return std::unexpected(fileSystemError(error));
-  if (status.type() == fs::file_type::regular) return true;
-  if (status.type() == fs::file_type::directory &&
-      fs::symlink_status(destination / soundFile, error).type() == fs::file_type::regular) {
-    return true;
-  }
+  if (status.type() == fs::file_type::regular || isSynthSoundPackage(destination)) return true;
   return std::unexpected(SynthSoundPackageError{Kind::notReplaceable, {}});
 }
 
@@ -61,6 +57,12 @@ bool valuesInRange(const SynthParameters& parameters) {
 }
 
 }  // namespace
+
+bool isSynthSoundPackage(const fs::path& folder) {
+  std::error_code error;
+  return fs::symlink_status(folder, error).type() == fs::file_type::directory &&
+         fs::symlink_status(folder / soundFile, error).type() == fs::file_type::regular;
+}
 
 QString SynthSoundPackageError::message() const {
   switch (kind) {
@@ -134,6 +136,10 @@ std::expected<SynthParameters, SynthSoundPackageError> readSynthSoundPackage(con
   auto parameters = decodeSynthSoundJSON(*text);
   if (!parameters) return std::unexpected(parameters.error());
   if (parameters->design && parameters->design->sample.assetID) {
+    // Refused as a linked "sound.json" or sample file is: the open never follows a link.
+    if (fs::symlink_status(folder / samplesFolder, error).type() == fs::file_type::symlink) {
+      return std::unexpected(fileSystemError(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+    }
     if (auto adopted = SynthSampleStore::importPackaged(*parameters->design->sample.assetID, folder / samplesFolder);
         !adopted) {
       return std::unexpected(fromSampleError(adopted.error()));

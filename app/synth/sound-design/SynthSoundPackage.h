@@ -7,8 +7,11 @@
 // Opening checks the whole package (size, JSON, values, the sample's name
 // against its content) before the sample reaches the store.
 //
-// Pure file work: call from a worker thread, never the GUI thread. Failures
-// come back as SynthSoundPackageError; nothing is left half done.
+// Links are never followed: a link at the destination is refused, and so is
+// a "samples" that is a link.
+//
+// Pure file work: call from a worker thread, never the GUI thread (except
+// isSynthSoundPackage, two stats a save panel asks). Failures come back as SynthSoundPackageError; nothing is left half done.
 #include <QString>
 
 #include <expected>
@@ -29,6 +32,9 @@ struct SynthSoundPackageError {
 };
 
 inline constexpr std::uintmax_t synthSoundJSONLimitBytes = 65'536;
+
+// A real folder (not a link) that holds a regular "sound.json".
+bool isSynthSoundPackage(const std::filesystem::path& folder);
 
 std::expected<void, SynthSoundPackageError> writeSynthSoundPackage(const SynthParameters& parameters,
                                                                    const std::filesystem::path& destination);

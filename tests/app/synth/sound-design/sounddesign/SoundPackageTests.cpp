@@ -1,7 +1,8 @@
 // Sound packages in private folders: the round trip with a sample, replacing
 // a package or a file but never another folder, the size limit of
 // "sound.json", the value checks, and a sample whose content is not what its
-// name says, each leaving the store and the destination as they were.
+// name says or a "samples" link out of the package, each leaving the store
+// and the destination as they were.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -195,6 +196,22 @@ TEST_F(SoundPackageTest, OpeningChecksSizeValuesAndTheSampleBeforeTheStore) {
   ASSERT_FALSE(mismatch);
   EXPECT_EQ(mismatch.error().kind, Kind::fileReadCorruptFile);
   EXPECT_EQ(entries(SynthSampleStore::storeFolder()), 0U);
+
+  // A "samples" that links out of the package, to the right sample: refused.
+  const fs::path elsewhere = place() / "Elsewhere";
+  fs::create_directories(elsewhere);
+  fs::copy_file(SynthSampleStore::fileURL(other, package / "samples"), SynthSampleStore::fileURL(real, elsewhere));
+  fs::remove_all(package / "samples");
+  fs::create_directory_symlink(elsewhere, package / "samples");
+  sound.design->sample.assetID = real;
+  const auto linked = opens(jsonOf(sound));
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().kind, Kind::fileSystem);
+  EXPECT_EQ(entries(SynthSampleStore::storeFolder()), 0U);
+  // The same folder in its place opens.
+  fs::remove(package / "samples");
+  fs::copy(elsewhere, package / "samples");
+  EXPECT_TRUE(opens(jsonOf(sound)));
 }
 
 }  // namespace

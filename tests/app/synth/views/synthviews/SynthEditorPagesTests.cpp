@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QProgressBar>
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "TestPaths.h"
 
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
@@ -36,6 +39,8 @@
 #include "app/synth/instrument-editor/SynthModulationSection.h"
 #include "app/synth/instrument-editor/SynthSamplePage.h"
 #include "app/synth/instrument-editor/SynthSoundPage.h"
+#include "app/synth/sound-design/SynthSoundPackage.h"
+#include "app/support/ShownFileDialog.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -531,6 +536,62 @@ TEST_F(SynthEditorPagesTest, SaveSoundAndOpenSoundGoThroughTheirPanels) {
   e.openButton()->click();
   QTRY_VERIFY_WITH_TIMEOUT(d.message() != SynthInstrumentDesigner::openedMessage, 10'000);
   EXPECT_EQ(synth.parameters(), changed);
+}
+
+// The editor's own panels: a second Save Sound… under the proposed name
+// asks, then replaces the package as a whole instead of saving into it.
+TEST_F(SynthEditorPagesTest, ASecondSaveUnderTheProposedNameReplacesThePackage) {
+  QTemporaryDir places;
+  ASSERT_TRUE(places.isValid());
+  const std::filesystem::path package =
+      std::filesystem::path(places.path().toStdString()) / SynthInstrumentDesigner::proposedPackageName.toStdString();
+  auto& synth = restart(false);
+  synth.soundDesigner().expanded = true;
+  editor = std::make_unique<SynthInstrumentEditor>(synth);
+  editor->show();
+  const auto choose = [&] {
+    editor->saveButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([] { return OrvantaTest::shownFileDialog() != nullptr; }, 10'000));
+    auto* dialog = OrvantaTest::shownFileDialog();
+    if (!dialog) return dialog;
+    dialog->setDirectory(places.path());
+    dialog->selectFile(SynthInstrumentDesigner::proposedPackageName);
+    QMetaObject::invokeMethod(dialog, "accept");
+    return dialog;
+  };
+  const auto question = [](QFileDialog* dialog) {
+    QMessageBox* box = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      box = dialog->findChild<QMessageBox*>(QStringLiteral("replaceDocumentQuestion"));
+      return box && box->isVisible();
+    }, 10'000));
+    return box;
+  };
+
+  synth.setBrightness(0.3);
+  choose();
+  QTRY_COMPARE_WITH_TIMEOUT(synth.soundDesigner().message().value_or(QString()), SynthInstrumentDesigner::savedMessage,
+                            10'000);
+  ASSERT_TRUE(std::filesystem::is_regular_file(package / "sound.json"));
+  std::ofstream(package / "old.txt") << "old";
+
+  synth.setBrightness(0.7);
+  auto* dialog = choose();
+  ASSERT_NE(dialog, nullptr);
+  auto* box = question(dialog);
+  ASSERT_NE(box, nullptr);
+  box->button(QMessageBox::No)->click();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(package / "old.txt"));
+  QMetaObject::invokeMethod(dialog, "accept");
+  box = question(dialog);
+  ASSERT_NE(box, nullptr);
+  box->button(QMessageBox::Yes)->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::exists(package / "old.txt"), 10'000);
+  EXPECT_FALSE(std::filesystem::exists(package / SynthInstrumentDesigner::proposedPackageName.toStdString()));
+  const auto reopened = readSynthSoundPackage(package);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(*reopened, synth.parameters());
 }
 
 TEST_F(SynthEditorPagesTest, TheSamplePageImportsEstimatesTrimsAndRemovesItsSample) {
