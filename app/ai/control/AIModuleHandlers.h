@@ -36,7 +36,7 @@ AIAppControlResult<std::optional<QString>> controlModulePresentation(AppModel& m
                                                                      const QString& command,
                                                                      const AIControlArguments& arguments);
 
-// Runs before any module's configure.
+// Runs before any module's configure; the synthesizer's handler does its own.
 AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments);
 

@@ -7,7 +7,6 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/control/AISynthInstrumentNames.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
 
@@ -28,8 +27,6 @@ const std::map<DesktopModule, ConfigureKeys>& configureKeys() {
       {Module::aiChat, {{}, {}, {}, {"detached"}}},
       {Module::weather, {{"location"}, {}, {"days"}, {}}},
       {Module::moon, {{"date", "rate", "speed", "planet", "body"}, {"zoom", "yaw", "tilt"}, {}, {"playing"}}},
-      {Module::synthesizer,
-       {{"instrument"}, {"tuning_cents", "brightness", "texture", "motion", "space", "gain"}, {"octave"}, {}}},
       {Module::audioRecorder, {{"input_id", "second_input_id"}, {}, {}, {"system_audio", "audio_input"}}},
       {Module::audioVisualizer, {{"preset", "color_mode"}, {}, {}, {"detached"}}},
       {Module::earthquakes, {{}, {}, {"display_count"}, {}}},
@@ -77,14 +74,6 @@ AIAppControlResult<void> checkValues(const AppModel& model, DesktopModule module
       return {};
     }
     case Module::moon: return checkMoonWords(model, arguments);
-    case Module::synthesizer: {
-      const auto instrument = optionalStringArgument("instrument", arguments);
-      if (!instrument) return std::unexpected(instrument.error());
-      if (*instrument && !synthInstrument(**instrument)) {
-        return std::unexpected(AIAppControlError::invalid(QStringLiteral("Unknown synth instrument")));
-      }
-      return {};
-    }
     case Module::audioVisualizer: {
       if (auto preset = check(optionalEnumArgument<AudioVisualizerPreset>("preset", arguments)); !preset) {
         return preset;
@@ -142,6 +131,10 @@ AIAppControlResult<CalculatorOperation> calculatorOperation(const AIControlArgum
 
 AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments) {
+  // The synthesizer's handler reads its settings one by one, keeping those
+  // set before a bad one, ignores other keys and answers an empty configure
+  // with its status.
+  if (module == Module::synthesizer) return {};
   if (!arguments.is_object() || arguments.empty()) {
     return std::unexpected(
         AIAppControlError::invalid(QStringLiteral("configure requires settings; use status to read the current state")));

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
+#include "app/ai/control/AIModuleControl.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/scores/AISynthStudioCommand.h"
 #include "app/shell/model/AppModel.h"
@@ -69,6 +70,26 @@ TEST_F(SynthesizerCommandTest, ConfigureSetsInOrderAndKeepsWhatCameBeforeAFailur
   EXPECT_EQ(text(run("configure", {{"instrument", "kazoo"}, {"gain", 0.5}})),
             "unknown synth instrument 'kazoo'; use a Orvanta instrument id such as concertPiano");
   EXPECT_EQ(synth->instrument(), SynthInstrument::marimba);
+}
+
+// Through the dispatcher, as the assistant reaches it: configure's checks
+// are the handler's own (an empty configure reads the status, other keys are
+// ignored, what came before a bad value stays set).
+TEST_F(SynthesizerCommandTest, TheDispatcherLeavesConfigureToTheHandler) {
+  installSynthesizerControl();
+  model();
+  synth->setInstrument(SynthInstrument::marimba);
+  synth->setMasterGain(0.8);
+  const auto configure = [&](const AIJSONValue& arguments) {
+    return text(QCoro::waitFor(performModuleControl(QStringLiteral("synthesizer"), QStringLiteral("configure"),
+                                                    arguments, model(), {})));
+  };
+  EXPECT_EQ(configure(AIJSONValue::object()), "Synthesizer: marimba, octave 4, gain 0.80.");
+  EXPECT_EQ(configure({{"instrument", "piano"}, {"brightness", "high"}}), "'brightness' must be a finite number");
+  EXPECT_EQ(synth->instrument(), SynthInstrument::concertPiano);
+  EXPECT_EQ(configure({{"instrument", ""}}),
+            "unknown synth instrument ''; use a Orvanta instrument id such as concertPiano");
+  EXPECT_EQ(configure({{"gain", 0.5}, {"colour", "red"}}), "Synthesizer: concertPiano, octave 4, gain 0.50.");
 }
 
 TEST_F(SynthesizerCommandTest, NotesPlayAndAreReleasedOnTheModelsClock) {
