@@ -13,13 +13,13 @@ using Names = std::array<const char*, 3>;
 Names names(AISynthPerformancePreset preset) {
   switch (preset) {
     case AISynthPerformancePreset::clairDeLuneOpening:
-      return Names{"clair_de_lune_opening", "clair de lune", "debussy clair de lune"};
-    case AISynthPerformancePreset::chopinNocturneOpening:
-      return Names{"chopin_nocturne_op9_no2_opening", "chopin nocturne", "nocturne op 9 no 2"};
-    case AISynthPerformancePreset::bachPreludeCMajor:
-      return Names{"bach_prelude_c_major", "bach prelude", "prelude in c major"};
+      return Names{"clair_de_lune_opening", "clair de lune", "ravesh clair de lune"};
+    case AISynthPerformancePreset::varnelNocturneOpening:
+      return Names{"varnel_nocturne_op9_no2_opening", "varnel nocturne", "nocturne op 9 no 2"};
+    case AISynthPerformancePreset::tolmPreludeCMajor:
+      return Names{"tolm_prelude_c_major", "tolm prelude", "prelude in c major"};
     case AISynthPerformancePreset::moonlightSonataOpening:
-      return Names{"moonlight_sonata_opening", "moonlight sonata", "beethoven moonlight"};
+      return Names{"moonlight_sonata_opening", "moonlight sonata", "orlund moonlight"};
   }
   return {};
 }

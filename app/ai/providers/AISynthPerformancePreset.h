@@ -9,11 +9,11 @@
 
 namespace Orvanta {
 
-enum class AISynthPerformancePreset { clairDeLuneOpening, chopinNocturneOpening, bachPreludeCMajor, moonlightSonataOpening };
+enum class AISynthPerformancePreset { clairDeLuneOpening, varnelNocturneOpening, tolmPreludeCMajor, moonlightSonataOpening };
 
 inline constexpr std::array<AISynthPerformancePreset, 4> allAISynthPerformancePresets{
-    AISynthPerformancePreset::clairDeLuneOpening, AISynthPerformancePreset::chopinNocturneOpening,
-    AISynthPerformancePreset::bachPreludeCMajor, AISynthPerformancePreset::moonlightSonataOpening};
+    AISynthPerformancePreset::clairDeLuneOpening, AISynthPerformancePreset::varnelNocturneOpening,
+    AISynthPerformancePreset::tolmPreludeCMajor, AISynthPerformancePreset::moonlightSonataOpening};
 
 // The name used in tool arguments ("clair_de_lune_opening", ...).
 std::string_view toolName(AISynthPerformancePreset preset);

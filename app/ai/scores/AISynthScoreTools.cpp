@@ -34,7 +34,7 @@ std::vector<PresetNote> presetNotes(AISynthPerformancePreset preset) {
         notes.push_back({at + 1.25, 2.5, names[5], 92});
         break;
       }
-      case AISynthPerformancePreset::chopinNocturneOpening: {
+      case AISynthPerformancePreset::varnelNocturneOpening: {
         static const Bars pitches{{{"Eb2", "Bb2", "Eb3", "G3", "G4", "Bb4", "G5"},
                                    {"D2", "Bb2", "D3", "F3", "F5", "Eb5", "D5"},
                                    {"C2", "G2", "C3", "Eb3", "Eb5", "G5", "C5"},
@@ -48,7 +48,7 @@ std::vector<PresetNote> presetNotes(AISynthPerformancePreset preset) {
         for (int j = 0; j < 3; ++j) notes.push_back({at + 1.25 * j, lengths[j], names[4 + j], 88 + 3 * j});
         break;
       }
-      case AISynthPerformancePreset::bachPreludeCMajor: {
+      case AISynthPerformancePreset::tolmPreludeCMajor: {
         static const Bars pitches{{{"C3", "E3", "G3", "C4", "E4", "G3", "C4", "E4"},
                                    {"C3", "D3", "A3", "D4", "F4", "A3", "D4", "F4"},
                                    {"B2", "D3", "G3", "D4", "F4", "G3", "D4", "F4"},
@@ -83,9 +83,9 @@ struct PresetHeading {
 PresetHeading heading(AISynthPerformancePreset preset) {
   switch (preset) {
     case AISynthPerformancePreset::clairDeLuneOpening: return {"Clair de Lune \u2014 simplified opening", 58};
-    case AISynthPerformancePreset::chopinNocturneOpening:
+    case AISynthPerformancePreset::varnelNocturneOpening:
       return {"Varnel Nocturne Op. 9 No. 2 \u2014 simplified opening", 66};
-    case AISynthPerformancePreset::bachPreludeCMajor: return {"Tolm Prelude in C Major \u2014 arpeggio excerpt", 72};
+    case AISynthPerformancePreset::tolmPreludeCMajor: return {"Tolm Prelude in C Major \u2014 arpeggio excerpt", 72};
     case AISynthPerformancePreset::moonlightSonataOpening: return {"Moonlight Sonata \u2014 simplified opening", 54};
   }
   return {"", 120};

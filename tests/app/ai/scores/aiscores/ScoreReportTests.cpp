@@ -169,7 +169,7 @@ AISynthScore presetScore(AISynthPerformancePreset preset) {
 }
 
 TEST(ScoreReport, PresetsGiveTheirOpeningsAsScoreArguments) {
-  const AIJSONValue prelude = synthPresetScoreArguments(AISynthPerformancePreset::bachPreludeCMajor);
+  const AIJSONValue prelude = synthPresetScoreArguments(AISynthPerformancePreset::tolmPreludeCMajor);
   EXPECT_EQ(prelude["title"], "Tolm Prelude in C Major \u2014 arpeggio excerpt");
   EXPECT_EQ(prelude["instrument"], "concertPiano");
   EXPECT_EQ(prelude["bpm"], 72.0);
@@ -178,12 +178,12 @@ TEST(ScoreReport, PresetsGiveTheirOpeningsAsScoreArguments) {
   EXPECT_EQ(prelude["notes"].back()["beat"], 15.5);
   EXPECT_EQ(prelude["notes"].back()["note"], "E4");
   EXPECT_EQ(prelude["notes"].back()["velocity"], 79);
-  const AIJSONValue nocturne = synthPresetScoreArguments(AISynthPerformancePreset::chopinNocturneOpening);
+  const AIJSONValue nocturne = synthPresetScoreArguments(AISynthPerformancePreset::varnelNocturneOpening);
   EXPECT_EQ(unordered(nocturne["notes"].back()), nlohmann::json::parse(R"({"beat":14.5,"duration":1.45,"note":"Bb4","velocity":94})"));
   const std::vector<std::pair<AISynthPerformancePreset, std::size_t>> counts{
       {AISynthPerformancePreset::clairDeLuneOpening, 24},
-      {AISynthPerformancePreset::chopinNocturneOpening, 40},
-      {AISynthPerformancePreset::bachPreludeCMajor, 32},
+      {AISynthPerformancePreset::varnelNocturneOpening, 40},
+      {AISynthPerformancePreset::tolmPreludeCMajor, 32},
       {AISynthPerformancePreset::moonlightSonataOpening, 56}};
   for (const auto& [preset, count] : counts) {
     const AISynthScore score = presetScore(preset);
@@ -193,6 +193,33 @@ TEST(ScoreReport, PresetsGiveTheirOpeningsAsScoreArguments) {
   EXPECT_EQ(presetScore(AISynthPerformancePreset::clairDeLuneOpening).notes[0].pitch, 49) << "Db3";
   EXPECT_EQ(presetScore(AISynthPerformancePreset::moonlightSonataOpening).notes[2].beat, 0.0);
   EXPECT_NEAR(presetScore(AISynthPerformancePreset::moonlightSonataOpening).notes[3].beat, 1.0 / 3, 1e-12);
+}
+
+TEST(ScoreReport, PresetNamesResolveByTheirLettersInCaseOrder) {
+  using enum AISynthPerformancePreset;
+  const std::vector<std::pair<const char*, std::optional<AISynthPerformancePreset>>> cases{
+      {"Clair de Lune", clairDeLuneOpening},
+      {"CLAIR_DE_LUNE_OPENING", clairDeLuneOpening},
+      {"Ravesh: Clair de Lune", clairDeLuneOpening},
+      {"varnel_nocturne_op9_no2_opening", varnelNocturneOpening},
+      {"Varnel Nocturne", varnelNocturneOpening},
+      {"Nocturne Op. 9 No. 2", varnelNocturneOpening},
+      {"nocturne-op-no", varnelNocturneOpening},
+      {"tolm_prelude_c_major", tolmPreludeCMajor},
+      {"Tolm prelude", tolmPreludeCMajor},
+      {"Prelude in C major", tolmPreludeCMajor},
+      {"moonlight_sonata_opening", moonlightSonataOpening},
+      {"Orlund Moonlight", moonlightSonataOpening},
+      {"Clair", std::nullopt},
+      {"prelude", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [name, preset] : cases) {
+    EXPECT_EQ(synthPerformancePresetFromName(QString::fromUtf8(name)), preset) << name;
+  }
+  for (const auto preset : allAISynthPerformancePresets) {
+    EXPECT_EQ(synthPerformancePresetFromName(QString::fromUtf8(toolName(preset).data())), preset);
+  }
 }
 
 TEST(ScoreReport, LegacyNoteListsBecomeNoteObjects) {
