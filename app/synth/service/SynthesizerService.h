@@ -175,6 +175,11 @@ class SynthesizerService final : public QObject,
   // The selected track's drum kit seed: 0 (reset) or the next, wrapping
   // past 4294967295 to 1. Refused while busy or a track records.
   void generateDrumKit(bool reset);
+  // The selected track's drum style (refused while busy or a track records)
+  // and drum variation (clamped to 0...1; refused only when not finite).
+  // Neither checks that the track plays the drum kit.
+  void setDrumStyle(SynthDrumStyle style);
+  void setDrumVariation(double variation);
 
   // The selected track's effect chain (at most four units). Adding, moving
   // and removing are refused while busy or while a track records or waits;
@@ -396,6 +401,8 @@ class SynthesizerService final : public QObject,
     SynthQuantization quantization;
   };
   void postStudio(std::unique_ptr<SynthStudioEdit> edit);
+  // The selected track's drum variation, style and seed as kept, to the renderer.
+  void postSelectedDrums();
   bool studioRecordsOrWaits() const;
   void loadSelectedTrackSound();
   void postTrackSound(int track);

@@ -77,6 +77,23 @@ void SynthesizerService::generateDrumKit(bool reset) {
   } else {
     settings.drumKitSeed = settings.drumKitSeed == 4'294'967'295u ? 1 : settings.drumKitSeed + 1;
   }
+  postSelectedDrums();
+}
+
+void SynthesizerService::setDrumStyle(SynthDrumStyle style) {
+  if (studioBusy_ || studioRecordsOrWaits()) return;
+  trackSettings_[static_cast<std::size_t>(selectedTrack_)].drumStyle = style;
+  postSelectedDrums();
+}
+
+void SynthesizerService::setDrumVariation(double variation) {
+  if (!std::isfinite(variation)) return;
+  trackSettings_[static_cast<std::size_t>(selectedTrack_)].drumVariation = std::clamp(variation, 0.0, 1.0);
+  postSelectedDrums();
+}
+
+void SynthesizerService::postSelectedDrums() {
+  const TrackSettings& settings = trackSettings_[static_cast<std::size_t>(selectedTrack_)];
   auto edit = SynthStudioEdit::make(Edit::trackDrums, selectedTrack_);
   edit->drumVariation = settings.drumVariation;
   edit->drumStyle = settings.drumStyle;

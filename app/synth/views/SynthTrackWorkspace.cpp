@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -37,6 +38,13 @@ namespace {
 const QString drumKitID = QStringLiteral("drumKit");
 const QString micSampleID = QStringLiteral("micSample");
 
+// Fixed-width, so that a changing number keeps its place.
+QFont digitsFont(const QFont& base) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (base.pointSizeF() > 0) font.setPointSizeF(base.pointSizeF());
+  return font;
+}
+
 QString documentsPath(const QString& name) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
 }
@@ -52,6 +60,12 @@ QString instrumentName(const QString& id) {
   return SynthTrackWorkspace::tr("Instrument");
 }
 
+// What a track's card names: a drum track by its kit's style.
+QString cardInstrumentName(const SynthTrackInfo& track) {
+  if (track.instrumentID == drumKitID) return synthDrumStyleLabel(track.drumStyle);
+  return instrumentName(track.instrumentID);
+}
+
 QString stateText(const SynthTrackInfo& track) {
   if (track.isQueued) return SynthTrackWorkspace::tr("Next loop");
   if (track.isRecording) return SynthTrackWorkspace::tr("Recording");
@@ -61,6 +75,20 @@ QString stateText(const SynthTrackInfo& track) {
 }
 
 }  // namespace
+
+QString synthDrumStyleLabel(SynthDrumStyle style) {
+  switch (style) {
+    case SynthDrumStyle::classic: return SynthTrackWorkspace::tr("Classic");
+    case SynthDrumStyle::sub: return SynthTrackWorkspace::tr("Sub / 808");
+    case SynthDrumStyle::punch: return SynthTrackWorkspace::tr("Punch / 909");
+    case SynthDrumStyle::breaks: return SynthTrackWorkspace::tr("Dusty breaks");
+    case SynthDrumStyle::lofi: return SynthTrackWorkspace::tr("Lo-fi drums");
+    case SynthDrumStyle::industrial: return SynthTrackWorkspace::tr("Industrial");
+    case SynthDrumStyle::organic: return SynthTrackWorkspace::tr("Organic percussion");
+    case SynthDrumStyle::glitch: return SynthTrackWorkspace::tr("Glitch percussion");
+  }
+  return {};
+}
 
 bool synthStudioRecordsOrWaits(const SynthStudioStatus& status) {
   return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
@@ -236,16 +264,47 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   kitRow_ = new QWidget(this);
   auto* kit = new QHBoxLayout(kitRow_);
   kit->setContentsMargins(0, 0, 0, 0);
+  drumStyle_ = new QComboBox(kitRow_);
+  drumStyle_->setObjectName(QStringLiteral("synthStudioKitStyle"));
+  drumStyle_->setAccessibleName(tr("Kit style"));
+  for (const SynthDrumStyle style : declaredCases<SynthDrumStyle>())
+    drumStyle_->addItem(synthDrumStyleLabel(style), static_cast<int>(style));
+  connect(drumStyle_, &QComboBox::activated, this, [this](int index) {
+    synthesizer_.setDrumStyle(static_cast<SynthDrumStyle>(drumStyle_->itemData(index).toInt()));
+  });
+  kit->addWidget(drumStyle_);
   generateKit_ = new QPushButton(tr("Generate Kit"), kitRow_);
   generateKit_->setObjectName(QStringLiteral("synthStudioGenerateKit"));
   connect(generateKit_, &QPushButton::clicked, this, [this] { synthesizer_.generateDrumKit(false); });
   resetKit_ = new QPushButton(tr("Reset Kit"), kitRow_);
   resetKit_->setObjectName(QStringLiteral("synthStudioResetKit"));
   connect(resetKit_, &QPushButton::clicked, this, [this] { synthesizer_.generateDrumKit(true); });
+  kitSeed_ = new QLabel(kitRow_);
+  kitSeed_->setFont(digitsFont(kitSeed_->font()));
   kit->addWidget(generateKit_);
   kit->addWidget(resetKit_);
+  kit->addWidget(kitSeed_);
   kit->addStretch(1);
   column->addWidget(kitRow_);
+
+  variationRow_ = new QWidget(this);
+  auto* variation = new QHBoxLayout(variationRow_);
+  variation->setContentsMargins(0, 0, 0, 0);
+  variation->addWidget(new QLabel(tr("Drum variation"), variationRow_));
+  drumVariation_ = new QSlider(Qt::Horizontal, variationRow_);
+  drumVariation_->setObjectName(QStringLiteral("synthStudioDrumVariation"));
+  keepWheelForScrolling(drumVariation_);
+  drumVariation_->setRange(0, 1000);
+  drumVariation_->setMaximumWidth(160);
+  drumVariation_->setAccessibleName(tr("Drum variation"));
+  connect(drumVariation_, &QSlider::valueChanged, this,
+          [this](int value) { synthesizer_.setDrumVariation(value / 1000.0); });
+  drumVariationText_ = new QLabel(variationRow_);
+  drumVariationText_->setFont(digitsFont(drumVariationText_->font()));
+  variation->addWidget(drumVariation_);
+  variation->addWidget(drumVariationText_);
+  variation->addStretch(1);
+  column->addWidget(variationRow_);
 
   auto* switcher = new QHBoxLayout;
   switcher->setSpacing(0);
@@ -445,7 +504,7 @@ void SynthTrackWorkspace::refresh() {
     QString title = tr("Track %1").arg(index + 1);
     if (track.muted) title += tr(" · Mute");
     if (track.solo) title += tr(" · S");
-    card->setText(title + u'\n' + instrumentName(track.instrumentID) + u'\n' + stateText(track));
+    card->setText(title + u'\n' + cardInstrumentName(track) + u'\n' + stateText(track));
     card->setChecked(static_cast<int>(index) == selected);
     card->setEnabled(!recording);
   }
@@ -470,9 +529,20 @@ void SynthTrackWorkspace::refresh() {
     volume_->setValue(static_cast<int>(std::lround(track.gain * 1000)));
     mute_->setChecked(track.muted);
     solo_->setChecked(track.solo);
-    kitRow_->setVisible(track.instrumentID == drumKitID);
-    generateKit_->setEnabled(!recording && !busy);
-    resetKit_->setEnabled(!recording && !busy);
+    const bool drums = track.instrumentID == drumKitID;
+    kitRow_->setVisible(drums);
+    variationRow_->setVisible(drums);
+    kitRow_->setEnabled(!recording && !busy && !(selectedHasContent && track.noteCount == 0));
+    {
+      const QSignalBlocker blocking(drumStyle_);
+      drumStyle_->setCurrentIndex(std::max(0, drumStyle_->findData(static_cast<int>(track.drumStyle))));
+    }
+    kitSeed_->setText(QStringLiteral("#%1").arg(track.drumKitSeed));
+    {
+      const QSignalBlocker blocking(drumVariation_);
+      drumVariation_->setValue(static_cast<int>(std::lround(track.drumVariation * 1000)));
+    }
+    drumVariationText_->setText(QStringLiteral("%1%").arg(static_cast<long long>(track.drumVariation * 100)));
   }
   refreshNotesPanel();
 }

@@ -44,6 +44,8 @@ struct RawValues<SynthTrackPanel> {
   static constexpr std::array<std::string_view, 3> values{"Notes", "Effects", "Sampler"};
 };
 
+// The kit style as the track settings and a drum track's card name it.
+QString synthDrumStyleLabel(SynthDrumStyle style);
 // Some track records or waits for the loop's start to.
 bool synthStudioRecordsOrWaits(const SynthStudioStatus& status);
 // "%d:%02d" of the playback position.
@@ -81,6 +83,10 @@ class SynthTrackWorkspace : public QWidget {
   QLabel* strengthLabel() const { return strengthText_; }
   QPushButton* generateKitButton() const { return generateKit_; }
   QPushButton* resetKitButton() const { return resetKit_; }
+  QComboBox* drumStylePicker() const { return drumStyle_; }
+  QLabel* kitSeedLabel() const { return kitSeed_; }
+  QSlider* drumVariationSlider() const { return drumVariation_; }
+  QLabel* drumVariationLabel() const { return drumVariationText_; }
 
   QCoro::Task<void> saveSession();
   QCoro::Task<void> openSession();
@@ -117,6 +123,11 @@ class SynthTrackWorkspace : public QWidget {
   QWidget* kitRow_;
   QPushButton* generateKit_;
   QPushButton* resetKit_;
+  QComboBox* drumStyle_;
+  QLabel* kitSeed_;
+  QWidget* variationRow_;
+  QSlider* drumVariation_;
+  QLabel* drumVariationText_;
   SynthTrackPanel panel_ = SynthTrackPanel::notes;
   std::array<QPushButton*, 3> panelButtons_{};
   QStackedWidget* panels_;

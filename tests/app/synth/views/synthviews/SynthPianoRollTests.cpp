@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/synth/instrument-editor/SynthEffectVisualization.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -213,6 +215,55 @@ TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 1u);
   workspace.resetKitButton()->click();
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 0u);
+}
+
+// A drum track's settings and card: the kit style picked and named, the
+// seed's text, the variation with its readout, each following the service.
+TEST_F(SynthRollViewTest, ADrumTrackShowsAndSetsItsStyleSeedAndVariation) {
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 1000);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  const auto cardName = [&](int track) { return workspace.trackCard(track)->text().section(u'\n', 1, 1); };
+  const auto& drums = [&]() -> const SynthTrackInfo& { return service->studioStatus().tracks[2]; };
+  EXPECT_FALSE(workspace.drumStylePicker()->isVisible());
+  EXPECT_FALSE(workspace.drumVariationSlider()->isVisible());
+
+  service->setSelectedTrack(2);
+  service->selectInstrument(2, QStringLiteral("drumKit"));
+  ASSERT_TRUE(workspace.drumStylePicker()->isVisible());
+  ASSERT_TRUE(workspace.drumVariationSlider()->isVisible());
+  EXPECT_EQ(workspace.drumStylePicker()->count(), 8);
+  EXPECT_EQ(cardName(2), QStringLiteral("Classic"));
+  EXPECT_EQ(workspace.kitSeedLabel()->text(), QStringLiteral("#0"));
+  EXPECT_EQ(workspace.drumVariationLabel()->text(), QStringLiteral("35%"));
+
+  const int punch = workspace.drumStylePicker()->findText(QStringLiteral("Punch / 909"));
+  ASSERT_EQ(punch, 2);
+  emit workspace.drumStylePicker()->activated(punch);
+  EXPECT_EQ(drums().drumStyle, SynthDrumStyle::punch);
+  EXPECT_EQ(cardName(2), QStringLiteral("Punch / 909"));
+  workspace.generateKitButton()->click();
+  EXPECT_EQ(workspace.kitSeedLabel()->text(), QStringLiteral("#1"));
+
+  workspace.drumVariationSlider()->setValue(355);
+  EXPECT_DOUBLE_EQ(drums().drumVariation, 0.355);
+  EXPECT_EQ(workspace.drumVariationLabel()->text(), QStringLiteral("35%"));
+  service->setDrumVariation(1.7);
+  EXPECT_EQ(drums().drumVariation, 1.0);
+  EXPECT_EQ(workspace.drumVariationSlider()->value(), 1000);
+  EXPECT_EQ(workspace.drumVariationLabel()->text(), QStringLiteral("100%"));
+  service->setDrumVariation(std::nan(""));
+  EXPECT_EQ(drums().drumVariation, 1.0);
+
+  // Another style from the service shows in place; a melodic track hides the rows.
+  service->setDrumStyle(SynthDrumStyle::organic);
+  EXPECT_EQ(workspace.drumStylePicker()->currentText(), QStringLiteral("Organic percussion"));
+  EXPECT_EQ(cardName(2), QStringLiteral("Organic percussion"));
+  service->setSelectedTrack(0);
+  EXPECT_FALSE(workspace.drumStylePicker()->isVisible());
+  EXPECT_FALSE(workspace.drumVariationSlider()->isVisible());
+  EXPECT_EQ(cardName(2), QStringLiteral("Organic percussion"));
 }
 
 }  // namespace
