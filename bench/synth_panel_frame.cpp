@@ -1,17 +1,19 @@
-// The expanded synthesizer's panel animating on the tests' dummy X server
-// with Mesa's software OpenGL (llvmpipe), as the program shows it: the panel
-// at its first size over a service without a sound server, a designed
-// sound's terrain (and then its abstract expression) moving at 30 frames a
-// second behind the panel's controls. Measured: the whole process's CPU
-// time (the driver's threads included) over ten seconds as a share of one
-// core, and the frames drawn a second. Goal: at most 35 % of a core (the
-// terrain's frames repaint only the box it covers, the abstract lines
-// most of the panel).
+// The synthesizer's moving views on the tests' dummy X server with Mesa's
+// software OpenGL (llvmpipe), as the program shows them, over a real service:
+// the expanded panel at its first size with a designed sound's terrain and
+// each abstract expression moving at 30 frames a second behind its controls;
+// the full-desktop view with each abstract expression; and the panel while a
+// held note sounds through a private sound server. Measured: the whole
+// process's CPU time (the driver's and the sound's threads included) over
+// ten seconds as a share of one core, and the frames drawn a second.
+// Goal: at most 25 % of a core for each.
 // --benchmark_min_time does not apply: the span is the counter "span_s".
 #include <QApplication>
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +22,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/platform/UserDefaults.h"
@@ -30,6 +33,7 @@
 #include "app/support/ModelFixture.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerPanelController.h"
+#include "app/synth/views/FullDesktopSynthesizerView.h"
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
 #include "tests/app/synth/visualizers/synthvisualizers/VisualizerDesigns.h"
 #include "app/support/TestProcesses.h"
@@ -132,19 +136,12 @@ SynthPanelBench*& current() {
 }
 SynthPanelBench& bench() { return *current(); }
 
-void ExpandedPanelAnimating(benchmark::State& state) {
-  auto& panel = bench();
-  if (!panel.failure.isEmpty()) {
-    state.SkipWithError(panel.failure.toUtf8().constData());
-    return;
-  }
-  const auto mode = static_cast<SynthGeneratedVisualizer>(state.range(0));
-  panel.synth->setGeneratedVisualizer(mode);
-  // Shown and seen, the driver loaded, and a second of frames drawn.
-  auto* view = panel.view();
+// Waits until `view` animates, lets a second of frames pass, then measures.
+void measure(benchmark::State& state, const std::function<SynthGeneratedVisualizerView*()>& find) {
+  auto* view = find();
   for (int waited = 0; waited < 60 && !(view && view->hasRunningTimer()); ++waited) {
     SynthPanelBench::run(500);
-    view = panel.view();
+    view = find();
   }
   SynthPanelBench::run(1'000);
   if (!view || !view->hasRunningTimer()) {
@@ -161,17 +158,103 @@ void ExpandedPanelAnimating(benchmark::State& state) {
     state.counters["frames_per_s"] = (view->framesDrawn() - framesBefore) / elapsed.count();
     state.counters["span_s"] = spanSeconds;
   }
-  const char* label = mode == SynthGeneratedVisualizer::terrain ? "terrain" : "abstract";
-  state.SetLabel(label);
-  // The panel as it looked, kept for a person to compare looks.
-  if (const QString folder = qEnvironmentVariable("SYNTH_PANEL_IMAGES"); !folder.isEmpty())
-    panel.controller->panel()->grab().save(QStringLiteral("%1/panel-%2.png").arg(folder, QLatin1String(label)));
+}
+
+QString expressionName(std::int64_t expression) {
+  return rawValueString(static_cast<SynthAbstractExpression>(expression));
+}
+
+void saveLook(QWidget* widget, const QString& name) {
+  if (const QString folder = qEnvironmentVariable("SYNTH_PANEL_IMAGES"); !folder.isEmpty() && widget)
+    widget->grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
+}
+
+// Arguments: the mode, then the abstract expression.
+void ExpandedPanelAnimating(benchmark::State& state) {
+  auto& panel = bench();
+  if (!panel.failure.isEmpty()) {
+    state.SkipWithError(panel.failure.toUtf8().constData());
+    return;
+  }
+  const auto mode = static_cast<SynthGeneratedVisualizer>(state.range(0));
+  panel.synth->setAbstractExpression(static_cast<SynthAbstractExpression>(state.range(1)));
+  panel.synth->setGeneratedVisualizer(mode);
+  measure(state, [&] { return panel.view(); });
+  const QString label =
+      mode == SynthGeneratedVisualizer::terrain ? QStringLiteral("terrain") : expressionName(state.range(1));
+  state.SetLabel(label.toStdString());
+  saveLook(panel.controller->panel(), QStringLiteral("panel-") + label);
 }
 BENCHMARK(ExpandedPanelAnimating)
-    ->Arg(static_cast<int>(SynthGeneratedVisualizer::terrain))
-    ->Arg(static_cast<int>(SynthGeneratedVisualizer::abstract))
+    ->Args({static_cast<int>(SynthGeneratedVisualizer::terrain), 0})
+    ->ArgsProduct({{static_cast<int>(SynthGeneratedVisualizer::abstract)}, benchmark::CreateDenseRange(0, 8, 1)})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The full-desktop view over the whole screen, the panel hidden.
+void FullDesktopAnimating(benchmark::State& state) {
+  auto& panel = bench();
+  if (!panel.failure.isEmpty()) {
+    state.SkipWithError(panel.failure.toUtf8().constData());
+    return;
+  }
+  panel.controller->panel()->hide();
+  panel.synth->setAbstractExpression(static_cast<SynthAbstractExpression>(state.range(0)));
+  panel.synth->setGeneratedVisualizer(SynthGeneratedVisualizer::abstract);
+  FullDesktopSynthesizerView full(*panel.model, *panel.synth);
+  full.setGeometry(0, 0, 1600, 1000);
+  full.show();
+  measure(state, [&] { return full.findChild<SynthGeneratedVisualizerView*>(); });
+  state.SetLabel(expressionName(state.range(0)).toStdString());
+  saveLook(&full, QStringLiteral("full-") + expressionName(state.range(0)));
+}
+BENCHMARK(FullDesktopAnimating)->DenseRange(0, 8, 1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The panel with the terrain while a held note sounds on a private server.
+void ExpandedPanelSounding(benchmark::State& state) {
+  auto& panel = bench();
+  if (!panel.failure.isEmpty()) {
+    state.SkipWithError(panel.failure.toUtf8().constData());
+    return;
+  }
+  OrvantaTest::ChildProcess server;
+  QTemporaryDir runtime;
+  const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+  if (pulseaudio.isEmpty() || !runtime.isValid()) {
+    state.SkipWithError("pulseaudio is missing: scripts/setup installs it");
+    return;
+  }
+  const QString socket = runtime.filePath(QStringLiteral("native"));
+  const QString script = runtime.filePath(QStringLiteral("server.pa"));
+  {
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly)) return state.SkipWithError("no server script");
+    file.write(QStringLiteral("load-module module-null-sink sink_name=nullsink\n"
+                              "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                              "set-default-sink nullsink\n")
+                   .arg(socket)
+                   .toUtf8());
+  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  environment.insert(QStringLiteral("HOME"), runtime.path());
+  server.process.setProcessEnvironment(environment);
+  server.process.start(pulseaudio, {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+                                    "--file=" + script});
+  for (int look = 0; look < 100 && !QFile::exists(socket); ++look) SynthPanelBench::run(100);
+  if (!QFile::exists(socket)) return state.SkipWithError("the private sound server did not start");
+  // The engine reconnects by itself once the server is there.
+  qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+  panel.controller->panel()->show();
+  panel.synth->setGeneratedVisualizer(SynthGeneratedVisualizer::terrain);
+  for (int look = 0; look < 100 && panel.synth->audioError().has_value(); ++look) SynthPanelBench::run(100);
+  panel.synth->pressPreviewNote(60, 100);
+  measure(state, [&] { return panel.view(); });
+  panel.synth->clearPressedPreviewNotes();
+  state.SetLabel(!panel.synth->audioError() ? "note held" : "note held, no sound server");
+  saveLook(panel.controller->panel(), QStringLiteral("panel-sounding"));
+}
+BENCHMARK(ExpandedPanelSounding)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
