@@ -13,11 +13,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -587,6 +589,17 @@ void SynthTrackWorkspace::refreshMessage() {
   const auto& message = synthesizer_.studioMessage();
   message_->setText(message.value_or(QString()));
   message_->setVisible(message.has_value());
+  if (!message) return;
+  // The line ends the scroll page, under the track editor: the page scrolls
+  // to it once it is laid out, so an outcome is seen where it is asked for.
+  QTimer::singleShot(0, this, [this] {
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+        if (message_->isVisible()) scroll->ensureWidgetVisible(message_, 0, 8);
+        return;
+      }
+    }
+  });
 }
 
 }  // namespace Orvanta

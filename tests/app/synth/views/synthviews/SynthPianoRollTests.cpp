@@ -217,6 +217,30 @@ TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 0u);
 }
 
+// A studio message shows where the user is: the scroll page holding the
+// workspace scrolls to the line at its end.
+TEST_F(SynthRollViewTest, AStudioMessageScrollsIntoView) {
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  auto* workspace = new SynthTrackWorkspace(*service);
+  scroll.setWidget(workspace);
+  scroll.resize(700, 400);
+  scroll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+  const auto nowhere = [](const QString&) -> QCoro::Task<std::optional<std::filesystem::path>> {
+    co_return std::filesystem::path("/proc/orvanta-none/Synth Session.kestloop");
+  };
+  workspace->setChoosers(nowhere, nowhere, nowhere);
+  ASSERT_EQ(scroll.verticalScrollBar()->value(), 0);
+  QCoro::waitFor(workspace->saveSession());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->studioMessage().has_value(); }, 10'000));
+  QLabel* line = workspace->messageLine();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    const QRect shown(line->mapTo(scroll.viewport(), QPoint()), line->size());
+    return line->isVisible() && scroll.viewport()->rect().contains(shown);
+  }, 10'000)) << "at " << line->mapTo(scroll.viewport(), QPoint()).y() << " of " << scroll.viewport()->height();
+}
+
 // A drum track's settings and card: the kit style picked and named, the
 // seed's text, the variation with its readout, each following the service.
 TEST_F(SynthRollViewTest, ADrumTrackShowsAndSetsItsStyleSeedAndVariation) {
