@@ -104,6 +104,8 @@ inline double audioRecorderEstimatedHeight(int recordingCount, int trackCount) {
 struct AudioRecorderStatus {
   bool capturesAudioInput = false;
   std::vector<AudioInputDevice> availableAudioInputs;
+  // Why the last listing of the inputs failed (the sound server's text).
+  std::optional<QString> inputListingFailure;
   QString selectedAudioInputUID;
   QString selectedSecondAudioInputUID;
   double systemAudioPeakDB = 0;

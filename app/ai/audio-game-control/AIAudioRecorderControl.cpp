@@ -56,8 +56,10 @@ AIAppControlResult<void> configureRecorder(AudioRecorderControlling& recorder, c
   const auto inputID = optionalStringArgument("input_id", arguments);
   if (!inputID) return std::unexpected(inputID.error());
   if (*inputID) {
-    const auto inputs = recorder.status().availableAudioInputs;
-    if (std::ranges::none_of(inputs, [&](const auto& device) { return device.id == **inputID; })) {
+    const auto status = recorder.status();
+    // A list the server did not give says nothing of the id.
+    if (status.inputListingFailure) return std::unexpected(AIAppControlError::unavailable(*status.inputListingFailure));
+    if (std::ranges::none_of(status.availableAudioInputs, [&](const auto& device) { return device.id == **inputID; })) {
       return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
     }
     recorder.setSelectedAudioInputUID(**inputID);

@@ -72,7 +72,7 @@ AudioRecorderService::Dependencies AudioRecorderService::standard(UserDefaults* 
   // on: a stopped or hung server answers "none" after the GUI thread's bound.
   dependencies.inputDevices = [] {
     const audio::BoundedSoundServerCalls bounded;
-    return availableInputDevices();
+    return listedInputDevices();
   };
   dependencies.defaultInputDeviceID = []() -> std::optional<std::uint32_t> {
     const audio::BoundedSoundServerCalls bounded;
@@ -162,6 +162,7 @@ AudioRecorderStatus AudioRecorderService::status() const {
   AudioRecorderStatus status;
   status.capturesAudioInput = capturesAudioInput_;
   status.availableAudioInputs = availableAudioInputs_;
+  status.inputListingFailure = inputListingFailure_;
   status.selectedAudioInputUID = selectedAudioInputUID_;
   status.selectedSecondAudioInputUID = selectedSecondAudioInputUID_;
   status.systemAudioPeakDB = systemAudioPeakDB_;
@@ -259,7 +260,14 @@ void AudioRecorderService::setSelectedSecondAudioInputUID(const QString& uid) {
 
 AudioRecorderService::InputListing AudioRecorderService::listInputs(const Dependencies& dependencies) {
   InputListing listing;
-  if (dependencies.inputDevices) listing.devices = dependencies.inputDevices();
+  if (dependencies.inputDevices) {
+    auto devices = dependencies.inputDevices();
+    if (devices) {
+      listing.devices = std::move(*devices);
+    } else {
+      listing.failure = std::move(devices.error());
+    }
+  }
   if (dependencies.defaultInputDeviceID) listing.defaultID = dependencies.defaultInputDeviceID();
   return listing;
 }
@@ -309,6 +317,7 @@ QCoro::Task<void> AudioRecorderService::untilInputsListed() {
 
 void AudioRecorderService::adoptInputs(InputListing listing) {
   listedDefaultInputID_ = listing.defaultID;
+  inputListingFailure_ = std::move(listing.failure);
   if (listing.devices != availableAudioInputs_) {
     availableAudioInputs_ = std::move(listing.devices);
     emit availableAudioInputsChanged();

@@ -70,7 +70,8 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     std::filesystem::path rootURL;
     // Holds the two input choices; none keeps them for this run only.
     UserDefaults* defaults = nullptr;
-    std::function<std::vector<AudioInputDevice>()> inputDevices;
+    // The inputs, or why the sound server could not list them.
+    std::function<std::expected<std::vector<AudioInputDevice>, QString>()> inputDevices;
     // The system's default input's deviceID; none when it cannot be read.
     std::function<std::optional<std::uint32_t>()> defaultInputDeviceID;
     std::function<std::unique_ptr<RecorderInputCapturing>()> makeInputCapture;
@@ -193,6 +194,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   struct InputListing {
     std::vector<AudioInputDevice> devices;
     std::optional<std::uint32_t> defaultID;
+    std::optional<QString> failure;
   };
   static InputListing listInputs(const Dependencies& dependencies);
   void adoptInputs(InputListing listing);
@@ -230,6 +232,8 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   QString selectedSecondAudioInputUID_;
   double secondAudioInputPeakDB_ = -60;
   std::vector<AudioInputDevice> availableAudioInputs_;
+  // Why the last listing found nothing to list (the server did not answer).
+  std::optional<QString> inputListingFailure_;
   QString selectedAudioInputUID_;
   double systemAudioPeakDB_ = -60;
   double audioInputPeakDB_ = -60;

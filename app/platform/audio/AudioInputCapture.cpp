@@ -58,10 +58,14 @@ void sortInputDevices(std::vector<AudioInputDevice>& devices) {
 }
 
 std::vector<AudioInputDevice> availableInputDevices() {
+  return listedInputDevices().value_or(std::vector<AudioInputDevice>{});
+}
+
+std::expected<std::vector<AudioInputDevice>, QString> listedInputDevices() {
   const auto control = audio::PulseControl::shared();
-  if (!control) return {};
+  if (!control) return std::unexpected(control.error());
   const auto sources = (*control)->sources();
-  if (!sources) return {};
+  if (!sources) return std::unexpected(sources.error());
   std::vector<AudioInputDevice> devices;
   for (const auto& source : *sources) {
     // A monitor is what an output plays, which system audio covers.

@@ -41,6 +41,9 @@ namespace Orvanta {
 class PulseAudioCapture;
 
 std::vector<AudioInputDevice> availableInputDevices();
+// The same, or why the server could not list them (a server that did not
+// answer within the caller's deadline: soundServerNotAvailableText()).
+std::expected<std::vector<AudioInputDevice>, QString> listedInputDevices();
 // The computer's own microphone: the first input (by name) whose form factor
 // is "internal", else the first on the "pci" bus, else the default source
 // when it is an input; none otherwise or without a sound server. Asks the

@@ -436,6 +436,8 @@ void SynthDSPRenderer::clearRuntimeState() {
   const QUuid completed = readout_.completedPerformanceID;
   readout_ = SynthRendererReadout{};
   readout_.completedPerformanceID = completed;
+  // The studio's tracks outlive the silence: its status is read from here.
+  publishStudio();
 }
 
 void SynthDSPRenderer::setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayLines> lines) {
@@ -445,6 +447,9 @@ void SynthDSPRenderer::setAcceptsInput(bool accepts, std::unique_ptr<SynthDelayL
     if (performance_) retire(std::move(performance_));
     if (delay_) retire(std::move(delay_));
     retire(std::move(lines));
+    // The song does not resume where it was; what the stop drops waits in
+    // the studio's retired slots.
+    studio_.stopInCallback();
     clearRuntimeState();
     return;
   }
@@ -628,30 +633,56 @@ std::unique_ptr<SynthStudioEdit> SynthStudioEdit::make(Kind kind, int track) {
       edit->retiredNotes.reserve(32);
       edit->retiredAudio.reserve(32);
       break;
+    case Kind::switchOff:
+      edit->retiredNotes.reserve(32);
+      edit->retiredAudio.reserve(32);
+      // A design holds at most four effects; twice that leaves room.
+      for (auto& lines : edit->delayLines) lines.reserve(8);
+      break;
     default: break;
   }
   return edit;
 }
 
 void SynthStudioEdit::prepareSound(const SynthParameters& parameters, const QString& instrument, bool keeps,
-                                   bool keepsDesign) {
+                                   bool keepsDesign, bool playing) {
   keepsPedals = keeps;
   keepsRuntime = keepsDesign;
   std::vector<SynthPedalDSP> chain;
   if (parameters.design)
-    for (const SynthPedalSettings& settings : parameters.design->effects) chain.emplace_back(settings, !keeps);
+    for (const SynthPedalSettings& settings : parameters.design->effects)
+      chain.emplace_back(settings, !keeps && playing);
   // Without pedals this makes only the echo of the space.
   SynthStudioTrack prepared;
   prepared.sound = parameters;
-  prepared.prepareEffects();
+  if (playing) prepared.prepareEffects();
   if (!keepsRuntime) {
-    prepared.prepareRuntime();
+    if (playing) prepared.prepareRuntime();
     runtime = std::move(prepared.designRuntime);
   }
   sound = parameters;
   instrumentID = instrument;
   pedals = std::move(chain);
   spaceEffect = std::move(prepared.spaceEffect);
+}
+
+void SynthStudioEdit::prepareSwitchOn(int index, const SynthParameters& parameters, bool keeps) {
+  if (index < 0 || index >= SynthTrackStudio::trackCount) return;
+  const auto slot = static_cast<std::size_t>(index);
+  auto& lines = delayLines[slot];
+  lines.clear();
+  if (parameters.design)
+    for (const SynthPedalSettings& settings : parameters.design->effects)
+      lines.push_back(SynthPedalDSP::delayLine(settings.kind));
+  SynthStudioTrack prepared;
+  prepared.sound = parameters;
+  prepared.prepareEffects();
+  spaceEffects[slot] = std::move(prepared.spaceEffect);
+  keepsRuntimes[slot] = keeps;
+  if (!keeps) {
+    prepared.prepareRuntime();
+    runtimes[slot] = std::move(prepared.designRuntime);
+  }
 }
 
 void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
@@ -826,6 +857,36 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
         } else if (track->automation.size() < track->automation.capacity()) {
           track->automation.push_back({studio.beatOf(studio.position), edit->automated});
         }
+      }
+      break;
+    case Kind::switchOff:
+      releaseStudioVoices();
+      studio.stopInCallback();
+      studio.moveRetired(edit->retiredNotes, edit->retiredAudio);
+      for (std::size_t index = 0; index < studio.tracks.size(); ++index) {
+        SynthStudioTrack& held = studio.tracks[index];
+        std::swap(held.designRuntime, edit->runtimes[index]);
+        auto& lines = edit->delayLines[index];
+        for (SynthPedalDSP& pedal : held.pedals) {
+          // A line without room to go back in stays: nothing frees here.
+          if (pedal.hasDelay() && lines.size() == lines.capacity()) continue;
+          auto line = pedal.reset();
+          if (!line.empty()) lines.push_back(std::move(line));
+        }
+        std::swap(held.spaceEffect, edit->spaceEffects[index]);
+      }
+      break;
+    case Kind::switchOn:
+      for (std::size_t index = 0; index < studio.tracks.size(); ++index) {
+        SynthStudioTrack& held = studio.tracks[index];
+        if (!edit->keepsRuntimes[index]) std::swap(held.designRuntime, edit->runtimes[index]);
+        auto& lines = edit->delayLines[index];
+        for (std::size_t effect = 0; effect < held.pedals.size() && effect < lines.size(); ++effect) {
+          // A line of another length (the chain changed meanwhile) goes back.
+          if (!held.pedals[effect].hasDelay() && !lines[effect].empty())
+            lines[effect] = held.pedals[effect].adoptDelay(std::move(lines[effect]));
+        }
+        if (!held.spaceEffect) std::swap(held.spaceEffect, edit->spaceEffects[index]);
       }
       break;
   }

@@ -120,7 +120,9 @@ struct SynthStudioEdit final : SynthRenderObject {
     trackNotes,
     trackQuantization,
     trackTexture,
-    automate
+    automate,
+    switchOff,
+    switchOn
   };
   Kind kind = Kind::collect;
   int track = 0;
@@ -200,12 +202,26 @@ struct SynthStudioEdit final : SynthRenderObject {
     std::atomic<bool> answered{false};
   };
   std::shared_ptr<SnapshotAnswer> answer;
+  // switchOff: the tracks' runtimes, their effects' delay lines (into the
+  // room make() reserves) and their space echoes come back here, and the
+  // studio stops. switchOn, per track: the runtime it takes (none drops its
+  // own; with keepsRuntimes the one it holds stays), a line by effect index
+  // for an effect without one, and an echo for a track without one.
+  std::array<std::unique_ptr<SynthDesignRuntime>, SynthTrackStudio::trackCount> runtimes;
+  std::array<bool, SynthTrackStudio::trackCount> keepsRuntimes{};
+  std::array<std::vector<std::vector<float>>, SynthTrackStudio::trackCount> delayLines;
+  std::array<std::optional<SynthPedalDSP>, SynthTrackStudio::trackCount> spaceEffects;
 
   static std::unique_ptr<SynthStudioEdit> make(Kind kind, int track = 0);
   // Sets the sound and makes its design's effects (without delay lines
   // when `keepsPedals`: the running chain keeps its own) and space echo.
+  // Without `playing` (the synthesizer is off) it makes no runtime, no
+  // delay lines and no echo, and the track lets go of its own.
   void prepareSound(const SynthParameters& parameters, const QString& instrument, bool keepsPedals,
-                    bool keepsRuntime = false);
+                    bool keepsRuntime = false, bool playing = true);
+  // For switchOn: what `track`, playing `sound`, needs to sound again.
+  // Allocates and may read the sample store.
+  void prepareSwitchOn(int track, const SynthParameters& sound, bool keepsRuntime);
 };
 
 // The studio's state as the last block left it, in fixed capacity.

@@ -60,6 +60,8 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
   if (!delay_) {
     std::fill_n(left, frameCount, 0.0f);
     if (right != nullptr) std::fill_n(right, frameCount, 0.0f);
+    // Switched off, the studio's edits still land and its status follows.
+    publishStudio();
     return;
   }
   const SynthParameters& parameters = sound_->parameters;

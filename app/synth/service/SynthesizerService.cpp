@@ -365,12 +365,17 @@ void SynthesizerService::setActive(bool active) {
     engine_.post(SynthRendererCommand::acceptsInput(false, nullptr));
     // The design's runtime goes with the input; its parameters stay.
     pushParametersToRenderer();
+    switchStudio(false);
     audio_.pause();
+    // Nothing renders any more: what waits lands here, so the status below
+    // is the one after the switch-off, however far the stream had got.
+    engine_.applyWhileStopped();
     refreshStatus();
     setVisualFrame(SynthVisualFrame{});
     return;
   }
   engine_.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+  switchStudio(true);
   pushParametersToRenderer();
   acceptsLive_.store(true, std::memory_order_release);
   startIfActive();

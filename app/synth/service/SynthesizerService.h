@@ -409,6 +409,11 @@ class SynthesizerService final : public QObject,
   // The track's sound into the edit, its runtime made only for a design the
   // track's runtime was not made from.
   void prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals);
+  // Off: the tracks let go of their runtimes, delay lines and echoes and the
+  // studio stops. On: the tracks that sound (recorded audio or notes, or
+  // the selected one while the studio takes input) get them again, made
+  // here, off the render thread.
+  void switchStudio(bool on);
   // A track's instrument changed: its sound reaches the renderer (loaded
   // through the designer when it is the selected track), then the signals.
   void trackSoundChanged(int track);

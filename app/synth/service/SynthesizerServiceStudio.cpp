@@ -106,8 +106,35 @@ void SynthesizerService::postTrackSound(int track) {
 void SynthesizerService::prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals) {
   const TrackSettings& settings = trackSettings_[track];
   const bool keepsRuntime = trackRuntimeDesigns_[track] == settings.sound.design;
-  edit.prepareSound(settings.sound, settings.instrumentID, keepsPedals, keepsRuntime);
+  edit.prepareSound(settings.sound, settings.instrumentID, keepsPedals, keepsRuntime, isActive_);
   if (!keepsRuntime) trackRuntimeDesigns_[track] = edit.runtime ? settings.sound.design : std::nullopt;
+}
+
+void SynthesizerService::switchStudio(bool on) {
+  if (!on) {
+    postStudio(SynthStudioEdit::make(Edit::switchOff));
+    trackRuntimeDesigns_.fill(std::nullopt);
+    return;
+  }
+  // The readout is current: nothing renders while the synthesizer is off.
+  if (!audio_.isRunning()) engine_.applyWhileStopped();
+  const SynthStudioReadout& studio = engine_.readout().studio;
+  auto edit = SynthStudioEdit::make(Edit::switchOn);
+  for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
+    const auto& row = studio.tracks[index];
+    const bool sounds =
+        row.hasAudio || row.noteCount > 0 || (trackInput_ && static_cast<int>(index) == selectedTrack_);
+    const SynthParameters& sound = trackSettings_[index].sound;
+    if (!sounds) {
+      // Its runtime goes: none is made for a track that does not sound.
+      trackRuntimeDesigns_[index].reset();
+      continue;
+    }
+    const bool keeps = sound.design && trackRuntimeDesigns_[index] == sound.design;
+    edit->prepareSwitchOn(static_cast<int>(index), sound, keeps);
+    if (!keeps) trackRuntimeDesigns_[index] = edit->runtimes[index] ? sound.design : std::nullopt;
+  }
+  postStudio(std::move(edit));
 }
 
 void SynthesizerService::enableTrackInput() {
@@ -542,6 +569,9 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
   auto edit = SynthStudioEdit::make(Edit::adopt);
   edit->studio = std::move(fresh);
   postStudio(std::move(edit));
+  // Switched off, the restored tracks hold no runtimes or delay memory
+  // until the synthesizer plays.
+  if (!isActive_) switchStudio(false);
   if (selected != selectedTrack_) {
     selectedTrack_ = selected;
     designer_.clearHistory();

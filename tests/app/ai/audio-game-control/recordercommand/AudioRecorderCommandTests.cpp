@@ -6,6 +6,7 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/platform/ClockSleep.h"
 #include "app/platform/UserDefaults.h"
+#include "app/platform/audio/PulseControl.h"
 #include "app/shell/model/AppModel.h"
 
 #include <QDir>
@@ -50,7 +51,10 @@ class RecorderCommandTest : public ::testing::Test {
     AudioRecorderService::Dependencies dependencies;
     dependencies.rootURL = std::filesystem::path(dir_.path().toStdString()) / "Recordings";
     dependencies.defaults = store_.get();
-    dependencies.inputDevices = [] { return std::vector<AudioInputDevice>{{"mic-a", 7, "Desk Microphone"}}; };
+    dependencies.inputDevices = [this]() -> std::expected<std::vector<AudioInputDevice>, QString> {
+      if (listingFailure_) return std::unexpected(*listingFailure_);
+      return std::vector<AudioInputDevice>{{"mic-a", 7, "Desk Microphone"}};
+    };
     dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(7); };
     dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs_); };
     dependencies.clock = std::make_shared<ManualClock>();
@@ -80,6 +84,8 @@ class RecorderCommandTest : public ::testing::Test {
     return {answer ? *answer : "error: " + message(answer.error()), progress};
   }
 
+  // Set: the sound server gives no list, with this reason.
+  std::optional<QString> listingFailure_;
   QTemporaryDir dir_;
   TemporaryConfigHome home_;
   std::unique_ptr<UserDefaults> store_;
@@ -103,6 +109,19 @@ TEST_F(RecorderCommandTest, ConfigureKeepsWhatCameBeforeAnError) {
             "Audio Recorder is idle; system audio on, input off (Desk Microphone).");
   EXPECT_TRUE(recorder_->selectedSecondAudioInputUID().isEmpty());
   EXPECT_EQ(run("fly").first, "error: Invalid app action: unsupported recorder command 'fly'");
+}
+
+// A fresh list the sound server did not give says nothing of the id: the
+// answer is the server's silence, never an unknown input, and the choice
+// stays.
+TEST_F(RecorderCommandTest, AnInputChosenWhileTheServerDoesNotAnswerSaysSo) {
+  listingFailure_ = audio::soundServerNotAvailableText();
+  EXPECT_EQ(run("configure", R"({"input_id":"mic-a"})").first, "error: The sound server is not available.");
+  EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
+  listingFailure_.reset();
+  EXPECT_EQ(run("configure", R"({"input_id":"mic-z"})").first, "error: Invalid app action: unknown audio input id");
+  EXPECT_EQ(run("configure", R"({"input_id":"mic-a"})").first,
+            "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
 }
 
 // As the program makes it: nothing listed until the first need.

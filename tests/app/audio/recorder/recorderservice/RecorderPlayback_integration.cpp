@@ -1,6 +1,7 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 
 #include "app/audio/recorder/AudioRecordingSessionWriter.h"
+#include "app/platform/audio/PulseControl.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <QScopeGuard>
 #include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +215,34 @@ TEST_F(RecorderPlaybackTest, RecordsTwoNamedInputsIntoTracksOfTheirOwn) {
     EXPECT_NEAR(dominantFrequency(slice, static_cast<int>(inspected.sampleRate)), tone, 15)
         << "track " << static_cast<int>(source) << " holds another input's sound";
   }
+}
+
+// The inputs listed again while the server is stopped (SIGSTOP, a hung
+// server): the listing gives up after its deadline and says the server did
+// not answer; once the server runs again the inputs are listed.
+TEST_F(RecorderPlaybackTest, AListingOnAStoppedServerSaysTheServerDidNotAnswer) {
+  QTemporaryDir dir;
+  auto dependencies = AudioRecorderService::standard(nullptr);
+  dependencies.rootURL = std::filesystem::path(dir.path().toStdString()) / "Recordings";
+  dependencies.makeInputCapture = [] { return std::unique_ptr<RecorderInputCapturing>(); };
+  AudioRecorderService service(std::move(dependencies));
+  QCoro::waitFor(service.inputsListed());
+  ASSERT_FALSE(service.status().inputListingFailure) << service.status().inputListingFailure->toStdString();
+  ASSERT_FALSE(service.availableAudioInputs().empty());
+
+  const auto pid = static_cast<pid_t>(server_.process.processId());
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+  service.refreshAudioInputs();
+  QCoro::waitFor(service.inputsListed());
+  EXPECT_EQ(service.status().inputListingFailure, audio::soundServerNotAvailableText());
+
+  resume.dismiss();
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  service.refreshAudioInputs();
+  QCoro::waitFor(service.inputsListed());
+  EXPECT_FALSE(service.status().inputListingFailure);
+  EXPECT_FALSE(service.availableAudioInputs().empty());
 }
 
 }  // namespace

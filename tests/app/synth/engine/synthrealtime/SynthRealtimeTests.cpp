@@ -159,7 +159,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
     midiSent.store(true);
   });
   // The main thread: preview notes, pushes with new and kept designs,
-  // imprints, performances, the drum kit, activation, and the memory trim;
+  // imprints, performances, the drum kit, switching off and on, and the memory trim;
   // it frees what comes back.
   for (int round = 0; round < rounds && !rendered.load(); ++round) {
     engine.post(
@@ -222,8 +222,16 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::togglePlayback)));
     }
     if (round % 23 == 0) {
+      // Off, the tracks give up their runtimes, lines and echoes; on, they
+      // get them back, made here.
       engine.post(SynthRendererCommand::acceptsInput(false, nullptr));
+      engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::switchOff)));
       engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+      auto on = SynthStudioEdit::make(SynthStudioEdit::Kind::switchOn);
+      SynthParameters chained = defaultSynthParameters();
+      chained.design = designFor(round);
+      for (int track = 0; track < SynthTrackStudio::trackCount; ++track) on->prepareSwitchOn(track, chained, false);
+      engine.post(SynthRendererCommand::install(std::move(on)));
     }
     // Every other trim carries room for the lines of bypassed effects.
     std::unique_ptr<SynthEffectMemory> memory;

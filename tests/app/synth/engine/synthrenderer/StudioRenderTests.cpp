@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/platform/media/MediaReaders.h"
+#include "app/synth/engine/SynthRenderEngine.h"
 #include "app/synth/engine/SynthStudioMixdown.h"
 #include "tests/app/synth/engine/synthrenderer/RendererFixture.h"
 
@@ -194,6 +195,41 @@ TEST(SynthStudioMix, AWAVPastItsLimitIsRefusedBeforeAnyFileAndAnEarlierFileStays
   std::string kept;
   in >> kept;
   EXPECT_EQ(kept, "earlier");
+}
+
+// Blocks through the engine, as the output stream runs it.
+void renderBlocks(SynthRenderEngine& engine, int blocks) {
+  std::vector<float> left(256), right(256);
+  float* planes[2] = {left.data(), right.data()};
+  for (int block = 0; block < blocks; ++block) {
+    engine.process(AudioBlock::planar(planes, 2, 256));
+    engine.collect();
+  }
+}
+
+// The switch-off silences the renderer, not what the studio holds: the
+// readout the studio's status is built from still shows the tracks' notes,
+// with the transport stopped at its start.
+TEST(SynthStudioRender, TheReadoutAfterTheSwitchOffShowsTheStudioStopped) {
+  SynthRenderEngine engine;
+  engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+  auto notes = SynthStudioEdit::make(SynthStudioEdit::Kind::trackNotes, 1);
+  notes->notes = std::make_shared<SynthNoteStorage>(
+      std::vector<SynthTrackNote>{{0, 1, 1, 7, 60, 100, 0, 0}, {2, 1, 2, 8, 67, 100, 0, 0}});
+  notes->contentEnd = 3;
+  engine.post(SynthRendererCommand::install(std::move(notes)));
+  engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::togglePlayback)));
+  renderBlocks(engine, 8);
+  ASSERT_TRUE(engine.readout().studio.playing);
+  ASSERT_GT(engine.readout().studio.position, 0);
+
+  engine.post(SynthRendererCommand::acceptsInput(false, nullptr));
+  renderBlocks(engine, 2);
+  const SynthStudioReadout& studio = engine.readout().studio;
+  EXPECT_EQ(studio.tracks[1].noteCount, 2u);
+  EXPECT_FALSE(engine.renderer().studio().playing);
+  EXPECT_FALSE(studio.playing);
+  EXPECT_EQ(studio.position, 0);
 }
 
 }  // namespace

@@ -213,6 +213,79 @@ TEST_F(SynthServiceTest, EachTrackPlaysItsOwnDesignedSoundWhileAnotherIsSelected
   EXPECT_EQ(reopened.selectedTrack(), 0);
 }
 
+// Switched off, the tracks let go of what they play through (runtimes,
+// delay lines, space echoes) and the song stops at its start, its notes and
+// settings kept. Switched on, the tracks that sound get their design's
+// runtime and their memory again; a track that does not sound gets none.
+TEST_F(SynthServiceTest, TheSwitchOffLetsTheTracksGoAndTheSwitchOnRebuildsThoseThatSound) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  synth.enableTrackInput();
+  SynthPedalSettings reverb;
+  reverb.id = QUuid::createUuid();
+  reverb.kind = SynthPedalKind::reverb;
+  const auto designTrack = [&](int track, double cutoff) {
+    synth.setSelectedTrack(track);
+    SynthParameters parameters = synth.parameters();
+    SynthSoundDesign design;
+    design.synthesis.enabled = true;
+    design.synthesis.cutoff = cutoff;
+    design.effects = {reverb};
+    parameters.design = design;
+    parameters.space = 0.5;
+    synth.apply(parameters);
+  };
+  designTrack(1, 0.3);
+  designTrack(2, 0.6);
+  synth.setSelectedTrack(0);
+  auto& studio = service->renderEngine().renderer().studio();
+  studio.tracks[1].notes = std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{{0, 3, 1, 6, 64, 90, 0, 0}});
+  studio.tracks[1].contentEndBeat = 4;
+  service->renderEngine().applyWhileStopped();
+  // No sound server here: the studio is started where the stream would.
+  studio.togglePlayback();
+  render(2'048);
+  ASSERT_TRUE(studio.playing);
+  ASSERT_GT(studio.position, 0);
+  for (const int track : {1, 2}) {
+    ASSERT_NE(studio.tracks[track].designRuntime, nullptr) << track;
+    ASSERT_TRUE(studio.tracks[track].pedals.at(0).hasDelay()) << track;
+    ASSERT_TRUE(studio.tracks[track].spaceEffect) << track;
+  }
+
+  synth.setActive(false);
+  EXPECT_FALSE(studio.playing);
+  EXPECT_EQ(studio.position, 0);
+  for (const SynthStudioTrack& track : studio.tracks) {
+    EXPECT_EQ(track.designRuntime, nullptr);
+    EXPECT_FALSE(track.spaceEffect);
+    EXPECT_TRUE(std::ranges::none_of(track.pedals, &SynthPedalDSP::hasDelay));
+  }
+  EXPECT_EQ(renderer().designRuntime(), nullptr);
+  EXPECT_TRUE(renderer().voices().empty());
+  EXPECT_FALSE(synth.studioStatus().playing);
+  EXPECT_EQ(synth.studioStatus().tracks.at(1).noteCount, 1);
+  EXPECT_EQ(synth.studioStatus().tracks.at(1).pedals, std::vector<SynthPedalSettings>{reverb});
+
+  synth.setActive(true);
+  render(256);
+  const SynthStudioTrack& sounding = studio.tracks[1];
+  ASSERT_NE(sounding.designRuntime, nullptr);
+  EXPECT_EQ(sounding.designRuntime->design().synthesis.cutoff, 0.3);
+  EXPECT_TRUE(sounding.pedals.at(0).hasDelay());
+  EXPECT_TRUE(sounding.spaceEffect);
+  EXPECT_TRUE(studio.tracks[0].spaceEffect) << "the selected track plays the keys";
+  EXPECT_EQ(studio.tracks[2].designRuntime, nullptr) << "no notes, not selected";
+  EXPECT_FALSE(studio.tracks[2].pedals.at(0).hasDelay());
+  EXPECT_FALSE(studio.tracks[2].spaceEffect);
+  // The song starts again from its beginning, its track on its own design.
+  studio.togglePlayback();
+  render(2'048);
+  const auto voice = std::ranges::find_if(renderer().voices(), [](const SynthVoice& v) { return v.trackID == 1; });
+  ASSERT_NE(voice, renderer().voices().end());
+  EXPECT_EQ(voice->designRuntime, sounding.designRuntime.get());
+}
+
 // A take on track 0 with two effects, as the renderer records it: the
 // service's studio is started where the stream would.
 class SynthTakeTest : public SynthServiceTest {

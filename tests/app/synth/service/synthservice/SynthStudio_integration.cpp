@@ -134,9 +134,11 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheAssistantsSongIsHeardAndItsEndSwitch
   // The meter's refresh sees the song's end.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !synth.isActive(); }, 15'000));
   EXPECT_FALSE(synth.aiStudioOwnsActivation());
-  // The status read as the synthesizer went off may predate the last block.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return synth.studioStatus().tracks.at(0).noteCount == 2; }, 5'000))
-      << "the song's tracks stay: " << synth.studioStatus().tracks.at(0).noteCount;
+  // The status built as it went off is the one after the switch-off,
+  // however far the stream had got: the song's tracks stay, stopped.
+  EXPECT_EQ(synth.studioStatus().tracks.at(0).noteCount, 2) << "the song's tracks stay";
+  EXPECT_FALSE(synth.studioStatus().playing);
+  EXPECT_EQ(synth.studioStatus().position, 0);
 }
 
 }  // namespace
