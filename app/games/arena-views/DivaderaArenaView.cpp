@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
@@ -73,14 +75,19 @@ class DivaderaHud final : public QWidget {
     }
 
     if (session_.running() && engine.countdown > 0) {
+      // Between the caption and the badges, the number as large as that band allows.
+      const QRect band = rect().adjusted(0, hudTopBand, 0, -(hudBadgeHeight + hudPadding));
+      const int numberHeight = std::clamp(band.height() - 28, 20, 110);
+      const QRect ready(0, band.center().y() - (28 + numberHeight) / 2, width(), 24);
       p.setOpacity(1);
       p.setPen(divaderaAccent());
       p.setFont(heavyFont(11, QFont::Bold, 6));
-      const QRect middle(0, height() / 2 - 80, width(), 24);
-      p.drawText(middle, Qt::AlignCenter, QStringLiteral("GET READY"));
+      p.drawText(ready, Qt::AlignCenter, QStringLiteral("GET READY"));
       p.setPen(Qt::white);
-      p.setFont(heavyFont(72));
-      p.drawText(QRect(0, middle.bottom() + 4, width(), 110), Qt::AlignHCenter | Qt::AlignTop,
+      QFont number = heavyFont(72);
+      number.setPixelSize(std::min(QFontInfo(number).pixelSize(), numberHeight * 4 / 5));
+      p.setFont(number);
+      p.drawText(QRect(0, ready.bottom() + 4, width(), numberHeight), Qt::AlignHCenter | Qt::AlignTop,
                  QString::number(countdownNumber(engine.countdown)));
     }
   }

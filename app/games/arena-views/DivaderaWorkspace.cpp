@@ -199,11 +199,11 @@ QWidget* DivaderaWorkspace::header() {
     layout->addWidget(b, 0, Qt::AlignVCenter);
     return b;
   };
-  auto* moves = button(QStringLiteral("Moves"), QStringLiteral("bolt.shield"));
+  auto* moves = button(QStringLiteral("Moves"), QStringLiteral("figure.boxing"));
   connect(moves, &QPushButton::clicked, this, [this, moves] { openPopup(moveGuide(), moves); });
   auto* help = button(QStringLiteral("How to play"), QStringLiteral("questionmark.circle"));
   connect(help, &QPushButton::clicked, this, [this, help] { openPopup(howToPlay(), help); });
-  auto* invite = button(QStringLiteral("Invite a friend"), QStringLiteral("person.2"));
+  auto* invite = button(QStringLiteral("Invite a friend"), QStringLiteral("person.crop.circle"));
   connect(invite, &QPushButton::clicked, this, [this, invite] {
     session_.stop();
     openPopup(inviteView(), invite);
