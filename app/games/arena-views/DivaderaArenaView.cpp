@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaPresentation.h"
@@ -17,6 +19,10 @@ namespace {
 
 using Arena::DivaderaFighter;
 using Arena::DivaderaItemKind;
+
+// The heads-up layer's bands: the caption and clock along the top, the
+// fighters' badges along the bottom.
+constexpr int hudPadding = 14, hudTopBand = 44, hudBadgeHeight = 64;
 
 QFont heavyFont(double points, QFont::Weight weight = QFont::Black, double tracking = 0) {
   QFont font;
@@ -48,7 +54,7 @@ class DivaderaHud final : public QWidget {
     p.fillRect(QRect(0, 0, width(), 56), shade);
     p.setPen(Qt::white);
     p.setFont(heavyFont(11, QFont::Bold, 1));
-    const QRect top(14, 14, width() - 28, 24);
+    const QRect top(hudPadding, hudPadding, width() - 2 * hudPadding, 24);
     p.drawPixmap(top.left(), top.top() + 4, symbolIcon(QStringLiteral("sparkle"), Qt::white, 16).pixmap(14, 14));
     p.drawText(top.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, stageCaption(session_.stage()));
     QFont clock = heavyFont(18, QFont::Bold);
@@ -59,9 +65,9 @@ class DivaderaHud final : public QWidget {
     // One badge per fighter along the bottom.
     const int count = static_cast<int>(engine.fighters.size());
     if (count > 0) {
-      const int spacing = 10, padding = 14;
+      const int spacing = 10, padding = hudPadding;
       const int badgeWidth = std::min(260, (width() - 2 * padding - spacing * (count - 1)) / count);
-      const int badgeHeight = 64;
+      const int badgeHeight = hudBadgeHeight;
       const int totalWidth = badgeWidth * count + spacing * (count - 1);
       int x = (width() - totalWidth) / 2;
       const int y = height() - padding - badgeHeight;
@@ -69,14 +75,19 @@ class DivaderaHud final : public QWidget {
     }
 
     if (session_.running() && engine.countdown > 0) {
+      // Between the caption and the badges, the number as large as that band allows.
+      const QRect band = rect().adjusted(0, hudTopBand, 0, -(hudBadgeHeight + hudPadding));
+      const int numberHeight = std::clamp(band.height() - 28, 20, 110);
+      const QRect ready(0, band.center().y() - (28 + numberHeight) / 2, width(), 24);
       p.setOpacity(1);
       p.setPen(divaderaAccent());
       p.setFont(heavyFont(11, QFont::Bold, 6));
-      const QRect middle(0, height() / 2 - 80, width(), 24);
-      p.drawText(middle, Qt::AlignCenter, QStringLiteral("GET READY"));
+      p.drawText(ready, Qt::AlignCenter, QStringLiteral("GET READY"));
       p.setPen(Qt::white);
-      p.setFont(heavyFont(72));
-      p.drawText(QRect(0, middle.bottom() + 4, width(), 110), Qt::AlignHCenter | Qt::AlignTop,
+      QFont number = heavyFont(72);
+      number.setPixelSize(std::min(QFontInfo(number).pixelSize(), numberHeight * 4 / 5));
+      p.setFont(number);
+      p.drawText(QRect(0, ready.bottom() + 4, width(), numberHeight), Qt::AlignHCenter | Qt::AlignTop,
                  QString::number(countdownNumber(engine.countdown)));
     }
   }
@@ -135,27 +146,40 @@ const QString breatherSubtitle = QStringLiteral("Launch rivals beyond the arena.
 
 }  // namespace
 
-DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent)
+DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent, bool inRow)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("divaderaMatchPanel"));
   setAttribute(Qt::WA_TranslucentBackground);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(30, 30, 30, 30);
-  column->setSpacing(10);
   icon_ = new QLabel(this);
   title_ = new QLabel(this);
   subtitle_ = new QLabel(this);
   button_ = new QPushButton(this);
   button_->setObjectName(QStringLiteral("divaderaPrimaryButton"));
-  for (auto* label : {icon_, title_, subtitle_}) {
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    column->addWidget(label, 0, Qt::AlignHCenter);
-  }
-  title_->setFont(heavyFont(20, QFont::Black, 1));
+  for (auto* label : {icon_, title_, subtitle_}) label->setTextFormat(Qt::PlainText);
+  title_->setFont(heavyFont(inRow ? 16 : 20, QFont::Black, 1));
   title_->setStyleSheet(QStringLiteral("color: white;"));
   subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204);"));
-  column->addWidget(button_, 0, Qt::AlignHCenter);
+  if (inRow) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(14);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(2);
+    words->addWidget(title_);
+    words->addWidget(subtitle_);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    row->addLayout(words, 1);
+    row->addWidget(button_, 0, Qt::AlignVCenter);
+  } else {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(10);
+    for (auto* label : {icon_, title_, subtitle_}) {
+      label->setAlignment(Qt::AlignCenter);
+      column->addWidget(label, 0, Qt::AlignHCenter);
+    }
+    column->addWidget(button_, 0, Qt::AlignHCenter);
+  }
   connect(button_, &QPushButton::clicked, this, &DivaderaMatchPanel::press);
   refresh();
 }
@@ -223,13 +247,13 @@ void DivaderaMatchPanel::paintEvent(QPaintEvent*) {
 }
 
 DivaderaArenaView::DivaderaArenaView(DivaderaSession& session, std::shared_ptr<Clock> clock,
-                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
+                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent,
+                                     bool compact)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("divaderaArena"));
-  setMinimumHeight(340);
   canvas_ = new DivaderaCanvas(session, std::move(clock), std::move(environment), true, this);
   hud_ = new DivaderaHud(session, this);
-  panel_ = new DivaderaMatchPanel(session, this);
+  panel_ = new DivaderaMatchPanel(session, this, compact);
   for (auto signal : {&DivaderaSession::revisionChanged, &DivaderaSession::runningChanged,
                       &DivaderaSession::noticeChanged, &DivaderaSession::readyChanged,
                       &DivaderaSession::peerReadyChanged, &DivaderaSession::stageChanged,
@@ -247,11 +271,21 @@ void DivaderaArenaView::follow() {
   }
 }
 
+QSize DivaderaArenaView::minimumSizeHint() const {
+  const QSize menu = panel_->minimumSizeHint().expandedTo(QSize(360, 0));
+  return {menu.width() + 2 * hudPadding, hudTopBand + menu.height() + hudBadgeHeight + hudPadding};
+}
+
+QRect DivaderaArenaView::menuArea() const {
+  return rect().adjusted(hudPadding, hudTopBand, -hudPadding, -(hudBadgeHeight + hudPadding));
+}
+
 void DivaderaArenaView::layoutLayers() {
   canvas_->setGeometry(rect());
   hud_->setGeometry(rect());
+  const QRect area = menuArea();
   const QSize size = panel_->sizeHint().expandedTo(QSize(360, 0));
-  panel_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+  panel_->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1), size));
   hud_->raise();
   panel_->raise();
 }

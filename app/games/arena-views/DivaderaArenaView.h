@@ -21,11 +21,12 @@ class DivaderaCanvas;
 class DivaderaSession;
 class ModuleSceneEnvironment;
 
-// The panel of the paused, unplayed or finished match.
+// The panel of the paused, unplayed or finished match: a column, or with
+// `inRow` its words beside the button.
 class DivaderaMatchPanel final : public QWidget {
   Q_OBJECT
  public:
-  DivaderaMatchPanel(DivaderaSession& session, QWidget* parent = nullptr);
+  DivaderaMatchPanel(DivaderaSession& session, QWidget* parent = nullptr, bool inRow = false);
   // Takes the session's state in place.
   void refresh();
   QString titleText() const;
@@ -48,9 +49,15 @@ class DivaderaArenaView final : public QWidget {
   Q_OBJECT
  public:
   DivaderaArenaView(DivaderaSession& session, std::shared_ptr<Clock> clock,
-                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr);
+                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr,
+                    bool compact = false);
+  // Room for the heads-up bands and the match panel between them.
+  QSize minimumSizeHint() const override;
   DivaderaCanvas& canvas() const { return *canvas_; }
   DivaderaMatchPanel& panel() const { return *panel_; }
+  // Where the match panel goes: below the heads-up caption and clock, above
+  // the fighters' badges.
+  QRect menuArea() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

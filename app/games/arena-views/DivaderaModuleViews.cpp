@@ -61,9 +61,9 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
   column->setSpacing(10);
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
   if (expanded) {
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(14, 14, 14, 14);
     darkText(*this);
-    column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);
+    column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this, true), 1);
     return;
   }
   // Below the card frame's title row, inside its sides.

@@ -51,10 +51,10 @@ QColor secondary() { return QColor(255, 255, 255, 150); }
 // A hero's card in the roster: avatar, name and blurb, a check when chosen.
 class FighterCard final : public QWidget {
  public:
-  FighterCard(DivaderaHero hero, std::function<void()> choose, QWidget* parent)
-      : QWidget(parent), hero_(hero), choose_(std::move(choose)) {
+  FighterCard(DivaderaHero hero, std::function<void()> choose, bool compact, QWidget* parent)
+      : QWidget(parent), hero_(hero), choose_(std::move(choose)), avatar_(compact ? 32 : 42) {
     setObjectName(QStringLiteral("divaderaFighter_") + heroName(hero));
-    setMinimumHeight(64);
+    setMinimumHeight(avatar_ + 22);
     setCursor(Qt::PointingHandCursor);
   }
   void setSelected(bool selected) {
@@ -82,25 +82,30 @@ class FighterCard final : public QWidget {
     line.setAlphaF(selected_ ? 0.7f : 0.08f);
     p.setPen(QPen(line, 1));
     p.drawPath(shape);
-    const QRectF avatar(11, (height() - 42) / 2.0, 42, 42);
+    const double inset = (avatar_ + 22) / 6.0 + 0.5;
+    const QRectF avatar(inset, (height() - avatar_) / 2.0, avatar_, avatar_);
     QColor disc = tint;
     disc.setAlphaF(selected_ ? 0.20f : 0.09f);
     p.setPen(Qt::NoPen);
     p.setBrush(disc);
     p.drawEllipse(avatar);
-    p.drawPixmap(avatar.center() - QPointF(12, 12), symbolIcon(heroSymbol(hero_), tint, 24).pixmap(24, 24));
+    const int glyph = avatar_ * 4 / 7;
+    p.drawPixmap(avatar.center() - QPointF(glyph / 2.0, glyph / 2.0),
+                 symbolIcon(heroSymbol(hero_), tint, glyph).pixmap(glyph, glyph));
+    const double textLeft = avatar.right() + 9;
     QFont name = font();
     name.setPointSizeF(11);
     name.setWeight(QFont::Black);
     name.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     p.setFont(name);
     p.setPen(Qt::white);
-    p.drawText(QPointF(62, height() / 2.0 - 3), heroName(hero_).toUpper());
+    p.drawText(QPointF(textLeft, height() / 2.0 - 3), heroName(hero_).toUpper());
     QFont blurb = font();
     blurb.setPointSizeF(8.5);
     p.setFont(blurb);
     p.setPen(secondary());
-    p.drawText(QRectF(62, height() / 2.0 + 2, width() - 90, 16), Qt::AlignLeft | Qt::AlignTop, heroBlurb(hero_));
+    p.drawText(QRectF(textLeft, height() / 2.0 + 2, width() - textLeft - 28, 16), Qt::AlignLeft | Qt::AlignTop,
+               QFontMetrics(blurb).elidedText(heroBlurb(hero_), Qt::ElideRight, int(width() - textLeft - 28)));
     if (selected_)
       p.drawPixmap(width() - 26, (height() - 16) / 2, symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, 16).pixmap(16, 16));
   }
@@ -108,6 +113,7 @@ class FighterCard final : public QWidget {
  private:
   DivaderaHero hero_;
   std::function<void()> choose_;
+  int avatar_;
   bool selected_ = false;
 };
 
@@ -134,19 +140,21 @@ QString fighterCaption(DivaderaHero hero) {
 }  // namespace
 
 DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<Clock> clock,
-                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
-    : QWidget(parent), session_(session) {
+                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent,
+                                     bool compact)
+    : QWidget(parent), session_(session), compact_(compact) {
   setObjectName(QStringLiteral("divaderaWorkspace"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setSpacing(compact ? 8 : 12);
   column->addWidget(header());
-  arena_ = new DivaderaArenaView(session, std::move(clock), std::move(environment), this);
+  arena_ = new DivaderaArenaView(session, std::move(clock), std::move(environment), this, compact);
   column->addWidget(arena_, 1);
   column->addWidget(matchRow());
   column->addWidget(rosterRow());
   legend_ = text({}, 9, QFont::Normal, this);
   colour(legend_, secondary());
+  legend_->setWordWrap(true);
   column->addWidget(legend_);
   for (auto signal : {&DivaderaSession::modeChanged, &DivaderaSession::stageChanged, &DivaderaSession::heroChanged,
                       &DivaderaSession::secondHeroChanged, &DivaderaSession::computersChanged,
@@ -179,20 +187,23 @@ QWidget* DivaderaWorkspace::header() {
   title->addLayout(art);
   auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 10, QFont::Medium, row, 0.6);
   colour(tagline, secondary());
+  tagline->setVisible(!compact_);
   title->addWidget(tagline);
   layout->addLayout(title);
   layout->addStretch(1);
   const auto button = [&](const QString& label, const QString& symbol) {
-    auto* b = new QPushButton(symbolIcon(symbol, Qt::white, 16), label, row);
+    auto* b = new QPushButton(symbolIcon(symbol, Qt::white, 16), compact_ ? QString() : label, row);
     b->setObjectName(QStringLiteral("divadera") + QString(label).remove(QLatin1Char(' ')));
-    layout->addWidget(b);
+    b->setToolTip(label);
+    b->setAccessibleName(label);
+    layout->addWidget(b, 0, Qt::AlignVCenter);
     return b;
   };
-  auto* moves = button(QStringLiteral("Moves"), QStringLiteral("bolt.shield"));
+  auto* moves = button(QStringLiteral("Moves"), QStringLiteral("figure.boxing"));
   connect(moves, &QPushButton::clicked, this, [this, moves] { openPopup(moveGuide(), moves); });
   auto* help = button(QStringLiteral("How to play"), QStringLiteral("questionmark.circle"));
   connect(help, &QPushButton::clicked, this, [this, help] { openPopup(howToPlay(), help); });
-  auto* invite = button(QStringLiteral("Invite a friend"), QStringLiteral("person.2"));
+  auto* invite = button(QStringLiteral("Invite a friend"), QStringLiteral("person.crop.circle"));
   connect(invite, &QPushButton::clicked, this, [this, invite] {
     session_.stop();
     openPopup(inviteView(), invite);
@@ -209,7 +220,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
+  layout->setSpacing(compact_ ? 8 : 12);
   layout->addWidget(text(QStringLiteral("Stage"), 10, QFont::Normal, row));
   stage_ = new QComboBox(row);
   stage_->setObjectName(QStringLiteral("divaderaStage"));
@@ -265,7 +276,7 @@ QWidget* DivaderaWorkspace::rosterRow() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   for (int i = 0; i < 4; ++i) {
-    fighters_[i] = new FighterCard(Arena::allDivaderaHeroes[std::size_t(i)], [this, i] { chooseFighter(i); }, row);
+    fighters_[i] = new FighterCard(Arena::allDivaderaHeroes[std::size_t(i)], [this, i] { chooseFighter(i); }, compact_, row);
     layout->addWidget(fighters_[i], 1);
   }
   second_ = new QComboBox(row);
@@ -326,7 +337,7 @@ void DivaderaWorkspace::follow() {
   second_->setEnabled(!running);
   second_->setToolTip(session_.mode() == DivaderaMode::local ? QStringLiteral("P2") : QStringLiteral("Rival"));
   legend_->setText(session_.mode() == DivaderaMode::local
-                       ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special   |   P2 arrows aim · / jump · N "
+                       ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special  |  P2 arrows aim · / jump · N "
                                         "strike · M special · , shield · . roll")
                        : QStringLiteral("WASD move / aim · Space jump · J strike · K special · L shield · R roll · P pause"));
   sound_->setIcon(symbolIcon(session_.muted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"),

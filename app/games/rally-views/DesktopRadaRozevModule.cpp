@@ -51,11 +51,10 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   fullDesktop->setObjectName(QStringLiteral("radaRozevFullDesktop"));
   if (expanded) {
     column->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QHBoxLayout;
-    header->addStretch(1);
-    header->addWidget(fullDesktop);
-    column->addLayout(header);
-    column->addWidget(new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this), 1);
+    // In the workspace's own header row, so the race keeps the height.
+    auto* workspace = new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this);
+    workspace->addHeaderButton(fullDesktop);
+    column->addWidget(workspace, 1);
     return;
   }
   // Below the card's title row, inside its sides; the title row takes the button.

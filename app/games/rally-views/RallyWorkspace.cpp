@@ -151,13 +151,19 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   friendsButton_->setVisible(session_->allowsNetworking());
   row->addWidget(friendsButton_, 0, Qt::AlignTop);
   connect(friendsButton_, &QPushButton::clicked, this, &RallyWorkspace::openInvitations);
+  header_ = header;
   return header;
+}
+
+void RallyWorkspace::addHeaderButton(QWidget* button) {
+  button->setParent(header_);
+  static_cast<QHBoxLayout*>(header_->layout())->addWidget(button, 0, Qt::AlignTop);
 }
 
 QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_ptr<ModuleSceneEnvironment> environment) {
   raceArea_ = new QWidget(this);
   raceArea_->setObjectName(QStringLiteral("rallyRaceArea"));
-  raceArea_->setMinimumHeight(260);
+  raceArea_->setMinimumHeight(220);
   raceArea_->installEventFilter(this);
   canvas_ = new RallyCanvas(*session_, std::move(clock), std::move(environment), raceArea_);
   canvas_->setRaceEnabled(true);

@@ -46,6 +46,8 @@ class RallyWorkspace : public QWidget {
   RallyGarage* garage() const { return garage_; }
   RallyInviteView* invitations() const { return invites_; }
   const RallyHeadsUpOverlay* headsUp() const { return headsUp_; }
+  // Takes `button` at the header row's end, after the workspace's own.
+  void addHeaderButton(QWidget* button);
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -71,6 +73,7 @@ class RallyWorkspace : public QWidget {
   QLabel* raceType_ = nullptr;
   QPushButton* garageButton_ = nullptr;
   QPushButton* friendsButton_ = nullptr;
+  QWidget* header_ = nullptr;
   QPointer<RallyGarage> garage_;
   QPointer<RallyInviteView> invites_;
   QWidget* lobby_ = nullptr;

@@ -24,40 +24,98 @@ void main() {
 }
 )";
 
-// 0: the part above the threshold; 1: a Gaussian along uStep; 2: the
-// scene plus the blurred part, clamped.
-const char* const bloomFragmentShader = R"(#version 330 core
-in vec2 vUV;
-out vec4 fragColor;
-uniform int uMode;
-uniform sampler2D uScene;
-uniform sampler2D uBloom;
-uniform float uThreshold;
-uniform float uIntensity;
-uniform vec2 uStep;
-uniform int uTaps;
-uniform float uSigma;
-void main() {
-  if (uMode == 0) {
-    vec3 c = texture(uScene, vUV).rgb;
-    float peak = max(c.r, max(c.g, c.b));
-    fragColor = vec4(c * (max(peak - uThreshold, 0.0) / max(peak, 1e-4)), 1.0);
-  } else if (uMode == 1) {
-    vec3 sum = vec3(0.0);
-    float weights = 0.0;
-    for (int i = -uTaps; i <= uTaps; ++i) {
-      float w = exp(-float(i * i) / (2.0 * uSigma * uSigma));
-      sum += w * texture(uBloom, vUV + float(i) * uStep).rgb;
-      weights += w;
-    }
-    fragColor = vec4(sum / weights, 1.0);
-  } else {
-    vec4 c = texture(uScene, vUV);
-    vec3 lit = c.rgb + uIntensity * texture(uBloom, vUV).rgb;
-    fragColor = vec4(clamp(lit, 0.0, 1.0), c.a);
-  }
+// One program a pass: on a software rasteriser a pixel pays for every
+// branch and sample its shader holds, taken or not.
+
+// The scene stays multisampled (no resolve pass): SAMPLES, defined before
+// each source, is what the driver made (it may give more than was asked).
+const char* const resolveHead = R"(
+uniform sampler2DMS uScene;
+vec4 pixel(ivec2 p) {
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < SAMPLES; ++i) sum += texelFetch(uScene, p, i);
+  return sum / float(SAMPLES);
 }
 )";
+
+// The bright part of each half-size texel, from the mean of the four scene
+// pixels under it, as a resolve and a linear sample would give.
+const char* const brightFragmentShader = R"(
+out vec4 fragColor;
+uniform ivec2 uLast;
+uniform float uThreshold;
+void main() {
+  ivec2 p = 2 * ivec2(gl_FragCoord.xy);
+  vec3 c = 0.25 * (pixel(min(p, uLast)) + pixel(min(p + ivec2(1, 0), uLast)) + pixel(min(p + ivec2(0, 1), uLast)) +
+                   pixel(min(p + ivec2(1, 1), uLast))).rgb;
+  float peak = max(c.r, max(c.g, c.b));
+  fragColor = vec4(c * (max(peak - uThreshold, 0.0) / max(peak, 1e-4)), 1.0);
+}
+)";
+
+// The Gaussian along uStep, its taps written out (blurSource) with their
+// weights as constants: an indexed uniform array costs a software
+// rasteriser a gather per tap.
+const char* const blurFragmentHead = R"(#version 330 core
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D uBloom;
+uniform vec2 uStep;
+void main() {
+)";
+
+// The scene, each pixel the mean of its samples, plus the blurred part, clamped.
+const char* const addFragmentShader = R"(
+in vec2 vUV;
+out vec4 fragColor;
+uniform sampler2D uBloom;
+uniform float uIntensity;
+void main() {
+  vec4 c = pixel(ivec2(gl_FragCoord.xy));
+  vec3 lit = c.rgb + uIntensity * texture(uBloom, vUV).rgb;
+  fragColor = vec4(clamp(lit, 0.0, 1.0), c.a);
+}
+)";
+
+// The normalised Gaussian of `taps` texels each side, folded into pairs of
+// neighbouring taps: each pair is one linear sample at the point between
+// them where the filter weighs them as the Gaussian does.
+struct BlurKernel {
+  float centre = 1;
+  int pairs = 0;
+  std::array<float, 9> weights{}, offsets{};
+};
+
+BlurKernel blurKernel(int taps, double sigma) {
+  std::array<double, 17> w{};
+  double total = 0;
+  for (int i = 0; i <= taps; ++i) {
+    w[std::size_t(i)] = std::exp(-double(i * i) / (2 * sigma * sigma));
+    total += i == 0 ? w[0] : 2 * w[std::size_t(i)];
+  }
+  BlurKernel kernel;
+  kernel.centre = float(w[0] / total);
+  for (int i = 1; i <= taps; i += 2) {
+    const double a = w[std::size_t(i)] / total, b = i + 1 <= taps ? w[std::size_t(i + 1)] / total : 0;
+    kernel.weights[std::size_t(kernel.pairs)] = float(a + b);
+    kernel.offsets[std::size_t(kernel.pairs)] = float(i + b / (a + b));
+    ++kernel.pairs;
+  }
+  return kernel;
+}
+
+// The blur's fragment shader for `kernel`, each pair of taps one line.
+QByteArray blurSource(const BlurKernel& kernel) {
+  QByteArray source(blurFragmentHead);
+  source += "  vec3 sum = " + QByteArray::number(kernel.centre, 'f', 9) + " * texture(uBloom, vUV).rgb;\n";
+  for (int i = 0; i < kernel.pairs; ++i) {
+    const QByteArray at = QByteArray::number(kernel.offsets[std::size_t(i)], 'f', 9) + " * uStep";
+    source += "  sum += " + QByteArray::number(kernel.weights[std::size_t(i)], 'f', 9) + " * (texture(uBloom, vUV + " +
+              at + ").rgb + texture(uBloom, vUV - " + at + ").rgb);\n";
+  }
+  source += "  fragColor = vec4(sum, 1.0);\n}\n";
+  return source;
+}
 
 constexpr GLsizei bloomSamples = 2;
 
@@ -69,23 +127,29 @@ struct Target {
 }  // namespace
 
 struct SceneBloom::Impl {
-  std::unique_ptr<QOpenGLShaderProgram> program;
+  std::unique_ptr<QOpenGLShaderProgram> bright, blur, add;
+  // The kernel the blur program was made for.
+  int blurTaps = -1;
+  double blurSigma = 0;
   bool programFailed = false;
+  int programSamples = 0;
+  // The samples the driver gave the scene's texture.
+  int samples = 0;
   QSize size;
-  GLuint multisampled = 0, colorBuffer = 0, depthBuffer = 0, emptyVertexArray = 0;
-  Target resolved, halfA, halfB;
+  GLuint multisampled = 0, colorTexture = 0, depthBuffer = 0, emptyVertexArray = 0;
+  Target halfA, halfB;
   GLint target = 0;
 
   void freeTargets(QOpenGLFunctions_3_3_Core& gl) {
-    for (Target* t : {&resolved, &halfA, &halfB}) {
+    for (Target* t : {&halfA, &halfB}) {
       gl.glDeleteFramebuffers(1, &t->framebuffer);
       gl.glDeleteTextures(1, &t->texture);
       *t = {};
     }
     gl.glDeleteFramebuffers(1, &multisampled);
-    gl.glDeleteRenderbuffers(1, &colorBuffer);
+    gl.glDeleteTextures(1, &colorTexture);
     gl.glDeleteRenderbuffers(1, &depthBuffer);
-    multisampled = colorBuffer = depthBuffer = 0;
+    multisampled = colorTexture = depthBuffer = 0;
     size = {};
   }
 
@@ -105,9 +169,14 @@ struct SceneBloom::Impl {
 
   bool makeTargets(QOpenGLFunctions_3_3_Core& gl, QSize pixels) {
     freeTargets(gl);
-    gl.glGenRenderbuffers(1, &colorBuffer);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, bloomSamples, GL_RGBA16F, pixels.width(), pixels.height());
+    gl.glGenTextures(1, &colorTexture);
+    gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, colorTexture);
+    gl.glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, bloomSamples, GL_RGBA16F, pixels.width(), pixels.height(),
+                               GL_TRUE);
+    GLint made = 0;
+    gl.glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &made);
+    samples = std::max(made, 1);
+    gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     gl.glGenRenderbuffers(1, &depthBuffer);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
     gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, bloomSamples, GL_DEPTH_COMPONENT24, pixels.width(),
@@ -115,11 +184,11 @@ struct SceneBloom::Impl {
     gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.glGenFramebuffers(1, &multisampled);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, multisampled);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, colorTexture, 0);
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
     bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     const QSize half((pixels.width() + 1) / 2, (pixels.height() + 1) / 2);
-    complete = complete && makeTarget(gl, resolved, pixels) && makeTarget(gl, halfA, half) && makeTarget(gl, halfB, half);
+    complete = complete && makeTarget(gl, halfA, half) && makeTarget(gl, halfB, half);
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     if (!complete) {
@@ -130,23 +199,42 @@ struct SceneBloom::Impl {
     return true;
   }
 
-  bool makeProgram() {
-    if (program) return true;
-    if (programFailed) return false;
+  static std::unique_ptr<QOpenGLShaderProgram> makeProgram(const QByteArray& fragment) {
     auto made = std::make_unique<QOpenGLShaderProgram>();
     if (!made->addShaderFromSourceCode(QOpenGLShader::Vertex, bloomVertexShader) ||
-        !made->addShaderFromSourceCode(QOpenGLShader::Fragment, bloomFragmentShader) || !made->link()) {
+        !made->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !made->link())
+      return nullptr;
+    return made;
+  }
+
+  bool makePrograms(int samples) {
+    if (add && programSamples == samples) return true;
+    if (programFailed) return false;
+    const QByteArray head = "#version 330 core\n#define SAMPLES " + QByteArray::number(samples) + resolveHead;
+    bright = makeProgram(head + brightFragmentShader);
+    add = bright ? makeProgram(head + addFragmentShader) : nullptr;
+    programSamples = samples;
+    if (!add) {
+      bright.reset();
       programFailed = true;
       return false;
     }
-    program = std::move(made);
     return true;
   }
 
-  void pass(QOpenGLFunctions_3_3_Core& gl, GLuint framebuffer, QSize pixels, int mode) {
+  // The blur program for a kernel of `taps` each side, made again when the camera's radius changes.
+  QOpenGLShaderProgram* blurProgram(int taps, double sigma) {
+    if (!blur || blurTaps != taps || blurSigma != sigma) {
+      blur = makeProgram(blurSource(blurKernel(taps, sigma)));
+      blurTaps = taps;
+      blurSigma = sigma;
+    }
+    return blur.get();
+  }
+
+  static void pass(QOpenGLFunctions_3_3_Core& gl, GLuint framebuffer, QSize pixels) {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.glViewport(0, 0, pixels.width(), pixels.height());
-    program->setUniformValue("uMode", mode);
     gl.glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 };
@@ -158,8 +246,8 @@ SceneBloom::~SceneBloom() = default;
 bool SceneBloom::begin(QOpenGLFunctions_3_3_Core& gl, QSize pixels) {
   auto& impl = *impl_;
   gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &impl.target);
-  if (!impl.makeProgram()) return false;
   if (impl.size != pixels && !impl.makeTargets(gl, pixels)) return false;
+  if (!impl.makePrograms(impl.samples)) return false;
   gl.glBindFramebuffer(GL_FRAMEBUFFER, impl.multisampled);
   return true;
 }
@@ -168,46 +256,52 @@ void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera
   auto& impl = *impl_;
   const QSize full = impl.size;
   const QSize half((full.width() + 1) / 2, (full.height() + 1) / 2);
-  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, impl.multisampled);
-  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, impl.resolved.framebuffer);
-  gl.glBlitFramebuffer(0, 0, full.width(), full.height(), 0, 0, full.width(), full.height(), GL_COLOR_BUFFER_BIT,
-                       GL_NEAREST);
-
   gl.glDisable(GL_DEPTH_TEST);
   gl.glDisable(GL_BLEND);
   gl.glDisable(GL_CULL_FACE);
   gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (impl.emptyVertexArray == 0) gl.glGenVertexArrays(1, &impl.emptyVertexArray);
   gl.glBindVertexArray(impl.emptyVertexArray);
-  auto& program = *impl.program;
-  program.bind();
-  program.setUniformValue("uScene", 0);
-  program.setUniformValue("uBloom", 1);
-  program.setUniformValue("uThreshold", static_cast<float>(camera.bloomThreshold));
-  program.setUniformValue("uIntensity", static_cast<float>(camera.bloomIntensity));
   // The blur runs at half size: a radius of r pixels is r / 2 texels.
   const double radius = std::clamp(camera.bloomBlurRadius / 2, 0.5, 16.0);
-  program.setUniformValue("uTaps", static_cast<int>(std::ceil(radius)));
-  program.setUniformValue("uSigma", static_cast<float>(std::max(radius / 2, 0.5)));
+  QOpenGLShaderProgram* blurred = impl.blurProgram(static_cast<int>(std::ceil(radius)), std::max(radius / 2, 0.5));
 
+  auto& bright = *impl.bright;
+  bright.bind();
+  bright.setUniformValue("uScene", 0);
+  bright.setUniformValue("uThreshold", static_cast<float>(camera.bloomThreshold));
+  gl.glUniform2i(bright.uniformLocation("uLast"), full.width() - 1, full.height() - 1);
   gl.glActiveTexture(GL_TEXTURE0);
-  gl.glBindTexture(GL_TEXTURE_2D, impl.resolved.texture);
-  impl.pass(gl, impl.halfA.framebuffer, half, 0);
+  gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, impl.colorTexture);
+  Impl::pass(gl, impl.halfA.framebuffer, half);
+
+  // Without a blur program the bright part is added unblurred.
+  if (blurred) {
+    blurred->bind();
+    blurred->setUniformValue("uBloom", 1);
+    gl.glActiveTexture(GL_TEXTURE1);
+    gl.glBindTexture(GL_TEXTURE_2D, impl.halfA.texture);
+    blurred->setUniformValue("uStep", QVector2D(1.0F / static_cast<float>(half.width()), 0));
+    Impl::pass(gl, impl.halfB.framebuffer, half);
+    gl.glBindTexture(GL_TEXTURE_2D, impl.halfB.texture);
+    blurred->setUniformValue("uStep", QVector2D(0, 1.0F / static_cast<float>(half.height())));
+    Impl::pass(gl, impl.halfA.framebuffer, half);
+  }
+
+  auto& add = *impl.add;
+  add.bind();
+  add.setUniformValue("uScene", 0);
+  add.setUniformValue("uBloom", 1);
+  add.setUniformValue("uIntensity", static_cast<float>(camera.bloomIntensity));
   gl.glActiveTexture(GL_TEXTURE1);
   gl.glBindTexture(GL_TEXTURE_2D, impl.halfA.texture);
-  program.setUniformValue("uStep", QVector2D(1.0F / static_cast<float>(half.width()), 0));
-  impl.pass(gl, impl.halfB.framebuffer, half, 1);
-  gl.glBindTexture(GL_TEXTURE_2D, impl.halfB.texture);
-  program.setUniformValue("uStep", QVector2D(0, 1.0F / static_cast<float>(half.height())));
-  impl.pass(gl, impl.halfA.framebuffer, half, 1);
-  gl.glBindTexture(GL_TEXTURE_2D, impl.halfA.texture);
-  impl.pass(gl, static_cast<GLuint>(impl.target), full, 2);
+  Impl::pass(gl, static_cast<GLuint>(impl.target), full);
 
   gl.glBindTexture(GL_TEXTURE_2D, 0);
   gl.glActiveTexture(GL_TEXTURE0);
-  gl.glBindTexture(GL_TEXTURE_2D, 0);
+  gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
   gl.glBindVertexArray(0);
-  program.release();
+  add.release();
 }
 
 void SceneBloom::release(QOpenGLFunctions_3_3_Core* gl) {
@@ -218,7 +312,9 @@ void SceneBloom::release(QOpenGLFunctions_3_3_Core* gl) {
   }
   impl.emptyVertexArray = 0;
   impl.size = {};
-  impl.program.reset();
+  impl.bright.reset();
+  impl.blur.reset();
+  impl.add.reset();
   impl.programFailed = false;
 }
 

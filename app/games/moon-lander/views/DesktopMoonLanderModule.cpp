@@ -77,8 +77,9 @@ QString instructionText(LanderVehicle vehicle, LanderEnvironment environment) {
   return {};
 }
 
-// The vehicle switch's drawn icons: the lander's symbol, the booster's
-// finned body and the ship's nosed one.
+// The vehicle switch's icons: the lander's symbol, the booster's and the
+// ship's line art at the symbol's size, hidden from assistive technology
+// with the button's own name standing for them.
 QIcon vehicleIcon(LanderVehicle vehicle, QColor ink) {
   if (vehicle == LanderVehicle::lunar) return symbolIcon(QStringLiteral("lander"), ink, 18);
   QPixmap pixmap(36, 36);
@@ -86,23 +87,9 @@ QIcon vehicleIcon(LanderVehicle vehicle, QColor ink) {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(ink, 1.3));
-  painter.setBrush(Qt::NoBrush);
-  if (vehicle == LanderVehicle::starship) {
-    painter.drawRect(QRectF(7, 2.5, 4, 13));
-    painter.drawLine(QPointF(7, 4), QPointF(4.5, 6));
-    painter.drawLine(QPointF(11, 4), QPointF(13.5, 6));
-  } else {
-    QPainterPath body;
-    body.moveTo(7, 15.5);
-    body.lineTo(7, 6);
-    body.quadTo(9, 1, 11, 6);
-    body.lineTo(11, 15.5);
-    body.closeSubpath();
-    painter.drawPath(body);
-    painter.drawLine(QPointF(7, 13), QPointF(5, 15.5));
-    painter.drawLine(QPointF(11, 13), QPointF(13, 15.5));
-  }
+  QPen pen(ink, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  pen.setMiterLimit(10);
+  painter.strokePath(landerVehicleIconPath(vehicle, QSizeF(18, 18)), pen);
   return QIcon(pixmap);
 }
 
@@ -266,6 +253,38 @@ class KeyHint : public WrappedCaption {
 };
 
 }  // namespace
+
+QPainterPath landerVehicleIconPath(LanderVehicle vehicle, QSizeF size) {
+  using Outline = std::initializer_list<QPointF>;
+  const auto outlines = [&](std::initializer_list<Outline> lines) {
+    QPainterPath path;
+    for (const Outline& line : lines) {
+      bool first = true;
+      for (const QPointF& at : line) {
+        const QPointF point(at.x() * size.width(), at.y() * size.height());
+        if (first) path.moveTo(point);
+        else path.lineTo(point);
+        first = false;
+      }
+    }
+    return path;
+  };
+  switch (vehicle) {
+    case LanderVehicle::lunar: return {};
+    case LanderVehicle::starship:
+      return outlines({{{0.38, 0.08}, {0.62, 0.08}, {0.62, 0.86}, {0.38, 0.86}, {0.38, 0.08}},
+                       {{0.15, 0.22}, {0.85, 0.22}},
+                       {{0.44, 0.86}, {0.40, 0.98}},
+                       {{0.56, 0.86}, {0.60, 0.98}}});
+    case LanderVehicle::ship:
+      return outlines({{{0.5, 0}, {0.64, 0.2}, {0.64, 0.94}, {0.36, 0.94}, {0.36, 0.2}, {0.5, 0}},
+                       {{0.36, 0.22}, {0.2, 0.34}, {0.2, 0.45}, {0.36, 0.40}},
+                       {{0.36, 0.66}, {0.1, 0.85}, {0.1, 0.97}, {0.36, 0.92}},
+                       {{0.64, 0.22}, {0.8, 0.34}, {0.8, 0.45}, {0.64, 0.40}},
+                       {{0.64, 0.66}, {0.9, 0.85}, {0.9, 0.97}, {0.64, 0.92}}});
+  }
+  return {};
+}
 
 DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader,
                                                  QWidget* parent)

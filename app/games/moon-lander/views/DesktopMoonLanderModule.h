@@ -8,8 +8,12 @@
 //
 // Owner: its parent widget. Thread: main thread only.
 #include <QColor>
+#include <QPainterPath>
 #include <QPointer>
+#include <QSizeF>
 #include <QWidget>
+
+#include "app/games/LanderVehicle.h"
 
 class QLabel;
 class QPushButton;
@@ -22,6 +26,12 @@ class AppModel;
 class DesktopIconButton;
 class LanderGameSession;
 class LanderSceneView;
+
+// The line art of the booster (its body, the catch bar across it and two
+// plumes) and of the ship (its nosed body and four flaps), stretched over
+// `size` with x and y scaled apart; the lunar module has a symbol instead
+// (an empty path). Stroked 1 wide, round, in the surrounding ink.
+QPainterPath landerVehicleIconPath(LanderVehicle vehicle, QSizeF size);
 
 class DesktopMoonLanderModule : public QWidget {
   Q_OBJECT

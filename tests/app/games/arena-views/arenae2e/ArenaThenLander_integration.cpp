@@ -38,7 +38,7 @@ class ArenaThenLander : public OrvantaTest::TwoScreenApplicationTest {
 // Points of the expanded panel (720 x 520) and of Rado Redozuz on the left
 // screen (1600 x 1000): the match panel's button, the options' Rado
 // Redozuz button, the menu bar's View.
-const QPoint expandedBattle(358, 376);
+const QPoint expandedBattle(550, 231);
 const QPoint expandedFullDesktop(168, 39);
 const QPoint battleButton(799, 547);
 const QPoint viewMenu(88, 8);

@@ -393,3 +393,56 @@ TEST_F(LanderCardTest, TheSmallestPanelKeepsTheStatusLineOffTheScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outlines of a path as its points, one list per subpath.
+std::vector<std::vector<QPointF>> outlinesOf(const QPainterPath& path) {
+  std::vector<std::vector<QPointF>> outlines;
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const auto element = path.elementAt(i);
+    if (element.isMoveTo()) outlines.emplace_back();
+    outlines.back().push_back(QPointF(element.x, element.y));
+  }
+  return outlines;
+}
+
+TEST(LanderVehicleIcons, TheOutlinesStretchOverTheOfferedArea) {
+  using Orvanta::LanderVehicle;
+  EXPECT_TRUE(Orvanta::landerVehicleIconPath(LanderVehicle::lunar, {18, 18}).isEmpty());
+  const struct {
+    LanderVehicle vehicle;
+    std::vector<std::vector<QPointF>> proportions;
+  } icons[] = {
+      {LanderVehicle::starship,
+       {{{0.38, 0.08}, {0.62, 0.08}, {0.62, 0.86}, {0.38, 0.86}, {0.38, 0.08}},
+        {{0.15, 0.22}, {0.85, 0.22}},
+        {{0.44, 0.86}, {0.40, 0.98}},
+        {{0.56, 0.86}, {0.60, 0.98}}}},
+      {LanderVehicle::ship,
+       {{{0.5, 0}, {0.64, 0.2}, {0.64, 0.94}, {0.36, 0.94}, {0.36, 0.2}, {0.5, 0}},
+        {{0.36, 0.22}, {0.2, 0.34}, {0.2, 0.45}, {0.36, 0.40}},
+        {{0.36, 0.66}, {0.1, 0.85}, {0.1, 0.97}, {0.36, 0.92}},
+        {{0.64, 0.22}, {0.8, 0.34}, {0.8, 0.45}, {0.64, 0.40}},
+        {{0.64, 0.66}, {0.9, 0.85}, {0.9, 0.97}, {0.64, 0.92}}}},
+  };
+  // A square keeps the proportions; a wide area stretches x alone.
+  for (const QSizeF size : {QSizeF(100, 100), QSizeF(300, 50)}) {
+    for (const auto& icon : icons) {
+      const auto outlines = outlinesOf(Orvanta::landerVehicleIconPath(icon.vehicle, size));
+      ASSERT_EQ(outlines.size(), icon.proportions.size());
+      for (std::size_t k = 0; k < outlines.size(); ++k) {
+        ASSERT_EQ(outlines[k].size(), icon.proportions[k].size()) << k;
+        for (std::size_t p = 0; p < outlines[k].size(); ++p) {
+          EXPECT_NEAR(outlines[k][p].x(), icon.proportions[k][p].x() * size.width(), 1e-9) << k << "/" << p;
+          EXPECT_NEAR(outlines[k][p].y(), icon.proportions[k][p].y() * size.height(), 1e-9) << k << "/" << p;
+        }
+      }
+      // The body closes on its first point; the plumes and flaps stay open.
+      EXPECT_EQ(outlines.front().front(), outlines.front().back());
+      for (std::size_t k = 1; k < outlines.size(); ++k) EXPECT_NE(outlines[k].front(), outlines[k].back());
+    }
+  }
+}
+
+}  // namespace

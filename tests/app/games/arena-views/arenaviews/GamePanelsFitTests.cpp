@@ -1,0 +1,139 @@
+// The three games in the expanded panel at its first size, in each state a
+// player meets (before a match, during it, its result; every vehicle of the
+// lander, both rally lobbies): no control covers another, reaches past its
+// parent or is squeezed below its least size.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include "app/games/arena-session/DivaderaSession.h"
+#include "app/games/arena-views/DivaderaArenaView.h"
+#include "app/games/arena-views/DivaderaModuleViews.h"
+#include "app/games/moon-lander/session/LanderGameSession.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyViews.h"
+#include "app/shell/panels/DesktopExpandedModulePanelController.h"
+#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/support/ManualClock.h"
+#include "app/support/ModelFixture.h"
+#include "app/support/WidgetLayoutFaults.h"
+#include "tests/app/games/rally-session/rallysession/RallyRoom.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class GamePanelsFitTest : public OrvantaTest::ModelFixture {
+ protected:
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  OrvantaTest::RallyRoom room;
+  std::shared_ptr<LanderGameSession> lander = std::make_shared<LanderGameSession>(clock);
+
+  void SetUp() override {
+    lander->setAudioFactory({});
+    installDivaderaViews();
+    installRallyViews();
+    installMoonLanderViews(model());
+  }
+  void TearDown() override {
+    panel_.reset();
+    ModelFixture::TearDown();
+  }
+
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.makeDivaderaArena = [this]() -> std::unique_ptr<DivaderaSessionControlling> {
+      return std::make_unique<DivaderaSession>(clock, room.link("host", true));
+    };
+    services.makeRadaRozev = [this](UserDefaults& defaults, RallySessionOptions options)
+        -> std::unique_ptr<RallySessionControlling> {
+      options.persistsSettings = false;
+      auto session = std::make_unique<RallySession>(defaults, options, clock, room.link("rally", true),
+                                                    [] { return std::int64_t{7}; });
+      session->setAudioFactory({});
+      return session;
+    };
+    auto made = std::make_unique<AppModel>(store(), std::move(services));
+    made->installClock(clock);
+    made->moonLander = lander;
+    return made;
+  }
+
+  DesktopExpandedModuleRoot& show(DesktopModule module) {
+    model().expandModule(module, false);
+    panel_ = std::make_unique<DesktopExpandedModuleRoot>(model());
+    panel_->resize(DesktopExpandedModulePanelController::initialSize.toSize());
+    panel_->show();
+    settle();
+    return *panel_;
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  void expectFits(const char* state) {
+    settle();
+    // A window is never made smaller than its layout's least size: the
+    // content must ask for no more than the panel has.
+    const QSize size = DesktopExpandedModulePanelController::initialSize.toSize();
+    EXPECT_TRUE(size.expandedTo(panel_->minimumSizeHint()) == size && panel_->size() == size)
+        << state << ": the panel asks for " << panel_->minimumSizeHint().width() << "x"
+        << panel_->minimumSizeHint().height();
+    const QStringList faults = OrvantaTest::layoutFaults(*panel_);
+    EXPECT_TRUE(faults.isEmpty()) << state << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+  }
+
+  std::unique_ptr<DesktopExpandedModuleRoot> panel_;
+};
+
+TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
+  show(DesktopModule::divaderaArena);
+  auto& session = *dynamic_cast<DivaderaSession*>(model().divaderaArena());
+  auto* arena = panel_->findChild<DivaderaArenaView*>();
+  ASSERT_TRUE(arena);
+  expectFits("solo, before the first match");
+  // The menu lies between the top bar and the fighters' badges.
+  const auto* menu = arena->findChild<DivaderaMatchPanel*>();
+  ASSERT_TRUE(menu && menu->isVisible());
+  EXPECT_TRUE(arena->menuArea().contains(menu->geometry())) << OrvantaTest::describedWidget(*menu).toStdString();
+  session.choose(DivaderaMode::local);
+  expectFits("local versus");
+  session.start();
+  double t = 10;
+  for (; session.engine().elapsed < 2; t += 0.05) session.tick({}, t);
+  expectFits("during a match");
+  session.stop();
+  expectFits("paused");
+  EXPECT_TRUE(arena->menuArea().contains(menu->geometry()));
+  session.setMuted(true);
+  session.start();
+  for (; session.running() && t < 400; t += 0.1) session.tick({}, t);
+  ASSERT_TRUE(session.engine().finished);
+  expectFits("the result");
+  EXPECT_TRUE(arena->menuArea().contains(menu->geometry()));
+}
+
+TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
+  show(DesktopModule::radaRozev);
+  expectFits("the computer race's lobby");
+  auto& session = *dynamic_cast<RallySession*>(model().radaRozev());
+  session.startCountdown();
+  expectFits("the countdown");
+  session.stop();
+  expectFits("stopped");
+}
+
+TEST_F(GamePanelsFitTest, TheLanderFitsWithEveryVehicle) {
+  show(DesktopModule::moonLander);
+  for (LanderVehicle vehicle : {LanderVehicle::lunar, LanderVehicle::starship, LanderVehicle::ship}) {
+    lander->setVehicle(vehicle);
+    expectFits(std::string(rawValue(vehicle)).c_str());
+    for (auto* button : panel_->findChildren<QPushButton*>()) {
+      if (button->text() == QStringLiteral("Start landing") && button->isVisible()) button->click();
+    }
+    expectFits("flying");
+  }
+}
+
+}  // namespace
