@@ -34,6 +34,13 @@ QLabel* scaledLabel(const QString& text, double size, QColor ink, QWidget* paren
   return label;
 }
 
+// The workspace's labels copy their ink when they are made, so it is set first.
+void setWorkspaceInk(QWidget& host, const QColor& ink) {
+  QPalette colours = host.palette();
+  colours.setColor(QPalette::WindowText, ink);
+  host.setPalette(colours);
+}
+
 }  // namespace
 
 DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& session, bool expanded, QWidget* parent)
@@ -51,6 +58,7 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
   fullDesktop->setObjectName(QStringLiteral("radaRozevFullDesktop"));
   if (expanded) {
     column->setContentsMargins(0, 0, 0, 0);
+    setWorkspaceInk(*this, palette.ink);
     // In the workspace's own header row, so the race keeps the height.
     auto* workspace = new RallyWorkspace(session, workspaceTitle, model.clock(), {}, this);
     workspace->addHeaderButton(fullDesktop);
@@ -86,6 +94,7 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
 
 FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& session, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fullDesktopRally"));
+  setWorkspaceInk(*this, DesktopDashboardPalette::forDarkAppearance(model.desktopChromeIsOnDark()).ink);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(22, 22, 22, 22);
   column->setSpacing(10);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/games/arena-session/DivaderaSession.h"
@@ -14,6 +15,7 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyViews.h"
+#include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/panels/DesktopExpandedModulePanelController.h"
 #include "app/shell/panels/DesktopExpandedModuleRoot.h"
 #include "app/support/ManualClock.h"
@@ -122,6 +124,22 @@ TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
   expectFits("the countdown");
   session.stop();
   expectFits("stopped");
+}
+
+// The workspace's words take the panel's ink in both looks, the captions a
+// lighter shade of it: dark words on the dark panel could not be read.
+TEST_F(GamePanelsFitTest, TheRallysWordsTakeThePanelsInk) {
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    show(DesktopModule::radaRozev);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    for (const char* name : {"rallyTitle", "rallyKeyHelp", "rallyRaceType"}) {
+      auto* label = panel_->findChild<QLabel*>(QLatin1String(name));
+      ASSERT_TRUE(label) << name;
+      const QColor shown = label->palette().color(QPalette::WindowText);
+      EXPECT_EQ(shown.rgb(), ink.rgb()) << name << (dark ? " dark" : " light");
+    }
+  }
 }
 
 TEST_F(GamePanelsFitTest, TheLanderFitsWithEveryVehicle) {
