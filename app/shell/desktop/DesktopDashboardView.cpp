@@ -222,6 +222,16 @@ void DesktopDashboardView::reload() {
       continue;
     entries.append(entry);
   }
+  if (const auto* library = model_.moduleCreator; library && library->loaded()) {
+    QSet<QUuid> installed;
+    for (const auto& module : library->document().installed) installed.insert(module.id);
+    if (knownInstalled_) {
+      for (const auto& module : created)
+        if (!knownInstalled_->contains(module.id) && entries.contains(createdModuleIdentifier(module.id)))
+          pendingReveal_ = createdModuleIdentifier(module.id);
+    }
+    knownInstalled_ = std::move(installed);
+  }
   // Only a change of the entries rebuilds the stack; a library save that keeps
   // them (a counter step, a revision) reaches the created cards in place.
   if (entries != shownEntries_ || pinsChatControls(entries) != shownPinnedChat_) {
@@ -232,6 +242,7 @@ void DesktopDashboardView::reload() {
   refreshUpdateBadge();
   refreshArrangementFeedback();
   scheduleReport();
+  if (pendingReveal_) revealEntry(*pendingReveal_);
 }
 
 void DesktopDashboardView::showEvent(QShowEvent* event) {
@@ -255,12 +266,13 @@ void DesktopDashboardView::applyReveal() {
     pendingReveal_.reset();
     return;
   }
-  const auto card = std::ranges::find_if(cards_, [&](ModuleCard* made) { return made->entryID() == *pendingReveal_; });
+  const auto made = std::ranges::find_if(cards_, [&](ModuleCard* card) { return card->entryID() == *pendingReveal_; });
+  QWidget* card = made != cards_.end() ? *made : createdCards_.value(*pendingReveal_).data();
   // Made over turns: the turn that makes it reveals it.
-  if (card == cards_.end() || (*card)->isHidden()) return;
+  if (!card || card->isHidden()) return;
   pendingReveal_.reset();
   stackLayout_->activate();
-  const QRect shown(QPoint(0, (*card)->mapTo(stack_, QPoint(0, 0)).y()), (*card)->size());
+  const QRect shown(QPoint(0, card->mapTo(stack_, QPoint(0, 0)).y()), card->size());
   auto* bar = scroll_->verticalScrollBar();
   const int visible = scroll_->viewport()->height();
   // Its top first when it is taller than the column shows.

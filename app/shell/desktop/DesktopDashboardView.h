@@ -22,6 +22,8 @@
 //
 // Owner: its column panel. Thread: main thread only.
 #include <QHash>
+#include <QSet>
+#include <QUuid>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -216,6 +218,10 @@ class DesktopDashboardView : public QWidget {
   QTimer* viewTurn_;
   bool reportScheduled_ = false;
   std::optional<QString> pendingReveal_;
+  // The library's installed modules as last seen once loaded: one installed
+  // after that is scrolled into view when its card comes (it is appended to
+  // its stack, which may end below the screen).
+  std::optional<QSet<QUuid>> knownInstalled_;
   bool reloadAfterDrag_ = false;
 
   bool arrangementSavePending_ = false;
