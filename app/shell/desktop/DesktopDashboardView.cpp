@@ -104,6 +104,14 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   layout->addWidget(updateBadge_);
   connect(&AppUpdateController::shared(), &AppUpdateController::availableVersionChanged, this,
           &DesktopDashboardView::refreshUpdateBadge);
+  pausedNotice_ = new QLabel(this);
+  pausedNotice_->setObjectName(QStringLiteral("createdModulesPausedNotice"));
+  pausedNotice_->setTextFormat(Qt::PlainText);
+  pausedNotice_->setWordWrap(true);
+  pausedNotice_->setFixedWidth(stackWidth);
+  pausedNotice_->setContentsMargins(4, 0, 4, 0);
+  pausedNotice_->hide();
+  layout->addWidget(pausedNotice_);
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -240,6 +248,7 @@ void DesktopDashboardView::reload() {
     updateCreatedCards(created);
   }
   refreshUpdateBadge();
+  refreshPausedNotice();
   refreshArrangementFeedback();
   scheduleReport();
   if (pendingReveal_) revealEntry(*pendingReveal_);
@@ -458,6 +467,13 @@ void DesktopDashboardView::applyAppearance() {
   dropMarker_->setColor(accent);
   laneMarker_->setColor(accent);
   updateBadge_->setThemeColor(theme);
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
+  QFont noticeFont = pausedNotice_->font();
+  noticeFont.setPointSizeF(9 * desktopLayoutScale(model_.appFontSize()));
+  pausedNotice_->setFont(noticeFont);
+  QPalette noticeColours = pausedNotice_->palette();
+  noticeColours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.78));
+  pausedNotice_->setPalette(noticeColours);
   refreshHeader();
   scheduleReport();
 }
@@ -470,6 +486,25 @@ void DesktopDashboardView::refreshUpdateBadge() {
   scheduleReport();
 }
 
+void DesktopDashboardView::refreshPausedNotice() {
+  const auto* library = model_.moduleCreator;
+  const QString text = library ? library->pausedNotice() : QString();
+  // Created modules stand on the right unless placed on the left; a library
+  // that could not be read says so there too.
+  bool holdsPaused = !text.isEmpty() && side_ == DesktopSide::right;
+  if (library && !text.isEmpty() && !library->document().installed.isEmpty()) {
+    const auto& installed = library->document().installed;
+    holdsPaused = std::any_of(installed.cbegin(), installed.cend(), [this](const auto& module) {
+      return module.visible && module.desktopSide.value_or(DesktopSide::right) == side_;
+    });
+  }
+  const bool shown = holdsPaused && !model_.isVoiceOnboardingDesktop();
+  if (pausedNotice_->text() != text) pausedNotice_->setText(text);
+  if (shown == !pausedNotice_->isHidden()) return;
+  pausedNotice_->setVisible(shown);
+  scheduleReport();
+}
+
 double DesktopDashboardView::measuredContentHeight() const {
   double height = 0;
   int sections = 0;
@@ -479,6 +514,10 @@ double DesktopDashboardView::measuredContentHeight() const {
   }
   if (!updateBadge_->isHidden()) {
     height += updateBadge_->height();
+    ++sections;
+  }
+  if (!pausedNotice_->isHidden()) {
+    height += pausedNotice_->heightForWidth(stackWidth);
     ++sections;
   }
   // The whole stack, not its visible part.

@@ -150,6 +150,9 @@ class DesktopDashboardView : public QWidget {
   // The update badge: under the header of the column with the column-wide
   // controls, while an update is available.
   void refreshUpdateBadge();
+  // The library's line while it keeps its modules off the desktop, in the
+  // column that would hold them.
+  void refreshPausedNotice();
   void rebuildCards(const QStringList& entries, const QList<CreatedModule>& created);
   // The same entries with newer module states: each created card takes its own.
   void updateCreatedCards(const QList<CreatedModule>& created);
@@ -187,6 +190,7 @@ class DesktopDashboardView : public QWidget {
 
   WindowDragArea* header_;
   DesktopUpdateButton* updateBadge_ = nullptr;
+  QLabel* pausedNotice_ = nullptr;
   DesktopIconButton* leadingArrangeButton_ = nullptr;
   DesktopIconButton* trailingArrangeButton_ = nullptr;
   QLabel* brandIcon_ = nullptr;

@@ -53,6 +53,8 @@ TEST_F(CreatorLoading, AMarkerLeftOverMeansSafeMode) {
   EXPECT_EQ(model->notice(), pausedNotice);
   EXPECT_EQ(model->document().installed.size(), 2);
   EXPECT_TRUE(model->desktopModules().isEmpty());
+  // The desktop says it where the modules were.
+  EXPECT_EQ(model->pausedNotice(), pausedNotice + QStringLiteral(" Open Settings → Modules to recover."));
   EXPECT_FALSE(model->isAvailable());
   clock->advance(60);
   spin();

@@ -87,4 +87,25 @@ TEST_F(CreatedCards, AModuleInstalledIntoAFullColumnIsScrolledIntoView) {
   EXPECT_TRUE(QTest::qWaitFor(inView, 5000)) << "the new module's card stayed below the column's end";
 }
 
+// A paused library's modules leave the desktop: the column that held them
+// says why, the other column says nothing, and the line goes with the pause.
+TEST_F(CreatedCards, APausedLibrarySaysSoInTheColumnItsModulesLeft) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  library().document_.installed = {createdModule(1, true, DesktopSide::left)};
+  library().paused = QStringLiteral("Optional modules are paused.");
+  auto left = column(DesktopSide::left);
+  auto right = column(DesktopSide::right);
+  auto* notice = left->findChild<QLabel*>("createdModulesPausedNotice");
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), library().paused);
+  EXPECT_TRUE(left->findChildren<CreatedModuleDesktopCard*>().isEmpty());
+  EXPECT_FALSE(right->findChild<QLabel*>("createdModulesPausedNotice")->isVisible());
+
+  library().paused.clear();
+  left->reload();
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_EQ(left->findChildren<CreatedModuleDesktopCard*>().size(), 1);
+}
+
 }  // namespace
