@@ -41,6 +41,11 @@ class ModuleCreatorDesktopControlling {
   // library that cannot hide them ignores the call.
   virtual void setOnboardingHiddenIDs(QSet<QUuid> ids) { static_cast<void>(ids); }
 
+  // The line the desktop shows while installed modules are kept off it (a
+  // library paused after a session that did not end cleanly, or one that
+  // could not be read); empty otherwise.
+  virtual QString pausedNotice() const { return {}; }
+
   // The failure text of the last library operation; none after a success.
   virtual std::optional<QString> lastError() const { return std::nullopt; }
 

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
+
 #include "app/platform/GraphemeText.h"
 #include "app/platform/TextEquivalence.h"
 
@@ -93,6 +95,17 @@ QList<CreatedModule> ModuleCreatorModel::desktopModules() const {
   for (const auto& module : document_.installed)
     if (module.visible && !onboardingHiddenIDs_.contains(module.id)) shown.append(module);
   return shown;
+}
+
+QString ModuleCreatorModel::pausedNotice() const {
+  if (!isSafeMode_) return {};
+  if (loadFailed_)
+    return QStringLiteral("Saved modules could not be loaded. Open Settings → Modules to recover.");
+  const bool placed = std::any_of(document_.installed.cbegin(), document_.installed.cend(),
+                                  [](const auto& module) { return module.visible; });
+  if (!placed) return {};
+  return QStringLiteral("Optional modules are paused because the previous session did not close cleanly. "
+                        "Open Settings → Modules to recover.");
 }
 
 QString ModuleCreatorModel::runtimeKey(const QUuid& moduleID, const QString& componentID) {

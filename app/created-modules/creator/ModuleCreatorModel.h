@@ -190,6 +190,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   // Visible modules not hidden by onboarding, in library order; none in
   // safe mode.
   QList<CreatedModule> desktopModules() const override;
+  QString pausedNotice() const override;
 
   // Called after the library or the recovery state changed.
   std::function<void()> onLayoutChange;

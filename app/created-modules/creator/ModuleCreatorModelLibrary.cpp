@@ -12,6 +12,15 @@ namespace {
 
 using Storage = ModuleCreatorStorage;
 
+QString damagedModulesNotice(const QStringList& titles) {
+  QStringList named;
+  for (const auto& title : titles)
+    named.append(title.isEmpty() ? QStringLiteral("(unnamed)") : QStringLiteral("“") + title + QStringLiteral("”"));
+  return (titles.size() == 1 ? QStringLiteral("A damaged module was set aside: ")
+                             : QStringLiteral("Damaged modules were set aside: ")) +
+         named.join(QStringLiteral(", ")) + QStringLiteral(". Your other modules are kept.");
+}
+
 template <typename Result>
 Storage::Work<Result> onStorage(const std::shared_ptr<Storage>& storage, std::function<Result(const Storage&)> work) {
   return Storage::perform<Result>(storage, std::move(work));
@@ -42,6 +51,7 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
   tracksSession_ = tracksSession;
   auto storage = storage_;
   std::optional<ModuleStorageError> failure;
+  QStringList setAside;
 
   if (tracksSession) {
     auto beginning = onStorage<ModuleStorageResult<bool>>(storage, [](const Storage& s) { return s.beginSession(); });
@@ -54,14 +64,15 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
     }
   }
   if (!failure) {
-    auto reading = onStorage<ModuleStorageResult<ModuleCreatorDocument>>(
-        storage, [](const Storage& s) { return s.loadLibrary(); });
-    auto document = co_await reading;
+    auto reading = onStorage<ModuleStorageResult<ModuleLibraryLoad>>(
+        storage, [](const Storage& s) { return s.loadLibrarySettingDamagedModulesAside(); });
+    auto loaded = co_await reading;
     if (!self) co_return completion.finish();
-    if (document) {
-      setDocument(std::move(*document));
+    if (loaded) {
+      setAside = loaded->setAside;
+      setDocument(std::move(loaded->document));
     } else {
-      failure = document.error();
+      failure = loaded.error();
     }
   }
   if (!failure) {
@@ -91,10 +102,15 @@ QCoro::Task<void> ModuleCreatorModel::loadLibrary(bool tracksSession) {
     setLoadFailed(true);
     setSafeMode(true);
     setError(QStringLiteral("Saved modules could not be loaded. The library has been preserved: ") + failure->message);
-  } else if (isSafeMode_) {
-    setNotice(QStringLiteral("Optional modules are paused because the previous session did not close cleanly."));
-  } else if (tracksSession_) {
-    scheduleHealthCheck();
+  } else {
+    QStringList notices;
+    if (!setAside.isEmpty()) notices.append(damagedModulesNotice(setAside));
+    if (isSafeMode_) {
+      notices.append(QStringLiteral("Optional modules are paused because the previous session did not close cleanly."));
+    } else if (tracksSession_) {
+      scheduleHealthCheck();
+    }
+    if (!notices.isEmpty()) setNotice(notices.join(QLatin1Char(' ')));
   }
   callLayoutChange();
   loading_ = false;

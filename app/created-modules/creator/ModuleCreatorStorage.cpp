@@ -13,6 +13,7 @@
 #include "app/created-modules/creator/ModuleLibraryCoding.h"
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
 #include "app/platform/SerialPool.h"
+#include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -30,6 +31,8 @@ const QString sessionName = QStringLiteral("session.active");
 // then "<stem>-2.json", ...; none ever replaces an earlier one.
 const QString quarantineStem = QStringLiteral("quarantined-library");
 const QString localTestAsideStem = QStringLiteral("quarantined-local-test");
+// Written, then moved aside at once to "damaged-module.json.corrupt", "-2", ...
+const QString damagedModuleName = QStringLiteral("damaged-module.json");
 
 ModuleStorageError invalid(const char16_t* text) { return ModuleStorageError::invalid(QString::fromUtf16(text)); }
 
@@ -72,6 +75,153 @@ std::optional<ModuleStorageError> checkStoredRecipe(const Json& value, const Mod
   const auto parsed = parseModuleRecipe(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())), checks);
   if (!parsed) return fromRecipeError(parsed.error());
   return std::nullopt;
+}
+
+// One level of a JSON object's or array's text, cut without building values
+// (so without a depth bound), for a library whose whole text does not parse:
+// an object's members with their keys, an array's elements with empty keys.
+// None when the text is not one such container or its strings or brackets do
+// not close; each piece is parsed on its own afterwards.
+struct JSONPiece {
+  std::string key;
+  std::string_view value;
+};
+
+std::string_view trimmedJSON(std::string_view text) {
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+std::optional<std::vector<JSONPiece>> jsonPieces(std::string_view whole) {
+  const std::string_view text = trimmedJSON(whole);
+  if (text.size() < 2) return std::nullopt;
+  const bool object = text.front() == '{' && text.back() == '}';
+  if (!object && !(text.front() == '[' && text.back() == ']')) return std::nullopt;
+  std::vector<JSONPiece> pieces;
+  const auto add = [&](std::string_view raw) {
+    const std::string_view piece = trimmedJSON(raw);
+    if (piece.empty()) return false;
+    if (!object) {
+      pieces.push_back({{}, piece});
+      return true;
+    }
+    if (piece.front() != '"') return false;
+    std::size_t close = 1;
+    for (bool escaped = false; close < piece.size(); ++close) {
+      if (escaped) escaped = false;
+      else if (piece[close] == '\\') escaped = true;
+      else if (piece[close] == '"') break;
+    }
+    if (close >= piece.size()) return false;
+    const auto key = KestrelwoodCore::parseJSON(piece.substr(0, close + 1));
+    const std::string_view rest = trimmedJSON(piece.substr(close + 1));
+    if (!key || !key->is_string() || rest.empty() || rest.front() != ':') return false;
+    const std::string_view value = trimmedJSON(rest.substr(1));
+    if (value.empty()) return false;
+    pieces.push_back({key->get<std::string>(), value});
+    return true;
+  };
+  std::size_t depth = 0;
+  std::size_t start = 1;
+  bool inString = false;
+  bool escaped = false;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return std::nullopt;
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      if (!add(text.substr(start, i - start))) return std::nullopt;
+      start = i + 1;
+    }
+  }
+  if (inString || depth != 0) return std::nullopt;
+  const std::string_view last = text.substr(start, text.size() - 1 - start);
+  if (!(pieces.empty() && trimmedJSON(last).empty()) && !add(last)) return std::nullopt;
+  return pieces;
+}
+
+// The recipe's name in a damaged module's text, when that much can be read.
+QString damagedModuleTitle(std::string_view text) {
+  const auto members = jsonPieces(text);
+  if (!members) return {};
+  for (const auto& member : *members) {
+    if (member.key != "recipe") continue;
+    const auto fields = jsonPieces(member.value);
+    if (!fields) return {};
+    for (const auto& field : *fields) {
+      if (field.key != "name") continue;
+      const auto name = KestrelwoodCore::parseJSON(field.value);
+      if (name && name->is_string()) return QString::fromStdString(name->get<std::string>());
+    }
+  }
+  return {};
+}
+
+// One installed module's text read and checked on its own, as the library
+// would: none when the library would refuse it.
+std::optional<Json> readableModule(std::string_view text, const ModuleRecipeSectionChecks& checks) {
+  auto json = KestrelwoodCore::parseJSON(text);
+  if (!json || !json->is_object()) return std::nullopt;
+  for (const char* key : {"recipe", "previous"}) {
+    if (const auto recipe = json->find(key); recipe != json->end())
+      if (checkStoredRecipe(*recipe, checks)) return std::nullopt;
+  }
+  auto module = decodeCreatedModule(*json);
+  if (!module) return std::nullopt;
+  ModuleCreatorDocument alone;
+  alone.installed = {std::move(*module)};
+  pruneNativeStates(alone, checks);
+  if (!validate(alone, checks)) return std::nullopt;
+  return json;
+}
+
+struct DamagedModule {
+  std::string_view text;
+  QString title;
+};
+
+struct SalvagedLibrary {
+  Json top = Json::object();
+  std::vector<DamagedModule> damaged;
+};
+
+// The library's text with its unreadable installed modules taken out; none
+// when anything else in it is wrong (a member that does not parse, a draft
+// that does not check) or no module is damaged.
+std::optional<SalvagedLibrary> salvageLibrary(std::string_view text, const ModuleRecipeSectionChecks& checks) {
+  const auto members = jsonPieces(text);
+  if (!members || trimmedJSON(text).front() != '{') return std::nullopt;
+  SalvagedLibrary salvaged;
+  for (const auto& member : *members) {
+    if (member.key != "installed") {
+      auto value = KestrelwoodCore::parseJSON(member.value);
+      if (!value) return std::nullopt;
+      if (member.key == "draft" && checkStoredRecipe(*value, checks)) return std::nullopt;
+      salvaged.top[member.key] = std::move(*value);
+      continue;
+    }
+    const auto elements = jsonPieces(member.value);
+    // Too many modules is the library's fault, not one module's.
+    if (!elements || member.value.front() != '[' || elements->size() > 4) return std::nullopt;
+    Json installed = Json::array();
+    for (const auto& element : *elements) {
+      if (auto module = readableModule(element.value, checks)) installed.push_back(std::move(*module));
+      else salvaged.damaged.push_back({element.value, damagedModuleTitle(element.value)});
+    }
+    salvaged.top["installed"] = std::move(installed);
+  }
+  if (salvaged.damaged.empty()) return std::nullopt;
+  return salvaged;
 }
 
 }  // namespace
@@ -247,6 +397,45 @@ ModuleStorageResult<ModuleCreatorDocument> ModuleCreatorStorage::loadDocument(co
   pruneNativeStates(*document, checks_);
   if (auto valid = validate(*document, checks_); !valid) return std::unexpected(fromCreatorError(valid.error()));
   return std::move(*document);
+}
+
+ModuleStorageResult<ModuleLibraryLoad> ModuleCreatorStorage::loadLibrarySettingDamagedModulesAside() const {
+  std::lock_guard guard(lock_);
+  auto loaded = loadDocument(libraryName);
+  if (loaded) return ModuleLibraryLoad{std::move(*loaded), {}};
+  const ModuleStorageError failure = loaded.error();
+  if (failure.kind == ModuleStorageError::Kind::fileSystem || failure.kind == ModuleStorageError::Kind::cancelled)
+    return std::unexpected(failure);
+  const auto url = fileURL(libraryName);
+  if (!url) return std::unexpected(failure);
+  const auto bytes = readBytes(*url, libraryBudget + 1);
+  if (!bytes || !bytes->has_value() || (*bytes)->size() > libraryBudget) return std::unexpected(failure);
+  const QByteArray& data = **bytes;
+  const auto salvaged = salvageLibrary(std::string_view(data.constData(), std::size_t(data.size())), checks_);
+  if (!salvaged) return std::unexpected(failure);
+  auto document = decodeModuleCreatorDocument(salvaged->top);
+  if (!document) return std::unexpected(failure);
+  pruneNativeStates(*document, checks_);
+  // An edit of a module set aside has nothing left to edit.
+  if (document->editingID && std::none_of(document->installed.cbegin(), document->installed.cend(),
+                                          [&](const auto& module) { return module.id == *document->editingID; }))
+    document->editingID.reset();
+  if (!validate(*document, checks_)) return std::unexpected(failure);
+
+  QStringList titles;
+  for (const auto& damaged : salvaged->damaged) {
+    const auto staging = fileURL(damagedModuleName);
+    if (!staging) return std::unexpected(staging.error());
+    if (auto made = createDirectory(); !made) return std::unexpected(made.error());
+    const QByteArray moduleBytes(damaged.text.data(), qsizetype(damaged.text.size()));
+    if (auto written = writeAtomically(moduleBytes, *staging); !written) return std::unexpected(written.error());
+    if (auto aside = KestrelwoodCore::moveAsideAsCorrupt(*staging); !aside)
+      return std::unexpected(ModuleStorageError::fromErrno(aside.error().value()));
+    titles.append(damaged.title);
+  }
+  // Only now that every damaged module has its own copy.
+  if (auto saved = saveLibrary(*document); !saved) return std::unexpected(saved.error());
+  return ModuleLibraryLoad{std::move(*document), std::move(titles)};
 }
 
 ModuleStorageResult<QByteArray> ModuleCreatorStorage::encodeLibrary(const ModuleCreatorDocument& document,

@@ -1,9 +1,11 @@
 #pragma once
 // The only code that touches the created-module library on disk: one folder
 // holding library.json, its healthy checkpoint known-good.json, the local
-// diagnostic local-test.json, the session marker session.active and the
+// diagnostic local-test.json, the session marker session.active, the
 // quarantined former libraries (quarantined-library.json, -2, ..., each
-// under a name of its own). The folder is 0700. Every write goes to "<name>.pending" (0600,
+// under a name of its own) and damaged modules set aside
+// (damaged-module.json.corrupt, -2, ...). The folder is 0700.
+// Every write goes to "<name>.pending" (0600,
 // O_EXCL, O_NOFOLLOW), is synced, then renamed over its target; every name
 // is refused when it is a symbolic link or not a regular file; every stored
 // structure has a byte budget. Nothing is cached: each call reads the disk.
@@ -18,6 +20,7 @@
 // through `perform`, which resumes the caller on the main thread.
 // Failures: ModuleStorageError values, never exceptions.
 #include <QString>
+#include <QStringList>
 
 #include <QThreadPool>
 
@@ -55,6 +58,13 @@ struct ModuleStorageError {
 template <typename T>
 using ModuleStorageResult = std::expected<T, ModuleStorageError>;
 
+struct ModuleLibraryLoad {
+  ModuleCreatorDocument document;
+  // The recipe names of the installed modules set aside as damaged (empty
+  // text for one whose name cannot be read), in library order.
+  QStringList setAside;
+};
+
 class ModuleCreatorStorage {
  public:
   static constexpr qsizetype libraryBudget = 1'600'000;
@@ -71,6 +81,14 @@ class ModuleCreatorStorage {
   // library.json or known-good.json; a missing file is the new document.
   ModuleStorageResult<ModuleCreatorDocument> loadDocument(const QString& name) const;
   ModuleStorageResult<ModuleCreatorDocument> loadLibrary() const;
+  // loadLibrary, except that a library refused only because of some of its
+  // installed modules (text that is not JSON or nests too deep, a recipe or
+  // record that does not read or check) keeps the others: each damaged
+  // module's bytes go to a file of their own, moved aside as
+  // "damaged-module.json.corrupt" ("-2", ...; never over an earlier one),
+  // and library.json is written again without them. Anything else wrong in
+  // the library refuses it as loadLibrary does, and changes nothing.
+  ModuleStorageResult<ModuleLibraryLoad> loadLibrarySettingDamagedModulesAside() const;
   ModuleStorageResult<void> saveLibrary(const ModuleCreatorDocument& document) const;
   ModuleStorageResult<void> writeAtomically(const QByteArray& bytes, const std::filesystem::path& target) const;
   // True when the marker was already there (the last session did not end).

@@ -16,6 +16,7 @@
 #include "app/platform/UserDefaults.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
+#include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -51,6 +52,10 @@ std::optional<SynthParameters> decodedSound(const QByteArray& bytes) {
   if (!sound) return std::nullopt;
   return std::move(*sound);
 }
+
+// The synthesizer ignores a sound whose design fails its check and keeps
+// whatever it had, so such a sound must never reach it.
+bool isPlayable(const SynthParameters& sound) { return !sound.design || isValid(*sound.design); }
 
 double* soundField(SynthParameters& sound, std::string_view id) {
   if (id == "brightness") return &sound.brightness;
@@ -106,8 +111,13 @@ ModuleNativeLive::ModuleNativeLive(ModuleNativeEngine definition, std::optional<
   if (state && !state->validate(definition_)) state.reset();
   parameters_ = state ? state->parameters : definition_.parameters;
   if (state && state->sound) {
-    cachedSound_ = state->sound;
-    pausedSound_ = decodedSound(*state->sound);
+    // The state's check leaves the design inside the sound unexamined.
+    if (auto sound = decodedSound(*state->sound); sound && isPlayable(*sound)) {
+      cachedSound_ = state->sound;
+      pausedSound_ = std::move(sound);
+    } else {
+      notice_ = nativeUnusableSoundNotice;
+    }
   }
   if (definition_.behavior) {
     std::optional<std::vector<double>> values;
@@ -513,7 +523,13 @@ void ModuleNativeLive::raceDidReset() {
 
 void ModuleNativeLive::configureInstrument() {
   const ModuleNativeEngine current = withParameters(parameters_);
-  synthesizer_->apply(pausedSound_ ? *pausedSound_ : current.soundParameters());
+  SynthParameters sound = pausedSound_ ? *pausedSound_ : current.soundParameters();
+  if (!isPlayable(sound)) {
+    // The definition's own sound passed the install check.
+    sound = definition_.soundParameters();
+    setNotice(nativeUnusableSoundNotice);
+  }
+  synthesizer_->apply(sound);
   synthesizer_->setKeyboardOctave(int(current.value("octave")));
   synthesizer_->setStudioTempo(std::trunc(current.value("bpm")), 4);
   auto& designer = synthesizer_->soundDesigner();

@@ -56,6 +56,8 @@ struct ModuleNativeLiveOptions {
 
 inline const QString nativeCombinationNotice =
     QStringLiteral("These settings cannot be combined. Adjust vehicle dimensions or player count.");
+inline const QString nativeUnusableSoundNotice =
+    QStringLiteral("The saved sound cannot be played. The instrument plays its own sound instead.");
 
 class ModuleNativeLive final : public QObject, public ModuleNativeRuntime {
   Q_OBJECT

@@ -104,6 +104,14 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   layout->addWidget(updateBadge_);
   connect(&AppUpdateController::shared(), &AppUpdateController::availableVersionChanged, this,
           &DesktopDashboardView::refreshUpdateBadge);
+  pausedNotice_ = new QLabel(this);
+  pausedNotice_->setObjectName(QStringLiteral("createdModulesPausedNotice"));
+  pausedNotice_->setTextFormat(Qt::PlainText);
+  pausedNotice_->setWordWrap(true);
+  pausedNotice_->setFixedWidth(stackWidth);
+  pausedNotice_->setContentsMargins(4, 0, 4, 0);
+  pausedNotice_->hide();
+  layout->addWidget(pausedNotice_);
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -222,6 +230,16 @@ void DesktopDashboardView::reload() {
       continue;
     entries.append(entry);
   }
+  if (const auto* library = model_.moduleCreator; library && library->loaded()) {
+    QSet<QUuid> installed;
+    for (const auto& module : library->document().installed) installed.insert(module.id);
+    if (knownInstalled_) {
+      for (const auto& module : created)
+        if (!knownInstalled_->contains(module.id) && entries.contains(createdModuleIdentifier(module.id)))
+          pendingReveal_ = createdModuleIdentifier(module.id);
+    }
+    knownInstalled_ = std::move(installed);
+  }
   // Only a change of the entries rebuilds the stack; a library save that keeps
   // them (a counter step, a revision) reaches the created cards in place.
   if (entries != shownEntries_ || pinsChatControls(entries) != shownPinnedChat_) {
@@ -230,8 +248,10 @@ void DesktopDashboardView::reload() {
     updateCreatedCards(created);
   }
   refreshUpdateBadge();
+  refreshPausedNotice();
   refreshArrangementFeedback();
   scheduleReport();
+  if (pendingReveal_) revealEntry(*pendingReveal_);
 }
 
 void DesktopDashboardView::showEvent(QShowEvent* event) {
@@ -255,12 +275,13 @@ void DesktopDashboardView::applyReveal() {
     pendingReveal_.reset();
     return;
   }
-  const auto card = std::ranges::find_if(cards_, [&](ModuleCard* made) { return made->entryID() == *pendingReveal_; });
+  const auto made = std::ranges::find_if(cards_, [&](ModuleCard* card) { return card->entryID() == *pendingReveal_; });
+  QWidget* card = made != cards_.end() ? *made : createdCards_.value(*pendingReveal_).data();
   // Made over turns: the turn that makes it reveals it.
-  if (card == cards_.end() || (*card)->isHidden()) return;
+  if (!card || card->isHidden()) return;
   pendingReveal_.reset();
   stackLayout_->activate();
-  const QRect shown(QPoint(0, (*card)->mapTo(stack_, QPoint(0, 0)).y()), (*card)->size());
+  const QRect shown(QPoint(0, card->mapTo(stack_, QPoint(0, 0)).y()), card->size());
   auto* bar = scroll_->verticalScrollBar();
   const int visible = scroll_->viewport()->height();
   // Its top first when it is taller than the column shows.
@@ -446,6 +467,13 @@ void DesktopDashboardView::applyAppearance() {
   dropMarker_->setColor(accent);
   laneMarker_->setColor(accent);
   updateBadge_->setThemeColor(theme);
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
+  QFont noticeFont = pausedNotice_->font();
+  noticeFont.setPointSizeF(9 * desktopLayoutScale(model_.appFontSize()));
+  pausedNotice_->setFont(noticeFont);
+  QPalette noticeColours = pausedNotice_->palette();
+  noticeColours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.78));
+  pausedNotice_->setPalette(noticeColours);
   refreshHeader();
   scheduleReport();
 }
@@ -458,6 +486,25 @@ void DesktopDashboardView::refreshUpdateBadge() {
   scheduleReport();
 }
 
+void DesktopDashboardView::refreshPausedNotice() {
+  const auto* library = model_.moduleCreator;
+  const QString text = library ? library->pausedNotice() : QString();
+  // Created modules stand on the right unless placed on the left; a library
+  // that could not be read says so there too.
+  bool holdsPaused = !text.isEmpty() && side_ == DesktopSide::right;
+  if (library && !text.isEmpty() && !library->document().installed.isEmpty()) {
+    const auto& installed = library->document().installed;
+    holdsPaused = std::any_of(installed.cbegin(), installed.cend(), [this](const auto& module) {
+      return module.visible && module.desktopSide.value_or(DesktopSide::right) == side_;
+    });
+  }
+  const bool shown = holdsPaused && !model_.isVoiceOnboardingDesktop();
+  if (pausedNotice_->text() != text) pausedNotice_->setText(text);
+  if (shown == !pausedNotice_->isHidden()) return;
+  pausedNotice_->setVisible(shown);
+  scheduleReport();
+}
+
 double DesktopDashboardView::measuredContentHeight() const {
   double height = 0;
   int sections = 0;
@@ -467,6 +514,10 @@ double DesktopDashboardView::measuredContentHeight() const {
   }
   if (!updateBadge_->isHidden()) {
     height += updateBadge_->height();
+    ++sections;
+  }
+  if (!pausedNotice_->isHidden()) {
+    height += pausedNotice_->heightForWidth(stackWidth);
     ++sections;
   }
   // The whole stack, not its visible part.

@@ -22,6 +22,8 @@
 //
 // Owner: its column panel. Thread: main thread only.
 #include <QHash>
+#include <QSet>
+#include <QUuid>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -148,6 +150,9 @@ class DesktopDashboardView : public QWidget {
   // The update badge: under the header of the column with the column-wide
   // controls, while an update is available.
   void refreshUpdateBadge();
+  // The library's line while it keeps its modules off the desktop, in the
+  // column that would hold them.
+  void refreshPausedNotice();
   void rebuildCards(const QStringList& entries, const QList<CreatedModule>& created);
   // The same entries with newer module states: each created card takes its own.
   void updateCreatedCards(const QList<CreatedModule>& created);
@@ -185,6 +190,7 @@ class DesktopDashboardView : public QWidget {
 
   WindowDragArea* header_;
   DesktopUpdateButton* updateBadge_ = nullptr;
+  QLabel* pausedNotice_ = nullptr;
   DesktopIconButton* leadingArrangeButton_ = nullptr;
   DesktopIconButton* trailingArrangeButton_ = nullptr;
   QLabel* brandIcon_ = nullptr;
@@ -216,6 +222,10 @@ class DesktopDashboardView : public QWidget {
   QTimer* viewTurn_;
   bool reportScheduled_ = false;
   std::optional<QString> pendingReveal_;
+  // The library's installed modules as last seen once loaded: one installed
+  // after that is scrolled into view when its card comes (it is appended to
+  // its stack, which may end below the screen).
+  std::optional<QSet<QUuid>> knownInstalled_;
   bool reloadAfterDrag_ = false;
 
   bool arrangementSavePending_ = false;

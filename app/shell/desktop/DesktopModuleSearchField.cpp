@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/shell/model/AppModel.h"
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
@@ -50,6 +52,11 @@ class DropDownSurface : public QFrame {
     painter.drawPath(shape);
   }
 };
+
+QList<CreatedModuleMenuEntry> searchableCreatedModules(const AppModel& model) {
+  const auto& source = model.moduleMenuSources.installedCreatedModules;
+  return source ? source() : QList<CreatedModuleMenuEntry>{};
+}
 
 }  // namespace
 
@@ -141,15 +148,39 @@ bool DesktopModuleSearchField::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
-void DesktopModuleSearchField::selectSearchedModule(std::optional<DesktopModule> module) {
-  if (!module) {
-    const auto results = desktopModuleSearchResults(query());
-    if (results.isEmpty()) return;
-    module = results.first();
+QList<DesktopModuleSearchField::Result> DesktopModuleSearchField::results() const {
+  QList<Result> found;
+  const auto layout = model_.desktopLayout(displayContext_);
+  for (auto module : desktopModuleSearchResults(query()))
+    found.append({rawValueString(module), title(module), layout.isVisible(module)});
+  const auto created = searchableCreatedModules(model_);
+  for (const auto& moduleID : ModuleMenuCatalog({}, created).createdModuleMatches(query())) {
+    const auto entry = std::find_if(created.cbegin(), created.cend(),
+                                    [&](const auto& module) { return createdModuleIdentifier(module.id) == moduleID; });
+    if (entry != created.cend()) found.append({moduleID, entry->name, entry->visible});
   }
+  return found;
+}
+
+void DesktopModuleSearchField::selectSearchedModule(std::optional<DesktopModule> module) {
+  if (module) {
+    selectSearchedIdentifier(rawValueString(*module));
+    return;
+  }
+  const auto found = results();
+  if (!found.isEmpty()) selectSearchedIdentifier(found.first().moduleID);
+}
+
+void DesktopModuleSearchField::selectSearchedIdentifier(const QString& moduleID) {
+  const auto kind = fromRawValue<DesktopModule>(moduleID);
+  std::optional<QUuid> created;
+  for (const auto& module : searchableCreatedModules(model_))
+    if (createdModuleIdentifier(module.id) == moduleID) created = module.id;
+  if (!kind && (!created || !model_.openCreatedModuleWindow)) return;
   // Opening may rebuild the column this field sits in.
   QPointer<DesktopModuleSearchField> self(this);
-  model_.openModuleFromMenu(*module);
+  if (kind) model_.openModuleFromMenu(*kind);
+  else model_.openCreatedModuleWindow(*created, true);
   if (!self) return;
   edit_->clear();
   edit_->clearFocus();
@@ -212,8 +243,8 @@ void DesktopModuleSearchField::buildDropDownRows() {
   auto* surface = dropDownLayout_->parentWidget();
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
   const double fontScale = scale(model_.appFontSize());
-  const auto results = desktopModuleSearchResults(query()).mid(0, shownResultLimit);
-  if (results.isEmpty()) {
+  const auto shown = results().mid(0, shownResultLimit);
+  if (shown.isEmpty()) {
     auto* none = new QLabel(tr("No modules found"), surface);
     none->setTextFormat(Qt::PlainText);
     none->setContentsMargins(7, 5, 7, 5);
@@ -225,10 +256,9 @@ void DesktopModuleSearchField::buildDropDownRows() {
     none->setPalette(colours);
     dropDownLayout_->addWidget(none);
   }
-  const auto layout = model_.desktopLayout(displayContext_);
-  for (auto module : results) {
-    auto* row = new HoverButton(title(module), surface);
-    row->setObjectName(QStringLiteral("desktopModuleSearchResult.") + rawValueString(module));
+  for (const auto& result : shown) {
+    auto* row = new HoverButton(result.title, surface);
+    row->setObjectName(QStringLiteral("desktopModuleSearchResult.") + result.moduleID);
     QFont font = row->font();
     font.setPointSizeF(9 * fontScale);
     font.setWeight(QFont::Medium);
@@ -237,9 +267,9 @@ void DesktopModuleSearchField::buildDropDownRows() {
     row->setSpacing(6);
     row->setSymbolSize(static_cast<int>(8 * fontScale + 2));
     row->setLightInk(palette.isForDarkWallpaper);
-    if (layout.isVisible(module)) row->setTrailingSymbol(QStringLiteral("checkmark"));
+    if (result.onDesktop) row->setTrailingSymbol(QStringLiteral("checkmark"));
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(row, &HoverButton::clicked, this, [this, module] { selectSearchedModule(module); });
+    connect(row, &HoverButton::clicked, this, [this, id = result.moduleID] { selectSearchedIdentifier(id); });
     dropDownLayout_->addWidget(row);
   }
   dropDown_->adjustSize();

@@ -1,10 +1,12 @@
 #pragma once
 // The search field at the end of a left column's header: typing finds
-// built-in module kinds (DesktopModuleSearch.h) and lists the first five in
-// a drop-down under the field, each with a checkmark when it is already on
-// this display's desktop. Choosing a row, or pressing Return for the first
-// result of the whole list, opens the module in the expanded window the way
-// the menu opens it, then empties the field and gives up the focus.
+// built-in module kinds (DesktopModuleSearch.h), then installed created
+// modules by name and summary, and lists the first five in a drop-down under
+// the field, each with a checkmark when it is already on this display's
+// desktop. Choosing a row, or pressing Return for the first result of the
+// whole list, opens the module the way the menu opens it (a kind in the
+// expanded window, a created module in its own window), then empties the
+// field and gives up the focus.
 //
 // The drop-down is a window of its own that takes no focus, so it can hang
 // below a short column and a click on it leaves the keyboard in the field.
@@ -46,6 +48,8 @@ class DesktopModuleSearchField : public QFrame {
   // Opens `module`, or without one the first result of the query; with no
   // result nothing changes and the text and focus stay.
   void selectSearchedModule(std::optional<DesktopModule> module);
+  // The same for a module identifier ("clock", "created:<UUID>").
+  void selectSearchedIdentifier(const QString& moduleID);
 
   // The drop-down as shown: open while focused with any text (spaces count).
   bool isDropDownShown() const;
@@ -61,6 +65,13 @@ class DesktopModuleSearchField : public QFrame {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  struct Result {
+    QString moduleID;
+    QString title;
+    bool onDesktop = false;
+  };
+  // Built-in kinds first, best match first, then created modules.
+  QList<Result> results() const;
   void setFocused(bool focused);
   void applyAppearance();
   void rebuildDropDown();

@@ -529,7 +529,7 @@ int OrvantaApp::run() {
     controller->installChooserBackdrop(delegate_->desktopBackdrop());
     controller->desktopPictures = [wallpapers] { return wallpapers->screenPictures(); };
     controller->measureInstalledBytes = [] {
-      return applicationBundleSize(applicationBundleURL(QCoreApplication::applicationDirPath()));
+      return applicationBundleSize(applicationFiles(QCoreApplication::applicationFilePath()));
     };
     // A still terrain takes the chooser's settled lift as it opens or closes.
     connect(controller.get(), &DesktopOnboardingController::voiceModuleChooserVisibleChanged, delegate_.get(),

@@ -223,7 +223,9 @@ bool desktopColumnHasBuiltInModules(const AppModel& model, DesktopSide side, Des
 bool desktopColumnIsNeeded(const AppModel& model, DesktopSide side, DesktopDisplayContext context,
                            const DesktopColumnExtras& extras) {
   if (extras.createdModules(side) > 0) return true;
-  if (side == DesktopSide::left) return true;
+  // The left column carries the header's controls, which the setup's staged
+  // desktop hides: empty, it would be a bare window there.
+  if (side == DesktopSide::left && !model.isVoiceOnboardingDesktop()) return true;
   if (model.isReorderingDesktopModules()) return true;
   return desktopColumnHasBuiltInModules(model, side, context);
 }

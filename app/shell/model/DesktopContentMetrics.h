@@ -85,8 +85,8 @@ double desktopNoteLinesHeight(int lines, double scale);
 DesktopModuleOrder desktopColumnModules(const AppModel& model, DesktopSide side, DesktopDisplayContext context);
 
 bool desktopColumnHasBuiltInModules(const AppModel& model, DesktopSide side, DesktopDisplayContext context);
-// The left column always; the right one when a module stands in it or while
-// the stacks are rearranged.
+// The left column always, but on the setup's staged desktop only as the
+// right one: when a module stands in it or while the stacks are rearranged.
 bool desktopColumnIsNeeded(const AppModel& model, DesktopSide side, DesktopDisplayContext context,
                            const DesktopColumnExtras& extras = {});
 

@@ -756,6 +756,15 @@ class ChooserName final : public QWidget {
 constexpr double chooserRowStagger = 0.045;
 constexpr double chooserRowEntry = 0.55;
 constexpr int chooserRowSlide = 8;
+constexpr double chooserHoverSeconds = 0.22;
+constexpr double chooserArrivalSeconds = 0.3;
+
+// A level of 0 or 1 a row moves to over a while, from where it stood.
+struct ChooserLevel {
+  double from = 0;
+  double to = 0;
+  double since = -1e9;
+};
 
 }  // namespace
 
@@ -767,6 +776,8 @@ struct VoiceModuleChooserView::Row {
   ChooserArrow* left = nullptr;
   ChooserArrow* right = nullptr;
   int slide = -1;
+  ChooserLevel hover;
+  ChooserLevel arrival;
 };
 
 // Hovering a row lights both its arrows.
@@ -792,6 +803,15 @@ double VoiceModuleChooserView::rowEntryProgress(int index, double elapsed, bool 
   const double t = std::clamp((elapsed - index * chooserRowStagger) / chooserRowEntry, 0.0, 1.0);
   // Ease-out.
   return 1 - (1 - t) * (1 - t);
+}
+
+double VoiceModuleChooserView::transitionLevel(double from, double to, double elapsed, double duration,
+                                               bool reducesMotion) {
+  if (reducesMotion || duration <= 0) return to;
+  const double t = std::clamp(elapsed / duration, 0.0, 1.0);
+  // Ease-in-out.
+  const double eased = t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+  return from + (to - from) * eased;
 }
 
 VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& controller, QWidget* parent)
@@ -920,14 +940,25 @@ void VoiceModuleChooserView::insertRow(DesktopModule module, int index) {
 }
 
 void VoiceModuleChooserView::refresh() {
-  const double elapsed = controller_.clock()->uptime() - shownAt_;
+  const double now = controller_.clock()->uptime();
+  const double elapsed = now - shownAt_;
   const bool still = controller_.reducesMotion && controller_.reducesMotion();
+  bool moving = false;
   for (int index = 0; index < rowWidgets_.size(); ++index) {
-    refreshRow(*rowWidgets_[index], rowEntryProgress(index, elapsed, still));
+    moving = refreshRow(*rowWidgets_[index], rowEntryProgress(index, elapsed, still), now, still) || moving;
+  }
+  // A hover or an arrival still on its way: the next frame draws it on.
+  if (moving && !motionTimer_) {
+    QPointer<VoiceModuleChooserView> self(this);
+    motionTimer_ = controller_.clock()->startTimer(1.0 / 60, [self] {
+      if (!self) return;
+      self->motionTimer_.reset();
+      self->refresh();
+    });
   }
 }
 
-void VoiceModuleChooserView::refreshRow(Row& row, double entry) {
+bool VoiceModuleChooserView::refreshRow(Row& row, double entry, double now, bool still) {
   auto* model = controller_.model();
   const bool removes = !controller_.isArrangingModules() && controller_.setupStage() == DesktopSetupStage::modules;
   const bool selected = controller_.selectedModules().contains(row.module);
@@ -937,23 +968,37 @@ void VoiceModuleChooserView::refreshRow(Row& row, double entry) {
   const QString moduleTitle = title(row.module);
   const QColor accent = controller_.chooserAccentColor();
   const QColor shadow = chooserAlpha(controller_.chooserBackgroundColor(), 0.55 * entry);
+  bool moving = false;
+  const auto follow = [&](ChooserLevel& level, bool on, double duration) {
+    const double target = on ? 1 : 0;
+    if (target != level.to) {
+      level.from = transitionLevel(level.from, level.to, now - level.since, duration, still);
+      level.to = target;
+      level.since = now;
+    }
+    if (!still && now - level.since < duration) moving = true;
+    return transitionLevel(level.from, level.to, now - level.since, duration, still);
+  };
+  const double hover = follow(row.hover, hovered, chooserHoverSeconds);
+  const double arrival = follow(row.arrival, arriving, chooserArrivalSeconds);
   for (auto [arrow, arrowSide] : {std::pair{row.left, DesktopSide::left}, std::pair{row.right, DesktopSide::right}}) {
     // The click on a selected module's own side takes it off again.
     const QString label = removes && selected && side == arrowSide ? onboardingText("Hide %1 from desktop")
                           : arrowSide == DesktopSide::left         ? onboardingText("Place %1 in the left stack")
                                                                    : onboardingText("Place %1 in the right stack");
     if (const QString named = label.arg(moduleTitle); arrow->accessibleName() != named) arrow->setAccessibleName(named);
-    const bool lit = hovered || (selected && side == arrowSide);
-    arrow->setInk({chooserAlpha(accent, (lit ? 1.0 : 0.5) * entry), shadow});
+    const double lit = selected && side == arrowSide ? 1.0 : hover;
+    arrow->setInk({chooserAlpha(accent, (0.5 + 0.5 * lit) * entry), shadow});
   }
   const QColor name = selected ? accent : chooserAlpha(controller_.chooserForegroundColor(), 0.9);
-  row.name->setInk({chooserAlpha(name, name.alphaF() * (arriving ? 0.3 : 1.0) * entry), shadow});
+  row.name->setInk({chooserAlpha(name, name.alphaF() * (1 - 0.7 * arrival) * entry), shadow});
   // The row slides down into its place as it enters.
   const int slide = static_cast<int>(std::lround(chooserRowSlide * entry));
   if (slide != row.slide) {
     row.slide = slide;
     row.line->setContentsMargins(0, slide, 0, chooserRowSlide - slide);
   }
+  return moving;
 }
 
 void VoiceModuleChooserView::tickEntry() {

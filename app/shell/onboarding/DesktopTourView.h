@@ -112,6 +112,9 @@ class VoiceModuleChooserView final : public QWidget {
 
   // Row i starts 0.045 s after row i - 1 and takes 0.55 s.
   static double rowEntryProgress(int index, double elapsed, bool reducesMotion);
+  // A row's hover (0.22 s) or arrival (0.3 s) level, eased in and out from
+  // `from` to `to`; at `to` at once with Reduce Motion.
+  static double transitionLevel(double from, double to, double elapsed, double duration, bool reducesMotion);
   // The modules listed, top to bottom.
   DesktopModuleOrder listedModules() const;
 
@@ -128,7 +131,8 @@ class VoiceModuleChooserView final : public QWidget {
   void refresh();
   void syncRows();
   void insertRow(DesktopModule module, int index);
-  void refreshRow(Row& row, double entry);
+  // True while the row's hover or arrival is still on its way.
+  bool refreshRow(Row& row, double entry, double now, bool still);
   void reportNames();
   void tickEntry();
 
@@ -140,6 +144,7 @@ class VoiceModuleChooserView final : public QWidget {
   bool refreshQueued_ = false;
   double shownAt_ = 0;
   std::unique_ptr<ClockTimer> entryTimer_;
+  std::unique_ptr<ClockTimer> motionTimer_;
 };
 
 // Gives the controller its views: the tour view in every panel, the chooser

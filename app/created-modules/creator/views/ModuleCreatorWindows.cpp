@@ -20,7 +20,6 @@
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/X11Atoms.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/ModuleMenu.h"
 
@@ -28,7 +27,6 @@ namespace Orvanta {
 
 namespace {
 
-constexpr double translucentSurface = 0.86;
 constexpr double workspaceInkOpacity = 0.76;
 constexpr int helpWidth = 310;
 
@@ -53,8 +51,6 @@ const DesktopDashboardPalette& workspacePalette(const AppModel& app) {
 CreatedModuleWindow::CreatedModuleWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("createdModuleWindow"));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  // Only a compositor shows what lies behind a clear window.
-  if (desktopIsComposited()) setAttribute(Qt::WA_TranslucentBackground);
   resize(defaultSize);
   setMinimumSize(minimumWindowSize);
   auto* layout = new QVBoxLayout(this);
@@ -150,10 +146,6 @@ CreatedModuleWorkspace::CreatedModuleWorkspace(AppModel& app, QUuid id, CreatedM
 }
 
 QString CreatedModuleWorkspace::noticeText() const { return notice_ ? notice_->text() : QString(); }
-
-double CreatedModuleWorkspace::surfaceOpacity() const {
-  return window_ && window_->testAttribute(Qt::WA_TranslucentBackground) ? translucentSurface : 1.0;
-}
 
 const CreatedModule* CreatedModuleWorkspace::shownModule() const {
   const auto* creator = app_.moduleCreator;
@@ -320,7 +312,9 @@ void CreatedModuleWorkspace::showEvent(QShowEvent* event) {
 
 void CreatedModuleWorkspace::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), withAlpha(workspacePalette(app_).surface, surfaceOpacity()));
+  // Opaque: what lies behind (the chat, another window) would show through
+  // the module's controls.
+  painter.fillRect(rect(), withAlpha(workspacePalette(app_).surface, 1.0));
 }
 
 }  // namespace Orvanta

@@ -78,8 +78,6 @@ class CreatedModuleWorkspace : public QFrame {
   bool showingHelp() const;
   void setShowingHelp(bool showing);
   void openModuleSettings();
-  // Opaque where nothing shows through.
-  double surfaceOpacity() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,8 @@
 // Loading with the session marker, safe mode after a crash or an
 // interrupted check, the healthy checkpoint and the end of the session.
 #include "app/created-modules/creator/creatormodel/CreatorModelFixture.h"
+#include "app/platform/SettingsJSON.h"
+#include "core/JSONWriter.h"
 
 namespace OrvantaTest {
 namespace {
@@ -51,6 +53,8 @@ TEST_F(CreatorLoading, AMarkerLeftOverMeansSafeMode) {
   EXPECT_EQ(model->notice(), pausedNotice);
   EXPECT_EQ(model->document().installed.size(), 2);
   EXPECT_TRUE(model->desktopModules().isEmpty());
+  // The desktop says it where the modules were.
+  EXPECT_EQ(model->pausedNotice(), pausedNotice + QStringLiteral(" Open Settings → Modules to recover."));
   EXPECT_FALSE(model->isAvailable());
   clock->advance(60);
   spin();
@@ -86,6 +90,44 @@ TEST_F(CreatorLoading, AnUnloadableLibraryIsPreservedAndReported) {
                                            "many installed modules."));
   EXPECT_EQ(read("library.json"), before);
   EXPECT_TRUE(model->notice().isEmpty());
+}
+
+TEST_F(CreatorLoading, ADamagedModuleIsSetAsideAndTheOthersStayOnTheDesktop) {
+  const auto library = sampleLibrary(2);
+  const auto& damaged = library.installed[0];
+  const auto& kept = library.installed[1];
+  const std::string keptText = *KestrelwoodCore::writeJSON(Orvanta::encodeJSON(kept));
+  // Text no JSON reader takes, then a saved state nested far past the bound.
+  const std::vector<std::string> states{R"({"values":[NaN]})",
+                                        R"({"values":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}"};
+  const std::vector<std::string> asideNames{"damaged-module.json.corrupt", "damaged-module.json.corrupt-2"};
+  for (std::size_t round = 0; round < states.size(); ++round) {
+    SCOPED_TRACE(round);
+    std::string damagedText = *KestrelwoodCore::writeJSON(Orvanta::encodeJSON(damaged));
+    damagedText.insert(damagedText.size() - 1, R"(,"engineStates":{"engine":)" + states[round] + "}");
+    write("library.json", R"({"version":1,"installed":[)" + damagedText + "," + keptText + R"(],"editingID":")" +
+                              Orvanta::uuidText(damaged.id) + R"("})");
+    fs::remove(file("session.active"));
+
+    auto model = loadedModel();
+    EXPECT_FALSE(model->loadFailed());
+    EXPECT_FALSE(model->isSafeMode());
+    EXPECT_EQ(model->notice(), QStringLiteral("A damaged module was set aside: “") + damaged.recipe.name +
+                                   QStringLiteral("”. Your other modules are kept."));
+    ASSERT_EQ(model->document().installed.size(), 1);
+    EXPECT_EQ(model->document().installed[0], kept);
+    EXPECT_FALSE(model->document().editingID);
+    ASSERT_EQ(model->desktopModules().size(), 1);
+    EXPECT_EQ(model->desktopModules()[0].id, kept.id);
+    // The damaged bytes have a file of their own, never over an earlier one.
+    EXPECT_EQ(read(asideNames[round]), damagedText);
+    EXPECT_FALSE(exists("damaged-module.json"));
+    const auto stored = Orvanta::ModuleCreatorStorage(folder(), permissiveChecks()).loadLibrary();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->installed, QList<Orvanta::CreatedModule>{kept});
+    finish(model->prepareForTermination());
+  }
+  EXPECT_TRUE(read(asideNames[0]).find("NaN") != std::string::npos);
 }
 
 TEST_F(CreatorLoading, TheFirstCallerDecidesAndALaterOneWaitsForItsLoad) {

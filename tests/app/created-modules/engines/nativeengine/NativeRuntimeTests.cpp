@@ -27,6 +27,8 @@
 #include "app/support/SinkMonitorSamples.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/service/synthservice/SynthSoundFixture.h"
+#include "app/synth/sound-design/SynthSoundDesignCoding.h"
+#include "core/JSONWriter.h"
 
 namespace Orvanta {
 namespace {
@@ -319,6 +321,48 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, ANoteSoundsWhileActiveAndTheSoundIs
   ModuleNativeLive restored(instrument(), *state);
   ASSERT_TRUE(restored.pausedSound());
   EXPECT_EQ(restored.pausedSound()->brightness, 0.6);
+}
+
+TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnWithANotice) {
+  const auto definition = instrument();
+  auto sound = definition.soundParameters();
+  ASSERT_TRUE(sound.design);
+  sound.design->synthesis.attack = 20;  // past the designs' longest attack
+  auto state = *ModuleNativeLive(definition, std::nullopt).makeState();
+  state.sound = QByteArray::fromStdString(*KestrelwoodCore::writeJSON(encodeJSON(sound)));
+  const auto fits = state.validate(definition);
+  ASSERT_TRUE(fits) << fits.error().message.toStdString();
+
+  // What the instrument plays without a saved state.
+  std::optional<SynthSoundDesign> own;
+  {
+    ModuleNativeLive fresh(definition, std::nullopt);
+    fresh.activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.isActive() && !fresh.preparing(); }, 10'000));
+    own = fresh.synthesizer()->parameters().design;
+    ASSERT_TRUE(own);
+    fresh.deactivate();
+  }
+
+  ModuleNativeLive runtime(definition, state);
+  EXPECT_EQ(runtime.notice(), nativeUnusableSoundNotice);
+  runtime.activate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.isActive() && !runtime.preparing(); }, 10'000));
+  // Effects take fresh ids each time the sound is derived.
+  const auto sameSound = [&](const std::optional<SynthSoundDesign>& design) {
+    return design && design->source == own->source && design->synthesis == own->synthesis;
+  };
+  EXPECT_TRUE(sameSound(runtime.synthesizer()->parameters().design)) << "the synthesizer kept a sound of its own";
+
+  const auto saved = runtime.savedState();
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  const auto restored = decodeModuleNativeState(*saved);
+  ASSERT_TRUE(restored && restored->sound);
+  const auto json = KestrelwoodCore::parseJSON(restored->sound->toStdString());
+  ASSERT_TRUE(json);
+  const auto stored = decodeSynthParameters(*json);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(sameSound(stored->design)) << "the save stored another sound";
 }
 
 TEST_F(NativeInstrumentOnPrivateSoundServer, TheSequenceGoesThroughWriteTrackAndAnOvertakenPreparationDoesNothing) {

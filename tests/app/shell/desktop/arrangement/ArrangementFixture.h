@@ -25,6 +25,7 @@ class FakeModuleLibrary : public Orvanta::ModuleCreatorDesktopControlling {
  public:
   QList<Orvanta::CreatedModule> desktopModules() const override {
     QList<Orvanta::CreatedModule> shown;
+    if (!paused.isEmpty()) return shown;
     for (const auto& module : document_.installed) {
       if (module.visible) shown.append(module);
     }
@@ -33,6 +34,7 @@ class FakeModuleLibrary : public Orvanta::ModuleCreatorDesktopControlling {
   const Orvanta::ModuleCreatorDocument& document() const override { return document_; }
   bool isAvailable() const override { return available && !busy_; }
   bool loaded() const override { return true; }
+  QString pausedNotice() const override { return paused; }
 
   QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
   QCoro::Task<void> saveDocument(std::function<void(Orvanta::ModuleCreatorDocument&)> edit) override {
@@ -48,6 +50,8 @@ class FakeModuleLibrary : public Orvanta::ModuleCreatorDesktopControlling {
   }
 
   Orvanta::ModuleCreatorDocument document_;
+  // Set: the library keeps its modules off the desktop and says this.
+  QString paused;
   bool available = true;
   std::shared_ptr<Gate> holdSaves;
   int saves = 0;

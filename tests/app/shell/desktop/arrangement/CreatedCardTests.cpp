@@ -2,6 +2,9 @@
 // the desktop, following the module's changes in place, its texts plain.
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "app/shell/desktop/CreatedModuleDesktopCard.h"
 #include "app/shell/desktop/ModuleCard.h"
@@ -51,6 +54,58 @@ TEST_F(CreatedCards, EachPlacedModuleGetsACardThatFollowsItsRecipe) {
   view->reload();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(view->findChildren<CreatedModuleDesktopCard*>().size(), 2);
+}
+
+// A module installed while the column shows lands at the end of its stack:
+// the column scrolls to it. Modules already there at the start move nothing.
+TEST_F(CreatedCards, AModuleInstalledIntoAFullColumnIsScrolledIntoView) {
+  showModules({{DesktopModule::clock, DesktopSide::left},
+               {DesktopModule::calendar, DesktopSide::left},
+               {DesktopModule::weather, DesktopSide::left},
+               {DesktopModule::todoList, DesktopSide::left}});
+  library().document_.installed = {createdModule(1, true, DesktopSide::left)};
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 420, [](double) {});
+  view.setPanelHeights(420, 420);
+  view.show();
+  auto* scroll = view.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(scroll);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000));
+  QTest::qWait(0);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+  const auto added = createdModule(2, true, DesktopSide::left);
+  library().document_.installed.append(added);
+  view.reload();
+  const auto inView = [&] {
+    QWidget* card = nullptr;
+    for (auto* made : view.findChildren<CreatedModuleDesktopCard*>())
+      if (made->module().id == added.id) card = made;
+    if (!card || !card->isVisible()) return false;
+    const QRect shown(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+    return scroll->viewport()->rect().contains(shown);
+  };
+  EXPECT_TRUE(QTest::qWaitFor(inView, 5000)) << "the new module's card stayed below the column's end";
+}
+
+// A paused library's modules leave the desktop: the column that held them
+// says why, the other column says nothing, and the line goes with the pause.
+TEST_F(CreatedCards, APausedLibrarySaysSoInTheColumnItsModulesLeft) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  library().document_.installed = {createdModule(1, true, DesktopSide::left)};
+  library().paused = QStringLiteral("Optional modules are paused.");
+  auto left = column(DesktopSide::left);
+  auto right = column(DesktopSide::right);
+  auto* notice = left->findChild<QLabel*>("createdModulesPausedNotice");
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), library().paused);
+  EXPECT_TRUE(left->findChildren<CreatedModuleDesktopCard*>().isEmpty());
+  EXPECT_FALSE(right->findChild<QLabel*>("createdModulesPausedNotice")->isVisible());
+
+  library().paused.clear();
+  left->reload();
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_EQ(left->findChildren<CreatedModuleDesktopCard*>().size(), 1);
 }
 
 }  // namespace

@@ -248,6 +248,28 @@ TEST_F(PanelController, AColumnThatWasEmptyGrowsToShowTheModuleItGets) {
   EXPECT_TRUE(showsWholeCard(left, DesktopModule::clock));
 }
 
+// The setup's staged desktop hides the header: an empty left column would be
+// a bare window (black without a compositor), so it shows only with cards.
+TEST_F(PanelController, TheStagedDesktopShowsNoEmptyLeftColumn) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  controller().start(model());
+  layOut();
+  ASSERT_TRUE(columnsSettle());
+  const auto left = key("display-L", DesktopSide::left);
+  model().setIsVoiceOnboardingDesktop(true);
+  model().showDesktopModules({}, std::nullopt);
+  layOut();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().panel(left)->isVisible(); }, 5000));
+  ASSERT_TRUE(model().placeModule(DesktopModule::clock, DesktopSide::left, DesktopDisplayContext::primary));
+  layOut();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return showsWholeCard(left, DesktopModule::clock); }, 10000));
+  // Without the staged desktop the empty left column keeps its header.
+  model().showDesktopModules({}, std::nullopt);
+  model().setIsVoiceOnboardingDesktop(false);
+  layOut();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return controller().panel(left)->isVisible(); }, 5000));
+}
+
 // Every module on the desktop: each long column's cards, the last one's end
 // among them, can be brought into view, by the assistant's show and by
 // scrolling the stack to its end.

@@ -136,6 +136,33 @@ TEST_F(SearchField, ChoosingOpensTheModuleAsTheMenuDoesAndClearsTheField) {
   EXPECT_FALSE(field().isDropDownShown());
 }
 
+TEST_F(SearchField, CreatedModulesAreFoundByNameAndOpenInTheirOwnWindow) {
+  const QUuid habits = QUuid::createUuid();
+  const QUuid hidden = QUuid::createUuid();
+  model().moduleMenuSources.installedCreatedModules = [habits, hidden] {
+    return QList<CreatedModuleMenuEntry>{{habits, QStringLiteral("Habit Tracker"), QStringLiteral("Water, steps"), true},
+                                         {hidden, QStringLiteral("Hydration Log"), QStringLiteral(""), false}};
+  };
+  auto opened = std::make_shared<std::optional<QUuid>>();
+  model().openCreatedModuleWindow = [opened](const QUuid& id, bool) { *opened = id; };
+  focusField();
+  type("water");
+  ASSERT_EQ(rowTitles(), QStringList{QStringLiteral("Habit Tracker")});
+  EXPECT_EQ(field().resultRows()[0]->trailingSymbol(), "checkmark");
+  type("hydra");
+  ASSERT_EQ(rowTitles(), QStringList{QStringLiteral("Hydration Log")});
+  EXPECT_EQ(field().resultRows()[0]->trailingSymbol(), "");
+  field().resultRows()[0]->click();
+  EXPECT_EQ(*opened, hidden);
+  EXPECT_EQ(field().query(), "");
+  // Return takes the first result, created or not.
+  opened->reset();
+  focusField();
+  type("habit tracker");
+  QTest::keyClick(field().findChild<QLineEdit*>(), Qt::Key_Return);
+  EXPECT_EQ(*opened, habits);
+}
+
 TEST_F(SearchField, ReturnOpensTheFirstResultOrLeavesEverythingAsItWas) {
   focusField();
   type("xyzzy");

@@ -734,6 +734,24 @@ TEST(VoiceModuleChooserEntryTest, RowsEnterOneAfterAnotherUnlessMotionIsReduced)
   }
 }
 
+// A hover lights a row's arrows over 0.22 s, an arrival's end brings the
+// name back over 0.3 s, both eased in and out and picked up from where a
+// change found them; with Reduce Motion at once.
+TEST(VoiceModuleChooserEntryTest, HoverAndArrivalChangeOverTheirTimesUnlessMotionIsReduced) {
+  struct Case {
+    double from, to, elapsed, duration;
+    bool reduces;
+    double level;
+  };
+  for (const auto& [from, to, elapsed, duration, reduces, level] :
+       {Case{0, 1, 0, 0.22, false, 0}, Case{0, 1, 0.11, 0.22, false, 0.5}, Case{0, 1, 0.055, 0.22, false, 0.125},
+        Case{0, 1, 0.22, 0.22, false, 1}, Case{1, 0, 0.15, 0.3, false, 0.5}, Case{1, 0, 0.3, 0.3, false, 0},
+        Case{0.4, 1, 0.15, 0.3, false, 0.7}, Case{1, 0, 0, 0.3, true, 0}}) {
+    EXPECT_NEAR(VoiceModuleChooserView::transitionLevel(from, to, elapsed, duration, reduces), level, 1e-9)
+        << from << " to " << to << " at " << elapsed;
+  }
+}
+
 TEST_F(OnboardingControllerTest, TheVoiceStepBringsAIChatOnlyWhileItShows) {
   for (const bool shown : {false, true}) {
     SCOPED_TRACE(shown);
