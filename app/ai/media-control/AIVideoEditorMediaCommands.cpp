@@ -257,12 +257,12 @@ QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlP
   }
   editor->cancelExport();
   if (progress) progress(QStringLiteral("Cancelling the video export\u2026"));
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  ClockSleepSlot slot;
-  while (editor && editor->isExporting() && std::chrono::steady_clock::now() < deadline) {
-    co_await ClockSleep{mediaCommandPollClock(), 0.05, slot, &stop};
-    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
-  }
+  const std::function<bool(const VideoEditorModel&)> exporting = [](const VideoEditorModel& e) {
+    return e.isExporting();
+  };
+  auto waiting = waitWhileEditorBusy(editor, exporting, 15, stop);
+  co_await waiting;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!editor) co_return std::unexpected(editorGone());
   if (editor->isExporting()) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The video export is still cancelling.")));

@@ -62,4 +62,36 @@ TEST_F(EditorCancellation, ACancelledPlaybackCheckPausesAndAnswersAtOnce) {
   EXPECT_FALSE(playing) << "the player was paused";
 }
 
+// White balance reads the built timeline: while a build is under way it
+// waits (a cancel ends the wait), and once the build ends it goes on to the
+// frame, never answering that the playhead is outside the clip.
+using SeededEditor = OrvantaTest::MediaCommandFixture;
+
+TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
+  editor().seek(0.5);
+  const AIJSONValue arguments = substitutedJSON({{"id", "$V1"}, {"x", 0.5}, {"y", 0.5}});
+  editor().requestTimelineRebuild();
+  ASSERT_TRUE(editor().isRebuilding());
+  std::stop_source cancel;
+  auto cancelled = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("white_balance"), arguments,
+                                        model(), {}, cancel.get_token());
+  ASSERT_FALSE(cancelled.isReady()) << "the command waits for the build";
+  QTimer::singleShot(50, [&] { cancel.request_stop(); });
+  const auto stopped = QCoro::waitFor(std::move(cancelled));
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(message(stopped.error()), "The operation was cancelled.");
+
+  auto waiting = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("white_balance"), arguments,
+                                      model(), {}, {});
+  ASSERT_FALSE(waiting.isReady());
+  QTimer::singleShot(50, [&] { editor().cancelMediaPreparation(); });
+  const auto reply = QCoro::waitFor(std::move(waiting));
+  ASSERT_FALSE(reply);
+  // The fixture's files hold no pictures: the decoder's refusal is the answer.
+  const QString text = message(reply.error());
+  EXPECT_NE(text, "Move the playhead inside the selected video clip.");
+  EXPECT_NE(text, "The timeline is still being prepared. Try again once it is ready.");
+  EXPECT_FALSE(editor().isRebuilding());
+}
+
 }  // namespace
