@@ -2,6 +2,7 @@
 // status row's buttons, the preview's crop gestures and the stored preview
 // size, over a real editor on a temporary projects folder.
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -819,6 +820,34 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   EXPECT_DOUBLE_EQ(editor->markers().back().time, 7.5);
   EXPECT_EQ(editor->undoDepth(), depth + 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
+}
+
+// At the inspector's default width every row fits: a clip of each kind in
+// both modes scrolls only up and down.
+TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
+  auto& bench = make();
+  auto* scroll = bench.inspectorPane()->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  for (const bool audioMode : {false, true}) {
+    editor->setAudioMode(audioMode);
+    for (const std::size_t index : {std::size_t(0), std::size_t(4)}) {
+      editor->selectClip(id(*editor, index));
+      QApplication::processEvents();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget()->width() > 0; }, 5000));
+      QApplication::processEvents();
+      EXPECT_LE(bench.inspectorPane()->width(), workbenchRegions(false).inspectorIdealWidth);
+      QStringList wide;
+      for (auto* child : scroll->widget()->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(scroll->widget()) && child->minimumSizeHint().width() > scroll->viewport()->width()) {
+          wide << child->metaObject()->className() + QStringLiteral(":") + child->objectName() +
+                      QStringLiteral(" ") + QString::number(child->minimumSizeHint().width());
+        }
+      }
+      EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+          << "audio mode " << audioMode << ", clip " << index << ", viewport " << scroll->viewport()->width() << ": "
+          << wide.join(QStringLiteral(", ")).toStdString();
+    }
+  }
 }
 
 }  // namespace
