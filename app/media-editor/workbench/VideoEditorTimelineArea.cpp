@@ -88,6 +88,89 @@ class RulerMarks : public QWidget {
 
 }  // namespace
 
+VideoEditorTimelineCursor::VideoEditorTimelineCursor(VideoEditorModel& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor) {
+  setObjectName(QStringLiteral("videoEditorPlayhead"));
+  setToolTip(QCoreApplication::translate("VideoEditor", "Drag to seek"));
+  connect(&editor_, &VideoEditorModel::toolChanged, this, [this] { place(pointsPerSecond_, height()); });
+}
+
+VideoEditorTimelineCursor::~VideoEditorTimelineCursor() {
+  // A scrub never stays open behind a cursor that went away.
+  if (dragStart_) editor_.endScrubbing();
+}
+
+void VideoEditorTimelineCursor::place(double pointsPerSecond, int height) {
+  pointsPerSecond_ = pointsPerSecond;
+  if (!(editor_.duration() > 0)) {
+    if (dragStart_) endDrag();
+    hide();
+    return;
+  }
+  const double x = std::max(editor_.currentTime(), 0.0) * pointsPerSecond;
+  setGeometry(static_cast<int>(std::lround(x)) - boxWidth / 2, 0, boxWidth, height);
+  // In the split tool clicks reach the lanes beneath.
+  setAttribute(Qt::WA_TransparentForMouseEvents, editor_.tool() != VideoEditorTool::select);
+  show();
+  raise();
+}
+
+double VideoEditorTimelineCursor::dragTime(const VideoEditorModel& editor, double start, double dx,
+                                           double pointsPerSecond) {
+  const double time = start + dx / std::max(pointsPerSecond, 1e-9);
+  return editor.snappedTime(time, std::nullopt, false, pointsPerSecond, true);
+}
+
+void VideoEditorTimelineCursor::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  QColor red(Qt::red);
+  red.setAlphaF(0.78);
+  const double centre = boxWidth / 2.0;
+  const double lineHeight = std::max(height() - 4.0, 0.0);
+  painter.fillRect(QRectF(centre - 0.75, (height() - lineHeight) / 2 + 1, 1.5, lineHeight), red);
+  painter.setBrush(QColor(Qt::red));
+  painter.drawEllipse(QRectF(centre - 3.5, 1, 7, 7));
+}
+
+void VideoEditorTimelineCursor::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || editor_.tool() != VideoEditorTool::select) {
+    event->ignore();
+    return;
+  }
+  dragStart_ = editor_.currentTime();
+  pressX_ = event->globalPosition().x();
+  editor_.beginScrubbing();
+  seekBy(pressX_);
+}
+
+void VideoEditorTimelineCursor::mouseMoveEvent(QMouseEvent* event) {
+  if (dragStart_) seekBy(event->globalPosition().x());
+}
+
+void VideoEditorTimelineCursor::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragStart_) return;
+  seekBy(event->globalPosition().x());
+  endDrag();
+}
+
+void VideoEditorTimelineCursor::hideEvent(QHideEvent* event) {
+  if (dragStart_) endDrag();
+  QWidget::hideEvent(event);
+}
+
+void VideoEditorTimelineCursor::seekBy(double globalX) {
+  // Travel in screen points, so the cursor moving under the pointer (or the
+  // strip scrolling) never counts twice.
+  editor_.seek(dragTime(editor_, *dragStart_, globalX - pressX_, pointsPerSecond_));
+}
+
+void VideoEditorTimelineCursor::endDrag() {
+  dragStart_.reset();
+  editor_.endScrubbing();
+}
+
 VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), model_(model), editor_(editor) {
   setObjectName(QStringLiteral("videoEditorTimelineArea"));
@@ -181,10 +264,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   headerFont.setPixelSize(8);
   headerFont.setBold(true);
   textHeader_->setFont(headerFont);
-  playhead_ = new QWidget(content_);
-  playhead_->setObjectName(QStringLiteral("videoEditorPlayhead"));
-  playhead_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  playhead_->setAutoFillBackground(true);
+  playhead_ = new VideoEditorTimelineCursor(editor_, content_);
 
   for (auto signal : {&VideoEditorModel::tracksChanged, &VideoEditorModel::isAudioModeChanged,
                       &VideoEditorModel::captionsChanged, &VideoEditorModel::clipsChanged}) {
@@ -220,9 +300,6 @@ void VideoEditorTimelineArea::applyAppearance() {
   progress_->setAccent(videoEditorAccent(model_));
   static_cast<RulerMarks*>(rulerMarks_)->accent = videoEditorAccent(model_);
   loopBand_->setAccent(videoEditorAccent(model_));
-  QPalette palette = playhead_->palette();
-  palette.setColor(QPalette::Window, videoEditorAccent(model_));
-  playhead_->setPalette(palette);
   for (auto* header : std::as_const(headers_)) header->refresh();
   refreshLanes();
   refreshTextLane();
@@ -419,12 +496,14 @@ void VideoEditorTimelineArea::refreshTextLane() {
 }
 
 void VideoEditorTimelineArea::placePlayhead() {
-  const double x = editor_.currentTime() * scale_.pointsPerSecond;
-  playhead_->setGeometry(static_cast<int>(std::lround(x)) - 1, 0, 2, content_->height());
-  playhead_->raise();
+  const double x = std::max(editor_.currentTime(), 0.0) * scale_.pointsPerSecond;
+  playhead_->place(scale_.pointsPerSecond, content_->height());
   progress_->setDuration(editor_.duration());
   progress_->setCurrentTime(editor_.currentTime());
-  if (followsPlayhead && editor_.isPlaying()) viewport_->keepInView(x);
+  if (followsPlayhead && editor_.isPlaying() && !editor_.isMoving() && !editor_.isTrimming() &&
+      !playhead_->isDragging()) {
+    viewport_->keepInView(x);
+  }
 }
 
 void VideoEditorTimelineArea::setZoom(double zoom) {
