@@ -29,8 +29,6 @@ QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorMod
     if (std::isfinite(playing)) playhead = playing;
   }
   if (selectedClipID_ != clipID) co_return selectFrame;
-  // Positions and the frame's source are settled only once the build ends.
-  if (isRebuilding_ || isImporting_) co_return std::unexpected(Failure::of(VideoEditorWhiteBalanceError::rebuilding));
   const auto& clips = *clips_;
   const auto video = std::find_if(clips.begin(), clips.end(), [&](const VideoEditorClip& c) {
     return c.id == clipID && c.kind == VideoEditorMediaKind::video;
@@ -41,6 +39,8 @@ QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorMod
   if (position == positions.cend()) co_return selectFrame;
   const auto& segments = video->timeMap.segments;
   const double length = segments.empty() ? 0 : segments.back().start + segments.back().duration;
+  // Positions and the frame's source are settled only once the build ends.
+  if (isRebuilding_ || isImporting_) co_return std::unexpected(Failure::of(VideoEditorWhiteBalanceError::rebuilding));
   if (!(*position <= playhead && playhead < *position + length)) co_return selectFrame;
   pause();
 

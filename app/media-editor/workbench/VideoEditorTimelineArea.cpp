@@ -366,6 +366,9 @@ void VideoEditorTimelineArea::syncTracks() {
           if (VideoEditorTimelineToolbar::textInputHasFocus()) QApplication::focusWidget()->clearFocus();
           target->selectGap(clipID);
         };
+        callbacks.onDeleteGap = [target](const QUuid& clipID) {
+          if (target) target->closeGap(clipID);
+        };
         const QUuid projectID = editor_.currentProjectID();
         callbacks.onImport = [target, projectID](const QList<QUrl>& urls, const QUuid& trackID, double seconds) {
           // A drop that lands after a switch of project is not this lane's.
@@ -474,6 +477,7 @@ void VideoEditorTimelineArea::refreshLanes() {
     contents.accent = accent;
     contents.frameStep = frameSeconds(editor_.frameRate());
     contents.selectedGapBeforeClipID = editor_.selectedGapBeforeClipID();
+    contents.contentDuration = editor_.contentDuration();
     contents.audioMode = editor_.isAudioMode();
     for (const auto& clip : contents.clips) contents.playbackURLs.insert(clip.id, editor_.playbackURL(clip));
     contents.thumbnailsPaused = editor_.isTrimming() || editor_.isMoving();
