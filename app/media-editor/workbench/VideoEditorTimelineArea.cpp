@@ -264,6 +264,15 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   headerFont.setPixelSize(8);
   headerFont.setBold(true);
   textHeader_->setFont(headerFont);
+  // Beside the caption lane while cues exist.
+  captionsMark_ = new QLabel(QStringLiteral("CC"), headerColumn_);
+  captionsMark_->setObjectName(QStringLiteral("videoEditorCaptionsMark"));
+  captionsMark_->setAccessibleName(tr("Captions"));
+  captionsMark_->setAlignment(Qt::AlignCenter);
+  QFont markFont = captionsMark_->font();
+  markFont.setPixelSize(10);
+  markFont.setBold(true);
+  captionsMark_->setFont(markFont);
   playhead_ = new VideoEditorTimelineCursor(editor_, content_);
 
   for (auto signal : {&VideoEditorModel::tracksChanged, &VideoEditorModel::isAudioModeChanged,
@@ -445,6 +454,8 @@ void VideoEditorTimelineArea::relayout() {
   // The caption lane takes the place above the text lane while cues exist.
   captionLane_->setVisible(showsText && !editor_.captions().empty());
   captionLane_->move(0, lanesTop);
+  captionsMark_->setVisible(captionLane_->isVisibleTo(content_));
+  captionsMark_->setGeometry(0, lanesTop, headerWidth, 30);
   captionLane_->setScale(scale_.pointsPerSecond, scale_.contentWidth);
   captionLane_->setColors(videoEditorInk(model_, 1), videoEditorAccent(model_));
   for (std::size_t i = 0; i < trackOrder_.size(); ++i) {
@@ -493,6 +504,9 @@ void VideoEditorTimelineArea::refreshLanes() {
 void VideoEditorTimelineArea::refreshTextLane() {
   textLane_->setContents(editor_.textClips(), editor_.selectedTextClipIDs(), scale_.contentWidth,
                          scale_.pointsPerSecond, videoEditorInk(model_, 1), videoEditorAccent(model_));
+  QPalette markPalette = captionsMark_->palette();
+  markPalette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.45));
+  captionsMark_->setPalette(markPalette);
   QPalette palette = textHeader_->palette();
   const bool textSelected = editor_.selectionKind() == VideoEditorSelectionKind::text;
   palette.setColor(QPalette::WindowText, textSelected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));

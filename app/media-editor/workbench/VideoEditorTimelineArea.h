@@ -85,6 +85,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTimelineViewport* viewport() const { return viewport_; }
   VideoEditorLoopBand* loopBand() const { return loopBand_; }
   VideoEditorTimelineCursor* cursor() const { return playhead_; }
+  QLabel* captionsMark() const { return captionsMark_; }
 
   // The zoom commands: back to 1, and the selection over four fifths of the
   // lanes, scrolled to its start.
@@ -125,6 +126,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTextTimelineLane* textLane_;
   VideoEditorCaptionLane* captionLane_;
   QLabel* textHeader_;
+  QLabel* captionsMark_;
   VideoEditorTimelineCursor* playhead_;
   VideoEditorTimelineViewport* viewport_;
   std::vector<QUuid> trackOrder_;

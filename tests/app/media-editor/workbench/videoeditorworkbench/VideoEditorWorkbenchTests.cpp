@@ -34,6 +34,7 @@
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
+#include "app/media-editor/adjust/VideoEditorCaptionLane.h"
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
 #include "app/platform/media/MediaComposition.h"
 #include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
@@ -939,6 +940,22 @@ TEST_F(TimelineTest, TheTransportReadoutShowsTheLength) {
   ASSERT_NE(readout, nullptr);
   EXPECT_EQ(readout->text(), "00:00:01:13 / 1:05");
   EXPECT_EQ(readout->toolTip(), "Project timecode · non-drop-frame");
+}
+
+// The header column marks the caption lane while cues exist, outside audio mode.
+TEST_F(TimelineTest, TheCaptionsMarkStandsBesideTheCaptionLane) {
+  auto& bench = make();
+  auto* area = bench.timelineArea();
+  EXPECT_FALSE(area->captionsMark()->isVisibleTo(area));
+  ASSERT_TRUE(editor->importCaptions("1\n00:00:01,000 --> 00:00:02,000\nHello\n"));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(area->captionLane()->isVisibleTo(area));
+  EXPECT_TRUE(area->captionsMark()->isVisibleTo(area));
+  EXPECT_EQ(area->captionsMark()->height(), 30);
+  EXPECT_EQ(area->captionsMark()->mapTo(area, QPoint()).y(), area->captionLane()->mapTo(area, QPoint()).y());
+  editor->setAudioMode(true);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(area->captionsMark()->isVisibleTo(area));
 }
 
 }  // namespace
