@@ -3,6 +3,8 @@
 // size, over a real editor on a temporary projects folder.
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -827,9 +829,19 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
 // At the inspector's default width every row fits: a clip of each kind in
 // both modes scrolls only up and down.
 TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
-  auto& bench = make();
+  // Clips whose files exist, so every row of a real clip shows.
+  auto seed = project();
+  const QString file = QDir(temporary.path()).filePath(QStringLiteral("present.mov"));
+  QFile(file).open(QIODevice::WriteOnly);
+  for (auto& clip : seed.clips) clip.sourcePath = file;
+  editor.reset();
+  editor = start(seed);
+  ASSERT_FALSE(editor->clips().at(4).isOffline);
+  for (const bool full : {false, true}) {
+  auto& bench = make(full);
   auto* scroll = bench.inspectorPane()->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
   for (const bool audioMode : {false, true}) {
     editor->setAudioMode(audioMode);
     for (const std::size_t index : {std::size_t(0), std::size_t(4)}) {
@@ -837,7 +849,7 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
       QApplication::processEvents();
       ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget()->width() > 0; }, 5000));
       QApplication::processEvents();
-      EXPECT_LE(bench.inspectorPane()->width(), workbenchRegions(false).inspectorIdealWidth);
+      EXPECT_LE(bench.inspectorPane()->width(), workbenchRegions(full).inspectorIdealWidth);
       QStringList wide;
       for (auto* child : scroll->widget()->findChildren<QWidget*>()) {
         if (child->isVisibleTo(scroll->widget()) && child->minimumSizeHint().width() > scroll->viewport()->width()) {
@@ -846,9 +858,10 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
         }
       }
       EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
-          << "audio mode " << audioMode << ", clip " << index << ", viewport " << scroll->viewport()->width() << ": "
-          << wide.join(QStringLiteral(", ")).toStdString();
+          << (full ? "full desktop" : "panel") << ", audio mode " << audioMode << ", clip " << index << ", viewport "
+          << scroll->viewport()->width() << ": " << wide.join(QStringLiteral(", ")).toStdString();
     }
+  }
   }
 }
 
