@@ -257,22 +257,20 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
   textLane_->setViewport(viewport_);
   captionLane_ = new VideoEditorCaptionLane(editor_, content_);
-  textHeader_ = new QLabel(QStringLiteral("T\n") + tr("TEXT"), headerColumn_);
-  textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
-  textHeader_->setAlignment(Qt::AlignCenter);
-  QFont headerFont = textHeader_->font();
-  headerFont.setPixelSize(8);
-  headerFont.setBold(true);
-  textHeader_->setFont(headerFont);
+  const auto headerLabel = [this](const QString& text, const char* name, int pixels) {
+    auto* label = new QLabel(text, headerColumn_);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+  };
+  textHeader_ = headerLabel(QStringLiteral("T\n") + tr("TEXT"), "videoEditorTextLaneHeader", 8);
   // Beside the caption lane while cues exist.
-  captionsMark_ = new QLabel(QStringLiteral("CC"), headerColumn_);
-  captionsMark_->setObjectName(QStringLiteral("videoEditorCaptionsMark"));
+  captionsMark_ = headerLabel(QStringLiteral("CC"), "videoEditorCaptionsMark", 10);
   captionsMark_->setAccessibleName(tr("Captions"));
-  captionsMark_->setAlignment(Qt::AlignCenter);
-  QFont markFont = captionsMark_->font();
-  markFont.setPixelSize(10);
-  markFont.setBold(true);
-  captionsMark_->setFont(markFont);
   playhead_ = new VideoEditorTimelineCursor(editor_, content_);
 
   for (auto signal : {&VideoEditorModel::tracksChanged, &VideoEditorModel::isAudioModeChanged,
