@@ -1,5 +1,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -183,7 +185,9 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::promp
 }
 
 QCoro::Task<AIAppControlResult<void>> AIFileAccessBroker::requestInspectionPermission(QString reason,
-                                                                                    AIInspectionSubject subject) {
+                                                                                    AIInspectionSubject subject,
+                                                                                    std::stop_token stop) {
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   const bool image = subject == AIInspectionSubject::editedImage;
   const QString key = QLatin1String(image ? aiImageInspectionAlwaysAllowedKey : aiVideoInspectionAlwaysAllowedKey);
   if (defaults_.boolValue(key)) co_return AIAppControlResult<void>();
@@ -198,8 +202,17 @@ QCoro::Task<AIAppControlResult<void>> AIFileAccessBroker::requestInspectionPermi
   const QString always =
       image ? QStringLiteral("Always Allow Image Inspection") : QStringLiteral("Always Allow Video Inspection");
   auto asking = prompter_->askInspectionConsent(question, text, always);
+  // The stop may come from another thread; the alert closes on this one.
+  const std::weak_ptr<AIFileAccessPrompting> prompter = prompter_;
+  std::stop_callback dismissing(stop, [prompter] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [prompter] {
+      if (const auto alive = prompter.lock()) alive->dismissInspectionConsent();
+    }, Qt::QueuedConnection);
+  });
   const auto consent = co_await asking;
   prompting_ = false;
+  // Nobody waits for the picture any more, whatever was answered.
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (consent == AIInspectionConsent::denied) co_return std::unexpected(accessError(AIFileAccessError::denied));
   if (consent == AIInspectionConsent::alwaysAllow) (void)defaults_.set(key, true);
   co_return AIAppControlResult<void>();
@@ -251,13 +264,13 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
 }
 
 QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(AIControlArguments arguments, QString defaultReason,
-                                                                  AIInspectionSubject subject) {
+                                                                  AIInspectionSubject subject, std::stop_token stop) {
   const auto reason = optionalStringArgument("reason", arguments);
   if (!reason) co_return std::unexpected(reason.error());
   const auto broker = installedFileAccessBroker();
   if (!broker) co_return std::unexpected(noBroker());
   const QString why = reason->value_or(defaultReason);
-  auto asking = broker->requestInspectionPermission(why, subject);
+  auto asking = broker->requestInspectionPermission(why, subject, stop);
   auto allowed = co_await asking;
   co_return allowed;
 }

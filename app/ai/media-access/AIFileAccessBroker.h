@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "app/ai/control/AIModuleControl.h"
 
@@ -62,6 +63,9 @@ class AIFileAccessPrompting {
   // Allow Once, `alwaysTitle`, Don't Allow.
   virtual QCoro::Task<AIInspectionConsent> askInspectionConsent(QString message, QString informativeText,
                                                                 QString alwaysTitle) = 0;
+  // The asking command was cancelled: the open consent alert closes as a
+  // refusal. Main thread.
+  virtual void dismissInspectionConsent() {}
 };
 
 inline constexpr auto aiVideoInspectionAlwaysAllowedKey = "aiVideoInspectionAlwaysAllowed";
@@ -79,8 +83,10 @@ class AIFileAccessBroker {
   QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> authorize(AIMediaFileKind kind, QString reason,
                                                                    QString folder);
   // Before any picture of the user's media goes to the assistant: asks
-  // unless that subject's kind is always allowed; a refusal is "denied".
-  QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(QString reason, AIInspectionSubject subject);
+  // unless that subject's kind is always allowed; a refusal is "denied". A
+  // stop closes the alert and answers the cancellation.
+  QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(QString reason, AIInspectionSubject subject,
+                                                                    std::stop_token stop = {});
 
   // Spends the token; an unknown or spent one changes nothing.
   AIAppControlResult<AIAuthorizedMediaFile> redeem(const QUuid& token);
@@ -124,7 +130,8 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
 // The inspection commands' consent: reads `reason` (else `defaultReason`)
 // and asks the installed broker for `subject`.
 QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(AIControlArguments arguments, QString defaultReason,
-                                                                  AIInspectionSubject subject);
+                                                                  AIInspectionSubject subject,
+                                                                  std::stop_token stop = {});
 
 // Reads the required `token` and redeems it.
 AIAppControlResult<AIAuthorizedMediaFile> redeemMediaToken(const AIControlArguments& arguments);

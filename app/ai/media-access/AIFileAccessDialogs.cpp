@@ -113,8 +113,10 @@ class ReadTypesIconProvider final : public QFileIconProvider {
 
 // 0, 1 or 2 for the three buttons in their order; 2 also when the box is
 // closed otherwise.
-QCoro::Task<int> askThreeWay(QString message, QString informativeText, QString secondTitle) {
+QCoro::Task<int> askThreeWay(QString message, QString informativeText, QString secondTitle,
+                             std::shared_ptr<QPointer<QMessageBox>> shown = {}) {
   QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+  if (shown) *shown = box;
   box->setIcon(QMessageBox::Information);
   box->setWindowTitle(QMessageBox::tr("Orvanta AI Media Access"));
   box->setTextFormat(Qt::PlainText);
@@ -157,13 +159,17 @@ QCoro::Task<AIFileAccessConsent> AIFileAccessDialogs::askConsent(QString informa
 
 QCoro::Task<AIInspectionConsent> AIFileAccessDialogs::askInspectionConsent(QString message, QString informativeText,
                                                                           QString alwaysTitle) {
-  auto asking = askThreeWay(message, informativeText, alwaysTitle);
+  auto asking = askThreeWay(message, informativeText, alwaysTitle, inspectionBox_);
   const int answer = co_await asking;
   switch (answer) {
     case 0: co_return AIInspectionConsent::allowOnce;
     case 1: co_return AIInspectionConsent::alwaysAllow;
     default: co_return AIInspectionConsent::denied;
   }
+}
+
+void AIFileAccessDialogs::dismissInspectionConsent() {
+  if (*inspectionBox_) (*inspectionBox_)->reject();
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFile(Panel panel) {

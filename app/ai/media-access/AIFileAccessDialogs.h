@@ -5,7 +5,11 @@
 // (the mime database, which reads files it cannot name by their extension)
 // are read on the thread pool before it opens; in another folder the panel
 // names types by extension alone. Main thread.
+#include <QMessageBox>
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 
 #include "app/ai/media-access/AIFileAccessBroker.h"
 
@@ -21,9 +25,11 @@ class AIFileAccessDialogs final : public AIFileAccessPrompting {
   QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel panel) override;
   QCoro::Task<AIInspectionConsent> askInspectionConsent(QString message, QString informativeText,
                                                         QString alwaysTitle) override;
+  void dismissInspectionConsent() override;
 
  private:
   std::function<void()> whileReadingTypes_;
+  std::shared_ptr<QPointer<QMessageBox>> inspectionBox_ = std::make_shared<QPointer<QMessageBox>>();
 };
 
 }  // namespace Orvanta

@@ -20,7 +20,7 @@ double clipEnd(const VideoEditorClip& clip) {
 }  // namespace
 
 QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorModel& editorRef, QUrl url,
-                                                                  AIControlProgress progress,
+                                                                  AIControlProgress progress, std::stop_token stop,
                                                                   std::chrono::milliseconds deadline) {
   const auto report = [&progress](const QString& text) {
     if (progress) progress(text);
@@ -46,6 +46,10 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
   };
   for (;;) {
     if (!editor) co_return std::unexpected(gone());
+    if (stop.stop_requested()) {
+      editor->withdrawImport(url);
+      co_return std::unexpected(controlCancelled());
+    }
     if (std::chrono::steady_clock::now() >= until) {
       co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media import timed out.")));
     }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 
 #include "app/ai/control/AIModuleControl.h"
 
@@ -24,8 +25,10 @@ inline constexpr std::chrono::milliseconds aiMediaImportDeadline{120'000};
 
 // The id of the file's clip: an existing clip of that file (selected, nothing
 // imported) or the new one.
+// A stop withdraws the file from the editor's import and answers the
+// cancellation.
 QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(
-    VideoEditorModel& editor, QUrl url, AIControlProgress progress,
+    VideoEditorModel& editor, QUrl url, AIControlProgress progress, std::stop_token stop = {},
     std::chrono::milliseconds deadline = aiMediaImportDeadline);
 
 // "Imported <name>. Selected clip: <id>; kind: <kind>; duration: <s> seconds."

@@ -5,6 +5,7 @@
 
 #include "app/ai/media-control/AIMediaControlValidation.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
+#include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/ai/media-control/AIVideoEditingColorSound.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/GraphemeText.h"
@@ -452,7 +453,7 @@ Reply titleTiming(const Control& c, const QString& command) {
 }  // namespace
 
 QCoro::Task<AIControlReply> runWhiteBalanceControl(AppModel& model, VideoEditorModel& editor,
-                                                   AIControlArguments arguments) {
+                                                   AIControlArguments arguments, std::stop_token stop) {
   QPointer<VideoEditorModel> guarded(&editor);
   const Control c{model, editor, arguments};
   const auto clip = c.targetClip(false, true);
@@ -463,6 +464,17 @@ QCoro::Task<AIControlReply> runWhiteBalanceControl(AppModel& model, VideoEditorM
   if (!y) co_return std::unexpected(y.error());
   if (!*x || !*y) co_return std::unexpected(invalid("Supply normalized x/y of a neutral patch in the clip frame"));
   const QPointF point(**x, **y);
+  // The frame is read from the built timeline: an edit just made (an import,
+  // a trim) is waited for, two minutes at most.
+  const std::function<bool(const VideoEditorModel&)> building = [](const VideoEditorModel& e) {
+    return e.isRebuilding() || e.isImporting();
+  };
+  auto waiting = waitWhileEditorBusy(guarded, building, 120, stop);
+  co_await waiting;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+  if (!guarded) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
+  const auto still = c.targetClip(false, true);
+  if (!still) co_return std::unexpected(still.error());
   editor.selectClip(clip->id, VideoEditorSelecting::alone);
   auto frame = co_await editor.loadWhiteBalanceFrame(clip->id);
   if (!guarded) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <stop_token>
 
 #include "app/ai/control/AIModuleControl.h"
 
@@ -15,11 +16,11 @@ namespace Orvanta {
 
 class VideoEditorModel;
 
-// `white_balance`: selects the clip, then waits for its frame at the
-// playhead and the balance on the patch at x, y; the model's failures are
-// passed on as they are.
+// `white_balance`: waits for a timeline build under way, selects the clip,
+// then waits for its frame at the playhead and the balance on the patch at
+// x, y; the model's failures are passed on as they are. `stop` ends the wait.
 QCoro::Task<AIControlReply> runWhiteBalanceControl(AppModel& model, VideoEditorModel& editor,
-                                                   AIControlArguments arguments);
+                                                   AIControlArguments arguments, std::stop_token stop = {});
 
 // Nothing for a command outside the set: the handler's chain takes it.
 std::optional<AIControlReply> handleVideoEditingControl(AppModel& model, VideoEditorModel& editor,

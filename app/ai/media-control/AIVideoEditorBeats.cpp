@@ -95,6 +95,16 @@ Clock& mediaCommandPollClock() {
   return clock;
 }
 
+QCoro::Task<void> waitWhileEditorBusy(QPointer<VideoEditorModel> editor,
+                                      std::function<bool(const VideoEditorModel&)> busy, double seconds,
+                                      std::stop_token stop) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  ClockSleepSlot slot;
+  while (editor && busy(*editor) && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+    co_await ClockSleep{mediaCommandPollClock(), 0.05, slot, &stop};
+  }
+}
+
 QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AIControlArguments arguments,
                                               AIControlProgress progress, std::stop_token stop) {
   using namespace std::chrono_literals;
@@ -129,12 +139,12 @@ QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AICon
         .arg(oneLineText(clip.title), beatAnalysisSummary(analysis, clip));
   }
   // The edit stands; the answer waits for the rebuilt timeline, two minutes at most.
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  ClockSleepSlot slot;
-  while (editor && editor->isRebuilding() && std::chrono::steady_clock::now() < deadline) {
-    co_await ClockSleep{mediaCommandPollClock(), 0.05, slot, &stop};
-    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
-  }
+  const std::function<bool(const VideoEditorModel&)> rebuilding = [](const VideoEditorModel& e) {
+    return e.isRebuilding();
+  };
+  auto waiting = waitWhileEditorBusy(editor, rebuilding, 120, stop);
+  co_await waiting;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   QStringList listed;
   for (std::size_t index = 0; index < std::min(changes.size(), changeListLimit); ++index) {
     listed << beatAlignmentChangeSummary(changes[index]);

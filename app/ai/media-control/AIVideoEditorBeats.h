@@ -4,7 +4,11 @@
 // and the one-line summary the assistant reads.
 //
 // Thread: main thread; the analysis runs on the thread pool.
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 #include <stop_token>
 #include <utility>
@@ -42,6 +46,12 @@ QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editor, AIContro
 // The real-time clock the commands' polling waits sleep on, so that a
 // cancel (`ClockSleep{…, &stop}`) cuts a wait short.
 Clock& mediaCommandPollClock();
+
+// Polls `busy` on that clock every 0.05 s until it turns false, `seconds`
+// pass, the editor is gone or `stop` is asked; the caller reads which.
+QCoro::Task<void> waitWhileEditorBusy(QPointer<VideoEditorModel> editor,
+                                      std::function<bool(const VideoEditorModel&)> busy, double seconds,
+                                      std::stop_token stop);
 
 // "<UUID>: 1.00s → 1.50s".
 QString beatAlignmentChangeSummary(const VideoEditorBeatAlignmentChange& change);

@@ -783,7 +783,7 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   const QPointer<VideoEditorModel> guarded(editor);
   if (command == QLatin1String("white_balance")) {
-    auto balancing = runWhiteBalanceControl(model, *editor, arguments);
+    auto balancing = runWhiteBalanceControl(model, *editor, arguments, stop);
     auto balanced = co_await balancing;
     auto answering = answeredAfterSave(guarded, std::move(balanced));
     co_return co_await answering;

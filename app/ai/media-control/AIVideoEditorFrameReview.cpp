@@ -3,6 +3,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stop_token>
 #include <cmath>
 
 #include "app/ai/chat/AITurnVisualAttachments.h"
@@ -71,6 +75,19 @@ QString frameItems(const std::vector<double>& times, QString (*written)(double))
   return frames.join(QStringLiteral(", "));
 }
 
+// A flag the drawing worker reads, raised by the command's stop.
+struct CancelFlag {
+  std::atomic<bool> flag{false};
+  std::optional<std::stop_callback<std::function<void()>>> raising;
+};
+
+std::shared_ptr<CancelFlag> cancelledWith(const std::stop_token& stop) {
+  auto cancelled = std::make_shared<CancelFlag>();
+  CancelFlag* raw = cancelled.get();
+  cancelled->raising.emplace(stop, std::function<void()>([raw] { raw->flag = true; }));
+  return cancelled;
+}
+
 AIAppControlError editorGoneWhileInspecting() {
   return AIAppControlError::unavailable(QStringLiteral("The media editor is not available."));
 }
@@ -92,7 +109,8 @@ std::vector<double> sourceInspectionFrameTimes(double sourceDuration, const std:
 }
 
 QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel& editorRef,
-                                              AIControlArguments arguments, AIControlProgress progress) {
+                                              AIControlArguments arguments, AIControlProgress progress,
+                                              std::stop_token stop) {
   QPointer<VideoEditorModel> editor(&editorRef);
   if (const auto known = rejectUnknownFields(arguments, {"id", "times", "count", "reason"}); !known) {
     co_return std::unexpected(known.error());
@@ -120,7 +138,7 @@ QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel&
         QStringLiteral("count 1...6; times are source seconds within the source duration")));
   }
   auto asking = requestInspectionPermission(arguments, QStringLiteral("Inspect source footage to choose creative edits."),
-                                            AIInspectionSubject::sourceClip);
+                                            AIInspectionSubject::sourceClip, stop);
   const auto allowed = co_await asking;
   if (!allowed) co_return std::unexpected(allowed.error());
   if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
@@ -133,10 +151,12 @@ QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel&
   if (progress) progress(QStringLiteral("Inspecting %1 source frames\u2026").arg(chosen.size()));
   const QString path = editor->playbackURL(before).toLocalFile();
   // Named: GCC 12 destroys a temporary inside co_await twice.
-  ThreadPoolWork<std::expected<void, MediaError>> drawing{[path, chosen, duration, file = image.file()] {
-    return renderSourceInspectionSheet(path, chosen, duration, file);
+  const auto cancelled = cancelledWith(stop);
+  ThreadPoolWork<std::expected<void, MediaError>> drawing{[path, chosen, duration, file = image.file(), cancelled] {
+    return renderSourceInspectionSheet(path, chosen, duration, file, &cancelled->flag);
   }};
   const auto rendered = co_await drawing;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!rendered) co_return std::unexpected(AIAppControlError::unavailable(rendered.error().description()));
   const auto now = editor ? std::ranges::find(editor->clips(), *id, &VideoEditorClip::id) : clips.end();
   if (!editor || editor->currentProjectID() != projectID || now == editor->clips().end() || !(*now == before)) {
@@ -188,7 +208,8 @@ QString visualAttachmentReply(const QString& message, const QString& relativePat
 }
 
 QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorModel& editorRef,
-                                                  AIControlArguments arguments, AIControlProgress progress) {
+                                                  AIControlArguments arguments, AIControlProgress progress,
+                                                  std::stop_token stop) {
   QPointer<VideoEditorModel> editor(&editorRef);
   if (editor->clips().empty() || editor->isRebuilding() || !editor->composition()) {
     co_return std::unexpected(
@@ -216,7 +237,7 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   const TimelineInspectionState before = TimelineInspectionState::of(*editor);
   auto asking = requestInspectionPermission(
       arguments, QStringLiteral("AI Chat requested visual context for the current edited timeline."),
-      AIInspectionSubject::editedTimeline);
+      AIInspectionSubject::editedTimeline, stop);
   const auto allowed = co_await asking;
   if (!allowed) co_return std::unexpected(allowed.error());
   if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
@@ -239,8 +260,9 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   if (!file) co_return std::unexpected(file.error());
   AIInspectionImageGuard image(*file);
   // A failed analysis leaves the strip empty and the summary out.
-  auto analysing = analyzeVideoEditorAudio(*editor, arguments, progress);
+  auto analysing = analyzeVideoEditorAudio(*editor, arguments, progress, stop);
   const auto analysed = co_await analysing;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
   if (progress) {
     progress(QStringLiteral("Rendering %1 edited timeline frames and waveform\u2026").arg(chosen.size()));
@@ -276,13 +298,16 @@ QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorMo
   visual.playbackURL = [playback](const VideoEditorClip& clip) { return playback.value(clip.id, clip.url); };
   auto making = makeVideoComposition(std::move(visual));
   auto pictures = co_await making;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!pictures) co_return std::unexpected(AIAppControlError::unavailable(pictures.error().description()));
   // Named: GCC 12 destroys a temporary inside co_await twice.
+  const auto cancelled = cancelledWith(stop);
   ThreadPoolWork<std::expected<void, MediaError>> drawing{
-      [composition, video = std::move(*pictures), chosen, strip, file = image.file()] {
-        return renderVideoInspectionSheet(composition, video, chosen, strip, file);
+      [composition, video = std::move(*pictures), chosen, strip, file = image.file(), cancelled] {
+        return renderVideoInspectionSheet(composition, video, chosen, strip, file, &cancelled->flag);
       }};
   const auto rendered = co_await drawing;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!rendered) co_return std::unexpected(AIAppControlError::unavailable(rendered.error().description()));
   if (!editor || !(TimelineInspectionState::of(*editor) == before) || !editor->composition()) {
     co_return std::unexpected(AIAppControlError::unavailable(

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/ai/control/AIModuleControl.h"
@@ -31,11 +32,14 @@ std::vector<double> sourceInspectionFrameTimes(double sourceDuration, const std:
 
 // `inspect_clip`: the same sheet of one video or image clip's own frames,
 // before any edit; dropped when the clip or the project changed meanwhile.
+// For both: a stop closes the consent alert or ends the drawing, leaves no
+// sheet and answers the cancellation.
 QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel& editor, AIControlArguments arguments,
-                                              AIControlProgress progress);
+                                              AIControlProgress progress, std::stop_token stop = {});
 
 QCoro::Task<AIControlReply> inspectEditedTimeline(AppModel& model, VideoEditorModel& editor,
-                                                  AIControlArguments arguments, AIControlProgress progress);
+                                                  AIControlArguments arguments, AIControlProgress progress,
+                                                  std::stop_token stop = {});
 
 // `message`, its line breaks as blanks, then the attachment line.
 QString visualAttachmentReply(const QString& message, const QString& relativePath);

@@ -28,9 +28,9 @@ AIAppControlError editorGone() {
 }
 
 QCoro::Task<AIControlReply> importAndSummarise(VideoEditorModel& editorRef, QUrl url, QString name,
-                                               AIControlProgress progress) {
+                                               AIControlProgress progress, std::stop_token stop) {
   QPointer<VideoEditorModel> editor(&editorRef);
-  auto importing = importMediaIntoVideoEditor(*editor, url, progress);
+  auto importing = importMediaIntoVideoEditor(*editor, url, progress, stop);
   const auto clip = co_await importing;
   if (!clip) co_return std::unexpected(clip.error());
   if (!editor) co_return std::unexpected(editorGone());
@@ -38,24 +38,25 @@ QCoro::Task<AIControlReply> importAndSummarise(VideoEditorModel& editorRef, QUrl
 }
 
 QCoro::Task<AIControlReply> importAuthorized(VideoEditorModel& editor, AIControlArguments arguments,
-                                             AIControlProgress progress) {
+                                             AIControlProgress progress, std::stop_token stop) {
   // The token is spent here, whatever the import does next.
   const auto file = redeemMediaToken(arguments);
   if (!file) co_return std::unexpected(file.error());
   const QUrl url = file->url;
-  auto importing = importAndSummarise(editor, url, url.fileName(), progress);
+  auto importing = importAndSummarise(editor, url, url.fileName(), progress, stop);
   auto summary = co_await importing;
   co_return summary;
 }
 
 QCoro::Task<AIControlReply> importLatestRecording(AppModel& model, VideoEditorModel& editor,
-                                                  AIControlArguments arguments, AIControlProgress progress) {
+                                                  AIControlArguments arguments, AIControlProgress progress,
+                                                  std::stop_token stop) {
   const auto source = recorderSourceArgument(arguments);
   if (!source) co_return std::unexpected(source.error());
   const auto url = latestRecordingTrackURL(*source, model);
   if (!url) co_return std::unexpected(url.error());
   const QString name = QStringLiteral("latest %1 recording").arg(displayName(*source).toLower());
-  auto importing = importAndSummarise(editor, *url, name, progress);
+  auto importing = importAndSummarise(editor, *url, name, progress, stop);
   auto summary = co_await importing;
   co_return summary;
 }
@@ -112,7 +113,7 @@ QCoro::Task<AIControlReply> previewAndInspect(AppModel& model, VideoEditorModel&
   editor->pause();
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (progress) progress(QStringLiteral("Playback check finished; sampling the edited result\u2026"));
-  auto inspecting = inspectEditedTimeline(model, *editor, arguments, progress);
+  auto inspecting = inspectEditedTimeline(model, *editor, arguments, progress, stop);
   auto inspected = co_await inspecting;
   if (editor) editor->pause();
   co_return inspected;
@@ -257,12 +258,12 @@ QCoro::Task<AIControlReply> cancelExport(VideoEditorModel& editorRef, AIControlP
   }
   editor->cancelExport();
   if (progress) progress(QStringLiteral("Cancelling the video export\u2026"));
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  ClockSleepSlot slot;
-  while (editor && editor->isExporting() && std::chrono::steady_clock::now() < deadline) {
-    co_await ClockSleep{mediaCommandPollClock(), 0.05, slot, &stop};
-    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
-  }
+  const std::function<bool(const VideoEditorModel&)> exporting = [](const VideoEditorModel& e) {
+    return e.isExporting();
+  };
+  auto waiting = waitWhileEditorBusy(editor, exporting, 15, stop);
+  co_await waiting;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!editor) co_return std::unexpected(editorGone());
   if (editor->isExporting()) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The video export is still cancelling.")));
@@ -293,11 +294,11 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     co_return co_await relinking;
   }
   if (command == QLatin1String("import_authorized")) {
-    auto importing = importAuthorized(editor, arguments, progress);
+    auto importing = importAuthorized(editor, arguments, progress, stop);
     co_return co_await importing;
   }
   if (command == QLatin1String("import_latest_recording")) {
-    auto importing = importLatestRecording(model, editor, arguments, progress);
+    auto importing = importLatestRecording(model, editor, arguments, progress, stop);
     co_return co_await importing;
   }
   if (command == QLatin1String("export")) {
@@ -319,11 +320,11 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     co_return co_await aligning;
   }
   if (command == QLatin1String("inspect_clip")) {
-    auto inspecting = inspectSourceClip(model, editor, arguments, progress);
+    auto inspecting = inspectSourceClip(model, editor, arguments, progress, stop);
     co_return co_await inspecting;
   }
   if (command == QLatin1String("inspect_timeline")) {
-    auto inspecting = inspectEditedTimeline(model, editor, arguments, progress);
+    auto inspecting = inspectEditedTimeline(model, editor, arguments, progress, stop);
     co_return co_await inspecting;
   }
   co_return std::nullopt;

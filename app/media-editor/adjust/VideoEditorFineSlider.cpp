@@ -3,16 +3,15 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+
+#include "app/shell/desktop/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -62,8 +61,7 @@ void installFineSliderAccessibility() {
 VideoEditorInspectorSlider::VideoEditorInspectorSlider(double low, double high, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), low_(low), high_(high) {
   installFineSliderAccessibility();
-  // A click gives the focus that lets the wheel in (see wheelEvent).
-  setFocusPolicy(Qt::StrongFocus);
+  keepWheelForScrolling(this);
   setRange(0, sliderSteps);
   setSingleStep(sliderSteps / 100);
   setPageStep(sliderSteps / 10);
@@ -109,30 +107,6 @@ void VideoEditorInspectorSlider::setRealValue(double value) {
   showValue(value);
   emit edited(std::clamp(value, low_, high_));
   if (!isSliderDown()) emit editingEnded();
-}
-
-void VideoEditorInspectorSlider::wheelEvent(QWheelEvent* event) {
-  if (hasFocus() && clickedIn_) {
-    QSlider::wheelEvent(event);
-  } else {
-    event->ignore();
-  }
-}
-
-void VideoEditorInspectorSlider::mousePressEvent(QMouseEvent* event) {
-  // Focused already (by the keyboard), a click gives no focus event.
-  clickedIn_ = true;
-  QSlider::mousePressEvent(event);
-}
-
-void VideoEditorInspectorSlider::focusInEvent(QFocusEvent* event) {
-  clickedIn_ = event->reason() == Qt::MouseFocusReason;
-  QSlider::focusInEvent(event);
-}
-
-void VideoEditorInspectorSlider::focusOutEvent(QFocusEvent* event) {
-  clickedIn_ = false;
-  QSlider::focusOutEvent(event);
 }
 
 VideoEditorSliderRow makeSliderRow(const QString& title, double low, double high, QWidget* parent) {

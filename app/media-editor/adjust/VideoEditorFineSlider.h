@@ -4,8 +4,8 @@
 // change the user makes (`edited`) and the end of each gesture
 // (`editingEnded`): the release of a drag, and each key, wheel or track
 // step, so that an owner grouping undo steps sees one group per gesture.
-// The inspectors scroll: the wheel moves the slider only once a click gave
-// it the focus; otherwise it goes on to the scrolling panel.
+// The inspectors scroll: the slider keeps the wheel for scrolling
+// (`keepWheelForScrolling`) until a click gave it the focus.
 //
 // Thread: main thread. Holds no value of its own beyond what it shows.
 #include <QSlider>
@@ -35,19 +35,12 @@ class VideoEditorInspectorSlider : public QSlider {
   void edited(double value);
   void editingEnded();
 
- protected:
-  void wheelEvent(QWheelEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-
  private:
   int position(double value) const;
 
   double low_;
   double high_;
   std::optional<double> shown_;
-  bool clickedIn_ = false;
 };
 
 // A panel's slider row: the title and the value text on one line, the

@@ -428,9 +428,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // --- White balance (VideoEditorModelWhiteBalance.cpp) ---
   // The selected video clip's frame at the playhead (the player's time while
   // playing), rendered on a worker with the clip's look; pauses playback.
-  // selectFrame when the playhead is outside that clip or a build or import
-  // runs; changed when the project, the selection or the clip changed
-  // meanwhile.
+  // selectFrame when the playhead is outside that clip, rebuilding while a
+  // build or import runs; changed when the project, the selection or the
+  // clip changed meanwhile.
   QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, VideoEditorWhiteBalanceFailure>> loadWhiteBalanceFrame(
       QUuid clipID);
   // Balances the frame's clip alone on the patch around `samplePoint`
@@ -554,6 +554,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Local files only, each once per call, for the given track (else the
   // selected one) at the given start; one import run works the queue.
   void importMedia(const QList<QUrl>& urls, std::optional<QUuid> trackID, std::optional<double> start);
+  // The file leaves the queue; the one being read now is not added once its
+  // read ends. Other files go on.
+  void withdrawImport(const QUrl& url);
   const std::vector<ImportRequest>& pendingImports() const { return pendingImports_; }
   const std::optional<QString>& preparationStatus() const { return preparationStatus_; }
   const std::optional<double>& preparationProgress() const { return preparationProgress_; }
@@ -1116,6 +1119,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void attachStill(const QUrl& picture, const QUrl& still, const VideoEditorPreparedAudioHandle& derived);
   void finishWaveform(const QUuid& clipID, const QUrl& url, std::vector<float> peaks);
   std::vector<ImportRequest> pendingImports_;
+  std::optional<QUrl> importInFlight_;
+  bool importWithdrawn_ = false;
   int importGeneration_ = 0;
   bool importTaskRunning_ = false;
   std::stop_source backgroundStop_;

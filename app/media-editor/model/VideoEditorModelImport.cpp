@@ -141,6 +141,11 @@ QString VideoEditorModel::stillsFolder() const {
   return QString::fromStdString((defaultWorkingFolder() / "Stills").string());
 }
 
+void VideoEditorModel::withdrawImport(const QUrl& url) {
+  std::erase_if(pendingImports_, [&](const ImportRequest& request) { return request.url == url; });
+  if (importInFlight_ == url) importWithdrawn_ = true;
+}
+
 void VideoEditorModel::stopImports() {
   ++importGeneration_;
   backgroundStop_.request_stop();
@@ -173,6 +178,8 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
   while (!stale() && !model->pendingImports_.empty()) {
     ImportRequest request = model->pendingImports_.front();
     model->pendingImports_.erase(model->pendingImports_.begin());
+    model->importInFlight_ = request.url;
+    model->importWithdrawn_ = false;
     const QString path = request.url.toLocalFile();
     const QString name = QFileInfo(path).fileName();
     model->setPreparationStatus(importText("Importing %1\u2026").arg(name));
@@ -240,6 +247,11 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
       duration = probed->durationSeconds;
     }
 
+    if (model->importWithdrawn_) {
+      discardStill();
+      continue;
+    }
+
     std::optional<QUuid> target;
     if (request.trackID) {
       const auto& tracks = model->tracks_;
@@ -279,6 +291,8 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
 
   // A newer owner of the queue keeps its flags and lines as they are.
   if (!model || model->importGeneration_ != generation) co_return;
+  model->importInFlight_.reset();
+  model->importWithdrawn_ = false;
   model->importTaskRunning_ = false;
   model->assign(model->isImporting_, false, &VideoEditorModel::isImportingChanged);
   model->setPreparationStatus(std::nullopt);

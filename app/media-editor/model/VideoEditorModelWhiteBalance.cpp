@@ -39,7 +39,9 @@ QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorMod
   if (position == positions.cend()) co_return selectFrame;
   const auto& segments = video->timeMap.segments;
   const double length = segments.empty() ? 0 : segments.back().start + segments.back().duration;
-  if (isRebuilding_ || isImporting_ || !(*position <= playhead && playhead < *position + length)) co_return selectFrame;
+  // Positions and the frame's source are settled only once the build ends.
+  if (isRebuilding_ || isImporting_) co_return std::unexpected(Failure::of(VideoEditorWhiteBalanceError::rebuilding));
+  if (!(*position <= playhead && playhead < *position + length)) co_return selectFrame;
   pause();
 
   QPointer<VideoEditorModel> model(this);

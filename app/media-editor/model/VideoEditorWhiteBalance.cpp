@@ -16,6 +16,9 @@ QString message(VideoEditorWhiteBalanceError error) {
   switch (error) {
     case VideoEditorWhiteBalanceError::selectFrame:
       return QCoreApplication::translate("VideoEditor", "Move the playhead inside the selected video clip.");
+    case VideoEditorWhiteBalanceError::rebuilding:
+      return QCoreApplication::translate("VideoEditor",
+                                         "The timeline is still being prepared. Try again once it is ready.");
     case VideoEditorWhiteBalanceError::changed:
       return QCoreApplication::translate("VideoEditor", "The clip changed. Open the frame picker again.");
     case VideoEditorWhiteBalanceError::unavailable:

@@ -19,7 +19,7 @@
 
 namespace Orvanta {
 
-enum class VideoEditorWhiteBalanceError { selectFrame, changed, unavailable, unsuitable };
+enum class VideoEditorWhiteBalanceError { selectFrame, rebuilding, changed, unavailable, unsuitable };
 QString message(VideoEditorWhiteBalanceError error);
 
 // An error of ours, or the decoder's own text.

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QMenu>
 #include <QToolTip>
 
 #include <algorithm>
@@ -181,15 +182,49 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   const QColor& ink = contents_.ink;
   const QColor& accent = contents_.accent;
 
-  // The selected gap before a clip.
-  if (contents_.selectedGapBeforeClipID) {
-    if (const auto index = contents_.layout->indices.constFind(*contents_.selectedGapBeforeClipID);
-        index != contents_.layout->indices.constEnd()) {
-      const auto& entry = contents_.layout->entries[static_cast<std::size_t>(*index)];
-      const QRectF gap(entry.offset - entry.gap * pps, blockTop, entry.gap * pps, videoEditorClipBlockHeight);
-      painter.setPen(QPen(timelineTint(accent, 0.72), 1.5, Qt::DashLine));
-      painter.setBrush(timelineTint(accent, 0.12));
-      painter.drawRoundedRect(gap.adjusted(1, 1, -1, -1), 6, 6);
+  // The gaps before clips, the selected one in the accent.
+  const auto dashed = [](const QColor& color) {
+    QPen pen(color, 1);
+    pen.setDashPattern({4, 3});
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+  };
+  for (const auto& entry : contents_.layout->entries) {
+    if (!(entry.gap > 0)) continue;
+    const QRectF gap = gapRect(entry.id);
+    if (gap.right() < range.lower || gap.left() > range.upper) continue;
+    const bool selected = contents_.selectedGapBeforeClipID == entry.id;
+    painter.fillRect(gap, selected ? timelineTint(accent, 0.22) : timelineTint(ink, 0.025));
+    painter.setPen(dashed(selected ? accent : timelineTint(ink, 0.15)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(gap.adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+  // After the last clip: the empty lane's drop hint, else the drop area and
+  // where this lane ends before the timeline does.
+  if (const auto trailing = trailingArea(); !trailing.area.isEmpty()) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(timelineTint(ink, !trailing.empty && targeted_ ? 0.1 : 0.025));
+    painter.drawRoundedRect(trailing.area, 8, 8);
+    QFont small = painter.font();
+    small.setPixelSize(8);
+    if (trailing.empty) {
+      small.setWeight(QFont::Bold);
+      painter.setFont(small);
+      painter.setPen(timelineTint(ink, 0.32));
+      painter.drawText(trailing.area, Qt::AlignCenter, tr("DROP FILES"));
+    } else if (trailing.gapLength > 0) {
+      const QRectF box(trailing.area.left(), trailing.area.top(), std::min(trailing.gapLength, trailing.area.width()),
+                       trailing.area.height());
+      painter.setPen(dashed(timelineTint(ink, 0.15)));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+      if (trailing.gapLength > 70) {
+        small.setWeight(QFont::Medium);
+        painter.setFont(small);
+        painter.setPen(timelineTint(ink, 0.4));
+        painter.drawText(box, Qt::AlignCenter, tr("Timeline gap"));
+      }
     }
   }
 
@@ -361,9 +396,54 @@ void VideoEditorTimelineLane::selectKeyframe(const QUuid& clipID, const QUuid& k
   if (callbacks_.onKeyframeSelect && clip(clipID)) callbacks_.onKeyframeSelect(keyframeID, property, clipID);
 }
 
+QRectF VideoEditorTimelineLane::gapRect(const QUuid& beforeClipID) const {
+  if (!contents_.layout) return {};
+  const auto index = contents_.layout->indices.constFind(beforeClipID);
+  if (index == contents_.layout->indices.constEnd()) return {};
+  const auto& entry = contents_.layout->entries[static_cast<std::size_t>(*index)];
+  if (!(entry.gap > 0)) return {};
+  const double width = entry.gap * contents_.pointsPerSecond;
+  return {entry.offset - width, blockTop, width, videoEditorClipBlockHeight};
+}
+
+std::optional<QUuid> VideoEditorTimelineLane::gapAt(QPointF point) const {
+  if (!contents_.layout || hitAt(point)) return std::nullopt;
+  for (const auto& entry : contents_.layout->entries) {
+    if (gapRect(entry.id).contains(point)) return entry.id;
+  }
+  return std::nullopt;
+}
+
+void VideoEditorTimelineLane::fillGapMenu(QMenu& menu, const QUuid& beforeClipID) {
+  QPointer<VideoEditorTimelineLane> lane(this);
+  menu.addAction(tr("Delete gap"), this, [lane, beforeClipID] {
+    if (lane && lane->callbacks_.onDeleteGap) lane->callbacks_.onDeleteGap(beforeClipID);
+  });
+}
+
+VideoEditorTimelineLane::TrailingArea VideoEditorTimelineLane::trailingArea() const {
+  if (!contents_.layout) return {};
+  const double height = videoEditorClipBlockHeight;
+  if (contents_.clips.empty()) return {QRectF(0, blockTop, contents_.trackWidth, height), 0, true};
+  const double content = contents_.layout->width;
+  const double trailing = std::max(contents_.trackWidth - content, 0.0);
+  if (!(trailing > 0)) return {};
+  const double gap = contents_.pointsPerSecond * std::max(contents_.contentDuration - contents_.layout->duration, 0.0);
+  return {QRectF(content, blockTop, trailing, height), gap, false};
+}
+
+double VideoEditorTimelineLane::dropTime(double x, double pointsPerSecond) {
+  const double time = x / std::max(pointsPerSecond, 1.0);
+  return std::isfinite(time) ? std::max(time, 0.0) : 0.0;
+}
+
 bool VideoEditorTimelineLane::event(QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
+  if (gapAt(help->pos())) {
+    QToolTip::showText(help->globalPos(), tr("Click to select gap, then press Delete"), this);
+    return true;
+  }
   if (const auto diamond = diamondAt(help->pos())) {
     QToolTip::showText(help->globalPos(), diamond->help, this);
     return true;
@@ -403,15 +483,7 @@ void VideoEditorTimelineLane::mousePressEvent(QMouseEvent* event) {
   const auto hit = hitAt(event->position());
   if (!hit) {
     // A press in the empty span before a clip selects that gap.
-    if (contents_.layout) {
-      for (const auto& entry : contents_.layout->entries) {
-        const double left = entry.offset - entry.gap * contents_.pointsPerSecond;
-        if (entry.gap > 0 && event->position().x() >= left && event->position().x() < entry.offset) {
-          if (callbacks_.onSelectGap) callbacks_.onSelectGap(entry.id);
-          break;
-        }
-      }
-    }
+    if (const auto gap = gapAt(event->position()); gap && callbacks_.onSelectGap) callbacks_.onSelectGap(*gap);
     return;
   }
   const VideoEditorClip* c = clip(hit->clipID);
@@ -566,6 +638,13 @@ void VideoEditorTimelineLane::autoscroll() {
 }
 
 void VideoEditorTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
+  if (const auto gap = gapAt(event->pos())) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillGapMenu(*menu, *gap);
+    menu->popup(event->globalPos());
+    return;
+  }
   const auto hit = hitAt(event->pos());
   if (!hit || !callbacks_.onContextMenu) return;
   if (!contents_.selectedClipIDs.contains(hit->clipID) && callbacks_.onSelect) callbacks_.onSelect(hit->clipID);
@@ -579,8 +658,9 @@ bool VideoEditorTimelineLane::acceptsDrop(const QDropEvent* event) const {
     return event->source() != nullptr;
   }
   if (!data->hasUrls()) return false;
+  // Items that are no local file are left out; one is enough to take it.
   const auto urls = data->urls();
-  return std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 void VideoEditorTimelineLane::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
@@ -591,23 +671,27 @@ void VideoEditorTimelineLane::dragMoveEvent(QDragMoveEvent* event) {
     return;
   }
   event->acceptProposedAction();
-  dropX_ = event->position().x();
+  const double x = event->position().x();
+  dropX_ = std::clamp(std::isfinite(x) ? x : 0.0, 0.0, std::max(contents_.trackWidth, 0.0));
+  targeted_ = true;
   update();
 }
 
 void VideoEditorTimelineLane::dragLeaveEvent(QDragLeaveEvent*) {
   dropX_.reset();
+  targeted_ = false;
   update();
 }
 
 void VideoEditorTimelineLane::dropEvent(QDropEvent* event) {
   dropX_.reset();
+  targeted_ = false;
   update();
   if (!acceptsDrop(event)) {
     event->ignore();
     return;
   }
-  const double seconds = event->position().x() / std::max(contents_.pointsPerSecond, 1.0);
+  const double seconds = dropTime(event->position().x(), contents_.pointsPerSecond);
   const QMimeData* data = event->mimeData();
   if (data->hasFormat(videoEditorClipMimeType)) {
     const QUuid id = clipIDFromPayload(data->data(videoEditorClipMimeType));
@@ -620,7 +704,11 @@ void VideoEditorTimelineLane::dropEvent(QDropEvent* event) {
     return;
   }
   event->acceptProposedAction();
-  if (callbacks_.onImport) callbacks_.onImport(data->urls(), contents_.track.id, seconds);
+  QList<QUrl> files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files << url;
+  }
+  if (callbacks_.onImport) callbacks_.onImport(files, contents_.track.id, seconds);
 }
 
 }  // namespace Orvanta

@@ -28,6 +28,8 @@
 #include "app/media-editor/timeline/VideoEditorTimelineStrips.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 
+class QMenu;
+
 namespace Orvanta {
 
 // The in-app clip drag's payload type; its data is "videoEditorClip:" and the id.
@@ -82,6 +84,8 @@ class VideoEditorTimelineLane : public QWidget {
     std::function<void(const QUuid&)> onToggleMute;
     std::function<void(const QUuid&, double fraction)> onSplit;
     std::function<void(const QUuid&)> onSelectGap;
+    // The gap's menu: "Delete gap" before that clip.
+    std::function<void(const QUuid&)> onDeleteGap;
     std::function<void(const QList<QUrl>&, const QUuid& trackID, double seconds)> onImport;
     std::function<void(const QUuid&, double seconds, const QUuid& trackID)> onPlace;
     // The block's context menu, at a global position.
@@ -108,6 +112,8 @@ class VideoEditorTimelineLane : public QWidget {
     QColor accent = Qt::cyan;
     double frameStep = 1.0 / 30;
     std::optional<QUuid> selectedGapBeforeClipID;
+    // Where the timeline's content ends: a lane ending earlier marks the rest.
+    double contentDuration = 0;
     bool audioMode = false;
     // The media each block's strips read, by clip.
     QHash<QUuid, QUrl> playbackURLs;
@@ -141,6 +147,23 @@ class VideoEditorTimelineLane : public QWidget {
   // As a click on one of a selected clip's keyframe diamonds.
   void selectKeyframe(const QUuid& clipID, const QUuid& keyframeID, VideoEditorKeyframeProperty property);
   QRectF muteButtonRect(const QUuid& clipID) const;
+  // The gap before a clip (drawn whenever the clip starts after the previous
+  // one ends) and the clip after the gap under a point.
+  QRectF gapRect(const QUuid& beforeClipID) const;
+  std::optional<QUuid> gapAt(QPointF point) const;
+  void fillGapMenu(QMenu& menu, const QUuid& beforeClipID);
+  // The empty lane's "DROP FILES", else the area after the last clip with
+  // the dashed box where the lane ends before the timeline does.
+  struct TrailingArea {
+    QRectF area;
+    double gapLength = 0;
+    bool empty = false;
+  };
+  TrailingArea trailingArea() const;
+  // The drop marker's x while something is dragged over the lane.
+  std::optional<double> dropMarkerX() const { return dropX_; }
+  // A drop's time at lane x: no snapping, never negative.
+  static double dropTime(double x, double pointsPerSecond);
   // The clip's description for assistive technology: kind and duration.
   QString accessibleValue(const QUuid& clipID) const;
 
@@ -207,6 +230,7 @@ class VideoEditorTimelineLane : public QWidget {
   std::optional<Drag> drag_;
   QTimer autoscroll_;
   std::optional<double> dropX_;
+  bool targeted_ = false;
   VideoEditorTimelineStrips* strips_ = nullptr;
 };
 

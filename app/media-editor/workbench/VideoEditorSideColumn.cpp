@@ -449,7 +449,10 @@ void VideoEditorInspectorColumn::buildClipSection() {
   });
   compressionRow->addWidget(compression_);
   shaping->addLayout(compressionRow);
-  shaping->addWidget(label(tr("Smooth loud peaks · no automatic gain boost"), 8, QFont::Medium, 0.42, shaping_));
+  // Wrapped: unbroken it is wider than the column at its default width.
+  auto* compressionHint = label(tr("Smooth loud peaks · no automatic gain boost"), 8, QFont::Medium, 0.42, shaping_);
+  compressionHint->setWordWrap(true);
+  shaping->addWidget(compressionHint);
   shaping->addWidget(divider(0.25));
   auto* equalizerHeader = new QHBoxLayout;
   equalizerHeader->addWidget(label(tr("5-BAND EQ"), 7.5, QFont::Bold, 0.46, shaping_));

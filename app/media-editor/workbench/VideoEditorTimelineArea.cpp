@@ -88,6 +88,89 @@ class RulerMarks : public QWidget {
 
 }  // namespace
 
+VideoEditorTimelineCursor::VideoEditorTimelineCursor(VideoEditorModel& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor) {
+  setObjectName(QStringLiteral("videoEditorPlayhead"));
+  setToolTip(QCoreApplication::translate("VideoEditor", "Drag to seek"));
+  connect(&editor_, &VideoEditorModel::toolChanged, this, [this] { place(pointsPerSecond_, height()); });
+}
+
+VideoEditorTimelineCursor::~VideoEditorTimelineCursor() {
+  // A scrub never stays open behind a cursor that went away.
+  if (dragStart_) editor_.endScrubbing();
+}
+
+void VideoEditorTimelineCursor::place(double pointsPerSecond, int height) {
+  pointsPerSecond_ = pointsPerSecond;
+  if (!(editor_.duration() > 0)) {
+    if (dragStart_) endDrag();
+    hide();
+    return;
+  }
+  const double x = std::max(editor_.currentTime(), 0.0) * pointsPerSecond;
+  setGeometry(static_cast<int>(std::lround(x)) - boxWidth / 2, 0, boxWidth, height);
+  // In the split tool clicks reach the lanes beneath.
+  setAttribute(Qt::WA_TransparentForMouseEvents, editor_.tool() != VideoEditorTool::select);
+  show();
+  raise();
+}
+
+double VideoEditorTimelineCursor::dragTime(const VideoEditorModel& editor, double start, double dx,
+                                           double pointsPerSecond) {
+  const double time = start + dx / std::max(pointsPerSecond, 1e-9);
+  return editor.snappedTime(time, std::nullopt, false, pointsPerSecond, true);
+}
+
+void VideoEditorTimelineCursor::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  QColor red(Qt::red);
+  red.setAlphaF(0.78);
+  const double centre = boxWidth / 2.0;
+  const double lineHeight = std::max(height() - 4.0, 0.0);
+  painter.fillRect(QRectF(centre - 0.75, (height() - lineHeight) / 2 + 1, 1.5, lineHeight), red);
+  painter.setBrush(QColor(Qt::red));
+  painter.drawEllipse(QRectF(centre - 3.5, 1, 7, 7));
+}
+
+void VideoEditorTimelineCursor::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || editor_.tool() != VideoEditorTool::select) {
+    event->ignore();
+    return;
+  }
+  dragStart_ = editor_.currentTime();
+  pressX_ = event->globalPosition().x();
+  editor_.beginScrubbing();
+  seekBy(pressX_);
+}
+
+void VideoEditorTimelineCursor::mouseMoveEvent(QMouseEvent* event) {
+  if (dragStart_) seekBy(event->globalPosition().x());
+}
+
+void VideoEditorTimelineCursor::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragStart_) return;
+  seekBy(event->globalPosition().x());
+  endDrag();
+}
+
+void VideoEditorTimelineCursor::hideEvent(QHideEvent* event) {
+  if (dragStart_) endDrag();
+  QWidget::hideEvent(event);
+}
+
+void VideoEditorTimelineCursor::seekBy(double globalX) {
+  // Travel in screen points, so the cursor moving under the pointer (or the
+  // strip scrolling) never counts twice.
+  editor_.seek(dragTime(editor_, *dragStart_, globalX - pressX_, pointsPerSecond_));
+}
+
+void VideoEditorTimelineCursor::endDrag() {
+  dragStart_.reset();
+  editor_.endScrubbing();
+}
+
 VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), model_(model), editor_(editor) {
   setObjectName(QStringLiteral("videoEditorTimelineArea"));
@@ -174,17 +257,21 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   textLane_ = new VideoEditorTextTimelineLane(std::move(text), content_);
   textLane_->setViewport(viewport_);
   captionLane_ = new VideoEditorCaptionLane(editor_, content_);
-  textHeader_ = new QLabel(QStringLiteral("T\n") + tr("TEXT"), headerColumn_);
-  textHeader_->setObjectName(QStringLiteral("videoEditorTextLaneHeader"));
-  textHeader_->setAlignment(Qt::AlignCenter);
-  QFont headerFont = textHeader_->font();
-  headerFont.setPixelSize(8);
-  headerFont.setBold(true);
-  textHeader_->setFont(headerFont);
-  playhead_ = new QWidget(content_);
-  playhead_->setObjectName(QStringLiteral("videoEditorPlayhead"));
-  playhead_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  playhead_->setAutoFillBackground(true);
+  const auto headerLabel = [this](const QString& text, const char* name, int pixels) {
+    auto* label = new QLabel(text, headerColumn_);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+  };
+  textHeader_ = headerLabel(QStringLiteral("T\n") + tr("TEXT"), "videoEditorTextLaneHeader", 8);
+  // Beside the caption lane while cues exist.
+  captionsMark_ = headerLabel(QStringLiteral("CC"), "videoEditorCaptionsMark", 10);
+  captionsMark_->setAccessibleName(tr("Captions"));
+  playhead_ = new VideoEditorTimelineCursor(editor_, content_);
 
   for (auto signal : {&VideoEditorModel::tracksChanged, &VideoEditorModel::isAudioModeChanged,
                       &VideoEditorModel::captionsChanged, &VideoEditorModel::clipsChanged}) {
@@ -220,9 +307,6 @@ void VideoEditorTimelineArea::applyAppearance() {
   progress_->setAccent(videoEditorAccent(model_));
   static_cast<RulerMarks*>(rulerMarks_)->accent = videoEditorAccent(model_);
   loopBand_->setAccent(videoEditorAccent(model_));
-  QPalette palette = playhead_->palette();
-  palette.setColor(QPalette::Window, videoEditorAccent(model_));
-  playhead_->setPalette(palette);
   for (auto* header : std::as_const(headers_)) header->refresh();
   refreshLanes();
   refreshTextLane();
@@ -288,6 +372,9 @@ void VideoEditorTimelineArea::syncTracks() {
           if (!target) return;
           if (VideoEditorTimelineToolbar::textInputHasFocus()) QApplication::focusWidget()->clearFocus();
           target->selectGap(clipID);
+        };
+        callbacks.onDeleteGap = [target](const QUuid& clipID) {
+          if (target) target->closeGap(clipID);
         };
         const QUuid projectID = editor_.currentProjectID();
         callbacks.onImport = [target, projectID](const QList<QUrl>& urls, const QUuid& trackID, double seconds) {
@@ -365,6 +452,8 @@ void VideoEditorTimelineArea::relayout() {
   // The caption lane takes the place above the text lane while cues exist.
   captionLane_->setVisible(showsText && !editor_.captions().empty());
   captionLane_->move(0, lanesTop);
+  captionsMark_->setVisible(captionLane_->isVisibleTo(content_));
+  captionsMark_->setGeometry(0, lanesTop, headerWidth, 30);
   captionLane_->setScale(scale_.pointsPerSecond, scale_.contentWidth);
   captionLane_->setColors(videoEditorInk(model_, 1), videoEditorAccent(model_));
   for (std::size_t i = 0; i < trackOrder_.size(); ++i) {
@@ -397,6 +486,7 @@ void VideoEditorTimelineArea::refreshLanes() {
     contents.accent = accent;
     contents.frameStep = frameSeconds(editor_.frameRate());
     contents.selectedGapBeforeClipID = editor_.selectedGapBeforeClipID();
+    contents.contentDuration = editor_.contentDuration();
     contents.audioMode = editor_.isAudioMode();
     for (const auto& clip : contents.clips) contents.playbackURLs.insert(clip.id, editor_.playbackURL(clip));
     contents.thumbnailsPaused = editor_.isTrimming() || editor_.isMoving();
@@ -412,6 +502,9 @@ void VideoEditorTimelineArea::refreshLanes() {
 void VideoEditorTimelineArea::refreshTextLane() {
   textLane_->setContents(editor_.textClips(), editor_.selectedTextClipIDs(), scale_.contentWidth,
                          scale_.pointsPerSecond, videoEditorInk(model_, 1), videoEditorAccent(model_));
+  QPalette markPalette = captionsMark_->palette();
+  markPalette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.45));
+  captionsMark_->setPalette(markPalette);
   QPalette palette = textHeader_->palette();
   const bool textSelected = editor_.selectionKind() == VideoEditorSelectionKind::text;
   palette.setColor(QPalette::WindowText, textSelected ? videoEditorAccent(model_) : videoEditorInk(model_, 0.5));
@@ -419,12 +512,14 @@ void VideoEditorTimelineArea::refreshTextLane() {
 }
 
 void VideoEditorTimelineArea::placePlayhead() {
-  const double x = editor_.currentTime() * scale_.pointsPerSecond;
-  playhead_->setGeometry(static_cast<int>(std::lround(x)) - 1, 0, 2, content_->height());
-  playhead_->raise();
+  const double x = std::max(editor_.currentTime(), 0.0) * scale_.pointsPerSecond;
+  playhead_->place(scale_.pointsPerSecond, content_->height());
   progress_->setDuration(editor_.duration());
   progress_->setCurrentTime(editor_.currentTime());
-  if (followsPlayhead && editor_.isPlaying()) viewport_->keepInView(x);
+  if (followsPlayhead && editor_.isPlaying() && !editor_.isMoving() && !editor_.isTrimming() &&
+      !playhead_->isDragging()) {
+    viewport_->keepInView(x);
+  }
 }
 
 void VideoEditorTimelineArea::setZoom(double zoom) {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
 
@@ -34,6 +35,39 @@ class VideoEditorTimelineLane;
 class VideoEditorTimelineViewport;
 class VideoEditorTrackHeader;
 
+// The playhead over the lanes: a red line with a round handle, 12 points
+// wide around the playhead's x. In the select tool a drag seeks from the
+// time the drag began by the pointer's travel, through the editor's
+// snapping and frame rounding, as one scrub; in the split tool clicks pass
+// to the lanes. Nothing is drawn while the timeline has no length.
+class VideoEditorTimelineCursor : public QWidget {
+ public:
+  VideoEditorTimelineCursor(VideoEditorModel& editor, QWidget* parent = nullptr);
+  ~VideoEditorTimelineCursor() override;
+  // Places it for the zoom and the lanes' height.
+  void place(double pointsPerSecond, int height);
+  bool isDragging() const { return dragStart_.has_value(); }
+  // The time a drag that began at `start` and travelled `dx` points seeks to.
+  static double dragTime(const VideoEditorModel& editor, double start, double dx, double pointsPerSecond);
+  static constexpr int boxWidth = 12;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void seekBy(double globalX);
+  void endDrag();
+
+  VideoEditorModel& editor_;
+  double pointsPerSecond_ = 1;
+  std::optional<double> dragStart_;
+  double pressX_ = 0;
+};
+
 class VideoEditorTimelineArea : public QWidget {
   Q_OBJECT
 
@@ -50,6 +84,8 @@ class VideoEditorTimelineArea : public QWidget {
   QScrollArea* scrollArea() const { return scroll_; }
   VideoEditorTimelineViewport* viewport() const { return viewport_; }
   VideoEditorLoopBand* loopBand() const { return loopBand_; }
+  VideoEditorTimelineCursor* cursor() const { return playhead_; }
+  QLabel* captionsMark() const { return captionsMark_; }
 
   // The zoom commands: back to 1, and the selection over four fifths of the
   // lanes, scrolled to its start.
@@ -90,7 +126,8 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTextTimelineLane* textLane_;
   VideoEditorCaptionLane* captionLane_;
   QLabel* textHeader_;
-  QWidget* playhead_;
+  QLabel* captionsMark_;
+  VideoEditorTimelineCursor* playhead_;
   VideoEditorTimelineViewport* viewport_;
   std::vector<QUuid> trackOrder_;
   QHash<QUuid, VideoEditorTimelineLane*> lanes_;

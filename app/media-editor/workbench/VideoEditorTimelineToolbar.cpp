@@ -7,9 +7,13 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/media-editor/adjust/VideoEditorOutputMeters.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/shell/desktop/ControlHover.h"
@@ -123,6 +127,9 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(11);
   readout_->setFont(mono);
+  readout_->setToolTip(tr("Project timecode · non-drop-frame"));
+  readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  readout_->setMinimumWidth(110);
   row->addWidget(readout_);
 
   if (!isFullDesktop) {
@@ -142,7 +149,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
                       &VideoEditorModel::canRedoChanged, &VideoEditorModel::snappingEnabledChanged,
                       &VideoEditorModel::toolChanged, &VideoEditorModel::currentTimeChanged,
                       &VideoEditorModel::selectionChanged, &VideoEditorModel::frameRateChanged,
-                      &VideoEditorModel::tracksChanged}) {
+                      &VideoEditorModel::tracksChanged, &VideoEditorModel::durationChanged}) {
     connect(&editor_, signal, this, &VideoEditorTimelineToolbar::refresh);
   }
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorTimelineToolbar::applyAppearance);
@@ -218,7 +225,10 @@ void VideoEditorTimelineToolbar::refresh() {
   button(QStringLiteral("addText"))->setEnabled(editor_.hasVideoClips());
   button(QStringLiteral("interlink"))->setEnabled(editor_.canInterlinkSelection());
   button(QStringLiteral("delete"))->setEnabled(hasItem || editor_.selectedGapBeforeClipID().has_value());
-  readout_->setText(timecode(editor_.frameRate(), editor_.currentTime()));
+  const double length = editor_.duration();
+  readout_->setText(timecode(editor_.frameRate(), editor_.currentTime()) + QStringLiteral(" / ") +
+                    MediaTimelineRuler::timeLabel(std::isfinite(length) ? std::max(length, 0.0) : 0.0,
+                                                  RoundingRule::towardZero));
 }
 
 }  // namespace Orvanta

@@ -3,20 +3,38 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QObject>
 
 namespace Orvanta {
 
 namespace {
 
-// Hands an unfocused slider's wheel to the scroll area around it (a sent
-// wheel event does not travel up by itself).
+// Hands the wheel of a slider no click focused to the scroll area around it
+// (a sent wheel event does not travel up by itself).
 class SliderWheelPassing final : public QObject {
  public:
   explicit SliderWheelPassing(QAbstractSlider* slider) : QObject(slider), slider_(slider) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != slider_ || event->type() != QEvent::Wheel || slider_->hasFocus()) return false;
+    if (watched != slider_) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        // Focused already (by the keyboard), a click gives no focus event.
+        clickedIn_ = true;
+        return false;
+      case QEvent::FocusIn:
+        clickedIn_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        return false;
+      case QEvent::FocusOut:
+        clickedIn_ = false;
+        return false;
+      case QEvent::Wheel:
+        break;
+      default:
+        return false;
+    }
+    if (slider_->hasFocus() && clickedIn_) return false;
     for (QWidget* up = slider_->parentWidget(); up != nullptr; up = up->parentWidget()) {
       if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
         QCoreApplication::sendEvent(area->viewport(), event);
@@ -28,6 +46,7 @@ class SliderWheelPassing final : public QObject {
 
  private:
   QAbstractSlider* slider_;
+  bool clickedIn_ = false;
 };
 
 }  // namespace

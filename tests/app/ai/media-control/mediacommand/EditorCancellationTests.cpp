@@ -7,9 +7,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <qcoro/qcorotimer.h>
+
+#include <filesystem>
+
 #include <stop_token>
 
+#include "app/ai/media-access/AIFileAccessBroker.h"
+#include "app/ai/media-access/AIMediaImport.h"
 #include "tests/app/ai/media-control/mediacommand/MediaCommandFixture.h"
+#include "tests/app/support/MediaFixtures.h"
 
 namespace {
 
@@ -60,6 +67,105 @@ TEST_F(EditorCancellation, ACancelledPlaybackCheckPausesAndAnswersAtOnce) {
   EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
   EXPECT_FALSE(editor().isPlaying());
   EXPECT_FALSE(playing) << "the player was paused";
+}
+
+// White balance reads the built timeline: while a build is under way it
+// waits (a cancel ends the wait), and once the build ends it goes on to the
+// frame, never answering that the playhead is outside the clip.
+using SeededEditor = OrvantaTest::MediaCommandFixture;
+
+TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
+  editor().seek(0.5);
+  const AIJSONValue arguments = substitutedJSON({{"id", "$V1"}, {"x", 0.5}, {"y", 0.5}});
+  editor().requestTimelineRebuild();
+  ASSERT_TRUE(editor().isRebuilding());
+  std::stop_source cancel;
+  auto cancelled = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("white_balance"), arguments,
+                                        model(), {}, cancel.get_token());
+  ASSERT_FALSE(cancelled.isReady()) << "the command waits for the build";
+  QTimer::singleShot(50, [&] { cancel.request_stop(); });
+  const auto stopped = QCoro::waitFor(std::move(cancelled));
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(message(stopped.error()), "The operation was cancelled.");
+
+  auto waiting = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("white_balance"), arguments,
+                                      model(), {}, {});
+  ASSERT_FALSE(waiting.isReady());
+  QTimer::singleShot(50, [&] { editor().cancelMediaPreparation(); });
+  const auto reply = QCoro::waitFor(std::move(waiting));
+  ASSERT_FALSE(reply);
+  // The fixture's files hold no pictures: the decoder's refusal is the answer.
+  const QString text = message(reply.error());
+  EXPECT_NE(text, "Move the playhead inside the selected video clip.");
+  EXPECT_NE(text, "The timeline is still being prepared. Try again once it is ready.");
+  EXPECT_FALSE(editor().isRebuilding());
+}
+
+// An alert that stays open until the command's cancel closes it, and then
+// reads as the user's late Allow: the worst case for a sheet nobody awaits.
+class HeldInspectionPrompter : public AIFileAccessPrompting {
+ public:
+  bool asked = false;
+  bool dismissed = false;
+  QCoro::Task<AIFileAccessConsent> askConsent(QString) override { co_return AIFileAccessConsent::denied; }
+  QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel) override { co_return std::nullopt; }
+  QCoro::Task<AIInspectionConsent> askInspectionConsent(QString, QString, QString) override {
+    asked = true;
+    QElapsedTimer open;
+    open.start();
+    while (!dismissed && open.elapsed() < 10'000) {
+      auto turn = QCoro::sleepFor(std::chrono::milliseconds(5));
+      co_await turn;
+    }
+    co_return AIInspectionConsent::allowOnce;
+  }
+  void dismissInspectionConsent() override { dismissed = true; }
+};
+
+TEST_F(SeededEditor, ACancelledInspectionClosesItsAlertAndDrawsNoSheet) {
+  // The fixture's files never build: the timeline is given one.
+  editor().cancelMediaPreparation();
+  build(30);
+  auto prompter = std::make_shared<HeldInspectionPrompter>();
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  const std::filesystem::path inspections = model().aiWorkspaceRootURL() / "Inspections";
+  for (const auto& [command, arguments] :
+       std::vector<std::pair<QString, AIJSONValue>>{{QStringLiteral("inspect_timeline"), {{"times", {1}}}},
+                                                    {QStringLiteral("inspect_clip"), substitutedJSON({{"id", "$V1"}})}}) {
+    SCOPED_TRACE(command.toStdString());
+    prompter->asked = prompter->dismissed = false;
+    std::stop_source cancel;
+    auto task = performModuleControl(QStringLiteral("videoEditor"), command, arguments, model(), {}, cancel.get_token());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->asked; }, 10'000));
+    cancel.request_stop();
+    const auto reply = QCoro::waitFor(std::move(task));
+    EXPECT_TRUE(prompter->dismissed) << "the alert was closed";
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+    const bool empty = !std::filesystem::exists(inspections) || std::filesystem::is_empty(inspections);
+    EXPECT_TRUE(empty) << "no sheet is left";
+  }
+  installFileAccessBroker(nullptr);
+}
+
+// A cancelled import leaves the file out, even when its read had begun.
+TEST_F(SeededEditor, ACancelledImportAnswersSoAndAddsNoClip) {
+  OrvantaTest::MediaFixtures files;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(files);
+  auto made = files.make(QStringLiteral("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
+  ASSERT_TRUE(made) << made.error().toStdString();
+  const QUrl url = QUrl::fromLocalFile(*made);
+  const auto clipsBefore = editor().clips().size();
+  std::stop_source cancel;
+  // Cancelled as soon as the import is under way.
+  const AIControlProgress progress = [&](const QString&) { cancel.request_stop(); };
+  auto task = importMediaIntoVideoEditor(editor(), url, progress, cancel.get_token());
+  const auto reply = QCoro::waitFor(std::move(task));
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isImporting(); }, 30'000));
+  EXPECT_EQ(editor().clips().size(), clipsBefore);
+  EXPECT_TRUE(std::ranges::none_of(editor().clips(), [&](const VideoEditorClip& clip) { return clip.url == url; }));
 }
 
 }  // namespace

@@ -158,6 +158,14 @@ TEST_F(WhiteBalanceTest, APlayheadOutsideTheClipOrAnEditDuringTheLoadIsRefused) 
   model->setClipVolume(clipID, 0.5);
   EXPECT_EQ(errorOf(finish(std::move(loading))), VideoEditorWhiteBalanceError::changed);
 
+  // Inside the clip while the timeline rebuilds: the build is named, not the playhead.
+  model->seek(1);
+  model->requestTimelineRebuild();
+  EXPECT_EQ(errorOf(finish(model->loadWhiteBalanceFrame(clipID))), VideoEditorWhiteBalanceError::rebuilding);
+  clock->advance(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isRebuilding(); }, 60000));
+  model->seek(0);
+
   auto frame = finish(model->loadWhiteBalanceFrame(clipID));
   ASSERT_TRUE(frame.has_value());
   EXPECT_EQ(errorOf(finish(model->applyWhiteBalance(*frame, {1.5, 0.5}))), VideoEditorWhiteBalanceError::unsuitable);

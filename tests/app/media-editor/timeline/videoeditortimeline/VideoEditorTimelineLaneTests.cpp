@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 #include <cmath>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
@@ -98,17 +101,21 @@ class LaneTest : public ::testing::Test {
       importedAt = seconds;
     };
     callbacks.onPlace = [this](const QUuid&, double, const QUuid&) { ++places; };
+    callbacks.onSelectGap = [this](const QUuid& id) { selectedGaps.push_back(id); };
+    callbacks.onDeleteGap = [this](const QUuid& id) { deletedGaps.push_back(id); };
     lane = std::make_unique<VideoEditorTimelineLane>(std::move(callbacks));
     lane->setContents(contents({clip}));
     lane->show();
   }
-  VideoEditorTimelineLane::Contents contents(std::vector<VideoEditorClip> clips) const {
+  VideoEditorTimelineLane::Contents contents(std::vector<VideoEditorClip> clips, double pps = 100,
+                                             double contentDuration = 0) const {
     VideoEditorTimelineLane::Contents c;
     c.track = track;
-    c.layout = VideoEditorLaneLayout(clips, 100);
+    c.layout = VideoEditorLaneLayout(clips, pps);
     c.clips = std::move(clips);
     c.trackWidth = 1000;
-    c.pointsPerSecond = 100;
+    c.pointsPerSecond = pps;
+    c.contentDuration = contentDuration;
     return c;
   }
   QPoint at(double x) const { return QPoint(int(x), 36); }
@@ -120,6 +127,7 @@ class LaneTest : public ::testing::Test {
   std::vector<double> trimValues;
   QList<QUrl> imported;
   double importedAt = -1;
+  std::vector<QUuid> selectedGaps, deletedGaps;
 };
 
 TEST_F(LaneTest, APlainClickSelectsAndMovesNothing) {
@@ -183,6 +191,80 @@ TEST_F(LaneTest, DropsTakeLocalFilesAndRefuseTextAndForeignClips) {
   EXPECT_DOUBLE_EQ(importedAt, 2.5);
   // The text's source keeps its text.
   EXPECT_EQ(text.text(), QStringLiteral("hello"));
+  // Of a mixed drop only the local files come, in their order.
+  QMimeData mixed;
+  const QUrl first = QUrl::fromLocalFile(QStringLiteral("/tmp/1.mov")), third = QUrl::fromLocalFile(QStringLiteral("/tmp/3.wav"));
+  mixed.setUrls({first, QUrl(QStringLiteral("https://example.com/2.mov")), third});
+  EXPECT_TRUE(drop(mixed, -20));
+  EXPECT_EQ(imported, (QList<QUrl>{first, third}));
+  EXPECT_DOUBLE_EQ(importedAt, 0) << "left of the lane is its start";
+  // The marker stays inside the lane while hovering and goes with the drag.
+  QDragEnterEvent over(QPoint(2000, 36), Qt::CopyAction, &files, Qt::LeftButton, {});
+  QApplication::sendEvent(lane.get(), &over);
+  EXPECT_EQ(lane->dropMarkerX(), 1000.0);
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(lane.get(), &leave);
+  EXPECT_FALSE(lane->dropMarkerX().has_value());
+}
+
+TEST(VideoEditorTimelineLaneTest, ADropsTimeIsItsXInSecondsNeverNegative) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::tuple<double, double, double> cases[] = {
+      {-20, 100, 0}, {30, 0.5, 30}, {250, 100, 2.5}, {nan, 100, 0}, {100, 0, 100}};
+  for (const auto& [x, pps, seconds] : cases) {
+    EXPECT_DOUBLE_EQ(VideoEditorTimelineLane::dropTime(x, pps), seconds) << x << " at " << pps;
+  }
+}
+
+TEST_F(LaneTest, AGapIsClickedToSelectAndItsMenuDeletesIt) {
+  // The clip starts at 1 s: one second of gap before it.
+  EXPECT_EQ(lane->gapRect(clip.id), QRectF(0, 3, 100, 66));
+  EXPECT_EQ(lane->gapAt(QPointF(150, 36)), std::nullopt) << "the block is no gap";
+  QTest::mouseClick(lane.get(), Qt::LeftButton, {}, at(50));
+  EXPECT_EQ(selectedGaps, std::vector<QUuid>{clip.id});
+  EXPECT_EQ(selects, 0);
+  QMenu menu;
+  lane->fillGapMenu(menu, clip.id);
+  ASSERT_EQ(menu.actions().size(), 1);
+  EXPECT_EQ(menu.actions().front()->text(), QStringLiteral("Delete gap"));
+  menu.actions().front()->trigger();
+  EXPECT_EQ(deletedGaps, std::vector<QUuid>{clip.id});
+  // A clip at 0 has none.
+  VideoEditorClip first = clip;
+  first.timelineStart = 0;
+  lane->setContents(contents({first}));
+  EXPECT_TRUE(lane->gapRect(clip.id).isEmpty());
+}
+
+TEST_F(LaneTest, TheTrailingAreaMarksWhereTheLaneEndsBeforeTheTimeline) {
+  // The clip spans 1...5 s.
+  struct Case {
+    bool empty;
+    double pps, contentDuration;
+    QRectF area;
+    double gapLength;
+  } cases[] = {
+      {true, 100, 5, {0, 3, 1000, 66}, 0},
+      {false, 100, 6, {500, 3, 500, 66}, 100},
+      {false, 50, 6, {250, 3, 750, 66}, 50},
+      {false, 100, 5, {500, 3, 500, 66}, 0},
+      {false, 100, 4, {500, 3, 500, 66}, 0},
+      // The box is cut at the lane's end; its length is still the whole gap.
+      {false, 100, 12, {500, 3, 500, 66}, 700},
+  };
+  for (const auto& c : cases) {
+    lane->setContents(contents(c.empty ? std::vector<VideoEditorClip>{} : std::vector<VideoEditorClip>{clip}, c.pps,
+                               c.contentDuration));
+    const auto trailing = lane->trailingArea();
+    EXPECT_EQ(trailing.empty, c.empty);
+    EXPECT_EQ(trailing.area, c.area) << c.pps << " " << c.contentDuration;
+    EXPECT_DOUBLE_EQ(trailing.gapLength, c.gapLength) << c.pps << " " << c.contentDuration;
+  }
+  // A lane that reaches the right edge has none.
+  VideoEditorClip wide = clip;
+  wide.timeMap = buildTimeMap(0, 9, wide.animation);
+  lane->setContents(contents({wide}, 100, 12));
+  EXPECT_TRUE(lane->trailingArea().area.isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // status row's buttons, the preview's crop gestures and the stored preview
 // size, over a real editor on a temporary projects folder.
 #include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +36,9 @@
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorStatusRow.h"
+#include "app/media-editor/adjust/VideoEditorCaptionLane.h"
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+#include "app/platform/media/MediaComposition.h"
 #include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
@@ -819,6 +824,151 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   EXPECT_DOUBLE_EQ(editor->markers().back().time, 7.5);
   EXPECT_EQ(editor->undoDepth(), depth + 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
+}
+
+// At the inspector's default width every row fits: a clip of each kind in
+// both modes scrolls only up and down.
+TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
+  // Clips whose files exist, so every row of a real clip shows.
+  auto seed = project();
+  const QString file = QDir(temporary.path()).filePath(QStringLiteral("present.mov"));
+  QFile(file).open(QIODevice::WriteOnly);
+  for (auto& clip : seed.clips) clip.sourcePath = file;
+  editor.reset();
+  editor = start(seed);
+  ASSERT_FALSE(editor->clips().at(4).isOffline);
+  for (const bool full : {false, true}) {
+  auto& bench = make(full);
+  auto* scroll = bench.inspectorPane()->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
+  for (const bool audioMode : {false, true}) {
+    editor->setAudioMode(audioMode);
+    for (const std::size_t index : {std::size_t(0), std::size_t(4)}) {
+      editor->selectClip(id(*editor, index));
+      QApplication::processEvents();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget()->width() > 0; }, 5000));
+      QApplication::processEvents();
+      EXPECT_LE(bench.inspectorPane()->width(), workbenchRegions(full).inspectorIdealWidth);
+      QStringList wide;
+      for (auto* child : scroll->widget()->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(scroll->widget()) && child->minimumSizeHint().width() > scroll->viewport()->width()) {
+          wide << child->metaObject()->className() + QStringLiteral(":") + child->objectName() +
+                      QStringLiteral(" ") + QString::number(child->minimumSizeHint().width());
+        }
+      }
+      EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+          << (full ? "full desktop" : "panel") << ", audio mode " << audioMode << ", clip " << index << ", viewport "
+          << scroll->viewport()->width() << ": " << wide.join(QStringLiteral(", ")).toStdString();
+    }
+  }
+  }
+}
+
+// A drag of the playhead seeks from where it began by the pointer's travel,
+// snapped and on the frame grid outside audio mode.
+TEST_F(TimelineTest, ThePlayheadDragTimeSnapsAndRoundsToFrames) {
+  make();
+  editor->setFrameRate(VideoEditorFrameRate::fps24);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    bool snapping, audioMode;
+    double start, dx, pps, expected;
+  } cases[] = {
+      // 2.2 s is 52.8 frames: frame 53.
+      {false, false, 2.0, 10, 50, 53.0 / 24},
+      {false, true, 2.0, 10, 50, 2.2},
+      {false, false, 2.0, -500, 50, 0},
+      {false, false, nan, 10, 50, 0},
+      // The second clip starts at 4 s: 3.95 s lies within 7 points of it.
+      {true, false, 3.95, 0, 100, 4},
+      {true, false, 3.5, 0, 100, 84.0 / 24},
+  };
+  for (const auto& c : cases) {
+    editor->setSnappingEnabled(c.snapping);
+    editor->setAudioMode(c.audioMode);
+    EXPECT_NEAR(VideoEditorTimelineCursor::dragTime(*editor, c.start, c.dx, c.pps), c.expected, 1e-9)
+        << c.start << " + " << c.dx << " at " << c.pps << (c.audioMode ? " audio" : " video")
+        << (c.snapping ? " snapping" : "");
+  }
+}
+
+// The handle stands at the playhead, is hidden without a timeline, passes
+// clicks through in the split tool, and a drag is one scrub.
+TEST_F(TimelineTest, ThePlayheadHandleDragsAsOneScrub) {
+  auto& bench = make();
+  auto* cursor = bench.timelineArea()->cursor();
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_FALSE(cursor->isVisible()) << "no timeline length yet";
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(12)});
+  editor->adoptComposition(composition, {});
+  editor->setSnappingEnabled(false);
+  editor->seek(2);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(cursor->isVisible());
+  EXPECT_EQ(cursor->width(), 12);
+  EXPECT_NEAR(cursor->geometry().center().x() + 0.5, 2 * pps(), 1.5);
+  EXPECT_EQ(cursor->toolTip(), "Drag to seek");
+
+  const QPoint press(cursor->width() / 2, 20);
+  const QPoint target = cursor->mapToGlobal(press) + QPoint(int(std::lround(pps())), 0);
+  QTest::mousePress(cursor, Qt::LeftButton, {}, press);
+  EXPECT_TRUE(editor->isScrubbing());
+  // The handle follows the seek: each event is placed where the pointer is.
+  QTest::mouseMove(cursor, cursor->mapFromGlobal(target));
+  QTest::mouseRelease(cursor, Qt::LeftButton, {}, cursor->mapFromGlobal(target));
+  EXPECT_FALSE(editor->isScrubbing());
+  EXPECT_FALSE(cursor->isDragging());
+  // One second of travel from 2 s, on the frame grid.
+  const double frame = 1.0 / 30;
+  EXPECT_NEAR(editor->currentTime(), 3, 1.5 / pps() + frame);
+  EXPECT_NEAR(std::fmod(editor->currentTime() / frame + 0.5, 1.0), 0.5, 1e-6);
+
+  editor->setTool(VideoEditorTool::split);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(cursor->testAttribute(Qt::WA_TransparentForMouseEvents));
+  editor->setTool(VideoEditorTool::select);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(cursor->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Gone mid-drag: the scrub ends with it.
+  QTest::mousePress(cursor, Qt::LeftButton, {}, press);
+  ASSERT_TRUE(editor->isScrubbing());
+  cursor->hide();
+  EXPECT_FALSE(editor->isScrubbing());
+}
+
+// The readout reads the timecode, then the project's length.
+TEST_F(TimelineTest, TheTransportReadoutShowsTheLength) {
+  auto& bench = make();
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(65.9)});
+  editor->adoptComposition(composition, {});
+  editor->setFrameRate(VideoEditorFrameRate::fps25);
+  editor->seek(1.5);
+  QCoreApplication::processEvents();
+  auto* readout = bench.timelineToolbar()->findChild<QLabel*>(QStringLiteral("videoEditorTransportReadout"));
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(readout->text(), "00:00:01:13 / 1:05");
+  EXPECT_EQ(readout->toolTip(), "Project timecode · non-drop-frame");
+}
+
+// The header column marks the caption lane while cues exist, outside audio mode.
+TEST_F(TimelineTest, TheCaptionsMarkStandsBesideTheCaptionLane) {
+  auto& bench = make();
+  auto* area = bench.timelineArea();
+  EXPECT_FALSE(area->captionsMark()->isVisibleTo(area));
+  ASSERT_TRUE(editor->importCaptions("1\n00:00:01,000 --> 00:00:02,000\nHello\n"));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(area->captionLane()->isVisibleTo(area));
+  EXPECT_TRUE(area->captionsMark()->isVisibleTo(area));
+  EXPECT_EQ(area->captionsMark()->height(), 30);
+  EXPECT_EQ(area->captionsMark()->mapTo(area, QPoint()).y(), area->captionLane()->mapTo(area, QPoint()).y());
+  editor->setAudioMode(true);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(area->captionsMark()->isVisibleTo(area));
 }
 
 }  // namespace
