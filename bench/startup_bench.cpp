@@ -9,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+
 #include <algorithm>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -63,5 +66,67 @@ void StartToFirstColumn(benchmark::State& state) {
   state.counters["ratio_all"] = median(applicationAll) / median(bareAll);
 }
 BENCHMARK(StartToFirstColumn)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first column with the rally's saved garage (its parts, both setups and
+// the driver profile) stored at `state.range(0)` MiB each, against a start
+// without them: at 7 each is just under the store's bound and is kept; at 100
+// each is over it and is set aside, so every start writes them again.
+void StartWithLargeSavedGarage(benchmark::State& state) {
+  OrvantaBench::DesktopBench desktop;
+  if (const auto failure = desktop.start()) {
+    state.SkipWithError(failure->toUtf8().constData());
+    return;
+  }
+  const QString program = OrvantaBench::measuredProgram(ORVANTA_APP_PATH);
+  const QString settings = desktop.server().configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json");
+  {
+    OrvantaTest::ChildProcess warmUp;
+    if (!desktop.launch(program, warmUp)) {
+      state.SkipWithError("Orvanta showed no columns");
+      return;
+    }
+    OrvantaBench::DesktopBench::quit(warmUp);
+  }
+  QFile plainFile(settings);
+  if (!plainFile.open(QIODevice::ReadOnly)) {
+    state.SkipWithError("no settings file");
+    return;
+  }
+  const QByteArray plain = plainFile.readAll();
+  plainFile.close();
+  // Base64 text of the size asked, inserted as the file's first members.
+  const std::string encoded(static_cast<std::size_t>(state.range(0)) * 1024 * 1024 / 3 * 4, 'A');
+  QByteArray garage = "{";
+  for (const char* key : {"radaRozev.parts", "radaRozev.profile", "radaRozev.secondSetup", "radaRozev.setup"}) {
+    garage += QByteArray("\"") + key + "\":{\"$data\":\"" + QByteArray::fromStdString(encoded) + "\"},";
+  }
+  const QByteArray withGarage = garage + plain.mid(plain.indexOf('{') + 1);
+  const auto write = [&](const QByteArray& bytes) {
+    QFile file(settings);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+  };
+  std::vector<double> with, without;
+  for (auto _ : state) {
+    for (const auto& [bytes, times] : {std::pair{&withGarage, &with}, std::pair{&plain, &without}}) {
+      if (!write(*bytes)) {
+        state.SkipWithError("the settings could not be written");
+        return;
+      }
+      OrvantaTest::ChildProcess child;
+      const auto launch = desktop.launch(program, child);
+      if (!launch) {
+        state.SkipWithError("Orvanta showed no columns");
+        return;
+      }
+      times->push_back(launch->firstColumn.count());
+      if (times == &with) state.SetIterationTime(launch->firstColumn.count());
+      OrvantaBench::DesktopBench::quit(child);
+    }
+  }
+  state.counters["with_s"] = median(with);
+  state.counters["without_s"] = median(without);
+  state.counters["added_s"] = median(with) - median(without);
+}
+BENCHMARK(StartWithLargeSavedGarage)->Arg(7)->Arg(100)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

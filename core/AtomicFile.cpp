@@ -87,6 +87,10 @@ std::expected<std::string, std::error_code> readRegularFile(const std::filesyste
   auto fd = openRegularFile(path, O_RDONLY);
   if (!fd) return std::unexpected(fd.error());
   std::string bytes;
+  // Sized once: a large file read into a growing string was copied at every
+  // doubling and faulted in twice.
+  struct stat status{};
+  if (::fstat(*fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(*fd, buffer, sizeof buffer);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -141,6 +142,10 @@ std::size_t leastValueBytes(const nlohmann::json& json) {
   return 0;
 }
 
+// Over this many characters a data member is decoded from the file's text
+// without the JSON parse, which copies a string character by character.
+constexpr std::size_t directDataCharacters = 64 * 1024;
+
 QString sizeLimitText() {
   return QStringLiteral("it is larger than %1 MB").arg(UserDefaults::maximumValueBytes / (1024 * 1024));
 }
@@ -159,7 +164,17 @@ struct DecodedFile {
 struct CutFile {
   std::string kept;
   std::vector<std::string> cut;
+  // Data members long enough that the parse would cost more than their
+  // decode: their key and their base64 text, decoded straight from the file.
+  std::vector<std::pair<std::string_view, std::string_view>> data;
 };
+
+// Bytes in [begin, begin + count) that start a UTF-8 character.
+std::size_t characterStarts(const char* begin, std::size_t count) {
+  std::size_t starts = 0;
+  for (std::size_t i = 0; i < count; ++i) starts += (static_cast<unsigned char>(begin[i]) & 0xC0) != 0x80;
+  return starts;
+}
 
 std::optional<CutFile> cutOversizedMembers(std::string_view text) {
   std::size_t at = 0;
@@ -170,22 +185,66 @@ std::optional<CutFile> cutOversizedMembers(std::string_view text) {
   const auto string = [&]() -> std::optional<std::size_t> {
     if (at >= text.size() || text[at] != '"') return std::nullopt;
     std::size_t characters = 0;
-    for (++at; at < text.size(); ++at) {
-      const char c = text[at];
-      if (c == '"') {
+    // Whole runs up to the next quote or escape: a huge value is read at the
+    // speed of memchr, not character by character.
+    // The quote found stays ahead of the escapes before it: found again only
+    // once passed (an escaped quote), so a string of escapes stays linear.
+    const char* quote = nullptr;
+    for (++at; at < text.size();) {
+      const char* run = text.data() + at;
+      if (quote == nullptr || quote < run) {
+        quote = static_cast<const char*>(std::memchr(run, '"', text.size() - at));
+        if (quote == nullptr) return std::nullopt;
+      }
+      const auto* escape = static_cast<const char*>(std::memchr(run, '\\', static_cast<std::size_t>(quote - run)));
+      const char* end = escape != nullptr ? escape : quote;
+      characters += characterStarts(run, static_cast<std::size_t>(end - run));
+      at += static_cast<std::size_t>(end - run);
+      if (escape == nullptr) {
         ++at;
         return characters;
       }
       // An escape is one character, a Unicode escape with its four digits too.
-      if (c == '\\') at += at + 1 < text.size() && text[at + 1] == 'u' ? 5 : 1;
-      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+      ++characters;
+      at += at + 1 < text.size() && text[at + 1] == 'u' ? 6 : 2;
     }
     return std::nullopt;
+  };
+  // A member's value that is exactly {"$data": "<text>"}: the text.
+  const auto dataText = [&](std::size_t from, std::size_t to) -> std::optional<std::string_view> {
+    const std::size_t saved = at;
+    at = from;
+    std::optional<std::string_view> found;
+    space();
+    if (at < to && text[at] == '{') {
+      ++at;
+      space();
+      const std::size_t tagStart = at;
+      if (string() && text.substr(tagStart + 1, at - tagStart - 2) == dataTag) {
+        space();
+        if (at < to && text[at] == ':') {
+          ++at;
+          space();
+          const std::size_t valueStart = at;
+          if (string()) {
+            const std::string_view value = text.substr(valueStart + 1, at - valueStart - 2);
+            space();
+            if (at < to && text[at] == '}') {
+              ++at;
+              space();
+              if (at == to) found = value;
+            }
+          }
+        }
+      }
+    }
+    at = saved;
+    return found;
   };
   space();
   if (at >= text.size() || text[at] != '{') return std::nullopt;
   ++at;
-  CutFile file{"{", {}};
+  CutFile file{"{", {}, {}};
   bool first = true;
   for (;;) {
     space();
@@ -198,6 +257,7 @@ std::optional<CutFile> cutOversizedMembers(std::string_view text) {
     if (at >= text.size() || text[at] != ':') return std::nullopt;
     ++at;
     space();
+    const std::size_t valueStart = at;
     std::size_t characters = 0;
     int depth = 0;
     while (at < text.size()) {
@@ -215,8 +275,12 @@ std::optional<CutFile> cutOversizedMembers(std::string_view text) {
     }
     if (at >= text.size() || depth != 0) return std::nullopt;
     // The slack covers a tag's name and base64's padding.
+    const std::size_t valueEnd = at;
+    std::optional<std::string_view> data;
     if (characters / 4 * 3 > UserDefaults::maximumValueBytes + 64) {
       file.cut.emplace_back(key);
+    } else if (characters > directDataCharacters && (data = dataText(valueStart, valueEnd))) {
+      file.data.emplace_back(key, *data);
     } else {
       if (file.kept.size() > 1) file.kept += ',';
       file.kept.append(text.substr(keyStart, at - keyStart));
@@ -233,8 +297,8 @@ std::optional<CutFile> cutOversizedMembers(std::string_view text) {
 // None when the file is not a JSON object at all.
 std::optional<DecodedFile> decodeFile(std::string_view bytes) {
   std::optional<CutFile> cut;
-  if (bytes.size() > UserDefaults::maximumValueBytes) cut = cutOversizedMembers(bytes);
-  if (cut && !cut->cut.empty()) bytes = cut->kept;
+  if (bytes.size() > directDataCharacters) cut = cutOversizedMembers(bytes);
+  if (cut && (!cut->cut.empty() || !cut->data.empty())) bytes = cut->kept;
   auto json = KestrelwoodCore::parseJSON(bytes);
   if (!json || !json->is_object()) return std::nullopt;
   DecodedFile file;
@@ -254,6 +318,21 @@ std::optional<DecodedFile> decodeFile(std::string_view bytes) {
       file.unread.emplace_back(name, sizeLimitText());
     } else {
       file.values.emplace(name, std::move(*value));
+    }
+  }
+  if (cut) {
+    for (const auto& [key, text] : cut->data) {
+      const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+      auto decoded = QByteArray::fromBase64Encoding(
+          QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+          QByteArray::AbortOnBase64DecodingErrors);
+      if (!decoded) {
+        file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));
+      } else if (static_cast<std::size_t>(decoded.decoded.size()) > UserDefaults::maximumValueBytes) {
+        file.unread.emplace_back(name, sizeLimitText());
+      } else {
+        file.values.insert_or_assign(name, DefaultsValue(std::move(decoded.decoded)));
+      }
     }
   }
   return file;

@@ -332,6 +332,48 @@ TEST_F(UserDefaultsTest, ALargeValueWithinTheBoundIsKept) {
   EXPECT_EQ(defaults->string("note")->size(), qsizetype(characters));
 }
 
+// Large data read straight from the file's text decodes to the same bytes as
+// through the parse, in every spelling of its tag, and bad base64 there still
+// costs only itself.
+TEST_F(UserDefaultsTest, LargeDataDecodesAsThroughTheParse) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  QByteArray bytes(300 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+  const std::string encoded = bytes.toBase64().toStdString();
+  const struct {
+    const char* name;
+    std::string value;
+    bool readable;
+  } cases[] = {
+      {"tight", R"({"$data":")" + encoded + "\"}", true},
+      {"spaced", "{ \n\t\"$data\" : \"" + encoded + "\" \n}", true},
+      {"inside an array", R"([{"$data": ")" + encoded + "\"}]", true},
+      {"a character outside base64", R"({"$data": ")" + encoded.substr(0, 4000) + "!" + encoded.substr(4000) + "\"}",
+       false},
+      {"another tag", R"({"$datum": ")" + encoded + "\"}", false},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    std::filesystem::remove(home.path() / "com.kestrelwood.Tessarine.json.corrupt");
+    writeFile(file, R"({"isMCPEnabled": true, "big": )" + entry.value + R"(, "zoom": 2})");
+    auto defaults = open();
+    EXPECT_TRUE(defaults->boolValue("isMCPEnabled"));
+    EXPECT_EQ(defaults->integer("zoom"), 2);
+    if (!entry.readable) {
+      EXPECT_FALSE(defaults->hasStoredValue("big"));
+      EXPECT_TRUE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt"));
+    } else if (entry.value.front() == '[') {
+      const auto* array = defaults->object("big") ? defaults->object("big")->asArray() : nullptr;
+      ASSERT_NE(array, nullptr);
+      ASSERT_EQ(array->size(), 1u);
+      EXPECT_EQ(*array->front().asData(), bytes);
+    } else {
+      EXPECT_EQ(defaults->data("big"), bytes);
+      EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt"));
+    }
+  }
+}
+
 // One value that cannot be read costs only itself: the file is kept aside
 // whole, and the suite, written again at once, keeps every other value.
 TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {
