@@ -236,11 +236,11 @@ bool DesktopBackdropWindow::event(QEvent* event) {
   // The first OpenGL layer makes Qt create the native window afresh, with
   // the type its flags give: without the desktop type again a window
   // manager would keep it above the columns.
-  if (event->type() == QEvent::WinIdChange) {
-    markAsDesktopWindow(*this);
+  if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
+  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) {
+    stackedSinceMapped_ = false;
     remappedForManager_ = false;
   }
-  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) stackedSinceMapped_ = false;
   if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)
     DesktopUnderlay::shared().announceChange();
   return QWidget::event(event);

@@ -111,7 +111,7 @@ class DesktopBackdropWindow final : public QWidget {
   // (each one, without a compositor, as windows move over it) needs no
   // restack and no message to the window manager.
   bool stackedSinceMapped_ = false;
-  // Mapped again for a manager that ignored the restack: once per native window.
+  // Mapped again for a manager that ignored the restack: once per mapping.
   bool remappedForManager_ = false;
 };
 
