@@ -1,6 +1,13 @@
 #include "app/platform/SeparateArenaWorker.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <pthread.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <latch>
@@ -49,6 +56,30 @@ void runOnSeparateArena(const std::function<void()>& work) {
     done.count_down();
   });
   done.wait();
+}
+
+void returnFreedMemorySoon() {
+#if defined(__GLIBC__)
+  static QPointer<QTimer> timer;
+  if (!timer) {
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    timer = new QTimer(app);
+    timer->setSingleShot(true);
+    timer->setInterval(1000);
+    QObject::connect(timer, &QTimer::timeout, app, [] {
+      // A trim holds each arena's lock in turn while it walks its free
+      // chunks: off the GUI thread, on a thread that waits for nothing.
+      const auto trim = [] { malloc_trim(0); };
+      if (arenaPool != nullptr) {
+        arenaPool->start(trim);
+      } else {
+        QThreadPool::globalInstance()->start(trim);
+      }
+    });
+  }
+  timer->start();
+#endif
 }
 
 }  // namespace Orvanta

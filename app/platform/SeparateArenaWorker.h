@@ -33,6 +33,14 @@ bool isOnSeparateArenaWorker();
 // caller already waits for the work there.
 void runOnSeparateArena(const std::function<void()>& work);
 
+// Pages freed in bulk (a 3D view's frames, scene and driver context, a
+// column's cards) stay in their arena's free lists: glibc gives them back to
+// the system only at a trim, so a view once shown kept its tens of MiB
+// after it went. Asks for one trim on the worker a second after the last
+// ask, when the deleted widgets and joined threads have freed what they
+// held. GUI thread only; nothing without an application.
+void returnFreedMemorySoon();
+
 template <typename Work>
 auto onSeparateArena(Work&& work) -> decltype(work()) {
   using Result = decltype(work());

@@ -231,7 +231,6 @@ void DivaderaCanvas::mousePressEvent(QMouseEvent*) {
 
 void DivaderaCanvas::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  startFrames();
   refresh();
   render();
 }
@@ -247,6 +246,10 @@ void DivaderaCanvas::resizeEvent(QResizeEvent* event) {
 }
 
 void DivaderaCanvas::paintEvent(QPaintEvent*) {
+  // The frame thread and its driver context are made at the first paint,
+  // when part of the canvas is on screen: a card below the end of a long
+  // column makes none.
+  startFrames();
   QPainter painter(this);
   if (picture_.isNull()) {
     painter.fillRect(rect(), QColor(12, 16, 30));

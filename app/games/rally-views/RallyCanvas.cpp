@@ -372,7 +372,6 @@ void RallyCanvas::wheelEvent(QWheelEvent* event) {
 
 void RallyCanvas::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  startFrames();
   updateRunState();
   renderFrame();
 }
@@ -399,6 +398,10 @@ void clipRallyScenePaint(QPainter& painter, const QWidget& widget, double corner
 }
 
 void RallyCanvas::paintEvent(QPaintEvent*) {
+  // The frame thread and its driver context are made at the first paint,
+  // when part of the canvas is on screen: a card below the end of a long
+  // column makes none.
+  startFrames();
   QPainter painter(this);
   clipRallyScenePaint(painter, *this, cornerRadius_);
   if (picture_.isNull()) {

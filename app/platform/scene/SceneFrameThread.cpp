@@ -2,6 +2,7 @@
 
 #include <QOffscreenSurface>
 
+#include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/platform/scene/SceneSurfaceFormat.h"
 
@@ -22,6 +23,8 @@ SceneFrameThread::~SceneFrameThread() {
   }
   wake_.notify_one();
   thread_.join();
+  // The context, its framebuffers and the thread's scene went with it.
+  returnFreedMemorySoon();
 }
 
 void SceneFrameThread::request(Step step, QSize size) {

@@ -19,6 +19,7 @@
 
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/SeparateArenaWorker.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/shell/desktop/DesktopColumnGeometry.h"
@@ -360,13 +361,16 @@ bool DesktopDashboardView::pinsChatControls(const QStringList& entries) const {
 void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<CreatedModule>& created) {
   // A card may be rebuilt from inside one of its own button handlers, so the
   // old cards go once control is back in the event loop.
+  bool deleted = false;
   while (auto* item = stackLayout_->takeAt(0)) {
     if (auto* widget = item->widget(); widget && widget != lane_) {
       widget->hide();
       widget->deleteLater();
+      deleted = true;
     }
     delete item;
   }
+  if (deleted) returnFreedMemorySoon();
   cards_.clear();
   createdCards_.clear();
   const bool wasMakingViews = !std::exchange(waitingRows_, {}).isEmpty();

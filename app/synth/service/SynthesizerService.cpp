@@ -155,7 +155,7 @@ void SynthesizerService::makeMIDIInput(std::unique_ptr<MIDISequencerBackend> bac
         [self, names] {
           if (!self) return;
           if (names.isEmpty() && !self->midiSourceNames_.isEmpty()) {
-            self->pressedPreviewNotes_.clear();
+            self->clearPressedPreviewNotes();
             self->engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
           }
           if (names != self->midiSourceNames_) {
@@ -360,7 +360,7 @@ void SynthesizerService::setActive(bool active) {
     stopMicrophone();
     designer_.abortSampleCapture();
     meterTimer_.stop();
-    pressedPreviewNotes_.clear();
+    clearPressedPreviewNotes();
     acceptsLive_.store(false, std::memory_order_release);
     engine_.post(SynthRendererCommand::acceptsInput(false, nullptr));
     // The design's runtime goes with the input; its parameters stay.
@@ -385,6 +385,7 @@ void SynthesizerService::setActive(bool active) {
 void SynthesizerService::pressPreviewNote(int note, int velocity) {
   if (!isActive_ || pressedPreviewNotes_.contains(note)) return;
   pressedPreviewNotes_.insert(note);
+  emit pressedPreviewNotesChanged();
   startIfActive();
   engine_.post(
       SynthRendererCommand::note(SynthMIDIMessage::noteOn(0, static_cast<std::uint8_t>(std::clamp(note, 0, 255)),

@@ -76,8 +76,14 @@ class SynthesizerService final : public QObject,
   void setInstrument(SynthInstrument instrument) override;
   bool isDrumKitSelected() const override;
   void pressPreviewNote(int note, int velocity) override;
-  void removePressedPreviewNote(int note) override { pressedPreviewNotes_.erase(note); }
-  void clearPressedPreviewNotes() override { pressedPreviewNotes_.clear(); }
+  void removePressedPreviewNote(int note) override {
+    if (pressedPreviewNotes_.erase(note) != 0) emit pressedPreviewNotesChanged();
+  }
+  void clearPressedPreviewNotes() override {
+    if (pressedPreviewNotes_.empty()) return;
+    pressedPreviewNotes_.clear();
+    emit pressedPreviewNotesChanged();
+  }
   void sendNoteOff(int channel, int note, int velocity) override;
   void stopPerformance() override;
   // Polls the readout every 0.1 s on the service's clock.
@@ -341,6 +347,8 @@ class SynthesizerService final : public QObject,
   void isActiveChanged();
   void audioErrorChanged();
   void visualFrameChanged();
+  // A preview note was pressed or let go (a key, a pad, the computer keyboard).
+  void pressedPreviewNotesChanged();
   void midiSourceNamesChanged();
   void showsTracksChanged();
   void generatedVisualizerChanged();

@@ -155,7 +155,7 @@ void SynthesizerService::enableTrackInput() {
 void SynthesizerService::setSelectedTrack(int track) {
   if (track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
   if (track != selectedTrack_) {
-    pressedPreviewNotes_.clear();
+    clearPressedPreviewNotes();
     // The input monitors into the track it was started for.
     stopMicrophone();
     engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
@@ -558,7 +558,7 @@ void SynthesizerService::installSnapshot(const SynthStudioSnapshot& snapshot, st
     settings.quantization = track.quantization;
   }
   trackInput_ = fresh->midiEnabled;
-  pressedPreviewNotes_.clear();
+  clearPressedPreviewNotes();
   const SynthStudioDocument& document = snapshot.document;
   capturedImprint_ = document.imprint;
   imprintEnabled_ = document.imprintEnabled;

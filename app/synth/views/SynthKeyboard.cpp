@@ -177,6 +177,7 @@ SynthMiniKeyboard::SynthMiniKeyboard(SynthesizerService& synthesizer, int lower,
   setAccessibleName(tr("On-screen keyboard"));
   connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthMiniKeyboard::followSound);
   connect(&synthesizer_, &SynthesizerService::visualFrameChanged, this, &SynthMiniKeyboard::followFrame);
+  connect(&synthesizer_, &SynthesizerService::pressedPreviewNotesChanged, this, &SynthMiniKeyboard::followFrame);
   followSound();
   followFrame();
 }
@@ -202,10 +203,16 @@ void SynthMiniKeyboard::followSound() {
 
 void SynthMiniKeyboard::followFrame() {
   std::vector<int> lit;
+  // Held notes light at once, and also where no sound server lets the
+  // renderer report them: the computer keyboard's, another keyboard's.
+  for (int note : synthesizer_.pressedPreviewNotes()) {
+    if (note >= lower_ && note < upper_) lit.push_back(note);
+  }
   for (int note : synthesizer_.visualFrame().activeNotes) {
     if (note >= lower_ && note < upper_) lit.push_back(note);
   }
   std::ranges::sort(lit);
+  lit.erase(std::unique(lit.begin(), lit.end()), lit.end());
   // Only a change of what is lit here repaints.
   if (lit == lit_) return;
   lit_ = std::move(lit);

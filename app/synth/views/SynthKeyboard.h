@@ -1,8 +1,9 @@
 #pragma once
 // The on-screen keyboard and the drum pads. Keys and pads press, hold and
 // release a preview note at velocity 104 on channel 0; a key lights while
-// the renderer reports its note as sounding, whoever plays it. With the
-// drum kit on the selected track the pads take the keys' place.
+// its note is held as a preview note or the renderer reports it as
+// sounding, whoever plays it. With the drum kit on the selected track the
+// pads take the keys' place.
 //
 // Owner: the embedding view. Thread: main thread. Nothing fails: a press
 // while the synthesizer is off still holds the key, and a release always

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -38,6 +39,21 @@ bool hasWindowManager(xcb_connection_t* connection, xcb_window_t root) {
   const bool present = reply && xcb_get_property_value_length(reply) >= 4;
   std::free(reply);
   return present;
+}
+
+// The manager's stacking of the windows it manages, bottom first.
+std::vector<xcb_window_t> managedStacking(xcb_connection_t* connection, xcb_window_t root) {
+  const xcb_atom_t stacking = internX11Atom(connection, "_NET_CLIENT_LIST_STACKING");
+  if (stacking == XCB_ATOM_NONE) return {};
+  auto* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+  std::vector<xcb_window_t> windows;
+  if (reply && reply->format == 32) {
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    windows.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return windows;
 }
 
 // What a window without a picture shows.
@@ -181,8 +197,39 @@ void DesktopBackdropWindow::restack() {
     xcb_send_event(connection, 0, root->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
+    // Once the manager has had the request.
+    if (!remappedForManager_) QTimer::singleShot(250, this, &DesktopBackdropWindow::checkStacking);
   }
   xcb_flush(connection);
+}
+
+void DesktopBackdropWindow::checkStacking() {
+  xcb_connection_t* connection = backdropConnection();
+  const QWindow* handle = windowHandle();
+  if (!connection || !handle || !isVisible() || remappedForManager_) return;
+  const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (!root) return;
+  const auto stacking = managedStacking(connection, root->root);
+  const auto id = static_cast<xcb_window_t>(handle->winId());
+  const auto self = std::ranges::find(stacking, id);
+  if (self == stacking.end()) return;
+  // The program's other shown windows, backdrops aside.
+  const auto ownBelow = std::any_of(stacking.begin(), self, [](xcb_window_t below) {
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+      if (window->isVisible() && window->winId() == below) {
+        const auto* widget = QWidget::find(window->winId());
+        return widget == nullptr || dynamic_cast<const DesktopBackdropWindow*>(widget->window()) == nullptr;
+      }
+    }
+    return false;
+  });
+  if (!ownBelow) return;
+  remappedForManager_ = true;
+  xcb_unmap_window(connection, id);
+  xcb_map_window(connection, id);
+  xcb_flush(connection);
+  // The manager forgot the workspaces with the withdrawn window.
+  showOnAllDesktops(*this);
 }
 
 bool DesktopBackdropWindow::event(QEvent* event) {
@@ -190,7 +237,10 @@ bool DesktopBackdropWindow::event(QEvent* event) {
   // the type its flags give: without the desktop type again a window
   // manager would keep it above the columns.
   if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
-  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) stackedSinceMapped_ = false;
+  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) {
+    stackedSinceMapped_ = false;
+    remappedForManager_ = false;
+  }
   if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)
     DesktopUnderlay::shared().announceChange();
   return QWidget::event(event);

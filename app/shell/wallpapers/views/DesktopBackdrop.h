@@ -96,6 +96,11 @@ class DesktopBackdropWindow final : public QWidget {
  private:
   // Tells the layers above `level` (all for none) that what lies under them changed.
   void backdropChangedAbove(std::optional<DesktopBackdropLevel> level);
+  // A manager that ignores restacking for desktop windows (xfwm4) puts a
+  // window it manages anew at the top of that layer, over the columns, but
+  // one mapped again at its bottom: read back where the window stands and,
+  // above one of the program's own windows, map it once more.
+  void checkStacking();
 
   QPointer<QScreen> screen_;
   bool composited_;
@@ -106,6 +111,8 @@ class DesktopBackdropWindow final : public QWidget {
   // (each one, without a compositor, as windows move over it) needs no
   // restack and no message to the window manager.
   bool stackedSinceMapped_ = false;
+  // Mapped again for a manager that ignored the restack: once per mapping.
+  bool remappedForManager_ = false;
 };
 
 class DesktopBackdrop final : public QObject {

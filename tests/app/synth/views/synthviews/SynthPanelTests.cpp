@@ -17,6 +17,7 @@
 #include "app/shell/model/AppModelServices.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
 #include "app/synth/service/SynthesizerService.h"
+#include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/views/DesktopSynthesizerPanelController.h"
 #include "app/synth/views/ExpandedSynthesizerRoot.h"
 #include "app/synth/views/SynthControls.h"
@@ -153,6 +154,32 @@ TEST_F(SynthPanelTest, TheComputerKeyboardPlaysAndEachReleaseEndsItsOwnNote) {
   EXPECT_TRUE(synth->pressedPreviewNotes().empty());
   EXPECT_TRUE(releasing(75));
   EXPECT_FALSE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z")));
+}
+
+TEST_F(SynthPanelTest, ComputerKeyboardNotesLightTheCardsAndTheExpandedKeys) {
+  // No renderer runs here, as without a sound server: the held notes light.
+  DesktopSynthesizerModule card(*model, *synth);
+  expand();
+  auto* expanded = controller->root()->keyboard();
+  auto* small = card.keyboard();
+  ASSERT_TRUE(expanded && small);
+  ASSERT_EQ(small->lower(), 60);
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_Z, QStringLiteral("z")));
+  EXPECT_TRUE(send(QEvent::KeyPress, Qt::Key_D, QStringLiteral("d")));
+  for (auto* keys : {small, expanded}) {
+    EXPECT_TRUE(keys->isLit(60));
+    EXPECT_TRUE(keys->isLit(63));
+    EXPECT_FALSE(keys->isLit(62));
+    EXPECT_FALSE(keys->pressedNote());
+  }
+  EXPECT_TRUE(send(QEvent::KeyRelease, Qt::Key_Z, QStringLiteral("z")));
+  EXPECT_FALSE(small->isLit(60));
+  EXPECT_FALSE(expanded->isLit(60));
+  EXPECT_TRUE(small->isLit(63));
+  // Collapsing lets the rest go, and their keys go dark.
+  model->collapseModule(DesktopModule::synthesizer);
+  controller->updatePanelVisibility();
+  EXPECT_FALSE(small->isLit(63));
 }
 
 TEST_F(SynthPanelTest, KeysGoThroughThePanelButATextFieldKeepsItsOwn) {
