@@ -241,13 +241,15 @@ QCoro::Task<AIControlReply> exportImage(AppModel& model, ImageEditorModel& edito
 
 // With the user's leave, the edited image as the worker renders it, one
 // small JPEG in Inspections; an edit made meanwhile drops it.
-QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& editorRef, AIControlArguments arguments) {
+QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& editorRef, AIControlArguments arguments,
+                                         std::stop_token stop) {
   QPointer<ImageEditorModel> editor(&editorRef);
   auto asking = requestInspectionPermission(
       arguments, QStringLiteral("Inspect the current image to make or verify the requested edits."),
-      AIInspectionSubject::editedImage);
+      AIInspectionSubject::editedImage, stop);
   const auto allowed = co_await asking;
   if (!allowed) co_return std::unexpected(allowed.error());
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!editor || editor->busy() || !editor->hasImage()) {
     co_return std::unexpected(
         AIAppControlError::unavailable(QStringLiteral("Image Editor changed while awaiting permission. Inspect again.")));
@@ -257,6 +259,7 @@ QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& edit
   auto encoding = editor->inspectionJPEG();
   const auto encoded = co_await encoding;
   const auto& jpeg = encoded.bytes;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
   if (!jpeg) co_return std::unexpected(AIAppControlError::unavailable(jpeg.error().text()));
   if (editor->generation() != generation || !(editor->recipe() == recipe)) {
@@ -312,7 +315,7 @@ QString imageEditorStatusText(const ImageEditorModel& editor) {
 }
 
 QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel& editorRef, QString command,
-                                               AIControlArguments arguments) {
+                                               AIControlArguments arguments, std::stop_token stop) {
   QPointer<ImageEditorModel> editor(&editorRef);
   const auto is = [&](const char* name) { return command == QLatin1String(name); };
   if (is("status")) co_return imageEditorStatusText(*editor);
@@ -351,7 +354,7 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
   }
   if (is("inspect")) {
     if (auto known = checkFields(arguments, {"reason"}); !known) co_return std::unexpected(known.error());
-    auto inspecting = inspectImage(model, *editor, arguments);
+    auto inspecting = inspectImage(model, *editor, arguments, stop);
     co_return co_await inspecting;
   }
   if (is("configure")) {
@@ -396,10 +399,10 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
 
 QCoro::Task<AIControlReply> AIImageEditorControl::handleModuleCommand(AppModel& model, QString command,
                                                                       AIControlArguments arguments, AIControlProgress,
-                                                                      std::stop_token) {
+                                                                      std::stop_token stop) {
   auto* editor = dynamic_cast<ImageEditorModel*>(model.imageEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
-  auto controlling = controlImageEditor(model, *editor, std::move(command), std::move(arguments));
+  auto controlling = controlImageEditor(model, *editor, std::move(command), std::move(arguments), stop);
   auto controlled = co_await controlling;
   co_return controlled;
 }

@@ -23,8 +23,9 @@ class AIImageEditorControl final : public AIModuleCommandHandling {
                                                   AIControlProgress progress, std::stop_token stop) override;
 };
 
+// A stop ends an inspection: its alert closes and no picture is written.
 QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel& editor, QString command,
-                                               AIControlArguments arguments);
+                                               AIControlArguments arguments, std::stop_token stop = {});
 
 void installImageEditorControl();
 

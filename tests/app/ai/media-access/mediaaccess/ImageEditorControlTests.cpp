@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QRegularExpression>
 
@@ -20,6 +21,7 @@
 #include "app/ai/media-access/AIImageEditorControl.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/support/ModelFixture.h"
+#include "tests/app/support/HeldInspectionPrompter.h"
 #include "tests/app/support/ManualClock.h"
 
 namespace {
@@ -43,8 +45,9 @@ class ImageEditorControlTest : public OrvantaTest::ModelFixture {
     services.storageRoot = std::filesystem::path(root.filePath(QStringLiteral("Storage")).toStdString());
     return std::make_unique<AppModel>(store(), std::move(services));
   }
-  AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
-    return QCoro::waitFor(controlImageEditor(model(), *editor, QString::fromLatin1(command), arguments));
+  AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object(),
+                     std::stop_token stop = {}) {
+    return QCoro::waitFor(controlImageEditor(model(), *editor, QString::fromLatin1(command), arguments, stop));
   }
   std::string text(const AIControlReply& reply) {
     return reply ? reply->toStdString() : message(reply.error()).toStdString();
@@ -253,6 +256,29 @@ TEST_F(ImageEditorControlTest, AnInspectionSendsTheEditedPictureOnceAllowedAndKe
   EXPECT_TRUE(std::filesystem::exists(folder / "video-timeline-a.jpg"));
   ASSERT_TRUE(run("inspect"));
   EXPECT_EQ(prompter->asked, 2) << "always allowed: no second alert";
+  installFileAccessBroker(nullptr);
+}
+
+// A cancel while the alert is open closes it and writes no picture, even
+// when the alert then reads as allowed.
+TEST_F(ImageEditorControlTest, ACancelledInspectionClosesItsAlertAndWritesNoPicture) {
+  load();
+  auto prompter = std::make_shared<OrvantaTest::HeldInspectionPrompter>();
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  std::stop_source cancel;
+  auto task = controlImageEditor(model(), *editor, QStringLiteral("inspect"), AIJSONValue::object(), cancel.get_token());
+  // The user's cancel, once the alert is up.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (prompter->asked) cancel.request_stop();
+  });
+  poll.start(5);
+  const auto reply = QCoro::waitFor(std::move(task));
+  EXPECT_TRUE(prompter->dismissed) << "the alert was closed";
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+  const std::filesystem::path folder = model().aiWorkspaceRootURL() / "Inspections";
+  EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder)) << "no picture is written";
   installFileAccessBroker(nullptr);
 }
 

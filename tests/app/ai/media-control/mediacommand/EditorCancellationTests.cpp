@@ -16,6 +16,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIMediaImport.h"
 #include "tests/app/ai/media-control/mediacommand/MediaCommandFixture.h"
+#include "tests/app/support/HeldInspectionPrompter.h"
 #include "tests/app/support/MediaFixtures.h"
 
 namespace {
@@ -101,26 +102,7 @@ TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
   EXPECT_FALSE(editor().isRebuilding());
 }
 
-// An alert that stays open until the command's cancel closes it, and then
-// reads as the user's late Allow: the worst case for a sheet nobody awaits.
-class HeldInspectionPrompter : public AIFileAccessPrompting {
- public:
-  bool asked = false;
-  bool dismissed = false;
-  QCoro::Task<AIFileAccessConsent> askConsent(QString) override { co_return AIFileAccessConsent::denied; }
-  QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel) override { co_return std::nullopt; }
-  QCoro::Task<AIInspectionConsent> askInspectionConsent(QString, QString, QString) override {
-    asked = true;
-    QElapsedTimer open;
-    open.start();
-    while (!dismissed && open.elapsed() < 10'000) {
-      auto turn = QCoro::sleepFor(std::chrono::milliseconds(5));
-      co_await turn;
-    }
-    co_return AIInspectionConsent::allowOnce;
-  }
-  void dismissInspectionConsent() override { dismissed = true; }
-};
+using OrvantaTest::HeldInspectionPrompter;
 
 TEST_F(SeededEditor, ACancelledInspectionClosesItsAlertAndDrawsNoSheet) {
   // The fixture's files never build: the timeline is given one.
