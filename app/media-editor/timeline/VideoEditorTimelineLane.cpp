@@ -406,6 +406,18 @@ QRectF VideoEditorTimelineLane::gapRect(const QUuid& beforeClipID) const {
   return {entry.offset - width, blockTop, width, videoEditorClipBlockHeight};
 }
 
+double VideoEditorTimelineLane::gapSeconds(const QUuid& beforeClipID) const {
+  if (!contents_.layout) return 0;
+  const auto index = contents_.layout->indices.constFind(beforeClipID);
+  if (index == contents_.layout->indices.constEnd()) return 0;
+  const double gap = contents_.layout->entries[static_cast<std::size_t>(*index)].gap;
+  return gap > 0 ? gap : 0;
+}
+
+void VideoEditorTimelineLane::selectGap(const QUuid& beforeClipID) {
+  if (gapSeconds(beforeClipID) > 0 && callbacks_.onSelectGap) callbacks_.onSelectGap(beforeClipID);
+}
+
 std::optional<QUuid> VideoEditorTimelineLane::gapAt(QPointF point) const {
   if (!contents_.layout || hitAt(point)) return std::nullopt;
   for (const auto& entry : contents_.layout->entries) {

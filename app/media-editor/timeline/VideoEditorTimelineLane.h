@@ -152,6 +152,9 @@ class VideoEditorTimelineLane : public QWidget {
   QRectF gapRect(const QUuid& beforeClipID) const;
   std::optional<QUuid> gapAt(QPointF point) const;
   void fillGapMenu(QMenu& menu, const QUuid& beforeClipID);
+  // The gap's length in seconds (0 for none) and, as a click on it, its selection.
+  double gapSeconds(const QUuid& beforeClipID) const;
+  void selectGap(const QUuid& beforeClipID);
   // The empty lane's "DROP FILES", else the area after the last clip with
   // the dashed box where the lane ends before the timeline does.
   struct TrailingArea {

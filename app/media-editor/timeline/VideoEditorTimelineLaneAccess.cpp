@@ -1,8 +1,12 @@
 // The lane for assistive technology: one element per clip block, with its
-// trim handles as adjustable elements and its mute button inside it.
+// trim handles as adjustable elements and its mute button inside it, and
+// one per gap, before the block it precedes.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+
+#include <utility>
+#include <vector>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
@@ -15,14 +19,16 @@ namespace {
 
 QString text(const char* english) { return QCoreApplication::translate("VideoEditorTimelineLane", english); }
 
-enum class Element { block, leading, trailing, mute };
+enum class Element { block, leading, trailing, mute, gap };
 
 class BlockAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   BlockAccessible(VideoEditorTimelineLane* lane, QUuid clipID, Element element)
       : lane_(lane), clipID_(clipID), element_(element) {}
 
-  bool isValid() const override { return lane_ && clip(); }
+  bool isValid() const override {
+    return lane_ && clip() && (element_ != Element::gap || lane_->gapSeconds(clipID_) > 0);
+  }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return lane_ ? lane_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
@@ -33,6 +39,14 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   QString text(QAccessible::Text t) const override {
     const VideoEditorClip* c = clip();
     if (!c) return {};
+    if (element_ == Element::gap) {
+      switch (t) {
+        case QAccessible::Name: return Orvanta::text("Timeline gap");
+        case QAccessible::Value: return QString::asprintf("%.2f s", lane_->gapSeconds(clipID_));
+        case QAccessible::Help: return Orvanta::text("Click to select gap, then press Delete");
+        default: return {};
+      }
+    }
     if (element_ == Element::mute) {
       return t == QAccessible::Name || t == QAccessible::Help ? muteButtonHelp(c->volume) : QString();
     }
@@ -58,14 +72,19 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     if (element_ == Element::leading) area.setWidth(handle);
     if (element_ == Element::trailing) area.setLeft(area.right() - handle);
     if (element_ == Element::mute) area = lane_->muteButtonRect(clipID_);
+    if (element_ == Element::gap) area = lane_->gapRect(clipID_);
     return QRect(lane_->mapToGlobal(area.topLeft().toPoint()), area.size().toSize());
   }
   QAccessible::Role role() const override {
-    return element_ == Element::block || element_ == Element::mute ? QAccessible::Button : QAccessible::Slider;
+    return element_ == Element::leading || element_ == Element::trailing ? QAccessible::Slider : QAccessible::Button;
   }
   QAccessible::State state() const override {
     QAccessible::State state;
     if (element_ == Element::block && lane_ && lane_->contents().selectedClipIDs.contains(clipID_)) {
+      state.selectable = true;
+      state.selected = true;
+    }
+    if (element_ == Element::gap && lane_ && lane_->contents().selectedGapBeforeClipID == clipID_) {
       state.selectable = true;
       state.selected = true;
     }
@@ -76,7 +95,7 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   }
 
   QStringList actionNames() const override {
-    if (element_ == Element::mute) return {pressAction()};
+    if (element_ == Element::mute || element_ == Element::gap) return {pressAction()};
     if (element_ != Element::block) return {increaseAction(), decreaseAction()};
     return {pressAction(), Orvanta::text("Move Earlier"), Orvanta::text("Move Later"), Orvanta::text("Delete Clip")};
   }
@@ -84,6 +103,10 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     if (!lane_) return;
     if (element_ == Element::mute) {
       if (name == pressAction()) lane_->toggleMute(clipID_);
+      return;
+    }
+    if (element_ == Element::gap) {
+      if (name == pressAction()) lane_->selectGap(clipID_);
       return;
     }
     if (element_ != Element::block) {
@@ -120,11 +143,11 @@ class LaneAccessible final : public QAccessibleWidget {
   ~LaneAccessible() override {
     for (auto id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
   }
-  int childCount() const override { return static_cast<int>(lane()->contents().clips.size()); }
+  int childCount() const override { return static_cast<int>(children().size()); }
   QAccessibleInterface* child(int index) const override {
-    const auto& clips = lane()->contents().clips;
-    if (index < 0 || index >= static_cast<int>(clips.size())) return nullptr;
-    return element(clips[static_cast<std::size_t>(index)].id, Element::block);
+    const auto all = children();
+    if (index < 0 || index >= static_cast<int>(all.size())) return nullptr;
+    return element(all[static_cast<std::size_t>(index)].first, all[static_cast<std::size_t>(index)].second);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     for (int i = 0; i < childCount(); ++i) {
@@ -143,6 +166,15 @@ class LaneAccessible final : public QAccessibleWidget {
   VideoEditorTimelineLane* lane() const { return static_cast<VideoEditorTimelineLane*>(widget()); }
 
  private:
+  // In the lane's order: a gap, then the block after it.
+  std::vector<std::pair<QUuid, Element>> children() const {
+    std::vector<std::pair<QUuid, Element>> all;
+    for (const auto& c : lane()->contents().clips) {
+      if (lane()->gapSeconds(c.id) > 0) all.emplace_back(c.id, Element::gap);
+      all.emplace_back(c.id, Element::block);
+    }
+    return all;
+  }
   mutable QHash<std::pair<QUuid, int>, QAccessible::Id> ids_;
 };
 
@@ -153,7 +185,8 @@ LaneAccessible* laneAccessible(VideoEditorTimelineLane* lane) {
 QAccessibleInterface* BlockAccessible::parent() const {
   if (!lane_) return nullptr;
   auto* owner = laneAccessible(lane_);
-  return element_ == Element::block ? static_cast<QAccessibleInterface*>(owner) : owner->element(clipID_, Element::block);
+  return element_ == Element::block || element_ == Element::gap ? static_cast<QAccessibleInterface*>(owner)
+                                                                 : owner->element(clipID_, Element::block);
 }
 
 QAccessibleInterface* BlockAccessible::child(int index) const {

@@ -1,6 +1,7 @@
 // The timeline lane: its arithmetic, and the lane offscreen with recording
 // callbacks: drags that end when their block goes, and the drops it takes
 // or refuses.
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -234,6 +235,39 @@ TEST_F(LaneTest, AGapIsClickedToSelectAndItsMenuDeletesIt) {
   first.timelineStart = 0;
   lane->setContents(contents({first}));
   EXPECT_TRUE(lane->gapRect(clip.id).isEmpty());
+}
+
+// Assistive technology reads a gap before the block it precedes, with its
+// length to two decimals, and its action selects it.
+TEST_F(LaneTest, AGapIsAnAccessibleElementBeforeItsClip) {
+  const std::pair<double, const char*> cases[] = {{1, "1.00 s"}, {1.5, "1.50 s"}, {0.004, "0.00 s"}};
+  for (const auto& [start, value] : cases) {
+    VideoEditorClip later = clip;
+    later.timelineStart = start;
+    auto shown = contents({later});
+    shown.selectedGapBeforeClipID = clip.id;
+    lane->setContents(shown);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lane.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2) << start;
+    QAccessibleInterface* gap = list->child(0);
+    ASSERT_TRUE(gap && gap->isValid());
+    EXPECT_EQ(gap->text(QAccessible::Name), QStringLiteral("Timeline gap"));
+    EXPECT_EQ(gap->text(QAccessible::Value), QString::fromLatin1(value));
+    EXPECT_EQ(gap->role(), QAccessible::Button);
+    EXPECT_TRUE(gap->state().selected);
+    EXPECT_EQ(gap->parent(), list);
+    EXPECT_EQ(list->indexOfChild(gap), 0);
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), QStringLiteral("Voice"));
+  }
+  QAccessibleInterface* gap = QAccessible::queryAccessibleInterface(lane.get())->child(0);
+  gap->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(selectedGaps, std::vector<QUuid>{clip.id});
+  // A clip at 0 has no gap element.
+  VideoEditorClip first = clip;
+  first.timelineStart = 0;
+  lane->setContents(contents({first}));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(lane.get())->childCount(), 1);
 }
 
 TEST_F(LaneTest, TheTrailingAreaMarksWhereTheLaneEndsBeforeTheTimeline) {
