@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -163,6 +164,15 @@ TEST(SynthStudioMix, ARenderedMixIsTheLoopAndTheTailInFloatStereoAt48kHz) {
     }
     EXPECT_EQ(frames, 64'000 + 384'000) << name;
     EXPECT_GT(peak, 0.001) << name;
+    if (std::string_view(name).ends_with("wav")) {
+      // Strict readers want float WAVE in the extensible form with a fact chunk.
+      QFile wave(QString::fromStdString(file.string()));
+      ASSERT_TRUE(wave.open(QIODevice::ReadOnly));
+      const QByteArray head = wave.read(128);
+      ASSERT_EQ(head.mid(12, 4), QByteArray("fmt "));
+      EXPECT_EQ(static_cast<unsigned char>(head[20]) | static_cast<unsigned char>(head[21]) << 8, 0xFFFE);
+      EXPECT_TRUE(head.contains("fact")) << "no fact chunk";
+    }
     const QString probe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (probe.isEmpty()) continue;
     QProcess process;
