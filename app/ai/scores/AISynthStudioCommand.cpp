@@ -79,9 +79,13 @@ Reply studioReport(const SynthStudioControlling& studio, const SynthStudioSnapsh
   for (std::size_t index = 0; index < snapshot.document.tracks.size(); ++index) {
     tracks.push_back(trackSummary(index, snapshot.document.tracks[index]));
   }
+  // The length as the snapshot has it: the readout may not have seen an edit
+  // made just before this report.
+  double length = static_cast<double>(snapshot.document.bars) * 4;
+  for (const auto& track : snapshot.document.tracks) length = std::max(length, track.lengthBeats.value_or(0));
   AIJSONValue report{{"bpm", snapshot.document.bpm},
                      {"playing", status.playing},
-                     {"length_beats", status.lengthBeats},
+                     {"length_beats", length},
                      {"selected_track", studio.selectedStudioTrack() + 1},
                      {"song_mode", status.songMode},
                      {"tracks", std::move(tracks)}};

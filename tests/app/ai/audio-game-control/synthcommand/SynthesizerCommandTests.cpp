@@ -244,6 +244,9 @@ TEST_F(StudioCommandTest, ASongIsComposedInspectedRewrittenAndReconfigured) {
   EXPECT_TRUE(synth->isDrumKitSelected());
   EXPECT_EQ(text(run("select_track", {{"track", 3}})),
             "Selected track 3. inspect_sound, generate_sound and edit_sound now target this track.");
+  // A note past the loop lengthens the studio at once, in the next report.
+  ASSERT_TRUE(run("write_track", {{"track", 1}, {"mode", "append"}, {"notes", notes(1, 40)}}));
+  EXPECT_GE(report()["length_beats"].get<double>(), 41);
 }
 
 TEST_F(StudioCommandTest, ReadersAndGuardsAnswerInTheirOrderAndChangeNothing) {
