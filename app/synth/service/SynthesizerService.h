@@ -426,6 +426,7 @@ class SynthesizerService final : public QObject,
   // through the designer when it is the selected track), then the signals.
   void trackSoundChanged(int track);
   void setStudioMessage(std::optional<QString> message);
+  static QString microphoneOnText();
   void setStudioBusy(bool busy);
   void setEffectReadouts(EffectReadouts readouts);
   EffectReadouts liveEffectReadouts();

@@ -113,7 +113,11 @@ QCoro::Task<void> SynthesizerService::startMicrophone(QUuid request) {
   microphoneMonitoring_ = false;
   applyMicrophoneToRenderer();
   emit microphoneChanged();
-  setStudioMessage(tr("Mic is on. Rub or tap near it, then capture the last second to play it with keys."));
+  setStudioMessage(microphoneOnText());
+}
+
+QString SynthesizerService::microphoneOnText() {
+  return tr("Mic is on. Rub or tap near it, then capture the last second to play it with keys.");
 }
 
 void SynthesizerService::stopMicrophone() {
@@ -132,6 +136,9 @@ void SynthesizerService::stopMicrophone() {
   microphoneMonitoring_ = false;
   microphoneLevel_ = 0;
   microphoneFrames_ = 0;
+  // The "on" line would stay up after a stop that says nothing of its own
+  // (a closed view, another track, a session opened).
+  if (studioMessage_ == microphoneOnText()) setStudioMessage(std::nullopt);
   if (changed) emit microphoneChanged();
 }
 

@@ -74,6 +74,7 @@ TEST_F(SynthMicrophoneTest, StartsOnceAndAStopWhileStartingWins) {
   synth.stopMicrophone();
   EXPECT_FALSE(synth.microphoneEnabled());
   EXPECT_EQ(renderer().microphone(), nullptr);
+  EXPECT_FALSE(synth.studioMessage()) << "the on line goes with the microphone";
   EXPECT_TRUE(QTest::qWaitFor([&] { return rig->stops.load() == 1; }, 5'000));
 }
 
