@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/SymbolIcons.h"
+#include "app/shell/desktop/X11Atoms.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/DesktopContentMetrics.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
@@ -218,6 +220,7 @@ ExpandedSynthesizerRoot::~ExpandedSynthesizerRoot() {
 
 void ExpandedSynthesizerRoot::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  composited_ = desktopIsComposited();
   refreshSurface();
 }
 
@@ -275,6 +278,16 @@ void ExpandedSynthesizerRoot::refreshSound() {
   summary_->setText(synthInstrumentSummary(synthesizer_.instrument()));
   keyboard_->setInk(modulePalette(model_).ink);
   refreshPage();
+}
+
+// Without a compositor the window's see-through parts show black, and the
+// card's ink is made for the desktop's light or dark surface: the surface is
+// laid under the backdrop then.
+void ExpandedSynthesizerRoot::paintEvent(QPaintEvent*) {
+  if (composited_) return;
+  // Square: the rounded corners would show black there too.
+  QPainter painter(this);
+  painter.fillRect(rect(), modulePalette(model_).surface);
 }
 
 void ExpandedSynthesizerRoot::refreshCardFill() {

@@ -84,6 +84,7 @@ class ExpandedSynthesizerRoot : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void refreshAppearance();
@@ -95,6 +96,8 @@ class ExpandedSynthesizerRoot : public QWidget {
 
   AppModel& model_;
   SynthesizerService& synthesizer_;
+  // Asked of the X server when shown, not at every frame's paint.
+  bool composited_ = true;
   QLabel* title_;
   SynthVisualizerMenu* visualizer_;
   HoverButton* tracks_;
