@@ -104,6 +104,7 @@ void SynthCardFill::setFill(std::optional<QColor> fill, std::optional<QColor> bo
   if (fill == fill_ && border == border_) return;
   fill_ = fill;
   border_ = border;
+  face_ = QImage();
   update();
 }
 
@@ -114,12 +115,22 @@ bool SynthCardFill::eventFilter(QObject* object, QEvent* event) {
 
 void SynthCardFill::paintEvent(QPaintEvent*) {
   if (!fill_ && !border_) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  QPainterPath card;
-  card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 26, 26);
-  if (fill_) painter.fillPath(card, *fill_);
-  if (border_) painter.strokePath(card, QPen(*border_, 1));
+  // Drawn once per size and colour: a moving backdrop repaints the card
+  // every frame, and its antialiased outline costs far more than a blend.
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (face_.size() != pixels || face_.devicePixelRatio() != ratio) {
+    face_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    face_.setDevicePixelRatio(ratio);
+    face_.fill(Qt::transparent);
+    QPainter painter(&face_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 26, 26);
+    if (fill_) painter.fillPath(card, *fill_);
+    if (border_) painter.strokePath(card, QPen(*border_, 1));
+  }
+  QPainter(this).drawImage(QPointF(0, 0), face_);
 }
 
 }  // namespace Orvanta

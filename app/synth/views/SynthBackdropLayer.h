@@ -6,6 +6,7 @@
 // replaced only when the choice changes. Also the card's rounded fill.
 //
 // Owner: the view it lies behind (it fills its parent). Thread: main thread.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +61,7 @@ class SynthCardFill final : public QWidget {
  private:
   std::optional<QColor> fill_;
   std::optional<QColor> border_;
+  QImage face_;  // the card as drawn; null when it must be drawn again
 };
 
 }  // namespace Orvanta

@@ -242,24 +242,43 @@ void SynthMiniKeyboard::setNoteRange(int lower, int upper) {
 
 void SynthMiniKeyboard::paintEvent(QPaintEvent*) {
   if (showsDrumPads()) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(rect()), 5, 5);
-  painter.setClipPath(clip);
+  // The keys are drawn into a picture only when they change: a moving
+  // backdrop under them repaints them every frame, and their antialiased
+  // outlines cost far more to draw than the picture costs to blend.
   const QColor accent = palette().color(QPalette::Highlight);
-  for (const auto& key : keys()) {
-    const bool on = isLit(key.note);
-    const double radius = key.isBlack ? 2 : 3;
-    // The drop shadow, one point down.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Qt::black, key.isBlack ? 0.12 : 0.18));
-    painter.drawRoundedRect(key.rect.translated(0, 1), radius, radius);
-    QColor fill = on ? withAlpha(accent, key.isBlack ? 0.9 : 0.78) : key.isBlack ? withAlpha(Qt::black, 0.78) : withAlpha(Qt::white, 0.68);
-    painter.setBrush(fill);
-    painter.setPen(QPen(key.isBlack ? withAlpha(Qt::white, 0.12) : withAlpha(Qt::black, 0.28), key.isBlack ? 0.7 : 1));
-    painter.drawRoundedRect(key.rect, radius, radius);
+  const qreal ratio = devicePixelRatioF();
+  std::vector<std::pair<SynthKeyFrame, bool>> shown;
+  for (const auto& key : keys()) shown.emplace_back(key, isLit(key.note));
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  const auto same = [](const auto& a, const auto& b) {
+    return a.first.note == b.first.note && a.first.isBlack == b.first.isBlack && a.first.rect == b.first.rect &&
+           a.second == b.second;
+  };
+  if (face_.size() != pixels || face_.devicePixelRatio() != ratio || faceAccent_ != accent.rgba() ||
+      !std::equal(shown.begin(), shown.end(), faceKeys_.begin(), faceKeys_.end(), same)) {
+    face_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    face_.setDevicePixelRatio(ratio);
+    face_.fill(Qt::transparent);
+    QPainter painter(&face_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 5, 5);
+    painter.setClipPath(clip);
+    for (const auto& [key, on] : shown) {
+      const double radius = key.isBlack ? 2 : 3;
+      // The drop shadow, one point down.
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(withAlpha(Qt::black, key.isBlack ? 0.12 : 0.18));
+      painter.drawRoundedRect(key.rect.translated(0, 1), radius, radius);
+      QColor fill = on ? withAlpha(accent, key.isBlack ? 0.9 : 0.78) : key.isBlack ? withAlpha(Qt::black, 0.78) : withAlpha(Qt::white, 0.68);
+      painter.setBrush(fill);
+      painter.setPen(QPen(key.isBlack ? withAlpha(Qt::white, 0.12) : withAlpha(Qt::black, 0.28), key.isBlack ? 0.7 : 1));
+      painter.drawRoundedRect(key.rect, radius, radius);
+    }
+    faceKeys_ = std::move(shown);
+    faceAccent_ = accent.rgba();
   }
+  QPainter(this).drawImage(QPointF(0, 0), face_);
 }
 
 void SynthMiniKeyboard::mousePressEvent(QMouseEvent* event) {

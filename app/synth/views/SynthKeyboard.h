@@ -8,6 +8,7 @@
 // Owner: the embedding view. Thread: main thread. Nothing fails: a press
 // while the synthesizer is off still holds the key, and a release always
 // sends its note-off.
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 
@@ -128,6 +129,10 @@ class SynthMiniKeyboard : public QWidget {
   std::optional<int> pressed_;
   std::vector<int> lit_;
   SynthDrumPads* pads_ = nullptr;
+  // The keys as last drawn, and what they were drawn from.
+  QImage face_;
+  std::vector<std::pair<SynthKeyFrame, bool>> faceKeys_;
+  QRgb faceAccent_ = 0;
 };
 
 }  // namespace Orvanta

@@ -4,8 +4,8 @@
 // to 12 note impulses. A profile is rebuilt only when an input changed.
 //
 // Owner: one per view that shows it, for its life. Thread: main thread
-// only. Call order per frame: update, advance (or reset when motion is
-// reduced or paused), draw.
+// only, but for copies, which may be drawn on any thread. Call order per
+// frame: update, advance (or reset when motion is reduced or paused), draw.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -4,10 +4,12 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "app/shell/wallpapers/AnimatedWallpaperRenderer.h"
@@ -30,6 +32,43 @@ constexpr double fallbackTilt = 0.52;
 constexpr int fallbackDetail = 18;
 
 double liftedHeight(double height) { return std::max(height, 480.0); }
+
+struct FramePicture {
+  QImage image;  // the part of the view the frame covers
+  QRect at;
+};
+
+// Runs on a thread of the global pool: the raster engine splits large fills
+// over that pool only when called from outside it, and a frame's thousands
+// of small spans cost more in handing over than in filling.
+FramePicture drawFrame(const SynthGeneratedVisualizerView::Drawing& drawing, const QSize& size) {
+  // The picture is soft: frames are drawn at half size and scaled up, a
+  // quarter of the pixels to fill on the CPU.
+  QImage reduced(QSize((size.width() + 1) / 2, (size.height() + 1) / 2), QImage::Format_ARGB32_Premultiplied);
+  reduced.fill(Qt::transparent);
+  if (drawing) {
+    QPainter painter(&reduced);
+    painter.scale(0.5, 0.5);
+    drawing(painter);
+  }
+  // Only the part the picture covers is kept and repainted, so the widgets
+  // over the rest of the view are left alone; a pixel of margin for the
+  // scaling.
+  const QRect box = synthPictureBox(reduced);
+  if (box.isEmpty()) return {};
+  const QRect at = QRect(box.x() * 2 - 2, box.y() * 2 - 2, box.width() * 2 + 4, box.height() * 2 + 4)
+                       .intersected(QRect(QPoint(), size));
+  QImage image(at.size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    // The scaled picture covers every pixel, so nothing is cleared first.
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.translate(-at.topLeft());
+    painter.drawImage(QRect(QPoint(), size), reduced);
+  }
+  return {std::move(image), at};
+}
 
 }  // namespace
 
@@ -115,15 +154,22 @@ QRect synthPictureBox(const QImage& picture) {
   return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+struct SynthGeneratedVisualizerView::FrameReturn {
+  explicit FrameReturn(SynthGeneratedVisualizerView* shown) : view(shown) {}
+  std::mutex mutex;
+  SynthGeneratedVisualizerView* view;
+};
+
 SynthGeneratedVisualizerView::SynthGeneratedVisualizerView(SynthesizerService& synthesizer, bool dark,
                                                            double intensity, std::optional<bool> viewportVisible,
                                                            QWidget* parent)
     : QWidget(parent),
+      frameReturn_(std::make_shared<FrameReturn>(this)),
       synthesizer_(synthesizer),
       dark_(dark),
       intensity_(intensity),
       viewportVisible_(viewportVisible),
-      baseTerrain_(synthTerrainSeed, 0.55),
+      baseTerrain_(std::make_shared<const FractalTerrainHeightMap>(synthTerrainSeed, 0.55)),
       started_(SynthVisualizerEnvironment::shared().clock().uptime()) {
   setObjectName(QStringLiteral("synthGeneratedVisualizer"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -157,7 +203,12 @@ SynthGeneratedVisualizerView::SynthGeneratedVisualizerView(SynthesizerService& s
   refreshGate();
 }
 
-SynthGeneratedVisualizerView::~SynthGeneratedVisualizerView() = default;
+SynthGeneratedVisualizerView::~SynthGeneratedVisualizerView() {
+  // A frame being handed back holds the lock until it is posted; a posted
+  // one is dropped with the view.
+  const std::lock_guard lock(frameReturn_->mutex);
+  frameReturn_->view = nullptr;
+}
 
 void SynthGeneratedVisualizerView::setDark(bool dark) {
   if (dark_ == dark) return;
@@ -206,29 +257,36 @@ void SynthGeneratedVisualizerView::redraw() {
   drawn_ = false;
   if (!isVisible() || width() <= 0 || height() <= 0) return;
   drawPicture();
-  update(shownAt_.united(std::exchange(lastShownAt_, shownAt_)));
 }
 
 void SynthGeneratedVisualizerView::drawPicture() {
+  drawn_ = true;
+  // One frame at a time: a slow one makes the next wait, not pile up.
+  if (drawing_) {
+    drawAgain_ = true;
+    return;
+  }
   const bool still = !timer_;
   const double date = still ? 0 : SynthVisualizerEnvironment::shared().clock().uptime();
-  // The picture is soft: frames are drawn at half size and scaled up, a
-  // quarter of the pixels to fill on the CPU.
-  const QSize reduced((width() + 1) / 2, (height() + 1) / 2);
-  if (frame_.size() != reduced) frame_ = QImage(reduced, QImage::Format_ARGB32_Premultiplied);
-  frame_.fill(Qt::transparent);
-  {
-    QPainter reducedPainter(&frame_);
-    reducedPainter.scale(0.5, 0.5);
-    render(reducedPainter, size(), still, date);
-  }
-  drawn_ = true;
+  drawing_ = true;
+  QThreadPool::globalInstance()->start(
+      [back = frameReturn_, drawing = prepare(size(), still, date), size = size()] {
+        const FramePicture picture = drawFrame(drawing, size);
+        const std::lock_guard lock(back->mutex);
+        if (!back->view) return;
+        QMetaObject::invokeMethod(
+            back->view, [view = back->view, picture] { view->showPicture(picture.image, picture.at); },
+            Qt::QueuedConnection);
+      });
+}
+
+void SynthGeneratedVisualizerView::showPicture(QImage picture, const QRect& at) {
+  drawing_ = false;
+  picture_ = std::move(picture);
+  shownAt_ = at;
   ++framesDrawn_;
-  // Only the part the picture covers is repainted, so the widgets over the
-  // rest of the view are left alone; a pixel of margin for the scaling.
-  const QRect box = synthPictureBox(frame_);
-  shownAt_ = box.isEmpty() ? QRect() : QRect(box.x() * 2 - 2, box.y() * 2 - 2, box.width() * 2 + 4, box.height() * 2 + 4)
-                                           .intersected(rect());
+  update(shownAt_.united(std::exchange(lastShownAt_, shownAt_)));
+  if (std::exchange(drawAgain_, false)) redraw();
 }
 
 void SynthGeneratedVisualizerView::resizeEvent(QResizeEvent* event) {
@@ -238,19 +296,21 @@ void SynthGeneratedVisualizerView::resizeEvent(QResizeEvent* event) {
 }
 
 void SynthGeneratedVisualizerView::paintEvent(QPaintEvent*) {
-  if (!drawn_) {
-    drawPicture();
-    lastShownAt_ = shownAt_;
-  }
-  if (shownAt_.isEmpty()) return;
+  // A picture asked for here is shown when it arrives; the last one meanwhile.
+  if (!drawn_) drawPicture();
+  if (picture_.isNull()) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawImage(rect(), frame_);
+  painter.drawImage(shownAt_.topLeft(), picture_);
 }
 
 void SynthGeneratedVisualizerView::render(QPainter& painter, const QSizeF& size, bool still, double date) {
+  if (const Drawing drawing = prepare(size, still, date)) drawing(painter);
+}
+
+SynthGeneratedVisualizerView::Drawing SynthGeneratedVisualizerView::prepare(const QSizeF& size, bool still,
+                                                                            double date) {
   const auto mode = synthesizer_.generatedVisualizer();
-  if (mode == SynthGeneratedVisualizer::off || !(size.width() > 0) || !(size.height() > 0)) return;
+  if (mode == SynthGeneratedVisualizer::off || !(size.width() > 0) || !(size.height() > 0)) return {};
   static const SynthVisualFrame silent;
   const SynthVisualFrame& frame = still ? silent : synthesizer_.visualFrame();
   const double elapsed = still ? 0 : date - started_;
@@ -258,19 +318,26 @@ void SynthGeneratedVisualizerView::render(QPainter& painter, const QSizeF& size,
   const auto& designer = synthesizer_.soundDesigner();
   const std::span<const float> peaks(designer.samplePeaks());
   const SynthGenerationStamp generation = designer.generationTime();
-  painter.setClipRect(QRectF(QPointF(0, 0), size));
   const double lifted = liftedHeight(size.height());
+  const auto clipped = [size](auto draw) {
+    return [size, draw = std::move(draw)](QPainter& painter) {
+      painter.setClipRect(QRectF(QPointF(0, 0), size));
+      draw(painter);
+    };
+  };
   if (!design || !design->source) {
-    if (mode == SynthGeneratedVisualizer::terrain) {
-      painter.save();
-      painter.translate(0, (size.height() - lifted) / 2);
-      drawSynthFallbackTerrain(painter, QSizeF(size.width(), lifted), baseTerrain_, elapsed);
-      painter.restore();
-    } else {
-      drawInstrumentGlyph(painter, size, synthesizer_.instrument(), frame, elapsed, intensity_,
-                          dark_ ? QColor(Qt::white) : QColor(Qt::black), QColor(Qt::cyan));
-    }
-    return;
+    if (mode == SynthGeneratedVisualizer::terrain)
+      return clipped([size, lifted, base = baseTerrain_, elapsed](QPainter& painter) {
+        painter.save();
+        painter.translate(0, (size.height() - lifted) / 2);
+        drawSynthFallbackTerrain(painter, QSizeF(size.width(), lifted), *base, elapsed);
+        painter.restore();
+      });
+    return clipped([size, instrument = synthesizer_.instrument(), frame, elapsed, intensity = intensity_,
+                    dark = dark_](QPainter& painter) {
+      drawInstrumentGlyph(painter, size, instrument, frame, elapsed, intensity,
+                          dark ? QColor(Qt::white) : QColor(Qt::black), QColor(Qt::cyan));
+    });
   }
   if (mode == SynthGeneratedVisualizer::abstract) {
     abstract_.update(*design, synthesizer_.abstractExpression(), peaks, generation, synthesizer_.brightness(),
@@ -279,16 +346,19 @@ void SynthGeneratedVisualizerView::render(QPainter& painter, const QSizeF& size,
     else abstract_.advance(date, frame);
     std::optional<double> age;
     if (generation) age = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - *generation) / 1000;
-    abstract_.draw(painter, size, intensity_, dark_, still, age);
-    return;
+    return clipped([size, state = abstract_, intensity = intensity_, dark = dark_, still, age](QPainter& painter) {
+      state.draw(painter, size, intensity, dark, still, age);
+    });
   }
-  painter.save();
-  painter.translate(0, (size.height() - lifted) / 2);
-  terrain_.update(*design, peaks, generation, baseTerrain_, nullptr, elapsed, synthesizer_.brightness());
+  terrain_.update(*design, peaks, generation, *baseTerrain_, nullptr, elapsed, synthesizer_.brightness());
   if (still) terrain_.resetClock();
   else terrain_.advance(date, frame);
-  terrain_.draw(painter, QSizeF(size.width(), lifted), still, nullptr, std::nullopt, intensity_);
-  painter.restore();
+  return clipped([size, lifted, state = terrain_, still, intensity = intensity_](QPainter& painter) {
+    painter.save();
+    painter.translate(0, (size.height() - lifted) / 2);
+    state.draw(painter, QSizeF(size.width(), lifted), still, nullptr, std::nullopt, intensity);
+    painter.restore();
+  });
 }
 
 }  // namespace Orvanta

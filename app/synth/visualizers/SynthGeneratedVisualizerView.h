@@ -7,14 +7,17 @@
 // no reduced motion, the synthesizer active with its expanded features, no
 // track list, mode not off); otherwise it holds one still frame and no
 // timer object exists at all. Takes no pointer input. Each frame is drawn
-// when it is due, and only the part of the view its picture covers (and
-// the last one covered) is repainted, so the widgets stacked over the rest
-// of the view are not painted again for it.
+// when it is due on a pool thread from copies of its inputs, one frame at a
+// time, and only the part of the view its picture covers (and the last one
+// covered) is repainted, so the widgets stacked over the rest of the view
+// are not painted again for it.
 //
-// Owner: the view that places it. Thread: main thread only.
+// Owner: the view that places it. Thread: main thread only; its frames'
+// drawings run on the global pool.
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +64,10 @@ class SynthGeneratedVisualizerView final : public QWidget {
   // Draws one rendering as the view would: `date` on the environment's
   // clock, or a still frame.
   void render(QPainter& painter, const QSizeF& size, bool still, double date);
+  // The same rendering as a drawing that holds copies of what it reads, to
+  // be drawn on any thread; empty when there is nothing to draw.
+  using Drawing = std::function<void(QPainter&)>;
+  Drawing prepare(const QSizeF& size, bool still, double date);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,6 +78,10 @@ class SynthGeneratedVisualizerView final : public QWidget {
   void refreshGate();
   void redraw();
   void drawPicture();
+  void showPicture(QImage picture, const QRect& at);
+  // Where frames drawn on the pool come back to; cleared when the view goes.
+  struct FrameReturn;
+  const std::shared_ptr<FrameReturn> frameReturn_;
 
   SynthesizerService& synthesizer_;
   bool dark_;
@@ -78,12 +89,13 @@ class SynthGeneratedVisualizerView final : public QWidget {
   const std::optional<bool> viewportVisible_;
   SynthTerrainState terrain_;
   SynthAbstractState abstract_;
-  const FractalTerrainHeightMap baseTerrain_;
+  const std::shared_ptr<const FractalTerrainHeightMap> baseTerrain_;
   const double started_;
   bool visible_ = false;
   std::unique_ptr<QTimer> timer_;
-  QImage frame_;
-  bool drawn_ = false;  // `frame_` holds the current picture
+  QImage picture_;      // the shown part of the last frame, at `shownAt_`
+  bool drawn_ = false;  // no change since the last frame was asked for
+  bool drawing_ = false, drawAgain_ = false;
   QRect shownAt_, lastShownAt_;
   int framesDrawn_ = 0;
   SynthVisualizerVisibilityProbe* probe_;

@@ -6,8 +6,9 @@
 // morphs to it over 1.8 s with a ring of light from the centre.
 //
 // Owner: one per view that shows the terrain, for its life. Thread: main
-// thread only, from the owner's drawing. Call order per frame: update,
-// advance (or resetClock for a still frame), draw.
+// thread only, from the owner's drawing, but for copies, which may be drawn
+// on any thread. Call order per frame: update, advance (or resetClock for a
+// still frame), draw.
 #include <QtGlobal>
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/system/ModuleContentStyle.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
+#include "app/synth/views/SynthBackdropLayer.h"
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
@@ -304,3 +305,36 @@ TEST(SynthSignalLineTests, AmplitudeFollowsEnergyAndBothEndsRest) {
 }
 
 }  // namespace
+
+// The keys and the card behind them are drawn from kept pictures; each must
+// follow every change of what it shows.
+TEST_F(SynthCardTest, TheKeysAndTheCardFillRedrawOnEveryChange) {
+  auto& synth = restart(false);
+  auto* keyboard = makeCard(synth).keyboard();
+  const auto look = [](QWidget& widget) { return widget.grab().toImage(); };
+  const QImage idle = look(*keyboard);
+  const QPoint key = keyCentre(*keyboard, 62);
+  QTest::mousePress(keyboard, Qt::LeftButton, {}, key);
+  const QImage pressed = look(*keyboard);
+  EXPECT_NE(pressed.pixel(key), idle.pixel(key));
+  QPalette palette = keyboard->palette();
+  palette.setColor(QPalette::Highlight, Qt::red);
+  keyboard->setPalette(palette);
+  EXPECT_NE(look(*keyboard).pixel(key), pressed.pixel(key)) << "a new accent";
+  QTest::mouseRelease(keyboard, Qt::LeftButton, {}, key);
+  EXPECT_EQ(look(*keyboard), idle);
+  keyboard->resize(keyboard->width() / 2, keyboard->height());
+  EXPECT_NE(look(*keyboard), idle.copy(keyboard->rect())) << "the keys narrow";
+
+  QWidget host;
+  host.resize(120, 80);
+  auto* fill = new SynthCardFill(&host);
+  fill->setFill(QColor(Qt::blue), std::nullopt);
+  const QImage blue = look(*fill);
+  EXPECT_EQ(blue.pixel(60, 40), QColor(Qt::blue).rgb());
+  fill->setFill(QColor(Qt::green), QColor(Qt::red));
+  EXPECT_EQ(look(*fill).pixel(60, 40), QColor(Qt::green).rgb());
+  host.resize(200, 80);
+  EXPECT_EQ(look(*fill).size(), QSize(200, 80));
+  EXPECT_EQ(look(*fill).pixel(160, 40), QColor(Qt::green).rgb()) << "the card fills its new width";
+}

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,27 @@ TEST_F(VisualizerViewTest, AFrameRepaintsTheBoxItsPictureCovers) {
   const QRect drawn = synthPictureBox(whole);
   EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(drawn)) << "drawn over " << drawn.x() << "," << drawn.y() << " "
                                                           << drawn.width() << "x" << drawn.height();
+}
+
+// Frames are drawn on the pool: a view gone before its frame is back is
+// left alone, and one hidden meanwhile draws again once shown.
+TEST_F(VisualizerViewTest, AFrameBackAfterTheViewIsGoneOrHiddenIsDropped) {
+  applyDesign(OrvantaTest::visualizerDesign());
+  openGate();
+  for (const bool hide : {false, true}) {
+    auto view = std::make_unique<SynthGeneratedVisualizerView>(*synth, true, 1.0, true);
+    view->resize(600, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->framesDrawn() >= 2; }, 5'000));
+    if (hide) view->hide();
+    else view.reset();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
+    QCoreApplication::processEvents();
+    if (!view) continue;
+    const int drawn = view->framesDrawn();
+    view->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->framesDrawn() >= drawn + 2; }, 5'000));
+  }
 }
 
 // Over the animated wallpaper: the abstract form in place of any animation,
