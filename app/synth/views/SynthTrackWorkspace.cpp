@@ -13,13 +13,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -197,6 +195,12 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   hint_ = new QLabel(this);
   hint_->setWordWrap(true);
   column->addWidget(hint_);
+  // An outcome shows where it was asked for, under the transport and the
+  // session menu, not at the end of the page out of view.
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("synthStudioMessage"));
+  message_->setWordWrap(true);
+  column->addWidget(message_);
 
   auto* cards = new QHBoxLayout;
   cards->setSpacing(6);
@@ -374,11 +378,6 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   sampler_ = new SynthTrackSamplerPanel(synthesizer_, panels_);
   panels_->addWidget(sampler_);
   column->addWidget(panels_);
-
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("synthStudioMessage"));
-  message_->setWordWrap(true);
-  column->addWidget(message_);
   column->addStretch(1);
 
   setChoosers(
@@ -589,17 +588,6 @@ void SynthTrackWorkspace::refreshMessage() {
   const auto& message = synthesizer_.studioMessage();
   message_->setText(message.value_or(QString()));
   message_->setVisible(message.has_value());
-  if (!message) return;
-  // The line ends the scroll page, under the track editor: the page scrolls
-  // to it once it is laid out, so an outcome is seen where it is asked for.
-  QTimer::singleShot(0, this, [this] {
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-      if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-        if (message_->isVisible()) scroll->ensureWidgetVisible(message_, 0, 8);
-        return;
-      }
-    }
-  });
 }
 
 }  // namespace Orvanta

@@ -751,7 +751,11 @@ TEST_F(TimelineTest, AssistiveActionsNudgeTrimAndRemoveABlockAStepEach) {
                          [&](const VideoEditorClip& c) { return c.id == last; })->volume, 0);
   EXPECT_EQ(mute->text(QAccessible::Name), QStringLiteral("Unmute clip"));
   const auto muted = editor->undoDepth();
-  lane->child(2)->actionInterface()->doAction(QStringLiteral("Delete Clip"));
+  // The move left a gap before the block: an element of its own.
+  ASSERT_EQ(lane->childCount(), 4);
+  EXPECT_EQ(lane->child(2)->text(QAccessible::Name), QStringLiteral("Timeline gap"));
+  EXPECT_EQ(lane->child(3), block);
+  block->actionInterface()->doAction(QStringLiteral("Delete Clip"));
   EXPECT_EQ(lane->childCount(), 2);
   EXPECT_EQ(editor->undoDepth(), muted + 1);
 }

@@ -217,9 +217,9 @@ TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   EXPECT_EQ(service->studioStatus().tracks[2].drumKitSeed, 0u);
 }
 
-// A studio message shows where the user is: the scroll page holding the
-// workspace scrolls to the line at its end.
-TEST_F(SynthRollViewTest, AStudioMessageScrollsIntoView) {
+// A studio message shows where the user is: under the transport and the
+// session menu, in view at the top of the page, which does not move.
+TEST_F(SynthRollViewTest, AStudioMessageIsSeenWhereItWasAskedFor) {
   QScrollArea scroll;
   scroll.setWidgetResizable(true);
   auto* workspace = new SynthTrackWorkspace(*service);
@@ -239,6 +239,7 @@ TEST_F(SynthRollViewTest, AStudioMessageScrollsIntoView) {
     const QRect shown(line->mapTo(scroll.viewport(), QPoint()), line->size());
     return line->isVisible() && scroll.viewport()->rect().contains(shown);
   }, 10'000)) << "at " << line->mapTo(scroll.viewport(), QPoint()).y() << " of " << scroll.viewport()->height();
+  EXPECT_EQ(scroll.verticalScrollBar()->value(), 0) << "the session menu stays where it was";
 }
 
 // A drum track's settings and card: the kit style picked and named, the
