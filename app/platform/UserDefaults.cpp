@@ -294,14 +294,193 @@ std::optional<CutFile> cutOversizedMembers(std::string_view text) {
   return file;
 }
 
-// None when the file is not a JSON object at all.
-std::optional<DecodedFile> decodeFile(std::string_view bytes) {
+// A settings file read a piece at a time into the text cutOversizedMembers()
+// keeps: a top-level member is dropped as soon as its strings pass the value
+// bound, counted as there, so a huge value is never held whole. Fails on
+// text that is no plain object, which the parse then judges.
+class OversizedMemberFilter {
+ public:
+  void feed(std::string_view piece) {
+    quote_ = nullptr;
+    std::size_t at = 0;
+    std::size_t memberFrom = 0;
+    while (at < piece.size() && state_ != State::failed) {
+      const char c = piece[at];
+      const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      switch (state_) {
+        case State::beforeObject:
+          if (blank) break;
+          if (c != '{') state_ = State::failed;
+          else state_ = State::beforeKey;
+          break;
+        case State::beforeKey:
+          if (blank) break;
+          if (c == '}' && first_) {
+            state_ = State::afterObject;
+          } else if (c == '"') {
+            state_ = State::key;
+            memberFrom = at;
+            keyEscaped_ = false;
+            memberStart_ = kept_.size();
+            if (kept_.size() > 1) kept_ += ',';
+            keyStart_ = kept_.size();
+          } else {
+            state_ = State::failed;
+          }
+          break;
+        case State::key:
+          if (skipEscape(c)) break;
+          if (c == '\\') {
+            keyEscaped_ = true;
+            escape_ = -1;
+          } else if (c == '"') {
+            kept_.append(piece.substr(memberFrom, at + 1 - memberFrom));
+            memberFrom = at + 1;
+            key_ = kept_.substr(keyStart_);
+            state_ = State::afterKey;
+          }
+          break;
+        case State::afterKey:
+          if (blank) break;
+          if (c != ':') state_ = State::failed;
+          else state_ = State::value;
+          break;
+        case State::value:
+          if (inString_) {
+            at = string(piece, at);
+            continue;
+          }
+          if (depth_ == 0 && (c == ',' || c == '}')) {
+            if (!dropping_) kept_.append(piece.substr(memberFrom, at - memberFrom));
+            endMember();
+            first_ = false;
+            state_ = c == '}' ? State::afterObject : State::beforeKey;
+            break;
+          }
+          if (c == '"') inString_ = true;
+          if (c == '{' || c == '[') ++depth_;
+          if (c == '}' || c == ']') --depth_;
+          break;
+        case State::afterObject:
+          if (!blank) state_ = State::failed;
+          break;
+        case State::failed: break;
+      }
+      ++at;
+    }
+    if ((state_ == State::key || state_ == State::afterKey || state_ == State::value) && !dropping_) {
+      kept_.append(piece.substr(memberFrom));
+    }
+  }
+
+  // The kept object, and the keys dropped in file order; none when the text
+  // was not a plain object of the form above.
+  std::optional<std::string> kept() && {
+    if (state_ != State::afterObject) return std::nullopt;
+    kept_ += '}';
+    return std::move(kept_);
+  }
+  bool droppedAny() const { return !dropped_.empty(); }
+  std::vector<std::string>& dropped() { return dropped_; }
+
+ private:
+  enum class State { beforeObject, beforeKey, key, afterKey, value, afterObject, failed };
+
+  // Inside a string past a backslash: true while the escape's bytes last
+  // (two bytes, or six for a Unicode escape).
+  bool skipEscape(char c) {
+    if (escape_ == 0) return false;
+    escape_ = escape_ == -1 && c == 'u' ? 4 : std::max(escape_ - 1, 0);
+    return true;
+  }
+
+  // Past a run of a value's string from `at`; counts its characters and
+  // drops the member once they pass the bound.
+  std::size_t string(std::string_view piece, std::size_t at) {
+    while (at < piece.size() && escape_ != 0) {
+      skipEscape(piece[at++]);
+    }
+    if (at >= piece.size()) return at;
+    const char* run = piece.data() + at;
+    const char* end = piece.data() + piece.size();
+    // The quote found stays ahead of the escapes before it (see
+    // cutOversizedMembers()), so a string of escapes stays linear.
+    if (quote_ == nullptr || quote_ < run) {
+      const auto* found = static_cast<const char*>(std::memchr(run, '"', piece.size() - at));
+      quote_ = found != nullptr ? found : end;
+    }
+    const char* quote = quote_ != end ? quote_ : nullptr;
+    const std::size_t toQuote = static_cast<std::size_t>(quote_ - run);
+    const auto* escape = static_cast<const char*>(std::memchr(run, '\\', toQuote));
+    const std::size_t length = escape != nullptr ? static_cast<std::size_t>(escape - run) : toQuote;
+    if (!dropping_) {
+      characters_ += characterStarts(run, length);
+      if (escape != nullptr) ++characters_;
+      // The slack covers a tag's name and base64's padding.
+      if (characters_ / 4 * 3 > UserDefaults::maximumValueBytes + 64) {
+        dropping_ = true;
+        kept_.resize(memberStart_);
+      }
+    }
+    at += length;
+    if (escape != nullptr) {
+      escape_ = -1;
+      return at + 1;
+    }
+    if (quote != nullptr) {
+      inString_ = false;
+      return at + 1;
+    }
+    return at;
+  }
+
+  void endMember() {
+    if (dropping_) {
+      dropped_.push_back(plainKey());
+    }
+    key_.clear();
+    characters_ = 0;
+    depth_ = 0;
+    dropping_ = false;
+  }
+
+  // The member's key with its quotes and escapes taken off.
+  std::string plainKey() const {
+    if (!keyEscaped_) return key_.substr(1, key_.size() - 2);
+    auto json = KestrelwoodCore::parseJSON(key_);
+    return json && json->is_string() ? json->get<std::string>() : key_;
+  }
+
+  State state_ = State::beforeObject;
+  std::string kept_ = "{";
+  std::vector<std::string> dropped_;
+  // Where the member being read starts in kept_ (its comma first), and its
+  // key's opening quote.
+  std::size_t memberStart_ = 0;
+  std::size_t keyStart_ = 0;
+  std::string key_;
+  bool keyEscaped_ = false;
+  bool first_ = true;
+  bool inString_ = false;
+  bool dropping_ = false;
+  // Bytes of an escape still to pass; -1 right after its backslash.
+  int escape_ = 0;
+  int depth_ = 0;
+  std::size_t characters_ = 0;
+  // The next quote in the piece being read, or its end when it has none.
+  const char* quote_ = nullptr;
+};
+
+// None when the file is not a JSON object at all. `dropped`: the members
+// already left out for their size.
+std::optional<DecodedFile> decodeFile(std::string_view bytes, const std::vector<std::string>& dropped = {}) {
   std::optional<CutFile> cut;
   if (bytes.size() > directDataCharacters) cut = cutOversizedMembers(bytes);
   if (cut && (!cut->cut.empty() || !cut->data.empty())) bytes = cut->kept;
   auto json = KestrelwoodCore::parseJSON(bytes);
   if (!json || !json->is_object()) return std::nullopt;
   DecodedFile file;
+  for (const auto& key : dropped) file.unread.emplace_back(QString::fromStdString(key), sizeLimitText());
   if (cut) {
     for (const auto& key : cut->cut) file.unread.emplace_back(QString::fromStdString(key), sizeLimitText());
   }
@@ -500,18 +679,32 @@ std::filesystem::path UserDefaults::filePath() const { return folder_ / (utf8(su
 
 void UserDefaults::load() {
   const auto path = filePath();
-  auto bytes = KestrelwoodCore::readRegularFile(path);
-  if (!bytes) {
+  const auto unreadable = [&](std::error_code error) {
     // No file, or no folder yet: nothing to protect.
-    const bool missing =
-        bytes.error() == std::errc::no_such_file_or_directory || bytes.error() == std::errc::not_a_directory;
+    const bool missing = error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
     if (!missing) {
-      qCWarning(defaultsLog) << "cannot read" << path.c_str() << bytes.error().message().c_str();
-      unreadableFileReason_ = keptFileReason(unreadableFileCause(path, bytes.error()));
+      qCWarning(defaultsLog) << "cannot read" << path.c_str() << error.message().c_str();
+      unreadableFileReason_ = keptFileReason(unreadableFileCause(path, error));
     }
-    return;
+  };
+  OversizedMemberFilter filter;
+  if (auto read = KestrelwoodCore::readRegularFileInPieces(
+          path, [&](std::string_view piece, std::size_t) { filter.feed(piece); });
+      !read) {
+    return unreadable(read.error());
   }
-  auto decoded = decodeFile(*bytes);
+  const bool droppedAny = filter.droppedAny();
+  const auto dropped = std::move(filter.dropped());
+  std::optional<DecodedFile> decoded;
+  if (auto kept = std::move(filter).kept()) {
+    decoded = decodeFile(*kept, dropped);
+  } else if (!droppedAny) {
+    // Not a plain object: the parse judges the whole text.
+    auto bytes = KestrelwoodCore::readRegularFile(path);
+    if (!bytes) return unreadable(bytes.error());
+    decoded = decodeFile(*bytes);
+  }
+  // Otherwise a member was past the bound and the text after it no JSON.
   if (decoded && decoded->unread.empty()) {
     stored_ = std::move(decoded->values);
     return;

@@ -419,6 +419,37 @@ TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {
   }
 }
 
+// Read a piece at a time, every value past the bound is dropped wherever it
+// falls (escapes across the pieces' seams, under an escaped key, last in the
+// file) and the values between them are kept.
+TEST_F(UserDefaultsTest, EveryValuePastTheBoundIsDroppedWhereverItFalls) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  const std::size_t characters = (UserDefaults::maximumValueBytes / 3 + 64) * 4;
+  std::string escapedQuotes;
+  escapedQuotes.reserve(characters / 2 * 3);
+  // Three bytes a pair of characters: seams land inside escapes.
+  while (escapedQuotes.size() < characters / 2 * 3) escapedQuotes += "x\\\"";
+  const std::string plain(characters, 'A');
+  const std::string bytes = "{\"first\": \"" + escapedQuotes + "\", \"isMCPEnabled\": true,\n \"tab\\tkey\": [\"" +
+                            plain + "\", 1], \"zoom\": 2, \"last\": {\"$data\": \"" + plain + "\"} }\n";
+  writeFile(file, bytes);
+  auto defaults = open();
+  std::vector<Orvanta::UserDefaultsSetAside> told;
+  defaults->setSetAsideHandler([&](const Orvanta::UserDefaultsSetAside& setAside) { told.push_back(setAside); });
+
+  EXPECT_TRUE(defaults->boolValue("isMCPEnabled"));
+  EXPECT_EQ(defaults->integer("zoom"), 2);
+  EXPECT_EQ(defaults->dictionaryRepresentation().size(), 2u);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].keys, QStringList({"first", "tab\tkey", "last"}));
+  EXPECT_NE(told[0].reason.indexOf("larger than 8 MB"), -1) << told[0].reason.toStdString();
+  EXPECT_EQ(readFile(home.path() / "com.kestrelwood.Tessarine.json.corrupt"), bytes);
+  defaults.reset();
+  auto reopened = open();
+  EXPECT_EQ(reopened->integer("zoom"), 2);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt-2"));
+}
+
 TEST_F(UserDefaultsTest, AValueOverTheSizeBoundIsRefusedAndNothingChanges) {
   auto defaults = open();
   defaults->set("desktopNote", "kept");
