@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +151,57 @@ QString sizeLimitText() {
   return QStringLiteral("it is larger than %1 MB").arg(UserDefaults::maximumValueBytes / (1024 * 1024));
 }
 
+// What base64 `text`, as a JSON string holds it, decodes to under
+// QByteArray::AbortOnBase64DecodingErrors, by its length, or none when that
+// decode would fail: the same rules, checked without decoding (the standard
+// alphabet; one or two "=" only at the end of a text whose length is a
+// multiple of four). "/" may come escaped, as the JSON writer spells it.
+std::optional<std::size_t> base64DecodedSize(std::string_view text) {
+  static constexpr auto alphabet = [] {
+    std::array<bool, 256> member{};
+    for (int c = 'A'; c <= 'Z'; ++c) member[static_cast<std::size_t>(c)] = true;
+    for (int c = 'a'; c <= 'z'; ++c) member[static_cast<std::size_t>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) member[static_cast<std::size_t>(c)] = true;
+    member['+'] = member['/'] = true;
+    return member;
+  }();
+  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  const std::string_view body = text.substr(0, text.size() - padding);
+  std::size_t escapes = 0;
+  bool outside = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\\') {
+      if (i + 1 == body.size() || body[i + 1] != '/') return std::nullopt;
+      ++escapes;
+      ++i;
+      continue;
+    }
+    outside |= !alphabet[static_cast<unsigned char>(body[i])];
+  }
+  const std::size_t length = text.size() - escapes;
+  if (outside || (padding > 0 && length % 4 != 0)) return std::nullopt;
+  return (length - padding) * 6 / 8;
+}
+
+// Base64 text checked by base64DecodedSize() as it would be decoded.
+QByteArray unescapedBase64(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) {
+    return QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  QByteArray plain;
+  plain.reserve(static_cast<qsizetype>(text.size()));
+  for (const char c : text) {
+    if (c != '\\') plain.append(c);
+  }
+  return plain;
+}
+
 // The values that read, and in words why each other one did not.
 struct DecodedFile {
   DefaultsDictionary values;
+  // Large data, its base64 text checked but not yet decoded, in `text`.
+  std::map<QString, std::string_view> undecoded;
+  std::shared_ptr<const std::string> text;
   std::vector<std::pair<QString, QString>> unread;
 };
 
@@ -171,9 +220,19 @@ struct CutFile {
 
 // Bytes in [begin, begin + count) that start a UTF-8 character.
 std::size_t characterStarts(const char* begin, std::size_t count) {
-  std::size_t starts = 0;
-  for (std::size_t i = 0; i < count; ++i) starts += (static_cast<unsigned char>(begin[i]) & 0xC0) != 0x80;
-  return starts;
+  // Eight bytes at a time: a continuation byte has its top bit set and the
+  // next one clear, which the shifted word lines up.
+  constexpr std::uint64_t topBits = 0x8080808080808080ULL;
+  std::size_t continuations = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, begin + i, sizeof word);
+    // One per continuation byte in its lowest bit, summed into the top byte.
+    continuations += static_cast<std::size_t>((((word & ~(word << 1) & topBits) >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < count; ++i) continuations += (static_cast<unsigned char>(begin[i]) & 0xC0) == 0x80;
+  return count - continuations;
 }
 
 std::optional<CutFile> cutOversizedMembers(std::string_view text) {
@@ -300,7 +359,10 @@ std::optional<CutFile> cutOversizedMembers(std::string_view text) {
 // text that is no plain object, which the parse then judges.
 class OversizedMemberFilter {
  public:
-  void feed(std::string_view piece) {
+  void feed(std::string_view piece, std::size_t fileSize) {
+    // Room for the whole text, but never for more than a few values past
+    // the bound: only what is kept is ever touched.
+    if (kept_.size() == 1) kept_.reserve(std::min(fileSize, 4 * UserDefaults::maximumValueBytes) + 1);
     quote_ = nullptr;
     std::size_t at = 0;
     std::size_t memberFrom = 0;
@@ -473,7 +535,9 @@ class OversizedMemberFilter {
 
 // None when the file is not a JSON object at all. `dropped`: the members
 // already left out for their size.
-std::optional<DecodedFile> decodeFile(std::string_view bytes, const std::vector<std::string>& dropped = {}) {
+std::optional<DecodedFile> decodeFile(std::shared_ptr<const std::string> fileText,
+                                      const std::vector<std::string>& dropped = {}) {
+  std::string_view bytes = *fileText;
   std::optional<CutFile> cut;
   if (bytes.size() > directDataCharacters) cut = cutOversizedMembers(bytes);
   if (cut && (!cut->cut.empty() || !cut->data.empty())) bytes = cut->kept;
@@ -502,18 +566,19 @@ std::optional<DecodedFile> decodeFile(std::string_view bytes, const std::vector<
   if (cut) {
     for (const auto& [key, text] : cut->data) {
       const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-      auto decoded = QByteArray::fromBase64Encoding(
-          QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-          QByteArray::AbortOnBase64DecodingErrors);
-      if (!decoded) {
+      const auto size = base64DecodedSize(text);
+      if (!size) {
         file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));
-      } else if (static_cast<std::size_t>(decoded.decoded.size()) > UserDefaults::maximumValueBytes) {
+      } else if (*size > UserDefaults::maximumValueBytes) {
         file.unread.emplace_back(name, sizeLimitText());
       } else {
-        file.values.insert_or_assign(name, DefaultsValue(std::move(decoded.decoded)));
+        file.values.erase(name);
+        file.undecoded.insert_or_assign(name, text);
       }
     }
   }
+  // The undecoded values are views of it.
+  if (!file.undecoded.empty()) file.text = std::move(fileText);
   return file;
 }
 
@@ -689,7 +754,7 @@ void UserDefaults::load() {
   };
   OversizedMemberFilter filter;
   if (auto read = KestrelwoodCore::readRegularFileInPieces(
-          path, [&](std::string_view piece, std::size_t) { filter.feed(piece); });
+          path, [&](std::string_view piece, std::size_t fileSize) { filter.feed(piece, fileSize); });
       !read) {
     return unreadable(read.error());
   }
@@ -697,22 +762,28 @@ void UserDefaults::load() {
   const auto dropped = std::move(filter.dropped());
   std::optional<DecodedFile> decoded;
   if (auto kept = std::move(filter).kept()) {
-    decoded = decodeFile(*kept, dropped);
+    decoded = decodeFile(std::make_shared<const std::string>(std::move(*kept)), dropped);
   } else if (!droppedAny) {
     // Not a plain object: the parse judges the whole text.
     auto bytes = KestrelwoodCore::readRegularFile(path);
     if (!bytes) return unreadable(bytes.error());
-    decoded = decodeFile(*bytes);
+    decoded = decodeFile(std::make_shared<const std::string>(std::move(*bytes)));
   }
   // Otherwise a member was past the bound and the text after it no JSON.
   if (decoded && decoded->unread.empty()) {
     stored_ = std::move(decoded->values);
+    undecoded_ = std::move(decoded->undecoded);
+    if (!undecoded_.empty()) undecodedText_ = std::move(decoded->text);
     return;
   }
   // Keep the damaged file for inspection; the suite keeps what did read,
   // written back at once so that a crash now loses none of it.
   const auto aside = KestrelwoodCore::moveAsideAsCorrupt(path, 100);
-  if (decoded) stored_ = std::move(decoded->values);
+  if (decoded) {
+    stored_ = std::move(decoded->values);
+    undecoded_ = std::move(decoded->undecoded);
+    if (!undecoded_.empty()) undecodedText_ = std::move(decoded->text);
+  }
   if (aside) {
     qCWarning(defaultsLog) << "unreadable settings moved to" << aside->c_str();
     if (!decoded) return;
@@ -737,6 +808,15 @@ void UserDefaults::load() {
 }
 
 const DefaultsValue* UserDefaults::storedObject(const QString& key) const {
+  if (const auto pending = undecoded_.find(key); pending != undecoded_.end()) {
+    auto decoded = QByteArray::fromBase64Encoding(unescapedBase64(pending->second),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    // Checked as it was read; were the check ever wrong, the text stays as it is.
+    if (!decoded) return nullptr;
+    stored_.insert_or_assign(key, DefaultsValue(std::move(decoded.decoded)));
+    undecoded_.erase(pending);
+    if (undecoded_.empty()) undecodedText_.reset();
+  }
   auto it = stored_.find(key);
   return it == stored_.end() ? nullptr : &it->second;
 }
@@ -821,6 +901,9 @@ std::expected<void, UserDefaultsError> UserDefaults::set(const QString& key, Def
     qCWarning(defaultsLog) << "refused" << key << "for its size" << valueBytes(value);
     return std::unexpected(UserDefaultsError::valueTooLarge);
   }
+  (void)storedObject(key);
+  undecoded_.erase(key);
+  if (undecoded_.empty()) undecodedText_.reset();
   auto it = stored_.find(key);
   if (it != stored_.end() && it->second == value) return {};
   stored_.insert_or_assign(key, std::move(value));
@@ -829,10 +912,11 @@ std::expected<void, UserDefaultsError> UserDefaults::set(const QString& key, Def
 }
 
 std::optional<QString> UserDefaults::keepAside(const QString& key, const QString& reason) {
+  (void)storedObject(key);
   const auto it = stored_.find(key);
   if (it == stored_.end()) return std::nullopt;
   QString aside = key + QStringLiteral(".corrupt");
-  for (int attempt = 2; stored_.contains(aside); ++attempt) {
+  for (int attempt = 2; stored_.contains(aside) || undecoded_.contains(aside); ++attempt) {
     aside = key + QStringLiteral(".corrupt-") + QString::number(attempt);
   }
   stored_.emplace(aside, it->second);
@@ -862,7 +946,9 @@ void UserDefaults::reportSetAside(UserDefaultsSetAside setAside) {
 }
 
 void UserDefaults::removeObject(const QString& key) {
-  if (stored_.erase(key) > 0) changed();
+  const bool undecoded = undecoded_.erase(key) > 0;
+  if (undecoded_.empty()) undecodedText_.reset();
+  if (stored_.erase(key) > 0 || undecoded) changed();
 }
 
 void UserDefaults::registerDefaults(const std::vector<std::pair<QString, DefaultsValue>>& defaults) {
@@ -871,6 +957,9 @@ void UserDefaults::registerDefaults(const std::vector<std::pair<QString, Default
 
 DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
   DefaultsDictionary all = registered_;
+  std::vector<QString> undecoded;
+  for (const auto& entry : undecoded_) undecoded.push_back(entry.first);
+  for (const auto& key : undecoded) (void)storedObject(key);
   for (const auto& [key, value] : stored_) all.insert_or_assign(key, value);
   return all;
 }
@@ -894,6 +983,8 @@ std::expected<std::function<UserDefaults::WriteResult()>, UserDefaults::WriteFai
                                                                  *unreadableFileReason_, {}});
   nlohmann::ordered_json file = nlohmann::ordered_json::object();
   for (const auto& [key, value] : stored_) file[utf8(key)] = encodeValue(value);
+  // Written back as read, never decoded for it.
+  for (const auto& [key, text] : undecoded_) file[utf8(key)][dataTag] = unescapedBase64(text).toStdString();
   auto bytes = KestrelwoodCore::writeJSON(
       file, {.keyOrder = KestrelwoodCore::JSONKeyOrder::sorted, .layout = KestrelwoodCore::JSONLayout::prettyPrinted});
   if (!bytes) {
