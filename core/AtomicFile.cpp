@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cerrno>
+#include <memory>
 #include <random>
 
 namespace KestrelwoodCore {
@@ -83,17 +84,17 @@ std::expected<int, std::error_code> openRegularFile(const std::filesystem::path&
   return fd;
 }
 
-std::expected<std::string, std::error_code> readRegularFile(const std::filesystem::path& path) {
+std::expected<void, std::error_code> readRegularFileInPieces(
+    const std::filesystem::path& path, const std::function<void(std::string_view piece, std::size_t fileSize)>& piece) {
   auto fd = openRegularFile(path, O_RDONLY);
   if (!fd) return std::unexpected(fd.error());
-  std::string bytes;
-  // Sized once: a large file read into a growing string was copied at every
-  // doubling and faulted in twice.
   struct stat status{};
-  if (::fstat(*fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
-  char buffer[65536];
+  const std::size_t size = ::fstat(*fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  // One buffer reused: a huge file passes through the cache, never held.
+  constexpr std::size_t pieceBytes = 1024 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes);
   for (;;) {
-    const ssize_t n = ::read(*fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(*fd, buffer.get(), pieceBytes);
     if (n < 0) {
       if (errno == EINTR) continue;
       auto error = lastErrno();
@@ -101,9 +102,21 @@ std::expected<std::string, std::error_code> readRegularFile(const std::filesyste
       return std::unexpected(error);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    piece(std::string_view(buffer.get(), static_cast<std::size_t>(n)), size);
   }
   ::close(*fd);
+  return {};
+}
+
+std::expected<std::string, std::error_code> readRegularFile(const std::filesystem::path& path) {
+  std::string bytes;
+  auto read = readRegularFileInPieces(path, [&](std::string_view piece, std::size_t fileSize) {
+    // Sized once: a large file read into a growing string was copied at
+    // every doubling and faulted in twice.
+    if (bytes.empty()) bytes.reserve(fileSize + 1);
+    bytes.append(piece);
+  });
+  if (!read) return std::unexpected(read.error());
   return bytes;
 }
 

@@ -5,9 +5,11 @@
 // All calls are safe from any thread; failures come back as std::error_code.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +34,11 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
 // Reads a whole regular file without following a symbolic link.
 // A missing file gives ENOENT.
 std::expected<std::string, std::error_code> readRegularFile(const std::filesystem::path& path);
+
+// Reads a regular file as readRegularFile() does, handing each piece to
+// `piece` with the file's size when opened; nothing of it is held here.
+std::expected<void, std::error_code> readRegularFileInPieces(
+    const std::filesystem::path& path, const std::function<void(std::string_view piece, std::size_t fileSize)>& piece);
 
 // Opens (creating when missing) a regular file without following links; the
 // descriptor is close-on-exec. The caller owns the descriptor.

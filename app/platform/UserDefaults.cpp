@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +151,57 @@ QString sizeLimitText() {
   return QStringLiteral("it is larger than %1 MB").arg(UserDefaults::maximumValueBytes / (1024 * 1024));
 }
 
+// What base64 `text`, as a JSON string holds it, decodes to under
+// QByteArray::AbortOnBase64DecodingErrors, by its length, or none when that
+// decode would fail: the same rules, checked without decoding (the standard
+// alphabet; one or two "=" only at the end of a text whose length is a
+// multiple of four). "/" may come escaped, as the JSON writer spells it.
+std::optional<std::size_t> base64DecodedSize(std::string_view text) {
+  static constexpr auto alphabet = [] {
+    std::array<bool, 256> member{};
+    for (int c = 'A'; c <= 'Z'; ++c) member[static_cast<std::size_t>(c)] = true;
+    for (int c = 'a'; c <= 'z'; ++c) member[static_cast<std::size_t>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) member[static_cast<std::size_t>(c)] = true;
+    member['+'] = member['/'] = true;
+    return member;
+  }();
+  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  const std::string_view body = text.substr(0, text.size() - padding);
+  std::size_t escapes = 0;
+  bool outside = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\\') {
+      if (i + 1 == body.size() || body[i + 1] != '/') return std::nullopt;
+      ++escapes;
+      ++i;
+      continue;
+    }
+    outside |= !alphabet[static_cast<unsigned char>(body[i])];
+  }
+  const std::size_t length = text.size() - escapes;
+  if (outside || (padding > 0 && length % 4 != 0)) return std::nullopt;
+  return (length - padding) * 6 / 8;
+}
+
+// Base64 text checked by base64DecodedSize() as it would be decoded.
+QByteArray unescapedBase64(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) {
+    return QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  QByteArray plain;
+  plain.reserve(static_cast<qsizetype>(text.size()));
+  for (const char c : text) {
+    if (c != '\\') plain.append(c);
+  }
+  return plain;
+}
+
 // The values that read, and in words why each other one did not.
 struct DecodedFile {
   DefaultsDictionary values;
+  // Large data, its base64 text checked but not yet decoded, in `text`.
+  std::map<QString, std::string_view> undecoded;
+  std::shared_ptr<const std::string> text;
   std::vector<std::pair<QString, QString>> unread;
 };
 
@@ -171,9 +220,19 @@ struct CutFile {
 
 // Bytes in [begin, begin + count) that start a UTF-8 character.
 std::size_t characterStarts(const char* begin, std::size_t count) {
-  std::size_t starts = 0;
-  for (std::size_t i = 0; i < count; ++i) starts += (static_cast<unsigned char>(begin[i]) & 0xC0) != 0x80;
-  return starts;
+  // Eight bytes at a time: a continuation byte has its top bit set and the
+  // next one clear, which the shifted word lines up.
+  constexpr std::uint64_t topBits = 0x8080808080808080ULL;
+  std::size_t continuations = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, begin + i, sizeof word);
+    // One per continuation byte in its lowest bit, summed into the top byte.
+    continuations += static_cast<std::size_t>((((word & ~(word << 1) & topBits) >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < count; ++i) continuations += (static_cast<unsigned char>(begin[i]) & 0xC0) == 0x80;
+  return count - continuations;
 }
 
 std::optional<CutFile> cutOversizedMembers(std::string_view text) {
@@ -294,14 +353,198 @@ std::optional<CutFile> cutOversizedMembers(std::string_view text) {
   return file;
 }
 
-// None when the file is not a JSON object at all.
-std::optional<DecodedFile> decodeFile(std::string_view bytes) {
+// A settings file read a piece at a time into the text cutOversizedMembers()
+// keeps: a top-level member is dropped as soon as its strings pass the value
+// bound, counted as there, so a huge value is never held whole. Fails on
+// text that is no plain object, which the parse then judges.
+class OversizedMemberFilter {
+ public:
+  void feed(std::string_view piece, std::size_t fileSize) {
+    // Room for the whole text, but never for more than a few values past
+    // the bound: only what is kept is ever touched.
+    if (kept_.size() == 1) kept_.reserve(std::min(fileSize, 4 * UserDefaults::maximumValueBytes) + 1);
+    quote_ = nullptr;
+    std::size_t at = 0;
+    std::size_t memberFrom = 0;
+    while (at < piece.size() && state_ != State::failed) {
+      const char c = piece[at];
+      const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      switch (state_) {
+        case State::beforeObject:
+          if (blank) break;
+          if (c != '{') state_ = State::failed;
+          else state_ = State::beforeKey;
+          break;
+        case State::beforeKey:
+          if (blank) break;
+          if (c == '}' && first_) {
+            state_ = State::afterObject;
+          } else if (c == '"') {
+            state_ = State::key;
+            memberFrom = at;
+            keyEscaped_ = false;
+            memberStart_ = kept_.size();
+            if (kept_.size() > 1) kept_ += ',';
+            keyStart_ = kept_.size();
+          } else {
+            state_ = State::failed;
+          }
+          break;
+        case State::key:
+          if (skipEscape(c)) break;
+          if (c == '\\') {
+            keyEscaped_ = true;
+            escape_ = -1;
+          } else if (c == '"') {
+            kept_.append(piece.substr(memberFrom, at + 1 - memberFrom));
+            memberFrom = at + 1;
+            key_ = kept_.substr(keyStart_);
+            state_ = State::afterKey;
+          }
+          break;
+        case State::afterKey:
+          if (blank) break;
+          if (c != ':') state_ = State::failed;
+          else state_ = State::value;
+          break;
+        case State::value:
+          if (inString_) {
+            at = string(piece, at);
+            continue;
+          }
+          if (depth_ == 0 && (c == ',' || c == '}')) {
+            if (!dropping_) kept_.append(piece.substr(memberFrom, at - memberFrom));
+            endMember();
+            first_ = false;
+            state_ = c == '}' ? State::afterObject : State::beforeKey;
+            break;
+          }
+          if (c == '"') inString_ = true;
+          if (c == '{' || c == '[') ++depth_;
+          if (c == '}' || c == ']') --depth_;
+          break;
+        case State::afterObject:
+          if (!blank) state_ = State::failed;
+          break;
+        case State::failed: break;
+      }
+      ++at;
+    }
+    if ((state_ == State::key || state_ == State::afterKey || state_ == State::value) && !dropping_) {
+      kept_.append(piece.substr(memberFrom));
+    }
+  }
+
+  // The kept object, and the keys dropped in file order; none when the text
+  // was not a plain object of the form above.
+  std::optional<std::string> kept() && {
+    if (state_ != State::afterObject) return std::nullopt;
+    kept_ += '}';
+    return std::move(kept_);
+  }
+  bool droppedAny() const { return !dropped_.empty(); }
+  std::vector<std::string>& dropped() { return dropped_; }
+
+ private:
+  enum class State { beforeObject, beforeKey, key, afterKey, value, afterObject, failed };
+
+  // Inside a string past a backslash: true while the escape's bytes last
+  // (two bytes, or six for a Unicode escape).
+  bool skipEscape(char c) {
+    if (escape_ == 0) return false;
+    escape_ = escape_ == -1 && c == 'u' ? 4 : std::max(escape_ - 1, 0);
+    return true;
+  }
+
+  // Past a run of a value's string from `at`; counts its characters and
+  // drops the member once they pass the bound.
+  std::size_t string(std::string_view piece, std::size_t at) {
+    while (at < piece.size() && escape_ != 0) {
+      skipEscape(piece[at++]);
+    }
+    if (at >= piece.size()) return at;
+    const char* run = piece.data() + at;
+    const char* end = piece.data() + piece.size();
+    // The quote found stays ahead of the escapes before it (see
+    // cutOversizedMembers()), so a string of escapes stays linear.
+    if (quote_ == nullptr || quote_ < run) {
+      const auto* found = static_cast<const char*>(std::memchr(run, '"', piece.size() - at));
+      quote_ = found != nullptr ? found : end;
+    }
+    const char* quote = quote_ != end ? quote_ : nullptr;
+    const std::size_t toQuote = static_cast<std::size_t>(quote_ - run);
+    const auto* escape = static_cast<const char*>(std::memchr(run, '\\', toQuote));
+    const std::size_t length = escape != nullptr ? static_cast<std::size_t>(escape - run) : toQuote;
+    if (!dropping_) {
+      characters_ += characterStarts(run, length);
+      if (escape != nullptr) ++characters_;
+      // The slack covers a tag's name and base64's padding.
+      if (characters_ / 4 * 3 > UserDefaults::maximumValueBytes + 64) {
+        dropping_ = true;
+        kept_.resize(memberStart_);
+      }
+    }
+    at += length;
+    if (escape != nullptr) {
+      escape_ = -1;
+      return at + 1;
+    }
+    if (quote != nullptr) {
+      inString_ = false;
+      return at + 1;
+    }
+    return at;
+  }
+
+  void endMember() {
+    if (dropping_) {
+      dropped_.push_back(plainKey());
+    }
+    key_.clear();
+    characters_ = 0;
+    depth_ = 0;
+    dropping_ = false;
+  }
+
+  // The member's key with its quotes and escapes taken off.
+  std::string plainKey() const {
+    if (!keyEscaped_) return key_.substr(1, key_.size() - 2);
+    auto json = KestrelwoodCore::parseJSON(key_);
+    return json && json->is_string() ? json->get<std::string>() : key_;
+  }
+
+  State state_ = State::beforeObject;
+  std::string kept_ = "{";
+  std::vector<std::string> dropped_;
+  // Where the member being read starts in kept_ (its comma first), and its
+  // key's opening quote.
+  std::size_t memberStart_ = 0;
+  std::size_t keyStart_ = 0;
+  std::string key_;
+  bool keyEscaped_ = false;
+  bool first_ = true;
+  bool inString_ = false;
+  bool dropping_ = false;
+  // Bytes of an escape still to pass; -1 right after its backslash.
+  int escape_ = 0;
+  int depth_ = 0;
+  std::size_t characters_ = 0;
+  // The next quote in the piece being read, or its end when it has none.
+  const char* quote_ = nullptr;
+};
+
+// None when the file is not a JSON object at all. `dropped`: the members
+// already left out for their size.
+std::optional<DecodedFile> decodeFile(std::shared_ptr<const std::string> fileText,
+                                      const std::vector<std::string>& dropped = {}) {
+  std::string_view bytes = *fileText;
   std::optional<CutFile> cut;
   if (bytes.size() > directDataCharacters) cut = cutOversizedMembers(bytes);
   if (cut && (!cut->cut.empty() || !cut->data.empty())) bytes = cut->kept;
   auto json = KestrelwoodCore::parseJSON(bytes);
   if (!json || !json->is_object()) return std::nullopt;
   DecodedFile file;
+  for (const auto& key : dropped) file.unread.emplace_back(QString::fromStdString(key), sizeLimitText());
   if (cut) {
     for (const auto& key : cut->cut) file.unread.emplace_back(QString::fromStdString(key), sizeLimitText());
   }
@@ -323,18 +566,19 @@ std::optional<DecodedFile> decodeFile(std::string_view bytes) {
   if (cut) {
     for (const auto& [key, text] : cut->data) {
       const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-      auto decoded = QByteArray::fromBase64Encoding(
-          QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-          QByteArray::AbortOnBase64DecodingErrors);
-      if (!decoded) {
+      const auto size = base64DecodedSize(text);
+      if (!size) {
         file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));
-      } else if (static_cast<std::size_t>(decoded.decoded.size()) > UserDefaults::maximumValueBytes) {
+      } else if (*size > UserDefaults::maximumValueBytes) {
         file.unread.emplace_back(name, sizeLimitText());
       } else {
-        file.values.insert_or_assign(name, DefaultsValue(std::move(decoded.decoded)));
+        file.values.erase(name);
+        file.undecoded.insert_or_assign(name, text);
       }
     }
   }
+  // The undecoded values are views of it.
+  if (!file.undecoded.empty()) file.text = std::move(fileText);
   return file;
 }
 
@@ -500,26 +744,46 @@ std::filesystem::path UserDefaults::filePath() const { return folder_ / (utf8(su
 
 void UserDefaults::load() {
   const auto path = filePath();
-  auto bytes = KestrelwoodCore::readRegularFile(path);
-  if (!bytes) {
+  const auto unreadable = [&](std::error_code error) {
     // No file, or no folder yet: nothing to protect.
-    const bool missing =
-        bytes.error() == std::errc::no_such_file_or_directory || bytes.error() == std::errc::not_a_directory;
+    const bool missing = error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
     if (!missing) {
-      qCWarning(defaultsLog) << "cannot read" << path.c_str() << bytes.error().message().c_str();
-      unreadableFileReason_ = keptFileReason(unreadableFileCause(path, bytes.error()));
+      qCWarning(defaultsLog) << "cannot read" << path.c_str() << error.message().c_str();
+      unreadableFileReason_ = keptFileReason(unreadableFileCause(path, error));
     }
-    return;
+  };
+  OversizedMemberFilter filter;
+  if (auto read = KestrelwoodCore::readRegularFileInPieces(
+          path, [&](std::string_view piece, std::size_t fileSize) { filter.feed(piece, fileSize); });
+      !read) {
+    return unreadable(read.error());
   }
-  auto decoded = decodeFile(*bytes);
+  const bool droppedAny = filter.droppedAny();
+  const auto dropped = std::move(filter.dropped());
+  std::optional<DecodedFile> decoded;
+  if (auto kept = std::move(filter).kept()) {
+    decoded = decodeFile(std::make_shared<const std::string>(std::move(*kept)), dropped);
+  } else if (!droppedAny) {
+    // Not a plain object: the parse judges the whole text.
+    auto bytes = KestrelwoodCore::readRegularFile(path);
+    if (!bytes) return unreadable(bytes.error());
+    decoded = decodeFile(std::make_shared<const std::string>(std::move(*bytes)));
+  }
+  // Otherwise a member was past the bound and the text after it no JSON.
   if (decoded && decoded->unread.empty()) {
     stored_ = std::move(decoded->values);
+    undecoded_ = std::move(decoded->undecoded);
+    if (!undecoded_.empty()) undecodedText_ = std::move(decoded->text);
     return;
   }
   // Keep the damaged file for inspection; the suite keeps what did read,
   // written back at once so that a crash now loses none of it.
   const auto aside = KestrelwoodCore::moveAsideAsCorrupt(path, 100);
-  if (decoded) stored_ = std::move(decoded->values);
+  if (decoded) {
+    stored_ = std::move(decoded->values);
+    undecoded_ = std::move(decoded->undecoded);
+    if (!undecoded_.empty()) undecodedText_ = std::move(decoded->text);
+  }
   if (aside) {
     qCWarning(defaultsLog) << "unreadable settings moved to" << aside->c_str();
     if (!decoded) return;
@@ -544,6 +808,15 @@ void UserDefaults::load() {
 }
 
 const DefaultsValue* UserDefaults::storedObject(const QString& key) const {
+  if (const auto pending = undecoded_.find(key); pending != undecoded_.end()) {
+    auto decoded = QByteArray::fromBase64Encoding(unescapedBase64(pending->second),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    // Checked as it was read; were the check ever wrong, the text stays as it is.
+    if (!decoded) return nullptr;
+    stored_.insert_or_assign(key, DefaultsValue(std::move(decoded.decoded)));
+    undecoded_.erase(pending);
+    if (undecoded_.empty()) undecodedText_.reset();
+  }
   auto it = stored_.find(key);
   return it == stored_.end() ? nullptr : &it->second;
 }
@@ -628,6 +901,9 @@ std::expected<void, UserDefaultsError> UserDefaults::set(const QString& key, Def
     qCWarning(defaultsLog) << "refused" << key << "for its size" << valueBytes(value);
     return std::unexpected(UserDefaultsError::valueTooLarge);
   }
+  (void)storedObject(key);
+  undecoded_.erase(key);
+  if (undecoded_.empty()) undecodedText_.reset();
   auto it = stored_.find(key);
   if (it != stored_.end() && it->second == value) return {};
   stored_.insert_or_assign(key, std::move(value));
@@ -636,10 +912,11 @@ std::expected<void, UserDefaultsError> UserDefaults::set(const QString& key, Def
 }
 
 std::optional<QString> UserDefaults::keepAside(const QString& key, const QString& reason) {
+  (void)storedObject(key);
   const auto it = stored_.find(key);
   if (it == stored_.end()) return std::nullopt;
   QString aside = key + QStringLiteral(".corrupt");
-  for (int attempt = 2; stored_.contains(aside); ++attempt) {
+  for (int attempt = 2; stored_.contains(aside) || undecoded_.contains(aside); ++attempt) {
     aside = key + QStringLiteral(".corrupt-") + QString::number(attempt);
   }
   stored_.emplace(aside, it->second);
@@ -669,7 +946,9 @@ void UserDefaults::reportSetAside(UserDefaultsSetAside setAside) {
 }
 
 void UserDefaults::removeObject(const QString& key) {
-  if (stored_.erase(key) > 0) changed();
+  const bool undecoded = undecoded_.erase(key) > 0;
+  if (undecoded_.empty()) undecodedText_.reset();
+  if (stored_.erase(key) > 0 || undecoded) changed();
 }
 
 void UserDefaults::registerDefaults(const std::vector<std::pair<QString, DefaultsValue>>& defaults) {
@@ -678,6 +957,9 @@ void UserDefaults::registerDefaults(const std::vector<std::pair<QString, Default
 
 DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
   DefaultsDictionary all = registered_;
+  std::vector<QString> undecoded;
+  for (const auto& entry : undecoded_) undecoded.push_back(entry.first);
+  for (const auto& key : undecoded) (void)storedObject(key);
   for (const auto& [key, value] : stored_) all.insert_or_assign(key, value);
   return all;
 }
@@ -701,6 +983,8 @@ std::expected<std::function<UserDefaults::WriteResult()>, UserDefaults::WriteFai
                                                                  *unreadableFileReason_, {}});
   nlohmann::ordered_json file = nlohmann::ordered_json::object();
   for (const auto& [key, value] : stored_) file[utf8(key)] = encodeValue(value);
+  // Written back as read, never decoded for it.
+  for (const auto& [key, text] : undecoded_) file[utf8(key)][dataTag] = unescapedBase64(text).toStdString();
   auto bytes = KestrelwoodCore::writeJSON(
       file, {.keyOrder = KestrelwoodCore::JSONKeyOrder::sorted, .layout = KestrelwoodCore::JSONLayout::prettyPrinted});
   if (!bytes) {

@@ -233,7 +233,12 @@ class UserDefaults {
 
   QString suiteName_;
   std::filesystem::path folder_;
-  DefaultsDictionary stored_;
+  // Decoded on first reading: undecoded_ moves into it.
+  mutable DefaultsDictionary stored_;
+  // Large data values as read, their text checked but decoded only when
+  // first read, so a start that never shows them never pays for them.
+  mutable std::map<QString, std::string_view> undecoded_;
+  mutable std::shared_ptr<const std::string> undecodedText_;
   DefaultsDictionary registered_;
   bool hasPendingChanges_ = false;
   // Set, with the reason, when the file on disk could not be read nor set

@@ -332,44 +332,67 @@ TEST_F(UserDefaultsTest, ALargeValueWithinTheBoundIsKept) {
   EXPECT_EQ(defaults->string("note")->size(), qsizetype(characters));
 }
 
-// Large data read straight from the file's text decodes to the same bytes as
-// through the parse, in every spelling of its tag, and bad base64 there still
-// costs only itself.
+// Large data read straight from the file's text (and decoded only when first
+// read) holds the same bytes as through the parse, in every spelling of its
+// tag; its base64 is judged as the decode judges it, bad text still costs
+// only itself, and a write before it is read keeps it.
 TEST_F(UserDefaultsTest, LargeDataDecodesAsThroughTheParse) {
   const auto file = home.path() / "com.kestrelwood.Tessarine.json";
-  QByteArray bytes(300 * 1024, Qt::Uninitialized);
+  QByteArray bytes(300 * 1024 + 1, Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
   const std::string encoded = bytes.toBase64().toStdString();
+  ASSERT_TRUE(encoded.ends_with("=="));
+  const auto tagged = [](const std::string& text) { return R"({"$data": ")" + text + "\"}"; };
+  const std::string unpadded = encoded.substr(0, encoded.size() - 2);
+  const std::string cutPadding = encoded.substr(0, encoded.size() - 1);
+  const std::string paddingInside = encoded.substr(0, 4000) + "==" + encoded.substr(4000);
+  const std::string outside = encoded.substr(0, 4000) + "!" + encoded.substr(4000);
   const struct {
     const char* name;
     std::string value;
-    bool readable;
+    // The base64 text as the decode sees it; none for a value that is no data.
+    std::optional<std::string> text;
   } cases[] = {
-      {"tight", R"({"$data":")" + encoded + "\"}", true},
-      {"spaced", "{ \n\t\"$data\" : \"" + encoded + "\" \n}", true},
-      {"inside an array", R"([{"$data": ")" + encoded + "\"}]", true},
-      {"a character outside base64", R"({"$data": ")" + encoded.substr(0, 4000) + "!" + encoded.substr(4000) + "\"}",
-       false},
-      {"another tag", R"({"$datum": ")" + encoded + "\"}", false},
+      {"tight", R"({"$data":")" + encoded + "\"}", encoded},
+      {"spaced", "{ \n\t\"$data\" : \"" + encoded + "\" \n}", encoded},
+      {"inside an array", "[" + tagged(encoded) + "]", encoded},
+      {"unpadded", tagged(unpadded), unpadded},
+      {"padding off its length", tagged(cutPadding), cutPadding},
+      {"padding inside", tagged(paddingInside), paddingInside},
+      {"a character outside base64", tagged(outside), outside},
+      {"another tag", R"({"$datum": ")" + encoded + "\"}", std::nullopt},
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
     std::filesystem::remove(home.path() / "com.kestrelwood.Tessarine.json.corrupt");
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(entry.text.value_or("!")),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const bool readable = static_cast<bool>(decoded);
     writeFile(file, R"({"isMCPEnabled": true, "big": )" + entry.value + R"(, "zoom": 2})");
     auto defaults = open();
     EXPECT_TRUE(defaults->boolValue("isMCPEnabled"));
     EXPECT_EQ(defaults->integer("zoom"), 2);
-    if (!entry.readable) {
+    if (!readable) {
       EXPECT_FALSE(defaults->hasStoredValue("big"));
       EXPECT_TRUE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt"));
-    } else if (entry.value.front() == '[') {
-      const auto* array = defaults->object("big") ? defaults->object("big")->asArray() : nullptr;
-      ASSERT_NE(array, nullptr);
-      ASSERT_EQ(array->size(), 1u);
-      EXPECT_EQ(*array->front().asData(), bytes);
-    } else {
-      EXPECT_EQ(defaults->data("big"), bytes);
-      EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt"));
+      continue;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt"));
+    EXPECT_EQ(decoded.decoded, bytes);
+    // Written before it is ever read, then read in this run and the next.
+    ASSERT_TRUE(defaults->set("zoom", 3));
+    ASSERT_TRUE(defaults->synchronize());
+    auto reopened = open();
+    for (auto* suite : {defaults.get(), reopened.get()}) {
+      EXPECT_EQ(suite->integer("zoom"), 3);
+      if (entry.value.front() == '[') {
+        const auto* array = suite->object("big") ? suite->object("big")->asArray() : nullptr;
+        ASSERT_NE(array, nullptr);
+        ASSERT_EQ(array->size(), 1u);
+        EXPECT_EQ(*array->front().asData(), bytes);
+      } else {
+        EXPECT_EQ(suite->data("big"), bytes) << (suite == defaults.get() ? "this run" : "the next");
+      }
     }
   }
 }
@@ -417,6 +440,39 @@ TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {
     defaults.reset();
     EXPECT_TRUE(open()->boolValue("isMCPEnabled"));
   }
+}
+
+// Read a piece at a time, every value past the bound is dropped wherever it
+// falls (escapes across the pieces' seams, under an escaped key, last in the
+// file) and the values between them are kept.
+TEST_F(UserDefaultsTest, EveryValuePastTheBoundIsDroppedWhereverItFalls) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  const std::size_t characters = (UserDefaults::maximumValueBytes / 3 + 64) * 4;
+  std::string escapedQuotes;
+  escapedQuotes.reserve(characters / 2 * 3);
+  // Three bytes a pair of characters: seams land inside escapes.
+  while (escapedQuotes.size() < characters / 2 * 3) escapedQuotes += "x\\\"";
+  const std::string plain(characters, 'A');
+  const std::string bytes = "{\"first\": \"" + escapedQuotes + "\", \"isMCPEnabled\": true,\n \"tab\\tkey\": [\"" +
+                            plain + "\", 1], \"zoom\": 2, \"last\": {\"$data\": \"" + plain + "\"} }\n";
+  writeFile(file, bytes);
+  auto defaults = open();
+  std::vector<Orvanta::UserDefaultsSetAside> told;
+  defaults->setSetAsideHandler([&](const Orvanta::UserDefaultsSetAside& setAside) { told.push_back(setAside); });
+
+  EXPECT_TRUE(defaults->boolValue("isMCPEnabled"));
+  EXPECT_EQ(defaults->integer("zoom"), 2);
+  EXPECT_EQ(defaults->dictionaryRepresentation().size(), 2u);
+  ASSERT_EQ(told.size(), 1u);
+  QStringList keys = told[0].keys;
+  keys.sort();
+  EXPECT_EQ(keys, QStringList({"first", "last", "tab\tkey"}));
+  EXPECT_NE(told[0].reason.indexOf("larger than 8 MB"), -1) << told[0].reason.toStdString();
+  EXPECT_EQ(readFile(home.path() / "com.kestrelwood.Tessarine.json.corrupt"), bytes);
+  defaults.reset();
+  auto reopened = open();
+  EXPECT_EQ(reopened->integer("zoom"), 2);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Tessarine.json.corrupt-2"));
 }
 
 TEST_F(UserDefaultsTest, AValueOverTheSizeBoundIsRefusedAndNothingChanges) {
