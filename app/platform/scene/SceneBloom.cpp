@@ -39,9 +39,9 @@ vec4 pixel(ivec2 p) {
 )";
 
 // The bright part of each quarter-size texel, from the mean of the sixteen
-// scene pixels under it, one sample of each (a different one from pixel to
-// pixel): the blur evens out what the other samples would add, at a
-// quarter of the fetches.
+// scene pixels under it, the first sample of each: the blur evens out what
+// the others would add, and the driver keeps each sample's plane apart, so
+// one sample reads a quarter of the scene's bytes.
 const char* const brightFragmentShader = R"(
 out vec4 fragColor;
 uniform ivec2 uLast;
@@ -50,7 +50,7 @@ void main() {
   ivec2 p = 4 * ivec2(gl_FragCoord.xy);
   vec3 c = vec3(0.0);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) c += texelFetch(uScene, min(p + ivec2(x, y), uLast), (x + 2 * y + y / 2) % SAMPLES).rgb;
+    for (int x = 0; x < 4; ++x) c += texelFetch(uScene, min(p + ivec2(x, y), uLast), 0).rgb;
   c *= 0.0625;
   float peak = max(c.r, max(c.g, c.b));
   fragColor = vec4(c * (max(peak - uThreshold, 0.0) / max(peak, 1e-4)), 1.0);
