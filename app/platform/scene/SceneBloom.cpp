@@ -38,16 +38,20 @@ vec4 pixel(ivec2 p) {
 }
 )";
 
-// The bright part of each half-size texel, from the mean of the four scene
-// pixels under it, as a resolve and a linear sample would give.
+// The bright part of each quarter-size texel, from the mean of the sixteen
+// scene pixels under it, the first sample of each: the blur evens out what
+// the others would add, and the driver keeps each sample's plane apart, so
+// one sample reads a quarter of the scene's bytes.
 const char* const brightFragmentShader = R"(
 out vec4 fragColor;
 uniform ivec2 uLast;
 uniform float uThreshold;
 void main() {
-  ivec2 p = 2 * ivec2(gl_FragCoord.xy);
-  vec3 c = 0.25 * (pixel(min(p, uLast)) + pixel(min(p + ivec2(1, 0), uLast)) + pixel(min(p + ivec2(0, 1), uLast)) +
-                   pixel(min(p + ivec2(1, 1), uLast))).rgb;
+  ivec2 p = 4 * ivec2(gl_FragCoord.xy);
+  vec3 c = vec3(0.0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) c += texelFetch(uScene, min(p + ivec2(x, y), uLast), 0).rgb;
+  c *= 0.0625;
   float peak = max(c.r, max(c.g, c.b));
   fragColor = vec4(c * (max(peak - uThreshold, 0.0) / max(peak, 1e-4)), 1.0);
 }
@@ -64,15 +68,17 @@ uniform vec2 uStep;
 void main() {
 )";
 
-// The scene, each pixel the mean of its samples, plus the blurred part, clamped.
+// The scene, each pixel the mean of its samples, plus the blurred part,
+// clamped; uBloomScale maps a pixel onto the quarter-size texture, which
+// may overhang the scene by up to three pixels.
 const char* const addFragmentShader = R"(
-in vec2 vUV;
 out vec4 fragColor;
 uniform sampler2D uBloom;
+uniform vec2 uBloomScale;
 uniform float uIntensity;
 void main() {
   vec4 c = pixel(ivec2(gl_FragCoord.xy));
-  vec3 lit = c.rgb + uIntensity * texture(uBloom, vUV).rgb;
+  vec3 lit = c.rgb + uIntensity * texture(uBloom, gl_FragCoord.xy * uBloomScale).rgb;
   fragColor = vec4(clamp(lit, 0.0, 1.0), c.a);
 }
 )";
@@ -119,6 +125,8 @@ QByteArray blurSource(const BlurKernel& kernel) {
 
 constexpr GLsizei bloomSamples = 2;
 
+QSize quarterSize(QSize pixels) { return {(pixels.width() + 3) / 4, (pixels.height() + 3) / 4}; }
+
 struct Target {
   GLuint framebuffer = 0;
   GLuint texture = 0;
@@ -137,11 +145,11 @@ struct SceneBloom::Impl {
   int samples = 0;
   QSize size;
   GLuint multisampled = 0, colorTexture = 0, depthBuffer = 0, emptyVertexArray = 0;
-  Target halfA, halfB;
+  Target quarterA, quarterB;
   GLint target = 0;
 
   void freeTargets(QOpenGLFunctions_3_3_Core& gl) {
-    for (Target* t : {&halfA, &halfB}) {
+    for (Target* t : {&quarterA, &quarterB}) {
       gl.glDeleteFramebuffers(1, &t->framebuffer);
       gl.glDeleteTextures(1, &t->texture);
       *t = {};
@@ -187,8 +195,7 @@ struct SceneBloom::Impl {
     gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, colorTexture, 0);
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
     bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    const QSize half((pixels.width() + 1) / 2, (pixels.height() + 1) / 2);
-    complete = complete && makeTarget(gl, halfA, half) && makeTarget(gl, halfB, half);
+    complete = complete && makeTarget(gl, quarterA, quarterSize(pixels)) && makeTarget(gl, quarterB, quarterSize(pixels));
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     if (!complete) {
@@ -255,15 +262,15 @@ bool SceneBloom::begin(QOpenGLFunctions_3_3_Core& gl, QSize pixels) {
 void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera) {
   auto& impl = *impl_;
   const QSize full = impl.size;
-  const QSize half((full.width() + 1) / 2, (full.height() + 1) / 2);
+  const QSize quarter = quarterSize(full);
   gl.glDisable(GL_DEPTH_TEST);
   gl.glDisable(GL_BLEND);
   gl.glDisable(GL_CULL_FACE);
   gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (impl.emptyVertexArray == 0) gl.glGenVertexArrays(1, &impl.emptyVertexArray);
   gl.glBindVertexArray(impl.emptyVertexArray);
-  // The blur runs at half size: a radius of r pixels is r / 2 texels.
-  const double radius = std::clamp(camera.bloomBlurRadius / 2, 0.5, 16.0);
+  // The blur runs at quarter size: a radius of r pixels is r / 4 texels.
+  const double radius = std::clamp(camera.bloomBlurRadius / 4, 0.5, 16.0);
   QOpenGLShaderProgram* blurred = impl.blurProgram(static_cast<int>(std::ceil(radius)), std::max(radius / 2, 0.5));
 
   auto& bright = *impl.bright;
@@ -273,19 +280,19 @@ void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera
   gl.glUniform2i(bright.uniformLocation("uLast"), full.width() - 1, full.height() - 1);
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, impl.colorTexture);
-  Impl::pass(gl, impl.halfA.framebuffer, half);
+  Impl::pass(gl, impl.quarterA.framebuffer, quarter);
 
   // Without a blur program the bright part is added unblurred.
   if (blurred) {
     blurred->bind();
     blurred->setUniformValue("uBloom", 1);
     gl.glActiveTexture(GL_TEXTURE1);
-    gl.glBindTexture(GL_TEXTURE_2D, impl.halfA.texture);
-    blurred->setUniformValue("uStep", QVector2D(1.0F / static_cast<float>(half.width()), 0));
-    Impl::pass(gl, impl.halfB.framebuffer, half);
-    gl.glBindTexture(GL_TEXTURE_2D, impl.halfB.texture);
-    blurred->setUniformValue("uStep", QVector2D(0, 1.0F / static_cast<float>(half.height())));
-    Impl::pass(gl, impl.halfA.framebuffer, half);
+    gl.glBindTexture(GL_TEXTURE_2D, impl.quarterA.texture);
+    blurred->setUniformValue("uStep", QVector2D(1.0F / static_cast<float>(quarter.width()), 0));
+    Impl::pass(gl, impl.quarterB.framebuffer, quarter);
+    gl.glBindTexture(GL_TEXTURE_2D, impl.quarterB.texture);
+    blurred->setUniformValue("uStep", QVector2D(0, 1.0F / static_cast<float>(quarter.height())));
+    Impl::pass(gl, impl.quarterA.framebuffer, quarter);
   }
 
   auto& add = *impl.add;
@@ -293,8 +300,10 @@ void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera
   add.setUniformValue("uScene", 0);
   add.setUniformValue("uBloom", 1);
   add.setUniformValue("uIntensity", static_cast<float>(camera.bloomIntensity));
+  add.setUniformValue("uBloomScale", QVector2D(0.25F / static_cast<float>(quarter.width()),
+                                               0.25F / static_cast<float>(quarter.height())));
   gl.glActiveTexture(GL_TEXTURE1);
-  gl.glBindTexture(GL_TEXTURE_2D, impl.halfA.texture);
+  gl.glBindTexture(GL_TEXTURE_2D, impl.quarterA.texture);
   Impl::pass(gl, static_cast<GLuint>(impl.target), full);
 
   gl.glBindTexture(GL_TEXTURE_2D, 0);

@@ -1,6 +1,6 @@
 #pragma once
 // The bloom pass of an HDR camera: the scene is drawn into a multisampled
-// half-float texture, its bright part taken at half size, blurred in two
+// half-float texture, its bright part taken at quarter size, blurred in two
 // passes and added back over the target framebuffer, clamped, in the pass
 // that resolves the scene's samples. The framebuffers
 // are made on first use and remade on a size change.
