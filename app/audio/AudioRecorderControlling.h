@@ -24,6 +24,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/platform/audio/AudioInputDevice.h"
+
 namespace Orvanta {
 
 class SystemAudioCaptureControlling;
@@ -53,15 +55,6 @@ inline QString displayName(AudioRecorderSource source) {
 // How a session ended: `recording` while it runs (and when a crash cut it
 // off), `recovered` when the next start repaired it.
 enum class AudioRecordingStatus { recording, complete, recovered, interrupted };
-
-struct AudioInputDevice {
-  // The device's unique id, stable across reconnections.
-  QString id;
-  std::uint32_t deviceID = 0;
-  QString name;
-
-  friend bool operator==(const AudioInputDevice&, const AudioInputDevice&) = default;
-};
 
 struct AudioRecordingSummary {
   QUuid id;
