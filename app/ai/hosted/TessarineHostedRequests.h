@@ -19,7 +19,7 @@
 #include "app/ai/hosted/TessarineBillingClient.h"
 #include "app/ai/hosted/TessarineBillingClientError.h"
 #include "app/ai/hosted/TessarineHostedTransport.h"
-#include "app/created-modules/ModuleCreatorReply.h"
+#include "app/ai/hosted/ModuleCreatorReply.h"
 
 namespace Orvanta {
 

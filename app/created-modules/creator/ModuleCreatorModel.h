@@ -40,7 +40,7 @@
 #include "app/created-modules/ModuleCreatorControlling.h"
 #include "app/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleCreatorReply.h"
+#include "app/ai/hosted/ModuleCreatorReply.h"
 #include "app/created-modules/ModuleRecipeSectionChecks.h"
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleLocalTestReport.h"

@@ -19,7 +19,7 @@
 #include "app/ai/providers/PersonalAIConnection.h"
 #include "app/created-modules/CreatedModule.h"
 #include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleCreatorReply.h"
+#include "app/ai/hosted/ModuleCreatorReply.h"
 #include "app/created-modules/ModuleRecipeSectionChecks.h"
 
 namespace Orvanta {
