@@ -18,7 +18,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 #include "app/shell/desktop/ModuleDiscoveryViews.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"

@@ -3,13 +3,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <utility>
 
 #include "app/shell/desktop/DesktopColumnGeometry.h"
-#include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopUnderlay.h"
 #include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/desktop/X11Atoms.h"
@@ -121,14 +119,6 @@ void TopEdgeMovableDesktopPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPoint(0, 0), underlay_);
-}
-
-KeyableDesktopPanel::KeyableDesktopPanel(const ScreenProvider& screens, DesktopDashboardView* content, QWidget* parent)
-    : TopEdgeMovableDesktopPanel(screens, Input::receivesMouse, parent), dashboard_(content) {
-  setPaintsUnderlay(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content);
 }
 
 }  // namespace Orvanta

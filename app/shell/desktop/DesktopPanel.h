@@ -18,8 +18,6 @@
 
 namespace Orvanta {
 
-class DesktopDashboardView;
-
 class TopEdgeMovableDesktopPanel : public QWidget {
   Q_OBJECT
  public:
@@ -64,17 +62,6 @@ class TopEdgeMovableDesktopPanel : public QWidget {
   QImage underlay_;
   bool paintsUnderlay_ = false;
   bool underlayScheduled_ = false;
-};
-
-// A column panel: it takes the keyboard on a click and hosts one column view.
-class KeyableDesktopPanel : public TopEdgeMovableDesktopPanel {
-  Q_OBJECT
- public:
-  KeyableDesktopPanel(const ScreenProvider& screens, DesktopDashboardView* content, QWidget* parent = nullptr);
-  DesktopDashboardView* dashboard() const { return dashboard_; }
-
- private:
-  DesktopDashboardView* dashboard_;
 };
 
 }  // namespace Orvanta

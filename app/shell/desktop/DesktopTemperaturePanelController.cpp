@@ -11,7 +11,7 @@
 #include "app/shell/model/AppModel.h"
 #include "app/shell/desktop/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
 
 namespace Orvanta {

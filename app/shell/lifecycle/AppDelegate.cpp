@@ -22,7 +22,7 @@
 #include "app/shell/desktop/DesktopUnderlay.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopOnboardingControlling.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/desktop/FirstFrame.h"
 #include "app/shell/desktop/X11Atoms.h"
 #include "app/shell/desktop/ScreenProvider.h"

@@ -12,7 +12,7 @@
 
 #include "app/shell/desktop/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/desktop/ModuleCard.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 

@@ -21,7 +21,7 @@
 #include "app/shell/desktop/WeatherWorkspaceRow.h"
 #include "app/shell/desktop/DesktopModuleTitle.h"
 #include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 
 using namespace Orvanta;
 

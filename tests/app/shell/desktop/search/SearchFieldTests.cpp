@@ -15,7 +15,7 @@
 #include "app/shell/desktop/ControlHover.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 
 using namespace Orvanta;
 
