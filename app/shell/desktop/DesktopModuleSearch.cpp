@@ -15,13 +15,13 @@
 
 namespace Orvanta {
 
-namespace {
-
 QStringList utf8List(std::initializer_list<const char*> texts) {
   QStringList list;
   for (const char* text : texts) list.append(QString::fromUtf8(text));
   return list;
 }
+
+namespace {
 
 icu::Locale icuLocale(const QLocale& locale) {
   UErrorCode status = U_ZERO_ERROR;

@@ -16,9 +16,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 #include "app/common/DesktopModule.h"
 
 namespace Orvanta {
+
+// The UTF-8 texts as strings: the search phrases and keywords are written so.
+QStringList utf8List(std::initializer_list<const char*> texts);
 
 // The fixed search keywords of a kind (at least two each).
 const QStringList& searchKeywords(DesktopModule module);

@@ -11,12 +11,6 @@ namespace {
 
 QString translated(const char* text) { return QCoreApplication::translate("Orvanta::ModuleDiscovery", text); }
 
-QStringList utf8List(std::initializer_list<const char*> texts) {
-  QStringList list;
-  for (const char* text : texts) list.append(QString::fromUtf8(text));
-  return list;
-}
-
 }  // namespace
 
 const QStringList& taskKeywords(DesktopModule module) {
