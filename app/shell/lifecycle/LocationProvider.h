@@ -23,7 +23,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/platform/LocationRequestManaging.h"
+#include "app/platform/location/LocationRequestManaging.h"
 #include "app/shell/settings-store/WeatherLocation.h"
 
 namespace Orvanta {

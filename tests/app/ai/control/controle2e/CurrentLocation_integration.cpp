@@ -20,7 +20,7 @@
 
 #include "AssistantDrivenModel.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
-#include "app/platform/Gazetteer.h"
+#include "app/platform/location/Gazetteer.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/shell/model/AppModel.h"

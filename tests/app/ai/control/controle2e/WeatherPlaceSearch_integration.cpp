@@ -10,7 +10,7 @@
 #include "AssistantDrivenModel.h"
 #include "app/ai/providers/AIProviderEndpoints.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
-#include "app/platform/Gazetteer.h"
+#include "app/platform/location/Gazetteer.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/model/AppModel.h"
 #include "app/support/RecordedReplyServer.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/platform/Gazetteer.h"
+#include "app/platform/location/Gazetteer.h"
 #include "app/support/QtPrinters.h"
 #include "app/support/TestProcesses.h"
 

@@ -1,4 +1,4 @@
-#include "app/platform/GeoClueLocationManager.h"
+#include "app/platform/location/GeoClueLocationManager.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

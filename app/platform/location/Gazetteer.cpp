@@ -1,4 +1,4 @@
-#include "app/platform/Gazetteer.h"
+#include "app/platform/location/Gazetteer.h"
 
 #include <glib.h>
 

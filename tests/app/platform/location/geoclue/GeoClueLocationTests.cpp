@@ -12,7 +12,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/platform/GeoClueLocationManager.h"
+#include "app/platform/location/GeoClueLocationManager.h"
 
 namespace {
 

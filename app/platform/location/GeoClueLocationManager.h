@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/platform/LocationRequestManaging.h"
+#include "app/platform/location/LocationRequestManaging.h"
 
 class QDBusMessage;
 
