@@ -8,7 +8,7 @@
 #include <QTimeZone>
 #include <QWidget>
 
-#include "app/system/state/ClockSettingsTypes.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {

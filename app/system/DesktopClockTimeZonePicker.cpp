@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/system/state/ClockSettingsTypes.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
 #include "app/shell/desktop/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
 #include "app/system/UtilityModuleStyle.h"

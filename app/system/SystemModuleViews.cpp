@@ -9,7 +9,7 @@
 #include "app/system/ModuleSymbols.h"
 #include "app/system/SystemMetricsModuleView.h"
 #include "app/system/TemperatureModuleView.h"
-#include "app/system/state/CalendarSyncServicing.h"
+#include "app/interfaces/system/CalendarSyncServicing.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include "app/ai/audio-game-control/AILatestRecording.h"
 #include "app/ai/audio-game-control/AISynthScoreCommand.h"
 #include "app/ai/media-access/AIMediaImport.h"
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/ClockSleep.h"
 #include "app/shell/model/AppModel.h"

@@ -6,7 +6,7 @@
 
 #include "app/ai/audio-game-control/AILatestRecording.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
-#include "app/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/shell/model/AppModel.h"
 

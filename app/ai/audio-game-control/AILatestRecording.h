@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "app/ai/control/AIControlArguments.h"
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 #include <stop_token>
 
 #include "app/ai/control/AIModuleControl.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

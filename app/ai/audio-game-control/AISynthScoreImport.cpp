@@ -16,7 +16,7 @@
 #include "app/ai/scores/AISynthScoreReport.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {
 

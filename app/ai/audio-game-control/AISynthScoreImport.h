@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "app/ai/control/AIModuleControl.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 #include "app/ai/scores/AISynthSoundCommand.h"
 #include "app/ai/scores/AISynthStudioCommand.h"
 #include "app/shell/model/AppModel.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {
 

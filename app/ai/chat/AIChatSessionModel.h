@@ -53,7 +53,7 @@
 #include "app/ai/workspace/AIWorkspaceService.h"
 #include "app/ai/hosted/TessarineBillingClient.h"
 #include "app/ai/hosted/TessarineIvraChat.h"
-#include "app/info/DesktopTodoItem.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/common/UsageRecording.h"
 
 namespace Orvanta {

@@ -12,7 +12,7 @@
 
 #include "app/ai/providers/AIProvider.h"
 #include "app/ai/providers/AIWorkspaceToolCall.h"
-#include "app/info/DesktopTodoItem.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/system/state/CalendarDayEntry.h"
+#include "app/interfaces/system/CalendarDayEntry.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

@@ -4,7 +4,7 @@
 // interleaved move, which the application installs).
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/shell/model/AppModel.h"

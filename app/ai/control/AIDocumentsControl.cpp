@@ -9,8 +9,8 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/hosted/DocumentAIConnection.h"
 #include "app/ai/prompts/AIAppData.h"
-#include "app/info/DocumentsAssistant.h"
-#include "app/info/DocumentsControlling.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsControlling.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
 

@@ -8,8 +8,8 @@
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/prompts/AIAppData.h"
-#include "app/imaging/ModelViewerAssistantControlling.h"
-#include "app/imaging/ModelViewerControlling.h"
+#include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
+#include "app/interfaces/imaging/ModelViewerControlling.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {

@@ -16,7 +16,7 @@
 #include "app/ai/prompts/AIAppData.h"
 #include "app/ai/prompts/AIAppDataCapturing.h"
 #include "app/ai/prompts/AIAppDataReading.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/shell/model/AppModel.h"
 

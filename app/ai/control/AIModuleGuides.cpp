@@ -8,9 +8,9 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/settings-store/AudioVisualizerTypes.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
-#include "app/system/state/ClockSettingsTypes.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
 
 namespace Orvanta {
 

@@ -14,11 +14,11 @@
 
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AIModuleControl.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/common/DesktopModule.h"
-#include "app/info/AstronomyRestartState.h"
-#include "app/info/PodcastCatcher.h"
+#include "app/interfaces/info/AstronomyRestartState.h"
+#include "app/interfaces/info/PodcastCatcher.h"
 #include "app/shell/settings-store/DesktopLayoutPreset.h"
 
 namespace Orvanta {

@@ -6,7 +6,7 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/prompts/AIAppData.h"
 #include "app/ai/prompts/AIAppDataAstronomy.h"
-#include "app/info/AstronomyWorkspace.h"
+#include "app/interfaces/info/AstronomyWorkspace.h"
 #include "app/shell/model/AppModel.h"
 #include "core/PlanetaryEphemeris.h"
 

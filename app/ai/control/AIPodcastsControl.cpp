@@ -9,7 +9,7 @@
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/prompts/AIAppData.h"
-#include "app/info/PodcastCatcher.h"
+#include "app/interfaces/info/PodcastCatcher.h"
 #include "app/platform/GraphemeText.h"
 #include "app/shell/model/AppModel.h"
 

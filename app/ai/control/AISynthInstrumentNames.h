@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "app/ai/providers/AIClientError.h"
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 #include "app/platform/KeychainStore.h"
 
 namespace Orvanta {

@@ -13,8 +13,8 @@
 #include "app/ai/providers/AIJSONValue.h"
 #include "app/ai/hosted/TessarineBillingClient.h"
 #include "app/ai/hosted/TessarineBillingClientError.h"
-#include "app/info/VocabularyHostedRecords.h"
-#include "app/info/VocabularyDifficulty.h"
+#include "app/interfaces/info/VocabularyHostedRecords.h"
+#include "app/interfaces/info/VocabularyDifficulty.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 // `compression` (the clip's edit targets). Every argument is read and
 // checked before the one edit. Main thread.
 #include "app/ai/control/AIControlArguments.h"
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

@@ -25,7 +25,7 @@
 #include "app/ai/providers/AIClientError.h"
 #include "app/ai/providers/AIProvider.h"
 #include "app/ai/providers/AIToolCatalogue.h"
-#include "app/info/DesktopTodoItem.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 
 namespace Orvanta {
 

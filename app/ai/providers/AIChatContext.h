@@ -6,7 +6,7 @@
 
 #include "app/ai/providers/AIProvider.h"
 #include "app/ai/providers/AIText.h"
-#include "app/info/DesktopTodoItem.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 
 namespace Orvanta {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/ai/providers/AIAppControl.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "app/ai/providers/AIAppControl.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

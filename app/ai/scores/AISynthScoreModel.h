@@ -14,7 +14,7 @@
 
 #include "app/ai/providers/AIAppControl.h"
 #include "app/ai/providers/AIJSONValue.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

@@ -4,8 +4,8 @@
 // lasting a positive time in seconds, and at most 128 voices held or
 // sustained at once (nothing is dropped to fit). Pure; any thread.
 #include "app/ai/providers/AIAppControl.h"
-#include "app/synth/SynthPerformance.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthPerformance.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 
 #include "app/ai/providers/AIAppControl.h"
 #include "app/ai/providers/AIJSONValue.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

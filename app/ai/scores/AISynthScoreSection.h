@@ -6,7 +6,7 @@
 // alone. Pure; any thread.
 #include "app/ai/providers/AIAppControl.h"
 #include "app/ai/providers/AIJSONValue.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/platform/RawValueEnum.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 
 #include "app/ai/scores/AISynthScoreModel.h"
 #include "app/ai/scores/AISynthSoundPatch.h"
-#include "app/synth/SynthInstrumentDesigning.h"
+#include "app/interfaces/synth/SynthInstrumentDesigning.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"

@@ -12,7 +12,7 @@
 #include "app/ai/scores/AISynthSoundCommand.h"
 #include "app/ai/scores/AISynthSoundPatch.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/synth/SynthInstrumentDesigning.h"
+#include "app/interfaces/synth/SynthInstrumentDesigning.h"
 #include "app/synth/studio/SynthStudioControlling.h"
 #include "core/JSONWriter.h"
 

@@ -17,10 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ai/providers/PersonalAIConnection.h"
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 #include "app/ai/hosted/ModuleCreatorReply.h"
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 
 namespace Orvanta {
 

@@ -18,7 +18,7 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #pragma pop_macro("emit")
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"
 

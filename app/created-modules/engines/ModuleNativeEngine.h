@@ -19,11 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 #include "app/created-modules/programs/ModuleProgram.h"
 #include "app/games/rally-engine/RallyRecords.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

@@ -4,7 +4,7 @@
 // (carrying that kind, so only "instrument" validates). Pure; any thread.
 #include <QString>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/created-modules/engines/ModuleNativeEngine.h"
 
 namespace Orvanta {

@@ -29,7 +29,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/created-modules/ModuleCreatedRuntimes.h"
+#include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/engines/ModuleNativeEngine.h"
 #include "app/created-modules/engines/ModuleNativeState.h"
 #include "core/TemperatureSample.h"

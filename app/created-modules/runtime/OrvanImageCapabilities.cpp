@@ -6,7 +6,7 @@
 #include "app/ai/control/AIModuleControl.h"
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
-#include "app/imaging/ImageEditorCapabilityControlling.h"
+#include "app/interfaces/imaging/ImageEditorCapabilityControlling.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 

@@ -4,7 +4,7 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
 
 #include <QPointer>

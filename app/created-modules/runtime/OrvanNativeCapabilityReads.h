@@ -11,10 +11,10 @@
 #include <QDateTime>
 #include <QCoro/QCoroTask>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/created-modules/runtime/OrvanCapabilityFailure.h"
 #include "app/created-modules/runtime/OrvanCapabilityRecords.h"
-#include "app/info/DesktopTodoItem.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 
 namespace Orvanta {
 

@@ -6,7 +6,7 @@
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta::OrvanVideoCapabilities {

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "app/ai/providers/AIJSONValue.h"
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

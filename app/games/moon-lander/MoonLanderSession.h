@@ -20,9 +20,9 @@
 
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/created-modules/worlds/ModuleTerrainCrawler.h"
-#include "app/games/LunarLanderCamera.h"
-#include "app/games/MoonLanderSessionControlling.h"
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/interfaces/games/LunarLanderCamera.h"
+#include "app/interfaces/games/MoonLanderSessionControlling.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
 
 class QPainter;
 

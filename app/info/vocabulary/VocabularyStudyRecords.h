@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ai/providers/AIProvider.h"
-#include "app/info/VocabularyDifficulty.h"
-#include "app/info/VocabularyHostedRecords.h"
+#include "app/interfaces/info/VocabularyDifficulty.h"
+#include "app/interfaces/info/VocabularyHostedRecords.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

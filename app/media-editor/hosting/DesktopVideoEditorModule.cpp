@@ -13,7 +13,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/media-editor/VideoEditorFileDropHostingView.h"
+#include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"

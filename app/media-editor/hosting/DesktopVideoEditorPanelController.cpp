@@ -8,7 +8,7 @@
 #include "app/shell/desktop/DesktopWindowType.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 // Owner: the dashboard. Thread: main thread only.
 #include <QFrame>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 class QLabel;
 

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/platform/SeparateArenaWorker.h"
 #include "app/shell/model/AppModel.h"

@@ -25,7 +25,7 @@
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/RasterBands.h"
 #include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/common/DesktopModule.h"
 
 class QLabel;

@@ -11,7 +11,7 @@
 #include "app/ai/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/lifecycle/AppQuit.h"

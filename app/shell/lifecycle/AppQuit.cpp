@@ -7,7 +7,7 @@
 
 #include <system_error>
 
-#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/platform/FileSaveError.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/model/AppModel.h"

@@ -14,7 +14,7 @@
 #include "app/shell/lifecycle/AudioSelfTestLog.h"
 #include "app/shell/lifecycle/AudioSelfTestMeter.h"
 #include "app/shell/settings-store/ReminderTiming.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -1,6 +1,6 @@
 #include "app/shell/lifecycle/CreatedModulePlacement.h"
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/desktop/DesktopModuleDrop.h"
 #include "app/shell/model/AppModel.h"
 

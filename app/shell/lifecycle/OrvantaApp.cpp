@@ -129,12 +129,12 @@
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/updates/AppUpdateController.h"
-#include "app/shell/usage/UsageAnalytics.h"
-#include "app/shell/usage/UsageUpload.h"
+#include "app/common/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageUpload.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
-#include "app/system/state/CalendarSyncServicing.h"
+#include "app/interfaces/system/CalendarSyncServicing.h"
 #include "app/system/thermal/TemperatureHistoryView.h"
 
 namespace Orvanta {

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/model/AppModel.h"

@@ -1,7 +1,7 @@
 // The module models made on their first use.
 #include "app/shell/model/AppModel.h"
 #include "app/shell/model/CreateOnce.h"
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 
 namespace Orvanta {
 

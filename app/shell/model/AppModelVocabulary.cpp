@@ -1,7 +1,7 @@
 // The AI connection of the vocabulary study.
 #include <QPointer>
 
-#include "app/info/VocabularyCatalog.h"
+#include "app/interfaces/info/VocabularyCatalog.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <coroutine>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {

@@ -18,13 +18,13 @@
 #include <expected>
 #include <optional>
 
-#include "app/audio/DJDeckTypes.h"
-#include "app/info/AstronomyRestartState.h"
-#include "app/info/PodcastRestartState.h"
-#include "app/media-editor/VideoEditorRestartState.h"
+#include "app/interfaces/audio/DJDeckTypes.h"
+#include "app/interfaces/info/AstronomyRestartState.h"
+#include "app/interfaces/info/PodcastRestartState.h"
+#include "app/interfaces/media-editor/VideoEditorRestartState.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/UserDefaults.h"
-#include "app/system/state/CalculatorState.h"
+#include "app/interfaces/system/CalculatorState.h"
 #include "app/common/DesktopModule.h"
 #include "core/JSONCoding.h"
 #include "core/Session.h"

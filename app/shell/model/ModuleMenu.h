@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {

@@ -18,14 +18,14 @@
 
 #include "app/ai/chat/AIChatDictationControlling.h"
 #include "app/ai/providers/AIProvider.h"
-#include "app/audio/AudioRecorderControlling.h"
-#include "app/audio/DJDeckControlling.h"
-#include "app/audio/SystemAudioCaptureControlling.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
-#include "app/info/AstronomyRestartState.h"
-#include "app/info/PodcastRestartState.h"
-#include "app/info/VocabularyDifficulty.h"
-#include "app/info/VocabularyHostedRecords.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/SystemAudioCaptureControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/info/AstronomyRestartState.h"
+#include "app/interfaces/info/PodcastRestartState.h"
+#include "app/interfaces/info/VocabularyDifficulty.h"
+#include "app/interfaces/info/VocabularyHostedRecords.h"
 
 namespace Orvanta {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/games/MoonLanderSessionControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/games/MoonLanderSessionControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/desktop/ModuleDiscovery.h"

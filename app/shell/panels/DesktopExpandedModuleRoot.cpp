@@ -20,7 +20,7 @@
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/shell/desktop/X11Atoms.h"
 
 namespace Orvanta {

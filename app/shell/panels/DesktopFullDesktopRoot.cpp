@@ -13,7 +13,7 @@
 #include "app/shell/desktop/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
 #include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/media-editor/VideoEditorFileDropHostingView.h"
+#include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/common/DesktopModule.h"
 
 class QLabel;

@@ -9,7 +9,7 @@
 #include "app/shell/desktop/DesktopPanelViews.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
 #include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
 

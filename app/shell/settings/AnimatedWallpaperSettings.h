@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "app/ai/providers/AIServiceControls.h"
-#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/common/DesktopAnimatedWallpaper.h"
 
 class QWidget;

@@ -21,8 +21,8 @@
 
 #include "app/ai/chat/AIChatSessionModel.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/desktop/AppScenes.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/shell/desktop/ModuleDiscovery.h"

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/shell/model/ModuleMenu.h"
 #include "app/shell/status-item/MenuLauncherRowHost.h"
 

@@ -8,7 +8,7 @@
 #include "app/shell/desktop/EditableTextResponder.h"
 #include "app/shell/model/AppModel.h"
 #include "app/shell/panels/ExpandedModulePanel.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/ExpandedSynthesizerRoot.h"
 

@@ -7,7 +7,7 @@
 #include "app/ai/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
 #include "app/shell/model/AppModel.h"
-#include "app/system/state/ClockSettingsTypes.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
 
 namespace Orvanta {
 

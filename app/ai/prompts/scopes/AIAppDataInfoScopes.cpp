@@ -5,8 +5,8 @@
 
 #include "app/ai/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
-#include "app/info/EarthquakeFeed.h"
-#include "app/info/PodcastCatcher.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
+#include "app/interfaces/info/PodcastCatcher.h"
 #include "app/shell/model/AppModel.h"
 
 namespace Orvanta {

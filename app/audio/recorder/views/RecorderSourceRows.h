@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 #include "app/shell/desktop/ControlHover.h"
 
 namespace Orvanta {

@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/views/WeatherModuleServices.h"
 #include "app/platform/KeyedRefreshLoop.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherModuleServices.h"

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/shell/desktop/DesktopDashboardPalette.h"
 
 namespace Orvanta {

@@ -6,8 +6,8 @@
 
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/hosted/DocumentAIConnection.h"
-#include "app/info/DocumentsAssistant.h"
-#include "app/info/DocumentsControlling.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsControlling.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 
 namespace {

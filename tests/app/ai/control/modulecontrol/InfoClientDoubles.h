@@ -6,9 +6,9 @@
 
 #include <deque>
 
-#include "app/info/EarthquakeFeed.h"
-#include "app/info/FlightTrackerFetching.h"
-#include "app/info/XPostFetching.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
+#include "app/interfaces/info/FlightTrackerFetching.h"
+#include "app/interfaces/info/XPostFetching.h"
 
 namespace OrvantaTest {
 

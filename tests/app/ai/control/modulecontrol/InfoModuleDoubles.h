@@ -11,12 +11,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/imaging/ModelViewerAssistantControlling.h"
-#include "app/imaging/ModelViewerControlling.h"
-#include "app/info/AstronomyWorkspace.h"
-#include "app/info/DocumentsAssistant.h"
-#include "app/info/DocumentsControlling.h"
-#include "app/info/PodcastCatcher.h"
+#include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
+#include "app/interfaces/imaging/ModelViewerControlling.h"
+#include "app/interfaces/info/AstronomyWorkspace.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsControlling.h"
+#include "app/interfaces/info/PodcastCatcher.h"
 
 namespace OrvantaTest {
 

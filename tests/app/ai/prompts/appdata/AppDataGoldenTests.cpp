@@ -19,8 +19,8 @@
 #include "app/ai/prompts/AISystemPrompts.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "AppDataModuleFixtures.h"
-#include "app/info/EarthquakeFeed.h"
-#include "app/info/PodcastCatcher.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
+#include "app/interfaces/info/PodcastCatcher.h"
 #include "app/support/ModelFixture.h"
 
 namespace {

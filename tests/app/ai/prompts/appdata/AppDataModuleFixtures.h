@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/shell/model/AppModelServices.h"
 #include "app/support/QuietDJDeck.h"
 #include "app/support/QuietSynthesizer.h"

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "app/ai/providers/AIAppControl.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace OrvantaTest {
 

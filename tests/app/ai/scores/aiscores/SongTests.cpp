@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/scores/AISynthSong.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace {
 

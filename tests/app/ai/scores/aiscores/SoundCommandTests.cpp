@@ -3,7 +3,7 @@
 
 #include "app/ai/scores/AISynthSoundCommand.h"
 #include "app/ai/scores/AISynthSoundPatch.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/support/FakeDesignerHost.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/scores/AISynthVoiceBudget.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace {
 

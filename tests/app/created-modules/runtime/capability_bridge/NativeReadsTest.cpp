@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/shell/model/AppModel.h"

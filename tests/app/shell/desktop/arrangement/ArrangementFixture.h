@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/shell/desktop/DesktopArrangementDrag.h"
 #include "app/shell/desktop/DesktopDashboardView.h"

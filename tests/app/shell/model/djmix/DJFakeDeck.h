@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
 
 namespace OrvantaTest {

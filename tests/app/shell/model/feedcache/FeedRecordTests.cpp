@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "app/info/TrackedFlight.h"
-#include "app/info/XPostFeed.h"
+#include "app/interfaces/info/TrackedFlight.h"
+#include "app/interfaces/info/XPostFeed.h"
 #include "app/platform/SettingsJSON.h"
 #include "core/Date.h"
 

@@ -20,7 +20,7 @@
 
 #include "app/ai/views/DesktopAIChatModuleView.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/shell/desktop/DesktopModuleSearch.h"
 #include "app/shell/model/keepawake/KeepAwakeFixture.h"
