@@ -24,7 +24,7 @@
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 

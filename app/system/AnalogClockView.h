@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

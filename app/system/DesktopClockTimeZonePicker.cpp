@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
-#include "app/system/UtilityModuleStyle.h"
+#include "app/kit/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

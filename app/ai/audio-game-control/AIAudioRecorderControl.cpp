@@ -12,7 +12,7 @@
 #include "app/interfaces/audio/AudioRecorderControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/ClockSleep.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include "app/ai/audio-game-control/AIGamePulse.h"
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/platform/GraphemeText.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 namespace arenacommands {

@@ -4,7 +4,7 @@
 #include "app/ai/audio-game-control/AILunarLanderControl.h"
 #include "app/ai/audio-game-control/AILunarLanderTelemetry.h"
 #include "app/ai/audio-game-control/AIRadaRozevControl.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/ai/prompts/AIAppDataTextSources.h"
+#include "app/assistant/prompts/AIAppDataTextSources.h"
 
 namespace Orvanta {
 

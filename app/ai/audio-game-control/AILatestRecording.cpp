@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "app/audio/recorder/AudioRecordingStorage.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

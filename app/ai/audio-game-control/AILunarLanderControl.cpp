@@ -9,7 +9,7 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/platform/ClockSleep.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 namespace landercommands {

@@ -14,7 +14,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -22,7 +22,7 @@
 #include "app/ai/scores/AISynthScoreReport.h"
 #include "app/ai/scores/AISynthScoreSection.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {

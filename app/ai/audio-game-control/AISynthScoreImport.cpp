@@ -15,7 +15,7 @@
 #include "app/ai/scores/AISynthMIDIFile.h"
 #include "app/ai/scores/AISynthScoreReport.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {

@@ -12,7 +12,7 @@
 #include "app/ai/control/AISynthInstrumentNames.h"
 #include "app/ai/scores/AISynthSoundCommand.h"
 #include "app/ai/scores/AISynthStudioCommand.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {

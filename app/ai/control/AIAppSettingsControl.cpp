@@ -4,8 +4,8 @@
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/platform/GraphemeText.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/settings-store/SettingsStore.h"
+#include "app/model/AppModel.h"
+#include "app/model/settings-store/SettingsStore.h"
 
 namespace Orvanta {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <variant>
 
-#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -13,9 +13,9 @@
 // AIAppControlError, or the dispatcher's, passed on unchanged.
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/chat/AIAppActionPerformer.h"
+#include "app/assistant/chat/AIAppActionPerformer.h"
 #include "app/ai/control/AIModuleControl.h"
-#include "app/ai/providers/AIWorkspaceToolCall.h"
+#include "app/assistant/providers/AIWorkspaceToolCall.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

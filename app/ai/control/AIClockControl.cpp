@@ -2,11 +2,11 @@
 // time-zone converter, all checked before the first setting changes.
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/prompts/AIAppDataCapturing.h"
-#include "app/ai/prompts/AIAppDataReading.h"
-#include "app/ai/prompts/AIAppDataScope.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataReading.h"
+#include "app/assistant/prompts/AIAppDataScope.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {

@@ -7,7 +7,7 @@
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/RawValueEnum.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QPointer>
 

@@ -7,12 +7,12 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/hosted/DocumentAIConnection.h"
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/hosted/DocumentAIConnection.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/interfaces/info/DocumentsControlling.h"
 #include "app/platform/GraphemeText.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

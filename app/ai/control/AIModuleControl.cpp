@@ -13,12 +13,12 @@
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/ai/control/AIModuleIssueReport.h"
 #include "app/ai/control/AIOnboardingCommands.h"
-#include "app/ai/prompts/AIAppData.h"
-#include "app/ai/prompts/AIAppDataCapturing.h"
-#include "app/ai/prompts/AIAppDataReading.h"
+#include "app/assistant/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataReading.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -20,9 +20,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/ai/control/AIControlArguments.h"
-#include "app/ai/prompts/AIAppDataScope.h"
+#include "app/assistant/prompts/AIAppDataScope.h"
 #include "app/common/DesktopModule.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 // Thread: main thread. Failures: none.
 #include <QPointer>
 
-#include "app/ai/prompts/AIAppDataTextSources.h"
+#include "app/assistant/prompts/AIAppDataTextSources.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/platform/GraphemeText.h"
-#include "app/shell/settings-store/AudioVisualizerTypes.h"
+#include "app/model/settings-store/AudioVisualizerTypes.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/interfaces/system/ClockSettingsTypes.h"

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/ai/chat/AIModuleControlGuidance.h"
+#include "app/assistant/chat/AIModuleControlGuidance.h"
 #include "app/common/DesktopModule.h"
 
 namespace Orvanta {

@@ -19,7 +19,7 @@
 #include "app/common/DesktopModule.h"
 #include "app/interfaces/info/AstronomyRestartState.h"
 #include "app/interfaces/info/PodcastCatcher.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 
 namespace Orvanta {
 

@@ -4,10 +4,10 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/prompts/AIAppData.h"
-#include "app/ai/prompts/AIAppDataAstronomy.h"
+#include "app/assistant/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppDataAstronomy.h"
 #include "app/interfaces/info/AstronomyWorkspace.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/PlanetaryEphemeris.h"
 
 namespace Orvanta {

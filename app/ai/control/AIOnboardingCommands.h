@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/ai/control/AIControlArguments.h"
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 
 namespace Orvanta {
 

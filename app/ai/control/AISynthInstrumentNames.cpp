@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/ai/providers/AIText.h"
+#include "app/assistant/providers/AIText.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 #include <QStringList>
 
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

@@ -5,8 +5,8 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/settings-store/SettingsStore.h"
+#include "app/model/AppModel.h"
+#include "app/model/settings-store/SettingsStore.h"
 
 namespace Orvanta {
 

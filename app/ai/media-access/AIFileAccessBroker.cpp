@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/UserDefaults.h"
 

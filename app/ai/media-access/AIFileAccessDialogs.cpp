@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "app/platform/DialogFinished.h"
-#include "app/shell/desktop/FileDialogs.h"
+#include "app/kit/FileDialogs.h"
 #include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {

@@ -8,15 +8,15 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIReviewImages.h"
 #include "app/ai/media-access/AIWorkspaceExports.h"
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 

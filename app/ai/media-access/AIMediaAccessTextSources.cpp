@@ -2,7 +2,7 @@
 
 #include "app/ai/media-access/AIImageEditorControl.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QSet>
 
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 
 namespace Orvanta {

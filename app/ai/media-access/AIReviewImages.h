@@ -11,7 +11,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 
 namespace Orvanta {
 

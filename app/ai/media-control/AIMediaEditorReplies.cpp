@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 
 namespace Orvanta {

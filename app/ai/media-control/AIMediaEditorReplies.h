@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUuid>
 
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 
 namespace Orvanta {
 

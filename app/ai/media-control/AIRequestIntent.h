@@ -4,7 +4,7 @@
 // picture edit, or ordinary chat. A short confirmation takes its meaning
 // from the user's last six earlier messages. Stateless; any thread (the
 // compiled patterns are made once and only read).
-#include "app/ai/chat/AIMediaRequestClassifying.h"
+#include "app/assistant/chat/AIMediaRequestClassifying.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include "app/ai/media-control/AIVideoEditingColorSound.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/GraphemeText.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <cmath>
 
-#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/media-access/AIReviewImages.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
@@ -21,7 +21,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 #include "app/ai/media-control/AIVideoEditorBeats.h"
 #include "app/ai/media-control/AIVideoEditorFrameReview.h"
 #include "app/platform/ClockSleep.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

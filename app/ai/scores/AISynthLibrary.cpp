@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "app/ai/providers/AIText.h"
+#include "app/assistant/providers/AIText.h"
 #include "app/ai/scores/AISynthScoreModel.h"
 #include "app/ai/scores/AISynthScorePerformance.h"
 #include "app/platform/GraphemeText.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {

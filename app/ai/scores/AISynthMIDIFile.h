@@ -9,7 +9,7 @@
 
 #include <span>
 
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 #include "core/JSONCoding.h"
 

@@ -3,7 +3,7 @@
 // score before it is used: validation, then at least one note, every note
 // lasting a positive time in seconds, and at most 128 voices held or
 // sustained at once (nothing is dropped to fit). Pure; any thread.
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 #include "app/interfaces/synth/SynthPerformance.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 

@@ -5,8 +5,8 @@
 // thread.
 #include <QString>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {

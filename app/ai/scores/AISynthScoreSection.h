@@ -4,8 +4,8 @@
 // tempo changes and pedal events, every beat counted from the section's
 // offset; last the whole score is validated. Motifs live for their section
 // alone. Pure; any thread.
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {

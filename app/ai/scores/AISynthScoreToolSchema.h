@@ -3,7 +3,7 @@
 // chat catalogue, the MCP tool list and the voice session hand it out as it
 // stands; nothing validates calls against it (the score command does).
 // Pure; any thread; a new value on every call.
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

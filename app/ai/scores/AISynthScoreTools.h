@@ -3,9 +3,9 @@
 // the score tool's schema, the score arguments of the four presets, and
 // older note lists rewritten as the "notes" array. Installed as the others
 // of the app-data tool dependencies at start. Pure; any thread.
-#include "app/ai/providers/AIJSONValue.h"
-#include "app/ai/providers/AISynthPerformancePreset.h"
-#include "app/ai/providers/AIToolDependencies.h"
+#include "app/assistant/providers/AIJSONValue.h"
+#include "app/assistant/providers/AISynthPerformancePreset.h"
+#include "app/assistant/providers/AIToolDependencies.h"
 
 namespace Orvanta {
 

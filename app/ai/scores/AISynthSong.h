@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/synth/studio/SynthNoteStorage.h"
 #include "app/synth/studio/SynthStudioDocument.h"
 #include "app/synth/studio/SynthStudioSession.h"

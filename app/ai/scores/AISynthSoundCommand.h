@@ -9,8 +9,8 @@
 // with the texts the assistant is shown; a refused command changed nothing.
 #include <QString>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

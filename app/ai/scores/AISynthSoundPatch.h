@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {

@@ -13,8 +13,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

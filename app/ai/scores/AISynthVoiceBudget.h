@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {

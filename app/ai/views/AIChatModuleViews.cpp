@@ -1,10 +1,10 @@
 #include "app/ai/views/AIChatModuleViews.h"
 
-#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/ai/views/AIChatSymbols.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
 
 namespace Orvanta {
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

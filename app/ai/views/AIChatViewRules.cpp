@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/ai/workspace/AIConversationCompaction.h"
+#include "app/assistant/workspace/AIConversationCompaction.h"
 #include "app/platform/GraphemeText.h"
 
 namespace Orvanta {

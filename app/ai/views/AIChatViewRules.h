@@ -11,13 +11,13 @@
 #include <optional>
 #include <variant>
 
-#include "app/ai/prompts/AIChatDictationModel.h"
+#include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/created-modules/creator/ModuleCreatorModeRequest.h"
-#include "app/ai/providers/AIChatRecords.h"
-#include "app/ai/providers/AIProvider.h"
-#include "app/ai/providers/AIRealtimeVoiceSelection.h"
-#include "app/ai/providers/AIServiceControls.h"
-#include "app/ai/providers/AIWorkspaceToolCall.h"
+#include "app/assistant/providers/AIChatRecords.h"
+#include "app/assistant/providers/AIProvider.h"
+#include "app/assistant/providers/AIRealtimeVoiceSelection.h"
+#include "app/assistant/providers/AIServiceControls.h"
+#include "app/assistant/providers/AIWorkspaceToolCall.h"
 
 namespace Orvanta {
 

@@ -1,9 +1,9 @@
 #include "app/ai/views/AIChatVoiceActions.h"
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/ai/views/AIChatViewRules.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 // "Orvanta is no longer available." without the model.
 #include <QPointer>
 
-#include "app/ai/chat/AIAppActionPerformer.h"
+#include "app/assistant/chat/AIAppActionPerformer.h"
 
 namespace Orvanta {
 

@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "app/ai/prompts/AIAppDataCapturing.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/RealtimeVoiceAudioPreparationError.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
+#include "app/model/AppModel.h"
+#include "app/model/RealtimeVoiceAudioPreparationError.h"
 
 namespace Orvanta {
 

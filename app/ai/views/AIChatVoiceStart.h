@@ -11,7 +11,7 @@
 
 #include <expected>
 
-#include "app/ai/chat/AIAppDataPrompting.h"
+#include "app/assistant/chat/AIAppDataPrompting.h"
 
 namespace Orvanta {
 

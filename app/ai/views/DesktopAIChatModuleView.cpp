@@ -20,22 +20,22 @@
 #include <array>
 #include <cmath>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/providers/AIAPIKeyStore.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/providers/AIAPIKeyStore.h"
 #include "app/ai/views/AIChatAttachmentThumbnails.h"
 #include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatStackResizeHandle.h"
 #include "app/ai/views/PersistentAIChatComposer.h"
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/LiteralMnemonicText.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPaintedControls.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
 
 namespace Orvanta {
 

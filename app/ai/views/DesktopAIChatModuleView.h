@@ -14,11 +14,11 @@
 #include <functional>
 #include <optional>
 
-#include "app/ai/hosted/TessarineBillingClient.h"
-#include "app/ai/providers/PersonalAIConnection.h"
+#include "app/assistant/hosted/TessarineBillingClient.h"
+#include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/ai/views/AIChatViewRules.h"
-#include "app/ai/voice/RealtimeVoiceStartRequest.h"
-#include "app/ai/voice/XAIRealtimeVoiceAudioIO.h"
+#include "app/assistant/voice/RealtimeVoiceStartRequest.h"
+#include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 
 class QComboBox;
 class QLabel;

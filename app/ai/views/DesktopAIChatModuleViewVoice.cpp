@@ -14,21 +14,21 @@
 
 #include <cmath>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/hosted/TessarineHostedRequests.h"
-#include "app/ai/prompts/AIChatDictationModel.h"
-#include "app/ai/prompts/AISystemPrompts.h"
-#include "app/ai/providers/AIChatContext.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/hosted/TessarineHostedRequests.h"
+#include "app/assistant/prompts/AIChatDictationModel.h"
+#include "app/assistant/prompts/AISystemPrompts.h"
+#include "app/assistant/providers/AIChatContext.h"
 #include "app/ai/views/AIChatVoiceActions.h"
 #include "app/ai/views/AIChatVoiceLevelsView.h"
 #include "app/ai/views/AIChatVoiceStart.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPaintedControls.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
 
 namespace Orvanta {
 

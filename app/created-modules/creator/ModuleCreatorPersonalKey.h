@@ -16,10 +16,10 @@
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
-#include "app/ai/providers/PersonalAIConnection.h"
+#include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/interfaces/created-modules/ModuleCreatorError.h"
-#include "app/ai/hosted/ModuleCreatorReply.h"
+#include "app/assistant/hosted/ModuleCreatorReply.h"
 #include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 
 namespace Orvanta {

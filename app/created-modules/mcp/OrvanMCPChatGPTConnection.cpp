@@ -19,7 +19,7 @@
 #include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
 #include "app/created-modules/runtime/PrivateEndpointFiles.h"
 #include "app/platform/KeychainStore.h"
-#include "app/shell/settings-store/ReminderTiming.h"
+#include "app/model/settings-store/ReminderTiming.h"
 
 namespace Orvanta {
 

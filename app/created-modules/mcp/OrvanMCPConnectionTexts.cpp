@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

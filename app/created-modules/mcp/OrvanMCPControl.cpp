@@ -9,11 +9,11 @@
 
 #include <mutex>
 
-#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/control/AIModuleControl.h"
-#include "app/ai/providers/AIClientError.h"
+#include "app/assistant/providers/AIClientError.h"
 #include "app/created-modules/mcp/OrvanMCPDesktopExtension.h"
 #include "app/created-modules/mcp/OrvanMCPProtocol.h"
 #include "app/created-modules/mcp/OrvanMCPTools.h"
@@ -24,7 +24,7 @@
 #include "app/created-modules/runtime/PrivateEndpointFiles.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

@@ -26,11 +26,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/created-modules/mcp/OrvanMCPChatGPTConnection.h"
 #include "app/created-modules/mcp/OrvanMCPGrant.h"
 #include "app/created-modules/runtime/OrvanCapabilitySocket.h"
-#include "app/shell/model/PendingWorkServices.h"
+#include "app/model/PendingWorkServices.h"
 
 namespace Orvanta {
 

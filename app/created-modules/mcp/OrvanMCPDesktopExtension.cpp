@@ -6,7 +6,7 @@
 
 #include <QChar>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
 #include "app/created-modules/runtime/PrivateEndpointFiles.h"
 #include "app/platform/RuntimeLibrary.h"

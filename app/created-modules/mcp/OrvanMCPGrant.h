@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/created-modules/runtime/OrvanCapabilityFailure.h"
 
 namespace Orvanta {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

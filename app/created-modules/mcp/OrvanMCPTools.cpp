@@ -3,9 +3,9 @@
 #include <QFile>
 
 #include "app/ai/control/AIControlArguments.h"
-#include "app/ai/providers/AIClientError.h"
-#include "app/ai/providers/AIToolCallMapping.h"
-#include "app/ai/providers/AIToolDependencies.h"
+#include "app/assistant/providers/AIClientError.h"
+#include "app/assistant/providers/AIToolCallMapping.h"
+#include "app/assistant/providers/AIToolDependencies.h"
 #include "app/platform/UserDefaults.h"
 
 namespace Orvanta {

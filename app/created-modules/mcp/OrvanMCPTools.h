@@ -11,9 +11,9 @@
 #include <expected>
 #include <filesystem>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
-#include "app/ai/providers/AIWorkspaceToolCall.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIWorkspaceToolCall.h"
 
 namespace Orvanta {
 

@@ -1,8 +1,8 @@
 #include "app/created-modules/runtime/OrvanCapabilityBridge.h"
 
 #include "app/ai/control/AIAppToolRoute.h"
-#include "app/ai/prompts/AIAppDataScope.h"
-#include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/assistant/prompts/AIAppDataScope.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/runtime/OrvanArtifactStore.h"
 #include "app/created-modules/runtime/OrvanImageCapabilities.h"
@@ -11,7 +11,7 @@
 #include "app/created-modules/runtime/OrvanProgramCapabilities.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

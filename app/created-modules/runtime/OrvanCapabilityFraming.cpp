@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/ai/chat/AIAgentDiagnosticStore.h"
+#include "app/assistant/chat/AIAgentDiagnosticStore.h"
 #include "app/ai/control/AIControlArguments.h"
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 

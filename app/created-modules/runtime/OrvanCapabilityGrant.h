@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/created-modules/runtime/OrvanCapabilityFailure.h"
 #include "core/JSONCoding.h"
 

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

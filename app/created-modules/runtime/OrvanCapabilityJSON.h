@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "core/Date.h"
 #include "core/JSONWriter.h"
 

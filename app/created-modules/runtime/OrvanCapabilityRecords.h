@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/created-modules/runtime/OrvanCapabilityFailure.h"
 #include "core/Date.h"
 #include "core/JSONCoding.h"

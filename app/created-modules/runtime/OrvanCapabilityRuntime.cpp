@@ -6,7 +6,7 @@
 #include <coroutine>
 #include <cstdlib>
 
-#include "app/ai/chat/AIAgentDiagnosticStore.h"
+#include "app/assistant/chat/AIAgentDiagnosticStore.h"
 #include "app/ai/control/AIControlArguments.h"
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 #include "app/created-modules/runtime/OrvanCapabilityPlans.h"

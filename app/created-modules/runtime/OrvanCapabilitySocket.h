@@ -22,7 +22,7 @@
 #include <stop_token>
 #include <string>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/created-modules/runtime/OrvanCapabilityFailure.h"
 
 namespace Orvanta {

@@ -5,7 +5,7 @@
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QPointer>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include "app/created-modules/runtime/OrvanCapabilityJSON.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta::OrvanVideoCapabilities {
 

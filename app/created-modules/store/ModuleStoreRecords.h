@@ -13,7 +13,7 @@
 #include <expected>
 #include <optional>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/interfaces/created-modules/CreatedModule.h"
 #include "core/JSONCoding.h"
 

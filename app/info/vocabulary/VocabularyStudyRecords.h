@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ai/providers/AIProvider.h"
+#include "app/assistant/providers/AIProvider.h"
 #include "app/interfaces/info/VocabularyDifficulty.h"
 #include "app/interfaces/info/VocabularyHostedRecords.h"
 #include "core/JSONCoding.h"

@@ -7,7 +7,7 @@
 // Failures: no match is WeatherServiceError::locationNotFound's text; the
 // gazetteer's data missing is its own message.
 #include "app/platform/location/Gazetteer.h"
-#include "app/shell/settings-store/WeatherLocation.h"
+#include "app/model/settings-store/WeatherLocation.h"
 
 namespace Orvanta {
 

@@ -24,7 +24,7 @@
 #include <variant>
 
 #include "app/platform/location/LocationRequestManaging.h"
-#include "app/shell/settings-store/WeatherLocation.h"
+#include "app/model/settings-store/WeatherLocation.h"
 
 namespace Orvanta {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/ai/providers/AIProvider.h"
-#include "app/ai/providers/AIRealtimeVoiceSelection.h"
+#include "app/assistant/providers/AIProvider.h"
+#include "app/assistant/providers/AIRealtimeVoiceSelection.h"
 #include "app/created-modules/mcp/OrvanMCPChatGPTConnection.h"
 
 namespace Orvanta {

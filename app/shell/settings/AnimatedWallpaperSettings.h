@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/ai/providers/AIServiceControls.h"
+#include "app/assistant/providers/AIServiceControls.h"
 #include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/common/DesktopAnimatedWallpaper.h"
 

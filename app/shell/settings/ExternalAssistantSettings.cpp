@@ -16,7 +16,7 @@
 
 #include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
 #include "app/created-modules/mcp/OrvanMCPControl.h"
-#include "app/shell/desktop/FileDialogs.h"
+#include "app/kit/FileDialogs.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/platform/SoftwareRasteriser.h"
 

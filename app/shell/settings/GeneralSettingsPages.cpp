@@ -10,10 +10,10 @@
 #include <QSlider>
 
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/DesktopOnboardingControlling.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"

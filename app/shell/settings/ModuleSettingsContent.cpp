@@ -18,7 +18,7 @@
 #include "app/info/vocabulary/VocabularyStudyRecords.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/AstronomySettingsContent.h"
 #include "app/shell/settings/EarthquakeSettingsContent.h"

@@ -19,7 +19,7 @@
 
 #include "app/common/DesktopModule.h"
 #include "app/interfaces/created-modules/CreatedModule.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/model/ModuleMenu.h"
 #include "app/shell/status-item/MenuLauncherRowHost.h"
 
 class QLabel;

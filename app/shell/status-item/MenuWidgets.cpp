@@ -18,11 +18,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/SettingsNavigation.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/model/SettingsNavigation.h"
 #include "app/shell/status-item/MenuLauncherRowHost.h"
 #include "app/shell/status-item/MenuBarRules.h"
 

@@ -10,8 +10,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "app/ai/prompts/AIAppDataCapturing.h"
-#include "app/ai/prompts/AIAppDataTextSources.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataTextSources.h"
 
 namespace Orvanta {
 

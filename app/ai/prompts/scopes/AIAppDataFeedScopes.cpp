@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

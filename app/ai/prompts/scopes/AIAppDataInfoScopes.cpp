@@ -3,11 +3,11 @@
 // every field that came from outside is bounded.
 #include <QStringList>
 
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
 #include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/interfaces/info/PodcastCatcher.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -3,9 +3,9 @@
 // bounded like any outside text.
 #include <QStringList>
 
-#include "app/ai/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppData.h"
 #include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

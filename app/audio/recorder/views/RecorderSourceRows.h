@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "app/interfaces/audio/AudioRecorderControlling.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 
 namespace Orvanta {
 

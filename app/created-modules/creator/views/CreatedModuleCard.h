@@ -10,7 +10,7 @@
 
 #include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
-#include "app/shell/desktop/CreatedModuleDesktopCard.h"
+#include "app/kit/cards/CreatedModuleDesktopCard.h"
 
 namespace Orvanta {
 

@@ -24,7 +24,7 @@
 
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherForecastInterval.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 class QVBoxLayout;
 

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "app/interfaces/info/WeatherForecast.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

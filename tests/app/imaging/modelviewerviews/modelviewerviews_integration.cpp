@@ -22,7 +22,7 @@
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
 #include "app/imaging/modelviewerviews/ViewerModelFixture.h"

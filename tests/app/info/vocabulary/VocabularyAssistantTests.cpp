@@ -8,8 +8,8 @@
 #include "app/info/vocabulary/VocabularyFixture.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/model/AppModel.h"
 #include "app/support/QtPrinters.h"
 
 namespace {

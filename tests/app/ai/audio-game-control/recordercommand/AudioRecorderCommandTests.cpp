@@ -7,7 +7,7 @@
 #include "app/platform/ClockSleep.h"
 #include "app/platform/UserDefaults.h"
 #include "app/platform/audio/PulseControl.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 
 #include "app/ai/audio-game-control/AISynthScoreCommand.h"
 #include "app/ai/audio-game-control/AISynthesizerControl.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "tests/app/support/Gate.h"
 #include "tests/app/support/ModelFixture.h"
 #include "tests/app/support/QtPrinters.h"

@@ -20,7 +20,7 @@
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/media-access/AIFileAccessBroker.h"
 #include "app/ai/scores/AISynthStudioCommand.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "core/JSONWriter.h"
 #include "tests/app/support/ManualClock.h"

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/ai/chat/AIChatSessionModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace OrvantaTest {
 

@@ -19,11 +19,11 @@
 #include <string>
 
 #include "AssistantDrivenModel.h"
-#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/platform/location/Gazetteer.h"
 #include "app/platform/UserDefaults.h"
 #include "app/shell/lifecycle/LocationProvider.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/MockGeoClue.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/QtPrinters.h"

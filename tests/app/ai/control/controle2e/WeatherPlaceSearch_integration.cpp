@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "AssistantDrivenModel.h"
-#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/platform/location/Gazetteer.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/support/TestProcesses.h"

@@ -2,7 +2,7 @@
 // the shared calendar and the notifications faked at their interfaces.
 #include <gtest/gtest.h>
 
-#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/model/reminders/ReminderFixture.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 
 namespace {

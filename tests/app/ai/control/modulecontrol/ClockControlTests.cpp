@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/prompts/AIAppData.h"
-#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppData.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 

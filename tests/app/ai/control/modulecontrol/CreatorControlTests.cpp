@@ -5,7 +5,7 @@
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/control/AIModuleHandlers.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/shell/model/AppModelServices.h"
+#include "app/model/AppModelServices.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "app/ai/control/AIModuleGuides.h"
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/hosted/DocumentAIConnection.h"
+#include "app/assistant/hosted/DocumentAIConnection.h"
 #include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/interfaces/info/DocumentsControlling.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"

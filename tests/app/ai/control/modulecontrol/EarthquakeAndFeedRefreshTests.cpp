@@ -3,7 +3,7 @@
 // a failed fetch keeps the old cache.
 #include <gtest/gtest.h>
 
-#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 #include "tests/app/ai/control/modulecontrol/InfoClientDoubles.h"

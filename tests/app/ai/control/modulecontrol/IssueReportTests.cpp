@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/ai/control/AIModuleIssueReport.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
 #include "tests/app/ai/control/modulecontrol/ControlFixture.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ai/control/AIModuleControl.h"
-#include "tests/app/shell/model/keepawake/KeepAwakeFixture.h"
+#include "tests/app/model/keepawake/KeepAwakeFixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/providers/AIAppControl.h"
-#include "app/ai/providers/AIToolCatalogue.h"
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIToolCatalogue.h"
 #include "app/support/TestProcesses.h"
 
 namespace {

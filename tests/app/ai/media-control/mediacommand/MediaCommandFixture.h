@@ -15,10 +15,10 @@
 
 #include "app/ai/control/AIModuleControl.h"
 #include "app/ai/media-control/AIVideoEditorControl.h"
-#include "app/ai/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/ModelFixture.h"
 

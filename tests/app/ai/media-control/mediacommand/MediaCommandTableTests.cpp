@@ -9,7 +9,7 @@
 
 #include "TestPaths.h"
 #include "tests/app/support/QtPrinters.h"
-#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "tests/app/ai/media-control/mediacommand/MediaCommandFixture.h"
 
 namespace {

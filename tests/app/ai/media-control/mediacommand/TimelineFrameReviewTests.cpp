@@ -3,7 +3,7 @@
 // can carry the attachment marker.
 #include <gtest/gtest.h>
 
-#include "app/ai/chat/AITurnVisualAttachments.h"
+#include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/ai/control/AIControlArguments.h"
 #include "app/ai/media-control/AIMediaEditorReplies.h"
 #include "app/ai/media-control/AIVideoEditorFrameReview.h"

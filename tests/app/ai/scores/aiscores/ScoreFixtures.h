@@ -2,7 +2,7 @@
 // Small scores and the outcome text of a score operation.
 #include <QString>
 
-#include "app/ai/providers/AIAppControl.h"
+#include "app/assistant/providers/AIAppControl.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace OrvantaTest {

@@ -25,10 +25,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/prompts/AIChatDictationModel.h"
-#include "app/ai/providers/AIAPIKeyStore.h"
-#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/prompts/AIChatDictationModel.h"
+#include "app/assistant/providers/AIAPIKeyStore.h"
+#include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatModuleViews.h"
 #include "app/ai/views/DesktopAIChatModuleView.h"
@@ -36,10 +36,10 @@
 #include "app/common/DesktopModule.h"
 #include "app/platform/KeychainStore.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/ScreenProvider.h"
+#include "app/kit/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/settings-store/SettingsStore.h"
+#include "app/model/AppModel.h"
+#include "app/model/settings-store/SettingsStore.h"
 #include "app/support/GUIStalls.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TestProcesses.h"

@@ -27,8 +27,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/prompts/AIChatDictationModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/ai/views/AIChatAttachmentThumbnails.h"
 #include "app/ai/views/AIChatMessageTextView.h"
 #include "app/ai/views/AIChatModuleViews.h"
@@ -37,14 +37,14 @@
 #include "app/ai/views/AIChatProgressIndicator.h"
 #include "app/ai/views/AIChatVoiceActions.h"
 #include "app/ai/views/AIChatVoiceLevelsView.h"
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/KeychainStore.h"
 #include "app/platform/stall/StallMonitor.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
-#include "tests/app/ai/hosted/hosted/HostedFixture.h"
+#include "tests/app/assistant/hosted/hosted/HostedFixture.h"
 
 namespace Orvanta {
 // The session lets tests drive its sending flag, which only the turn sets.

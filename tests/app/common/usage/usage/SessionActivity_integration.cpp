@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/platform/SessionActivityEvents.h"
-#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/model/reminders/ReminderFixture.h"
 #include "app/support/PrivateBus.h"
 
 namespace {

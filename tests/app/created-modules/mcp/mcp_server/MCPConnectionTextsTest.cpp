@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 #include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
 #include "app/created-modules/mcp/OrvanMCPDesktopExtension.h"
 

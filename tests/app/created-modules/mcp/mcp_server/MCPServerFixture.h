@@ -13,7 +13,7 @@
 #include <fstream>
 #include <map>
 
-#include "app/ai/prompts/AIAppDataPromptService.h"
+#include "app/assistant/prompts/AIAppDataPromptService.h"
 #include "app/created-modules/mcp/OrvanMCPControl.h"
 #include "app/created-modules/runtime/OrvanCapabilityAccess.h"
 #include "app/platform/KeychainStore.h"

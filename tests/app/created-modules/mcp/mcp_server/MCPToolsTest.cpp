@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ai/prompts/AIAppDataPromptService.h"
-#include "app/ai/providers/AIToolDependencies.h"
+#include "app/assistant/prompts/AIAppDataPromptService.h"
+#include "app/assistant/providers/AIToolDependencies.h"
 #include "app/created-modules/mcp/OrvanMCPTools.h"
 
 namespace Orvanta {

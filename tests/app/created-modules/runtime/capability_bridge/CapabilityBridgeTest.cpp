@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/runtime/OrvanCapabilityBridge.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "tests/app/created-modules/runtime/CapabilityFailureCode.h"
 
 namespace Orvanta {

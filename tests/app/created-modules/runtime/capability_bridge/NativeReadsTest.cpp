@@ -3,7 +3,7 @@
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/created-modules/runtime/OrvanCapabilities.h"
 #include "app/created-modules/runtime/OrvanNativeCapabilityReads.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "tests/app/support/ModelFixture.h"
 
 namespace Orvanta {

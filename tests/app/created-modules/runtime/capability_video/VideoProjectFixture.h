@@ -13,7 +13,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "tests/app/support/MediaFixtures.h"
 #include "tests/app/support/ModelFixture.h"
 #include "tests/app/support/LoadedVideoEditor.h"

@@ -24,7 +24,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/created-modules/runtime/OrvanCapabilityAccess.h"
 #include "app/created-modules/runtime/OrvanCapabilityGrant.h"
 #include "app/imaging/image-editor/ImageEditorWorker.h"

@@ -14,7 +14,7 @@
 #include <set>
 
 #include "app/shell/desktop/KeyableDesktopPanel.h"
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/system/SystemModuleViews.h"
 #include "app/support/ModelFixture.h"

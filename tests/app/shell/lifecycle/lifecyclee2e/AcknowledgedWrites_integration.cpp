@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OffscreenApplicationTest.h"
-#include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/created-modules/runtime/OrvanCapabilityAccess.h"
 #include "app/created-modules/runtime/OrvanCapabilityGrant.h"
 

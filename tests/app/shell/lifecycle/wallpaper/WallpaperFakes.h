@@ -9,7 +9,7 @@
 
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/interfaces/games/MoonLanderSessionControlling.h"
-#include "app/shell/model/DesktopWallpaperServicing.h"
+#include "app/model/DesktopWallpaperServicing.h"
 #include "app/interfaces/synth/SynthInstrumentDesigning.h"
 
 namespace OrvantaTest {
