@@ -14,7 +14,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/ai/views/AIChatModuleViews.h"
+#include "app/chat/AIChatModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/HTTPExchange.h"
 #include "app/platform/LoadRelocations.h"

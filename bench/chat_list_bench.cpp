@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
-#include "app/ai/views/AIChatMessageTextView.h"
-#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/chat/AIChatMessageTextView.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 #include "app/platform/UserDefaults.h"
 #include "app/model/AppModel.h"
 

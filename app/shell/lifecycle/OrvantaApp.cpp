@@ -72,7 +72,7 @@
 #include "app/assistant/prompts/AIAppDataReading.h"
 #include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/ai/prompts/scopes/AIAppDataCapture.h"
-#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 #include "app/assistant/voice/XAIRealtimeVoice.h"
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"

@@ -10,7 +10,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/ai/control/AIAppToolRoute.h"
 #include "app/assistant/prompts/AIAppDataScope.h"
-#include "app/ai/views/AIChatViewRules.h"
+#include "app/chat/AIChatViewRules.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/platform/UserDefaults.h"
 #include "app/model/AppModel.h"

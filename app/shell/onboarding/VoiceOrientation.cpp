@@ -5,7 +5,7 @@
 
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/hosted/TessarineHostedRequests.h"
-#include "app/ai/views/AIChatVoiceStart.h"
+#include "app/chat/AIChatVoiceStart.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"

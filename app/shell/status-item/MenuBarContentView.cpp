@@ -20,7 +20,7 @@
 #include <cmath>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
-#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/kit/AppScenes.h"

@@ -15,7 +15,7 @@
 #include <QUuid>
 #include <QWidget>
 
-#include "app/games/moon-lander/MoonLanderSession.h"
+#include "app/created-modules/worlds/lander/MoonLanderSession.h"
 #include "app/model/AppModel.h"
 #include "app/model/settings-store/AppFontSize.h"
 

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/views/DesktopAIChatModuleView.h"
-#include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/chat/DesktopAIChatModuleView.h"
+#include "app/chat/PersistentAIChatComposer.h"
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/kit/cards/DesktopModuleSearch.h"

@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatAttachmentThumbnails.h"
+#include "app/chat/AIChatAttachmentThumbnails.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatStackResizeHandle.h"
+#include "app/chat/AIChatStackResizeHandle.h"
 
 #include <QKeyEvent>
 #include <QLocale>

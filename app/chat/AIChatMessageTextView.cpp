@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatMessageTextView.h"
+#include "app/chat/AIChatMessageTextView.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/views/AIChatViewRules.h"
+#include "app/chat/AIChatViewRules.h"
 
 namespace OrvantaTest {
 namespace {

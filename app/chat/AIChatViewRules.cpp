@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatViewRules.h"
+#include "app/chat/AIChatViewRules.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,8 +1,8 @@
-#include "app/ai/views/AIChatModuleViews.h"
+#include "app/chat/AIChatModuleViews.h"
 
 #include "app/assistant/chat/AIChatSessionModel.h"
-#include "app/ai/views/AIChatSymbols.h"
-#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/chat/AIChatSymbols.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 

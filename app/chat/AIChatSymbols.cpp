@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatSymbols.h"
+#include "app/chat/AIChatSymbols.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatVoiceLevelsView.h"
+#include "app/chat/AIChatVoiceLevelsView.h"
 
 #include <QPainter>
 

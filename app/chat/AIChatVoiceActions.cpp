@@ -1,8 +1,8 @@
-#include "app/ai/views/AIChatVoiceActions.h"
+#include "app/chat/AIChatVoiceActions.h"
 
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/chat/AITurnVisualAttachments.h"
-#include "app/ai/views/AIChatViewRules.h"
+#include "app/chat/AIChatViewRules.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -1,4 +1,4 @@
-#include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/chat/PersistentAIChatComposer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

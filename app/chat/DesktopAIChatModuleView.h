@@ -16,7 +16,7 @@
 
 #include "app/assistant/hosted/TessarineBillingClient.h"
 #include "app/assistant/providers/PersonalAIConnection.h"
-#include "app/ai/views/AIChatViewRules.h"
+#include "app/chat/AIChatViewRules.h"
 #include "app/assistant/voice/RealtimeVoiceStartRequest.h"
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 

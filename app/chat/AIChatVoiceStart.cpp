@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatVoiceStart.h"
+#include "app/chat/AIChatVoiceStart.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/games/moon-lander/MoonLanderSession.h"
+#include "app/created-modules/worlds/lander/MoonLanderSession.h"
 
 namespace Orvanta {
 

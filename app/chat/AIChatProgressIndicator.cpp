@@ -1,4 +1,4 @@
-#include "app/ai/views/AIChatProgressIndicator.h"
+#include "app/chat/AIChatProgressIndicator.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -22,11 +22,11 @@
 
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/providers/AIAPIKeyStore.h"
-#include "app/ai/views/AIChatAttachmentThumbnails.h"
-#include "app/ai/views/AIChatMessageTextView.h"
-#include "app/ai/views/AIChatProgressIndicator.h"
-#include "app/ai/views/AIChatStackResizeHandle.h"
-#include "app/ai/views/PersistentAIChatComposer.h"
+#include "app/chat/AIChatAttachmentThumbnails.h"
+#include "app/chat/AIChatMessageTextView.h"
+#include "app/chat/AIChatProgressIndicator.h"
+#include "app/chat/AIChatStackResizeHandle.h"
+#include "app/chat/PersistentAIChatComposer.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/platform/LiteralMnemonicText.h"
