@@ -6,7 +6,7 @@
 #include "app/created-modules/creator/ModuleLocalTest.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
-#include "app/created-modules/engines/ModuleNativeEngine.h"
+#include "app/native-engines/ModuleNativeEngine.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/created-modules/trackers/ModuleTrackerWebSearch.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"

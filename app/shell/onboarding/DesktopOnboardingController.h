@@ -26,7 +26,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/assistant/chat/AIAppActionPerformer.h"
-#include "app/ai/control/AIModuleControl.h"
+#include "app/commands/control/AIModuleControl.h"
 #include "app/assistant/hosted/TessarineBillingClient.h"
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/platform/Clock.h"

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
-#include "app/ai/control/AIAppToolRoute.h"
+#include "app/commands/control/AIAppToolRoute.h"
 #include "app/assistant/prompts/AIAppDataScope.h"
 #include "app/chat/AIChatViewRules.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"

@@ -19,7 +19,7 @@
 
 #include "app/assistant/providers/AIProvider.h"
 #include "app/assistant/providers/AIRealtimeVoiceSelection.h"
-#include "app/created-modules/mcp/OrvanMCPChatGPTConnection.h"
+#include "app/agent-access/mcp/OrvanMCPChatGPTConnection.h"
 
 namespace Orvanta {
 

@@ -14,8 +14,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
-#include "app/created-modules/mcp/OrvanMCPControl.h"
+#include "app/agent-access/mcp/OrvanMCPConnectionTexts.h"
+#include "app/agent-access/mcp/OrvanMCPControl.h"
 #include "app/kit/FileDialogs.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/platform/SoftwareRasteriser.h"

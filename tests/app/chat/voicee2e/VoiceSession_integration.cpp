@@ -28,7 +28,7 @@
 #include <numbers>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
-#include "app/ai/control/AIAppToolRoute.h"
+#include "app/commands/control/AIAppToolRoute.h"
 #include "app/assistant/providers/AIAPIKeyStore.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/chat/AIChatModuleViews.h"

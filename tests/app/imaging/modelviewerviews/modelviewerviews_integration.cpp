@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"

@@ -30,7 +30,7 @@
 
 #include <filesystem>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/hosted/TessarineBillingConfiguration.h"
 #include "app/assistant/hosted/TessarineBillingKeychainStore.h"
 #include "app/common/DesktopModule.h"

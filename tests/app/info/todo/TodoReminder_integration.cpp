@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/todo/DesktopTodoListModule.h"
 #include "app/platform/ReminderNotificationService.h"
 #include "app/kit/DesktopPanelViews.h"

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <vector>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/vocabulary/VocabularyFixture.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"

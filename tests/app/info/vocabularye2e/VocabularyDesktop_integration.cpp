@@ -23,7 +23,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/hosted/TessarineBillingConfiguration.h"
 #include "app/assistant/hosted/TessarineBillingKeychainStore.h"
 #include "app/assistant/providers/PersonalAIConnection.h"

@@ -4,7 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
-#include "app/ai/control/AIModuleControl.h"
+#include "app/commands/control/AIModuleControl.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 

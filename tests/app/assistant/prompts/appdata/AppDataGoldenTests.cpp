@@ -17,7 +17,7 @@
 
 #include "app/assistant/prompts/AIAppDataReading.h"
 #include "app/assistant/prompts/AISystemPrompts.h"
-#include "app/ai/prompts/scopes/AIAppDataCapture.h"
+#include "app/commands/app-data-scopes/AIAppDataCapture.h"
 #include "AppDataModuleFixtures.h"
 #include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/interfaces/info/PodcastCatcher.h"

@@ -10,8 +10,8 @@
 
 #include "TestPaths.h"
 #include "app/assistant/prompts/AIAppDataCapturing.h"
-#include "app/ai/prompts/scopes/AIAppDataCapture.h"
-#include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
+#include "app/commands/app-data-scopes/AIAppDataCapture.h"
+#include "app/commands/app-data-scopes/AIAppDataScopeTexts.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/model/AppModel.h"

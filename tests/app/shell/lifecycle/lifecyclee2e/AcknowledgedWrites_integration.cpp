@@ -10,8 +10,8 @@
 
 #include "OffscreenApplicationTest.h"
 #include "app/assistant/workspace/AIWorkspaceService.h"
-#include "app/created-modules/runtime/OrvanCapabilityAccess.h"
-#include "app/created-modules/runtime/OrvanCapabilityGrant.h"
+#include "app/agent-access/capabilities/OrvanCapabilityAccess.h"
+#include "app/agent-access/capabilities/OrvanCapabilityGrant.h"
 
 namespace {
 
