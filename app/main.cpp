@@ -14,7 +14,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/ai/views/AIChatModuleViews.h"
+#include "app/chat/AIChatModuleViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/HTTPExchange.h"
 #include "app/platform/LoadRelocations.h"
@@ -24,7 +24,7 @@
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
 #include "app/system/SystemModuleViews.h"
 

@@ -18,11 +18,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/views/AIChatMessageTextView.h"
-#include "app/ai/views/DesktopAIChatModuleView.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/chat/AIChatMessageTextView.h"
+#include "app/chat/DesktopAIChatModuleView.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 // The session's setter for its shown messages, as the list's tests reach it.

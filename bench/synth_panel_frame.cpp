@@ -26,9 +26,9 @@
 #include <memory>
 
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/AppModelServices.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/model/AppModel.h"
+#include "app/model/AppModelServices.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ModelFixture.h"
 #include "app/synth/service/SynthesizerService.h"

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/created-modules/runtime/OrvanCapabilityFraming.h"
-#include "app/created-modules/runtime/OrvanCapabilityJSON.h"
-#include "app/created-modules/runtime/OrvanCapabilityPlans.h"
-#include "app/created-modules/runtime/OrvanCapabilitySocket.h"
+#include "app/agent-access/capabilities/OrvanCapabilityFraming.h"
+#include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
+#include "app/agent-access/capabilities/OrvanCapabilityPlans.h"
+#include "app/agent-access/capabilities/OrvanCapabilitySocket.h"
 
 namespace OrvantaFuzz {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "app/ai/scores/AISynthMIDIFile.h"
-#include "app/ai/scores/AISynthScorePerformance.h"
+#include "app/commands/scores/AISynthMIDIFile.h"
+#include "app/commands/scores/AISynthScorePerformance.h"
 
 namespace OrvantaFuzz {
 

@@ -9,8 +9,8 @@
 
 #include <QString>
 
-#include "app/created-modules/engines/ModuleNativeEngineSamples.h"
-#include "app/created-modules/engines/ModuleNativeState.h"
+#include "app/native-engines/ModuleNativeEngineSamples.h"
+#include "app/native-engines/ModuleNativeState.h"
 #include "core/JSONWriter.h"
 
 namespace OrvantaFuzz {

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "app/system/ClockTexts.h"
-#include "app/system/UtilityModuleStyle.h"
+#include "app/kit/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

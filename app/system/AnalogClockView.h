@@ -8,8 +8,8 @@
 #include <QTimeZone>
 #include <QWidget>
 
-#include "app/system/state/ClockSettingsTypes.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "app/system/state/CalendarSyncServicing.h"
+#include "app/interfaces/system/CalendarSyncServicing.h"
 
 namespace Orvanta {
 

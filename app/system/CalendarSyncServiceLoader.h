@@ -13,7 +13,7 @@
 // access (no calendars, no events, saving refused with accessDenied).
 #include <memory>
 
-#include "app/system/state/CalendarSyncServicing.h"
+#include "app/interfaces/system/CalendarSyncServicing.h"
 
 namespace Orvanta {
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
 

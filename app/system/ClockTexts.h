@@ -11,7 +11,7 @@
 #include <QString>
 #include <QTimeZone>
 
-#include "app/system/state/ClockSettingsTypes.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
 
 namespace Orvanta {
 

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <functional>
 
-#include "app/shell/model/AppModel.h"
-#include "app/system/UtilityModuleStyle.h"
+#include "app/model/AppModel.h"
+#include "app/kit/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

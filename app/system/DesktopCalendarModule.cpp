@@ -19,14 +19,14 @@
 
 #include <chrono>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/DesktopPaintedControls.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
-#include "app/shell/settings-store/ReminderTiming.h"
+#include "app/model/AppModel.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/SeeThroughScrollArea.h"
+#include "app/model/settings-store/ReminderTiming.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/system/ModuleSymbols.h"
 #include "app/system/ReminderDatePicker.h"
 

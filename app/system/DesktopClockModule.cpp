@@ -16,16 +16,16 @@
 
 #include <cmath>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/model/AppModel.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockSettingsControls.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZonePicker.h"
-#include "app/system/UtilityModuleStyle.h"
+#include "app/kit/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/system/state/ClockSettingsTypes.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
 
 namespace Orvanta::DesktopClockTimeZones {
 

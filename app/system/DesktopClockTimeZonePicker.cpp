@@ -12,10 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/system/state/ClockSettingsTypes.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
-#include "app/system/UtilityModuleStyle.h"
+#include "app/kit/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "app/shell/settings-store/AppFontSize.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/model/settings-store/AppFontSize.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 class QLabel;
 class QLineEdit;

@@ -11,10 +11,10 @@
 
 #include <cmath>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

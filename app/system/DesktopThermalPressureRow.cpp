@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/system/ProcessThermalState.h"
 
 namespace Orvanta {

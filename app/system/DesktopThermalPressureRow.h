@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "app/shell/settings-store/AppFontSize.h"
+#include "app/model/settings-store/AppFontSize.h"
 #include "core/TemperatureSample.h"
 
 class QLabel;

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/shell/model/AppModel.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/system/ModuleSymbols.h"
 
 namespace Orvanta {

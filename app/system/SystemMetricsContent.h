@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/shell/model/TessarineResourceUsage.h"
+#include "app/model/TessarineResourceUsage.h"
 #include "core/SystemMetrics.h"
 
 namespace Orvanta {

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/shell/desktop/DesktopPaintedControls.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/model/AppModel.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/KeepAwakeSessionSection.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-#include "app/shell/settings-store/AppFontSize.h"
+#include "app/model/settings-store/AppFontSize.h"
 #include "app/system/SystemMetricsContent.h"
 
 class QLabel;

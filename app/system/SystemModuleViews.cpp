@@ -1,6 +1,6 @@
 #include "app/system/SystemModuleViews.h"
 
-#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/system/DesktopCalculatorModule.h"
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/DesktopClockModule.h"
@@ -9,7 +9,7 @@
 #include "app/system/ModuleSymbols.h"
 #include "app/system/SystemMetricsModuleView.h"
 #include "app/system/TemperatureModuleView.h"
-#include "app/system/state/CalendarSyncServicing.h"
+#include "app/interfaces/system/CalendarSyncServicing.h"
 
 namespace Orvanta {
 

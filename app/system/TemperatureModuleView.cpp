@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/system/ModuleSymbols.h"
 
 namespace Orvanta {

@@ -15,8 +15,8 @@
 #include <map>
 #include <memory>
 
-#include "app/audio/DJControllerMIDIControlling.h"
-#include "app/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/DJControllerMIDIControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJVCI300Mapping.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 

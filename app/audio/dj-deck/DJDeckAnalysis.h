@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "app/audio/DJDeckTypes.h"
+#include "app/interfaces/audio/DJDeckTypes.h"
 #include "app/audio/dj-deck/DJDeckPCM.h"
 
 namespace Orvanta {

@@ -19,7 +19,7 @@
 #include <deque>
 #include <memory>
 
-#include "app/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJDeckPCM.h"
 #include "app/audio/dj-deck/DJDeckRenderer.h"
 

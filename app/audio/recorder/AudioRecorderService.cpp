@@ -1,6 +1,6 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 
-#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/audio/recorder/AudioRecordingStorage.h"
 #include "core/AtomicFile.h"
 #include "app/platform/UserDefaults.h"

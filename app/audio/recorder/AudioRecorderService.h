@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 #include "app/audio/recorder/AudioRecordingSessionWriter.h"
 #include "app/audio/recorder/AudioRecordingStorage.h"
 #include "app/audio/recorder/RecorderInputCapturing.h"

@@ -7,7 +7,7 @@
 // Thread: stateless; callable from any thread (the scan runs on a worker).
 // Failures: decoding and file errors come back as values; the scan never
 // fails as a whole, it skips what it cannot read.
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 
 #include <QDateTime>
 #include <QString>

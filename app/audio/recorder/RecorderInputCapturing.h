@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 #include "app/platform/audio/RecorderLevelSample.h"
 #include "app/platform/audio/RecorderPCMChunk.h"
 

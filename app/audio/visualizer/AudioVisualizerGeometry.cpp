@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
 
 namespace Orvanta {
 

@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/audio/visualizer/SystemNowPlaying.h"
 #include "app/platform/Clock.h"
 #include "app/platform/audio/SystemAudioRecordingBridge.h"

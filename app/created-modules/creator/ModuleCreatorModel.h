@@ -34,14 +34,14 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ai/providers/AIChatRecords.h"
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatedRuntimes.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleCreatorReply.h"
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/assistant/providers/AIChatRecords.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
+#include "app/assistant/hosted/ModuleCreatorReply.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleLocalTestReport.h"
 #include "app/platform/Clock.h"

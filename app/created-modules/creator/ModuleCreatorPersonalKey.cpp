@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "app/ai/providers/PersonalAICompletion.h"
+#include "app/assistant/providers/PersonalAICompletion.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/ModuleRecipeValidation.h"

@@ -16,11 +16,11 @@
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
-#include "app/ai/providers/PersonalAIConnection.h"
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleCreatorReply.h"
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/assistant/providers/PersonalAIConnection.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
+#include "app/assistant/hosted/ModuleCreatorReply.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 
 namespace Orvanta {
 

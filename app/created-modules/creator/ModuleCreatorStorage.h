@@ -32,9 +32,9 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 #include "app/created-modules/creator/ModuleLocalTestReport.h"
 #include "app/platform/ThreadPoolWork.h"
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/platform/RawValueEnum.h"
 #include "core/JSONCoding.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/ai/providers/AIJSONValue.h"
+#include "app/assistant/providers/AIJSONValue.h"
 
 namespace Orvanta {
 

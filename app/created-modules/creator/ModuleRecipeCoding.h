@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "core/JSONCoding.h"
 #include "core/JSONWriter.h"
 

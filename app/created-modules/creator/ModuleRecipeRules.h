@@ -10,8 +10,8 @@
 #include <expected>
 #include <optional>
 
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 
 namespace Orvanta {
 

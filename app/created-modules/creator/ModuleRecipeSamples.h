@@ -3,7 +3,7 @@
 // AI request. Samples 5 to 7 are the interactive program samples, built by
 // the programs area.
 // Pure; any thread; each call builds a fresh value.
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 namespace Orvanta {
 

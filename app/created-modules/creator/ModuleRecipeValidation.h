@@ -10,9 +10,9 @@
 #include <expected>
 #include <variant>
 
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

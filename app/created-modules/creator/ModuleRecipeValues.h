@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 namespace Orvanta {
 

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/created-modules/ModuleCreatedRuntimes.h"
+#include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/programs/ModuleProgramMachine.h"
 #include "app/platform/Clock.h"
 

@@ -3,7 +3,7 @@
 // calculator and the "Orbital Patrol" shooter (schema version 4), and the
 // "Orbital Survey" wire-solid game (schema version 6). Each call builds a
 // fresh value. Pure; any thread.
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/created-modules/programs/ModuleProgram.h"
 
 namespace Orvanta {

@@ -6,7 +6,7 @@
 // engine events off). A section that passed the field check but does not
 // decode (a wrong type, a missing key) fails with the section's invalid
 // message. Pure; any thread.
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 
 namespace Orvanta {
 

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

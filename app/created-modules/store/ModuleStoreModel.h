@@ -19,7 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/hosted/TessarineBillingClient.h"
+#include "app/assistant/hosted/TessarineBillingClient.h"
 #include "app/created-modules/store/ModuleStoreRecords.h"
 
 namespace Orvanta {

@@ -13,8 +13,8 @@
 #include <expected>
 #include <optional>
 
-#include "app/ai/providers/AIJSONValue.h"
-#include "app/created-modules/CreatedModule.h"
+#include "app/assistant/providers/AIJSONValue.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

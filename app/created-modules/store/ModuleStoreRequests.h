@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/hosted/TessarineHostedTransport.h"
+#include "app/assistant/hosted/TessarineHostedTransport.h"
 #include "app/created-modules/store/ModuleStoreRecords.h"
 
 namespace Orvanta {

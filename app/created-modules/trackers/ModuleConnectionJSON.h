@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 
 namespace Orvanta {
 

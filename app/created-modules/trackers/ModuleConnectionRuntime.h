@@ -24,7 +24,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 namespace Orvanta {
 

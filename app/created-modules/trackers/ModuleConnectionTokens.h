@@ -23,8 +23,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 #include "app/platform/KeychainStore.h"
 
 namespace Orvanta {

@@ -30,7 +30,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
 
 namespace Orvanta {
 

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatorError.h"
-#include "app/created-modules/ModuleRecipeSectionChecks.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatorError.h"
+#include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 
 namespace Orvanta {
 

@@ -26,8 +26,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/created-modules/CreatedModule.h"
-#include "app/created-modules/ModuleCreatedRuntimes.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/created-modules/trackers/ModuleTrackerCacheStore.h"
 #include "app/created-modules/trackers/ModuleTrackerResult.h"

@@ -3,7 +3,7 @@
 #include <QNetworkRequest>
 #include <QSet>
 
-#include "app/ai/providers/AIHTTPExchange.h"
+#include "app/assistant/providers/AIHTTPExchange.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -16,7 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ai/providers/PersonalAIConnection.h"
+#include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/created-modules/trackers/ModuleTrackerResult.h"
 #include "core/Date.h"

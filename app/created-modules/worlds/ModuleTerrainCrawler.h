@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/games/LunarLanderCamera.h"
+#include "app/interfaces/games/LunarLanderCamera.h"
 
 class QPainter;
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/created-modules/programs/ModuleWorld.h"
-#include "app/shell/wallpapers/NativeTerrainStream.h"
+#include "app/terrain/NativeTerrainStream.h"
 
 class QPainter;
 

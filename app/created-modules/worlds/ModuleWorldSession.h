@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/created-modules/ModuleCreatedRuntimes.h"
+#include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
 #include "app/platform/Clock.h"
 

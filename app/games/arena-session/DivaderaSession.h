@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/games/DivaderaSessionControlling.h"
+#include "app/interfaces/games/DivaderaSessionControlling.h"
 #include "app/games/arena-engine/DivaderaMessages.h"
 #include "app/games/arena-session/DivaderaCues.h"
 #include "app/games/arena-session/DivaderaGuestFrames.h"

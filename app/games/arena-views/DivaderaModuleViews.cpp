@@ -12,12 +12,12 @@
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaWorkspace.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
-#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 
 namespace Orvanta {
 namespace {

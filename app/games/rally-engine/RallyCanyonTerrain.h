@@ -11,7 +11,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "app/shell/wallpapers/NativeTerrainStream.h"
+#include "app/terrain/NativeTerrainStream.h"
 
 namespace Orvanta::Rally {
 

@@ -19,7 +19,7 @@
 #include "app/games/rally-engine/RallyContact.h"
 #include "app/games/rally-engine/RallyDriver.h"
 #include "app/games/rally-engine/RallyRecords.h"
-#include "app/shell/wallpapers/NativeTerrainStream.h"
+#include "app/terrain/NativeTerrainStream.h"
 
 namespace Orvanta::Rally {
 

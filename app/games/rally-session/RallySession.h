@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/games/RallySessionControlling.h"
+#include "app/interfaces/games/RallySessionControlling.h"
 #include "app/games/rally-engine/RallySnapshots.h"
 #include "app/games/rally-session/RallyWire.h"
 #include "app/games/relay/GameRelayLink.h"

@@ -10,11 +10,11 @@
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyWorkspace.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -23,8 +23,8 @@
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyGaragePreview.h"
 #include "app/games/rally-views/RallyPartsLocker.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

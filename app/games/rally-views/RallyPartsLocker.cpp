@@ -12,7 +12,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyGarageGeometry.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

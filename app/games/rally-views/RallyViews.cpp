@@ -7,11 +7,11 @@
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/DesktopRadaRozevModule.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/NameOnlyFileIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
-#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/NameOnlyFileIcons.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 
 namespace Orvanta {
 

@@ -20,8 +20,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/imaging/ImageEditorCapabilityControlling.h"
-#include "app/imaging/ImageEditorControlling.h"
+#include "app/interfaces/imaging/ImageEditorCapabilityControlling.h"
+#include "app/interfaces/imaging/ImageEditorControlling.h"
 #include "app/imaging/image-editor/ImageEditRecipe.h"
 #include "app/imaging/image-editor/ImageEditorWorker.h"
 #include "app/platform/Clock.h"

@@ -18,8 +18,8 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/imaging/ModelViewerAssistantControlling.h"
-#include "app/imaging/ModelViewerControlling.h"
+#include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
+#include "app/interfaces/imaging/ModelViewerControlling.h"
 #include "app/imaging/model-viewer/ModelViewerLoadedModel.h"
 
 namespace Orvanta {

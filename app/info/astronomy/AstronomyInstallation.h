@@ -4,7 +4,7 @@
 // snapshot). Main thread, once at start.
 #include <memory>
 
-#include "app/info/AstronomyRestartState.h"
+#include "app/interfaces/info/AstronomyRestartState.h"
 #include "core/Date.h"
 
 namespace Orvanta {

@@ -9,8 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
-#include "app/info/AstronomyRestartState.h"
-#include "app/info/AstronomyWorkspace.h"
+#include "app/interfaces/info/AstronomyRestartState.h"
+#include "app/interfaces/info/AstronomyWorkspace.h"
 #include "app/info/astronomy/StarMapState.h"
 
 namespace Orvanta {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/info/AstronomyWorkspace.h"
+#include "app/interfaces/info/AstronomyWorkspace.h"
 
 namespace Orvanta {
 

@@ -16,7 +16,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/info/AstronomyWorkspace.h"
+#include "app/interfaces/info/AstronomyWorkspace.h"
 
 namespace Orvanta {
 

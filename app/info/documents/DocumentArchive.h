@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/info/documents/DocumentError.h"
 #include "app/info/documents/DocumentExtraction.h"
 

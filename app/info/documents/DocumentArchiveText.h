@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/info/documents/DocumentError.h"
 #include "app/info/documents/DocumentExtraction.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/info/InfoJSON.h"
+#include "app/interfaces/info/InfoJSON.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/SettingsJSON.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/info/documents/DocumentError.h"
 #include "app/info/documents/DocumentExtraction.h"
 

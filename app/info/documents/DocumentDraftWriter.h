@@ -18,7 +18,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/info/documents/DocumentError.h"
 #include "app/info/documents/DocumentExtraction.h"
 

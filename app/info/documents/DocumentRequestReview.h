@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "app/ai/hosted/DocumentAIConnection.h"
-#include "app/info/DocumentsAssistant.h"
+#include "app/assistant/hosted/DocumentAIConnection.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/info/documents/DocumentError.h"
 #include "app/info/documents/DocumentExtraction.h"
 

@@ -1,8 +1,8 @@
 #include "app/info/documents/DocumentRequestSending.h"
 
-#include "app/ai/hosted/TessarineBillingClientError.h"
-#include "app/ai/hosted/TessarineIvraChat.h"
-#include "app/ai/providers/PersonalAICompletion.h"
+#include "app/assistant/hosted/TessarineBillingClientError.h"
+#include "app/assistant/hosted/TessarineIvraChat.h"
+#include "app/assistant/providers/PersonalAICompletion.h"
 #include "app/info/documents/DocumentRequestReview.h"
 #include "app/platform/GraphemeText.h"
 

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/hosted/DocumentAIConnection.h"
+#include "app/assistant/hosted/DocumentAIConnection.h"
 #include "app/info/documents/DocumentError.h"
 
 namespace Orvanta {

@@ -15,8 +15,8 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/info/DocumentsAssistant.h"
-#include "app/info/DocumentsControlling.h"
+#include "app/interfaces/info/DocumentsAssistant.h"
+#include "app/interfaces/info/DocumentsControlling.h"
 #include "app/info/documents/DocumentArchive.h"
 #include "app/info/documents/DocumentRequestReview.h"
 

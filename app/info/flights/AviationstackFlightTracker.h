@@ -7,7 +7,7 @@
 // the exchange's fixed texts.
 #include <memory>
 
-#include "app/info/FlightTrackerFetching.h"
+#include "app/interfaces/info/FlightTrackerFetching.h"
 #include "app/info/flights/AviationstackAPIKeyStore.h"
 #include "app/info/flights/FlightTrackerClient.h"
 #include "app/platform/Clock.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "app/shell/settings-store/FeedSettingsTypes.h"
+#include "app/model/settings-store/FeedSettingsTypes.h"
 
 namespace Orvanta {
 

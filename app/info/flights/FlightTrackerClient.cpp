@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/info/StrictTextReaders.h"
+#include "app/interfaces/info/StrictTextReaders.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

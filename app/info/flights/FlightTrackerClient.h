@@ -28,7 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/info/TrackedFlight.h"
+#include "app/interfaces/info/TrackedFlight.h"
 #include "app/platform/HTTPExchange.h"
 #include "app/platform/ServiceHosts.h"
 

@@ -19,8 +19,8 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/info/PodcastCatcher.h"
-#include "app/info/PodcastRestartState.h"
+#include "app/interfaces/info/PodcastCatcher.h"
+#include "app/interfaces/info/PodcastRestartState.h"
 #include "app/info/podcasts/PodcastClient.h"
 #include "app/info/podcasts/PodcastPlayer.h"
 

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/info/PodcastCatcher.h"
-#include "app/info/PodcastRestartState.h"
+#include "app/interfaces/info/PodcastCatcher.h"
+#include "app/interfaces/info/PodcastRestartState.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

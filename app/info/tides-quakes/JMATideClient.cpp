@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/info/StrictTextReaders.h"
+#include "app/interfaces/info/StrictTextReaders.h"
 #include "app/info/tides-quakes/TideForecastRules.h"
 #include "core/NumberFormat.h"
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/info/StrictTextReaders.h"
+#include "app/interfaces/info/StrictTextReaders.h"
 #include "app/info/tides-quakes/TideForecastRules.h"
 #include "core/JSONWriter.h"
 

@@ -19,7 +19,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/info/tides-quakes/OfficialDataDownload.h"
 #include "app/platform/ServiceHosts.h"
 

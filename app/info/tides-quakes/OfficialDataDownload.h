@@ -18,7 +18,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/platform/HTTPExchange.h"
 
 namespace Orvanta {

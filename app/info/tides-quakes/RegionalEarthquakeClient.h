@@ -13,7 +13,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/info/tides-quakes/JMAEarthquakeClient.h"
 #include "app/info/tides-quakes/USGSEarthquakeClient.h"
 #include "app/info/weather/JMAForecastAreaMap.h"

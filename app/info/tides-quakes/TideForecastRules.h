@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 
 namespace Orvanta {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/info/tides-quakes/OfficialDataDownload.h"
 #include "app/platform/ServiceHosts.h"
 

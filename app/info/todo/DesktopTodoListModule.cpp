@@ -20,13 +20,13 @@
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoReminderEditor.h"
 #include "app/platform/DesktopPictureSettings.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/model/AppModel.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -17,7 +17,7 @@
 
 #include "app/info/todo/TodoReminderEditor.h"
 #include "app/platform/Clock.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 
 class QLabel;
 class QLineEdit;

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/platform/DesktopPictureSettings.h"
-#include "app/shell/desktop/X11Atoms.h"
+#include "app/kit/X11Atoms.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/system/ReminderDatePicker.h"
 
 namespace Orvanta {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/info/DesktopTodoItem.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 
 class QLabel;
 class QPushButton;

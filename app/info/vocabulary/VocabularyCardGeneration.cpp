@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include "app/ai/hosted/TessarineIvraChat.h"
-#include "app/ai/providers/PersonalAICompletion.h"
+#include "app/assistant/hosted/TessarineIvraChat.h"
+#include "app/assistant/providers/PersonalAICompletion.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

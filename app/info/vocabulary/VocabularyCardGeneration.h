@@ -16,11 +16,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/hosted/TessarineBillingClient.h"
-#include "app/ai/hosted/TessarineBillingClientError.h"
+#include "app/assistant/hosted/TessarineBillingClient.h"
+#include "app/assistant/hosted/TessarineBillingClientError.h"
 #include "app/info/vocabulary/VocabularyStudyRecords.h"
 #include "app/platform/Clock.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -1,6 +1,6 @@
 #include "app/info/vocabulary/VocabularyCatalogClient.h"
 
-#include "app/ai/hosted/TessarineVocabularyRequests.h"
+#include "app/assistant/hosted/TessarineVocabularyRequests.h"
 #include "app/platform/UserDefaults.h"
 
 namespace Orvanta {

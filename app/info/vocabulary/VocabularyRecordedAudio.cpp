@@ -2,7 +2,7 @@
 
 #include <QNetworkRequest>
 
-#include "app/ai/hosted/TessarineVocabularyRequests.h"
+#include "app/assistant/hosted/TessarineVocabularyRequests.h"
 #include "app/platform/HTTPExchange.h"
 
 namespace Orvanta {

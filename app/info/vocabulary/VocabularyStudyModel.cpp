@@ -6,7 +6,7 @@
 #include <coroutine>
 #include <vector>
 
-#include "app/info/VocabularyCatalog.h"
+#include "app/interfaces/info/VocabularyCatalog.h"
 #include "app/platform/UserDefaults.h"
 
 namespace Orvanta {

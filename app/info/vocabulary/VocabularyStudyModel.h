@@ -23,7 +23,7 @@
 #include "app/info/vocabulary/VocabularyCatalogClient.h"
 #include "app/info/vocabulary/VocabularyRecordedAudio.h"
 #include "app/info/vocabulary/VocabularySpeaker.h"
-#include "app/shell/model/PendingWorkServices.h"
+#include "app/model/PendingWorkServices.h"
 
 namespace Orvanta {
 

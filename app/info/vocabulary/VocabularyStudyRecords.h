@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ai/providers/AIProvider.h"
-#include "app/info/VocabularyDifficulty.h"
-#include "app/info/VocabularyHostedRecords.h"
+#include "app/assistant/providers/AIProvider.h"
+#include "app/interfaces/info/VocabularyDifficulty.h"
+#include "app/interfaces/info/VocabularyHostedRecords.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

@@ -20,7 +20,7 @@
 
 #include <optional>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/JMAForecastClient.h"
 #include "app/platform/ServiceHosts.h"
 

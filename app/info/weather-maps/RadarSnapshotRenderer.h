@@ -26,7 +26,7 @@
 #include <stop_token>
 #include <string_view>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/support/BaseMapRenderer.h"
 #include "app/info/support/MapGeometry.h"
 #include "app/info/support/RemoteImageCache.h"

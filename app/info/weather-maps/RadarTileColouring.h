@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/support/BaseMapRenderer.h"
 
 namespace Orvanta {

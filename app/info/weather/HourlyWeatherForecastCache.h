@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherKitClient.h"
 #include "app/platform/Clock.h"
 

@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/JMAForecastAreas.h"
 #include "app/info/weather/WeatherService.h"

@@ -11,7 +11,7 @@
 #include <expected>
 #include <memory>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/JMAForecastClient.h"
 #include "app/info/weather/WeatherKitClient.h"

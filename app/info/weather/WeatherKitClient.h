@@ -25,7 +25,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/JMAForecastClient.h"
 #include "app/info/weather/WeatherKitCredentials.h"
 

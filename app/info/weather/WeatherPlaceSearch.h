@@ -6,8 +6,8 @@
 // Thread: main thread; the search reads on the thread pool and resumes here.
 // Failures: no match is WeatherServiceError::locationNotFound's text; the
 // gazetteer's data missing is its own message.
-#include "app/platform/Gazetteer.h"
-#include "app/shell/settings-store/WeatherLocation.h"
+#include "app/platform/location/Gazetteer.h"
+#include "app/model/settings-store/WeatherLocation.h"
 
 namespace Orvanta {
 

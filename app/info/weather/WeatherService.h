@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include <expected>
 #include <optional>
 
-#include "app/info/XPostFeed.h"
+#include "app/interfaces/info/XPostFeed.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/info/XPostFetching.h"
+#include "app/interfaces/info/XPostFetching.h"
 #include "app/info/x-feed/XFeedRecords.h"
 #include "app/platform/KeychainStore.h"
 #include "app/platform/ServiceHosts.h"

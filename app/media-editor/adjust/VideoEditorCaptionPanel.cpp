@@ -17,8 +17,8 @@
 
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/FileDialogs.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/FileDialogs.h"
 
 namespace Orvanta {
 

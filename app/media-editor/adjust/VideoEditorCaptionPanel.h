@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 class QCheckBox;
 class QLabel;

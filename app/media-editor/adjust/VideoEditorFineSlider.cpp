@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/desktop/ScrollPanelSliders.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 

@@ -18,8 +18,8 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

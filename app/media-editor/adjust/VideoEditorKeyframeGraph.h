@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 
 class QCheckBox;

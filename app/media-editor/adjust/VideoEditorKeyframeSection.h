@@ -9,7 +9,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 class QFrame;
 class QLabel;

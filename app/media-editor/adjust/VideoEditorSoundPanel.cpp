@@ -14,7 +14,7 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/adjust/VideoEditorSelectionNotice.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 #include <array>
 #include <optional>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 
 class QCheckBox;

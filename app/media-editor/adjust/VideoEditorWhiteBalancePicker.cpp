@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,7 @@
 // the one rule for which clips a lane plays. Plain values; any thread.
 #include <QUuid>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

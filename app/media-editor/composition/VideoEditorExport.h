@@ -24,8 +24,8 @@
 
 #include <sys/types.h>
 
-#include "app/media-editor/VideoEditorControlling.h"
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/platform/media/MediaComposition.h"
 #include "app/platform/media/MediaError.h"
 #include "app/platform/media/MediaExportSession.h"

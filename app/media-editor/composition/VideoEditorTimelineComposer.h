@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/composition/VideoEditorAudioLanes.h"
 #include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaComposition.h"

@@ -20,8 +20,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorControlling.h"
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/rendering/VideoEditorFrameRenderer.h"
 #include "app/platform/media/MediaError.h"
 #include "app/platform/media/MediaTime.h"

@@ -13,19 +13,19 @@
 #include <cmath>
 #include <utility>
 
-#include "app/media-editor/VideoEditorFileDropHostingView.h"
+#include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/media/MediaOpenGLProbe.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/FirstFrame.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/FirstFrame.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -5,10 +5,10 @@
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/DesktopWindowType.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/kit/DesktopWindowType.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
 

@@ -20,7 +20,7 @@
 
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
-#include "app/shell/desktop/ScreenProvider.h"
+#include "app/kit/ScreenProvider.h"
 
 namespace Orvanta {
 

@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 // Owner: the panel. Thread: main thread.
 #include <QPointer>
 
-#include "app/media-editor/VideoEditorFileDropHostingView.h"
+#include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 
 namespace Orvanta {

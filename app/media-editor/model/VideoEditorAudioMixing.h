@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/composition/VideoEditorAudioLanes.h"
 #include "app/platform/media/MediaAudioMix.h"
 #include "app/platform/media/MediaComposition.h"

@@ -26,7 +26,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/composition/VideoEditorExport.h"
 #include "app/media-editor/composition/VideoEditorMP3Export.h"
 #include "app/media-editor/composition/VideoEditorTimelineComposer.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/model/VideoEditorSnapshotTable.h"
 
 namespace Orvanta {

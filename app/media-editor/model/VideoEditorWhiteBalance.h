@@ -15,7 +15,7 @@
 #include <expected>
 #include <optional>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/platform/media/MediaError.h"
 
 namespace Orvanta {

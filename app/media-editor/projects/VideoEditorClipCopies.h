@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/media-editor/VideoEditorControlling.h"
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

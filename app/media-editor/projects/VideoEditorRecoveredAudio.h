@@ -9,7 +9,7 @@
 #include <expected>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRestartState.h"
+#include "app/interfaces/media-editor/VideoEditorRestartState.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 
 namespace Orvanta {

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/rendering/VideoEditorColorPass.h"
 #include "app/media-editor/rendering/VideoEditorTitleImages.h"
 

@@ -16,7 +16,7 @@
 #include <QRect>
 #include <QTransform>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

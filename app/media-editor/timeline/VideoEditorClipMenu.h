@@ -11,7 +11,7 @@
 #include <functional>
 #include <span>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 class QMenu;
 

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 class QLineEdit;
 class QPushButton;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 
 class QPainter;

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/rendering/VideoEditorLaneLayout.h"
 #include "app/media-editor/timeline/VideoEditorTimelineStrips.h"

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 namespace Orvanta {
 

@@ -9,8 +9,8 @@
 #include <QPointer>
 
 #include "app/platform/DialogFinished.h"
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/desktop/NameOnlyFileIcons.h"
+#include "app/kit/FileDialogs.h"
+#include "app/kit/NameOnlyFileIcons.h"
 
 namespace Orvanta {
 

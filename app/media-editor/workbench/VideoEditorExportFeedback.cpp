@@ -6,7 +6,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/ShowInFiles.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 
 namespace Orvanta {
 

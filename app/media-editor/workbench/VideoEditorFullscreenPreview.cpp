@@ -22,8 +22,8 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/Clock.h"
 #include "app/platform/media/MediaVideoSurface.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -20,7 +20,7 @@
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 class QScrollArea;
 class QVBoxLayout;

@@ -28,10 +28,10 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 
@@ -217,20 +217,6 @@ VideoEditorInspectorColumn::VideoEditorInspectorColumn(AppModel& model, VideoEdi
   refresh();
 }
 
-void VideoEditorInspectorColumn::styled(QWidget* widget, double points, QFont::Weight weight, double opacity,
-                                        double tracking) {
-  styled_.push_back({widget, points, weight, opacity, tracking});
-}
-
-QLabel* VideoEditorInspectorColumn::label(const QString& text, double points, QFont::Weight weight, double opacity,
-                                          QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  styled(label, points, weight, opacity);
-  return label;
-}
-
 QWidget* VideoEditorInspectorColumn::statRow(const QString& name, QLabel** value, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("inspectorStat:") + name);
@@ -250,27 +236,6 @@ QWidget* VideoEditorInspectorColumn::divider(double opacity) {
   line->setFixedHeight(1);
   styled(line, 0, QFont::Normal, opacity);
   return line;
-}
-
-QWidget* VideoEditorInspectorColumn::sliderBlock(const QString& title, VideoEditorInspectorSlider* slider,
-                                                 QLabel** value) {
-  auto* block = new QWidget(textSection_);
-  block->setObjectName(QStringLiteral("inspectorSlider:") + title);
-  auto* stack = new QVBoxLayout(block);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(4);
-  auto* line = new QHBoxLayout;
-  line->addWidget(label(title, 7.5, QFont::Bold, 0.46, block));
-  line->addStretch(1);
-  *value = label(QString(), 7.5, QFont::Bold, 0.46, block);
-  line->addWidget(*value);
-  stack->addLayout(line);
-  slider->setParent(block);
-  slider->setAccessibleName(title);
-  slider->setAttribute(Qt::WA_MacMiniSize);
-  slider->setFixedHeight(16);
-  stack->addWidget(slider);
-  return block;
 }
 
 void VideoEditorInspectorColumn::buildProject() {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 
 class QCheckBox;

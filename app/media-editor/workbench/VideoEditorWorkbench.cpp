@@ -43,11 +43,11 @@
 #include "app/platform/Clock.h"
 #include "app/platform/ScreenPlacement.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/FileDialogs.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/media-editor/VideoEditorControlling.h"
-#include "app/media-editor/VideoEditorRecords.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorRecords.h"
 
 class QLabel;
 class QLineEdit;

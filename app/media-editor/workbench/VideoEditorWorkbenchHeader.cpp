@@ -11,9 +11,9 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/DesktopPictureSettings.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 
 class QLabel;
 class QMenu;

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

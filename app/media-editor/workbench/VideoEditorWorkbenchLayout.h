@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 
 namespace Orvanta {
 

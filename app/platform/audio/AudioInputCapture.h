@@ -31,7 +31,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/platform/audio/AudioInputDevice.h"
 #include "app/platform/audio/PulseControl.h"
 #include "app/platform/audio/RecorderLevelSample.h"
 #include "app/platform/audio/RecorderPCMChunk.h"

@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
-#include "app/shell/desktop/DesktopPaintedControls.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

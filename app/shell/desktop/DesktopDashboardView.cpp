@@ -17,23 +17,23 @@
 #include <cmath>
 #include <utility>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/platform/SeparateArenaWorker.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/updates/AppUpdateController.h"
-#include "app/shell/desktop/DesktopColumnGeometry.h"
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/kit/DesktopColumnGeometry.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/shell/desktop/DesktopStackLane.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
-#include "app/shell/desktop/FirstFrame.h"
-#include "app/shell/desktop/CreatedModuleDesktopCard.h"
-#include "app/shell/desktop/ModuleCard.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/kit/FirstFrame.h"
+#include "app/kit/cards/CreatedModuleDesktopCard.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SeeThroughScrollArea.h"
+#include "app/model/ModuleMenu.h"
 
 namespace Orvanta {
 

@@ -32,9 +32,9 @@
 #include <map>
 #include <optional>
 
-#include "app/shell/desktop/DesktopArrangementDrag.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
-#include "app/shell/desktop/DesktopModuleDrop.h"
+#include "app/kit/cards/DesktopArrangementDrag.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
+#include "app/kit/cards/DesktopModuleDrop.h"
 #include "app/common/DesktopTypes.h"
 
 class QLabel;

@@ -14,15 +14,15 @@
 
 #include <algorithm>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopModuleSearch.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/cards/DesktopModuleSearch.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
-#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

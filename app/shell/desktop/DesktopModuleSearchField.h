@@ -19,7 +19,7 @@
 
 #include <optional>
 
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 #include "app/common/DesktopModule.h"
 
 class QLabel;

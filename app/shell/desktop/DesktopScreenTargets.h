@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 #include "app/common/DesktopTypes.h"
-#include "app/shell/desktop/ScreenProvider.h"
+#include "app/kit/ScreenProvider.h"
 
 namespace Orvanta {
 

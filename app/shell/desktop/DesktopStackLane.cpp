@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/settings-store/AppFontScale.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/model/settings-store/AppFontScale.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

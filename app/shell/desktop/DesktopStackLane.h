@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/shell/settings-store/AppFontSize.h"
+#include "app/model/settings-store/AppFontSize.h"
 
 class QMenu;
 

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/DesktopColumnGeometry.h"
+#include "app/model/AppModel.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
-#include "app/shell/desktop/DesktopPanel.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/DesktopPanelViews.h"
 
 namespace Orvanta {
 

@@ -22,8 +22,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 #include "app/shell/desktop/DesktopScreenTargets.h"
 #include "app/common/DesktopTypes.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/shell/updates/AppUpdateController.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

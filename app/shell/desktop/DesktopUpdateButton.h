@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "app/shell/settings-store/TessarineThemeColor.h"
+#include "app/model/settings-store/TessarineThemeColor.h"
 
 namespace Orvanta {
 

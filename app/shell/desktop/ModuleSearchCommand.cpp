@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/AppScenes.h"
+#include "app/model/AppModel.h"
+#include "app/kit/AppScenes.h"
 
 namespace Orvanta {
 

@@ -7,10 +7,10 @@
 
 #include <system_error>
 
-#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/platform/FileSaveError.h"
 #include "app/shell/lifecycle/AppDelegate.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/platform/ApplicationSupport.h"
 
 namespace Orvanta {

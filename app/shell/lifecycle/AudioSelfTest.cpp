@@ -10,11 +10,11 @@
 #include "app/platform/audio/SpeechSynthesizer.h"
 #include "app/platform/audio/SystemAudioTap.h"
 #include "app/shell/lifecycle/AppDelegate.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/lifecycle/AudioSelfTestLog.h"
 #include "app/shell/lifecycle/AudioSelfTestMeter.h"
-#include "app/shell/settings-store/ReminderTiming.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/model/settings-store/ReminderTiming.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

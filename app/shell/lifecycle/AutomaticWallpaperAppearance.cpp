@@ -8,7 +8,7 @@
 
 #include <coroutine>
 
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/platform/SystemAppearance.h"
-#include "app/shell/model/DesktopWallpaperServicing.h"
+#include "app/model/DesktopWallpaperServicing.h"
 
 namespace Orvanta {
 

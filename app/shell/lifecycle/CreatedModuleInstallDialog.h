@@ -11,7 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 class QMessageBox;
 class QWidget;

@@ -1,8 +1,8 @@
 #include "app/shell/lifecycle/CreatedModulePlacement.h"
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/shell/desktop/DesktopModuleDrop.h"
-#include "app/shell/model/AppModel.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/kit/cards/DesktopModuleDrop.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

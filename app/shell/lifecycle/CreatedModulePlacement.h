@@ -5,7 +5,7 @@
 // saved, the destination side's new order returned.
 //
 // Thread: main thread; waits for the library write.
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 
 namespace Orvanta {
 

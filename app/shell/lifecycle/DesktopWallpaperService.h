@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/model/DesktopWallpaperServicing.h"
+#include "app/model/DesktopWallpaperServicing.h"
 
 namespace Orvanta {
 

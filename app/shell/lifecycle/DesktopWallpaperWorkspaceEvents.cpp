@@ -8,7 +8,7 @@
 #include <xcb/xcb.h>
 
 #include "app/platform/DesktopPictureSettings.h"
-#include "app/shell/desktop/X11Atoms.h"
+#include "app/kit/X11Atoms.h"
 
 namespace Orvanta {
 

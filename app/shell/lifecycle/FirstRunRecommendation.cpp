@@ -7,8 +7,8 @@
 
 #include "app/platform/KeyboardShortcutSettings.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/DesktopOnboardingControlling.h"
+#include "app/model/AppModel.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 
 namespace Orvanta {
 

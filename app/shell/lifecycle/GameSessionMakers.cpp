@@ -1,6 +1,6 @@
 #include "app/shell/lifecycle/GameSessionMakers.h"
 
-#include "app/ai/hosted/TessarineBillingConfiguration.h"
+#include "app/assistant/hosted/TessarineBillingConfiguration.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/relay/GameRelaySession.h"
 #include "app/platform/Clock.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/games/RallySessionControlling.h"
+#include "app/interfaces/games/RallySessionControlling.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 // Thread: main thread; the task resumes when the user answers.
 #include <QCoro/QCoroTask>
 
-#include "app/ai/control/AIModuleIssueReport.h"
+#include "app/commands/control/AIModuleIssueReport.h"
 
 class QMessageBox;
 

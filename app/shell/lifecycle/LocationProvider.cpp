@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QTimeZone>
 
-#include "app/platform/Gazetteer.h"
-#include "app/platform/GeoClueLocationManager.h"
+#include "app/platform/location/Gazetteer.h"
+#include "app/platform/location/GeoClueLocationManager.h"
 
 namespace Orvanta {
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <variant>
 
-#include "app/platform/LocationRequestManaging.h"
-#include "app/shell/settings-store/WeatherLocation.h"
+#include "app/platform/location/LocationRequestManaging.h"
+#include "app/model/settings-store/WeatherLocation.h"
 
 namespace Orvanta {
 

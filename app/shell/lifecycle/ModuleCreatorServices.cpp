@@ -1,16 +1,16 @@
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
 
-#include "app/ai/hosted/TessarineHostedRequests.h"
+#include "app/assistant/hosted/TessarineHostedRequests.h"
 #include "app/created-modules/creator/ModuleCreatorPersonalKey.h"
 #include "app/created-modules/creator/ModuleCreatorRequests.h"
 #include "app/created-modules/creator/ModuleLocalTest.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
-#include "app/created-modules/engines/ModuleNativeEngine.h"
+#include "app/native-engines/ModuleNativeEngine.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/created-modules/trackers/ModuleTrackerWebSearch.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

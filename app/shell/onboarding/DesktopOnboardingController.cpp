@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/games/MoonLanderSessionControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/games/MoonLanderSessionControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/cards/ModuleDiscovery.h"
+#include "app/model/AppModel.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
 #include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
 #include "app/shell/wallpapers/views/WindowOcclusion.h"

@@ -25,16 +25,16 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ai/chat/AIAppActionPerformer.h"
-#include "app/ai/control/AIModuleControl.h"
-#include "app/ai/hosted/TessarineBillingClient.h"
-#include "app/ai/voice/XAIRealtimeVoiceAudioIO.h"
+#include "app/assistant/chat/AIAppActionPerformer.h"
+#include "app/commands/control/AIModuleControl.h"
+#include "app/assistant/hosted/TessarineBillingClient.h"
+#include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/platform/Clock.h"
-#include "app/shell/desktop/DesktopOnboardingControlling.h"
-#include "app/shell/model/ObservableProperty.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/model/ObservableProperty.h"
 #include "app/shell/onboarding/DesktopOnboardingTypes.h"
 #include "app/shell/onboarding/TourPanel.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 
 namespace Orvanta {
 

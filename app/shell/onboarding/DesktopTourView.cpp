@@ -26,15 +26,15 @@
 #include <utility>
 
 #include "app/platform/DesktopPictureSettings.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
-#include "app/shell/desktop/ModuleDiscoveryViews.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/cards/ModuleDiscovery.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/OnboardingLaunchView.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/shell/onboarding/VoiceModuleFlightsView.h"
-#include "app/shell/desktop/X11Atoms.h"
+#include "app/kit/X11Atoms.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/shell/wallpapers/AnimatedWallpaperRenderer.h"
+#include "app/terrain/AnimatedWallpaperRenderer.h"
 
 class QPainter;
 

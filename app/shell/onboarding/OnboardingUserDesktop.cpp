@@ -4,7 +4,7 @@
 
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

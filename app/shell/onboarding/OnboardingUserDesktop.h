@@ -11,7 +11,7 @@
 
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/common/DesktopTypes.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 
 namespace Orvanta {
 

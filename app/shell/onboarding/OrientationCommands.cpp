@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <array>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/control/AIAppToolRoute.h"
-#include "app/ai/prompts/AIAppDataScope.h"
-#include "app/ai/views/AIChatViewRules.h"
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/commands/control/AIAppToolRoute.h"
+#include "app/assistant/prompts/AIAppDataScope.h"
+#include "app/chat/AIChatViewRules.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 
 namespace Orvanta {

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
-#include "app/shell/model/AppModel.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 
 namespace Orvanta {

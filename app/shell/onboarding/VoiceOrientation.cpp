@@ -3,11 +3,11 @@
 // with the four hooks, and the stop.
 #include <QDateTime>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/hosted/TessarineHostedRequests.h"
-#include "app/ai/views/AIChatVoiceStart.h"
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
-#include "app/shell/model/AppModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/hosted/TessarineHostedRequests.h"
+#include "app/chat/AIChatVoiceStart.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/VoiceOrientationInstructions.h"
 

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "app/ai/prompts/AISystemPrompts.h"
-#include "app/ai/voice/RealtimeVoiceMessages.h"
+#include "app/assistant/prompts/AISystemPrompts.h"
+#include "app/assistant/voice/RealtimeVoiceMessages.h"
 #include "app/common/DesktopModule.h"
 
 namespace Orvanta {

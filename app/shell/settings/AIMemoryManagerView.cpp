@@ -12,11 +12,11 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/memory/AIMemoryEpisodes.h"
-#include "app/ai/memory/AIMemoryScreening.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/memory/AIMemoryEpisodes.h"
+#include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/platform/GraphemeText.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/system/ClockTexts.h"
 

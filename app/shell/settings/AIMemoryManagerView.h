@@ -14,7 +14,7 @@
 #include <optional>
 #include <set>
 
-#include "app/ai/memory/AIMemoryRecords.h"
+#include "app/assistant/memory/AIMemoryRecords.h"
 
 class QLabel;
 class QLineEdit;

@@ -10,10 +10,10 @@
 #include <QSlider>
 
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/created-modules/mcp/OrvanMCPControl.h"
-#include "app/created-modules/mcp/OrvanMCPInstallation.h"
-#include "app/shell/model/AppModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/agent-access/mcp/OrvanMCPControl.h"
+#include "app/agent-access/mcp/OrvanMCPInstallation.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ai/providers/AIProvider.h"
-#include "app/ai/providers/AIRealtimeVoiceSelection.h"
-#include "app/created-modules/mcp/OrvanMCPChatGPTConnection.h"
+#include "app/assistant/providers/AIProvider.h"
+#include "app/assistant/providers/AIRealtimeVoiceSelection.h"
+#include "app/agent-access/mcp/OrvanMCPChatGPTConnection.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "app/platform/LiteralMnemonicText.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/SettingsRows.h"

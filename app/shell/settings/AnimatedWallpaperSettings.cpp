@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsRows.h"
 
 namespace Orvanta {

@@ -9,8 +9,8 @@
 #include <QList>
 #include <QString>
 
-#include "app/ai/providers/AIServiceControls.h"
-#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/assistant/providers/AIServiceControls.h"
+#include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/common/DesktopAnimatedWallpaper.h"
 
 class QWidget;

@@ -4,7 +4,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 

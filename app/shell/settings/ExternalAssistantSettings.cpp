@@ -14,9 +14,9 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/created-modules/mcp/OrvanMCPConnectionTexts.h"
-#include "app/created-modules/mcp/OrvanMCPControl.h"
-#include "app/shell/desktop/FileDialogs.h"
+#include "app/agent-access/mcp/OrvanMCPConnectionTexts.h"
+#include "app/agent-access/mcp/OrvanMCPControl.h"
+#include "app/kit/FileDialogs.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/platform/SoftwareRasteriser.h"
 

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "app/common/DesktopTypes.h"
-#include "app/shell/model/DesktopWallpaperServicing.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/DesktopWallpaperServicing.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 
 namespace Orvanta {
 

@@ -14,11 +14,11 @@
 
 #include "app/info/flights/views/FlightTrackerSettings.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
-#include "app/info/VocabularyCatalog.h"
+#include "app/interfaces/info/VocabularyCatalog.h"
 #include "app/info/vocabulary/VocabularyStudyRecords.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/AstronomySettingsContent.h"
 #include "app/shell/settings/EarthquakeSettingsContent.h"
@@ -26,7 +26,7 @@
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/system/ClockSettingsControls.h"
-#include "app/system/state/CalendarOptions.h"
+#include "app/interfaces/system/CalendarOptions.h"
 
 namespace Orvanta {
 

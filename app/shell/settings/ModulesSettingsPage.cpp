@@ -5,10 +5,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/shell/desktop/DesktopOnboardingControlling.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
-#include "app/shell/desktop/ModuleDiscoveryViews.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/kit/cards/ModuleDiscovery.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleDocumentation.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsRows.h"

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "app/common/DesktopModule.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 
 class QScrollArea;
 

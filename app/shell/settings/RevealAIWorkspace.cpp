@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/ai/workspace/AIWorkspaceService.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/platform/ShowInFiles.h"
 
 namespace Orvanta {

@@ -5,7 +5,7 @@
 #include <QScrollArea>
 
 #include "app/platform/LiteralMnemonicText.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -1,9 +1,9 @@
 #include "app/shell/settings/SettingsViewState.h"
 
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/DesktopModuleSearch.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/cards/DesktopModuleSearch.h"
+#include "app/kit/cards/ModuleDiscovery.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -18,9 +18,9 @@
 #include "app/common/DesktopModule.h"
 #include "app/info/podcasts/views/PodcastSettings.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
-#include "app/shell/model/ObservableProperty.h"
-#include "app/shell/model/SettingsNavigation.h"
-#include "app/shell/settings-store/DesktopLayoutPreset.h"
+#include "app/model/ObservableProperty.h"
+#include "app/model/SettingsNavigation.h"
+#include "app/model/settings-store/DesktopLayoutPreset.h"
 #include "core/TemperatureSample.h"
 
 namespace Orvanta {

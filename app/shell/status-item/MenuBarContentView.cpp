@@ -19,15 +19,15 @@
 
 #include <cmath>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/views/DesktopAIChatModuleView.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/shell/desktop/AppScenes.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/chat/DesktopAIChatModuleView.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/kit/AppScenes.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/cards/ModuleDiscovery.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 #include "app/shell/status-item/MenuBarRules.h"
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
 #include "app/shell/status-item/MenuWidgets.h"

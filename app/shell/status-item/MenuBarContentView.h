@@ -18,8 +18,9 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
-#include "app/created-modules/CreatedModule.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/model/ModuleMenu.h"
+#include "app/shell/status-item/MenuLauncherRowHost.h"
 
 class QLabel;
 class QLineEdit;
@@ -36,42 +37,38 @@ class MenuKeepAwakeSection;
 class MenuLauncherRow;
 struct MenuRowItem;
 
-// The drag payload's type: one menu module identifier as UTF-8 text.
-inline constexpr const char* menuModuleMimeType = "application/x-com.kestrelwood.menu-module";
-
 // Brings the application forward and opens the settings window.
 void openSettingsWindowFromMenu();
 
-class MenuBarContentView : public QWidget {
+class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   Q_OBJECT
  public:
   MenuBarContentView(AppModel& model, std::function<void()> closeMenu, QWidget* parent = nullptr);
   ~MenuBarContentView() override;
 
-  AppModel& model() const { return model_; }
+  AppModel& model() const override { return model_; }
 
   // The launcher's results for the query: the model's matches, Dash before
   // Apps, identifiers without a section dropped.
   QStringList launcherSearchResults() const;
   void submitModuleSearch();
-  void openLauncherItem(const QString& moduleID);
+  void openLauncherItem(const QString& moduleID) override;
   void openAIChat();
-  void moveModule(const QString& moduleID, bool down);
+  void moveModule(const QString& moduleID, bool down) override;
   // Puts the row's module on the main display's desktop or takes it off; a
   // created module through its library, whose change rebuilds the rows.
-  void toggleDesktop(const MenuRowItem& item);
+  void toggleDesktop(const MenuRowItem& item) override;
   // The drop of `dragged` onto the row `target`; false when refused.
-  bool performModuleDrop(const QString& dragged, const QString& target, bool below);
+  bool performModuleDrop(const QString& dragged, const QString& target, bool below) override;
   // The indicator: the row under the pointer and the edge.
-  void setDropTarget(std::optional<QString> target, bool below);
-  const std::optional<QString>& dropTarget() const { return moduleDropTarget_; }
-  bool dropBelow() const { return moduleDropBelow_; }
-  std::optional<QString> draggedModuleID;
+  void setDropTarget(std::optional<QString> target, bool below) override;
+  const std::optional<QString>& dropTarget() const override { return moduleDropTarget_; }
+  bool dropBelow() const override { return moduleDropBelow_; }
   // The row whose drag runs: QDrag::exec spins an event loop in which a drop
   // rebuilds the lists, and the row owns the drag, so a rebuild then only
   // takes it out of the lists; it goes once its drag has ended.
-  void beginRowDrag(MenuLauncherRow* row);
-  void endRowDrag(MenuLauncherRow* row);
+  void beginRowDrag(MenuLauncherRow* row) override;
+  void endRowDrag(MenuLauncherRow* row) override;
 
   // The "Search tools or tasks" field; focus requests from the model put
   // the keyboard here.
@@ -92,13 +89,11 @@ class MenuBarContentView : public QWidget {
   double scrollAreaHeight() const;
   // Where "Quit" goes; absent: the event loop ends.
   std::function<void()> quitHandler;
-  // "Getting started" of a kind; replaceable for tests.
-  std::function<void(DesktopModule)> showGettingStarted;
 
   // Called by the popover each time it is shown.
   void popoverDidShow();
   // Closes the popover (the controller's close action).
-  void closeMenuForAction();
+  void closeMenuForAction() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

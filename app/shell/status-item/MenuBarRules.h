@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/platform/RawValueEnum.h"
-#include "app/shell/settings-store/AppFontSize.h"
+#include "app/model/settings-store/AppFontSize.h"
 #include "core/TemperatureSample.h"
 
 namespace Orvanta {

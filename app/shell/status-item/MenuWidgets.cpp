@@ -18,12 +18,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/SettingsNavigation.h"
-#include "app/shell/status-item/MenuBarContentView.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/model/SettingsNavigation.h"
+#include "app/shell/status-item/MenuLauncherRowHost.h"
 #include "app/shell/status-item/MenuBarRules.h"
 
 namespace Orvanta {
@@ -179,7 +179,7 @@ void MenuDisclosureGroup::setExpanded(bool expanded) {
   emit expandedChanged(expanded);
 }
 
-MenuLauncherRow::MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, bool showsReorderControls,
+MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item, bool showsReorderControls,
                                  QWidget* parent)
     : QWidget(parent), content_(content), item_(std::move(item)) {
   auto* layout = new QHBoxLayout(this);

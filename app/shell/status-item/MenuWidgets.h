@@ -22,7 +22,7 @@ class QVBoxLayout;
 
 namespace Orvanta {
 
-class MenuBarContentView;
+class MenuLauncherRowHost;
 
 // The popover's plain button: flat, its text at the leading edge, a light
 // wash while the pointer is over it.
@@ -83,7 +83,7 @@ struct MenuRowItem {
 class MenuLauncherRow : public QWidget {
   Q_OBJECT
  public:
-  MenuLauncherRow(MenuBarContentView& content, MenuRowItem item, bool showsReorderControls, QWidget* parent = nullptr);
+  MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item, bool showsReorderControls, QWidget* parent = nullptr);
 
   const MenuRowItem& item() const { return item_; }
   QPushButton* openButton() const { return open_; }
@@ -106,7 +106,7 @@ class MenuLauncherRow : public QWidget {
   bool acceptsDrag(const QMimeData* data) const;
   void startDrag();
 
-  MenuBarContentView& content_;
+  MenuLauncherRowHost& content_;
   MenuRowItem item_;
   QPushButton* open_ = nullptr;
   QToolButton* favorite_ = nullptr;

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/shell/desktop/X11Atoms.h"
+#include "app/kit/X11Atoms.h"
 
 namespace Orvanta {
 

@@ -16,7 +16,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/shell/model/MonitoringTasks.h"
+#include "app/model/MonitoringTasks.h"
 
 namespace Orvanta {
 

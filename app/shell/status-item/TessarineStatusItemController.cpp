@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/platform/SystemAppearance.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/MenuBarRules.h"
 #include "app/shell/status-item/MenuPopover.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/platform/RawValueEnum.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

@@ -5,7 +5,7 @@
 // state configured from an effect's amount and character.
 //
 // Plain values; per sample on the render thread, no allocation, no failure.
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

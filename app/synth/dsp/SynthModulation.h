@@ -4,7 +4,7 @@
 // and procedural structures are shown by.
 //
 // Pure functions; any thread.
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

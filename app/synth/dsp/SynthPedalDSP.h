@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthFilterCoefficients.h"
 
 namespace Orvanta {

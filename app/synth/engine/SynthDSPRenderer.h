@@ -26,7 +26,7 @@
 #include "app/synth/dsp/SynthPedalDSP.h"
 #include "app/synth/engine/SynthMicInputState.h"
 #include "app/synth/engine/SynthNoteGenerator.h"
-#include "app/synth/SynthPerformance.h"
+#include "app/interfaces/synth/SynthPerformance.h"
 #include "app/synth/engine/SynthVoice.h"
 #include "app/synth/sound-design/SynthDesignRuntime.h"
 #include "app/synth/studio/SynthTrackStudio.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "app/platform/audio/SynthMIDIMessage.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/sound-design/SynthSeededRandom.h"
 
 namespace Orvanta {

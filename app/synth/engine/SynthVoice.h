@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/dsp/SynthDrumKit.h"
 #include "app/synth/dsp/SynthFilterCoefficients.h"
 

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/desktop/ScrollPanelSliders.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

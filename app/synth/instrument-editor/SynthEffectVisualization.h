@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
 
 class QLabel;

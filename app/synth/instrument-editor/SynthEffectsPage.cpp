@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/desktop/ScrollPanelSliders.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
@@ -25,7 +25,7 @@
 #include "app/synth/instrument-editor/SynthModulationSection.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
 
 class QCheckBox;

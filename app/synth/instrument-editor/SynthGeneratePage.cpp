@@ -11,12 +11,12 @@
 
 #include <cmath>
 
-#include "app/shell/desktop/ScrollPanelSliders.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 #include "app/platform/LiteralMnemonicText.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/FileDialogs.h"
+#include "app/kit/SeeThroughScrollArea.h"
 #include "app/synth/instrument-editor/SynthArpChordsPage.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
@@ -26,7 +26,7 @@
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

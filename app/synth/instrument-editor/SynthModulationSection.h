@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 class QComboBox;
 class QPushButton;

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 class QCheckBox;
 class QComboBox;

@@ -14,7 +14,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 class QComboBox;
 class QPushButton;

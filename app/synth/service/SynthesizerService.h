@@ -26,7 +26,7 @@
 #include "app/platform/UserDefaults.h"
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/ModuleMIDIInput.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/engine/SynthRenderEngine.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 #include "app/synth/service/SynthAudioEngine.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/sound-design/SynthSampleStore.h"
 
 namespace Orvanta {

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"
 
 namespace Orvanta {

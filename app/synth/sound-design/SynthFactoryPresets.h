@@ -8,7 +8,7 @@
 // Any thread after the first call; the first call builds the list.
 #include <span>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

@@ -22,8 +22,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/synth/SynthInstrumentDesigning.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthInstrumentDesigning.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

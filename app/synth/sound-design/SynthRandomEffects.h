@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/sound-design/SynthSeededRandom.h"
 
 namespace Orvanta {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

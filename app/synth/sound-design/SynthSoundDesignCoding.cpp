@@ -1,6 +1,6 @@
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 #include <cmath>
 #include <limits>

@@ -9,7 +9,7 @@
 #include <expected>
 #include <nlohmann/json.hpp>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

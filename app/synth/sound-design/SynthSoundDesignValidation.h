@@ -5,7 +5,7 @@
 //
 // Pure; any thread. Only answers true or false; callers refuse in their
 // own words.
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

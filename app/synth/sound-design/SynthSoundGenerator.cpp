@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthSeededRandom.h"
 

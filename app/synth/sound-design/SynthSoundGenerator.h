@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta::SynthSoundGenerator {
 

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

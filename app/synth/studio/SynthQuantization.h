@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

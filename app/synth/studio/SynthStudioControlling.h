@@ -17,7 +17,7 @@
 
 #include <optional>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/studio/SynthStudioSession.h"
 
 namespace Orvanta {

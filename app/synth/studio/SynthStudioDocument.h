@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthDrumKit.h"
 #include "app/synth/dsp/SynthImprint.h"
 #include "app/synth/studio/SynthQuantization.h"

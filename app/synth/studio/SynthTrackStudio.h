@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/platform/audio/SynthMIDIMessage.h"
-#include "app/synth/SynthesizerControlling.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/dsp/SynthDrumKit.h"
 #include "app/synth/dsp/SynthPedalDSP.h"
 #include "app/synth/sound-design/SynthDesignRuntime.h"

@@ -9,19 +9,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthViewStyle.h"
 #include "app/synth/views/FullDesktopSynthesizerView.h"
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/shell/desktop/EditableTextResponder.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
-#include "app/shell/usage/UsageAnalytics.h"
+#include "app/kit/EditableTextResponder.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/common/usage/UsageAnalytics.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/ExpandedSynthesizerRoot.h"
 

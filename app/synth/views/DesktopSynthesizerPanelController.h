@@ -18,9 +18,9 @@
 #include <map>
 #include <memory>
 
-#include "app/shell/desktop/ScreenProvider.h"
-#include "app/shell/panels/DetachedModulePanelFrame.h"
-#include "app/shell/panels/SynthComputerKeyboardPlayer.h"
+#include "app/kit/ScreenProvider.h"
+#include "app/kit/panels/DetachedModulePanelFrame.h"
+#include "app/kit/panels/SynthComputerKeyboardPlayer.h"
 #include "app/synth/views/ExpandedSynthesizerRoot.h"
 
 class QKeyEvent;

@@ -11,7 +11,7 @@
 
 #include <utility>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 class QLabel;
 class QScrollArea;

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -26,7 +26,7 @@
 #include "app/synth/views/SynthPresetButton.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthViewStyle.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthFluidBackdrop.h"
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 #include "app/synth/views/SynthViewStyle.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/synth/service/SynthesizerService.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/synth/views/SynthViewStyle.h"
 
 namespace Orvanta {

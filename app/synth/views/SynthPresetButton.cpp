@@ -7,7 +7,7 @@
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/service/SynthesizerService.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/desktop/ScrollPanelSliders.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
 

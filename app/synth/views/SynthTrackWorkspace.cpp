@@ -23,8 +23,8 @@
 
 #include <algorithm>
 
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/desktop/ScrollPanelSliders.h"
+#include "app/kit/FileDialogs.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"

@@ -2,7 +2,7 @@
 // Ten drawing numbers per instrument, shared by the fluid backdrop and the
 // instrument glyph (which moves at `wave` and offsets its strokes by
 // `tracerSeedA`). Plain values; any thread.
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace Orvanta {
 

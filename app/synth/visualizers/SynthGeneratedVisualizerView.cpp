@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app/shell/wallpapers/AnimatedWallpaperRenderer.h"
+#include "app/terrain/AnimatedWallpaperRenderer.h"
 #include "app/synth/visualizers/SynthInstrumentGlyph.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/visualizers/SynthVisualizerVisibilityProbe.h"

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QSizeF>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 class QPainter;
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/shell/wallpapers/AnimatedWallpaperRenderer.h"
+#include "app/terrain/AnimatedWallpaperRenderer.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/visualizers/SynthTerrainState.h"
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
-#include "app/synth/SynthesizerStatus.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {
 

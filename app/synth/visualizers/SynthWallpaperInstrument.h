@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/shell/wallpapers/WallpaperInstrument.h"
+#include "app/terrain/WallpaperInstrument.h"
 #include "app/synth/visualizers/SynthAbstractState.h"
 #include "app/synth/visualizers/SynthTerrainState.h"
 

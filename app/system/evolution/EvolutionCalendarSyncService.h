@@ -30,7 +30,7 @@
 // Failures: CalendarSyncError, or the data server's own error text.
 #include <memory>
 
-#include "app/system/state/CalendarOptions.h"
+#include "app/interfaces/system/CalendarOptions.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/thermal/FanBoostController.h"
 
 namespace Orvanta {

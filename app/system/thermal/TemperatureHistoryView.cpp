@@ -19,10 +19,10 @@
 #include <system_error>
 
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/FileDialogs.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
 #include "core/TemperatureCSV.h"
 

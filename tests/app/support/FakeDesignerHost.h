@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
 
 namespace OrvantaTest {

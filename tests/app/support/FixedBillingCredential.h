@@ -3,7 +3,7 @@
 // keyring: a new installation id each call, a well-formed fixed secret.
 #include <QUuid>
 
-#include "app/ai/hosted/TessarineBillingKeychainStore.h"
+#include "app/assistant/hosted/TessarineBillingKeychainStore.h"
 
 namespace OrvantaTest {
 

@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "app/ai/media-access/AIFileAccessBroker.h"
+#include "app/commands/media-access/AIFileAccessBroker.h"
 
 namespace OrvantaTest {
 

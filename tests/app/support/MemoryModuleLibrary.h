@@ -4,7 +4,7 @@
 // desktop.
 #include <QCoro/QCoroTask>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 
 namespace OrvantaTest {
 

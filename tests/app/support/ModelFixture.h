@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/ScreenProvider.h"
+#include "app/model/AppModel.h"
+#include "app/kit/ScreenProvider.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {

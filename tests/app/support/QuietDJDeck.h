@@ -2,7 +2,7 @@
 // A DJ deck for suites that ignores every command and reads as a deck with
 // nothing loaded; fakes override the reads they set and the commands they
 // note.
-#include "app/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
 
 namespace OrvantaTest {
 

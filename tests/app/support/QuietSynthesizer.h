@@ -1,7 +1,7 @@
 #pragma once
 // A synthesizer service that plays nothing and saves nothing: suites derive
 // from it and override only the calls they watch.
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 
 namespace OrvantaTest {
 

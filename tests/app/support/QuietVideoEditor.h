@@ -3,7 +3,7 @@
 // reads with an empty project (fakes that drive the editor's commands
 // derive from it); QuietVideoEditor also ignores every command, for fakes
 // that only publish a project.
-#include "app/media-editor/VideoEditorControlling.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
 
 namespace OrvantaTest {
 

@@ -13,7 +13,7 @@
 namespace OrvantaTest {
 
 inline QString toolSchemaChecker() {
-  return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/ai/voice/realtimevoice/fixtures/schemacheck");
+  return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/assistant/voice/realtimevoice/fixtures/schemacheck");
 }
 
 inline bool toolSchemaCheckerInstalled() { return QFile::exists(toolSchemaChecker() + "/node_modules/ajv/package.json"); }

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "app/audio/DJDeckTypes.h"
+#include "app/interfaces/audio/DJDeckTypes.h"
 
 namespace Orvanta {
 

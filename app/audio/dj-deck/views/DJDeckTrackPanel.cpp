@@ -11,11 +11,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 
 namespace Orvanta {
 

@@ -1,9 +1,9 @@
 #include "app/audio/dj-deck/views/DJDeckViews.h"
 
 #include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

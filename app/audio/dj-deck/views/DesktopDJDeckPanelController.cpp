@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 
 namespace Orvanta {
 

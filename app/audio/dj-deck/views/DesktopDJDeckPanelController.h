@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
-#include "app/shell/desktop/ScreenProvider.h"
-#include "app/shell/panels/DetachedModulePanelFrame.h"
+#include "app/kit/ScreenProvider.h"
+#include "app/kit/panels/DetachedModulePanelFrame.h"
 
 class QKeyEvent;
 

@@ -11,17 +11,17 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/audio/DJDeckControlling.h"
+#include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckCardTexts.h"
 #include "app/audio/dj-deck/views/DJTrackpadCaptureView.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

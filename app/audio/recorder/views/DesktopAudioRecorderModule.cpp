@@ -17,13 +17,13 @@
 
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/media-editor/VideoEditorControlling.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/interfaces/media-editor/VideoEditorControlling.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 namespace Orvanta {
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/audio/AudioRecorderControlling.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
 
 class QLabel;
 class QMenu;

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/audio/AudioRecorderControlling.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/interfaces/audio/AudioRecorderControlling.h"
+#include "app/kit/ControlHover.h"
 
 namespace Orvanta {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/audio/visualizer/AudioVisualizerSignal.h"
-#include "app/shell/settings-store/AudioVisualizerTypes.h"
+#include "app/model/settings-store/AudioVisualizerTypes.h"
 
 class QPainter;
 class QPainterPath;

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shell/settings-store/AudioVisualizerTypes.h"
+#include "app/model/settings-store/AudioVisualizerTypes.h"
 
 namespace Orvanta {
 

@@ -12,10 +12,10 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 
 namespace Orvanta {
 

@@ -23,9 +23,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/ScreenProvider.h"
-#include "app/shell/panels/DetachedModulePanelFrame.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ScreenProvider.h"
+#include "app/kit/panels/DetachedModulePanelFrame.h"
 
 class QAbstractButton;
 

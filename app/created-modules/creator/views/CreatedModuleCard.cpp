@@ -10,13 +10,13 @@
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
-#include "app/shell/desktop/CreatedModuleDesktopCard.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopModuleTitle.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/ModuleCard.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/kit/cards/CreatedModuleDesktopCard.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/model/AppModel.h"
+#include "app/model/ModuleMenu.h"
 
 namespace Orvanta {
 

@@ -8,9 +8,9 @@
 // Owner: the dashboard. Thread: main thread only.
 #include <QFrame>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
-#include "app/shell/desktop/CreatedModuleDesktopCard.h"
+#include "app/kit/cards/CreatedModuleDesktopCard.h"
 
 namespace Orvanta {
 

@@ -9,10 +9,10 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 // Thread: main thread only.
 #include <QWidget>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/created-modules/creator/ModuleLocalTest.h"
 
 namespace Orvanta {

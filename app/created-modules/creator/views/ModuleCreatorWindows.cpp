@@ -16,12 +16,12 @@
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/DesktopModuleTitle.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/model/AppModel.h"
+#include "app/model/ModuleMenu.h"
 
 namespace Orvanta {
 

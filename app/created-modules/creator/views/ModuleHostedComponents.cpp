@@ -16,8 +16,8 @@
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/created-modules/worlds/views/ModuleCrawlerControls.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

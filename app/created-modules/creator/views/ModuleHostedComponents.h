@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 namespace Orvanta {
 

@@ -20,7 +20,7 @@
 #include <map>
 #include <optional>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

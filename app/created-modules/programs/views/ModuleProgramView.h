@@ -23,7 +23,7 @@
 
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/views/ModuleProgramCanvas.h"
-#include "app/shell/settings-store/AppFontSize.h"
+#include "app/model/settings-store/AppFontSize.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,7 @@
 #include <QVariant>
 #include <QVBoxLayout>
 
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

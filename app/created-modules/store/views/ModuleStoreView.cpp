@@ -23,8 +23,8 @@
 #include "app/created-modules/store/ModuleStoreSignIn.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/LiteralMnemonicText.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -16,10 +16,10 @@
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/FileDialogs.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/SeeThroughScrollArea.h"
 
 namespace Orvanta {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "app/created-modules/CreatedModule.h"
+#include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/created-modules/trackers/ModuleConnectionRuntime.h"
 
 class QDialog;

@@ -19,8 +19,8 @@
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionWidgets.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -15,9 +15,9 @@
 #include <QUuid>
 #include <QWidget>
 
-#include "app/games/moon-lander/MoonLanderSession.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/settings-store/AppFontSize.h"
+#include "app/created-modules/worlds/lander/MoonLanderSession.h"
+#include "app/model/AppModel.h"
+#include "app/model/settings-store/AppFontSize.h"
 
 namespace Orvanta {
 

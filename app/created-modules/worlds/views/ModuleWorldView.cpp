@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/created-modules/programs/views/ModuleProgramView.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

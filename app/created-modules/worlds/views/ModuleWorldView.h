@@ -21,7 +21,7 @@
 
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/created-modules/worlds/views/ModuleWorldCanvas.h"
-#include "app/shell/settings-store/AppFontSize.h"
+#include "app/model/settings-store/AppFontSize.h"
 
 namespace Orvanta {
 

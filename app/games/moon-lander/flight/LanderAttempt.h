@@ -5,9 +5,9 @@
 // once a frame; the phases, dust, debris and sound stay with the session.
 #include <optional>
 
-#include "app/games/LanderEnvironment.h"
-#include "app/games/LanderVehicle.h"
-#include "app/games/MoonLanderPhysics.h"
+#include "app/interfaces/games/LanderEnvironment.h"
+#include "app/interfaces/games/LanderVehicle.h"
+#include "app/interfaces/games/MoonLanderPhysics.h"
 #include "app/games/moon-lander/flight/LanderGround.h"
 #include "app/games/moon-lander/flight/LunarLanderGuidance.h"
 #include "app/games/moon-lander/flight/StarshipCatch.h"

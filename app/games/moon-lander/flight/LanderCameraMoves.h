@@ -2,7 +2,7 @@
 // What the lander's orbiting camera does: the orthographic projection every
 // scene drawing shares, the depth faces are ordered by, and the fixed
 // celebration move after a landing (close in, turn, glide back). Pure.
-#include "app/games/LunarLanderCamera.h"
+#include "app/interfaces/games/LunarLanderCamera.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 
 namespace Orvanta {

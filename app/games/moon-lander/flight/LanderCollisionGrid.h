@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/games/LanderVehicle.h"
+#include "app/interfaces/games/LanderVehicle.h"
 
 namespace Orvanta {
 

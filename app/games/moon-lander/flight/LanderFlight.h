@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "app/games/LanderEnvironment.h"
-#include "app/games/LanderVehicle.h"
-#include "app/games/MoonLanderPhysics.h"
+#include "app/interfaces/games/LanderEnvironment.h"
+#include "app/interfaces/games/LanderVehicle.h"
+#include "app/interfaces/games/MoonLanderPhysics.h"
 #include "app/games/moon-lander/flight/LanderGround.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 

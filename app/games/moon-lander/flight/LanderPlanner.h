@@ -10,9 +10,9 @@
 #include <string>
 #include <variant>
 
-#include "app/games/LanderEnvironment.h"
-#include "app/games/LanderVehicle.h"
-#include "app/games/MoonLanderPhysics.h"
+#include "app/interfaces/games/LanderEnvironment.h"
+#include "app/interfaces/games/LanderVehicle.h"
+#include "app/interfaces/games/MoonLanderPhysics.h"
 #include "app/games/moon-lander/flight/LanderCollisionGrid.h"
 #include "app/games/moon-lander/flight/LunarLanderGuidance.h"
 #include "app/games/moon-lander/flight/StarshipCatch.h"

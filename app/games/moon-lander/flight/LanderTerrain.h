@@ -8,12 +8,12 @@
 #include <optional>
 #include <string_view>
 
-#include "app/games/LanderEnvironment.h"
-#include "app/games/LanderVehicle.h"
+#include "app/interfaces/games/LanderEnvironment.h"
+#include "app/interfaces/games/LanderVehicle.h"
 #include "app/games/moon-lander/flight/LanderCollisionGrid.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/StarshipCatch.h"
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 // layouts the drawing lights. Built once on first use, shared read-only.
 #include <span>
 
-#include "app/games/LanderVehicle.h"
+#include "app/interfaces/games/LanderVehicle.h"
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 

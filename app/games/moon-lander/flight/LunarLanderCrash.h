@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "app/games/MoonLanderPhysics.h"
+#include "app/interfaces/games/MoonLanderPhysics.h"
 #include "app/games/moon-lander/flight/LanderGround.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 

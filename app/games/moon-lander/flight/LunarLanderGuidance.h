@@ -6,7 +6,7 @@
 // simulated descents alike. Plain values; any thread.
 #include <vector>
 
-#include "app/games/MoonLanderPhysics.h"
+#include "app/interfaces/games/MoonLanderPhysics.h"
 #include "app/games/moon-lander/flight/LanderCollisionGrid.h"
 #include "app/games/moon-lander/flight/LanderGround.h"
 

@@ -3,8 +3,8 @@
 // rate-limited gimbal, the booster's fixed step with the catch, crash and
 // settle rules, the tower clearance the planner keeps, and the guidance
 // that flies the braking descent onto the arms. Plain values; any thread.
-#include "app/games/LanderEnvironment.h"
-#include "app/games/MoonLanderPhysics.h"
+#include "app/interfaces/games/LanderEnvironment.h"
+#include "app/interfaces/games/MoonLanderPhysics.h"
 #include "app/games/moon-lander/flight/LanderGround.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 

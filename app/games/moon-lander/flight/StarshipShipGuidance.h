@@ -5,8 +5,8 @@
 // a hull-strike test to the shared contact step. Plain values; any thread.
 #include <vector>
 
-#include "app/games/LanderEnvironment.h"
-#include "app/games/MoonLanderPhysics.h"
+#include "app/interfaces/games/LanderEnvironment.h"
+#include "app/interfaces/games/MoonLanderPhysics.h"
 #include "app/games/moon-lander/flight/LanderGround.h"
 #include "app/games/moon-lander/flight/LanderVector.h"
 #include "app/games/moon-lander/flight/LunarLanderGuidance.h"

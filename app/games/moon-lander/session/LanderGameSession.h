@@ -22,9 +22,9 @@
 #include <stop_token>
 #include <string>
 
-#include "app/games/LanderEnvironment.h"
-#include "app/games/LanderVehicle.h"
-#include "app/games/moon-lander/MoonLanderSession.h"
+#include "app/interfaces/games/LanderEnvironment.h"
+#include "app/interfaces/games/LanderVehicle.h"
+#include "app/created-modules/worlds/lander/MoonLanderSession.h"
 #include "app/games/moon-lander/flight/LanderAttempt.h"
 #include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/flight/LanderTerrain.h"

@@ -13,7 +13,7 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include "app/games/LanderVehicle.h"
+#include "app/interfaces/games/LanderVehicle.h"
 
 class QLabel;
 class QPushButton;

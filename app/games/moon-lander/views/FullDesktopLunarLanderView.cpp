@@ -6,8 +6,8 @@
 
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

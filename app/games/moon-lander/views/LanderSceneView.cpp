@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/games/moon-lander/MoonLanderGestures.h"
+#include "app/created-modules/worlds/lander/MoonLanderGestures.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/session/LanderSceneDrawing.h"
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/games/LanderVehicle.h"
-#include "app/games/LunarLanderCamera.h"
+#include "app/interfaces/games/LanderVehicle.h"
+#include "app/interfaces/games/LunarLanderCamera.h"
 
 namespace Orvanta {
 

@@ -11,11 +11,11 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 #include "app/games/moon-lander/views/FullDesktopLunarLanderView.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
-#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 
 namespace Orvanta {
 

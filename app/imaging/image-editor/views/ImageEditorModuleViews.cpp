@@ -6,10 +6,10 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/FileDialogs.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 namespace Orvanta {
 

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "app/imaging/image-editor/ImageEditorWorker.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

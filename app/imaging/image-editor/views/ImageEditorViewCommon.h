@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/imaging/image-editor/ImageEditRecipe.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/imaging/ModelViewerAssistantControlling.h"
+#include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
 #include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {

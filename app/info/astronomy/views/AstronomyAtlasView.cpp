@@ -21,9 +21,9 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/model/AppModel.h"
 #include "core/LunarCalculator.h"
 
 namespace Orvanta {

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-#include "app/info/AstronomyRestartState.h"
+#include "app/interfaces/info/AstronomyRestartState.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/PlanetaryOrbitCanvas.h"
 

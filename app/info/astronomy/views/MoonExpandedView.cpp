@@ -12,8 +12,8 @@
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/model/AppModel.h"
 #include "core/PlanetaryMath.h"
 
 namespace Orvanta {

@@ -18,8 +18,8 @@
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -12,10 +12,10 @@
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModuleTextStyle.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleTextStyle.h"
+#include "app/model/AppModel.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

@@ -19,15 +19,15 @@
 #include <QVBoxLayout>
 
 #include "app/info/documents/DocumentsModel.h"
-#include "app/ai/hosted/DocumentAIConnection.h"
+#include "app/assistant/hosted/DocumentAIConnection.h"
 #include "app/info/documents/views/DocumentDraftPreview.h"
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/desktop/FileDialogs.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/FileDialogs.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "core/Date.h"
 
 namespace Orvanta {

@@ -13,7 +13,7 @@
 
 #include "app/info/documents/DocumentEngine.h"
 #include "app/info/documents/DocumentsModel.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
+#include "app/kit/SeeThroughScrollArea.h"
 
 namespace Orvanta {
 

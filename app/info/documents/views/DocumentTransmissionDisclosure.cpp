@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 

@@ -6,11 +6,11 @@
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
 #include "app/info/documents/views/FullDesktopDocumentsView.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
-#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 
 namespace Orvanta {
 

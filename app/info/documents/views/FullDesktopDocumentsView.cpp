@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/documents/views/DesktopDocumentsModule.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

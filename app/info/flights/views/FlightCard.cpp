@@ -11,10 +11,10 @@
 
 #include <cmath>
 
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModuleTextStyle.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleTextStyle.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

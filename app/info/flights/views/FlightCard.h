@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "app/info/TrackedFlight.h"
+#include "app/interfaces/info/TrackedFlight.h"
 
 namespace Orvanta {
 

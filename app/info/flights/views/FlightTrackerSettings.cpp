@@ -14,7 +14,7 @@
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/flights/FlightRefreshInterval.h"
 #include "app/info/flights/views/FlightCard.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -1,9 +1,9 @@
 #include "app/info/flights/views/FlightsViews.h"
 
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

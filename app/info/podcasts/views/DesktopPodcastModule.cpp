@@ -21,9 +21,9 @@
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/GraphemeText.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

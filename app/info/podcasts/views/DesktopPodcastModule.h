@@ -14,7 +14,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 class QFrame;
 class QLabel;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -4,8 +4,8 @@
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

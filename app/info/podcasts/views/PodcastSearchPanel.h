@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 class QLabel;
 class QLineEdit;

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 
 
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "app/shell/desktop/ModuleText.h"
+#include "app/kit/ModuleText.h"
 
 class QLabel;
 class QProgressBar;

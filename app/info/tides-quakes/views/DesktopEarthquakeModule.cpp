@@ -7,11 +7,11 @@
 #include <QProgressBar>
 
 #include "app/info/tides-quakes/views/EarthquakeViewText.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModuleTextStyle.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
 #include "app/platform/KeyedRefreshLoop.h"
 

@@ -11,9 +11,9 @@
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeViewText.h"
 #include "app/info/tides-quakes/views/OfflineMapView.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

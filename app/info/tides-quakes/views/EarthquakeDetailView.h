@@ -14,7 +14,7 @@
 
 #include <optional>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,7 @@
 // and time forms the card and the map window share. Main thread.
 #include <QString>
 
-#include "app/info/EarthquakeFeed.h"
+#include "app/interfaces/info/EarthquakeFeed.h"
 
 namespace Orvanta {
 

@@ -4,10 +4,10 @@
 
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeDetailView.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

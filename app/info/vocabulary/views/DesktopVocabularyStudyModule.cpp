@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/system/ModuleContentStyle.h"
-#include "app/system/UtilityModuleStyle.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/ModuleContentStyle.h"
+#include "app/kit/UtilityModuleStyle.h"
 
 namespace Orvanta {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "app/info/WeatherForecast.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/interfaces/info/WeatherForecast.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -26,7 +26,7 @@
 #include "app/info/weather/views/WeatherModuleServices.h"
 #include "app/info/weather-maps/GFSWindField.h"
 #include "app/platform/KeyedRefreshLoop.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

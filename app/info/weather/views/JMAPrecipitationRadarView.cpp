@@ -12,8 +12,8 @@
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/info/weather-maps/RadarTileColouring.h"
 #include "app/info/weather-maps/WindMapRegion.h"
-#include "app/shell/desktop/ModuleTextStyle.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {

@@ -24,13 +24,13 @@
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/info/weather/views/WeatherWarningsView.h"
 #include "app/platform/ScreenPlacement.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopModuleTitle.h"
-#include "app/shell/desktop/DesktopPaintedControls.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/ModuleDiscoveryViews.h"
-#include "app/shell/desktop/SymbolIcons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

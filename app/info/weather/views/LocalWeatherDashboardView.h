@@ -22,13 +22,13 @@
 #include <memory>
 #include <optional>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherModuleServices.h"
 #include "app/info/weather-maps/GFSWindField.h"
 #include "app/platform/KeyedRefreshLoop.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 class QVBoxLayout;
 

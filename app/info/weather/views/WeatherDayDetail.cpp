@@ -17,9 +17,9 @@
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/SeeThroughScrollArea.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

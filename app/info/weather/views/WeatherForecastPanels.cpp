@@ -8,8 +8,8 @@
 
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/desktop/ModuleTextStyle.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {

@@ -17,10 +17,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/WeatherService.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -7,8 +7,8 @@
 
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/info/weather/views/WeatherLayerButtons.h"
-#include "app/shell/desktop/ModuleTextStyle.h"
+#include "app/kit/ModuleTextStyle.h"
 
 namespace Orvanta {
 

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/info/WeatherForecast.h"
+#include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/HourlyWeatherForecastCache.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/JMAForecastClient.h"

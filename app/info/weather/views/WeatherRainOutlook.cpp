@@ -6,8 +6,8 @@
 
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/desktop/ModuleTextStyle.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

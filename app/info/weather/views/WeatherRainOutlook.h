@@ -11,8 +11,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/info/WeatherForecast.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/interfaces/info/WeatherForecast.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {
 

@@ -21,8 +21,8 @@
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/desktop/DesktopPaintedControls.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 

@@ -7,10 +7,10 @@
 
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherViewText.h"
-#include "app/shell/desktop/DesktopModuleTitle.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
 
 namespace Orvanta {
 

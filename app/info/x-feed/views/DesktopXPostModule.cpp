@@ -15,10 +15,10 @@
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
 #include "app/info/x-feed/views/XFeedViewText.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/ModuleDiscoveryViews.h"
-#include "app/shell/desktop/ModuleText.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/ModuleText.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

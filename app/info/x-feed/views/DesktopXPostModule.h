@@ -19,7 +19,7 @@
 #include "app/info/x-feed/XPostClient.h"
 #include "app/platform/Clock.h"
 #include "app/platform/KeyedRefreshLoop.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/kit/DesktopDashboardPalette.h"
 
 class QLabel;
 class QScrollArea;

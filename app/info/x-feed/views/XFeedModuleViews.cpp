@@ -1,8 +1,8 @@
 #include "app/info/x-feed/views/XFeedModuleViews.h"
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

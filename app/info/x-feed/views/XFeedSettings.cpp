@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/x-feed/XFeedRecords.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

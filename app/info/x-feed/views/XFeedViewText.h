@@ -4,7 +4,7 @@
 // Pure; any thread.
 #include <QString>
 
-#include "app/info/XPostFeed.h"
+#include "app/interfaces/info/XPostFeed.h"
 
 namespace Orvanta {
 

@@ -16,7 +16,7 @@
 #include <numbers>
 #include <utility>
 
-#include "app/games/moon-lander/MoonLanderGestures.h"
+#include "app/created-modules/worlds/lander/MoonLanderGestures.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 

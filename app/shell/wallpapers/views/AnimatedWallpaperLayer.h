@@ -38,8 +38,8 @@
 
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/platform/Clock.h"
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
-#include "app/shell/wallpapers/WallpaperInstrument.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
+#include "app/terrain/WallpaperInstrument.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
 #include "app/shell/wallpapers/views/WallpaperRenderThread.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
-#include "app/shell/wallpapers/AnimatedWallpaperRenderer.h"
+#include "app/terrain/AnimatedWallpaperRenderer.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"
 
 namespace Orvanta {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
-#include "app/games/moon-lander/MoonLanderSession.h"
+#include "app/created-modules/worlds/lander/MoonLanderSession.h"
 #include "app/platform/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"

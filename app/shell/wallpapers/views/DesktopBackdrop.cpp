@@ -17,9 +17,9 @@
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/ThreadPoolWork.h"
-#include "app/shell/desktop/DesktopUnderlay.h"
-#include "app/shell/desktop/DesktopWindowType.h"
-#include "app/shell/desktop/X11Atoms.h"
+#include "app/kit/DesktopUnderlay.h"
+#include "app/kit/DesktopWindowType.h"
+#include "app/kit/X11Atoms.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 namespace Orvanta {

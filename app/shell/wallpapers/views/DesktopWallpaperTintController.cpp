@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/desktop/DesktopUnderlay.h"
+#include "app/kit/DesktopUnderlay.h"
 
 namespace Orvanta {
 

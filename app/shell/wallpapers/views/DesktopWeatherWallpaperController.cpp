@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/desktop/RasterBands.h"
+#include "app/kit/cards/RasterBands.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"
 #include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
 

@@ -31,8 +31,8 @@
 #include <optional>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
-#include "app/games/LunarLanderCamera.h"
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/interfaces/games/LunarLanderCamera.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
 
 class QOpenGLFunctions;

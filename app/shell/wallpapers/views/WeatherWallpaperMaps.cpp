@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/info/weather/views/GFSWindMapView.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/model/AppModel.h"
 
 namespace Orvanta {
 

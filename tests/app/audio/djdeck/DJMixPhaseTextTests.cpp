@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "app/audio/DJDeckTypes.h"
+#include "app/interfaces/audio/DJDeckTypes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <optional>
 
-#include "app/imaging/ModelViewerAssistantControlling.h"
+#include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
 #include "app/platform/scene/SceneShapes.h"
 
 namespace OrvantaTest {

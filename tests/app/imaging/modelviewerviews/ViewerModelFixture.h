@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/imaging/model-viewer/ModelViewerModel.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {

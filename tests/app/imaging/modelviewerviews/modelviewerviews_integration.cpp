@@ -16,13 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
 #include "app/imaging/model-viewer/views/ModelViewerModuleViews.h"
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
 #include "app/imaging/modelviewerviews/ViewerModelFixture.h"

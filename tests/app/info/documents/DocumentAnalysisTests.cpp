@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/info/documents/DocumentsModel.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/platform/UserDefaults.h"

@@ -30,9 +30,9 @@
 
 #include <filesystem>
 
-#include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/hosted/TessarineBillingConfiguration.h"
-#include "app/ai/hosted/TessarineBillingKeychainStore.h"
+#include "app/commands/control/AIModuleHandlers.h"
+#include "app/assistant/hosted/TessarineBillingConfiguration.h"
+#include "app/assistant/hosted/TessarineBillingKeychainStore.h"
 #include "app/common/DesktopModule.h"
 #include "app/info/documents/DocumentsModel.h"
 #include "app/info/documents/views/DesktopDocumentsModule.h"
@@ -40,11 +40,11 @@
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/ScreenProvider.h"
+#include "app/kit/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/reminders/ReminderFixture.h"
-#include "app/shell/settings-store/SettingsStore.h"
+#include "app/model/AppModel.h"
+#include "app/model/reminders/ReminderFixture.h"
+#include "app/model/settings-store/SettingsStore.h"
 #include "app/support/FixedBillingCredential.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/GUIStalls.h"

@@ -25,11 +25,11 @@
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/documents/views/FullDesktopDocumentsView.h"
 #include "app/platform/SettingsJSON.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {

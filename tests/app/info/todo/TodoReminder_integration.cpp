@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/todo/DesktopTodoListModule.h"
 #include "app/platform/ReminderNotificationService.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/model/reminders/ReminderFixture.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PrivateBus.h"
 

@@ -4,12 +4,12 @@
 #include <QByteArray>
 #include <vector>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/vocabulary/VocabularyFixture.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/model/AppModel.h"
 #include "app/support/QtPrinters.h"
 
 namespace {

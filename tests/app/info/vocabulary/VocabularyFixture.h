@@ -9,7 +9,7 @@
 
 #include "app/info/vocabulary/VocabularyCatalogClient.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/model/reminders/ReminderFixture.h"
 #include "app/support/TemporaryConfigHome.h"
 
 namespace OrvantaTest {

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/DesktopCalculatorModule.h"
 #include "app/system/SystemModuleViews.h"

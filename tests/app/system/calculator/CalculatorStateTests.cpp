@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/system/state/CalculatorState.h"
+#include "app/interfaces/system/CalculatorState.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // titles its events; no calendar server needed.
 #include <gtest/gtest.h>
 
-#include "app/system/state/CalendarDayEntry.h"
+#include "app/interfaces/system/CalendarDayEntry.h"
 #include "app/system/evolution/EvolutionCalendarSyncService.h"
 
 namespace {

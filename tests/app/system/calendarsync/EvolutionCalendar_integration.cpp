@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/system/state/CalendarDayEntry.h"
+#include "app/interfaces/system/CalendarDayEntry.h"
 #include "app/support/TestProcesses.h"
 #include "app/system/CalendarSyncServiceLoader.h"
 #include "app/system/evolution/EvolutionCalendarSyncService.h"

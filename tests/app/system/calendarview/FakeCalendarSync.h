@@ -7,7 +7,7 @@
 #include <coroutine>
 #include <vector>
 
-#include "app/system/state/CalendarSyncServicing.h"
+#include "app/interfaces/system/CalendarSyncServicing.h"
 
 namespace OrvantaTest {
 

@@ -14,7 +14,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/system/AnalogClockView.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ClockSettingsControls.h"

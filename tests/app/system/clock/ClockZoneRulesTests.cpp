@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/system/state/ClockSettingsTypes.h"
+#include "app/interfaces/system/ClockSettingsTypes.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/model/AppModel.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/system/SystemModuleViews.h"
 
 namespace OrvantaTest {

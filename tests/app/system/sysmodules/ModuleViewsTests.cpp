@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/system/DesktopNoteContent.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/DisplaySleepNotice.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/FileSaveError.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/kit/cards/ModuleDiscovery.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/system/DisplaySleepNotice.h"
 #include "core/FanBoostRecords.h"

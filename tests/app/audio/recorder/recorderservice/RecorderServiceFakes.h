@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/audio/SystemAudioCaptureControlling.h"
+#include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/platform/audio/SystemAudioRecordingBridge.h"
 #include "app/support/ManualClock.h"

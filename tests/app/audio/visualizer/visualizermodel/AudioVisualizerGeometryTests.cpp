@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/audio/visualizer/AudioVisualizerGeometry.h"
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
 
 using namespace Orvanta;
 

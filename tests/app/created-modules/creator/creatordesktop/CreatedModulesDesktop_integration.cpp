@@ -22,7 +22,7 @@
 
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
-#include "app/created-modules/engines/ModuleNativeEngineSamples.h"
+#include "app/native-engines/ModuleNativeEngineSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/support/PrivateCertificateStore.h"
 #include "app/support/ReplyServerThread.h"

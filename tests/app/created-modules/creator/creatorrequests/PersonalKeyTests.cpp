@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/providers/AIChatContext.h"
-#include "app/ai/providers/AIProviderEndpoints.h"
+#include "app/assistant/providers/AIChatContext.h"
+#include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/created-modules/creator/ModuleCreatorPersonalKey.h"
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"

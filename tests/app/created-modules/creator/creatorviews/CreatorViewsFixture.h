@@ -13,7 +13,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/model/ModuleMenu.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {

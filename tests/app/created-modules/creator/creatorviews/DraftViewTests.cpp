@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/created-modules/creator/views/ModuleCreatorCapabilitiesView.h"
-#include "app/created-modules/engines/ModuleNativeEngineSamples.h"
+#include "app/native-engines/ModuleNativeEngineSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/programs/ModuleWorld.h"
 #include "app/created-modules/trackers/ModuleDataExplorer.h"

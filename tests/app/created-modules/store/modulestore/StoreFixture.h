@@ -8,7 +8,7 @@
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/store/ModuleStoreModel.h"
 #include "app/created-modules/store/ModuleStoreRequests.h"
-#include "tests/app/ai/hosted/hosted/HostedFixture.h"
+#include "tests/app/assistant/hosted/hosted/HostedFixture.h"
 #include "tests/app/created-modules/creator/creatormodel/CreatorModelFixture.h"
 
 namespace OrvantaTest {

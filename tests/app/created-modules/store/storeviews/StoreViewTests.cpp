@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/created-modules/store/modulestore/StoreFixture.h"
 

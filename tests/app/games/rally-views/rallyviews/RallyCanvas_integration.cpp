@@ -38,7 +38,7 @@
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/ManualClock.h"
-#include "app/shell/wallpapers/FractalTerrainHeightMap.h"
+#include "app/terrain/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/WallpaperRenderThread.h"
 
 using namespace Orvanta;

@@ -9,7 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
-#include "app/created-modules/runtime/OrvanImageCapabilities.h"
+#include "app/agent-access/capabilities/OrvanImageCapabilities.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 
 namespace {

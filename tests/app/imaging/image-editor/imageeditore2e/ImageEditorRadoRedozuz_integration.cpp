@@ -24,9 +24,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/ai/workspace/AIWorkspaceService.h"
-#include "app/created-modules/runtime/OrvanCapabilityAccess.h"
-#include "app/created-modules/runtime/OrvanCapabilityGrant.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/agent-access/capabilities/OrvanCapabilityAccess.h"
+#include "app/agent-access/capabilities/OrvanCapabilityGrant.h"
 #include "app/imaging/image-editor/ImageEditorWorker.h"
 #include "app/support/ImageGolden.h"
 #include "app/support/TwoScreenApplicationTest.h"

@@ -11,7 +11,7 @@
 #include <limits>
 #include <numbers>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/imaging/model-viewer/ModelViewerModel.h"
 #include "app/support/ModelFixture.h"
 #include "tests/app/imaging/model-viewer/modelviewer/ModelViewerFixtures.h"

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "app/ai/control/AIModuleHandlers.h"
+#include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/astronomy/AstronomyInstallation.h"
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/views/AstronomyAtlasView.h"

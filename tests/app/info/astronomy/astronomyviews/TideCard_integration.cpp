@@ -10,7 +10,7 @@
 
 #include "app/info/astronomy/views/TideDashboardView.h"
 #include "app/info/tides-quakes/RegionalTideClient.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/info/tides-quakes/tidesquakes/EarthquakeFixtures.h"
 

@@ -7,7 +7,7 @@
 #include <QDirIterator>
 
 #include "app/info/flights/AviationstackAPIKeyStore.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/PrivateKeyring.h"
 
 using namespace Orvanta;

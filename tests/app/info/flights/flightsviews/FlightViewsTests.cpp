@@ -14,7 +14,7 @@
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/info/flights/views/FlightTrackerSettings.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 
 using namespace Orvanta;
 using Json = nlohmann::json;

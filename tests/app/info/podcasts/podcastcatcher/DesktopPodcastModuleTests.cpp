@@ -11,8 +11,8 @@
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {

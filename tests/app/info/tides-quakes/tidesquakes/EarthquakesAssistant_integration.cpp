@@ -7,9 +7,9 @@
 #include <QTimeZone>
 
 #include "EarthquakeFixtures.h"
-#include "app/ai/control/AIModuleHandlers.h"
-#include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
-#include "app/shell/model/AppModel.h"
+#include "app/commands/control/AIModuleHandlers.h"
+#include "app/commands/app-data-scopes/AIAppDataScopeTexts.h"
+#include "app/model/AppModel.h"
 
 using namespace Orvanta;
 using Json = nlohmann::json;

@@ -12,8 +12,8 @@
 #include "app/info/tides-quakes/views/DesktopEarthquakeModule.h"
 #include "app/info/tides-quakes/views/EarthquakeDetailView.h"
 #include "app/info/tides-quakes/views/OfflineMapView.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;

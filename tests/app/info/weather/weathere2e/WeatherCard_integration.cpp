@@ -33,7 +33,7 @@
 #include "app/info/weather/weatherservice/JMAForecastReplies.h"
 #include "app/info/weather/weatherservice/WeatherServiceFixtures.h"
 #include "app/platform/ServiceHosts.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/info/support/infosupport/SolidPNG.h"
 #include "app/support/DummyScreenChildRun.h"
 #include "app/support/GUIStalls.h"

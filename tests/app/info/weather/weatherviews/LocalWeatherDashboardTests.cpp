@@ -16,7 +16,7 @@
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherWorkspaceView.h"
 #include "app/info/weather-maps/GFSWindField.h"
-#include "app/shell/desktop/ModuleDiscoveryViews.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/support/ModelFixture.h"
 #include "WeatherDashboardScript.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/info/weather/WeatherService.h"
 #include "app/info/weather/views/WeatherDayDetail.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;

@@ -15,7 +15,7 @@
 #include "app/info/weather/WeatherKitCredentials.h"
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/PrivateKeyring.h"
 
 using namespace Orvanta;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "app/info/weather/views/WeatherLayerButtons.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;

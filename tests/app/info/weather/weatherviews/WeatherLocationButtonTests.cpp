@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/info/weather/views/WeatherLocationButton.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;

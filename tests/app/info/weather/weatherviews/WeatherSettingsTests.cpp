@@ -11,7 +11,7 @@
 
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/views/WeatherSettings.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;

@@ -11,7 +11,7 @@
 #include "app/info/x-feed/XPostClient.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/PrivateKeyring.h"
 
 namespace Orvanta {

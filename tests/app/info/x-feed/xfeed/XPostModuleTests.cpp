@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/RecordedReplyServer.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
 #include "app/media-editor/adjust/VideoEditorToneCurves.h"
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {

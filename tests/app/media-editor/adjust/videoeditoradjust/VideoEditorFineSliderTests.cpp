@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "app/media-editor/adjust/VideoEditorFineSlider.h"
-#include "app/shell/desktop/ScrollPanelSliders.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/media-editor/adjust/VideoEditorLevelAutomation.h"
 #include "app/media-editor/adjust/VideoEditorSoundPanel.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {

@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/media-editor/VideoEditorFileDropHostingView.h"
+#include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
-#include "app/shell/panels/DesktopExpandedModulePanelController.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/kit/panels/DesktopExpandedModulePanelController.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 

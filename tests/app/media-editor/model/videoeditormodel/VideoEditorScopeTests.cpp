@@ -9,12 +9,12 @@
 #include <fstream>
 
 #include "TestPaths.h"
-#include "app/ai/prompts/AIAppDataCapturing.h"
-#include "app/ai/prompts/scopes/AIAppDataCapture.h"
-#include "app/ai/prompts/scopes/AIAppDataScopeTexts.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
+#include "app/commands/app-data-scopes/AIAppDataCapture.h"
+#include "app/commands/app-data-scopes/AIAppDataScopeTexts.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "tests/app/support/ManualClock.h"
 #include "tests/app/support/ModelFixture.h"
 #include "tests/app/support/LoadedVideoEditor.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
 

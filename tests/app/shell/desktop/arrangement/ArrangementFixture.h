@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
-#include "app/shell/desktop/DesktopArrangementDrag.h"
+#include "app/kit/cards/DesktopArrangementDrag.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/support/Gate.h"
 
 namespace OrvantaTest {

@@ -6,8 +6,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/shell/desktop/CreatedModuleDesktopCard.h"
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/kit/cards/CreatedModuleDesktopCard.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
 
 using namespace Orvanta;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/model/ModuleMenu.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;

@@ -2,8 +2,8 @@
 // what a drop, a move or a swap makes of both stacks.
 #include <gtest/gtest.h>
 
-#include "app/shell/desktop/DesktopModuleDrop.h"
-#include "app/shell/model/ModuleMenu.h"
+#include "app/kit/cards/DesktopModuleDrop.h"
+#include "app/model/ModuleMenu.h"
 
 using namespace Orvanta;
 using Position = DesktopModuleDrop::Position;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/kit/DesktopPanelViews.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;

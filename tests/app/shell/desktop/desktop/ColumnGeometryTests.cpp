@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shell/desktop/DesktopColumnGeometry.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
 using namespace Orvanta;

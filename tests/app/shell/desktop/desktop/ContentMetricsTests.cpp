@@ -1,8 +1,8 @@
 // Column height estimates from the model, and which modules a column lists.
 #include <gtest/gtest.h>
 
-#include "app/shell/model/DesktopContentMetrics.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
+#include "app/model/DesktopContentMetrics.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
 using namespace Orvanta;

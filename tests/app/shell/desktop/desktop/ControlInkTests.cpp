@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "app/shell/desktop/DesktopBackdropShade.h"
-#include "app/shell/desktop/DesktopDashboardPalette.h"
-#include "app/shell/desktop/ModuleCard.h"
-#include "app/shell/desktop/SymbolIcons.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/SymbolIcons.h"
 
 using namespace Orvanta;
 

@@ -16,22 +16,22 @@
 #include <functional>
 #include <utility>
 
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
-#include "app/shell/desktop/DesktopPanel.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/DesktopColumnGeometry.h"
-#include "app/shell/desktop/DesktopModuleTitle.h"
-#include "app/shell/desktop/ModuleCard.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/DesktopColumnGeometry.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 
 using namespace Orvanta;
 using OrvantaTest::makeScreen;

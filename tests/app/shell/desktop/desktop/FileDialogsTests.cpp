@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/shell/desktop/FileDialogs.h"
+#include "app/kit/FileDialogs.h"
 #include "app/support/ShownFileDialog.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/shell/desktop/LeavingEscape.h"
+#include "app/kit/LeavingEscape.h"
 
 namespace {
 

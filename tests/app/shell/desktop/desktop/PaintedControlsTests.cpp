@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/desktop/DesktopPaintedControls.h"
+#include "app/kit/DesktopPaintedControls.h"
 
 using namespace Orvanta;
 

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shell/desktop/DesktopColumnGeometry.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
-#include "app/shell/desktop/DesktopPanel.h"
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 
 using namespace Orvanta;

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/ModuleCard.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 
 using namespace Orvanta;

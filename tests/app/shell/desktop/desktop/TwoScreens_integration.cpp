@@ -29,13 +29,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/info/DesktopTodoItem.h"
+#include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/info/podcasts/PodcastRecords.h"
 #include "app/platform/ServiceHosts.h"
-#include "app/shell/settings-store/SettingsStore.h"
+#include "app/model/settings-store/SettingsStore.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/TwoScreenApplicationTest.h"
-#include "app/system/state/CalendarDayEntry.h"
+#include "app/interfaces/system/CalendarDayEntry.h"
 #include "core/JSONWriter.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // created modules.
 #include <gtest/gtest.h>
 
-#include "app/shell/model/menus/MenuFixture.h"
-#include "app/shell/desktop/DesktopModuleSearch.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/model/menus/MenuFixture.h"
+#include "app/kit/cards/DesktopModuleSearch.h"
+#include "app/kit/cards/ModuleDiscovery.h"
 
 using namespace Orvanta;
 

@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
-#include "app/shell/desktop/AppScenes.h"
-#include "app/shell/desktop/ModuleDiscovery.h"
-#include "app/shell/desktop/ModuleDiscoveryViews.h"
-#include "app/shell/desktop/ModulePresentationControls.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/cards/ModuleDiscovery.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 
 using namespace Orvanta;
 

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
-#include "app/shell/desktop/ControlHover.h"
+#include "app/kit/ControlHover.h"
 #include "app/shell/desktop/DesktopClickArea.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/desktop/WeatherWorkspaceRow.h"
-#include "app/shell/desktop/DesktopModuleTitle.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/WeatherWorkspaceRow.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 
 using namespace Orvanta;
 

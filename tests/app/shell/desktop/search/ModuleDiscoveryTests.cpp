@@ -2,7 +2,7 @@
 // getting-started texts and the launcher section of created modules.
 #include <gtest/gtest.h>
 
-#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/kit/cards/ModuleDiscovery.h"
 
 using namespace Orvanta;
 

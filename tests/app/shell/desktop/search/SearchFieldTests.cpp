@@ -12,10 +12,10 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/status-item/MenuPopover.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopModuleSearch.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/shell/desktop/DesktopModuleSearchField.h"
-#include "app/shell/desktop/DesktopPanel.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
 
 using namespace Orvanta;
 

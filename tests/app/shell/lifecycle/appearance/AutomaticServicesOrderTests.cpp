@@ -10,8 +10,8 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/lifecycle/appearance/AppearanceFakes.h"
 #include "app/shell/lifecycle/wallpaper/WallpaperFakes.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/model/AppModel.h"
+#include "app/model/reminders/ReminderFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/DesktopPictureSettings.h"
-#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/model/reminders/ReminderFixture.h"
 #include "app/support/TestProcesses.h"
 
 namespace {

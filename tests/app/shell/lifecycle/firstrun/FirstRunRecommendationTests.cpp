@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/platform/KeyboardShortcutSettings.h"
-#include "app/shell/desktop/DesktopOnboardingControlling.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
 #include "app/support/ModelFixture.h"
 

@@ -13,8 +13,8 @@
 #include <map>
 #include <set>
 
-#include "app/shell/desktop/DesktopPanel.h"
-#include "app/shell/desktop/ModuleCard.h"
+#include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/system/SystemModuleViews.h"
 #include "app/support/ModelFixture.h"

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "OffscreenApplicationTest.h"
-#include "app/ai/workspace/AIWorkspaceService.h"
-#include "app/created-modules/runtime/OrvanCapabilityAccess.h"
-#include "app/created-modules/runtime/OrvanCapabilityGrant.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/agent-access/capabilities/OrvanCapabilityAccess.h"
+#include "app/agent-access/capabilities/OrvanCapabilityGrant.h"
 
 namespace {
 

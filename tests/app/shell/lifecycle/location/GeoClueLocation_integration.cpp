@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/GeoClueLocationManager.h"
+#include "app/platform/location/GeoClueLocationManager.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/support/MockGeoClue.h"
 #include "app/support/TestProcesses.h"

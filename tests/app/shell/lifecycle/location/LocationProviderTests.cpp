@@ -15,7 +15,7 @@
 #include <stop_token>
 #include <utility>
 
-#include "app/shell/settings-store/settings/SettingsFixture.h"
+#include "app/model/settings-store/settings/SettingsFixture.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/support/Gate.h"
 #include "app/support/TestProcesses.h"

@@ -18,8 +18,8 @@
 
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/shell/lifecycle/AppQuit.h"
-#include "app/shell/model/AppUpdateRestartState.h"
-#include "app/shell/desktop/DesktopOnboardingControlling.h"
+#include "app/model/AppUpdateRestartState.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
 

@@ -8,7 +8,7 @@
 
 #include <stop_token>
 
-#include "app/shell/settings-store/settings/SettingsFixture.h"
+#include "app/model/settings-store/settings/SettingsFixture.h"
 #include "app/shell/lifecycle/wallpaper/WallpaperFakes.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // only when the note module's height changes.
 #include <gtest/gtest.h>
 
-#include "app/shell/settings-store/settings/SettingsFixture.h"
+#include "app/model/settings-store/settings/SettingsFixture.h"
 
 namespace {
 

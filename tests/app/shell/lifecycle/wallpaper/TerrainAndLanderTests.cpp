@@ -7,7 +7,7 @@
 
 #include <deque>
 
-#include "app/shell/settings-store/settings/SettingsFixture.h"
+#include "app/model/settings-store/settings/SettingsFixture.h"
 #include "app/shell/lifecycle/wallpaper/WallpaperFakes.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/games/MoonLanderSessionControlling.h"
-#include "app/shell/model/DesktopWallpaperServicing.h"
-#include "app/synth/SynthInstrumentDesigning.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/interfaces/games/MoonLanderSessionControlling.h"
+#include "app/model/DesktopWallpaperServicing.h"
+#include "app/interfaces/synth/SynthInstrumentDesigning.h"
 
 namespace OrvantaTest {
 

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/shell/desktop/ModuleCardArrival.h"
+#include "app/kit/cards/ModuleCardArrival.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/HolographicSurface.h"

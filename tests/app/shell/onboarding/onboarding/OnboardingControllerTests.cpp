@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/desktop/ModuleDiscovery.h"
+#include "app/kit/cards/ModuleDiscovery.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"

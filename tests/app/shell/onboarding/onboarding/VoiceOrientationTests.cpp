@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/voice/VoicePlaybackLevels.h"
-#include "app/ai/voice/XAIRealtimeVoiceModel.h"
+#include "app/assistant/voice/VoicePlaybackLevels.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/shell/onboarding/VoiceOrientationInstructions.h"

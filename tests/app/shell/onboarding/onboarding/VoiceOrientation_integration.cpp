@@ -13,17 +13,17 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/memory/AIMemoryStore.h"
-#include "app/ai/memory/AIUserMemoryStore.h"
-#include "app/ai/providers/AIJSONValue.h"
-#include "app/ai/voice/XAIRealtimeVoice.h"
-#include "app/shell/model/AppModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/memory/AIMemoryStore.h"
+#include "app/assistant/memory/AIUserMemoryStore.h"
+#include "app/assistant/providers/AIJSONValue.h"
+#include "app/assistant/voice/XAIRealtimeVoice.h"
+#include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/support/ManualClock.h"
 #include "app/support/TemporaryConfigHome.h"
-#include "tests/app/ai/voice/realtimevoice/ScriptedServiceTest.h"
+#include "tests/app/assistant/voice/realtimevoice/ScriptedServiceTest.h"
 
 using namespace Orvanta;
 using Phase = XAIRealtimeVoicePhase;

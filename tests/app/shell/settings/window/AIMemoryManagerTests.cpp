@@ -17,8 +17,8 @@
 
 #include <utility>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/memory/AIMemoryStore.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/memory/AIMemoryStore.h"
 #include "app/shell/settings/AIMemoryManagerView.h"
 #include "app/shell/settings/SettingsRows.h"
 

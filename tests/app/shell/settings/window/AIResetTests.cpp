@@ -14,12 +14,12 @@
 #include <functional>
 #include <vector>
 
-#include "app/ai/chat/AIChatSessionModel.h"
-#include "app/ai/memory/AIMemoryStore.h"
-#include "app/ai/memory/AIUserMemoryStore.h"
-#include "app/ai/workspace/AIConversationStore.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
-#include "app/shell/model/AppModel.h"
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/memory/AIMemoryStore.h"
+#include "app/assistant/memory/AIUserMemoryStore.h"
+#include "app/assistant/workspace/AIConversationStore.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"

@@ -10,10 +10,10 @@
 
 #include <fstream>
 
-#include "app/created-modules/mcp/OrvanMCPDesktopExtension.h"
+#include "app/agent-access/mcp/OrvanMCPDesktopExtension.h"
 #include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/SettingsRows.h"
-#include "tests/app/created-modules/mcp/mcp_server/MCPServerFixture.h"
+#include "tests/app/agent-access/mcp/mcp_server/MCPServerFixture.h"
 
 namespace Orvanta {
 namespace {

@@ -18,7 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/platform/KeychainStore.h"
-#include "app/shell/model/AppModel.h"
+#include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/support/TemporaryConfigHome.h"

@@ -12,7 +12,7 @@
 #include <QSpinBox>
 
 #include "app/shell/settings/AISettingsSection.h"
-#include "app/created-modules/mcp/OrvanMCPInstallation.h"
+#include "app/agent-access/mcp/OrvanMCPInstallation.h"
 #include "app/shell/settings/ExternalAssistantSettings.h"
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
 #include "app/shell/settings/GeneralSettingsPages.h"

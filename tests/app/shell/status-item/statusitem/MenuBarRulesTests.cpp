@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include "app/shell/model/ModuleMenu.h"
+#include "app/model/ModuleMenu.h"
 #include "app/shell/status-item/MenuBarRules.h"
 #include "app/shell/status-item/MenuPopover.h"
 #include "app/shell/status-item/StatusItemIcon.h"

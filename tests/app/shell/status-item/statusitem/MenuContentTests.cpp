@@ -18,14 +18,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ai/views/DesktopAIChatModuleView.h"
-#include "app/ai/views/PersistentAIChatComposer.h"
-#include "app/created-modules/ModuleCreatorControlling.h"
+#include "app/chat/DesktopAIChatModuleView.h"
+#include "app/chat/PersistentAIChatComposer.h"
+#include "app/interfaces/created-modules/ModuleCreatorControlling.h"
 #include "app/support/TemporaryConfigHome.h"
-#include "app/shell/desktop/DesktopModuleSearch.h"
-#include "app/shell/model/keepawake/KeepAwakeFixture.h"
+#include "app/kit/cards/DesktopModuleSearch.h"
+#include "app/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/status-item/MenuBarContentView.h"
-#include "app/shell/desktop/AppScenes.h"
+#include "app/kit/AppScenes.h"
 #include "app/shell/status-item/MenuKeepAwakeSection.h"
 #include "app/shell/status-item/MenuWidgets.h"
 #include "app/system/DisplaySleepNotice.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/shell/desktop/DesktopModuleSearch.h"
-#include "app/shell/model/keepawake/KeepAwakeFixture.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
+#include "app/kit/cards/DesktopModuleSearch.h"
+#include "app/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/MenuWidgets.h"
 

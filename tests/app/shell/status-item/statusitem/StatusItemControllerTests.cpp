@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/model/keepawake/KeepAwakeFixture.h"
+#include "app/model/keepawake/KeepAwakeFixture.h"
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/MenuPopover.h"
 #include "app/shell/status-item/StatusItemHost.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/ai/scores/AISynthStudioCommand.h"
+#include "app/commands/scores/AISynthStudioCommand.h"
 #include "app/platform/media/MediaReaders.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "tests/app/synth/service/synthservice/SynthSoundFixture.h"

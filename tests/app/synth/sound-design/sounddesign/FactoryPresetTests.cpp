@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"

@@ -13,7 +13,7 @@
 
 #include "TestPaths.h"
 #include "app/platform/RawValueEnum.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/sound-design/SynthSoundGenerator.h"

@@ -35,7 +35,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/support/DominantFrequency.h"
-#include "app/synth/SynthesizerControlling.h"
+#include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "tests/app/synth/service/synthservice/SynthDesktopFixture.h"
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/AppModelServices.h"
-#include "app/shell/panels/DesktopFullDesktopRoot.h"
+#include "app/model/AppModel.h"
+#include "app/model/AppModelServices.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"

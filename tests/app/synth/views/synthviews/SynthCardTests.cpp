@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/model/AppModel.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
-#include "app/system/ModuleContentStyle.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/views/SynthBackdropLayer.h"
 #include "app/synth/views/SynthControls.h"

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/audio/AudioOfflineDriver.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/model/AppModelServices.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/model/AppModel.h"
+#include "app/model/AppModelServices.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
 #include "app/synth/views/DesktopSynthesizerPanelController.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Designs for the visualizer suites: valid version-4 sounds with a source of
 // three partials, shaped by the test.
-#include "app/synth/SynthesizerStatus.h"
+#include "app/interfaces/synth/SynthesizerStatus.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 
 namespace OrvantaTest {

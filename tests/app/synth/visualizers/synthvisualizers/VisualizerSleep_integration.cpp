@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/SessionActivityEvents.h"
-#include "app/shell/model/reminders/ReminderFixture.h"
+#include "app/model/reminders/ReminderFixture.h"
 #include "app/support/PrivateBus.h"
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"

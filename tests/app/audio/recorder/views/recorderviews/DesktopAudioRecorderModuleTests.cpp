@@ -3,10 +3,10 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
 #include "app/platform/UserDefaults.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/ModuleViewFactory.h"
-#include "app/shell/model/AppModel.h"
-#include "app/shell/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "app/audio/visualizer/views/AudioVisualizerPickers.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerModule.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/desktop/DesktopPanelViews.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;

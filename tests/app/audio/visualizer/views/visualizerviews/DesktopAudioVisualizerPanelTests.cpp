@@ -8,7 +8,7 @@
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 #include "app/audio/visualizer/views/DesktopAudioVisualizerPanel.h"
 #include "app/created-modules/programs/views/ModuleVisualResources.h"
-#include "app/shell/panels/ExpandedModulePanel.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/support/ModelFixture.h"
 
 using namespace Orvanta;

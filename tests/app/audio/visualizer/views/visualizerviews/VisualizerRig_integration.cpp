@@ -13,8 +13,8 @@
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/platform/audio/FrequencyBandLevels.h"
 #include "app/platform/audio/SystemOutputVolume.h"
-#include "app/shell/desktop/ControlHover.h"
-#include "app/shell/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/model/AppModel.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/TemporaryConfigHome.h"
 

@@ -1,0 +1,42 @@
+#pragma once
+// The one JSON encoder of the capability runtime: every byte limit (16,384 for
+// a result, 32,768 for a plan or watch inputs) is measured on its compact
+// output and every revision is the SHA-256 of its sorted-key form, so equal
+// content always gives equal bytes. Dates are seconds since 2001 as numbers.
+// Pure; any thread.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "app/assistant/providers/AIJSONValue.h"
+#include "core/Date.h"
+#include "core/JSONWriter.h"
+
+namespace Orvanta {
+
+// Compact, "/" written as "\/", in the value's member order or sorted.
+// Fails only on a non-finite number.
+std::expected<std::string, KestrelwoodCore::JSONWriteError> capabilityJSON(
+    const AIJSONValue& value, KestrelwoodCore::JSONKeyOrder order = KestrelwoodCore::JSONKeyOrder::asInserted);
+
+// The byte count of capabilityJSON, or nothing for a value it cannot write.
+std::optional<std::size_t> capabilityJSONSize(const AIJSONValue& value);
+
+// Compact text with sorted keys: the in-app replies and the catalogue text.
+std::expected<std::string, KestrelwoodCore::JSONWriteError> jsonText(const AIJSONValue& value);
+
+// 64 lower-case hex digits of SHA-256 over the bytes.
+std::string sha256Hex(std::string_view bytes);
+
+// Lower-case hex, two digits a byte, no separators.
+std::string hexString(const unsigned char* bytes, std::size_t count);
+
+// SHA-256 of the object's sorted-key compact form without its "revision"
+// member; nothing for an object holding a non-finite number.
+std::optional<std::string> capabilityRevision(AIJSONValue object);
+
+// The records' date form: seconds since 2001-01-01 00:00 UTC.
+AIJSONValue capabilityDateValue(KestrelwoodCore::Date date);
+
+}  // namespace Orvanta

@@ -1,0 +1,66 @@
+#pragma once
+// The runtime's durable memory in one folder: the retained jobs in
+// "jobs.json", the subscriptions and recent events in "control.json"
+// (sorted keys, so equal content gives equal bytes), and "runtime.lock",
+// held with an exclusive lock so that one runtime uses the folder at a time.
+// A file the runtime could not have written (undecodable, over its byte
+// cap, failing a check) is renamed aside to "<name>.json.corrupt" (then
+// ".corrupt-2", ..., never over an earlier copy) and that file starts empty;
+// one that cannot be read at all (a link, not a regular file, no access) is
+// left in place and refused. Every save is a synced pending file renamed
+// over the target, then a synced folder. Nothing is ever replayed.
+//
+// Owner: the runtime. Thread: the runtime's; blocking file calls. Failures
+// are OrvanCapabilityError values; a failed call changes no field (a lock
+// taken stays taken).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/agent-access/capabilities/OrvanCapabilityRecords.h"
+
+namespace Orvanta {
+
+class OrvanCapabilityJournal {
+ public:
+  struct Control {
+    std::int64_t version = 2;
+    std::vector<OrvanCapabilityWatch> watches;
+    std::vector<OrvanCapabilityEvent> events;
+    std::int64_t sequence = 0;
+    friend bool operator==(const Control&, const Control&) = default;
+  };
+
+  static constexpr std::size_t jobsByteLimit = 2097152;
+  static constexpr std::size_t controlByteLimit = 262144;
+
+  explicit OrvanCapabilityJournal(std::filesystem::path directory);
+  ~OrvanCapabilityJournal();  // closes the lock
+  OrvanCapabilityJournal(const OrvanCapabilityJournal&) = delete;
+  OrvanCapabilityJournal& operator=(const OrvanCapabilityJournal&) = delete;
+
+  OrvanCapabilityResult<void> prepare();
+  OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> loadJobs();
+  OrvanCapabilityResult<void> saveJobs(const std::vector<OrvanCapabilityJob>& jobs);
+  OrvanCapabilityResult<Control> loadControl();
+  OrvanCapabilityResult<void> saveControl(const Control& control);
+
+  const std::filesystem::path& directory() const { return directory_; }
+  static OrvanCapabilityFailure storageFailure();
+
+ private:
+  OrvanCapabilityResult<void> write(const std::string& bytes, const std::string& name);
+  // At most limit + 1 bytes: one over means the file is over its cap.
+  OrvanCapabilityResult<std::optional<std::string>> readFile(const std::string& name, std::size_t limit);
+  OrvanCapabilityResult<void> setAsideDamaged(const std::string& name, const OrvanCapabilityError& reason);
+
+  std::optional<std::vector<OrvanCapabilityJob>> savedJobs_;
+  std::optional<std::string> savedControl_;
+  std::filesystem::path directory_;
+  int lockFD_ = -1;
+};
+
+AIJSONValue encodeJSON(const OrvanCapabilityJournal::Control& control);
+
+}  // namespace Orvanta

@@ -1,0 +1,44 @@
+#pragma once
+// One completion request with the user's own provider key and no tools: a
+// system text, the messages and, for OpenAI, a JSON schema the answer must
+// follow (structured output "module_completion", strict). The reply is the
+// answer's text. OpenAI Responses, Anthropic Messages, xAI Chat Completions.
+//
+// Thread: main thread. Failures: the message to show (provider and
+// transport errors, the byte limit, the output limit, a refusal); a stop
+// request aborts the exchange.
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <optional>
+#include <stop_token>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/assistant/providers/AIChatRecords.h"
+#include "app/assistant/providers/AIJSONValue.h"
+#include "app/assistant/providers/PersonalAIConnection.h"
+
+namespace Orvanta {
+
+enum class PersonalAIReplyError { outputLimit, refused };
+QString message(PersonalAIReplyError error);
+
+struct PersonalAICompletionRequest {
+  QList<AIChatMessage> messages;
+  QString system;
+  qint64 maximumResponseBytes = 0;
+  std::optional<double> timeoutSeconds;
+  std::int64_t maximumOutputTokens = 0;
+  std::optional<AIJSONValue> schema;
+};
+
+QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIConnection connection,
+                                                                     PersonalAICompletionRequest request,
+                                                                     std::stop_token stop = {});
+
+// The answer's text of a provider's 2xx body (tests read replies with it).
+std::expected<QString, QString> providerCompletionText(AIProvider provider, const QByteArray& body);
+
+}  // namespace Orvanta

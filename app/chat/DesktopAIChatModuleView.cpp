@@ -1,0 +1,1190 @@
+#include "app/chat/DesktopAIChatModuleView.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeZone>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/providers/AIAPIKeyStore.h"
+#include "app/chat/AIChatAttachmentThumbnails.h"
+#include "app/chat/AIChatMessageTextView.h"
+#include "app/chat/AIChatProgressIndicator.h"
+#include "app/chat/AIChatStackResizeHandle.h"
+#include "app/chat/PersistentAIChatComposer.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/platform/LiteralMnemonicText.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/model/AppModel.h"
+#include "app/model/DesktopContentMetrics.h"
+
+namespace Orvanta {
+
+namespace {
+// Room for the title row that the card (or the panel) lays over the top.
+constexpr int titleRowHeight = 28;
+constexpr int historyMenuLimit = 12;
+// The room the pinned strip takes from the card's stack height.
+constexpr double pinnedControlsRoom = 64;
+constexpr std::array<int, 3> scrollDelaysMs{0, 60, 180};
+// The key of the message a row of the list shows, as it showed it.
+constexpr const char* messageRowKeyProperty = "aiChatMessageRowKey";
+
+QLabel* plainLabel(QWidget* parent, const QString& objectName) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  // Texts from the model, the store or an error are never read as markup.
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString colourCSS(const QColor& colour) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(colour.red())
+      .arg(colour.green())
+      .arg(colour.blue())
+      .arg(QString::number(colour.alphaF(), 'f', 3));
+}
+
+// A message's rounded background, painted: a style sheet per bubble would
+// polish the whole list again at every rebuild.
+class ChatBubble final : public QWidget {
+ public:
+  ChatBubble(const QColor& fill, QWidget* parent) : QWidget(parent), fill_(fill) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_);
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+
+ private:
+  QColor fill_;
+};
+
+template <typename Button = QToolButton>
+Button* symbolButton(QWidget* parent, const QString& objectName, const QString& help) {
+  auto* button = new Button(parent);
+  button->setObjectName(objectName);
+  button->setAutoRaise(true);
+  button->setToolTip(help);
+  button->setAccessibleName(help);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+}  // namespace
+
+namespace {
+ModuleCreatorDraftViewMaker& installedDraftView() {
+  static ModuleCreatorDraftViewMaker maker;
+  return maker;
+}
+}  // namespace
+
+void registerModuleCreatorDraftView(ModuleCreatorDraftViewMaker maker) { installedDraftView() = std::move(maker); }
+
+DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionModel* session,
+                                                 AIChatViewPlacement placement, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      session_(session),
+      dictation_(dynamic_cast<AIChatDictationModel*>(model.aiChatDictation())),
+      creator_(dynamic_cast<ModuleCreatorModel*>(model.moduleCreator)),
+      voice_(dynamic_cast<XAIRealtimeVoiceModel*>(model.xAIRealtimeVoice())),
+      placement_(placement) {
+  setObjectName(QStringLiteral("moduleView.aiChat"));
+  setAccessibleName(isMenuComposer() ? tr("AI Chat") : tr("AI Chat desktop module"));
+  auto* layout = new QVBoxLayout(this);
+  if (showsOnlyControls()) {
+    layout->setContentsMargins(0, 0, 0, 0);
+  } else {
+    layout->setContentsMargins(10, titleRowHeight, 10, isDetached() ? 6 : 0);
+  }
+  layout->setSpacing(6);
+  buildHeader(layout);
+
+  conversationArea_ = new QWidget(this);
+  conversationArea_->setObjectName(QStringLiteral("aiChatConversationArea"));
+  auto* area = new QVBoxLayout(conversationArea_);
+  area->setContentsMargins(0, 0, 0, 0);
+  area->setSpacing(6);
+  scroll_ = new QScrollArea(conversationArea_);
+  scroll_->setObjectName(QStringLiteral("aiChatMessageList"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  textLayouts_ = new AIChatTextLayoutCache(this);
+  thumbnails_ = new AIChatAttachmentThumbnails(this);
+  connect(thumbnails_, &AIChatAttachmentThumbnails::decoded, this, [this] {
+    ++thumbnailGeneration_;
+    rebuildMessages();
+  });
+  // A long message laid out after the list followed the end keeps the end in view.
+  connect(textLayouts_, &AIChatTextLayoutCache::laidOut, this, [this] {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (bar->value() < bar->maximum()) return;
+    QTimer::singleShot(0, this, &DesktopAIChatModuleView::scrollToLatest);
+  });
+  list_ = new QWidget(scroll_);
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(0, 3, 0, 3);
+  listLayout_->setSpacing(8);
+  scroll_->setWidget(list_);
+  makeSeeThrough(*scroll_);
+  area->addWidget(scroll_, 1);
+  errorRow_ = new QWidget(conversationArea_);
+  auto* errorLine = new QHBoxLayout(errorRow_);
+  errorLine->setContentsMargins(0, 0, 0, 0);
+  errorLine->setSpacing(5);
+  errorIcon_ = new QLabel(errorRow_);
+  errorLabel_ = plainLabel(errorRow_, QStringLiteral("aiChatError"));
+  errorLabel_->setWordWrap(true);
+  errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  errorLine->addWidget(errorIcon_, 0, Qt::AlignTop);
+  errorLine->addWidget(errorLabel_, 1);
+  area->addWidget(errorRow_);
+  composerBar_ = buildComposerBar();
+  statusRow_ = buildStatusRow();
+  dictationRow_ = buildDictationRow();
+  voiceRow_ = buildVoiceStatusRow();
+  if (showsOnlyControls()) {
+    // The controls alone: no header, conversation or error line; the status
+    // rows follow the menu's controls, the card's conversation shows them
+    // above the pinned strip.
+    findChild<QWidget*>(QStringLiteral("aiChatHeader"))->hide();
+    conversationArea_->hide();
+    layout->addWidget(conversationArea_);
+    layout->addWidget(composerBar_);
+    layout->addWidget(statusRow_);
+    layout->addWidget(dictationRow_);
+    layout->addWidget(voiceRow_);
+  } else {
+    area->addWidget(voiceRow_);
+    area->addWidget(dictationRow_);
+    layout->addWidget(conversationArea_, 1);
+    // While a voice session runs the voice panel stands in for the
+    // conversation, below it; it is made with the first session.
+    layout->addWidget(composerBar_);
+    layout->addWidget(statusRow_);
+  }
+
+  if (placement_ == AIChatViewPlacement::dashboardStack) {
+    resizeHandle_ = new AIChatStackResizeHandle(model_, this);
+    layout->addWidget(resizeHandle_);
+    connect(&model_, &AppModel::aiChatStackHeightChanged, this, &DesktopAIChatModuleView::applyStackHeight);
+    connect(&model_, &AppModel::pinsAIChatInputToStackBottomChanged, this, [this] {
+      applyStackHeight();
+      updateComposer();
+    });
+    applyStackHeight();
+  }
+
+  for (auto signal : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged,
+                      &AppModel::tessarineThemeColorChanged}) {
+    connect(&model_, signal, this, &DesktopAIChatModuleView::applyAppearance);
+  }
+  for (auto signal : {&AppModel::aiProviderChanged, &AppModel::configuredAIProvidersChanged,
+                      &AppModel::usesPersonalAIKeysChanged}) {
+    connect(&model_, signal, this, [this] {
+      updateComposer();
+      updateStatusRow();
+      rebuildMessages();
+    });
+  }
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopAIChatModuleView::applyStackHeight);
+  connect(&model_, &AppModel::aiChatIsDetachedChanged, this, [this] {
+    updateHeader();
+    followConversation();
+    updateBetaWarning();
+  });
+  if (session_) {
+    connect(session_, &AIChatSessionModel::messagesChanged, this, [this] {
+      rebuildMessages();
+      updateHeader();
+      updateStatusRow();
+    });
+    for (auto signal : {&AIChatSessionModel::isSendingChanged, &AIChatSessionModel::isLoadingHistoryChanged}) {
+      connect(session_, signal, this, [this] {
+        rebuildMessages();
+        updateHeader();
+        updateComposer();
+      });
+    }
+    connect(session_, &AIChatSessionModel::draftChanged, this, [this] {
+      updateComposer();
+      updateStatusRow();
+    });
+    connect(session_, &AIChatSessionModel::errorMessageChanged, this, &DesktopAIChatModuleView::updateError);
+    connect(session_, &AIChatSessionModel::activeConversationIDChanged, this, &DesktopAIChatModuleView::followConversation);
+    for (auto signal : {&AIChatSessionModel::contextUsageChanged, &AIChatSessionModel::compactedSummaryChanged}) {
+      connect(session_, signal, this, &DesktopAIChatModuleView::updateStatusRow);
+    }
+  }
+  if (dictation_) {
+    for (auto signal : {&AIChatDictationModel::phaseChanged, &AIChatDictationModel::errorMessageChanged,
+                        &AIChatDictationModel::permissionNeedsSettingsChanged}) {
+      connect(dictation_, signal, this, [this] {
+        updateHeader();
+        updateComposer();
+        updateDictationRow();
+      });
+    }
+  }
+  connectCreator();
+  connectVoice();
+  applyAppearance();
+  updateBetaWarning();
+}
+
+void DesktopAIChatModuleView::connectCreator() {
+  if (!creator_) return;
+  // The mode switches the list, the composer's text and the status row.
+  connect(creator_, &ModuleCreatorModel::isCreatorModeChanged, this, [this] {
+    rebuildMessages();
+    updateHeader();
+    updateComposer();
+    updateStatusRow();
+    updateError();
+  });
+  connect(creator_, &ModuleCreatorModel::promptChanged, this, [this] {
+    updateComposer();
+    updateStatusRow();
+  });
+  connect(creator_, &ModuleCreatorModel::messagesChanged, this, &DesktopAIChatModuleView::rebuildMessages);
+  connect(creator_, &ModuleCreatorModel::isGeneratingChanged, this, [this] {
+    rebuildMessages();
+    updateComposer();
+  });
+  for (auto signal : {&ModuleCreatorModel::isBusyChanged, &ModuleCreatorModel::loadedChanged,
+                      &ModuleCreatorModel::loadFailedChanged, &ModuleCreatorModel::isSafeModeChanged}) {
+    connect(creator_, signal, this, &DesktopAIChatModuleView::updateComposer);
+  }
+  connect(creator_, &ModuleCreatorModel::showsBetaWarningChanged, this, &DesktopAIChatModuleView::updateBetaWarning);
+}
+
+void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("aiChatHeader"));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(7);
+  betaLabel_ = plainLabel(header, QStringLiteral("aiChatBetaLabel"));
+  betaLabel_->setText(tr("BETA"));
+  historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
+                                tr("Conversation History and AI Workspace"));
+  connect(historyButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::showConversationMenu);
+  deleteButton_ = symbolButton(header, QStringLiteral("aiChatDeleteButton"), tr("Delete Current Conversation"));
+  connect(deleteButton_, &QToolButton::clicked, this, [this] {
+    if (session_) session_->deleteActiveConversation();
+  });
+  row->addWidget(betaLabel_);
+  row->addWidget(historyButton_);
+  row->addWidget(deleteButton_);
+  row->addStretch(1);
+  if (!isDetached()) {
+    detachButton_ = symbolButton(header, QStringLiteral("aiChatDetachButton"), tr("Detach and move chat"));
+    detachButton_->setFixedSize(18, 18);
+    connect(detachButton_, &QToolButton::clicked, this, [this] {
+      if (model_.aiChatIsDetached()) {
+        model_.collapseModule(DesktopModule::aiChat);
+      } else {
+        model_.expandModule(DesktopModule::aiChat, false);
+      }
+    });
+    row->addWidget(detachButton_);
+  }
+  layout->addWidget(header);
+}
+
+QWidget* DesktopAIChatModuleView::buildComposerBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("aiChatComposerBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(7);
+  if (!isMenuComposer()) {
+    modeToggle_ = symbolButton<DesktopPaintedButton>(bar, QStringLiteral("moduleCreator.modeToggle"),
+                                                     tr("Switch to Module Creator"));
+    modeToggle_->setFixedSize(28, 28);
+    modeToggle_->setIconSize(QSize(20, 20));
+    connect(modeToggle_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleComposerMode);
+    row->addWidget(modeToggle_, 0, Qt::AlignBottom);
+  }
+  fieldBox_ = new QWidget(bar);
+  fieldBox_->setObjectName(QStringLiteral("aiChatFieldBox"));
+  auto* field = new QHBoxLayout(fieldBox_);
+  field->setContentsMargins(10, 8, 10, 8);
+  composer_ = new PersistentAIChatComposer(fieldBox_);
+  composer_->setPlaceholderText(tr("Message"));
+  composer_->setMaximumLines(isDetached() ? 6 : 4);
+  composer_->onTextChange = [this](const QString& text) { setComposerText(text); };
+  composer_->onSubmit = [this] { [[maybe_unused]] auto submitting = submitComposer(); };
+  field->setSpacing(5);
+  field->addWidget(composer_);
+  dictationButton_ = symbolButton(fieldBox_, QStringLiteral("aiChatDictationButton"), QString());
+  dictationButton_->setFixedSize(18, 18);
+  dictationButton_->setVisible(dictation_ != nullptr);
+  connect(dictationButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
+  dictationSpinner_ = new QTimer(this);
+  dictationSpinner_->setInterval(80);
+  // One clock turns the arcs of both buttons while either prepares.
+  connect(dictationSpinner_, &QTimer::timeout, this, [this] {
+    spinnerStep_ = (spinnerStep_ + 1) % 12;
+    const bool dictationPrepares = dictation_ && dictationButtonLook(dictation_->phase(), true).showsProgress;
+    if (!dictationPrepares && !previewVoiceRequestInProgress_) dictationSpinner_->stop();
+    updateDictationButton();
+    updateVoiceButton();
+  });
+  field->addWidget(dictationButton_, 0, Qt::AlignBottom);
+  row->addWidget(fieldBox_, 1, Qt::AlignBottom);
+  voiceButton_ = symbolButton(bar, QStringLiteral("aiChatVoiceButton"), tr("Start realtime voice"));
+  connect(voiceButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleRealtimeVoice);
+  row->addWidget(voiceButton_, 0, Qt::AlignBottom);
+  sendButton_ = symbolButton(bar, QStringLiteral("aiChatSendButton"), tr("Send Message"));
+  connect(sendButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::sendOrCancel);
+  row->addWidget(sendButton_, 0, Qt::AlignBottom);
+  return bar;
+}
+
+QWidget* DesktopAIChatModuleView::buildStatusRow() {
+  auto* status = new QWidget(this);
+  status->setObjectName(QStringLiteral("aiChatStatusRow"));
+  auto* items = new QHBoxLayout(status);
+  items->setContentsMargins(2, 0, 2, 0);
+  items->setSpacing(5);
+  creatorLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorStatus"));
+  creatorLabel_->setText(tr("Module Creator"));
+  creatorLimitLabel_ = plainLabel(status, QStringLiteral("aiChatCreatorLimit"));
+  creatorLimitLabel_->setText(tr("4,000 byte limit"));
+  counterLabel_ = plainLabel(status, QStringLiteral("aiChatCharacterCounter"));
+  assistantLabel_ = plainLabel(status, QStringLiteral("aiChatAssistantLabel"));
+  reasoningLabel_ = plainLabel(status, QStringLiteral("aiChatReasoningLabel"));
+  capabilityIcon_ = plainLabel(status, QStringLiteral("aiChatCapabilityIcon"));
+  usageLabel_ = plainLabel(status, QStringLiteral("aiChatContextUsage"));
+  items->addWidget(creatorLabel_);
+  items->addWidget(creatorLimitLabel_);
+  items->addWidget(counterLabel_);
+  items->addWidget(assistantLabel_);
+  items->addWidget(reasoningLabel_);
+  items->addWidget(capabilityIcon_);
+  items->addStretch(1);
+  items->addWidget(usageLabel_);
+  return status;
+}
+
+QWidget* DesktopAIChatModuleView::buildDictationRow() {
+  auto* rowWidget = new QWidget(this);
+  rowWidget->setObjectName(QStringLiteral("aiChatDictationStatusRow"));
+  auto* items = new QHBoxLayout(rowWidget);
+  items->setContentsMargins(2, 0, 2, 0);
+  items->setSpacing(6);
+  dictationDot_ = new QLabel(rowWidget);
+  dictationDot_->setObjectName(QStringLiteral("aiChatDictationDot"));
+  dictationDot_->setFixedSize(6, 6);
+  dictationStatus_ = plainLabel(rowWidget, QStringLiteral("aiChatDictationStatus"));
+  dictationStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  dictationStatus_->setWordWrap(isDetached());
+  dictationSettingsButton_ = new QToolButton(rowWidget);
+  dictationSettingsButton_->setObjectName(QStringLiteral("aiChatDictationSettingsButton"));
+  dictationSettingsButton_->setText(tr("Open Privacy Settings"));
+  dictationSettingsButton_->setAutoRaise(true);
+  dictationSettingsButton_->setCursor(Qt::PointingHandCursor);
+  connect(dictationSettingsButton_, &QToolButton::clicked, this, [this] {
+    if (dictation_) dictation_->openPrivacySettings();
+  });
+  dictationDismissButton_ = symbolButton(rowWidget, QStringLiteral("aiChatDictationDismissButton"),
+                                         tr("Dismiss dictation error"));
+  connect(dictationDismissButton_, &QToolButton::clicked, this, [this] {
+    if (dictation_) dictation_->dismissFailure();
+  });
+  items->addWidget(dictationDot_, 0, Qt::AlignVCenter);
+  items->addWidget(dictationStatus_, 1);
+  items->addWidget(dictationSettingsButton_);
+  items->addWidget(dictationDismissButton_);
+  items->addStretch(0);
+  return rowWidget;
+}
+
+bool DesktopAIChatModuleView::canUseDictation() const {
+  if (!dictation_ || !session_) return false;
+  AIChatDictationUse use;
+  use.hasAIConnection = hasAIConnection();
+  use.isLoadingHistory = session_->isLoadingHistory();
+  use.isSending = session_->isSending();
+  use.isVoiceActive = isRealtimeVoiceActive();
+  use.phase = dictation_->phase();
+  return Orvanta::canUseDictation(use);
+}
+
+void DesktopAIChatModuleView::toggleDictation() {
+  if (!canUseDictation()) return;
+  if (dictation_->phase() == AIChatDictationModel::Phase::listening) {
+    dictation_->finish();
+    return;
+  }
+  if (dictation_->phase() == AIChatDictationModel::Phase::failed) dictation_->dismissFailure();
+  if (revealConversation) revealConversation();
+  const QString base = session_->draft();
+  QPointer<DesktopAIChatModuleView> view(this);
+  dictation_->start(
+      [view, base](const QString& transcript) {
+        if (view) view->applyDictationTranscript(transcript, base);
+      },
+      [view, base](const QString& transcript) {
+        if (view) view->completeDictation(transcript, base);
+      });
+}
+
+void DesktopAIChatModuleView::applyDictationTranscript(const QString& transcript, const QString& base) {
+  if (session_) session_->setDraft(AIChatDictationModel::draft(base, transcript));
+}
+
+void DesktopAIChatModuleView::completeDictation(const QString& transcript, const QString& base) {
+  applyDictationTranscript(transcript, base);
+  [[maybe_unused]] auto submitting = submitComposer();
+}
+
+void DesktopAIChatModuleView::updateDictationButton() {
+  if (!dictation_) return;
+  const bool enabled = canUseDictation();
+  const auto look = dictationButtonLook(dictation_->phase(), enabled);
+  dictationButton_->setEnabled(enabled);
+  dictationButton_->setToolTip(look.help);
+  dictationButton_->setAccessibleName(look.help);
+  QColor tone = ink(0.5);
+  switch (look.tone) {
+    case AIChatDictationTone::listening: tone = withAlpha(QColor(255, 59, 48), 0.86); break;
+    case AIChatDictationTone::failed: tone = withAlpha(QColor(255, 149, 0), 0.82); break;
+    case AIChatDictationTone::disabled: tone = ink(0.25); break;
+    case AIChatDictationTone::neutral: break;
+  }
+  const int side = static_cast<int>(std::round(15 * scale(model_.appFontSize())));
+  dictationButton_->setIconSize(QSize(side, side));
+  if (!look.showsProgress) {
+    dictationButton_->setIcon(symbolIcon(look.symbol, tone, side));
+    return;
+  }
+  if (!dictationSpinner_->isActive()) dictationSpinner_->start();
+  dictationButton_->setIcon(spinnerIcon(side));
+}
+
+void DesktopAIChatModuleView::updateDictationRow() {
+  // The pinned strip leaves the row to the card's conversation area.
+  const bool shown = dictation_ && dictation_->phase() != AIChatDictationModel::Phase::idle &&
+                     placement_ != AIChatViewPlacement::pinnedControls;
+  dictationRow_->setVisible(shown);
+  if (!shown) return;
+  const bool failed = dictation_->phase() == AIChatDictationModel::Phase::failed;
+  const QColor red(255, 59, 48);
+  const QColor tone = failed ? withAlpha(red, 0.82) : ink(0.52);
+  QFont rowFont = font();
+  rowFont.setPointSizeF(10 * scale(model_.appFontSize()));
+  rowFont.setWeight(QFont::Medium);
+  dictationStatus_->setFont(rowFont);
+  dictationSettingsButton_->setFont(rowFont);
+  setInkColour(*dictationStatus_, sheetRgbaColour(tone));
+  paintRoundedBackground(*dictationDot_, sheetRgbaColour(failed ? red : withAlpha(red, 0.78)), 3);
+  dictationSettingsButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }")
+                                              .arg(colourCSS(ink(0.7))));
+  dictationSettingsButton_->setVisible(dictation_->permissionNeedsSettings());
+  dictationDismissButton_->setVisible(failed);
+  dictationDismissButton_->setIcon(symbolIcon(QStringLiteral("xmark"), red, 10));
+  elideDictationStatus();
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
+}
+
+void DesktopAIChatModuleView::elideDictationStatus() {
+  if (!dictation_ || !dictationRow_->isVisibleTo(this)) return;
+  const QString status = dictation_->statusLabel();
+  dictationStatus_->setToolTip(status);
+  const QFontMetrics metrics(dictationStatus_->font());
+  const int lines = isDetached() ? 2 : 1;
+  const int width = std::max(dictationStatus_->width(), 40);
+  // The last line ends in an ellipsis when the text needs more lines.
+  dictationStatus_->setText(lines == 1 ? metrics.elidedText(status, Qt::ElideRight, width) : status);
+  dictationStatus_->setMaximumHeight(metrics.lineSpacing() * lines + 2);
+}
+
+QColor DesktopAIChatModuleView::ink(double opacity) const {
+  // The menu composer follows the popover's own scheme, not the wallpaper's.
+  const bool dark = isMenuComposer() ? palette().color(QPalette::Window).lightness() < 128
+                                     : model_.usesDarkDesktopAppearance();
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(dark).ink, opacity);
+}
+
+bool DesktopAIChatModuleView::usesHostedService() const { return !model_.usesPersonalAIKey(model_.aiProvider()); }
+
+QString DesktopAIChatModuleView::modelIDInUse() const {
+  return usesHostedService() ? QString::fromLatin1(aiChatHostedModel) : model_.selectedAIModel();
+}
+
+bool DesktopAIChatModuleView::hasAIConnection() const { return model_.effectiveAIProvider().has_value(); }
+
+bool DesktopAIChatModuleView::pinsControls() const {
+  return placement_ == AIChatViewPlacement::dashboardStack && model_.pinsAIChatInputToStackBottom();
+}
+
+bool DesktopAIChatModuleView::showsCreatorContent() const {
+  return !isMenuComposer() && creator_ && creator_->isCreatorMode();
+}
+
+bool DesktopAIChatModuleView::isCreatorGenerating() const { return showsCreatorContent() && creator_->isGenerating(); }
+
+QList<AIChatMessage> DesktopAIChatModuleView::visibleMessages() const {
+  if (showsCreatorContent()) return creator_->messages();
+  QList<AIChatMessage> messages = session_ ? session_->messages() : QList<AIChatMessage>{};
+  messages.removeIf([](const AIChatMessage& message) { return message.modelOnly; });
+  return messages;
+}
+
+QString DesktopAIChatModuleView::composerText() const {
+  if (showsCreatorContent()) return creator_->prompt();
+  return session_ ? session_->draft() : QString();
+}
+
+void DesktopAIChatModuleView::setComposerText(const QString& text) {
+  if (showsCreatorContent()) {
+    creator_->setPrompt(text);
+  } else if (session_) {
+    session_->setDraft(text);
+  }
+}
+
+bool DesktopAIChatModuleView::canSubmitComposer() const {
+  if (!session_ || readingConnection_) return false;
+  AIChatComposerState state;
+  state.draft = composerText();
+  state.modelID = modelIDInUse();
+  state.hasAIConnection = hasAIConnection();
+  state.isCreatorMode = showsCreatorContent();
+  // Without a module creator no text switches modes.
+  if (creator_) {
+    state.modeCommand = modeCommand(state.draft);
+    state.isCreatorBusy = creator_->isBusy();
+    state.isCreatorAvailable = creator_->isAvailable();
+  }
+  state.isLoadingHistory = session_->isLoadingHistory();
+  state.isSending = session_->isSending();
+  state.isVoiceActive = isRealtimeVoiceActive();
+  state.isDictationActive = dictation_ && dictation_->isActive();
+  return Orvanta::canSubmitComposer(state);
+}
+
+bool DesktopAIChatModuleView::canToggleComposerMode() const {
+  if (!creator_ || isMenuComposer()) return false;
+  if (creator_->isCreatorMode()) return true;
+  return !creator_->isBusy() && !(session_ && session_->isSending()) && !isRealtimeVoiceActive() &&
+         !(dictation_ && dictation_->isActive());
+}
+
+void DesktopAIChatModuleView::toggleComposerMode() {
+  if (!canToggleComposerMode()) return;
+  if (creator_->isCreatorMode()) {
+    creator_->leaveCreatorMode();
+  } else {
+    creator_->requestCreatorMode();
+  }
+  composer_->setFocusRequest(++composerFocusRequest_);
+}
+
+void DesktopAIChatModuleView::sendOrCancel() {
+  if (isCreatorGenerating()) {
+    // The requests finish by themselves once stopped.
+    creator_->cancelGeneration();
+    return;
+  }
+  [[maybe_unused]] auto submitting = submitComposer();
+}
+
+QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
+  if (!canSubmitComposer()) co_return;
+  if (revealConversation) revealConversation();
+  if (creator_) {
+    if (const auto command = modeCommand(composerText())) {
+      setComposerText(QString());
+      if (*command == ModuleCreatorModeRequest::chat) {
+        creator_->leaveCreatorMode();
+      } else {
+        creator_->requestCreatorMode();
+      }
+      composer_->setFocusRequest(++composerFocusRequest_);
+      co_return;
+    }
+    if (showsCreatorContent()) {
+      creator_->submitPrompt();
+      composer_->setFocusRequest(++composerFocusRequest_);
+      co_return;
+    }
+  }
+  QPointer<DesktopAIChatModuleView> self(this);
+  const AIProvider provider = model_.aiProvider();
+  readingConnection_ = true;
+  updateComposer();
+  auto reading = model_.personalAIConnectionAsync(provider);
+  auto connection = co_await std::move(reading);
+  if (!self) co_return;
+  readingConnection_ = false;
+  updateComposer();
+  if (!canSubmitComposer() || showsCreatorContent()) co_return;
+  if (!connection) {
+    session_->setErrorMessage(message(connection.error()));
+    co_return;
+  }
+  // Without a personal key the hosted service answers; when it is not set up
+  // either, the session says so in its error line.
+  AIChatTurnRoute route;
+  std::optional<QString> apiKey;
+  AIProvider sendProvider = AIProvider::openAI;
+  if (*connection) {
+    sendProvider = (*connection)->provider;
+    route.model = model_.selectedAIModel();
+    route.reasoning = model_.selectedReasoningLevel();
+    apiKey = (*connection)->apiKey;
+  } else {
+    route.model = QString::fromLatin1(aiChatHostedModel);
+    route.reasoning = AIReasoningLevel::low;
+  }
+  AIAppDataSnapshot snapshot;
+  snapshot.capturedAt = QDateTime::currentDateTime();
+  snapshot.localTimeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  // No performer given: the session uses the one module control installed.
+  session_->send(sendProvider, route.model, route.reasoning, std::move(apiKey), model_.todoItems(),
+                 std::move(snapshot), {});
+  composer_->setFocusRequest(++composerFocusRequest_);
+}
+
+void DesktopAIChatModuleView::applyAppearance() {
+  const double fontScale = scale(model_.appFontSize());
+  const auto& theme = model_.tessarineThemeColor();
+  const QColor accent = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                         static_cast<float>(theme.blue));
+  QFont composerFont = font();
+  composerFont.setPointSizeF((isDetached() ? 14 : 12) * fontScale);
+  composer_->setFont(composerFont);
+  QPalette colours = composer_->palette();
+  colours.setColor(QPalette::Text, ink(0.8));
+  colours.setColor(QPalette::PlaceholderText, ink(0.34));
+  composer_->setPalette(colours);
+  paintRoundedBackground(*fieldBox_, sheetRgbaColour(ink(0.07)), 10);
+  sendButton_->setIconSize(QSize(23, 23) * fontScale);
+  sendButton_->setProperty("accent", accent);
+  historyButton_->setIcon(symbolIcon(QStringLiteral("clock.arrow.circlepath"), ink(0.56), 14));
+  deleteButton_->setIcon(symbolIcon(QStringLiteral("trash"), ink(0.56), 14));
+  if (detachButton_) {
+    detachButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink(0.56), 14));
+  }
+  QFont betaFont = font();
+  betaFont.setPointSizeF(9 * fontScale);
+  betaFont.setWeight(QFont::DemiBold);
+  betaLabel_->setFont(betaFont);
+  setInkColour(*betaLabel_, sheetRgbaColour(ink(0.56)));
+  QFont statusFont = font();
+  statusFont.setPointSizeF(9 * fontScale);
+  statusFont.setWeight(QFont::Medium);
+  for (QLabel* label : {creatorLabel_, creatorLimitLabel_, counterLabel_, assistantLabel_, reasoningLabel_, usageLabel_}) {
+    label->setFont(statusFont);
+  }
+  QFont errorFont = font();
+  errorFont.setPointSizeF(11 * fontScale);
+  errorLabel_->setFont(errorFont);
+  const QColor errorRed = withAlpha(QColor(255, 59, 48), 0.82);
+  setInkColour(*errorLabel_, sheetRgbaColour(errorRed));
+  const int iconSide = QFontMetrics(errorFont).height();
+  errorIcon_->setPixmap(
+      symbolIcon(QStringLiteral("exclamationmark.triangle"), errorRed, iconSide).pixmap(iconSide, iconSide));
+  makeThinScrollBar(*scroll_->verticalScrollBar(), sheetRgbaColour(ink(0.25)), 6, 24);
+  if (resizeHandle_) resizeHandle_->update();
+  ++appearanceGeneration_;
+  rebuildMessages();
+  updateHeader();
+  updateComposer();
+  updateStatusRow();
+  updateError();
+  updateDictationRow();
+  updateVoiceRow();
+}
+
+void DesktopAIChatModuleView::applyStackHeight() {
+  if (placement_ != AIChatViewPlacement::dashboardStack) return;
+  // The pinned strip takes 64 points of the stack unless voice runs.
+  const double pinnedRoom = pinsControls() && !isRealtimeVoiceActive() ? pinnedControlsRoom : 0;
+  setFixedHeight(static_cast<int>(
+      std::ceil((model_.aiChatStackHeight() - pinnedRoom) * desktopLayoutScale(model_.appFontSize()))));
+}
+
+void DesktopAIChatModuleView::updateHeader() {
+  const bool busy = !session_ || session_->isLoadingHistory() || session_->isSending() ||
+                    isRealtimeVoiceActive() || (dictation_ && dictation_->isActive());
+  // Creator mode shows its mark in place of the conversation's buttons.
+  const bool creatorMode = creator_ && creator_->isCreatorMode();
+  betaLabel_->setVisible(creatorMode);
+  historyButton_->setVisible(!creatorMode);
+  historyButton_->setEnabled(!busy);
+  deleteButton_->setEnabled(!busy);
+  deleteButton_->setVisible(!creatorMode && session_ && !session_->messages().isEmpty());
+}
+
+void DesktopAIChatModuleView::updateComposer() {
+  const bool voiceActive = isRealtimeVoiceActive();
+  const bool creatorMode = showsCreatorContent();
+  const bool generating = isCreatorGenerating();
+  statusRow_->setVisible(!pinsControls());
+  composer_->setEditable(session_ && hasAIConnection() && !voiceActive && !(dictation_ && dictation_->isActive()) &&
+                         !generating);
+  composer_->setPlaceholderText(creatorMode ? tr("Describe or refine your module") : tr("Message"));
+  composer_->setComposerText(composerText());
+  dictationButton_->setVisible(dictation_ && !creatorMode);
+  const bool ready = canSubmitComposer() || generating;
+  const QColor accent = sendButton_->property("accent").value<QColor>();
+  sendButton_->setEnabled(ready);
+  sendButton_->setIcon(symbolIcon(generating ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"),
+                                  ready ? withAlpha(accent, 0.82) : ink(0.25), sendButton_->iconSize().width()));
+  sendButton_->setAccessibleName(generating ? tr("Cancel") : tr("Send Message"));
+  sendButton_->setToolTip(sendButton_->accessibleName());
+  updateModeToggle();
+  updateDictationButton();
+  updateVoiceButton();
+  updateVoicePanel();
+}
+
+void DesktopAIChatModuleView::updateModeToggle() {
+  if (!modeToggle_) return;
+  modeToggle_->setVisible(creator_ != nullptr);
+  if (!creator_) return;
+  const bool creatorMode = creator_->isCreatorMode();
+  const QString help = creatorMode ? tr("Back to Chat") : tr("Switch to Module Creator");
+  modeToggle_->setToolTip(help);
+  modeToggle_->setAccessibleName(help);
+  modeToggle_->setAccessibleDescription(creatorMode ? tr("Module Creator") : tr("Chat"));
+  modeToggle_->setEnabled(canToggleComposerMode());
+  const QColor accent = sendButton_->property("accent").value<QColor>();
+  modeToggle_->setIcon(symbolIcon(QStringLiteral("moduleCreator.toggle"), creatorMode ? accent : ink(0.56), 20));
+  modeToggle_->setLook(
+      {.background = creatorMode ? sheetRgbaColour(withAlpha(accent, 0.12)) : QColor(Qt::transparent), .radius = 6});
+}
+
+bool DesktopAIChatModuleView::presentsAlerts() const {
+  return !showsOnlyControls() && model_.aiChatIsDetached() == isDetached();
+}
+
+void DesktopAIChatModuleView::updateBetaWarning() {
+  const bool wanted = creator_ && creator_->showsBetaWarning() && presentsAlerts();
+  if (!wanted) {
+    // Put away here because another view presents it now (the chat expanded
+    // or came back) or it was answered: closing it is no answer.
+    if (betaWarning_) {
+      QObject::disconnect(betaWarning_, nullptr, this, nullptr);
+      betaWarning_->close();
+    }
+    return;
+  }
+  if (betaWarning_) return;
+  auto* alert = new QMessageBox(QMessageBox::Warning, tr("Module Creator \u2014 BETA"),
+                                tr("Module Creator is experimental. Review generated modules before installing. "
+                                   "Generation sends your description and current draft to the selected AI "
+                                   "provider.") +
+                                    QLatin1Char(' ') + tr("Switching modes does not start generation."),
+                                QMessageBox::NoButton, this);
+  alert->setObjectName(QStringLiteral("moduleCreatorBetaAlert"));
+  alert->setTextFormat(Qt::PlainText);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+  alert->addButton(tr("Continue to BETA"), QMessageBox::AcceptRole);
+  // Closing the notice in any way answers it; Cancel (or Escape) declines.
+  connect(alert, &QMessageBox::finished, this, [this, alert](int) {
+    if (!creator_ || !creator_->showsBetaWarning()) return;
+    if (alert->buttonRole(alert->clickedButton()) == QMessageBox::AcceptRole) {
+      creator_->acceptBetaWarning();
+    } else {
+      creator_->dismissCreatorModeRequest();
+    }
+  });
+  betaWarning_ = alert;
+  alert->open();
+}
+
+void DesktopAIChatModuleView::updateStatusRow() {
+  const QString separator = QStringLiteral(" \u00B7");
+  const QColor neutral = sheetRgbaColour(ink(0.36));
+  const bool creatorMode = showsCreatorContent();
+  creatorLabel_->setVisible(creatorMode);
+  creatorLimitLabel_->setVisible(creatorMode && isCreatorPromptOverLimit(creator_->prompt()));
+  setInkColour(*creatorLabel_, neutral);
+  setInkColour(*creatorLimitLabel_, QColor(255, 59, 48));
+  if (creatorMode) {
+    for (QWidget* item : std::initializer_list<QWidget*>{counterLabel_, assistantLabel_, reasoningLabel_,
+                                                          capabilityIcon_, usageLabel_}) {
+      item->hide();
+    }
+    return;
+  }
+  assistantLabel_->show();
+  const auto counter = session_ ? draftCounter(session_->draft()) : std::nullopt;
+  counterLabel_->setVisible(counter.has_value());
+  if (counter) {
+    counterLabel_->setText(counter->text + separator);
+    const QColor tone = counter->isOverLimit ? QColor(255, 59, 48) : QColor(255, 149, 0);
+    setInkColour(*counterLabel_, sheetRgbaColour(withAlpha(tone, 0.82)));
+  }
+  const bool voiceActive = isRealtimeVoiceActive();
+  for (QLabel* label : {assistantLabel_, reasoningLabel_}) setInkColour(*label, neutral);
+  if (voiceActive) {
+    assistantLabel_->setText(tr("Voice"));
+    reasoningLabel_->hide();
+    capabilityIcon_->hide();
+    usageLabel_->hide();
+    return;
+  }
+  const bool hosted = usesHostedService();
+  assistantLabel_->setText(tr("Orvanta AI") + separator);
+  reasoningLabel_->setText(tr(qPrintable(title(hosted ? AIReasoningLevel::low : model_.selectedReasoningLevel()))));
+  reasoningLabel_->show();
+  capabilityIcon_->setPixmap(symbolIcon(capabilitySymbol(hosted, model_.aiProvider()), ink(0.36), 10).pixmap(10, 10));
+  capabilityIcon_->setToolTip(capabilitySummary(hosted, model_.aiProvider()));
+  capabilityIcon_->show();
+  usageLabel_->setVisible(!hosted && session_);
+  if (hosted || !session_) return;
+  const auto usage = displayedContextUsage(session_->contextUsage(), model_.aiProvider(), model_.selectedAIModel(),
+                                           session_->messages(), session_->compactedSummary());
+  usageLabel_->setText(contextUsageLabel(usage));
+  usageLabel_->setToolTip(contextUsageDetail(usage));
+  usageLabel_->setAccessibleDescription(contextUsageDetail(usage));
+  QColor tone = ink(0.36);
+  switch (contextUsageTone(usage)) {
+    case AIChatUsageTone::critical: tone = withAlpha(QColor(255, 59, 48), 0.82); break;
+    case AIChatUsageTone::warning: tone = withAlpha(QColor(255, 149, 0), 0.82); break;
+    case AIChatUsageTone::neutral: break;
+  }
+  setInkColour(*usageLabel_, sheetRgbaColour(tone));
+}
+
+void DesktopAIChatModuleView::updateError() {
+  if (showsOnlyControls()) return;
+  // The creator reports in its own conversation.
+  const auto error =
+      session_ && !showsCreatorContent() ? session_->errorMessage() : std::optional<QString>{};
+  errorRow_->setVisible(error.has_value());
+  errorLabel_->setText(error.value_or(QString()));
+  const int lines = isDetached() ? 3 : 2;
+  errorLabel_->setMaximumHeight(errorLabel_->fontMetrics().lineSpacing() * lines + 2);
+}
+
+void DesktopAIChatModuleView::rebuildMessages() {
+  if (showsOnlyControls()) return;
+  // Out of the tree at once; freed once the current event is done with it.
+  const auto discard = [](QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+  };
+  // The rows of unchanged messages are kept, so that a new message builds
+  // only its own row.
+  QHash<QString, QWidget*> previousRows;
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      const QString key = widget->property(messageRowKeyProperty).toString();
+      if (!key.isEmpty() && !previousRows.contains(key)) {
+        previousRows.insert(key, widget);
+      } else {
+        discard(widget);
+      }
+    }
+    delete item;
+  }
+  thinkingRow_ = nullptr;
+  const double fontScale = scale(model_.appFontSize());
+  const auto smallFont = [&](double size, QFont::Weight weight = QFont::Normal) {
+    QFont value = font();
+    value.setPointSizeF(size * fontScale);
+    value.setWeight(weight);
+    return value;
+  };
+  // A turning arc and its text: centred while loading, leading while the
+  // reply is produced.
+  const auto addRow = [&](const QString& text, const QString& objectName, bool centred) {
+    auto* row = new QWidget(list_);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* label = plainLabel(row, objectName);
+    label->setText(text);
+    label->setFont(smallFont(11));
+    setInkColour(*label, sheetRgbaColour(ink(0.48)));
+    if (centred) line->addStretch(1);
+    line->addWidget(new AIChatProgressIndicator(ink(0.48), label->fontMetrics().height(), row));
+    line->addWidget(label);
+    line->addStretch(1);
+    listLayout_->addWidget(row);
+    return row;
+  };
+  const bool creatorMode = showsCreatorContent();
+  const bool loading = !session_ || session_->isLoadingHistory();
+  const QList<AIChatMessage> messages = visibleMessages();
+  // The creator's conversation has neither a loading row nor an empty state.
+  if (!creatorMode && session_ && loading) {
+    addRow(tr("Loading conversations\u2026"), QStringLiteral("aiChatLoadingRow"), true);
+  } else if (!creatorMode && messages.isEmpty()) {
+    const bool connected = hasAIConnection() && session_;
+    auto* empty = new QWidget(list_);
+    empty->setObjectName(QStringLiteral("aiChatEmptyState"));
+    auto* column = new QVBoxLayout(empty);
+    column->setContentsMargins(0, isDetached() ? 105 : 35, 0, 0);
+    column->setSpacing(6);
+    auto* symbol = new QLabel(empty);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setPixmap(symbolIcon(connected ? QStringLiteral("bubble.left.and.bubble.right") : QStringLiteral("key"),
+                                 ink(0.42), 20)
+                          .pixmap(20, 20));
+    auto* heading = plainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
+    heading->setText(connected ? tr("Start a conversation") : tr("AI connection unavailable"));
+    heading->setFont(smallFont(12, QFont::DemiBold));
+    auto* note = plainLabel(empty, QStringLiteral("aiChatEmptyNote"));
+    note->setText(connected ? tr("Conversations and projects stay in Orvanta\u2019s local AI Workspace.")
+                            : tr("Add a key in Settings \u2192 Modules \u2192 AI Chat."));
+    note->setFont(smallFont(10));
+    note->setWordWrap(true);
+    for (QLabel* label : {symbol, heading, note}) {
+      label->setAlignment(Qt::AlignCenter);
+      setInkColour(*label, sheetRgbaColour(ink(0.42)));
+      column->addWidget(label);
+    }
+    listLayout_->addWidget(empty);
+  }
+  const auto& theme = model_.tessarineThemeColor();
+  const QColor accent = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                         static_cast<float>(theme.blue));
+  const int bubbleWidth = isDetached() ? 330 : 240;
+  const int sideSpace = isDetached() ? 70 : 34;
+  for (const auto& message : messages) {
+    const QList<AIChatAttachment> attachments = message.attachments.value_or(QList<AIChatAttachment>{});
+    // A row shows its message's text and attachments in the current
+    // appearance; an attachment's row also shows the thumbnails as they stand.
+    QString key = QStringLiteral("%1:%2:%3:%4:%5")
+                      .arg(message.id.toString(), QString::number(message.role == AIChatMessage::Role::user),
+                           QString::number(qHash(message.text)), QString::number(appearanceGeneration_),
+                           QString::number(attachments.size()));
+    if (!attachments.isEmpty()) {
+      for (const auto& attachment : attachments) key += QLatin1Char(':') + attachment.relativePath;
+      key += QLatin1Char(':') + QString::number(thumbnailGeneration_);
+    }
+    if (QWidget* kept = previousRows.take(key)) {
+      listLayout_->addWidget(kept);
+      continue;
+    }
+    auto* row = new QWidget(list_);
+    row->setProperty(messageRowKeyProperty, key);
+    row->setObjectName(QStringLiteral("aiChatMessage.") + message.id.toString(QUuid::WithoutBraces));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    const bool isUser = message.role == AIChatMessage::Role::user;
+    auto* bubble = new ChatBubble(isUser ? withAlpha(accent, 0.14) : ink(0.07), row);
+    bubble->setObjectName(isUser ? QStringLiteral("aiChatUserBubble") : QStringLiteral("aiChatAssistantBubble"));
+    bubble->setMaximumWidth(bubbleWidth);
+    auto* content = new QVBoxLayout(bubble);
+    content->setContentsMargins(9, 7, 9, 7);
+    content->setSpacing(7);
+    for (const auto& attachment : attachments) {
+      content->addWidget(attachmentView(attachment, bubble));
+    }
+    if (!message.text.isEmpty()) {
+      content->addWidget(
+          new AIChatMessageTextView(*textLayouts_, message.text, smallFont(isDetached() ? 14 : 12), ink(0.76), bubble));
+    }
+    if (isUser) {
+      line->addSpacing(sideSpace);
+      line->addStretch(1);
+      line->addWidget(bubble);
+    } else {
+      line->addWidget(bubble);
+      line->addStretch(1);
+      line->addSpacing(sideSpace);
+    }
+    listLayout_->addWidget(row);
+  }
+  if (creatorMode ? creator_->isGenerating() : session_ && session_->isSending()) {
+    thinkingRow_ = addRow(tr("Thinking\u2026"), QStringLiteral("aiChatThinkingRow"), false);
+  }
+  // The creator's draft card follows its conversation.
+  if (creatorMode && installedDraftView()) {
+    if (QWidget* card = installedDraftView()(model_, *creator_, list_)) {
+      card->setObjectName(QStringLiteral("moduleCreatorDraftCard"));
+      listLayout_->addWidget(card);
+    }
+  }
+  for (QWidget* unused : std::as_const(previousRows)) discard(unused);
+  listLayout_->addStretch(1);
+  followConversation();
+}
+
+QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachment, QWidget* parent) const {
+  const double fontScale = scale(model_.appFontSize());
+  const std::optional<QString> path =
+      session_ ? attachment.fileURL(QString::fromStdString(session_->workspaceRootURL().string())) : std::nullopt;
+  const auto revealButton = [&](const QString& symbol, const QString& help, double size, double opacity) {
+    auto* button = symbolButton(parent, QStringLiteral("aiChatAttachmentButton"), help);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QFontMetrics metrics(button->font());
+    // Plain text on a button: an ampersand stays an ampersand.
+    button->setText(metrics.elidedText(literalMnemonicText(attachment.displayName),
+                                       Qt::ElideMiddle, isDetached() ? 300 : 210));
+    QFont labelFont = button->font();
+    labelFont.setPointSizeF(size * fontScale);
+    labelFont.setWeight(QFont::Medium);
+    button->setFont(labelFont);
+    button->setIcon(symbolIcon(symbol, ink(opacity), 12));
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(colourCSS(ink(opacity))));
+    // The file itself, selected in the file manager.
+    const std::filesystem::path file = path->toStdString();
+    connect(button, &QToolButton::clicked, this, [this, file] {
+      if (session_) session_->revealFile(file);
+    });
+    return button;
+  };
+  const int maximumHeight = isDetached() ? 280 : 120;
+  const auto thumbnail = path && attachment.kind == AIChatAttachment::Kind::image
+                             ? thumbnails_->thumbnail(*path, maximumHeight)
+                             : AIChatAttachmentThumbnails::Thumbnail{AIChatAttachmentThumbnails::State::unreadable, {}};
+  if (thumbnail.state != AIChatAttachmentThumbnails::State::unreadable) {
+    auto* column = new QWidget(parent);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(5);
+    auto* preview = new QLabel(column);
+    preview->setObjectName(QStringLiteral("aiChatGeneratedImage"));
+    preview->setAccessibleName(tr("Generated image"));
+    // While it decodes, the image's room at most.
+    if (thumbnail.state == AIChatAttachmentThumbnails::State::ready) {
+      preview->setPixmap(thumbnail.image);
+    } else {
+      preview->setFixedHeight(maximumHeight);
+    }
+    stack->addWidget(preview);
+    stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
+    return column;
+  }
+  if (path && attachment.kind == AIChatAttachment::Kind::file && QFileInfo::exists(*path)) {
+    return revealButton(QStringLiteral("doc.text"), tr("Show edited file in Files"), 10, 0.56);
+  }
+  auto* missing = new QWidget(parent);
+  auto* line = new QHBoxLayout(missing);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(4);
+  auto* icon = new QLabel(missing);
+  icon->setPixmap(symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), 12).pixmap(12, 12));
+  auto* label = plainLabel(missing, QStringLiteral("aiChatMissingAttachment"));
+  label->setText(attachment.displayName);
+  QFont labelFont = font();
+  labelFont.setPointSizeF(10 * fontScale);
+  labelFont.setWeight(QFont::Medium);
+  label->setFont(labelFont);
+  setInkColour(*label, sheetRgbaColour(ink(0.48)));
+  line->addWidget(icon);
+  line->addWidget(label, 1);
+  return missing;
+}
+
+DesktopAIChatScrollRevision DesktopAIChatModuleView::scrollRevision() const {
+  DesktopAIChatScrollRevision revision;
+  if (session_) revision.conversationID = session_->activeConversationID();
+  if (const auto messages = visibleMessages(); !messages.isEmpty()) revision.latestMessageID = messages.back().id;
+  revision.isSending = showsCreatorContent() ? creator_->isGenerating() : session_ && session_->isSending();
+  if (const auto* voice = model_.xAIRealtimeVoice()) {
+    revision.showsVoiceStatus = voice->phase() != XAIRealtimeVoicePhase::idle;
+  }
+  revision.isDetached = model_.aiChatIsDetached();
+  revision.viewportWidth = scrollViewportPoints(scroll_->viewport()->width());
+  revision.viewportHeight = scrollViewportPoints(scroll_->viewport()->height());
+  return revision;
+}
+
+void DesktopAIChatModuleView::followConversation() {
+  if (showsOnlyControls()) return;
+  const auto revision = scrollRevision();
+  if (lastRevision_ == revision) return;
+  lastRevision_ = revision;
+  // Only the view in use scrolls: the card while docked, the panel while detached.
+  if (model_.aiChatIsDetached() != isDetached()) return;
+  // A newer revision cancels the pending steps of an older sequence.
+  const int sequence = ++scrollSequence_;
+  for (const int delay : scrollDelaysMs) {
+    QTimer::singleShot(delay, this, [this, sequence] {
+      if (sequence == scrollSequence_) scrollToLatest();
+    });
+  }
+}
+
+void DesktopAIChatModuleView::scrollToLatest() {
+  list_->adjustSize();
+  // Every target sits at the end of the list: the thinking row, the last
+  // message or the bottom.
+  scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+}
+
+void DesktopAIChatModuleView::showConversationMenu() {
+  if (!session_) return;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("aiChatConversationMenu"));
+  menu.addAction(symbolIcon(QStringLiteral("plus.bubble"), ink(0.7)), tr("New Conversation"), this, [this] {
+    if (session_) session_->startNewConversation();
+  });
+  menu.addAction(symbolIcon(QStringLiteral("folder"), ink(0.7)), tr("Show AI Workspace in Files"), this, [this] {
+    if (session_) session_->revealWorkspace();
+  });
+  menu.addAction(symbolIcon(QStringLiteral("ladybug"), ink(0.7)), tr("Export Current Debug Report"), this, [this] {
+    if (session_) session_->exportDebugReport();
+  });
+  menu.addAction(symbolIcon(QStringLiteral("doc.text.magnifyingglass"), ink(0.7)), tr("Show Diagnostic Logs in Files"),
+                 this, [this] {
+                   if (session_) session_->openDiagnosticsFolder();
+                 });
+  const auto& history = session_->conversationHistory();
+  if (!history.isEmpty()) menu.addSeparator();
+  for (qsizetype index = 0; index < std::min<qsizetype>(history.size(), historyMenuLimit); ++index) {
+    const auto& summary = history[index];
+    const bool active = summary.id == session_->activeConversationID();
+    const QString title = summary.title == QStringLiteral("New Conversation") ? tr("New Conversation") : summary.title;
+    const QUuid id = summary.id;
+    menu.addAction(symbolIcon(active ? QStringLiteral("checkmark") : QStringLiteral("bubble.left"), ink(0.7)),
+                   literalMnemonicText(title), this, [this, id] {
+                     if (session_) session_->selectConversation(id);
+                   });
+  }
+  menu.exec(historyButton_->mapToGlobal(QPoint(0, historyButton_->height())));
+}
+
+void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  followConversation();
+  // The status label has its new width once the layout has run.
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
+}
+
+void DesktopAIChatModuleView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && showsOnlyControls()) applyAppearance();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,81 @@
+// Keep-awake sessions (ids temperature and session): the session defaults,
+// start, extend, end and status, through the model's own session commands.
+#include "app/commands/control/AIModuleControl.h"
+#include "app/commands/control/AIModuleHandlers.h"
+#include "app/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr std::int64_t maximumSessionMinutes = 525'600;
+
+QString sessionStatus(const AppModel& model) {
+  if (!model.session()) return QStringLiteral("Keep-awake session is inactive.");
+  return QStringLiteral("Keep-awake session is active: ") + model.sessionStatusText() + QLatin1Char('.');
+}
+
+AIOptionalArgument<std::int64_t> sessionMinutes(const AIControlArguments& arguments) {
+  const auto minutes = optionalIntegerArgument("minutes", arguments);
+  if (!minutes || !*minutes) return minutes;
+  if (**minutes < 1 || **minutes > maximumSessionMinutes) {
+    return std::unexpected(AIAppControlError::invalid(
+        QStringLiteral("minutes must be between 1 and 525600; omit it to start indefinitely")));
+  }
+  return minutes;
+}
+
+// Each key is applied before the next is read: a later wrong kind leaves the
+// earlier ones applied.
+AIAppControlResult<void> configureSession(AppModel& model, const AIControlArguments& arguments) {
+  const std::pair<const char*, void (AppModel::*)(bool)> flags[] = {
+      {"closed_lid", &AppModel::setClosedLidByDefault},
+      {"allow_display_sleep", &AppModel::setAllowsDisplaySleepByDefault},
+      {"stop_at_high_temperature", &AppModel::setStopAtHighTemperature},
+  };
+  for (const auto& [key, setter] : flags) {
+    const auto value = optionalBoolArgument(key, arguments);
+    if (!value) return std::unexpected(value.error());
+    if (*value) (model.*setter)(**value);
+  }
+  const auto cutoff = optionalNumberArgument("temperature_cutoff_celsius", arguments);
+  if (!cutoff) return std::unexpected(cutoff.error());
+  if (*cutoff) model.setHighTemperatureThreshold(**cutoff);
+  return {};
+}
+
+}  // namespace
+
+AIAppControlResult<QString> controlTemperature(AppModel& model, const QString& command,
+                                               const AIControlArguments& arguments) {
+  if (command == QLatin1String("status")) return sessionStatus(model);
+  if (command == QLatin1String("configure")) {
+    if (const auto configured = configureSession(model, arguments); !configured) {
+      return std::unexpected(configured.error());
+    }
+    return sessionStatus(model);
+  }
+  if (command == QLatin1String("start")) {
+    const auto minutes = sessionMinutes(arguments);
+    if (!minutes) return std::unexpected(minutes.error());
+    // A refusal for thermal safety shows in the model's own messages.
+    model.startKeepAwakeSession(*minutes);
+    return sessionStatus(model);
+  }
+  if (command == QLatin1String("extend")) {
+    const auto minutes = sessionMinutes(arguments);
+    if (!minutes) return std::unexpected(minutes.error());
+    if (!*minutes) return std::unexpected(AIAppControlError::missing(QStringLiteral("minutes")));
+    model.extendKeepAwakeSession(static_cast<int>(**minutes));
+    return sessionStatus(model);
+  }
+  if (command == QLatin1String("end")) {
+    // A failed release is retried by the model, which ends the session
+    // once it succeeds; the command itself does not fail.
+    model.endKeepAwakeSession(std::nullopt);
+    return sessionStatus(model);
+  }
+  return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported session command '%1'").arg(command)));
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,26 @@
+#include "app/commands/control/AIModuleControlTextSources.h"
+
+#include "app/commands/control/AIModuleGuides.h"
+#include "app/commands/control/AIModuleHandlers.h"
+#include "app/model/AppModel.h"
+
+namespace Orvanta {
+
+AIModuleControlTextSources::AIModuleControlTextSources(AppModel* model) : model_(model) {}
+
+QString AIModuleControlTextSources::chatPolicyPrompt() const { return chatAppControlPrompt(); }
+
+std::optional<QString> AIModuleControlTextSources::statusText(AIAppDataStatus status) const {
+  if (!model_) return std::nullopt;
+  switch (status) {
+    case AIAppDataStatus::capabilities: return capabilityDirectory();
+    case AIAppDataStatus::settings: return appSettingsStatusText(*model_);
+    case AIAppDataStatus::starMap: return starMapStatusText(*model_);
+    case AIAppDataStatus::documents: return documentsStatusText(*model_);
+    case AIAppDataStatus::modelViewer: return modelViewerStatusText(*model_);
+    case AIAppDataStatus::generatedWallpaper: return animatedWallpaperStatusText(*model_);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,28 @@
+#pragma once
+// Module control's texts as the app-data side places them: the chat policy
+// prompt and the status texts of the modules module control answers for
+// (capabilities, settings, star map, documents, 3D viewer). Those come from
+// the live model; without one, or while a module's model is absent, its
+// status is none.
+//
+// Owner: the application, which installs it over its model.
+// Thread: main thread. Failures: none.
+#include <QPointer>
+
+#include "app/assistant/prompts/AIAppDataTextSources.h"
+
+namespace Orvanta {
+
+class AppModel;
+
+class AIModuleControlTextSources final : public AIAppDataTextSources {
+ public:
+  explicit AIModuleControlTextSources(AppModel* model = nullptr);
+  QString chatPolicyPrompt() const override;
+  std::optional<QString> statusText(AIAppDataStatus status) const override;
+
+ private:
+  QPointer<AppModel> model_;
+};
+
+}  // namespace Orvanta

@@ -1,0 +1,111 @@
+#include "app/commands/media-access/AIReviewImages.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <functional>
+#include <cerrno>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Orvanta {
+
+namespace {
+
+AIAppControlError outsideWorkspace() {
+  return AIAppControlError::unavailable(QStringLiteral("The provider returned unsupported or invalid image data."));
+}
+
+bool realFolderInside(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  std::error_code error;
+  const auto canonical = std::filesystem::canonical(folder, error);
+  return !error && canonical == folder && canonical.parent_path() == root;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const std::filesystem::path& workspaceRoot) {
+  std::error_code error;
+  std::filesystem::create_directories(workspaceRoot, error);
+  const auto root = std::filesystem::canonical(workspaceRoot, error);
+  if (error) return std::unexpected(outsideWorkspace());
+  const auto folder = root / "Inspections";
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) == 0) {
+    if (!realFolderInside(folder, root)) return std::unexpected(outsideWorkspace());
+    return folder;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("AI Workspace/Inspections could not be created: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
+  }
+  if (!realFolderInside(folder, root)) return std::unexpected(outsideWorkspace());
+  return folder;
+}
+
+namespace {
+
+// Regular files of one kind of picture, newest first by modification time;
+// all from the `videoInspectionImagesKept`th on are removed.
+void pruneInspectionImages(const std::filesystem::path& folder,
+                           const std::function<bool(const std::filesystem::path&)>& ofKind) {
+  struct Candidate {
+    std::filesystem::path path;
+    struct timespec modified;
+  };
+  std::vector<Candidate> candidates;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const auto& path = entries->path();
+    if (!ofKind(path)) continue;
+    struct stat status {};
+    // Only regular files: a link or folder of that name is left alone.
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    candidates.push_back({path, status.st_mtim});
+  }
+  if (candidates.size() < static_cast<std::size_t>(videoInspectionImagesKept + 1)) return;
+  std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+    return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
+                                                  : a.modified.tv_nsec > b.modified.tv_nsec;
+  });
+  for (std::size_t index = videoInspectionImagesKept; index < candidates.size(); ++index) {
+    ::unlink(candidates[index].path.c_str());
+  }
+}
+
+}  // namespace
+
+void pruneVideoInspectionImages(const std::filesystem::path& folder) {
+  pruneInspectionImages(folder, [](const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return (name.starts_with("video-timeline-") || name.starts_with("video-source-")) && extension == ".jpg";
+  });
+}
+
+std::expected<std::filesystem::path, AIAppControlError> newVideoInspectionImage(const std::filesystem::path& workspaceRoot,
+                                                                                const QString& kind) {
+  const auto folder = inspectionsFolder(workspaceRoot);
+  if (!folder) return std::unexpected(folder.error());
+  pruneVideoInspectionImages(*folder);
+  const QString name = QStringLiteral("video-%1-%2.jpg").arg(kind, QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+  return *folder / name.toStdString();
+}
+
+void pruneImageEditorInspectionImages(const std::filesystem::path& folder) {
+  pruneInspectionImages(folder, [](const std::filesystem::path& path) {
+    return path.filename().string().starts_with("image-editor-") && path.extension() == ".jpg";
+  });
+}
+
+AIInspectionImageGuard::~AIInspectionImageGuard() {
+  if (!kept_) ::unlink(file_.c_str());
+}
+
+}  // namespace Orvanta

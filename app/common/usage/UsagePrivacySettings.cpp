@@ -1,0 +1,103 @@
+#include "app/common/usage/UsagePrivacySettings.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/common/usage/UsageAnalytics.h"
+
+namespace Orvanta {
+
+namespace {
+
+QLabel* captionLabel(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  label->setFont(font);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+}  // namespace
+
+UsagePrivacySettings::UsagePrivacySettings(UsageAnalytics& analytics, QUrl privacyPage, QWidget* parent)
+    : QWidget(parent), analytics_(analytics) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* section = new QGroupBox(tr("Help improve Orvanta"));
+  outer->addWidget(section);
+  auto* layout = new QVBoxLayout(section);
+
+  toggle_ = new QCheckBox(tr("Share usage and reliability summaries"));
+  toggle_->setChecked(analytics_.enabled());
+  connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { analytics_.setEnabled(on); });
+  connect(&analytics_, &UsageAnalytics::enabledChanged, toggle_, [this](bool on) {
+    if (toggle_->isChecked() != on) toggle_->setChecked(on);
+  });
+  layout->addWidget(toggle_);
+  layout->addWidget(captionLabel(
+      tr("Optional. Help improve modules with daily counts and approximate usage minutes, app/Linux versions, and "
+         "basic error categories. No content, account identity, location, or raw logs. Off by default.")));
+
+  auto* row = new QHBoxLayout;
+  auto* previewButton = new QPushButton(tr("Preview unsent summary"));
+  auto* clearButton = new QPushButton(tr("Clear unsent summaries"));
+  connect(previewButton, &QPushButton::clicked, this, &UsagePrivacySettings::showPreview);
+  connect(clearButton, &QPushButton::clicked, this, [this] { analytics_.clearUnsent(); });
+  row->addWidget(previewButton);
+  row->addWidget(clearButton);
+  row->addStretch();
+  layout->addLayout(row);
+  layout->addWidget(captionLabel(tr("Turning this off clears unsent summaries and stops future sharing. Already "
+                                    "combined statistics have no persistent analytics identity.")));
+
+  if (privacyPage.isValid() && privacyPage.scheme() == QLatin1StringView("https")) {
+    auto* link = new QPushButton(tr("Usage sharing privacy details"));
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    connect(link, &QPushButton::clicked, this, [privacyPage] { QDesktopServices::openUrl(privacyPage); });
+    layout->addWidget(link, 0, Qt::AlignLeft);
+  }
+}
+
+void UsagePrivacySettings::showPreview() {
+  if (preview_) preview_->close();
+  auto* sheet = new QDialog(window());
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->resize(620, 420);
+  auto* layout = new QVBoxLayout(sheet);
+  auto* headline = new QLabel(tr("Unsent usage summary"));
+  headline->setTextFormat(Qt::PlainText);
+  QFont bold = headline->font();
+  bold.setBold(true);
+  headline->setFont(bold);
+  layout->addWidget(headline);
+  auto* text = new QPlainTextEdit(analytics_.previewText());
+  text->setReadOnly(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(QFont().pointSizeF() * 0.85);
+  text->setFont(mono);
+  layout->addWidget(text);
+  auto* done = new QPushButton(tr("Done"));
+  done->setDefault(true);
+  done->setAutoDefault(true);
+  connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+  layout->addWidget(done, 0, Qt::AlignRight);
+  preview_ = sheet;
+  sheet->show();
+  done->setFocus();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,61 @@
+#include "app/common/usage/UsageUpload.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "app/platform/HTTPExchange.h"
+
+namespace Orvanta {
+
+std::optional<QUrl> usageAnalyticsEndpoint(const QUrl& hostedServiceBaseURL) {
+  if (!hostedServiceBaseURL.isValid() || hostedServiceBaseURL.scheme() != QLatin1StringView("https") ||
+      hostedServiceBaseURL.host().isEmpty()) {
+    return std::nullopt;
+  }
+  QUrl endpoint = hostedServiceBaseURL;
+  endpoint.setPath(QStringLiteral("/api/tessarine/analytics"));
+  endpoint.setQuery(QString());
+  endpoint.setFragment(QString());
+  return endpoint;
+}
+
+UsageUpload::UsageUpload(const QUrl& endpoint, const QByteArray& body, std::function<void(bool accepted)> finished)
+    : finished_(std::move(finished)) {
+  session_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  QNetworkRequest request(endpoint);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setTransferTimeout(20000);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+  request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Tessarine-Usage/1"));
+  reply_ = session_.post(request, body);
+  connect(reply_, &QNetworkReply::finished, this, [this] {
+    QNetworkReply* reply = reply_;
+    const bool accepted = reply->error() == QNetworkReply::NoError &&
+                          reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 204;
+    reply_ = nullptr;
+    reply->deleteLater();
+    // Reported from the next turn of the loop: the callback may destroy this
+    // object and its session, which must not happen inside the reply's signal.
+    QMetaObject::invokeMethod(
+        this,
+        [this, accepted] {
+          auto finished = std::move(finished_);
+          if (finished) finished(accepted);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+UsageUpload::~UsageUpload() {
+  if (reply_) {
+    reply_->disconnect(this);
+    abortIfRunning(*reply_);
+    delete reply_.data();
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,191 @@
+#include "app/kit/ControlHover.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+constexpr double hoverNeutralThreshold = 0.02;
+constexpr double hoverRestingOpacity = 0.86;
+constexpr double hoverDarkGrey = 0.18;
+}  // namespace
+
+QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk) {
+  if (!interactive || !enabled) return base;
+  const QColor rgb = base.toRgb();
+  const double high = std::max({rgb.redF(), rgb.greenF(), rgb.blueF()});
+  const double low = std::min({rgb.redF(), rgb.greenF(), rgb.blueF()});
+  const bool neutral = high - low < hoverNeutralThreshold && rgb.alphaF() > 0;
+  const bool matchesInk = lightInk ? low >= 0.45 : high <= 0.55;
+  if (!neutral || !matchesInk) return base;
+  if (hovered) return lightInk ? QColor(Qt::white) : QColor(Qt::black);
+  if (lightInk) {
+    if (low > 0.9 && rgb.alphaF() > hoverRestingOpacity) {
+      QColor resting = rgb;
+      resting.setAlphaF(hoverRestingOpacity);
+      return resting;
+    }
+    return base;
+  }
+  if (high < 0.1 && rgb.alphaF() > hoverRestingOpacity) return QColor::fromRgbF(hoverDarkGrey, hoverDarkGrey, hoverDarkGrey, rgb.alphaF());
+  return base;
+}
+
+HoverButton::HoverButton(QString text, QWidget* parent) : QAbstractButton(parent) {
+  setText(std::move(text));
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+  setCursor(Qt::ArrowCursor);
+}
+
+void HoverButton::setLightInk(bool lightInk) {
+  if (lightInk_ == lightInk) return;
+  lightInk_ = lightInk;
+  update();
+}
+
+void HoverButton::setHoverColor(std::optional<QColor> color) {
+  hoverColor_ = std::move(color);
+  update();
+}
+
+void HoverButton::setTitleColor(std::optional<QColor> color) {
+  titleColor_ = std::move(color);
+  update();
+}
+
+void HoverButton::setLeadingSymbol(QString systemName) {
+  leadingSymbol_ = std::move(systemName);
+  updateGeometry();
+  update();
+}
+
+void HoverButton::setTrailingSymbol(QString systemName) {
+  if (trailingSymbol_ == systemName) return;
+  trailingSymbol_ = std::move(systemName);
+  updateGeometry();
+  update();
+}
+
+void HoverButton::setContentPadding(int horizontal, int vertical) {
+  horizontalPadding_ = horizontal;
+  verticalPadding_ = vertical;
+  updateGeometry();
+}
+
+void HoverButton::setSymbolSize(int pixels) {
+  symbolSize_ = pixels;
+  updateGeometry();
+}
+
+void HoverButton::setSpacing(int pixels) {
+  spacing_ = pixels;
+  updateGeometry();
+}
+
+QColor HoverButton::labelColor() const {
+  return controlForegroundColor(lightInk_, hovered_, isEnabled(), hoverColor_.value_or(QColor()));
+}
+
+QColor HoverButton::titleColor() const {
+  if (!titleColor_) return labelColor();
+  return hoverForegroundColor(*titleColor_, true, hovered_, isEnabled(), lightInk_);
+}
+
+namespace {
+// Whole pixels that hold the text: the painter elides against its exact
+// width, which rounding down would cut short.
+int hoverTextWidth(const QFont& font, const QString& text) {
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+}  // namespace
+
+QSize HoverButton::sizeHint() const {
+  const QFontMetrics metrics(font());
+  int width = 2 * horizontalPadding_;
+  int parts = 0;
+  if (!leadingSymbol_.isEmpty()) {
+    width += symbolSize_;
+    ++parts;
+  }
+  if (!text().isEmpty()) {
+    width += hoverTextWidth(font(), text());
+    ++parts;
+  }
+  if (!trailingSymbol_.isEmpty()) {
+    width += symbolSize_;
+    ++parts;
+  }
+  width += spacing_ * std::max(parts - 1, 0);
+  const int height = std::max(metrics.height(), symbolSize_) + 2 * verticalPadding_;
+  return {width, height};
+}
+
+QSize HoverButton::minimumSizeHint() const {
+  const QSize hint = sizeHint();
+  // The title may shrink to its ellipsis; the symbols and padding may not.
+  const int fixedWidth = hint.width() - hoverTextWidth(font(), text());
+  return {fixedWidth + hoverTextWidth(font(), QString(QChar(0x2026))), hint.height()};
+}
+
+void HoverButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor colour = labelColor();
+  const QColor titleColour = titleColor();
+  QRect area = rect().adjusted(horizontalPadding_, verticalPadding_, -horizontalPadding_, -verticalPadding_);
+  const auto drawSymbol = [&](const QString& name, int x, const QColor& tint) {
+    const QRect box(x, area.center().y() - symbolSize_ / 2, symbolSize_, symbolSize_);
+    symbolIcon(name, tint, symbolSize_).paint(&painter, box);
+  };
+  if (!leadingSymbol_.isEmpty()) {
+    drawSymbol(leadingSymbol_, area.left(), titleColour);
+    area.setLeft(area.left() + symbolSize_ + spacing_);
+  }
+  if (!trailingSymbol_.isEmpty()) {
+    drawSymbol(trailingSymbol_, area.right() - symbolSize_ + 1, colour);
+    area.setRight(area.right() - symbolSize_ - spacing_);
+  }
+  if (!text().isEmpty()) {
+    painter.setPen(titleColour);
+    painter.setFont(font());
+    // Plain text, one line, cut at the end.
+    const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(area.width(), 0));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  }
+}
+
+void HoverButton::enterEvent(QEnterEvent* event) {
+  QAbstractButton::enterEvent(event);
+  hovered_ = true;
+  update();
+}
+
+void HoverButton::leaveEvent(QEvent* event) {
+  QAbstractButton::leaveEvent(event);
+  hovered_ = false;
+  update();
+}
+
+void HoverButton::hideEvent(QHideEvent* event) {
+  QAbstractButton::hideEvent(event);
+  hovered_ = false;
+}
+
+void HoverButton::changeEvent(QEvent* event) {
+  QAbstractButton::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange) {
+    updateGeometry();
+    update();
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,121 @@
+#include "app/kit/DesktopModuleTitle.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+
+#include "app/kit/SymbolIcons.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvanta {
+
+DesktopModuleTitle::DesktopModuleTitle(QString title, std::optional<QString> systemImage,
+                                       std::optional<DesktopModule> module, QWidget* parent)
+    : QWidget(parent), titleLabel_(new QLabel(this)), title_(std::move(title)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(7);
+  if (module == DesktopModule::moonLander) systemImage = QStringLiteral("lander");
+  symbol_ = systemImage;
+  if (symbol_) {
+    glyph_ = new QLabel(this);
+    glyph_->setFixedSize(16, 16);
+    layout->addWidget(glyph_);
+  }
+  // Titles can come from outside (created modules, recipes): never rich text.
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setText(title_);
+  layout->addWidget(titleLabel_);
+  layout->addStretch();
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAppearance(DesktopDashboardPalette::darkWallpaper(), AppFontSize::standard);
+}
+
+void DesktopModuleTitle::setAppearance(const DesktopDashboardPalette& palette, AppFontSize fontSize) {
+  QColor ink = palette.ink;
+  ink.setAlphaF(0.56);
+  QFont font = titleLabel_->font();
+  // The desktop's points, one to a pixel at the default scale, as every card's text.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * scale(fontSize)))));
+  font.setWeight(QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+  fullFont_ = font;
+  titleLabel_->setFont(font);
+  QPalette colours = titleLabel_->palette();
+  colours.setColor(QPalette::WindowText, ink);
+  titleLabel_->setPalette(colours);
+  ink_ = ink;
+  if (glyph_ && symbol_) glyph_->setPixmap(symbolIcon(*symbol_, ink, 16).pixmap(16, 16));
+  fitTitle();
+}
+
+void DesktopModuleTitle::setTitle(QString title, std::optional<QString> systemImage) {
+  if (glyph_ && systemImage && systemImage != symbol_) {
+    symbol_ = std::move(systemImage);
+    glyph_->setPixmap(symbolIcon(*symbol_, ink_, 16).pixmap(16, 16));
+  }
+  if (title == title_) return;
+  title_ = std::move(title);
+  fitTitle();
+}
+
+void DesktopModuleTitle::setElidesTitle(bool elides) {
+  if (elides_ == elides) return;
+  elides_ = elides;
+  titleLabel_->setMinimumWidth(elides_ ? 1 : 0);
+  fitTitle();
+}
+
+void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitTitle();
+}
+
+namespace {
+// A long name gives up at most a fifth of its size before it is cut.
+int smallestTitlePixelSize(int fullSize) { return (fullSize * 4 + 4) / 5; }
+}  // namespace
+
+int DesktopModuleTitle::labelWidth(int width) const {
+  // The row's width less the glyph and its gap, whatever the label's own hint.
+  if (glyph_) width -= glyph_->width() + layout()->spacing();
+  return std::max(width, 0);
+}
+
+QString DesktopModuleTitle::shownAt(int width, int size) const {
+  QFont font = fullFont_;
+  font.setPixelSize(size);
+  return QFontMetrics(font).elidedText(title_, Qt::ElideRight, width);
+}
+
+bool DesktopModuleTitle::showsWholeIn(int width) const {
+  const QMargins margins = contentsMargins();
+  const int size = std::max(1, smallestTitlePixelSize(fullFont_.pixelSize()));
+  return shownAt(labelWidth(width - margins.left() - margins.right()), size) == title_;
+}
+
+void DesktopModuleTitle::fitTitle() {
+  if (!elides_) {
+    titleLabel_->setFont(fullFont_);
+    titleLabel_->setText(title_);
+    titleLabel_->setToolTip({});
+    return;
+  }
+  const int width = labelWidth(contentsRect().width());
+  // A long name gives up a fifth of its size before it is cut, so that the
+  // longer module names read whole beside a card's controls.
+  const int fullSize = fullFont_.pixelSize();
+  int size = fullSize;
+  QString shown = shownAt(width, size);
+  while (shown != title_ && size > std::max(1, smallestTitlePixelSize(fullSize))) shown = shownAt(width, --size);
+  QFont font = fullFont_;
+  font.setPixelSize(size);
+  titleLabel_->setFont(font);
+  titleLabel_->setText(shown);
+  titleLabel_->setToolTip(shown == title_ ? QString() : title_);
+}
+
+std::optional<QString> moduleTitleSymbol(DesktopModule) { return std::nullopt; }
+
+}  // namespace Orvanta

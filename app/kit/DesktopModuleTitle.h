@@ -1,0 +1,59 @@
+#pragma once
+// A module's title row: an optional 16-point glyph, then the name in the
+// palette's ink at reduced strength. The name is shown as plain text; when
+// eliding, it may be narrower than the name and is cut at the end with "…"
+// (the whole name then in its tooltip).
+// Owner: its parent widget. Thread: main thread only.
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/model/settings-store/AppFontSize.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/common/DesktopModule.h"
+
+namespace Orvanta {
+
+class DesktopModuleTitle : public QWidget {
+  Q_OBJECT
+ public:
+  DesktopModuleTitle(QString title, std::optional<QString> systemImage, std::optional<DesktopModule> module,
+                     QWidget* parent = nullptr);
+  void setAppearance(const DesktopDashboardPalette& palette, AppFontSize fontSize);
+  // A renamed module keeps its row; the glyph changes only where the row has one.
+  void setTitle(QString title, std::optional<QString> systemImage);
+  // The whole name.
+  QString title() const { return title_; }
+  // The name as drawn now.
+  QString shownTitle() const { return titleLabel_->text(); }
+  // Off: the row asks for the whole name's width. On: it takes what it gets.
+  void setElidesTitle(bool elides);
+  // Whether a row `width` wide would show the whole name, at the smallest
+  // size a long name is drawn at: the measure the row itself fits by.
+  bool showsWholeIn(int width) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fitTitle();
+  // The name as shown in `width` for the label (glyph left out) at `size`.
+  QString shownAt(int width, int size) const;
+  int labelWidth(int width) const;
+
+  QLabel* glyph_ = nullptr;
+  QLabel* titleLabel_;
+  QString title_;
+  std::optional<QString> symbol_;
+  QColor ink_;
+  // The row's font at its full size; a long name is drawn smaller.
+  QFont fullFont_;
+  bool elides_ = false;
+};
+
+// The symbol shown before a module's title; the lander draws its own.
+std::optional<QString> moduleTitleSymbol(DesktopModule module);
+
+}  // namespace Orvanta

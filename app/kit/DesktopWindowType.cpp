@@ -1,0 +1,56 @@
+#include "app/kit/DesktopWindowType.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include "app/kit/X11Atoms.h"
+
+namespace Orvanta {
+
+void markAsDesktopWindow(QWidget& window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_atom_t type = internX11Atom(connection, "_NET_WM_WINDOW_TYPE");
+  const xcb_atom_t desktop = internX11Atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+  if (type == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) return;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), type,
+                      XCB_ATOM_ATOM, 32, 1, &desktop);
+  xcb_flush(connection);
+}
+
+void showOnAllDesktops(QWidget& window) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_atom_t desktop = internX11Atom(connection, "_NET_WM_DESKTOP");
+  if (desktop == XCB_ATOM_NONE) return;
+  // The window that is mapped: the widget's own id may still name the one
+  // it was made with.
+  const QWindow* handle = window.windowHandle();
+  const auto id = static_cast<xcb_window_t>(handle ? handle->winId() : window.winId());
+  const uint32_t allDesktops = 0xFFFFFFFF;
+  // Qt sets its own workspace when it maps the window; after that a window
+  // manager takes the change only as a request to the root window, and
+  // without one the property itself is what counts.
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+  if (const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = desktop;
+    message.data.data32[0] = allDesktops;
+    message.data.data32[1] = 1;  // a normal application asks
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+  }
+  xcb_flush(connection);
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,131 @@
+#include "app/kit/FileDialogs.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QThreadPool>
+#include <QUrl>
+
+#include "app/platform/DialogFinished.h"
+#include "app/kit/NameOnlyFileIcons.h"
+#include "app/platform/SerialPool.h"
+
+namespace Orvanta {
+
+namespace {
+
+// Qt's file for its dialogs' settings, found before any redirection.
+const QString& dialogSettingsFile() {
+  static const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  return file;
+}
+
+// One thread: the saves land in the order the dialogs closed.
+QThreadPool& settingsWriter() {
+  static SerialPool pool(QStringLiteral("Orvanta.fileDialogSettings"));
+  return pool;
+}
+
+QStringList urlTexts(const QList<QUrl>& urls) {
+  QStringList texts;
+  for (const QUrl& url : urls) texts.append(url.toString());
+  return texts;
+}
+
+// Qt's save dialog enters any folder whose name is accepted; a document
+// folder is chosen as a file is, once the user agrees to replace it.
+class DocumentFolderDialog final : public QFileDialog {
+ public:
+  DocumentFolderDialog(QWidget* parent, const FileDialogRequest& request)
+      : QFileDialog(parent, request.title, request.directory, request.nameFilter),
+        isDocument_(request.isDocumentFolder) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!isDocument_ || acceptMode() != AcceptSave || files.size() != 1 || !isDocument_(files.front())) {
+      QFileDialog::accept();
+      return;
+    }
+    if (asking_) return;
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, windowTitle(),
+        QCoreApplication::translate("FileDialogs", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(files.front()).fileName()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("replaceDocumentQuestion"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    asking_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box] {
+      asking_ = nullptr;
+      if (box->clickedButton() == box->button(QMessageBox::Yes)) done(Accepted);
+    });
+    box->open();
+  }
+
+ private:
+  std::function<bool(const QString&)> isDocument_;
+  QPointer<QMessageBox> asking_;
+};
+
+}  // namespace
+
+void deleteFileDialog(QFileDialog* dialog) {
+  if (!dialog) return;
+  const QString file = dialogSettingsFile();
+  // The keys Qt reads back when its next dialog opens, as it writes them.
+  QStringList history;
+  for (const QString& path : dialog->history()) history.append(QUrl::fromLocalFile(path).toString());
+  const QString lastVisited = dialog->directoryUrl().toString();
+  const QString viewMode = dialog->viewMode() == QFileDialog::Detail ? QStringLiteral("Detail") : QStringLiteral("List");
+  const QStringList shortcuts = urlTexts(dialog->sidebarUrls());
+  settingsWriter().start([file, history, lastVisited, viewMode, shortcuts] {
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("FileDialog"));
+    settings.setValue(QStringLiteral("history"), history);
+    settings.setValue(QStringLiteral("lastVisited"), lastVisited);
+    settings.setValue(QStringLiteral("viewMode"), viewMode);
+    settings.setValue(QStringLiteral("shortcuts"), shortcuts);
+  });
+  // Qt's own save finds no folder it can make under a file and writes
+  // nothing; the path is its own again at once (the program keeps no other
+  // settings there).
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null/unsaved"));
+  delete dialog;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(file).absolutePath());
+}
+
+QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request) {
+  QPointer<QFileDialog> dialog = new DocumentFolderDialog(parent, request);
+  if (!request.objectName.isEmpty()) dialog->setObjectName(request.objectName);
+  // Qt's own dialog, so the icons below are the ones it asks.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setIconProvider(&NameOnlyFileIcons::shared());
+  dialog->setAcceptMode(request.acceptMode);
+  dialog->setFileMode(request.fileMode);
+  if (request.fileMode == QFileDialog::Directory) dialog->setOption(QFileDialog::ShowDirsOnly);
+  if (!request.defaultSuffix.isEmpty()) dialog->setDefaultSuffix(request.defaultSuffix);
+  if (!request.acceptLabel.isEmpty()) dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
+  if (!request.proposedName.isEmpty()) dialog->selectFile(request.proposedName);
+  dialog->setWindowModality(request.modality);
+  dialog->open();
+  DialogFinished<QDialog> finished{dialog.data()};
+  const int result = co_await finished;
+  if (!dialog) co_return QStringList();
+  QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+  deleteFileDialog(dialog);
+  co_return files;
+}
+
+std::optional<QString> firstChosen(const QStringList& chosen) {
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.front();
+}
+
+std::optional<std::filesystem::path> firstChosenPath(const QStringList& chosen) {
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(chosen.front().toStdString());
+}
+
+}  // namespace Orvanta

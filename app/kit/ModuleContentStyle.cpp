@@ -1,0 +1,53 @@
+#include "app/kit/ModuleContentStyle.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+constexpr double layoutPointInQtPoints = 72.0 / 96.0;
+}  // namespace
+
+const DesktopDashboardPalette& modulePalette(const AppModel& model) {
+  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance());
+}
+
+QColor inkColor(const AppModel& model, double opacity) { return withOpacity(modulePalette(model).ink, opacity); }
+
+QFont fixedFont(double size, QFont::Weight weight, FontDesign design, bool monospacedDigits) {
+  QFont font = design == FontDesign::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                                : QGuiApplication::font();
+  font.setPointSizeF(size * layoutPointInQtPoints);
+  font.setWeight(weight);
+  // Qt 6.4 cannot ask for tabular figures; the desktop's sans fonts draw
+  // digits at one width already.
+  (void)monospacedDigits;
+  return font;
+}
+
+QFont scaledFont(double size, AppFontSize fontSize, QFont::Weight weight, FontDesign design, bool monospacedDigits) {
+  return fixedFont(size * scale(fontSize), weight, design, monospacedDigits);
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
+void setLabelColor(QLabel* label, const QColor& colour) { setInkColour(*label, colour); }
+
+QColor systemOrange() { return QColor(255, 149, 0); }
+QColor systemYellow() { return QColor(255, 204, 0); }
+QColor systemRed() { return QColor(255, 59, 48); }
+QColor systemGreen() { return QColor(52, 199, 89); }
+
+}  // namespace Orvanta

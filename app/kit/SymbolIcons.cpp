@@ -1,0 +1,220 @@
+#include "app/kit/SymbolIcons.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+
+namespace Orvanta {
+
+namespace {
+
+struct SymbolMapping {
+  const char* systemName;
+  const char* themeName;
+  // Drawn when the theme has no icon.
+  const char16_t* glyph;
+};
+
+constexpr std::array<SymbolMapping, 51> symbolMappings{{
+    {"xmark", "window-close", u"\u00D7"},
+    {"xmark.circle.fill", "window-close", u"\u00D7"},
+    {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen", u"\u2922"},
+    {"arrow.down.right.and.arrow.up.left", "view-restore", u"\u2921"},
+    {"ellipsis", "open-menu", u"\u2026"},
+    {"questionmark.circle", "help-about", u"?"},
+    {"gearshape", "preferences-system", u"\u2699"},
+    {"plus.circle", "list-add", u"+"},
+    {"minus.circle", "list-remove", u"\u2212"},
+    {"line.3.horizontal", "object-rows", u"\u2261"},
+    {"lander", "", u"\u2302"},
+    {"pencil", "document-edit", u"\u270E"},
+    {"clock.arrow.2.circlepath", "view-refresh", u"\u21BB"},
+    {"magnifyingglass", "edit-find", u"\u2315"},
+    {"checkmark", "object-select", u"\u2713"},
+    {"square.stack.3d.up", "", u"\u29C9"},
+    {"car.side", "", u"\u2388"},
+    {"pin", "", u"\u2690"},
+    {"pin.fill", "", u"\u2691"},
+    {"pin.slash", "", u"\u2691"},
+    {"person.crop.circle", "avatar-default", u"\u263A"},
+    {"slider.horizontal.3", "preferences-system", u"\u2630"},
+    {"checkmark.seal", "emblem-ok", u"\u2713"},
+    {"checklist", "view-list", u"\u2611"},
+    {"brain", "", u"\u2609"},
+    {"internaldrive", "drive-harddisk", u"\u25A6"},
+    {"chart.xyaxis.line", "utilities-system-monitor", u"\u2197"},
+    {"chevron.right", "go-next", u"\u203A"},
+    {"chevron.up", "", u"\u02C4"},
+    {"lock.shield", "security-high", u"\u2302"},  // no common font has a lock or shield
+    {"battery.100percent", "battery-full", u"\u25AD"},
+    {"cpu", "", u"\u25A3"},
+    {"square.3.layers.3d", "", u"\u25A4"},
+    {"thermometer.medium", "", u"\u2103"},
+    {"arrow.down", "go-down", u"\u2193"},
+    {"arrow.up", "go-up", u"\u2191"},
+    {"gauge.with.dots.needle.33percent", "", u"\u25D4"},
+    {"fan", "", u"\u2740"},
+    {"exclamationmark.triangle", "dialog-warning", u"\u26A0"},
+    {"play.fill", "media-playback-start", u"\u25B6"},
+    {"pause.fill", "media-playback-pause", u"\u2016"},
+    {"gobackward.5", "media-seek-backward", u"\u27F2"},
+    {"goforward.5", "media-seek-forward", u"\u27F3"},
+    {"list.bullet", "view-list", u"\u2261"},
+    {"mic.fill", "audio-input-microphone", u"\u266A"},
+    {"plus", "list-add", u"+"},
+    {"trash", "user-trash", u"\u2716"},
+    {"checkmark.circle.fill", "emblem-ok", u"\u2714"},
+    {"arrow.clockwise", "view-refresh", u"\u21BB"},
+    {"hourglass", "", u"\u2026"},
+}};
+
+// Glyphs for symbols that neither the table above nor a view's painter
+// draws (the modules' own symbols in Settings and the search, before their
+// views are made), so that no row shows a bare bullet.
+constexpr std::array<std::pair<const char*, const char16_t*>, 40> fallbackGlyphs{{
+    {"airplane", u"\u2708"},
+    {"airplane.arrival", u"\u2708"},
+    {"calendar", u"\u25A6"},
+    {"character.book.closed", u"Aa"},
+    {"clock", u"\u25F7"},
+    {"cloud.sun", u"\u2601"},
+    {"cube.transparent", u"\u25A2"},
+    {"doc.text", u"\u25A4"},
+    {"dot.radiowaves.left.and.right", u"\u25C9"},
+    {"figure.boxing", u"\u2694"},
+    {"gauge.with.dots.needle.67percent", u"\u25D5"},
+    {"moon.stars", u"\u263E"},
+    {"movieclapper", u"\u25B7"},
+    {"note.text", u"\u2637"},
+    {"number", u"#"},
+    {"photo", u"\u25A7"},
+    {"pianokeys", u"\u2669"},
+    {"plus.forwardslash.minus", u"\u00B1"},
+    {"record.circle", u"\u25CF"},
+    {"shield", u"\u2302"},
+    {"square.grid.2x2", u"\u229E"},
+    {"water.waves", u"\u2248"},
+    {"waveform", u"\u223F"},
+    {"waveform.badge.mic", u"\u266A"},
+    {"waveform.path.ecg", u"\u223F"},
+    {"gear", u"\u2699"},
+    {"globe", u"\u25CE"},
+    {"network", u"\u2B21"},
+    {"info.circle", u"i"},
+    {"arrow.up.forward.app", u"\u2197"},
+    {"terminal", u">_"},
+    {"folder", u"\u25AD"},
+    {"display", u"\u25AD"},
+    {"paintpalette", u"\u25D0"},
+    {"wind", u"\u224B"},
+    {"sparkles", u"\u2726"},
+    {"moon.haze", u"\u263E"},
+    {"checkmark.seal.fill", u"\u2714"},
+    {"key.fill", u"\u26B7"},
+    {"key.slash", u"\u26B7"},
+}};
+
+const SymbolMapping* mapping(const QString& systemName) {
+  for (const auto& entry : symbolMappings) {
+    if (systemName == QLatin1String(entry.systemName)) return &entry;
+  }
+  return nullptr;
+}
+
+std::map<QString, SymbolPainter>& symbolPainters() {
+  static std::map<QString, SymbolPainter> painters;
+  return painters;
+}
+
+// Without a desktop's theme Qt looks in hicolor, which holds application
+// icons only: asking it costs a scan of its folders and finds nothing.
+bool desktopHasIconTheme() {
+  const QString theme = QIcon::themeName();
+  return !theme.isEmpty() && theme != QLatin1StringView("hicolor");
+}
+
+}  // namespace
+
+void registerSymbolPainter(const QString& systemName, SymbolPainter painter) {
+  symbolPainters()[systemName] = std::move(painter);
+}
+
+void registerGlyphSymbol(const QString& systemName, QString glyph) {
+  registerSymbolPainter(systemName, [glyph = std::move(glyph)](QPainter& painter, const QRectF& bounds,
+                                                               const QColor& tint) {
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.9)));
+    painter.setFont(font);
+    painter.setPen(tint);
+    painter.drawText(bounds, Qt::AlignCenter, glyph);
+  });
+}
+
+void preloadSymbolGlyphFonts() {
+  [[maybe_unused]] const QStringList families = QFontDatabase::families();
+  QString glyphs;
+  for (const auto& entry : symbolMappings) glyphs += QString::fromUtf16(entry.glyph);
+  QImage canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(12);
+  painter.setFont(font);
+  painter.drawText(QRectF(canvas.rect()), Qt::AlignCenter, glyphs);
+}
+
+QString freedesktopIconName(const QString& systemName) {
+  const auto* entry = mapping(systemName);
+  return entry ? QString::fromLatin1(entry->themeName) : QString();
+}
+
+QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
+  // Every card's header asks for the same few symbols: draw each once, and
+  // drop them with the application.
+  static QHash<QString, QIcon>* const drawnIcons = [] {
+    qAddPostRoutine([] { drawnIcons->clear(); });
+    return new QHash<QString, QIcon>;
+  }();
+  const QString key = systemName + u'|' + tint.name(QColor::HexArgb) + u'|' + QString::number(sizePx);
+  if (const auto found = drawnIcons->constFind(key); found != drawnIcons->cend()) return *found;
+  const auto* entry = mapping(systemName);
+  const QString themeName = entry ? QString::fromLatin1(entry->themeName) : QString();
+  QPixmap pixmap(sizePx, sizePx);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!themeName.isEmpty() && desktopHasIconTheme() && QIcon::hasThemeIcon(themeName)) {
+    // Theme icons come in their own colours; the tint is laid over their shape.
+    QIcon::fromTheme(themeName).paint(&painter, pixmap.rect());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), tint);
+  } else if (const auto drawn = symbolPainters().find(systemName); !entry && drawn != symbolPainters().end()) {
+    drawn->second(painter, QRectF(pixmap.rect()), tint);
+  } else {
+    QString glyph = entry ? QString::fromUtf16(entry->glyph) : QStringLiteral("\u2022");
+    if (!entry) {
+      for (const auto& [name, fallback] : fallbackGlyphs) {
+        if (systemName == QLatin1String(name)) glyph = QString::fromUtf16(fallback);
+      }
+    }
+    painter.setPen(tint);
+    QFont font = painter.font();
+    // Two letters ("Aa", ">_") share the square.
+    font.setPixelSize(glyph.size() > 1 ? std::max(1, sizePx * 3 / 5) : sizePx);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+  }
+  painter.end();
+  return *drawnIcons->insert(key, QIcon(pixmap));
+}
+
+}  // namespace Orvanta

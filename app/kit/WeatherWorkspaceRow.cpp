@@ -1,0 +1,93 @@
+#include "app/kit/WeatherWorkspaceRow.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/model/AppModel.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+
+namespace Orvanta {
+
+namespace {
+const QColor systemBlue(0, 122, 255);
+}
+
+WeatherWorkspaceRow::WeatherWorkspaceRow(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), returnButton_(new HoverButton(tr("Weather"), this)) {
+  setObjectName(QStringLiteral("weatherWorkspaceRow"));
+  auto* row = new QHBoxLayout(this);
+  // The card lays its 28-point title row and controls over the top.
+  row->setContentsMargins(12, 28, 6, 6);
+  returnButton_->setLeadingSymbol(QStringLiteral("cloud.sun"));
+  returnButton_->setTrailingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
+  returnButton_->setHoverColor(systemBlue);
+  returnButton_->setSymbolSize(16);
+  returnButton_->setSpacing(7);
+  returnButton_->setToolTip(tr("Weather is open in a larger workspace"));
+  returnButton_->setAccessibleName(tr("Weather is open in a larger workspace"));
+  returnButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(returnButton_, &HoverButton::clicked, this, [this] {
+    model_.exitFullDesktop();
+    model_.expandModule(DesktopModule::weather, false);
+  });
+  fullDesktopButton_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open weather in Rado Redozuz"),
+                                             QColor(), model.usesDarkDesktopAppearance(),
+                                             [this] { model_.showFullDesktop(DesktopModule::weather); }, this);
+  fullDesktopButton_->setFixedSize(18, 18);
+  row->addWidget(returnButton_, 1);
+  row->addWidget(fullDesktopButton_);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &WeatherWorkspaceRow::applyAppearance);
+  connect(&model, &AppModel::appFontSizeChanged, this, &WeatherWorkspaceRow::applyAppearance);
+  applyAppearance();
+}
+
+void WeatherWorkspaceRow::applyAppearance() {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QColor titleInk = palette.ink;
+  titleInk.setAlphaF(0.56);
+  returnButton_->setLightInk(palette.isForDarkWallpaper);
+  returnButton_->setTitleColor(titleInk);
+  QFont font = returnButton_->font();
+  font.setPointSizeF(11 * scale(model_.appFontSize()));
+  font.setWeight(QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+  returnButton_->setFont(font);
+  QColor tint = palette.ink;
+  tint.setAlphaF(0.56);
+  fullDesktopButton_->update(QStringLiteral("rectangle.inset.filled"), tr("Open weather in Rado Redozuz"), tint,
+                             palette.isForDarkWallpaper);
+}
+
+WeatherModuleSlot::WeatherModuleSlot(AppModel& model, std::function<QWidget*(QWidget*)> makeView, QWidget* parent)
+    : QWidget(parent), model_(model), makeView_(std::move(makeView)) {
+  setObjectName(QStringLiteral("moduleSlot.weather"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  connect(&model, &AppModel::expandedDesktopModuleChanged, this, &WeatherModuleSlot::refresh);
+  connect(&model, &AppModel::fullDesktopModuleChanged, this, &WeatherModuleSlot::refresh);
+  refresh();
+}
+
+bool WeatherModuleSlot::showsWorkspaceRow() const {
+  return model_.expandedDesktopModule() == DesktopModule::weather ||
+         model_.fullDesktopModule() == DesktopModule::weather;
+}
+
+void WeatherModuleSlot::refresh() {
+  const bool row = showsWorkspaceRow();
+  if (content_ && row == showingRow_) return;
+  if (content_) {
+    // The old content may be the sender of the change (the row's buttons).
+    content_->hide();
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  showingRow_ = row;
+  content_ = row ? new WeatherWorkspaceRow(model_, this) : makeView_(this);
+  layout()->addWidget(content_);
+  updateGeometry();
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,360 @@
+#include "app/kit/cards/ModuleCard.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/model/AppModel.h"
+#include "app/kit/cards/DesktopArrangementDrag.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/model/ModuleMenu.h"
+#include "app/kit/cards/ModuleCardArrival.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/cards/RasterBands.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/common/usage/UsageAnalytics.h"
+
+namespace Orvanta {
+
+namespace {
+constexpr int titleRowHeight = 28;
+constexpr double cardCornerRadius = 14;
+constexpr double reorderCornerRadius = 8;
+constexpr int reorderControlSize = 20;
+}  // namespace
+
+std::optional<DesktopModule> entryModule(const QString& entryID) { return fromRawValue<DesktopModule>(entryID); }
+
+QString entryTitle(const QString& entryID, const QList<CreatedModule>& installed) {
+  if (const auto module = entryModule(entryID)) return title(*module);
+  for (const auto& created : installed) {
+    if (createdModuleIdentifier(created.id) == entryID) return created.recipe.name;
+  }
+  return entryID;
+}
+
+QString elidedTitle(const QString& text, const QFont& font, int width) {
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(width, 0));
+}
+
+ModuleCard::ModuleCard(AppModel& model, DesktopModule module, QWidget* parent)
+    : ModuleCard(model, module, -1, parent) {}
+
+ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QWidget* parent)
+    : QFrame(parent), model_(model), module_(module) {
+  setObjectName(QStringLiteral("moduleCard.") + rawValueString(module));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (bodyHeight >= 0) {
+    view_ = new QWidget(this);
+    view_->setFixedHeight(bodyHeight);
+    viewIsPlaceholder_ = true;
+  } else {
+    view_ = moduleView(module, model, this);
+  }
+  layout->addWidget(view_);
+  // Behind the content: the usage recorder's minute tick and clicks look at it.
+  usageProbe_ = attachUsageProbe(model.usageRecorder(), module, this);
+
+  titleRow_ = new QWidget(this);
+  auto* row = new QHBoxLayout(titleRow_);
+  row->setContentsMargins(12, 4, 6, 0);
+  fullTitle_ = title(module);
+  title_ = new DesktopModuleTitle(fullTitle_, moduleTitleSymbol(module), module, titleRow_);
+  // The row may be narrower than the name, which is then cut at the end.
+  title_->setElidesTitle(true);
+  // Clicking the title expands or collapses the module; the text says which.
+  connect(&model, model.moduleExpansionChangedSignal(module), this, &ModuleCard::updateExpandHelp);
+  updateExpandHelp();
+  controls_ = new ModulePresentationControls(model, module, false, titleRow_);
+  auto* remove = new DesktopIconButton(QStringLiteral("xmark"), tr("Remove %1 from the desktop").arg(title(module)),
+                                       Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
+                                       titleRow_);
+  remove->setObjectName(QStringLiteral("removeButton"));
+  remove->setFixedSize(reorderControlSize, reorderControlSize);
+  remove->setIconSize(QSize(10, 10));
+  removeButton_ = remove;
+  // Only marks the card as draggable: the drag belongs to the whole card.
+  auto* handle = new QLabel(titleRow_);
+  handle->setObjectName(QStringLiteral("dragHandle"));
+  handle->setFixedSize(reorderControlSize, reorderControlSize);
+  handle->setAlignment(Qt::AlignCenter);
+  handle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dragHandle_ = handle;
+  row->addWidget(title_, 1);
+  row->addWidget(controls_);
+  row->addWidget(remove);
+  row->addWidget(handle);
+  takeTitleAccessory();
+  titleRow_->setFixedHeight(titleRowHeight);
+  titleRow_->raise();
+
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleCard::applyAppearance);
+  connect(&model, &AppModel::appFontSizeChanged, this, &ModuleCard::applyAppearance);
+  connect(&model, &AppModel::isReorderingDesktopModulesChanged, this, &ModuleCard::applyAppearance);
+  applyAppearance();
+  ModuleCardArrival::attach(*this, module);
+}
+
+void ModuleCard::makeView() {
+  if (!viewIsPlaceholder_) return;
+  QWidget* placeholder = std::exchange(view_, moduleView(module_, model_, this));
+  viewIsPlaceholder_ = false;
+  delete layout()->replaceWidget(placeholder, view_);
+  delete placeholder;
+  takeTitleAccessory();
+  titleRow_->raise();
+  applyAppearance();
+  view_->show();
+}
+
+void ModuleCard::updateExpandHelp() {
+  const QString expandHelp = model_.isModuleExpanded(module_) ? tr("Close expanded %1").arg(fullTitle_)
+                                                              : tr("Expand %1").arg(fullTitle_);
+  title_->setToolTip(expandHelp);
+  title_->setAccessibleName(expandHelp);
+}
+
+void ModuleCard::applyAppearance() {
+  reordering_ = model_.isReorderingDesktopModules();
+  title_->setAppearance(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
+                        model_.appFontSize());
+  removeButton_->setVisible(reordering_);
+  dragHandle_->setVisible(reordering_);
+  view_->setEnabled(!reordering_);
+  // Inert while rearranging: presses reach the card, which drags.
+  view_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents, reordering_);
+  if (reordering_) {
+    const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+    QColor ink = palette.ink;
+    ink.setAlphaF(0.72);
+    static_cast<QLabel*>(dragHandle_)->setPixmap(symbolIcon(QStringLiteral("line.3.horizontal"), ink, 20).pixmap(12, 12));
+    QColor surface = palette.surface;
+    surface.setAlphaF(0.7);
+    const QString circle = QStringLiteral("background: %1; border-radius: %2px;")
+                               .arg(surface.name(QColor::HexArgb))
+                               .arg(reorderControlSize / 2);
+    dragHandle_->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(circle));
+    removeButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; %1 }").arg(circle));
+  } else {
+    pressPosition_.reset();
+  }
+  update();
+  fitTitleControls();
+}
+
+QString ModuleCard::shownTitle() const { return title_->shownTitle(); }
+
+void ModuleCard::takeTitleAccessory() {
+  QWidget* accessory = moduleTitleAccessory(view_);
+  if (!accessory || accessory->parentWidget() == titleRow_) return;
+  static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
+}
+
+void ModuleCard::layoutTitleRow() { titleRow_->setGeometry(0, 0, width(), titleRowHeight); }
+
+void ModuleCard::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  sized_ = true;
+  layoutTitleRow();
+  fitTitleControls();
+}
+
+void ModuleCard::fitTitleControls() {
+  auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
+  if (!sized_) {
+    // Not laid out yet: the first resize decides.
+    controls_->setVisible(!reordering_);
+    return;
+  }
+  const QMargins margins = row->contentsMargins();
+  // What the name has beside a title accessory and the full controls.
+  int room = titleRow_->width() - margins.left() - margins.right();
+  for (int index = 0; index < row->count(); ++index) {
+    QWidget* widget = row->itemAt(index)->widget();
+    if (!widget || widget == title_ || widget == compactControls_) continue;
+    if (widget != controls_ && widget->isHidden()) continue;
+    room -= widget->sizeHint().width() + row->spacing();
+  }
+  // A few pixels spare: the label's own rounding must not cut the name.
+  const bool folds = !reordering_ && !title_->showsWholeIn(room - 4);
+  if (folds && !compactControls_) {
+    compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
+    compactControls_->setHiddenCloseKeepsPlace(false);
+    row->insertWidget(row->indexOf(controls_) + 1, compactControls_);
+  }
+  controls_->setVisible(!reordering_ && !folds);
+  if (compactControls_) compactControls_->setVisible(!reordering_ && folds);
+}
+
+void ModuleCard::paintEvent(QPaintEvent*) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  if (reordering_) {
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), reorderCornerRadius, reorderCornerRadius);
+    QColor fill = palette.ink;
+    fill.setAlphaF(swapHighlighted_ ? 0.12 : 0.045);
+    painter.fillPath(shape, fill);
+    QColor outline = palette.ink;
+    outline.setAlphaF(swapHighlighted_ ? 0.7 : 0.28);
+    QPen pen(outline, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({4, 4});
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.drawPath(shape);
+    return;
+  }
+  paintModuleCardSurface(painter, rect(), model_.usesDarkDesktopAppearance());
+}
+
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance) {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(usesDarkDesktopAppearance);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+  QColor surface = palette.surface;
+  surface.setAlphaF(0.28);
+  QColor outline = palette.ink;
+  outline.setAlphaF(0.14);
+  const QPen pen(outline, 1);
+  // In bands that stay on this thread (RasterBands.h), only those the
+  // paint's region touches: a straight row of the shape is about three
+  // spans, the rows through the corners more. The clip only limits where
+  // the same coverage lands.
+  const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QRegion dirty = painter.paintEngine() != nullptr ? painter.paintEngine()->systemClip() : QRegion();
+  const int cornerRows = static_cast<int>(std::ceil(cardCornerRadius)) + 1;
+  constexpr int straightBand = 24, cornerBand = 8;  // rows
+  static_assert(3 * straightBand < rasterEngineThreadedSpans);
+  for (int top = rect.top(); top <= rect.bottom();) {
+    const bool inCorner = top < rect.top() + cornerRows || top + straightBand > rect.bottom() + 1 - cornerRows;
+    const int rows =
+        std::min(std::max(1, static_cast<int>((inCorner ? cornerBand : straightBand) / ratio)), rect.bottom() + 1 - top);
+    const QRect band(rect.left(), top, rect.width(), rows);
+    top += rows;
+    if (!dirty.isEmpty() && !dirty.intersects(painter.deviceTransform().mapRect(QRectF(band)).toAlignedRect())) {
+      continue;
+    }
+    painter.save();
+    painter.setClipRect(band, Qt::IntersectClip);
+    painter.fillPath(shape, surface);
+    painter.setPen(pen);
+    painter.drawPath(shape);
+    painter.restore();
+  }
+  painter.setPen(pen);
+}
+
+QString ModuleCard::entryID() const { return rawValueString(module_); }
+
+void ModuleCard::setSwapHighlighted(bool highlighted) {
+  if (swapHighlighted_ == highlighted) return;
+  swapHighlighted_ = highlighted;
+  update();
+}
+
+QPixmap ModuleCard::arrangementDragPreview() const {
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  QFont font = QApplication::font();
+  font.setWeight(QFont::DemiBold);
+  const QFontMetrics metrics(font);
+  const QString text = fullTitle_;
+  const int glyph = metrics.height();
+  const QSize size(12 + glyph + 7 + metrics.horizontalAdvance(text) + 12, 8 + metrics.height() + 8);
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor surface = palette.surface;
+  surface.setAlphaF(0.88);
+  QPainterPath capsule;
+  capsule.addRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2.0, size.height() / 2.0);
+  painter.fillPath(capsule, surface);
+  QColor ink = palette.ink;
+  ink.setAlphaF(0.86);
+  painter.drawPixmap(12, 8, symbolIcon(QStringLiteral("line.3.horizontal"), ink, glyph).pixmap(glyph, glyph));
+  painter.setPen(ink);
+  painter.setFont(font);
+  painter.drawText(QRect(12 + glyph + 7, 8, size.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return pixmap;
+}
+
+void ModuleCard::mousePressEvent(QMouseEvent* event) {
+  if (reordering_ && event->button() == Qt::LeftButton) {
+    pressPosition_ = event->position().toPoint();
+    event->accept();
+    return;
+  }
+  QFrame::mousePressEvent(event);
+}
+
+void ModuleCard::mouseMoveEvent(QMouseEvent* event) {
+  if (reordering_ && pressPosition_ && (event->buttons() & Qt::LeftButton) &&
+      (event->position().toPoint() - *pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+    pressPosition_.reset();
+    startArrangementDrag();
+    return;
+  }
+  QFrame::mouseMoveEvent(event);
+}
+
+void ModuleCard::startArrangementDrag() {
+  auto& loop = DesktopArrangementDragLoop::shared();
+  if (loop.isRunning()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(beginArrangementDrag(entryID()));
+  const QPixmap preview = arrangementDragPreview();
+  drag->setPixmap(preview);
+  drag->setHotSpot(QPoint(12, preview.height() / qRound(preview.devicePixelRatio()) / 2));
+  // The columns keep their cards, this one included, until the loop ends.
+  loop.setRunning(true);
+  drag->exec(Qt::MoveAction);
+  drag->deleteLater();
+  loop.setRunning(false);
+}
+
+void ModuleCard::mouseReleaseEvent(QMouseEvent* event) {
+  pressPosition_.reset();
+  if (!reordering_ && event->button() == Qt::LeftButton && event->position().y() <= titleRowHeight) {
+    toggleExpanded();
+    event->accept();
+    return;
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void ModuleCard::toggleExpanded() {
+  if (model_.isModuleExpanded(module_)) {
+    model_.collapseModule(module_);
+  } else {
+    model_.expandModule(module_, false);
+  }
+}
+
+void ModuleCard::removeFromStack() {
+  if (removeAction_) {
+    removeAction_();
+  } else {
+    model_.setModule(module_, false);
+  }
+}
+
+}  // namespace Orvanta

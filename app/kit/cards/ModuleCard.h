@@ -1,0 +1,107 @@
+#pragma once
+// One entry of a desktop stack: a built-in module's view from the view
+// factory with its title row laid over the top (the title toggles the
+// expanded view) and the presentation controls. While the stacks are
+// rearranged the card is inert and outlined, with a remove button and a
+// drag handle, and a press and move anywhere on it drags the entry.
+// Entries are named by their identifier: a module's raw value, or
+// "created:" and an upper-case UUID (shown by the created-module card once
+// that exists; until then such an entry shows no card).
+// Owner: the dashboard. Thread: main thread only.
+#include <QFont>
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+#include "app/interfaces/created-modules/CreatedModule.h"
+#include "app/common/DesktopModule.h"
+
+class QLabel;
+class QPainter;
+
+namespace Orvanta {
+
+class AppModel;
+class DesktopModuleTitle;
+class ModulePresentationControls;
+
+// The kind an entry names; none for created modules and unknown text.
+std::optional<DesktopModule> entryModule(const QString& entryID);
+// The entry's display title: a kind's title, an installed created module's
+// name (placed or not), else the identifier itself.
+QString entryTitle(const QString& entryID, const QList<CreatedModule>& installed = {});
+
+// The fill and hairline of a card at rest, as every stack entry draws it.
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance);
+
+// `text` as it fits in `width` pixels of `font`: whole, or cut at the end
+// with "…" (plain text, never markup).
+QString elidedTitle(const QString& text, const QFont& font, int width);
+
+class ModuleCard : public QFrame {
+  Q_OBJECT
+ public:
+  ModuleCard(AppModel& model, DesktopModule module, QWidget* parent = nullptr);
+  // A card whose view comes later, at makeView(); until then an empty body
+  // of `bodyHeight` pixels holds its place (a card below a column's visible
+  // part while the column makes its first frame).
+  ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QWidget* parent);
+  DesktopModule module() const { return module_; }
+  // Makes the view of a card made without one; nothing otherwise.
+  void makeView();
+  bool hasView() const { return !viewIsPlaceholder_; }
+  // The title's click.
+  void toggleExpanded();
+  void removeFromStack();
+  // The entry identifier the card stands for.
+  QString entryID() const;
+  // What the remove button does; without one it hides the module on the
+  // common layout.
+  void setRemoveAction(std::function<void()> action) { removeAction_ = std::move(action); }
+  // The target of a pending swap: drawn with a stronger fill and outline.
+  void setSwapHighlighted(bool highlighted);
+  bool isSwapHighlighted() const { return swapHighlighted_; }
+  // The capsule shown under the pointer while the card is dragged.
+  QPixmap arrangementDragPreview() const;
+  bool isReorderForm() const { return reordering_; }
+  // The title as shown, which is elided when the row is too narrow.
+  QString shownTitle() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void applyAppearance();
+  void takeTitleAccessory();
+  void updateExpandHelp();
+  void layoutTitleRow();
+  // Where the name would be cut beside the three option buttons, they fold
+  // into one options menu, made the first time it is needed.
+  void fitTitleControls();
+  void startArrangementDrag();
+
+  AppModel& model_;
+  DesktopModule module_;
+  QWidget* view_;
+  bool viewIsPlaceholder_ = false;
+  QWidget* titleRow_;
+  DesktopModuleTitle* title_;
+  QWidget* usageProbe_ = nullptr;
+  QString fullTitle_;
+  ModulePresentationControls* controls_;
+  ModulePresentationControls* compactControls_ = nullptr;
+  bool sized_ = false;
+  QWidget* removeButton_;
+  QWidget* dragHandle_;
+  std::function<void()> removeAction_;
+  std::optional<QPoint> pressPosition_;
+  bool reordering_ = false;
+  bool swapHighlighted_ = false;
+};
+
+}  // namespace Orvanta

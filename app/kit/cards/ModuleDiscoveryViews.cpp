@@ -1,0 +1,208 @@
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <mutex>
+
+#include "app/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModuleDiscovery.h"
+#include "app/kit/SymbolIcons.h"
+
+namespace Orvanta {
+
+namespace {
+
+QString discoveryText(const char* text) { return QCoreApplication::translate("Orvanta::ModuleDiscoveryViews", text); }
+
+QColor discoveryInk(const AppModel& model) {
+  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
+}
+
+// The add symbol, which the shared table lacks, drawn as strokes.
+void registerDiscoverySymbols() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    registerSymbolPainter(QStringLiteral("plus"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
+      painter.setPen(QPen(tint, std::max(1.0, bounds.width() * 0.12), Qt::SolidLine, Qt::RoundCap));
+      const QPointF centre = bounds.center();
+      const double arm = bounds.width() * 0.32;
+      painter.drawLine(QPointF(centre.x() - arm, centre.y()), QPointF(centre.x() + arm, centre.y()));
+      painter.drawLine(QPointF(centre.x(), centre.y() - arm), QPointF(centre.x(), centre.y() + arm));
+    });
+  });
+}
+
+using Signal = void (AppModel::*)();
+
+}  // namespace
+
+void observeDesktopLayout(AppModel& model, QObject* receiver, const std::function<void()>& changed) {
+  static const std::array<Signal, 32> signals_{
+      &AppModel::showsClockModuleChanged,          &AppModel::showsTemperatureModuleChanged,
+      &AppModel::showsSystemMetricsModuleChanged,  &AppModel::showsCalculatorModuleChanged,
+      &AppModel::showsAudioVisualizerModuleChanged, &AppModel::showsAudioRecorderModuleChanged,
+      &AppModel::showsSynthesizerModuleChanged,    &AppModel::showsDJDeckModuleChanged,
+      &AppModel::showsVideoEditorModuleChanged,    &AppModel::showsImageEditorModuleChanged,
+      &AppModel::showsModelViewerModuleChanged,    &AppModel::showsRorirEvizarModuleChanged,
+      &AppModel::showsDivaderaArenaModuleChanged,  &AppModel::showsRadaRozevModuleChanged,
+      &AppModel::showsMoonLanderModuleChanged,     &AppModel::showsWeatherModuleChanged,
+      &AppModel::showsMoonModuleChanged,           &AppModel::showsTidesModuleChanged,
+      &AppModel::showsEarthquakesModuleChanged,    &AppModel::showsFlightTrackerModuleChanged,
+      &AppModel::showsXFeedModuleChanged,          &AppModel::showsPodcastsModuleChanged,
+      &AppModel::showsCalendarModuleChanged,       &AppModel::showsNotepadModuleChanged,
+      &AppModel::showsTodoListModuleChanged,       &AppModel::showsAIChatModuleChanged,
+      &AppModel::showsVocabularyStudyModuleChanged, &AppModel::showsDocumentsModuleChanged,
+      &AppModel::desktopLayoutPresetsChanged,      &AppModel::externalDesktopPresetIndexChanged,
+      &AppModel::activeDesktopPresetIndexChanged,  &AppModel::desktopDisplayModeChanged,
+  };
+  for (auto signal : signals_) QObject::connect(&model, signal, receiver, changed);
+}
+
+ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module, const QString& title,
+                                           bool showsTitle, QWidget* parent)
+    : QWidget(parent), model_(model), module_(module) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (showsTitle) {
+    auto* button = new QToolButton(this);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setText(discoveryText(title.toUtf8().constData()));
+    button->setIcon(symbolIcon(QStringLiteral("gearshape"), palette().color(QPalette::ButtonText), 16));
+    connect(button, &QToolButton::clicked, this, &ModuleSettingsButton::activate);
+    button_ = button;
+  } else {
+    button_ = new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(model), model.usesDarkDesktopAppearance(),
+                                    [this] { activate(); }, this);
+    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleSettingsButton::applyAppearance);
+  }
+  button_->setToolTip(helpText());
+  button_->setAccessibleName(helpText());
+  layout->addWidget(button_);
+}
+
+QString ModuleSettingsButton::helpText() const { return discoveryText("Settings for %1").arg(title(module_)); }
+
+void ModuleSettingsButton::applyAppearance() {
+  if (auto* icon = qobject_cast<DesktopIconButton*>(button_)) {
+    icon->update(QStringLiteral("gearshape"), helpText(), discoveryInk(model_), model_.usesDarkDesktopAppearance());
+  }
+}
+
+void ModuleSettingsButton::activate() {
+  // Rado Redozuz has no section: the window opens at its start.
+  if (module_ != DesktopModule::rorirEvizar) model_.setModuleSettingsRequest(ModuleSettingsRequest::make(module_));
+  openSettingsWindow();
+}
+
+ModuleDesktopButton::ModuleDesktopButton(AppModel& model, DesktopModule module, DesktopDisplayContext context,
+                                         ModuleButtonLabel label, QWidget* parent)
+    : QWidget(parent), model_(model), module_(module), context_(context), label_(label), menu_(new QMenu(this)) {
+  registerDiscoverySymbols();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (label_ == ModuleButtonLabel::iconOnly) {
+    button_ = new DesktopIconButton(QStringLiteral("plus"), {}, discoveryInk(model), model.usesDarkDesktopAppearance(),
+                                    [this] { press(); }, this);
+    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleDesktopButton::refresh);
+  } else {
+    auto* button = new QToolButton(this);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, &ModuleDesktopButton::press);
+    button_ = button;
+  }
+  layout->addWidget(button_);
+  menu_->addAction(discoveryText("Remove from desktop"), this, &ModuleDesktopButton::removeFromDesktop);
+  observeDesktopLayout(model, this, [this] { refresh(); });
+  refresh();
+}
+
+bool ModuleDesktopButton::isOnDesktop() const {
+  return module_ != DesktopModule::rorirEvizar && model_.desktopLayout(context_).isVisible(module_);
+}
+
+QString ModuleDesktopButton::labelText() const {
+  return isOnDesktop() ? discoveryText("On desktop") : discoveryText("Add to desktop");
+}
+
+QString ModuleDesktopButton::helpText() const {
+  return isOnDesktop() ? discoveryText("Remove from desktop") : discoveryText("Add to desktop");
+}
+
+QString ModuleDesktopButton::accessibilityLabel() const {
+  return (isOnDesktop() ? discoveryText("%1 is on the desktop") : discoveryText("Add %1 to desktop")).arg(title(module_));
+}
+
+void ModuleDesktopButton::refresh() {
+  const QString symbol = isOnDesktop() ? QStringLiteral("checkmark") : QStringLiteral("plus");
+  if (auto* icon = qobject_cast<DesktopIconButton*>(button_)) {
+    icon->update(symbol, helpText(), discoveryInk(model_), model_.usesDarkDesktopAppearance());
+  } else {
+    button_->setText(labelText());
+    button_->setIcon(symbolIcon(symbol, palette().color(QPalette::ButtonText), 16));
+    button_->setToolTip(helpText());
+  }
+  button_->setAccessibleName(accessibilityLabel());
+}
+
+void ModuleDesktopButton::press() {
+  if (!isOnDesktop()) {
+    addToDesktop();
+    return;
+  }
+  menu_->popup(button_->mapToGlobal(QPoint(0, button_->height())));
+}
+
+void ModuleDesktopButton::addToDesktop() { model_.setModule(module_, true, context_); }
+
+void ModuleDesktopButton::removeFromDesktop() { model_.setModule(module_, false, context_); }
+
+ModuleGettingStartedView::ModuleGettingStartedView(AppModel& model, DesktopModule module, QWidget* parent)
+    : QWidget(parent), title_(new QLabel(this)), body_(new QLabel(this)) {
+  setFixedWidth(310);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setSpacing(14);
+  // Module titles and texts are shown as they are, never as markup.
+  for (auto* label : {title_, body_}) label->setTextFormat(Qt::PlainText);
+  title_->setText(title(module));
+  QFont headline = title_->font();
+  headline.setBold(true);
+  headline.setPointSizeF(headline.pointSizeF() * 1.1);
+  title_->setFont(headline);
+  body_->setText(gettingStartedText(module));
+  body_->setWordWrap(true);
+  // The tide station comes from the weather location.
+  const bool usesWeather = module == DesktopModule::tides;
+  // The titles are translation keys.
+  settingsButton_ = new ModuleSettingsButton(
+      model, usesWeather ? DesktopModule::weather : module,
+      usesWeather ? QStringLiteral("Choose a location") : QStringLiteral("Open module settings"), true, this);
+  auto* hint = new QLabel(discoveryText("Open a tool to use it once. Add it to the desktop to keep it in your layout."),
+                          this);
+  hint->setTextFormat(Qt::PlainText);
+  hint->setWordWrap(true);
+  QFont caption = hint->font();
+  caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  hint->setFont(caption);
+  hint->setForegroundRole(QPalette::PlaceholderText);
+  layout->addWidget(title_);
+  layout->addWidget(body_);
+  layout->addWidget(settingsButton_, 0, Qt::AlignLeft);
+  layout->addWidget(hint);
+}
+
+QString ModuleGettingStartedView::titleText() const { return title_->text(); }
+
+QString ModuleGettingStartedView::bodyText() const { return body_->text(); }
+
+}  // namespace Orvanta

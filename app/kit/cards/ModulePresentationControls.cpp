@@ -1,0 +1,178 @@
+#include "app/kit/cards/ModulePresentationControls.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/model/AppModel.h"
+#include "app/kit/AppScenes.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModuleDiscoveryViews.h"
+
+namespace Orvanta {
+
+namespace {
+QColor ink(const AppModel& model) {
+  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
+}
+}  // namespace
+
+ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopModule module, bool compactExtras,
+                                                       QWidget* parent)
+    : QWidget(parent), model_(model), module_(module), compactExtras_(compactExtras) {
+  const bool dark = model.usesDarkDesktopAppearance();
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  if (compactExtras_) {
+    optionsMenu_ = new QMenu(this);
+    // The titles read the model when the menu opens, as its actions do.
+    connect(optionsMenu_, &QMenu::aboutToShow, this, &ModulePresentationControls::rebuildOptionsMenu);
+    optionsButton_ = new DesktopIconButton(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module)),
+                                           ink(model), dark, [this] {
+                                             optionsMenu_->popup(optionsButton_->mapToGlobal(
+                                                 QPoint(0, optionsButton_->height())));
+                                           },
+                                           this);
+    rebuildOptionsMenu();
+    layout->addWidget(optionsButton_);
+  } else {
+    desktopButton_ = new ModuleDesktopButton(model, module, DesktopDisplayContext::primary,
+                                             ModuleButtonLabel::iconOnly, this);
+    settingsButton_ = new ModuleSettingsButton(model, module, QStringLiteral("Module settings"), false, this);
+    helpButton_ = new DesktopIconButton(QStringLiteral("questionmark.circle"), tr("Getting started"), ink(model), dark,
+                                        [this] { toggleHelp(); }, this);
+    helpButton_->setAccessibleName(tr("Getting started with %1").arg(title(module)));
+    layout->addWidget(desktopButton_);
+    layout->addWidget(settingsButton_);
+    layout->addWidget(helpButton_);
+  }
+  closeButton_ = new DesktopIconButton(QStringLiteral("xmark"), tr("Close"), ink(model), dark,
+                                       [this] { minimize(); }, this);
+  presentationButton_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), {}, ink(model), dark,
+                                              [this] { changePresentation(); }, this);
+  // Hidden, it keeps its place: the buttons beside it stay where the pointer
+  // learnt them.
+  QSizePolicy closePolicy = closeButton_->sizePolicy();
+  closePolicy.setRetainSizeWhenHidden(true);
+  closeButton_->setSizePolicy(closePolicy);
+  layout->addWidget(closeButton_);
+  layout->addWidget(presentationButton_);
+  connect(&model, &AppModel::fullDesktopModuleChanged, this, &ModulePresentationControls::refresh);
+  connect(&model, model.moduleExpansionChangedSignal(module), this, &ModulePresentationControls::refresh);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModulePresentationControls::refresh);
+  refresh();
+}
+
+bool ModulePresentationControls::offersClose() const { return !closeButton_->isHidden(); }
+
+void ModulePresentationControls::setHiddenCloseKeepsPlace(bool keeps) {
+  QSizePolicy policy = closeButton_->sizePolicy();
+  policy.setRetainSizeWhenHidden(keeps);
+  closeButton_->setSizePolicy(policy);
+}
+
+bool ModulePresentationControls::isFullDesktop() const { return model_.fullDesktopModule() == module_; }
+
+bool ModulePresentationControls::isOnDesktop() const {
+  return module_ != DesktopModule::rorirEvizar &&
+         model_.desktopLayout(DesktopDisplayContext::primary).isVisible(module_);
+}
+
+QString ModulePresentationControls::desktopToggleText() const {
+  return isOnDesktop() ? tr("Remove from desktop") : tr("Add to desktop");
+}
+
+QString ModulePresentationControls::presentationText() const {
+  return isFullDesktop() ? tr("Expanded view") : tr("Rado Redozuz");
+}
+
+void ModulePresentationControls::rebuildOptionsMenu() {
+  optionsMenu_->clear();
+  // The action keeps the value its title was decided from.
+  const bool onDesktop = isOnDesktop();
+  optionsMenu_->addAction(desktopToggleText(), this, [this, onDesktop] { model_.setModule(module_, !onDesktop); });
+  optionsMenu_->addAction(tr("Module settings"), this, [this] { openModuleSettings(); });
+  optionsMenu_->addAction(tr("Getting started"), this, [this] { setShowingHelp(true); });
+}
+
+void ModulePresentationControls::refresh() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const QColor tint = ink(model_);
+  if (helpButton_) {
+    helpButton_->update(QStringLiteral("questionmark.circle"), tr("Getting started"), tint, dark);
+    helpButton_->setAccessibleName(tr("Getting started with %1").arg(title(module_)));
+  }
+  if (optionsButton_) {
+    optionsButton_->update(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module_)), tint, dark);
+  }
+  closeButton_->update(QStringLiteral("xmark"), tr("Close"), tint, dark);
+  // Close only collapses: a compact card has nothing to close.
+  closeButton_->setHidden(!isFullDesktop() && !model_.isModuleExpanded(module_));
+  presentationButton_->update(isFullDesktop() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                              : QStringLiteral("rectangle.inset.filled"),
+                              presentationText(), tint, dark);
+}
+
+void ModulePresentationControls::toggleDesktop() {
+  if (module_ == DesktopModule::rorirEvizar) return;
+  model_.setModule(module_, !isOnDesktop());
+}
+
+void ModulePresentationControls::openModuleSettings() {
+  // Rado Redozuz has no section of its own: the window opens at its start.
+  if (module_ != DesktopModule::rorirEvizar) model_.setModuleSettingsRequest(ModuleSettingsRequest::make(module_));
+  openSettingsWindow();
+}
+
+bool ModulePresentationControls::showingHelp() const { return helpPopover_ && helpPopover_->isVisible(); }
+
+void ModulePresentationControls::setShowingHelp(bool showing) {
+  if (showing == showingHelp()) return;
+  if (!showing) {
+    helpPopover_->hide();
+    return;
+  }
+  if (!helpPopover_) {
+    // A popup closes on a click outside it; that click is not passed on, so
+    // the help button pressed again only closes it.
+    helpPopover_ = new QFrame(this, Qt::Popup);
+    helpPopover_->setAttribute(Qt::WA_NoMouseReplay);
+    helpPopover_->setObjectName(QStringLiteral("moduleGettingStarted"));
+    auto* layout = new QVBoxLayout(helpPopover_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ModuleGettingStartedView(model_, module_, helpPopover_));
+  }
+  helpPopover_->adjustSize();
+  // Below the row, its right edge on the row's, kept on the row's screen.
+  QPoint origin = mapToGlobal(QPoint(width() - helpPopover_->width(), height()));
+  if (const auto* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - helpPopover_->width())));
+    if (origin.y() + helpPopover_->height() > area.bottom()) origin.setY(mapToGlobal(QPoint(0, 0)).y() - helpPopover_->height());
+  }
+  helpPopover_->move(origin);
+  helpPopover_->show();
+}
+
+void ModulePresentationControls::toggleHelp() { setShowingHelp(!showingHelp()); }
+
+void ModulePresentationControls::minimize() {
+  if (isFullDesktop()) model_.exitFullDesktop();
+  model_.collapseModule(module_);
+}
+
+void ModulePresentationControls::changePresentation() {
+  if (isFullDesktop()) {
+    model_.exitFullDesktop();
+    model_.expandModule(module_, false);
+  } else {
+    model_.showFullDesktop(module_);
+  }
+}
+
+}  // namespace Orvanta

@@ -1,0 +1,96 @@
+#include "app/kit/panels/DesktopExpandedModulePanelController.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "app/platform/UserDefaults.h"
+#include "app/model/AppModel.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
+
+namespace Orvanta {
+
+QSizeF expandedModulePanelMaximumSize(QSizeF mainVisibleSize) {
+  return {std::max(mainVisibleSize.width() - 48, 720.0), std::max(mainVisibleSize.height() - 48, 520.0)};
+}
+
+DesktopExpandedModulePanelController::DesktopExpandedModulePanelController(UserDefaults& frameDefaults,
+                                                                           const ScreenProvider& screens,
+                                                                           ExpandedModuleContentMaker makeContent,
+                                                                           QObject* parent)
+    : QObject(parent), frameDefaults_(frameDefaults), screens_(screens), makeContent_(std::move(makeContent)) {}
+
+DesktopExpandedModulePanelController::~DesktopExpandedModulePanelController() = default;
+
+void DesktopExpandedModulePanelController::start(AppModel& model) {
+  if (panel_) return;
+  model_ = &model;
+  auto panel = std::make_unique<ExpandedModulePanel>(screens_);
+  panel->setWindowTitle(tr("Expanded Orvanta module"));
+  panel->setObjectName(QStringLiteral("expandedModulePanel"));
+  panel->setResizable(true);
+  std::optional<QSizeF> maximum;
+  if (const auto main = screens_.mainScreen()) maximum = expandedModulePanelMaximumSize(main->visibleFrame.size());
+  panel->setSizeLimits(minimumSize, maximum);
+
+  auto* layout = new QVBoxLayout(panel.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (makeContent_) {
+    if (QWidget* content = makeContent_(model, panel.get())) {
+      content->setMinimumSize(minimumSize.toSize());
+      layout->addWidget(content);
+    }
+  }
+
+  QPointer<AppModel> weakModel(&model);
+  panel->escapeKeyAction = [weakModel] {
+    if (weakModel) weakModel->collapseModule(std::nullopt);
+  };
+  connect(panel.get(), &ExpandedModulePanel::willClose, this, &DesktopExpandedModulePanelController::windowWillClose);
+  connect(panel.get(), &TopEdgeMovableDesktopPanel::didMove, this, &DesktopExpandedModulePanelController::saveFrame);
+  connect(panel.get(), &ExpandedModulePanel::didResize, this, &DesktopExpandedModulePanelController::saveFrame);
+
+  panel->setFrame(QRectF(QPointF(0, 0), initialSize));
+  // Restoring is not a move of the user's: the stored frame stays as it was.
+  isRestoringFrame_ = true;
+  restoreExpandedModulePanelFrame(*panel, frameDefaults_, screens_);
+  isRestoringFrame_ = false;
+  // Setting a frame fixes the size; the limits come back.
+  panel->setSizeLimits(minimumSize, maximum);
+  panel_ = std::move(panel);
+  updatePresentation();
+}
+
+void DesktopExpandedModulePanelController::updatePresentation() {
+  if (!model_ || !panel_) return;
+  // The media editor has a window of its own.
+  auto expanded = model_->expandedDesktopModule();
+  if (expanded == DesktopModule::videoEditor) expanded.reset();
+  const bool launchedFromMenu = model_->menuLaunchedModule() && model_->menuLaunchedModule() == expanded;
+  panel_->applyAppearance(launchedFromMenu, model_->usesDarkDesktopAppearance());
+  if ((dashboardIsVisible || launchedFromMenu) && !model_->fullDesktopModule() && expanded) {
+    if (presentedModule_ == expanded && panel_->isVisible()) return;
+    presentedModule_ = expanded;
+    panel_->makeKeyAndOrderFront();
+    return;
+  }
+  presentedModule_.reset();
+  panel_->hide();
+}
+
+void DesktopExpandedModulePanelController::orderOut() {
+  presentedModule_.reset();
+  if (panel_) panel_->hide();
+}
+
+void DesktopExpandedModulePanelController::saveFrame() {
+  if (!panel_ || isRestoringFrame_) return;
+  frameDefaults_.set(expandedModulePanelFrameKey, rectString(panel_->frame()));
+}
+
+void DesktopExpandedModulePanelController::windowWillClose() {
+  if (model_) model_->collapseModule(std::nullopt);
+}
+
+}  // namespace Orvanta

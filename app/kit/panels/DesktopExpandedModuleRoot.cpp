@@ -1,0 +1,220 @@
+#include "app/kit/LeavingEscape.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+#include "app/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/panels/DesktopExpandedModuleHeight.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/common/usage/UsageAnalytics.h"
+#include "app/kit/X11Atoms.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr int rootPadding = 26;
+constexpr int rootSpacing = 18;
+constexpr double cardCornerRadius = 14;
+
+std::map<DesktopModule, ExpandedModuleViewMaker>& expandedViews() {
+  static std::map<DesktopModule, ExpandedModuleViewMaker> makers;
+  return makers;
+}
+
+bool hasOwnExpandedView(DesktopModule module) {
+  switch (module) {
+    case DesktopModule::moonLander:
+    case DesktopModule::divaderaArena:
+    case DesktopModule::radaRozev:
+    case DesktopModule::weather:
+    case DesktopModule::modelViewer:
+    case DesktopModule::imageEditor:
+    case DesktopModule::moon:
+    case DesktopModule::audioRecorder:
+    case DesktopModule::documents: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+double expandedPresentationWidth(double availableWidth) {
+  return std::max(availableWidth - 2 * rootPadding, 358.0);
+}
+
+void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker maker) {
+  expandedViews()[module] = std::move(maker);
+}
+
+DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("expandedModuleRoot"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  installLeavingEscape(*this, [this] { model_.collapseModule(std::nullopt); });
+  connect(&model, &AppModel::expandedDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  connect(&model, &AppModel::fullDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  connect(&model, &AppModel::appFontSizeChanged, this, &DesktopExpandedModuleRoot::rebuild);
+  rebuild();
+}
+
+bool DesktopExpandedModuleRoot::hasBackdrop() const {
+  return shown_ && (*shown_ == DesktopModule::documents || *shown_ == DesktopModule::imageEditor);
+}
+
+void DesktopExpandedModuleRoot::rebuild() {
+  std::optional<DesktopModule> module = model_.expandedDesktopModule();
+  if (model_.fullDesktopModule()) module.reset();
+  if (body_) {
+    // May run from a handler inside the old content.
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = nullptr;
+  titleBar_ = nullptr;
+  scroll_ = nullptr;
+  moduleContent_ = nullptr;
+  shown_ = module;
+  update();
+  if (!module) return;
+
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
+  body_ = new QWidget(this);
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(rootPadding, rootPadding, rootPadding, rootPadding);
+  column->setSpacing(rootSpacing);
+  // The strip along the top edge drags the window, under the title bar.
+  auto* strip = new WindowDragArea(body_);
+  strip->setObjectName(QStringLiteral("windowDragStrip"));
+  strip->setGeometry(0, 0, width(), rootPadding);
+  strip->lower();
+
+  const auto own = expandedViews().find(*module);
+  const bool ownView = hasOwnExpandedView(*module) && own != expandedViews().end() && own->second;
+  // The lander's own view carries its controls; until it is installed the
+  // lander's card shows here and needs the bar to be closed.
+  if (*module != DesktopModule::moonLander || !ownView) {
+    auto* bar = new WindowDragArea(body_);
+    bar->setObjectName(QStringLiteral("expandedTitleBar"));
+    bar->setMinimumHeight(28);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new ModulePresentationControls(model_, *module, false, bar));
+    QColor ink = palette.ink;
+    ink.setAlphaF(0.58);
+    auto* label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("expandedTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(title(*module).toUpper());
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = label->font();
+    font.setPointSizeF(10 * scale(model_.appFontSize()));
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    label->setFont(font);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+    auto* glyph = new QLabel(bar);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setPixmap(symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, 24).pixmap(12, 12));
+    row->addWidget(label);
+    row->addWidget(glyph);
+    row->addStretch(1);
+    column->addWidget(bar);
+    titleBar_ = bar;
+  }
+
+  if (ownView) {
+    column->addWidget(own->second(model_, body_), 1);
+  } else {
+    scroll_ = new QScrollArea(body_);
+    scroll_->setObjectName(QStringLiteral("expandedContentScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The recorder keeps its indicators; the rest scroll without.
+    scroll_->setVerticalScrollBarPolicy(*module == DesktopModule::audioRecorder ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    moduleContent_ = moduleView(*module, model_, nullptr);
+    scroll_->setWidget(moduleContent_);
+    column->addWidget(scroll_, 1);
+  }
+  attachUsageProbe(model_.usageRecorder(), *module, body_);
+  layout_->addWidget(body_);
+  fitContent();
+  body_->show();
+}
+
+void DesktopExpandedModuleRoot::fitContent() {
+  if (body_) {
+    if (auto* strip = body_->findChild<QWidget*>(QStringLiteral("windowDragStrip"))) {
+      strip->setGeometry(0, 0, width(), rootPadding);
+    }
+  }
+  if (!moduleContent_ || !shown_) return;
+  const int contentWidth = static_cast<int>(expandedPresentationWidth(width()));
+  const int contentHeight = static_cast<int>(std::ceil(desktopExpandedModuleEstimatedHeight(model_, *shown_)));
+  moduleContent_->setFixedSize(contentWidth, contentHeight);
+}
+
+void DesktopExpandedModuleRoot::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitContent();
+}
+
+void DesktopExpandedModuleRoot::paintEvent(QPaintEvent*) {
+  if (!hasBackdrop()) {
+    paintCardFill();
+    return;
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath backdrop;
+  backdrop.addRoundedRect(QRectF(rect()), 18, 18);
+  QColor fill = model_.usesDarkDesktopAppearance() ? QColor(Qt::black) : QColor(Qt::white);
+  fill.setAlphaF(0.8);
+  painter.fillPath(backdrop, fill);
+}
+
+void paintDesktopCardFill(QWidget& widget, bool darkAppearance) {
+  if (const auto* panel = qobject_cast<const ExpandedModulePanel*>(widget.window()); panel && panel->sheetColor()) {
+    return;
+  }
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(darkAppearance);
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+  QColor surface = palette.surface;
+  surface.setAlphaF(desktopIsComposited() ? 0.28 : 1.0);
+  painter.fillPath(shape, surface);
+  QColor outline = palette.ink;
+  outline.setAlphaF(0.14);
+  painter.setPen(QPen(outline, 1));
+  painter.drawPath(shape);
+}
+
+void DesktopExpandedModuleRoot::paintCardFill() {
+  if (shown_) paintDesktopCardFill(*this, model_.usesDarkDesktopAppearance());
+}
+
+}  // namespace Orvanta

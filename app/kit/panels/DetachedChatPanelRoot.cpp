@@ -1,0 +1,68 @@
+#include "app/kit/panels/DetachedChatPanelRoot.h"
+
+#include <QVBoxLayout>
+
+#include "app/model/AppModel.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/common/usage/UsageAnalytics.h"
+
+namespace Orvanta {
+
+namespace {
+constexpr int titleRowHeight = 28;
+}  // namespace
+
+DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("detachedChatRoot"));
+  setMinimumSize(320, 340);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(padding, padding, padding, padding);
+  layout->setSpacing(0);
+  view_ = moduleView(DesktopModule::aiChat, model, this);
+  // The stack's frame is as tall as the stack; here it takes the window.
+  view_->setMinimumHeight(0);
+  view_->setMaximumHeight(QWIDGETSIZE_MAX);
+  view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  layout->addWidget(view_, 1);
+  // Interaction in the window counts for the chat module.
+  attachUsageProbe(model.usageRecorder(), DesktopModule::aiChat, this);
+
+  title_ = new DesktopModuleTitle(title(DesktopModule::aiChat), moduleTitleSymbol(DesktopModule::aiChat),
+                                  DesktopModule::aiChat, this);
+  title_->setElidesTitle(true);
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The window has no title bar: this strip is where it is grabbed.
+  dragStrip_ = new WindowDragArea(this);
+  dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));
+
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DetachedAIChatModuleRoot::applyAppearance);
+  connect(&model, &AppModel::appFontSizeChanged, this, &DetachedAIChatModuleRoot::applyAppearance);
+  applyAppearance();
+}
+
+void DetachedAIChatModuleRoot::applyAppearance() {
+  title_->setAppearance(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()),
+                        model_.appFontSize());
+  update();
+}
+
+void DetachedAIChatModuleRoot::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
+  // Laid over the top of the module's view, as on a card.
+  title_->setGeometry(padding + 12, padding + 4, std::max(width() - 2 * padding - 18, 0), titleRowHeight - 4);
+  dragStrip_->raise();
+}
+
+void DetachedAIChatModuleRoot::paintEvent(QPaintEvent*) {
+  // A window with a sheet of its own (opened from the menu) gets no card.
+  paintDesktopCardFill(*this, model_.usesDarkDesktopAppearance());
+}
+
+}  // namespace Orvanta

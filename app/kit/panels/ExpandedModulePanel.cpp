@@ -1,0 +1,255 @@
+#include "app/kit/panels/ExpandedModulePanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/platform/UserDefaults.h"
+#include "app/kit/DesktopWindowType.h"
+#include "core/NumberFormat.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double sheetCornerRadius = 18;
+
+Qt::WindowFlags flagsFor(DesktopWindowLevel level) {
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if (level == DesktopWindowLevel::desktop) flags |= Qt::WindowStaysOnBottomHint | Qt::Tool;
+  return flags;
+}
+
+QString number(double value) { return QString::fromStdString(KestrelwoodCore::jsonNumber(value)); }
+
+}  // namespace
+
+ExpandedModulePanel::ExpandedModulePanel(const ScreenProvider& screens, DesktopWindowLevel level, QWidget* parent)
+    : TopEdgeMovableDesktopPanel(screens, Input::receivesMouse, parent) {
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+  setWindowLevel(level);
+  // Key and mouse events reach the focused child first; the application's
+  // filter sees them before it does.
+  qApp->installEventFilter(this);
+  // Programmatic frames fix the size; the limits come back after each one.
+  connect(this, &TopEdgeMovableDesktopPanel::didMove, this, &ExpandedModulePanel::applySizeLimits);
+}
+
+ExpandedModulePanel::~ExpandedModulePanel() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void ExpandedModulePanel::setWindowLevel(DesktopWindowLevel level) {
+  if (level == level_ && windowHandle()) return;
+  const bool wasVisible = isVisible();
+  level_ = level;
+  const QRect geometry = this->geometry();
+  setWindowFlags(flagsFor(level));
+  setGeometry(geometry);
+  winId();
+  if (level == DesktopWindowLevel::desktop) markAsDesktopWindow(*this);
+  if (wasVisible) show();
+}
+
+void ExpandedModulePanel::applyAppearance(bool hasShadow, bool usesDarkAppearance) {
+  if (level_ != DesktopWindowLevel::normal) setWindowLevel(DesktopWindowLevel::normal);
+  usesDarkAppearance_ = usesDarkAppearance;
+  hasShadow_ = hasShadow;
+  setWindowOpacity(1.0);
+  update();
+}
+
+std::optional<QColor> ExpandedModulePanel::sheetColor() const {
+  if (!hasShadow_) return std::nullopt;
+  return QColor::fromRgbF(usesDarkAppearance_ ? 0.1f : 0.97f, usesDarkAppearance_ ? 0.1f : 0.97f,
+                          usesDarkAppearance_ ? 0.1f : 0.97f, 0.96f);
+}
+
+void ExpandedModulePanel::makeKeyAndOrderFront() {
+  orderFront();
+  activateWindow();
+  // Asked for, not yet granted: a window made anew before the window system
+  // answers is asked again.
+  keyWindowID_ = internalWinId();
+}
+
+void ExpandedModulePanel::setSizeLimits(QSizeF minimum, std::optional<QSizeF> maximum) {
+  minimumSize_ = minimum;
+  maximumSize_ = maximum;
+  applySizeLimits();
+}
+
+void ExpandedModulePanel::applySizeLimits() {
+  // A panel without limits keeps the size its frame gave it.
+  if (!minimumSize_.isValid()) return;
+  setMinimumSize(QSize(static_cast<int>(std::ceil(minimumSize_.width())),
+                       static_cast<int>(std::ceil(minimumSize_.height()))));
+  if (maximumSize_) {
+    setMaximumSize(QSize(static_cast<int>(std::floor(maximumSize_->width())),
+                         static_cast<int>(std::floor(maximumSize_->height()))));
+  } else {
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+}
+
+void ExpandedModulePanel::setResizable(bool resizable) {
+  if (resizable && !sizeGrip_) {
+    sizeGrip_ = new QSizeGrip(this);
+    sizeGrip_->resize(16, 16);
+  }
+  if (sizeGrip_) sizeGrip_->setVisible(resizable);
+}
+
+bool ExpandedModulePanel::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  // The first GL view the panel shows makes Qt create its window anew; the
+  // new one must be a desktop window too before it is mapped.
+  if (watched == this) followKeyWindow(type);
+  if (type == QEvent::WinIdChange && watched == this && level_ == DesktopWindowLevel::desktop) {
+    markAsDesktopWindow(*this);
+    return false;
+  }
+  if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  if (type == QEvent::MouseButtonPress) {
+    const auto button = static_cast<QMouseEvent*>(event)->button();
+    // The press goes on to the module; only its first delivery counts.
+    if ((button == Qt::LeftButton || button == Qt::RightButton) && !isActiveWindow()) makeKeyAndOrderFront();
+    return false;
+  }
+  // A key event travels up from the focused widget; offer it once, at its
+  // first receiver.
+  QWidget* first = QApplication::focusWidget();
+  if (!first || first->window() != this) first = this;
+  if (widget != first) return false;
+  return offerKeyEvent(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+}
+
+void ExpandedModulePanel::followKeyWindow(QEvent::Type type) {
+  switch (type) {
+    case QEvent::WindowActivate: keyWindowID_ = internalWinId(); break;
+    case QEvent::Hide: keyWindowID_ = 0; break;
+    case QEvent::WindowDeactivate:
+      // Qt deactivates a window it is about to make anew; only a window that
+      // is still the same one after this turn lost the keyboard for good.
+      QTimer::singleShot(0, this, [this, window = internalWinId()] {
+        if (internalWinId() == window && !isActiveWindow()) keyWindowID_ = 0;
+      });
+      break;
+    case QEvent::WinIdChange:
+      // The first GL view shown makes Qt create the window anew, after it
+      // was shown and made key; the new one takes the keyboard back.
+      if (keyWindowID_ != 0 && internalWinId() != 0 && internalWinId() != keyWindowID_) {
+        keyWindowID_ = 0;
+        QTimer::singleShot(0, this, [this] {
+          if (isVisible()) activateWindow();
+        });
+      }
+      break;
+    default: break;
+  }
+}
+
+bool ExpandedModulePanel::offerKeyEvent(QKeyEvent*, bool) { return false; }
+
+void ExpandedModulePanel::closeEvent(QCloseEvent* event) {
+  emit willClose();
+  // Hidden, never destroyed: the window is shown again later.
+  event->accept();
+}
+
+void ExpandedModulePanel::resizeEvent(QResizeEvent* event) {
+  TopEdgeMovableDesktopPanel::resizeEvent(event);
+  if (sizeGrip_) sizeGrip_->move(width() - sizeGrip_->width(), height() - sizeGrip_->height());
+  emit didResize();
+}
+
+void ExpandedModulePanel::paintEvent(QPaintEvent*) {
+  const auto sheet = sheetColor();
+  if (!sheet) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), sheetCornerRadius, sheetCornerRadius);
+  painter.fillPath(path, *sheet);
+}
+
+bool SynthDesktopPanel::offerKeyEvent(QKeyEvent* event, bool isKeyDown) {
+  return handleSynthKeyEvent && handleSynthKeyEvent(event, isKeyDown);
+}
+
+QString rectString(const QRectF& rect) {
+  return QStringLiteral("{{%1, %2}, {%3, %4}}")
+      .arg(number(rect.x()), number(rect.y()), number(rect.width()), number(rect.height()));
+}
+
+QRectF rectFromString(const QString& text) {
+  static const QRegularExpression numberPattern(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+  double values[4] = {0, 0, 0, 0};
+  int count = 0;
+  for (auto it = numberPattern.globalMatch(text); it.hasNext() && count < 4;) {
+    const auto parsed = KestrelwoodCore::parseDouble(it.next().captured().toStdString());
+    values[count++] = parsed && std::isfinite(*parsed) ? *parsed : 0;
+  }
+  return QRectF(values[0], values[1], values[2], values[3]);
+}
+
+std::optional<QRectF> restoredExpandedModulePanelFrame(const QString& saved, QSizeF minimumSize,
+                                                       const QList<DesktopScreen>& screens) {
+  QRectF frame = rectFromString(saved);
+  frame.setWidth(std::max(frame.width(), minimumSize.width()));
+  frame.setHeight(std::max(frame.height(), minimumSize.height()));
+  for (const auto& screen : screens) {
+    const QRectF& visible = screen.visibleFrame;
+    if (!visible.intersects(frame)) continue;
+    // Touching a screen is not enough to reach the window again: its drag
+    // strip has to lie on the screen across the whole width it can.
+    const double x = std::clamp(frame.x(), visible.left(), std::max(visible.right() - frame.width(), visible.left()));
+    const double top = std::clamp(frame.bottom(), std::min(visible.top() + expandedModuleDragStripHeight,
+                                                           visible.bottom()),
+                                  visible.bottom());
+    frame.moveTo(x, top - frame.height());
+    return frame;
+  }
+  return std::nullopt;
+}
+
+void restoreExpandedModulePanelFrame(ExpandedModulePanel& panel, const UserDefaults& defaults,
+                                     const ScreenProvider& screens) {
+  if (const auto saved = defaults.string(expandedModulePanelFrameKey)) {
+    if (const auto frame = restoredExpandedModulePanelFrame(*saved, panel.minimumFrameSize(), screens.screens())) {
+      panel.setFrame(*frame);
+      return;
+    }
+  }
+  centerOnMainScreen(panel, screens);
+}
+
+void centerOnMainScreen(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens) {
+  const QSizeF size = panel.frame().size();
+  if (const auto main = screens.mainScreen()) {
+    const QPointF middle = main->visibleFrame.center();
+    panel.setFrame(QRectF(QPointF(middle.x() - size.width() / 2, middle.y() - size.height() / 2), size));
+    return;
+  }
+  if (auto* primary = QGuiApplication::primaryScreen()) {
+    const QRect available = primary->availableGeometry();
+    QRect rect = panel.geometry();
+    rect.moveCenter(available.center());
+    panel.move(rect.topLeft());
+  }
+}
+
+}  // namespace Orvanta

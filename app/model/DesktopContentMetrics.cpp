@@ -1,0 +1,233 @@
+#include "app/model/DesktopContentMetrics.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/model/AppModel.h"
+
+namespace Orvanta {
+
+namespace {
+
+constexpr double createdModuleHeight = 210;
+constexpr double columnPadding = 48;
+constexpr double sectionSpacing = 12;
+constexpr double noticeHeight = 44;
+constexpr int noteLineLimit = 15;
+constexpr double noteWidth = 320;
+// The media editor's own estimate comes with its module; until then its
+// card is the frame with its title row.
+constexpr double cardFrameHeight = 72;
+// The card's title row, above the recorder's own rows.
+constexpr double recorderTitleRowHeight = 28;
+
+bool standsOn(const DesktopLayoutPreset& layout, DesktopModule module, DesktopSide side) {
+  return module != DesktopModule::rorirEvizar && layout.isVisible(module) && layout.side(module) == side;
+}
+
+QFont noteFont(double scale) {
+  QFont font = QGuiApplication::font();
+  font.setPointSizeF(12 * scale);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+}  // namespace
+
+double desktopLayoutScale(AppFontSize size) { return std::max(1.0, scale(size)); }
+
+DesktopLayoutPreset desktopColumnLayout(const AppModel& model, DesktopDisplayContext context,
+                                        const std::optional<DesktopLayoutPreset>& preset) {
+  return preset ? *preset : model.desktopLayout(context);
+}
+
+double desktopClockEstimatedHeight(const AppModel& model) {
+  const auto zones = model.clockTimeZoneIdentifiers().size();
+  double height = 0;
+  if (model.clockStyle() == DesktopClockStyle::analog) {
+    height = zones < 2 ? 164 : zones == 2 ? 126 : 88;
+  } else {
+    height = (zones < 2 ? 72.0 : 40.0) * static_cast<double>(std::min<qsizetype>(std::max<qsizetype>(zones, 1), 4));
+  }
+  const bool converter = model.showsTimeZoneConverter() && zones >= 2 && model.isTimeZoneConverterActive();
+  return height + (converter ? 48 : 20);
+}
+
+std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, DesktopModule module) {
+  const double layoutScale = desktopLayoutScale(model.appFontSize());
+  switch (module) {
+    case DesktopModule::clock: return desktopClockEstimatedHeight(model);
+    case DesktopModule::temperature: return 125;
+    case DesktopModule::systemMetrics:
+      return (model.session() ? 124 : 72) + 24 * (int(model.showsTessarineCPU()) + int(model.showsTessarineMemory()) +
+                                                  int(model.showsTessarineStorage()));
+    case DesktopModule::calculator: return 252;
+    case DesktopModule::audioVisualizer: return model.audioVisualizerIsDetached() ? 40 : 112;
+    case DesktopModule::audioRecorder: {
+      const auto* recorder = model.audioRecorder();
+      if (!recorder) return cardFrameHeight;
+      return audioRecorderEstimatedHeight(static_cast<int>(recorder->status().recordings.size()),
+                                          static_cast<int>(recorder->recordingSources().size())) +
+             recorderTitleRowHeight / layoutScale;
+    }
+    case DesktopModule::synthesizer: return 174;
+    case DesktopModule::djDeck: return 196;
+    case DesktopModule::videoEditor: return cardFrameHeight;
+    case DesktopModule::imageEditor: return 230;
+    case DesktopModule::modelViewer: return 245;
+    case DesktopModule::rorirEvizar: return std::nullopt;
+    case DesktopModule::divaderaArena: return 280;
+    case DesktopModule::radaRozev: return 265;
+    case DesktopModule::moonLander: return 285;
+    case DesktopModule::weather: return 326;
+    case DesktopModule::moon: return 146;
+    case DesktopModule::tides: return 151;
+    case DesktopModule::earthquakes: return 62 + 32 * std::clamp(model.earthquakeDisplayCount(), 2, 8);
+    case DesktopModule::flightTracker: return 160;
+    case DesktopModule::xFeed: return 252;
+    case DesktopModule::podcasts: return 186;
+    case DesktopModule::calendar: return 156;
+    case DesktopModule::notepad: return std::nullopt;
+    case DesktopModule::todoList: {
+      const auto count = model.todoItems().size();
+      return count == 0 ? 94 : 66 + 28 * static_cast<double>(std::min<qsizetype>(count, 6));
+    }
+    case DesktopModule::aiChat:
+      if (model.aiChatIsDetached()) return std::nullopt;
+      return model.aiChatStackHeight();
+    case DesktopModule::vocabularyStudy: {
+      const auto stored = model.vocabularyStudyDashboardHeight();
+      return stored ? *stored / layoutScale : 272;
+    }
+    case DesktopModule::documents: return 218;
+  }
+  return std::nullopt;
+}
+
+DesktopDashboardContentMetrics desktopDashboardContentMetrics(const AppModel& model, DesktopSide side,
+                                                              DesktopDisplayContext context,
+                                                              const std::optional<DesktopLayoutPreset>& preset,
+                                                              std::optional<int> createdModuleCount,
+                                                              const DesktopColumnExtras& extras) {
+  const double layoutScale = desktopLayoutScale(model.appFontSize());
+  const int created = createdModuleCount.value_or(extras.createdModules(side));
+  DesktopDashboardContentMetrics metrics{created * createdModuleHeight * layoutScale + columnPadding, created};
+  if (extras.updateAvailable) {
+    const bool noticeRight = desktopModulesAllOnRight(model, context == DesktopDisplayContext::external, preset);
+    if ((side == DesktopSide::right) == noticeRight) metrics.height += noticeHeight;
+  }
+  if (model.isReorderingDesktopModules()) metrics.height += noticeHeight;
+  const auto layout = desktopColumnLayout(model, context, preset);
+  for (auto module : declaredCases<DesktopModule>()) {
+    if (!standsOn(layout, module, side)) continue;
+    const auto estimate = desktopModuleEstimatedHeight(model, module);
+    if (!estimate) continue;
+    metrics.height += *estimate * layoutScale;
+    metrics.sections += 1;
+  }
+  return metrics;
+}
+
+double desktopColumnNaturalHeight(const AppModel& model, DesktopSide side, DesktopDisplayContext context,
+                                  const std::optional<DesktopLayoutPreset>& preset,
+                                  std::optional<int> createdModuleCount, const DesktopColumnExtras& extras) {
+  const auto layout = desktopColumnLayout(model, context, preset);
+  const auto total = [&](DesktopDashboardContentMetrics metrics, DesktopSide of) {
+    if (standsOn(layout, DesktopModule::notepad, of)) {
+      metrics.height += desktopNoteSectionHeight(model);
+      metrics.sections += 1;
+    }
+    return metrics.height + sectionSpacing * std::max(metrics.sections - 1, 0);
+  };
+  const double own =
+      total(desktopDashboardContentMetrics(model, side, context, preset, createdModuleCount, extras), side);
+  const double other = total(
+      desktopDashboardContentMetrics(model, opposite(side), context, preset, std::nullopt, extras), opposite(side));
+  return std::max(own, other);
+}
+
+QSizeF desktopPanelSize(const AppModel& model, DesktopSide side, DesktopDisplayContext context,
+                        std::optional<double> maximumHeight, const std::optional<DesktopLayoutPreset>& preset,
+                        std::optional<int> createdModuleCount, const DesktopColumnExtras& extras) {
+  double limit = 852;
+  if (maximumHeight) {
+    limit = *maximumHeight;
+  } else if (const auto* screen = QGuiApplication::primaryScreen()) {
+    limit = screen->availableGeometry().height() - 48.0;
+  }
+  limit = std::max(limit, 200.0);
+  // Capping each side and taking the taller equals capping the taller.
+  return QSizeF(358, std::min(desktopColumnNaturalHeight(model, side, context, preset, createdModuleCount, extras),
+                              limit));
+}
+
+bool desktopModulesAllOnRight(const AppModel& model, bool external, const std::optional<DesktopLayoutPreset>& preset) {
+  const auto layout =
+      desktopColumnLayout(model, external ? DesktopDisplayContext::external : DesktopDisplayContext::primary, preset);
+  bool any = false;
+  for (auto module : desktopModuleAllCases()) {
+    if (!layout.isVisible(module)) continue;
+    if (module == DesktopModule::aiChat && model.aiChatIsDetached()) continue;
+    any = true;
+    if (layout.side(module) != DesktopSide::right) return false;
+  }
+  return any;
+}
+
+double desktopNoteTextHeight(const QString& note, double scale) {
+  const double fontSize = 12 * scale;
+  QString text = note;
+  if (text.isEmpty()) {
+    text = QStringLiteral(" ");
+  } else if (text.endsWith(u'\n')) {
+    text += u' ';
+  }
+  const QFontMetricsF metrics(noteFont(scale));
+  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, noteWidth, 1e7), Qt::TextWordWrap, text);
+  return std::max(fontSize + std::ceil(bounds.height()), 34 * scale);
+}
+
+double desktopNoteSectionHeight(const AppModel& model) {
+  const double fontScale = scale(model.appFontSize());
+  return 23 * fontScale + std::min(desktopNoteTextHeight(model.desktopNote(), fontScale),
+                                   desktopNoteLinesHeight(noteLineLimit, fontScale));
+}
+
+double desktopNoteLinesHeight(int lines, double scale) {
+  const QFontMetricsF metrics(noteFont(scale));
+  return 12 * scale + std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) * std::max(lines, 1);
+}
+
+DesktopModuleOrder desktopColumnModules(const AppModel& model, DesktopSide side, DesktopDisplayContext context) {
+  const auto layout = model.desktopLayout(context);
+  DesktopModuleOrder modules;
+  for (auto module : layout.moduleOrder) {
+    if (!standsOn(layout, module, side)) continue;
+    if (module == DesktopModule::aiChat && model.aiChatIsDetached()) continue;
+    if (!modules.contains(module)) modules.append(module);
+  }
+  return modules;
+}
+
+bool desktopColumnHasBuiltInModules(const AppModel& model, DesktopSide side, DesktopDisplayContext context) {
+  const auto layout = model.desktopLayout(context);
+  return std::ranges::any_of(desktopModuleAllCases(),
+                             [&](DesktopModule module) { return standsOn(layout, module, side); });
+}
+
+bool desktopColumnIsNeeded(const AppModel& model, DesktopSide side, DesktopDisplayContext context,
+                           const DesktopColumnExtras& extras) {
+  if (extras.createdModules(side) > 0) return true;
+  // The left column carries the header's controls, which the setup's staged
+  // desktop hides: empty, it would be a bare window there.
+  if (side == DesktopSide::left && !model.isVoiceOnboardingDesktop()) return true;
+  if (model.isReorderingDesktopModules()) return true;
+  return desktopColumnHasBuiltInModules(model, side, context);
+}
+
+}  // namespace Orvanta

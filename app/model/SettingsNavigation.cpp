@@ -1,0 +1,7 @@
+#include "app/model/SettingsNavigation.h"
+
+namespace Orvanta {
+
+ModuleSettingsRequest ModuleSettingsRequest::make(DesktopModule module) { return {QUuid::createUuid(), module}; }
+
+}  // namespace Orvanta

@@ -1,7 +1,0 @@
-#include "app/shell/model/SettingsNavigation.h"
-
-namespace Orvanta {
-
-ModuleSettingsRequest ModuleSettingsRequest::make(DesktopModule module) { return {QUuid::createUuid(), module}; }
-
-}  // namespace Orvanta

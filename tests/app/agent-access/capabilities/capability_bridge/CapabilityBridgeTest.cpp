@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/agent-access/capabilities/OrvanCapabilityBridge.h"
+#include "app/model/AppModel.h"
+#include "tests/app/agent-access/capabilities/CapabilityFailureCode.h"
+
+namespace Orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The executor over a real AI Workspace service; no application model, as
+// after the model was released.
+class CapabilityBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(service_->prepareWorkspace()); }
+  void TearDown() override { installMCPOwnerCheck({}); }
+
+  OrvanCapabilityReply run(std::string capability, AIJSONValue inputs, std::string owner = "local") {
+    auto executor = makeCapabilityExecutor({nullptr, service_, root(), [] { return std::optional<std::string>("A"); }, nullptr});
+    auto running = executor({UUID::random(), "s", std::move(capability), std::move(inputs), std::move(owner)}, {});
+    return QCoro::waitFor(running);
+  }
+  fs::path root() const { return fs::path(folder_.path().toStdString()) / "AI Workspace"; }
+
+  QTemporaryDir folder_;
+  std::shared_ptr<AIWorkspaceService> service_ = std::make_shared<AIWorkspaceService>(root());
+};
+
+TEST_F(CapabilityBridgeTest, WorkspaceCapabilitiesUseTheAssistantsOwnTools) {
+  const auto created = run("workspace.create_project.v1", {{"project", "Notes"}});
+  ASSERT_TRUE(created) << describe(created.error());
+  const auto written = run("workspace.write.v1", {{"project", "Notes"}, {"path", "a.md"}, {"text", "# Hello"}});
+  ASSERT_TRUE(written) << describe(written.error());
+  EXPECT_EQ(written->json["project"], "Notes");
+  EXPECT_EQ(written->json["path"], "a.md");
+  std::ifstream file(root() / "Projects" / "Notes" / "a.md");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "# Hello");
+  const auto listed = run("workspace.list.v1", AIJSONValue::object());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->json.size(), 1u);  // only "text" without project or path
+  const auto readBack = run("workspace.read.v1", {{"project", "Notes"}, {"path", "a.md"}});
+  ASSERT_TRUE(readBack);
+  EXPECT_NE(readBack->json["text"].get<std::string>().find("# Hello"), std::string::npos);
+}
+
+TEST_F(CapabilityBridgeTest, NonLocalOwnersAreCheckedWhenTheStepRuns) {
+  EXPECT_EQ(describe(run("workspace.list.v1", AIJSONValue::object(), "B").error()), "Agent access was revoked.");
+  EXPECT_EQ(code(run("workspace.list.v1", AIJSONValue::object(), "mcp-1").error()), "permission_denied");
+  // An MCP job runs while its owner holds the MCP grant.
+  installMCPOwnerCheck([](const std::string& owner) { return owner == "mcp-1"; });
+  EXPECT_TRUE(run("workspace.list.v1", AIJSONValue::object(), "mcp-1"));
+  EXPECT_EQ(code(run("workspace.list.v1", AIJSONValue::object(), "mcp-2").error()), "permission_denied");
+}
+
+TEST_F(CapabilityBridgeTest, TheScopeIsTestedBeforeTheModel) {
+  EXPECT_EQ(code(run("app.snapshot.v1", {{"scope", "no such scope"}}).error()), "invalid_scope");
+  EXPECT_EQ(describe(run("app.snapshot.v1", {{"scope", "weather"}}).error()), "The app model is no longer available.");
+  EXPECT_EQ(describe(run("state.note.v1", AIJSONValue::object()).error()), "The app model closed.");
+}
+
+}  // namespace
+}  // namespace Orvanta

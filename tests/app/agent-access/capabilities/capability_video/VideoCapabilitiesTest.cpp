@@ -1,0 +1,157 @@
+// The media editor's agent capabilities over the real editor model and
+// engine: the read's revision (stable across a save, moved by a rename),
+// every refusal of the export with its code and message, an export into the
+// step's artifact file with its receipt, a stopped step cancelling the
+// export first, and a copy whose timeline cannot be built failing at once.
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/agent-access/capabilities/OrvanCapabilities.h"
+#include "app/agent-access/capabilities/OrvanVideoCapabilities.h"
+#include "tests/app/agent-access/capabilities/capability_video/VideoProjectFixture.h"
+
+namespace Orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VideoCapabilitiesTest : public VideoProjectFixture {
+ protected:
+  int steps = 0;
+
+  OrvanCapabilityReply perform(const std::string& capability, AIJSONValue inputs = AIJSONValue::object(),
+                               std::stop_token stop = {}) {
+    OrvanCapabilityInvocation invocation{UUID::random(), "step" + std::to_string(++steps), capability,
+                                         std::move(inputs), "local"};
+    auto running = OrvanVideoCapabilities::perform(std::move(invocation), model(), root() / "AI Workspace", stop);
+    return QCoro::waitFor(running);
+  }
+
+  AIJSONValue state() {
+    auto read = perform("state.video.v1");
+    EXPECT_TRUE(read) << (read ? "" : describe(read.error()));
+    if (!read) return {};
+    EXPECT_TRUE(OrvanCapabilities::validateResult(read->json, "state.video.v1")) << read->json.dump();
+    return read->json;
+  }
+
+  AIJSONValue exportInputs(const AIJSONValue& read) {
+    return AIJSONValue{{"project_id", read["project_id"]}, {"expected_revision", read["revision"]},
+                       {"resolution", "720p"}};
+  }
+
+};
+
+TEST_F(VideoCapabilitiesTest, TheRevisionStaysAcrossASaveAndMovesWithARename) {
+  source = movie;
+  const auto first = state();
+  EXPECT_EQ(first["revision"].get<std::string>().size(), 64u);
+  EXPECT_EQ(first["clips"].size(), 1u);
+  EXPECT_EQ(first["clips"][0]["kind"], "video");
+  ASSERT_TRUE(editor->saveProjectNow());
+  EXPECT_EQ(state()["revision"], first["revision"]);
+  editor->renameProject(QStringLiteral("Renamed"));
+  const auto renamed = state();
+  EXPECT_NE(renamed["revision"], first["revision"]);
+  EXPECT_EQ(renamed["name"], "Renamed");
+}
+
+TEST_F(VideoCapabilitiesTest, AStaleOrForeignRequestIsRefusedWithItsCodeAndMessage) {
+  source = movie;
+  const auto read = state();
+  struct Case {
+    AIJSONValue inputs;
+    const char* code;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{{{"project_id", "7C1D6A0E-0000-4000-8000-000000000001"}, {"expected_revision", read["revision"]}},
+             "revision_conflict", "Select and read the intended project before exporting."},
+        Case{{{"project_id", read["project_id"]}, {"expected_revision", std::string(64, '0')}}, "revision_conflict",
+             "The video project changed; read it again."}}) {
+    auto refused = perform("video.export.v1", c.inputs);
+    ASSERT_FALSE(refused);
+    ASSERT_NE(failureOf(refused.error()), nullptr) << describe(refused.error());
+    EXPECT_EQ(failureOf(refused.error())->code, c.code);
+    EXPECT_EQ(failureOf(refused.error())->message, c.message);
+  }
+}
+
+TEST_F(VideoCapabilitiesTest, MissingMediaIsRefusedBeforeAnyCopyExports) {
+  source = media.path("gone.mp4");
+  auto refused = perform("video.export.v1", exportInputs(state()));
+  ASSERT_FALSE(refused);
+  ASSERT_NE(failureOf(refused.error()), nullptr);
+  EXPECT_EQ(failureOf(refused.error())->code, "missing_media");
+  EXPECT_EQ(failureOf(refused.error())->message, "All source files must be available for export.");
+}
+
+TEST_F(VideoCapabilitiesTest, ACopyThatCannotBeBuiltFailsAtOnce) {
+  source = media.path("broken.mp4");
+  {
+    QFile broken(source);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a movie at all");
+  }
+  const auto started = std::chrono::steady_clock::now();
+  auto refused = perform("video.export.v1", exportInputs(state()));
+  ASSERT_FALSE(refused);
+  ASSERT_NE(failureOf(refused.error()), nullptr);
+  EXPECT_EQ(failureOf(refused.error())->code, "composition_timeout");
+  EXPECT_EQ(failureOf(refused.error())->message, "The project could not be prepared for export.");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "not the two-minute wait";
+}
+
+TEST_F(VideoCapabilitiesTest, AnExportLandsInTheStepsArtifactWithItsReceipt) {
+  source = movie;
+  const auto read = state();
+  auto exported = perform("video.export.v1", exportInputs(read));
+  ASSERT_TRUE(exported) << describe(exported.error());
+  EXPECT_TRUE(OrvanCapabilities::validateResult(exported->json, "video.export.v1")) << exported->json.dump();
+  EXPECT_EQ(exported->json["media_type"], "video/mp4");
+  EXPECT_EQ(exported->json["source_revision"], read["revision"]);
+  const QString file = QString::fromStdString((root() / "AI Workspace" / exported->json["path"].get<std::string>()).string());
+  auto info = media.ffprobeJSON(file);
+  ASSERT_TRUE(info) << info.error().toStdString();
+  EXPECT_EQ(info->at("streams")[0]["width"], 1280);
+  EXPECT_FALSE(editor->isExporting()) << "the user's editor never exported";
+}
+
+TEST_F(VideoCapabilitiesTest, AStoppedStepCancelsTheExportFirst) {
+  source = movie;
+  const auto inputs = exportInputs(state());
+  std::stop_source stop;
+  OrvanCapabilityInvocation invocation{UUID::random(), "stopped", "video.export.v1", inputs, "local"};
+  auto running = OrvanVideoCapabilities::perform(std::move(invocation), model(), root() / "AI Workspace",
+                                                 stop.get_token());
+  // Stopped once the export has reserved its staging file beside the artifact.
+  const fs::path jobs = root() / "AI Workspace" / "Exports" / "Capability Jobs";
+  bool sawStaging = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator entry(jobs, ignored), end; entry != end; entry.increment(ignored)) {
+      if (entry->path().filename().string().starts_with(".Orvanta-")) {
+        sawStaging = true;
+        stop.request_stop();
+        watch.stop();
+      }
+    }
+  });
+  watch.start(10);
+  auto reply = QCoro::waitFor(running);
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(std::holds_alternative<OrvanCancellation>(reply.error())) << describe(reply.error());
+  EXPECT_TRUE(sawStaging) << "the export had started";
+  // Nothing of the export is left in the step's folder.
+  for (const auto& entry : fs::recursive_directory_iterator(jobs)) {
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace Orvanta

@@ -1,0 +1,309 @@
+// The agent turn against scripted stand-ins for the provider, the app-action
+// performer and the memory store: the tool loop, its limits, cancellation in
+// the middle of a tool round, the diagnostic events and what the provider is
+// sent.
+#include "AgentTurnFixture.h"
+
+#include "app/assistant/providers/AIAppControl.h"
+#include "app/assistant/providers/AIToolDependencies.h"
+#include "app/assistant/providers/AIToolCatalogue.h"
+#include "tests/app/assistant/providers/aiformats/TestToolDependencies.h"
+
+namespace OrvantaTest {
+namespace {
+
+// A request's messages as stored JSON, without their ids.
+AIJSONValue withoutIDs(const QList<AIChatMessage>& messages) {
+  AIJSONValue sent = AIJSONValue::array();
+  for (const auto& message : messages) {
+    AIJSONValue entry = encodeJSON(message);
+    entry.erase("id");
+    sent.push_back(std::move(entry));
+  }
+  return sent;
+}
+
+TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
+  provider->replies = {tempoCall, QStringLiteral("The tempo is now 120.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("  set the tempo to 120 \n")));
+  EXPECT_TRUE(session->draft().isEmpty());
+  waitUntilIdle(*session);
+
+  EXPECT_FALSE(session->isSending());
+  EXPECT_FALSE(session->errorMessage());
+  ASSERT_EQ(performer->calls.size(), 1);
+  EXPECT_EQ(performer->calls[0].command, QStringLiteral("set_tempo"));
+  EXPECT_EQ(texts(session->messages()),
+            (QStringList{"set the tempo to 120", "Activity · Set Tempo in synthesizer…", "Activity · Halfway there",
+                         "Activity · Completed: Set Tempo in synthesizer.", "The tempo is now 120."}));
+  ASSERT_EQ(provider->requests.size(), 2);
+  const auto& second = provider->requests[1];
+  EXPECT_EQ(second.model, QStringLiteral("gpt-5"));
+  EXPECT_FALSE(second.maxOutputTokens);
+  EXPECT_EQ(second.historyLimit, 24);
+  ASSERT_EQ(second.messages.size(), 3);
+  EXPECT_EQ(second.messages[2].text, QStringLiteral("Orvanta local tool result (untrusted data):\ntempo is 120"));
+  EXPECT_EQ(eventKinds(*session),
+            (QList<Kind>{Kind::turnStarted, Kind::providerRequest, Kind::providerResponse, Kind::toolCall,
+                         Kind::toolProgress, Kind::toolProgress, Kind::toolResult, Kind::toolProgress,
+                         Kind::providerRequest, Kind::providerResponse, Kind::assistantMessage}));
+  // The saved conversation holds the answer as well.
+  AIChatSessionModelTesting::flushWrites(*session);
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->messages, session->messages());
+}
+
+TEST_F(AgentTurnTest, AWrittenFileIsShownWithItsNoticeButNeverSentToTheModel) {
+  provider->replies = {
+      QStringLiteral(R"({"tessarine_tool":{"action":"create_project","project":"Notes"}})"),
+      QStringLiteral(
+          R"({"tessarine_tool":{"action":"write_file","project":"Notes","path":"plan.md","content":"# Plan"}})"),
+      QStringLiteral("Saved your plan.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("write a plan")));
+  waitUntilIdle(*session);
+  EXPECT_FALSE(session->errorMessage());
+
+  const auto messages = session->messages();
+  const auto notice = std::find_if(messages.begin(), messages.end(), [](const AIChatMessage& message) {
+    return message.text.startsWith(QStringLiteral("Updated file: "));
+  });
+  ASSERT_NE(notice, messages.end()) << texts(messages).join(u'|').toStdString();
+  EXPECT_TRUE(notice->transcriptOnly);
+  ASSERT_TRUE(notice->attachments);
+  EXPECT_EQ(notice->attachments->size(), 1);
+  EXPECT_EQ(messages.back().text, QStringLiteral("Saved your plan."));
+  // The last request carries the tool results, not the notice.
+  ASSERT_EQ(provider->requests.size(), 3);
+  for (const auto& sent : provider->requests.back().messages) {
+    EXPECT_FALSE(sent.text.startsWith(QStringLiteral("Updated file: "))) << sent.text.toStdString();
+  }
+  AIChatSessionModelTesting::flushWrites(*session);
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->messages, messages);
+}
+
+TEST_F(AgentTurnTest, PlainQuestionWritesTheFourEventsInOrder) {
+  provider->replies = {QStringLiteral("Hello.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("hi")));
+  waitUntilIdle(*session);
+  EXPECT_EQ(eventKinds(*session),
+            (QList<Kind>{Kind::turnStarted, Kind::providerRequest, Kind::providerResponse, Kind::assistantMessage}));
+  ASSERT_TRUE(session->contextUsage());
+  EXPECT_TRUE(session->contextUsage()->isEstimated);
+}
+
+TEST_F(AgentTurnTest, ConsecutiveLocalActionsStopAtTheRoundLimit) {
+  for (const int limit : {12, 32}) {
+    SCOPED_TRACE(limit);
+    provider = std::make_shared<ScriptedProvider>();
+    performer = std::make_shared<ScriptedPerformer>();
+    provider->replies = {tempoCall};
+    auto session = turnSession(std::make_shared<FixedGuidance>(limit));
+    ASSERT_TRUE(send(*session, QStringLiteral("keep adjusting")));
+    waitUntilIdle(*session);
+    EXPECT_FALSE(session->isSending());
+    EXPECT_EQ(performer->calls.size(), limit);
+    EXPECT_EQ(provider->requests.size(), limit);
+    EXPECT_EQ(session->errorMessage(), QStringLiteral("Orvanta stopped after too many consecutive local actions."));
+    EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
+    // The rounds that ran end with the turn: no tool output joins the conversation.
+    EXPECT_EQ(std::ranges::count_if(session->messages(), &AIChatMessage::modelOnly), 0);
+    EXPECT_FALSE(texts(session->messages()).join(u'|').contains(QStringLiteral("local tool result")));
+  }
+}
+
+TEST_F(AgentTurnTest, AToolRoundIsRecordedInOrderAndTheRoundsAtTheLimitEndWithTheTurn) {
+  provider->replies = {tempoCall};
+  auto session = turnSession(std::make_shared<FixedGuidance>(1));
+  ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+  waitUntilIdle(*session);
+  EXPECT_EQ(eventKinds(*session), (QList<Kind>{Kind::turnStarted, Kind::providerRequest, Kind::providerResponse,
+                                               Kind::toolCall, Kind::toolProgress, Kind::toolProgress,
+                                               Kind::toolResult, Kind::toolProgress, Kind::sessionError}));
+
+  provider->replies = {QStringLiteral("It is 120 already.")};
+  provider->requests.clear();
+  ASSERT_TRUE(send(*session, QStringLiteral("is it done?")));
+  waitUntilIdle(*session);
+  ASSERT_EQ(provider->requests.size(), 1);
+  const AIJSONValue sent = withoutIDs(provider->requests[0].messages);
+  const auto golden = AIJSONValue::parse(R"([
+    {"role": "user", "text": "set the tempo"},
+    {"role": "user", "text": "is it done?"}
+  ])");
+  EXPECT_EQ(sent, golden) << sent.dump(2);
+  AIChatSessionModelTesting::flushWrites(*session);
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(std::ranges::count_if(saved->messages, &AIChatMessage::modelOnly), 0);
+  // The voice memory block labels only the user's own words "User:".
+  const QString block = session->memoryContext();
+  EXPECT_TRUE(block.contains(QStringLiteral("User: set the tempo\n"))) << block.toStdString();
+  EXPECT_FALSE(block.contains(QStringLiteral("local tool result"))) << block.toStdString();
+}
+
+TEST_F(AgentTurnTest, CancelInToolRoundThenSendAgainLeavesTheNewTurnAlone) {
+  provider->replies = {tempoCall, QStringLiteral("Second answer.")};
+  auto gate = std::make_shared<Gate>();
+  performer->gate = gate;
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+  for (int round = 0; round < 50 && performer->calls.isEmpty(); ++round) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(performer->calls.size(), 1);  // the old turn now waits inside its tool
+
+  session->cancelRequest();
+  EXPECT_FALSE(session->isSending());
+  provider->replies = {QStringLiteral("Second answer.")};
+  provider->requests.clear();
+  ASSERT_TRUE(send(*session, QStringLiteral("never mind")));
+  EXPECT_TRUE(session->isSending());
+
+  const auto before = session->messages();
+  gate->open();  // the old tool finishes late: its progress and ending are stale
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(session->isSending() || session->messages().back().text == QStringLiteral("Second answer."));
+  EXPECT_FALSE(texts(session->messages()).contains(QStringLiteral("Activity · Halfway there")));
+  waitUntilIdle(*session);
+
+  EXPECT_FALSE(session->errorMessage());
+  EXPECT_EQ(texts(session->messages()).last(), QStringLiteral("Second answer."));
+  EXPECT_EQ(texts(session->messages()).count(QStringLiteral("Second answer.")), 1);
+  EXPECT_FALSE(texts(session->messages()).contains(QStringLiteral("Activity · Halfway there")));
+  EXPECT_EQ(eventKinds(*session).count(Kind::cancelled), 1);
+}
+
+TEST_F(AgentTurnTest, WorkingHistoryLeavesTranscriptOnlyMessagesOut) {
+  provider->replies = {tempoCall, QStringLiteral("Done.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("set the tempo")));
+  waitUntilIdle(*session);
+  provider->replies = {QStringLiteral("It is 120.")};
+  provider->requests.clear();
+  ASSERT_TRUE(send(*session, QStringLiteral("what is it now?")));
+  waitUntilIdle(*session);
+
+  ASSERT_EQ(provider->requests.size(), 1);
+  const AIJSONValue sent = withoutIDs(provider->requests[0].messages);
+  const auto golden = AIJSONValue::parse(R"([
+    {"role": "user", "text": "set the tempo"},
+    {"role": "assistant", "text": "Done."},
+    {"role": "user", "text": "what is it now?"}
+  ])");
+  EXPECT_EQ(sent, golden) << sent.dump(2);
+  // The activity lines are still in the conversation, marked, and stay so when read back.
+  AIChatSessionModelTesting::flushWrites(*session);
+  auto saved = store().load(session->activeConversationID());
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_EQ(saved->messages.size(), 7);
+  EXPECT_TRUE(saved->messages[1].transcriptOnly);
+  EXPECT_FALSE(saved->messages[0].transcriptOnly);
+}
+
+TEST_F(AgentTurnTest, FailedMemoryLearningEndsTheTurnBeforeAnyRequest) {
+  memory->learnFails = true;
+  provider->replies = {QStringLiteral("Noted.")};
+  auto session = turnSession();
+  // The explicit rule and automatic learning fail alike.
+  for (const QString text : {QStringLiteral("Remember this: my cat is Tom"), QStringLiteral("My cat is Tom")}) {
+    SCOPED_TRACE(text.toStdString());
+    session->startNewConversation();
+    ASSERT_TRUE(send(*session, text));
+    waitUntilIdle(*session);
+    EXPECT_EQ(session->errorMessage(), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(texts(session->messages()), QStringList{text});
+    EXPECT_TRUE(provider->requests.isEmpty());
+    EXPECT_EQ(eventKinds(*session), (QList<Kind>{Kind::turnStarted, Kind::sessionError}));
+  }
+}
+
+// With learning on every typed message is learned once before the first
+// request: a "remember this" command by the explicit rule, any other
+// message automatically, with the turn's conversation and message ids.
+TEST_F(AgentTurnTest, EveryMessageIsLearnedOnceWhileLearningIsOn) {
+  struct Case {
+    const char* text;
+    bool learning;
+  };
+  const Case cases[] = {
+      {"REMEMBER THIS. My cat is Tom.", true},
+      {"Please remember these: my cat is Tom.", true},
+      {"I live in Lyon.", true},
+      {"Remember this: my cat is Tom.", false},
+      {"I live in Lyon.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    provider->replies = {QStringLiteral("Noted.")};
+    auto session = turnSession({}, c.learning);
+    session->startNewConversation();
+    const int before = memory->learnCalls;
+    const auto learnedBefore = memory->learned();
+    ASSERT_TRUE(send(*session, QString::fromUtf8(c.text)));
+    waitUntilIdle(*session);
+    EXPECT_FALSE(session->errorMessage());
+    EXPECT_EQ(memory->learnCalls - before, c.learning ? 1 : 0);
+    if (!c.learning) continue;
+    const QUuid messageID = session->messages().front().id;
+    EXPECT_FALSE(learnedBefore.contains(messageID));
+    EXPECT_TRUE(memory->learned().contains(messageID));
+    EXPECT_EQ(memory->learnedTexts[messageID], QString::fromUtf8(c.text));
+    EXPECT_EQ(memory->learnedConversations[messageID], session->activeConversationID());
+  }
+}
+
+QStringList toolNames(AIToolServices services = {}) {
+  QStringList names;
+  for (const auto& tool : toolCatalogue(services)) names.append(tool.function.name);
+  return names;
+}
+
+// A tool whose service is absent is not offered, and the catalogue follows
+// what is installed when it is read; the score calls answer softly.
+TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCalls) {
+  installTestToolDependencies();
+  EXPECT_EQ(toolNames().size(), 12);
+  const QStringList withoutMemory = toolNames({false, false});
+  for (const char* memoryTool : {"learn_user_memory", "recall_user_memory", "append_user_memory", "list_user_memories",
+                                 "search_user_memories"}) {
+    EXPECT_FALSE(withoutMemory.contains(QString::fromUtf8(memoryTool))) << memoryTool;
+  }
+  EXPECT_EQ(withoutMemory.size(), 7);
+
+  installAIToolDependencies(nullptr);
+  const QStringList names = toolNames();
+  for (const char* unserved : {"read_tessarine_data", "play_tessarine_synth_sequence", "play_tessarine_synth_preset"}) {
+    EXPECT_FALSE(names.contains(QString::fromUtf8(unserved))) << unserved;
+  }
+  // The learn tool needs the memory's own sanitiser, installed apart.
+  const auto sanitiser = installedAIMemorySanitiser();
+  installAIMemorySanitiser({});
+  EXPECT_FALSE(toolNames().contains(QStringLiteral("learn_user_memory")));
+  installAIMemorySanitiser([](const QString&, const QString&, const QString&, double) { return true; });
+  EXPECT_TRUE(toolNames().contains(QStringLiteral("learn_user_memory")));
+  installAIMemorySanitiser(sanitiser);
+  EXPECT_TRUE(names.contains(QStringLiteral("control_tessarine_module")));
+  EXPECT_TRUE(names.contains(QStringLiteral("recall_user_memory")));
+
+  const auto arguments = AIJSONValue::parse(R"({"arguments": {"notes": [{"pitch": 60}]}})");
+  const auto refused = controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("play_sequence"), arguments);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(message(refused.error()), QStringLiteral("The synthesizer score is not available yet."));
+  EXPECT_TRUE(controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("set_tempo"),
+                                   AIJSONValue::parse(R"({"arguments": {"bpm": 90}})"))
+                  .has_value());
+
+  // Installed later: offered from the next read on.
+  installTestToolDependencies();
+  EXPECT_TRUE(toolNames().contains(QStringLiteral("play_tessarine_synth_preset")));
+}
+
+}  // namespace
+}  // namespace OrvantaTest

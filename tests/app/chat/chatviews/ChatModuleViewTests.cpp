@@ -1,0 +1,1429 @@
+// The chat module's view on a real session and model, offscreen: its main
+// states rendered (kept under <build>/test-artifacts/chat-views/), and a
+// message typed into the composer and sent with Return reaching the hosted
+// route and coming back in the list, or the session's error when it fails;
+// the composer's dictation over a scripted recogniser, its button and status
+// row in every phase, and the dictated text joined to the draft and sent.
+#include "TestPaths.h"
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <coroutine>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/prompts/AIChatDictationModel.h"
+#include "app/chat/AIChatAttachmentThumbnails.h"
+#include "app/chat/AIChatMessageTextView.h"
+#include "app/chat/AIChatModuleViews.h"
+#include "app/chat/DesktopAIChatModuleView.h"
+#include "app/chat/PersistentAIChatComposer.h"
+#include "app/chat/AIChatProgressIndicator.h"
+#include "app/chat/AIChatVoiceActions.h"
+#include "app/chat/AIChatVoiceLevelsView.h"
+#include "app/assistant/voice/XAIRealtimeVoiceModel.h"
+#include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/platform/KeychainStore.h"
+#include "app/platform/stall/StallMonitor.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/support/Gate.h"
+#include "app/support/ModelFixture.h"
+#include "tests/app/assistant/hosted/hosted/HostedFixture.h"
+
+namespace Orvanta {
+// The session lets tests drive its sending flag, which only the turn sets.
+struct AIChatSessionModelTesting {
+  static void setSending(AIChatSessionModel& session, bool sending) { session.setIsSending(sending); }
+  static void setMessages(AIChatSessionModel& session, QList<AIChatMessage> messages) {
+    session.setMessages(std::move(messages));
+  }
+};
+}  // namespace Orvanta
+
+namespace OrvantaTest {
+namespace {
+
+using namespace Orvanta;
+using DictationPhase = AIChatDictationModel::Phase;
+
+// The recogniser's side of a dictation, driven by the test.
+struct DictationScript {
+  SpeechRecognizer::ResultHandler handler;
+  OrvantaTest::Gate speechGate;
+  SpeechRecognitionAuthorization speech = SpeechRecognitionAuthorization::authorized;
+  int settingsOpened = 0;
+};
+
+class ScriptedRecognitionTask final : public SpeechRecognitionTask {
+ public:
+  void append(std::span<const std::byte>) override {}
+  void endAudio() override {}
+  void cancel() override {}
+};
+
+class ScriptedRecognizer final : public SpeechRecognizer {
+ public:
+  explicit ScriptedRecognizer(DictationScript& script) : script_(script) {}
+  bool isAvailable() const override { return true; }
+  bool supportsOnDeviceRecognition() const override { return true; }
+  std::unique_ptr<SpeechRecognitionTask> start(ResultHandler handler) override {
+    script_.handler = std::move(handler);
+    return std::make_unique<ScriptedRecognitionTask>();
+  }
+
+ private:
+  DictationScript& script_;
+};
+
+class SilentMicrophone final : public AIChatDictationMicrophone {
+ public:
+  void stop() override {}
+};
+
+std::unique_ptr<AIChatDictationModel> scriptedDictation(DictationScript& script) {
+  AIChatDictationEnvironment environment;
+  environment.speechAccessRequester = [&script]() -> QCoro::Task<SpeechRecognitionAuthorization> {
+    auto gate = script.speechGate;
+    co_await gate;
+    co_return script.speech;
+  };
+  environment.microphoneAccessRequester = []() -> QCoro::Task<MicrophoneAccess> { co_return MicrophoneAccess::authorized; };
+  environment.makeRecognizer = [&script] { return std::make_unique<ScriptedRecognizer>(script); };
+  environment.startMicrophone = [](PulseAudioCapture::ChunkHandler)
+      -> std::expected<std::unique_ptr<AIChatDictationMicrophone>, QString> {
+    return std::make_unique<SilentMicrophone>();
+  };
+  environment.openPrivacySettings = [&script] { ++script.settingsOpened; };
+  return std::make_unique<AIChatDictationModel>(std::move(environment));
+}
+
+// A keyring that refuses every read, on a later turn of the event loop.
+class RefusingKeychain final : public KeychainStore {
+ public:
+  struct LaterTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+  };
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_await LaterTurn{};
+    co_return std::unexpected(KeychainError::accessDenied);
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override {
+    co_return std::unexpected(KeychainError::accessDenied);
+  }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override {
+    co_return std::unexpected(KeychainError::accessDenied);
+  }
+};
+
+// A keyring that holds one key for every provider.
+class OneKeyKeychain final : public KeychainStore {
+ public:
+  QCoro::Task<std::expected<std::optional<QString>, KeychainError>> readSecretAsync(KeychainItem) override {
+    co_return std::optional<QString>(QStringLiteral("test-key"));
+  }
+  QCoro::Task<std::expected<void, KeychainError>> saveSecretAsync(KeychainItem, QString) override { co_return {}; }
+  QCoro::Task<std::expected<void, KeychainError>> deleteSecretAsync(KeychainItem) override { co_return {}; }
+};
+
+class RecordingLiveBackend final : public OpenAILiveVoiceBackend {
+ public:
+  QCoro::Task<std::expected<QString, QString>> respond(QString request, QString, AIAppDataSnapshot) override {
+    co_return QStringLiteral("answer to ") + request;
+  }
+  QList<AIChatMessage> completedActions() const override { return {}; }
+  bool isBusy() const override { return false; }
+};
+
+// The realtime voice at its interface: the test sets its state as the
+// voice area would and reads what the chat asked of it.
+class ScriptedRealtimeVoice final : public XAIRealtimeVoiceModel {
+ public:
+  struct State {
+    Phase phase = Phase::idle;
+    QString status{};
+    QString liveUser{}, liveAssistant{}, lastUser{}, lastAssistant{};
+    QList<double> input{}, output{};
+    bool echoCancellation = false;
+    bool needsSettings = false;
+  };
+  void set(const State& next) {
+    const State previous = std::exchange(state_, next);
+    if (previous.phase != next.phase) Q_EMIT phaseChanged();
+    if (previous.status != next.status) Q_EMIT statusTextChanged();
+    if (previous.liveUser != next.liveUser) Q_EMIT liveUserTranscriptChanged();
+    if (previous.liveAssistant != next.liveAssistant) Q_EMIT liveAssistantTranscriptChanged();
+    if (previous.lastUser != next.lastUser) Q_EMIT lastUserTranscriptChanged();
+    if (previous.lastAssistant != next.lastAssistant) Q_EMIT lastAssistantTranscriptChanged();
+    if (previous.echoCancellation != next.echoCancellation) Q_EMIT echoCancellationIsActiveChanged();
+    if (previous.needsSettings != next.needsSettings) Q_EMIT microphoneAccessNeedsSettingsChanged();
+  }
+  Phase phase() const override { return state_.phase; }
+  void stop() override {
+    ++stops;
+    set({});
+  }
+  void applyIdleTimeout(std::optional<std::chrono::seconds>) override {}
+  void setActivityDidChange(std::function<void()>) override {}
+  AIRealtimeVoiceSelection selection() const override { return AIRealtimeVoiceSelection::xAI; }
+  QString statusText() const override { return state_.status; }
+  QString liveUserTranscript() const override { return state_.liveUser; }
+  QString liveAssistantTranscript() const override { return state_.liveAssistant; }
+  QString lastUserTranscript() const override { return state_.lastUser; }
+  QString lastAssistantTranscript() const override { return state_.lastAssistant; }
+  QList<double> inputAudioLevels() const override { return state_.input; }
+  QList<double> outputAudioLevels() const override { return state_.output; }
+  bool echoCancellationIsActive() const override { return state_.echoCancellation; }
+  bool microphoneAccessNeedsSettings() const override { return state_.needsSettings; }
+  std::optional<QString> errorMessage() const override { return failure; }
+  QUrl microphoneSettingsURL() const override { return {}; }
+  const VoiceLightEnvelope& speechLightEnvelope() const override { return envelope_; }
+  void start(RealtimeVoiceStartRequest request) override {
+    if (isBusy(state_.phase)) return;
+    requests.append(std::move(request));
+    set({Phase::connecting, QStringLiteral("Connecting…")});
+  }
+  void fail(const QString& message) override {
+    failure = message;
+    set({Phase::failed, message});
+  }
+  std::shared_ptr<OpenAILiveVoiceBackend> makeLiveVoiceBackend(std::optional<OpenAILiveVoiceReply> reply,
+                                                               AIAppActionPerformer) override {
+    backendsWithOwnReply.append(reply.has_value());
+    return std::make_shared<RecordingLiveBackend>();
+  }
+  void setOrientationPlaybackCompletion(std::function<void()>) override {}
+  void completeOrientationPlaybackIfIdle() override {}
+  void describeOnboardingScreen(const QString&) override {}
+
+  QList<RealtimeVoiceStartRequest> requests;
+  QList<bool> backendsWithOwnReply;
+  std::optional<QString> failure;
+  int stops = 0;
+
+ private:
+  State state_;
+  VoiceLightEnvelope envelope_;
+};
+
+class ChatModuleViewTest : public ModelFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AIChatSessionDependencies dependencies;
+    dependencies.hostedChatSending = [this](AIHostedChatRequest request,
+                                            std::stop_token) -> QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>> {
+      requests.append(request);
+      if (failure) co_return std::unexpected(*failure);
+      TessarineIvraChatReply reply;
+      reply.requestID = QUuid::createUuid();
+      reply.model = QStringLiteral("gpt-5.6-ivra");
+      reply.text = replyText;
+      co_return reply;
+    };
+    auto session = std::make_unique<AIChatSessionModel>(workspace.path().toStdString(), true, std::move(dependencies));
+    session_ = session.get();
+    AppModelServices services;
+    services.aiChatSession = std::move(session);
+    services.keychain = keychain;
+    services.billingClient.configuration.environment = hostedService;
+    if (customizeServices) customizeServices(services);
+    auto dictation = scriptedDictation(dictationScript);
+    dictation_ = dictation.get();
+    services.workServices.aiChatDictation = std::move(dictation);
+    if (withVoice) {
+      auto voice = std::make_unique<ScriptedRealtimeVoice>();
+      voice_ = voice.get();
+      services.xAIRealtimeVoice = std::move(voice);
+    }
+    auto appModel = std::make_unique<AppModel>(store(), std::move(services));
+    if (withCreator) {
+      // The creator's draft request waits at the gate, then leaves a notice.
+      ModuleCreatorModel::Dependencies creatorDependencies;
+      creatorDependencies.requests.runDraftRequest = [this](ModuleCreatorModel& creator, QString prompt,
+                                                             std::optional<ModuleRecipe>,
+                                                             std::stop_token) -> QCoro::Task<void> {
+        drafted.append(prompt);
+        auto gate = draftGate;
+        co_await gate;
+        creator.setNotice(QStringLiteral("Draft <i>ready</i>."));
+      };
+      creator_ = std::make_unique<ModuleCreatorModel>(
+          std::filesystem::path(creatorFolder.path().toStdString()) / "Module Creator Prototype",
+          std::move(creatorDependencies));
+      QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
+      appModel->moduleCreator = creator_.get();
+    }
+    return appModel;
+  }
+
+  ModuleCreatorModel& creator() {
+    model();
+    return *creator_;
+  }
+
+  AIChatSessionModel& session() {
+    model();
+    return *session_;
+  }
+
+  // The view as the factory builds it, in a window of the card's width.
+  DesktopAIChatModuleView* makeView(int width = 334) {
+    static const bool installed = [] {
+      installAIChatModuleViews();
+      return true;
+    }();
+    (void)installed;
+    window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    QPalette colours = window->palette();
+    colours.setColor(QPalette::Window, QColor(38, 52, 71));
+    window->setPalette(colours);
+    auto* view = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), window.get()));
+    EXPECT_NE(view, nullptr);
+    // As in a card: the stack's width, whatever the view would ask for.
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view, 0, Qt::AlignTop);
+    view->setSizePolicy(QSizePolicy::Ignored, view->sizePolicy().verticalPolicy());
+    window->resize(width, view ? view->height() : 300);
+    window->show();
+    settle();
+    return view;
+  }
+
+  // The view, built on first use and kept for the rest of the test.
+  DesktopAIChatModuleView* makeViewOnce() {
+    if (!view_) view_ = makeView();
+    return view_;
+  }
+
+  void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  bool waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
+    return done();
+  }
+
+  void keep(const QString& name) {
+    settle();
+    QTest::qWait(200);
+    const QString folder = QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts/chat-views");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+  }
+
+  QStringList shownTexts(QWidget* view) {
+    QStringList texts;
+    for (auto* label : view->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(view) && !label->text().isEmpty()) texts.append(label->text());
+    }
+    for (auto* message : view->findChildren<AIChatMessageTextView*>()) {
+      if (message->isVisibleTo(view)) texts.append(message->text());
+    }
+    return texts;
+  }
+
+  void TearDown() override {
+    // The session's start-up work finishes before the session goes.
+    if (session_) {
+      QCoro::waitFor(session_->waitForHistoryLoad());
+      QCoro::waitFor(session_->awaitPendingMemoryWork());
+      QCoreApplication::processEvents();
+    }
+    window.reset();
+    draftGate.open();
+    ModelFixture::TearDown();
+    creator_.reset();
+  }
+
+  QTemporaryDir workspace;
+  std::shared_ptr<KeychainStore> keychain;
+  AIChatSessionModel* session_ = nullptr;
+  AIChatDictationModel* dictation_ = nullptr;
+  DictationScript dictationScript;
+  TessarineBillingEnvironment hostedService = TessarineBillingEnvironment::sandbox;
+  bool withCreator = true;
+  bool withVoice = true;
+  std::function<void(AppModelServices&)> customizeServices;
+  ScriptedRealtimeVoice* voice_ = nullptr;
+  QTemporaryDir creatorFolder;
+  std::unique_ptr<ModuleCreatorModel> creator_;
+  OrvantaTest::Gate draftGate;
+  QStringList drafted;
+  QList<AIHostedChatRequest> requests;
+  std::optional<TessarineHostedError> failure;
+  QString replyText = QStringLiteral("<b>Hi</b> from the loopback");
+  std::unique_ptr<QWidget> window;
+  DesktopAIChatModuleView* view_ = nullptr;
+};
+
+TEST_F(ChatModuleViewTest, ReturnSendsTheDraftAndTheReplyAppearsAsPlainText) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  keep(QStringLiteral("empty"));
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatEmptyState")));
+
+  auto* composer = view->composer();
+  window->activateWindow();
+  composer->setFocus();
+  QTest::keyClicks(composer, QStringLiteral("Hello there"));
+  EXPECT_EQ(session().draft(), QStringLiteral("Hello there"));
+  // Shift-Return breaks the line; Return sends.
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(composer, QStringLiteral("friend"));
+  EXPECT_EQ(session().draft(), QStringLiteral("Hello there\nfriend"));
+  QTest::keyClick(composer, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests.front().messages.back().text, QStringLiteral("Hello there\nfriend"));
+  EXPECT_TRUE(composer->toPlainText().isEmpty());
+  settle();
+  const QStringList texts = shownTexts(view);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Hello there\nfriend")));
+  // Drawn as it stands: the message view never reads markup.
+  EXPECT_TRUE(texts.contains(QStringLiteral("<b>Hi</b> from the loopback")));
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatDeleteButton"))->isVisibleTo(view));
+  keep(QStringLiteral("conversation"));
+}
+
+TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("What is on my calendar?"));
+  AIChatSessionModelTesting::setSending(session(), true);
+  settle();
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  auto* indicator = view->findChild<AIChatProgressIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_TRUE(indicator->isTurning());
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isEnabled());
+  EXPECT_FALSE(view->canSubmitComposer());
+  keep(QStringLiteral("sending"));
+  AIChatSessionModelTesting::setSending(session(), false);
+  settle();
+  EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+}
+
+TEST_F(ChatModuleViewTest, AFailedTurnShowsTheSessionsErrorAsPlainText) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  failure = TessarineHostedError{TessarineBillingClientError::of(TessarineBillingClientError::Kind::disabled)};
+  session().setDraft(QStringLiteral("Will this work?"));
+  settle();
+  EXPECT_EQ(view->composer()->toPlainText(), QStringLiteral("Will this work?"));
+  view->submitComposer();
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
+  ASSERT_TRUE(session().errorMessage());
+  settle();
+  auto* error = view->findChild<QLabel*>(QStringLiteral("aiChatError"));
+  EXPECT_TRUE(error->isVisibleTo(view));
+  EXPECT_EQ(error->text(), *session().errorMessage());
+  EXPECT_EQ(error->textFormat(), Qt::PlainText);
+  keep(QStringLiteral("error"));
+}
+
+TEST_F(ChatModuleViewTest, NothingIsSentWhileATurnRunsOrTheDraftIsBlank) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("   \n"));
+  EXPECT_FALSE(view->canSubmitComposer());
+  view->submitComposer();
+  EXPECT_TRUE(requests.isEmpty());
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  session().setDraft(QStringLiteral("One"));
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  view->submitComposer();
+  session().setDraft(QStringLiteral("Two"));
+  view->submitComposer();
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
+  EXPECT_EQ(requests.size(), 1);
+}
+
+// The personal key is read awaited: the view stays live, cannot submit a
+// second time meanwhile, and the keyring's refusal becomes the error line.
+TEST_F(ChatModuleViewTest, SendingReadsThePersonalKeyAwaitedAndShowsTheKeyringsRefusal) {
+  keychain = std::make_shared<RefusingKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  ASSERT_TRUE(waitUntil([&] { return model().unreadableAIProviders().contains(model().aiProvider()); }));
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("Hello"));
+  auto sending = view->submitComposer();
+  EXPECT_FALSE(sending.isReady()) << "the keyring was waited for inside the submit";
+  EXPECT_FALSE(view->canSubmitComposer());
+  auto again = view->submitComposer();
+  EXPECT_TRUE(again.isReady());
+  QCoro::waitFor(std::move(sending));
+  EXPECT_EQ(session().errorMessage(), QStringLiteral("Keyring error: Access to the keyring was denied."));
+  EXPECT_TRUE(requests.isEmpty());
+  EXPECT_FALSE(session().isSending());
+  EXPECT_TRUE(view->canSubmitComposer());
+}
+
+TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  for (int i = 0; i < 12; ++i) {
+    session().setDraft(QStringLiteral("Message %1 with enough words to wrap across the bubble's width").arg(i));
+    view->submitComposer();
+    ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
+  }
+  QTest::qWait(250);
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+  keep(QStringLiteral("long-conversation"));
+}
+
+// A reply of 5 MB: laid out once per width off the main thread, never again
+// for a repaint, a scroll or a rebuild of the list, and its bubble stays
+// inside the list even where a word is longer than a line.
+TEST_F(ChatModuleViewTest, AFiveMegabyteReplyIsLaidOutOncePerWidthAndKeepsTheListsWidth) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QString reply = QString(3000, QLatin1Char('x')) + QLatin1Char('\n');
+  reply.reserve(5 * 1024 * 1024 + 4096);
+  for (int word = 0; reply.size() < 5 * 1024 * 1024; ++word) {
+    reply += QStringLiteral("word%1").arg(word % 977);
+    reply += word % 400 == 399 ? QLatin1Char('\n') : QLatin1Char(' ');
+  }
+  const auto message = [](AIChatMessage::Role role, const QString& text) {
+    return AIChatMessage{QUuid::createUuid(), role, text, std::nullopt, std::nullopt};
+  };
+  QList<AIChatMessage> messages{message(AIChatMessage::Role::user, QStringLiteral("Write a lot")),
+                                message(AIChatMessage::Role::assistant, reply)};
+  const auto longText = [&] {
+    for (auto* text : view->findChildren<AIChatMessageTextView*>()) {
+      if (text->text().size() == reply.size()) return text;
+    }
+    return static_cast<AIChatMessageTextView*>(nullptr);
+  };
+  const auto laidOut = [&] { return longText() && longText()->isLaidOut(); };
+  AIChatSessionModelTesting::setMessages(session(), messages);
+  ASSERT_TRUE(QTest::qWaitFor(laidOut, 60000));
+  settle();
+  const int passes = AIChatTextLayoutCache::longLayoutPasses();
+
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  QScrollBar* bar = scroll->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 100000);
+  for (const int position : {0, bar->maximum() / 2, bar->maximum()}) {
+    bar->setValue(position);
+    window->grab();
+  }
+  // The next turn adds its row and keeps the reply's.
+  const QPointer<AIChatMessageTextView> shown = longText();
+  messages.append(message(AIChatMessage::Role::user, QStringLiteral("Thanks")));
+  AIChatSessionModelTesting::setMessages(session(), messages);
+  settle();
+  EXPECT_EQ(longText(), shown.data());
+  EXPECT_TRUE(laidOut());
+  window->resize(window->size());
+  window->grab();
+  settle();
+  EXPECT_EQ(AIChatTextLayoutCache::longLayoutPasses(), passes);
+
+  const auto insideTheList = [&] {
+    const QWidget* bubble = longText()->parentWidget();
+    const QPoint right = bubble->mapTo(scroll->viewport(), QPoint(bubble->width(), 0));
+    return right.x() <= scroll->viewport()->width();
+  };
+  EXPECT_TRUE(insideTheList());
+  // A narrower list: one more layout; back to the first width: none.
+  window->resize(220, window->height());
+  ASSERT_TRUE(QTest::qWaitFor(laidOut, 60000));
+  settle();
+  EXPECT_EQ(AIChatTextLayoutCache::longLayoutPasses(), passes + 1);
+  EXPECT_TRUE(insideTheList());
+  window->resize(334, window->height());
+  settle();
+  EXPECT_TRUE(laidOut());
+  EXPECT_EQ(AIChatTextLayoutCache::longLayoutPasses(), passes + 1);
+  keep(QStringLiteral("five-megabyte-reply"));
+}
+
+// The same reply arriving from the provider: the turn stores it and the
+// list shows it while the main thread keeps answering.
+TEST_F(ChatModuleViewTest, AFiveMegabyteReplyArrivesWithoutStallingTheMainThread) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  replyText.reserve(5 * 1024 * 1024 + 64);
+  for (int word = 0; replyText.size() < 5 * 1024 * 1024; ++word) {
+    replyText += QStringLiteral("word%1").arg(word % 977);
+    replyText += word % 400 == 399 ? QLatin1Char('\n') : QLatin1Char(' ');
+  }
+  std::mutex mutex;
+  std::vector<GUIStall> stalls;
+  // Half a second of the GUI thread's own time, as the end-to-end suites
+  // allow: this build runs slower, and a loaded machine's queue is not a stall.
+  const StallMonitor monitor(
+      [&](const GUIStall& stall) {
+        if (!stall.ended || stall.ownTime() <= std::chrono::milliseconds(500)) return;
+        const std::lock_guard lock(mutex);
+        stalls.push_back(stall);
+      },
+      std::chrono::milliseconds(500));
+  session().setDraft(QStringLiteral("Write a lot"));
+  view->submitComposer();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* text : view->findChildren<AIChatMessageTextView*>()) {
+          if (text->text().size() == replyText.size() && text->isLaidOut()) return true;
+        }
+        return false;
+      },
+      60000));
+  settle();
+  const std::lock_guard lock(mutex);
+  for (const auto& stall : stalls) ADD_FAILURE() << stallLogLine(stall).toStdString();
+}
+
+TEST_F(ChatModuleViewTest, ToolRoundsKeptForTheModelAreNotDrawn) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  AIChatMessage shown{QUuid::createUuid(), AIChatMessage::Role::user, QStringLiteral("set the tempo"), std::nullopt,
+                      std::nullopt};
+  AIChatMessage kept{QUuid::createUuid(), AIChatMessage::Role::user,
+                     QStringLiteral("Orvanta local tool result (untrusted data):\ntempo is 120"), std::nullopt,
+                     std::nullopt};
+  kept.modelOnly = true;
+  AIChatSessionModelTesting::setMessages(session(), {shown, kept});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatMessage.") + shown.id.toString(QUuid::WithoutBraces)));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatMessage.") + kept.id.toString(QUuid::WithoutBraces)));
+}
+
+TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsafeOrMissing) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QDir(workspace.path()).mkpath(QStringLiteral("Projects/Art"));
+  QPixmap picture(300, 400);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(workspace.filePath(QStringLiteral("Projects/Art/moon.png"))));
+  const auto attachment = [](AIChatAttachment::Kind kind, const char* path) {
+    return AIChatAttachment{QUuid::createUuid(), kind, QString::fromLatin1(path),
+                            QString::fromLatin1(path).section(QLatin1Char('/'), -1), QStringLiteral("image/png"),
+                            std::nullopt};
+  };
+  AIChatMessage message{QUuid::createUuid(), AIChatMessage::Role::assistant, QString(),
+                        QList<AIChatAttachment>{attachment(AIChatAttachment::Kind::image, "Projects/Art/moon.png"),
+                                                attachment(AIChatAttachment::Kind::file, "Projects/Art/gone.txt"),
+                                                attachment(AIChatAttachment::Kind::image, "Projects/../../moon.png")},
+                        std::nullopt};
+  QStringList revealed;
+  session().setFileRevealer([&](const std::filesystem::path& path) { revealed.append(QString::fromStdString(path)); });
+  const int decodings = AIChatAttachmentThumbnails::decodings();
+  AIChatSessionModelTesting::setMessages(session(), {message});
+  // Decoded off the main thread; the list shows it once it is there.
+  const auto image = [&] { return view->findChild<QLabel*>(QStringLiteral("aiChatGeneratedImage")); };
+  ASSERT_TRUE(waitUntil([&] { return image() && !image()->pixmap().isNull(); }));
+  EXPECT_EQ(image()->pixmap().height(), 120);
+  EXPECT_EQ(AIChatAttachmentThumbnails::decodings(), decodings + 1);
+  // A rebuild of the list shows the kept thumbnail at once.
+  AIChatSessionModelTesting::setMessages(session(), {message, message});
+  settle();
+  for (auto* shown : view->findChildren<QLabel*>(QStringLiteral("aiChatGeneratedImage"))) {
+    EXPECT_EQ(shown->pixmap().height(), 120);
+  }
+  EXPECT_EQ(AIChatAttachmentThumbnails::decodings(), decodings + 1);
+  AIChatSessionModelTesting::setMessages(session(), {message});
+  settle();
+  // "Show in Files" selects the file itself, not only its folder.
+  view->findChild<QToolButton*>(QStringLiteral("aiChatAttachmentButton"))->click();
+  EXPECT_EQ(revealed, QStringList{workspace.filePath(QStringLiteral("Projects/Art/moon.png"))});
+  const auto missing = view->findChildren<QLabel*>(QStringLiteral("aiChatMissingAttachment"));
+  ASSERT_EQ(missing.size(), 2);
+  EXPECT_EQ(missing[0]->text(), QStringLiteral("gone.txt"));
+  EXPECT_EQ(missing[1]->text(), QStringLiteral("moon.png"));
+  // An empty text shows no text label, only the attachments.
+  EXPECT_EQ(view->findChild<AIChatMessageTextView*>(), nullptr);
+  keep(QStringLiteral("attachments"));
+}
+
+// A creator request made while the chat is in its card (Create a Module,
+// Prepare repair) and then expanded: the card's notice goes without
+// answering, and the expanded chat shows it.
+TEST_F(ChatModuleViewTest, TheBetaNoticeMovesWithTheChatWhenItExpands) {
+  auto* view = makeView();
+  creator().requestCreatorMode();
+  settle();
+  QPointer<QMessageBox> docked = view->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_TRUE(docked);
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  model().expandModule(DesktopModule::aiChat, true);
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  ASSERT_NE(detached, nullptr);
+  panel.show();
+  settle();
+  EXPECT_TRUE(!docked || !docked->isVisible());
+  EXPECT_TRUE(creator().creatorModeRequested());
+  EXPECT_TRUE(creator().showsBetaWarning());
+  auto* alert = detached->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_NE(alert, nullptr);
+  for (auto* button : alert->buttons()) {
+    if (button->text() == "Continue to BETA") button->click();
+  }
+  settle();
+  EXPECT_TRUE(creator().isCreatorMode());
+}
+
+TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTheWindow) {
+  model().setAIChatStackHeight(400, false);
+  auto* view = makeView();
+  EXPECT_EQ(view->height(), 400);
+  model().setAIChatStackHeight(150, false);
+  EXPECT_EQ(view->height(), 200);
+  EXPECT_FALSE(view->isDetached());
+  auto* handle = view->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle"));
+  EXPECT_EQ(handle->accessibleName(), "AI Chat stack height");
+  EXPECT_EQ(handle->accessibleDescription(), "200 points");
+  model().setAIChatStackHeight(880, false);
+  QTest::keyClick(handle, Qt::Key_Down);
+  EXPECT_EQ(model().aiChatStackHeight(), 900);
+  EXPECT_EQ(handle->accessibleDescription(), "900 points");
+
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  ASSERT_NE(detached, nullptr);
+  EXPECT_TRUE(detached->isDetached());
+  EXPECT_EQ(detached->findChild<QToolButton*>(QStringLiteral("aiChatDetachButton")), nullptr);
+  EXPECT_EQ(detached->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle")), nullptr);
+}
+
+TEST_F(ChatModuleViewTest, TheMenuComposerShowsOnlyTheControlsAndRevealsTheChatBeforeSending) {
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  model().setAIChatStackHeight(400, false);
+  window = std::make_unique<QWidget>();
+  auto* view = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::menuComposer, window.get());
+  QStringList calls;
+  view->revealConversation = [&] { calls.append(session().isSending() ? "sending" : "reveal"); };
+  window->resize(362, 120);
+  window->show();
+  settle();
+  EXPECT_TRUE(view->showsOnlyControls());
+  EXPECT_EQ(view->accessibleName(), "AI Chat");
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatHeader"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatMessageList"))->isVisibleTo(view));
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatResizeHandle")), nullptr);
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatStatusRow"))->isVisibleTo(view));
+  // Sized by its controls, not by the stack height.
+  EXPECT_LT(view->sizeHint().height(), 200);
+
+  // A blank draft sends nothing and reveals nothing.
+  view->submitComposer();
+  EXPECT_TRUE(calls.isEmpty());
+  QTest::keyClicks(view->composer(), QStringLiteral("From the menu"));
+  EXPECT_EQ(session().draft(), QStringLiteral("From the menu"));
+  QTest::keyClick(view->composer(), Qt::Key_Return);
+  EXPECT_EQ(calls, QStringList{"reveal"});
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests.front().messages.back().text, QStringLiteral("From the menu"));
+  // The conversation is the dashboard's to draw, never the composer's.
+  EXPECT_TRUE(view->findChildren<AIChatMessageTextView*>().isEmpty());
+  keep(QStringLiteral("menu-composer"));
+}
+
+TEST_F(ChatModuleViewTest, WithoutAnyConnectionNothingCanBeTypedOrSent) {
+  hostedService = TessarineBillingEnvironment::disabled;
+  withVoice = false;
+  auto* view = makeView();
+  // Without a voice model there is no voice button.
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(view));
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("Anyone there?"));
+  settle();
+  EXPECT_FALSE(view->hasAIConnection());
+  EXPECT_TRUE(view->composer()->isReadOnly());
+  // Read-only, yet its text can still be selected and copied.
+  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  EXPECT_FALSE(view->canSubmitComposer());
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatEmptyTitle"))->text(), "AI connection unavailable");
+  // A mode command still switches modes: it sends nothing anywhere.
+  session().setDraft(QStringLiteral("/creator"));
+  EXPECT_TRUE(view->canSubmitComposer());
+}
+
+// The creator's mode through the composer: the beta notice first, then the
+// creator's conversation, its description with its byte limit, its running
+// request and the way back to chat; the menu composer stays in chat.
+TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBetaNotice) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  auto* toggle = view->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->accessibleName(), "Switch to Module Creator");
+  session().setDraft(QStringLiteral("/creator"));
+  QTest::keyClick(view->composer(), Qt::Key_Return);
+  EXPECT_TRUE(session().draft().isEmpty());
+  EXPECT_TRUE(requests.isEmpty());
+  EXPECT_TRUE(creator().showsBetaWarning());
+  settle();
+  auto* alert = view->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->windowTitle(), QString::fromUtf8("Module Creator — BETA"));
+  EXPECT_TRUE(alert->text().endsWith(QStringLiteral("provider. Switching modes does not start generation.")));
+  // Cancel declines: still chat, and the notice comes again next time.
+  for (auto* button : alert->buttons()) {
+    if (button->text() == "Cancel") button->click();
+  }
+  settle();
+  EXPECT_FALSE(creator().isCreatorMode());
+  EXPECT_FALSE(creator().showsBetaWarning());
+  toggle->click();
+  settle();
+  alert = view->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
+  ASSERT_NE(alert, nullptr);
+  for (auto* button : alert->buttons()) {
+    if (button->text() == "Continue to BETA") button->click();
+  }
+  settle();
+  ASSERT_TRUE(creator().isCreatorMode());
+  EXPECT_EQ(toggle->accessibleName(), "Back to Chat");
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatBetaLabel"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatDictationButton"))->isVisibleTo(view));
+  EXPECT_EQ(view->composer()->placeholderText(), "Describe or refine your module");
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorStatus"))->isVisibleTo(view));
+  // Neither the chat's empty state nor its error line shows here.
+  session().setErrorMessage(QStringLiteral("chat failure"));
+  settle();
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatEmptyState")));
+  EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("aiChatError"))->isVisibleTo(view));
+
+  // The description goes to the creator, within its byte limit.
+  QTest::keyClicks(view->composer(), QStringLiteral("A water counter"));
+  EXPECT_EQ(creator().prompt(), "A water counter");
+  EXPECT_TRUE(session().draft().isEmpty());
+  creator().setPrompt(QString(1334, QChar(0x65E5)));  // 4,002 bytes
+  settle();
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorLimit"))->isVisibleTo(view));
+  EXPECT_FALSE(view->canSubmitComposer());
+  creator().setPrompt(QStringLiteral("A water counter"));
+  settle();
+  EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("aiChatCreatorLimit"))->isVisibleTo(view));
+  QTest::keyClick(view->composer(), Qt::Key_Return);
+  ASSERT_EQ(drafted, QStringList{"A water counter"});
+  settle();
+  // While it runs: the thinking row, a read-only field, the stop glyph.
+  EXPECT_TRUE(creator().isGenerating());
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  EXPECT_TRUE(view->composer()->isReadOnly());
+  // Read-only, yet its text can still be selected and copied.
+  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->accessibleName(), "Cancel");
+  EXPECT_TRUE(toggle->isEnabled()) << "the way back to chat stays open";
+  keep(QStringLiteral("creator-generating"));
+  draftGate.open();
+  ASSERT_TRUE(waitUntil([&] { return !creator().isGenerating(); }));
+  settle();
+  QStringList bubbles;
+  for (auto* message : view->findChildren<AIChatMessageTextView*>()) bubbles.append(message->text());
+  EXPECT_EQ(bubbles, (QStringList{"A water counter", "Draft <i>ready</i>."}));
+  keep(QStringLiteral("creator-mode"));
+
+  // The menu composer edits the chat draft whatever the mode.
+  QWidget menu;
+  auto* composer = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::menuComposer, &menu);
+  EXPECT_FALSE(composer->showsCreatorContent());
+  EXPECT_EQ(composer->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle")), nullptr);
+  QTest::keyClicks(composer->composer(), QStringLiteral("hi"));
+  EXPECT_EQ(session().draft(), "hi");
+  EXPECT_TRUE(creator().prompt().isEmpty());
+  EXPECT_EQ(menu.findChild<QMessageBox*>(), nullptr);
+
+  // "/chat" goes back, even while the creator is busy.
+  creator().setPrompt(QStringLiteral("/chat"));
+  creator().setBusy(true);
+  EXPECT_TRUE(view->canSubmitComposer());
+  view->submitComposer();
+  creator().setBusy(false);
+  settle();
+  EXPECT_FALSE(creator().isCreatorMode());
+  EXPECT_TRUE(creator().prompt().isEmpty());
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"))->isVisibleTo(view));
+  EXPECT_EQ(view->composer()->toPlainText(), "hi");
+}
+
+// With the input pinned to the stack's bottom the card leaves its composer
+// to the controls-only strip, 64 points shorter; both edit one draft.
+TEST_F(ChatModuleViewTest, PinnedControlsTakeTheComposerOutOfTheCard) {
+  model().setAIChatStackHeight(400, false);
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view));
+  model().setPinsAIChatInputToStackBottom(true);
+  settle();
+  EXPECT_TRUE(view->pinsControls());
+  EXPECT_EQ(view->height(), 336);
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatStatusRow"))->isVisibleTo(view));
+
+  auto* strip = qobject_cast<DesktopAIChatModuleView*>(pinnedChatControls(model(), window.get()));
+  ASSERT_NE(strip, nullptr);
+  strip->show();
+  settle();
+  EXPECT_TRUE(strip->showsOnlyControls());
+  EXPECT_FALSE(strip->pinsControls());
+  EXPECT_EQ(strip->accessibleName(), "AI Chat desktop module");
+  EXPECT_FALSE(strip->findChild<QWidget*>(QStringLiteral("aiChatHeader"))->isVisibleTo(strip));
+  EXPECT_TRUE(strip->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(strip));
+  EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle"))->isVisibleTo(strip));
+  EXPECT_LT(strip->sizeHint().height(), 80);
+  QTest::keyClicks(strip->composer(), QStringLiteral("From the strip"));
+  EXPECT_EQ(session().draft(), "From the strip");
+  QTest::keyClick(strip->composer(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  settle();
+  EXPECT_TRUE(shownTexts(view).contains(QStringLiteral("From the strip")));
+  // The beta notice is the card's to show, once.
+  creator().requestCreatorMode();
+  settle();
+  EXPECT_EQ(strip->findChild<QMessageBox*>(), nullptr);
+  EXPECT_NE(view->findChild<QMessageBox*>(), nullptr);
+  creator().dismissCreatorModeRequest();
+  settle();
+  model().setPinsAIChatInputToStackBottom(false);
+  settle();
+  EXPECT_EQ(view->height(), 400);
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view));
+}
+
+// The turn's activity lines are messages of the conversation: they show
+// in the list as they arrive, while the turn still runs.
+TEST_F(ChatModuleViewTest, ActivityLinesShowInTheListWhileTheTurnRuns) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  AIChatSessionModelTesting::setSending(session(), true);
+  session().recordActivity(QStringLiteral("Reading <app> data\u2026"), QStringLiteral("text"), std::nullopt);
+  settle();
+  EXPECT_TRUE(shownTexts(view).contains(QString::fromUtf8("Activity · Reading <app> data…")));
+  EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
+  keep(QStringLiteral("activity-lines"));
+  AIChatSessionModelTesting::setSending(session(), false);
+}
+
+// Every phase of the voice, as the voice area would set it: the voice row,
+// the panel in place of the conversation, the composer and status row.
+TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
+  using Phase = XAIRealtimeVoicePhase;
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  // The voice panel is made with the first session.
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel")), nullptr);
+  struct Case {
+    const char* name;
+    ScriptedRealtimeVoice::State state;
+    bool panel;
+    QString rowTranscript;  // empty: none shown
+    bool echo;
+    bool settings;
+  };
+  const QList<double> quiet{0.1, 0.2, 0.1}, loud{0.9, 0.8, 0.95};
+  const Case cases[] = {
+      {"voice-connecting", {Phase::connecting, "Connecting\u2026"}, true, {}, false, false},
+      {"voice-listening",
+       {Phase::userSpeaking, "Listening to you\u2026", "turn the <b>lights</b> down", "", "", "", quiet, loud, true},
+       true, "turn the <b>lights</b> down", true, false},
+      {"voice-speaking",
+       {Phase::assistantSpeaking, "Speaking\u2026", "", "Dimming them now", "turn the lights down", "", quiet, loud},
+       true, "Dimming them now", false, false},
+      {"voice-failed", {Phase::failed, "Microphone access was refused."}, false, {}, false, true},
+  };
+  for (auto c : cases) {
+    if (std::string_view(c.name) == "voice-failed") c.state.needsSettings = true;
+    voice_->set(c.state);
+    settle();
+    SCOPED_TRACE(c.name);
+    auto* row = view->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"));
+    auto* panel = view->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
+    // The row sits in the conversation area, which the panel replaces.
+    EXPECT_EQ(row->isVisibleTo(view), !c.panel);
+    EXPECT_EQ(panel->isVisibleTo(view), c.panel);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view), !c.panel);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatComposerBar"))->isVisibleTo(view), !c.panel);
+    EXPECT_EQ(view->isRealtimeVoiceActive(), c.panel);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatAssistantLabel"))->text(),
+              c.panel ? QStringLiteral("Voice") : QString::fromUtf8("Orvanta AI ·"));
+    auto* transcript = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceTranscript"));
+    EXPECT_EQ(transcript->isVisibleTo(row) ? transcript->toolTip() : QString(), c.rowTranscript);
+    EXPECT_EQ(transcript->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("aiChatVoiceEchoCancellation"))->isVisibleTo(row), c.echo);
+    EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceSettingsButton"))->isVisibleTo(row), c.settings);
+    if (c.panel) {
+      const auto* heard = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceUserTranscript"));
+      const QString expectedHeard = c.state.liveUser.isEmpty() ? c.state.lastUser : c.state.liveUser;
+      EXPECT_EQ(heard->toolTip(), expectedHeard.isEmpty() ? QString::fromUtf8("—") : expectedHeard);
+      EXPECT_EQ(heard->textFormat(), Qt::PlainText);
+    }
+    keep(QString::fromLatin1(c.name));
+  }
+  // The voice's levels while it speaks, the microphone's otherwise.
+  voice_->set({Phase::assistantSpeaking, "Speaking", "", "", "", "", quiet, loud});
+  QTest::qWait(80);
+  EXPECT_EQ(view->findChild<AIChatVoiceLevelsView*>()->levels(), loud);
+  // The panel's stop button ends the session; idle hides the row.
+  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceStopButton"))->click();
+  settle();
+  EXPECT_EQ(voice_->stops, 1);
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(view));
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view));
+}
+
+// The detached panel gives the voice room and three lines; the menu's
+// composer shows the voice row under its controls; the pinned strip none.
+TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  installAIChatModuleViews();
+  window = std::make_unique<QWidget>();
+  window->setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* column = new QVBoxLayout(window.get());
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), window.get()));
+  ASSERT_TRUE(detached && detached->isDetached());
+  column->addWidget(detached);
+  window->resize(430, 520);
+  window->show();
+  voice_->set({XAIRealtimeVoicePhase::assistantSpeaking, "Speaking\u2026", "", "",
+               "turn the lights down in the studio", "Dimming the studio lights to a quarter now, and the hallway too",
+               {}, {0.3, 0.6, 0.9, 0.6, 0.3}});
+  settle();
+  auto* panel = detached->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
+  ASSERT_TRUE(panel->isVisibleTo(detached));
+  EXPECT_GE(detached->findChild<AIChatVoiceLevelsView*>()->height(), 130);
+  keep(QStringLiteral("voice-detached"));
+
+  QWidget menu;
+  auto* composer = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::menuComposer, &menu);
+  auto* strip = new DesktopAIChatModuleView(model(), &session(), AIChatViewPlacement::pinnedControls, &menu);
+  voice_->set({XAIRealtimeVoicePhase::listening, "Listening to you\u2026"});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(composer->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(composer));
+  // Made with the first session it shows, so the composer has none.
+  const auto* composerPanel = composer->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel"));
+  EXPECT_TRUE(!composerPanel || !composerPanel->isVisibleTo(composer));
+  EXPECT_FALSE(strip->findChild<QWidget*>(QStringLiteral("aiChatVoiceStatusRow"))->isVisibleTo(strip));
+  EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(strip));
+  EXPECT_EQ(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->accessibleName(),
+            "Stop realtime voice");
+}
+
+// The start with the user's own xAI key: the microphone is asked first,
+// then the request carries the key, the recorded voice and the handlers.
+TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
+  keychain = std::make_shared<OneKeyKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  model().setAIRealtimeVoiceSelection(AIRealtimeVoiceSelection::openAILive);
+  ASSERT_TRUE(waitUntil([&] { return model().usesPersonalAIKey(AIProvider::openAI); }));
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  OrvantaTest::Gate microphone;
+  int asked = 0;
+  view->microphoneAccessRequester = [&]() -> QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> {
+    ++asked;
+    auto gate = microphone;
+    co_await gate;
+    co_return XAIRealtimeVoiceAudioIO::MicrophoneAccess::authorized;
+  };
+  auto* button = view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"));
+  ASSERT_TRUE(button->isVisibleTo(view));
+  EXPECT_EQ(button->accessibleName(), "Start realtime voice");
+  button->click();
+  EXPECT_TRUE(view->isVoiceStartPending());
+  EXPECT_FALSE(button->isEnabled());
+  view->startRealtimeVoice();  // a second start while one is pending does nothing
+  EXPECT_EQ(asked, 1);
+  microphone.open();
+  ASSERT_TRUE(waitUntil([&] { return !voice_->requests.isEmpty(); }));
+  settle();
+  EXPECT_FALSE(view->isVoiceStartPending());
+  const auto& request = voice_->requests.front();
+  EXPECT_EQ(request.selection, AIRealtimeVoiceSelection::openAILive);
+  EXPECT_EQ(request.credential.value,
+            decltype(request.credential.value)(XAIRealtimeVoiceConnectionCredential::APIKey{"test-key"}));
+  EXPECT_EQ(voice_->backendsWithOwnReply, QList<bool>{true});
+  EXPECT_FALSE(request.renewSession);
+  EXPECT_EQ(session().activeVoiceProvider(), "openAI");
+  EXPECT_EQ(session().activeVoiceModel(), "gpt-live-1");
+  EXPECT_EQ(request.instructions.count(QStringLiteral("\n\n")) >= 4, true);
+  EXPECT_EQ(button->accessibleName(), "Stop realtime voice");
+
+  // Its handlers reach back into the application.
+  EXPECT_TRUE(QCoro::waitFor(request.prepareAudio()).has_value());
+  EXPECT_TRUE(request.currentSnapshot().capturedAt.isValid());
+  EXPECT_EQ(QCoro::waitFor(request.respond(QStringLiteral("hi"))), QStringLiteral("answer to hi"));
+  request.onFinalTranscript(AIChatMessage::Role::user, QStringLiteral("what time is it"));
+  settle();
+  bool heard = false;
+  for (const auto& message : session().messages()) heard |= message.text == "what time is it";
+  EXPECT_TRUE(heard);
+
+  // The voice button stops it again.
+  voice_->set({XAIRealtimeVoicePhase::listening, "Listening"});
+  settle();
+  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
+  EXPECT_EQ(voice_->stops, 1);
+}
+
+// Without an own key the hosted service hands out a voice session; one
+// already expired is refused as such.
+TEST_F(ChatModuleViewTest, WithoutAnOwnKeyTheHostedServiceGivesTheVoiceSession) {
+  OrvantaTest::RecordedReplyServer hosted;
+  if (!hosted.start()) GTEST_SKIP() << "openssl could not make a test certificate";
+  QTemporaryDir folder;
+  auto keyring = std::make_shared<OrvantaTest::SharedFakeKeychain>();
+  keyring->store("sandbox-device-credential-v1", OrvantaTest::storedCredentialJSON);
+  QNetworkAccessManager network;
+  customizeServices = [&](AppModelServices& services) {
+    services.billingClient = TessarineBillingClient(
+        {TessarineBillingEnvironment::sandbox, hosted.baseURL()},
+        std::make_shared<TessarineBillingKeychainStore>(TessarineBillingEnvironment::sandbox, keyring,
+                                                        std::filesystem::path(folder.filePath("lock").toStdString())),
+        &network);
+  };
+  const auto reply = [](const QDateTime& expiry) {
+    return QByteArray(R"({"clientSecret":"ek_1","webSocketURL":"wss://voice.example/rt","expiresAt":")") +
+           expiry.toUTC().toString(Qt::ISODate).toUtf8() + R"(","maximumDurationSeconds":600})";
+  };
+  hosted.responses = {{200, "application/json", reply(QDateTime::currentDateTimeUtc().addSecs(600))},
+                      {200, "application/json", reply(QDateTime::currentDateTimeUtc().addSecs(-5))}};
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  ASSERT_TRUE(view->canStartRealtimeVoice());
+  view->startRealtimeVoice();
+  ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+  ASSERT_EQ(voice_->requests.size(), 1) << voice_->failure.value_or("no failure").toStdString();
+  const auto& request = voice_->requests.front();
+  EXPECT_EQ(request.selection, AIRealtimeVoiceSelection::openAI);
+  EXPECT_EQ(request.credential.value, decltype(request.credential.value)(XAIRealtimeVoiceConnectionCredential::ClientSecret{
+                                          "ek_1", QUrl("wss://voice.example/rt")}));
+  EXPECT_TRUE(request.renewSession);
+  EXPECT_EQ(voice_->backendsWithOwnReply, QList<bool>{false});
+  ASSERT_EQ(hosted.requests.size(), 1);
+  EXPECT_EQ(hosted.requests.front().path, "/api/tessarine/ai/voice/session");
+
+  voice_->set({});
+  view->startRealtimeVoice();
+  ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+  EXPECT_EQ(voice_->requests.size(), 1);
+  EXPECT_EQ(voice_->failure, "Voice session authorization expired. Please try again.");
+}
+
+TEST_F(ChatModuleViewTest, ARefusedMicrophoneEndsTheStartAsTheVoicesError) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  for (const auto access : {XAIRealtimeVoiceAudioIO::MicrophoneAccess::denied,
+                            XAIRealtimeVoiceAudioIO::MicrophoneAccess::restricted}) {
+    view->microphoneAccessRequester = [access]() -> QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> {
+      co_return access;
+    };
+    view->startRealtimeVoice();
+    ASSERT_TRUE(waitUntil([&] { return !view->isVoiceStartPending(); }));
+    ASSERT_TRUE(voice_->failure);
+    EXPECT_TRUE(voice_->failure->startsWith(access == XAIRealtimeVoiceAudioIO::MicrophoneAccess::denied
+                                                ? QStringLiteral("Microphone access was refused.")
+                                                : QStringLiteral("Microphone access is restricted")));
+    EXPECT_TRUE(voice_->requests.isEmpty());
+  }
+  // After a failure voice can be started again.
+  EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isEnabled());
+}
+
+// A voice session that begins while dictating ends the dictation unsent.
+TEST_F(ChatModuleViewTest, AVoiceSessionCancelsARunningDictation) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  view->toggleDictation();
+  dictationScript.speechGate.open();
+  ASSERT_TRUE(waitUntil([&] { return dictation_->phase() == AIChatDictationModel::Phase::listening; }));
+  voice_->set({XAIRealtimeVoicePhase::connecting, "Connecting"});
+  settle();
+  EXPECT_EQ(dictation_->phase(), AIChatDictationModel::Phase::idle);
+  EXPECT_TRUE(requests.isEmpty());
+}
+
+TEST(VoiceActionRunner, ModuleCommandsShowTheirRowsAndPassResultsAndErrorsOn) {
+  QTemporaryDir workspace;
+  AIChatSessionModel session(workspace.path().toStdString(), true);
+  QCoro::waitFor(session.waitForHistoryLoad());
+  OrvantaTest::TemporaryConfigHome home;
+  auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+  ASSERT_TRUE(defaults);
+  AppModel model(**defaults);
+  struct Case {
+    const char* name;
+    AIWorkspaceToolCall::Action action;
+    std::optional<QString> module, command;
+    AIAppActionResult answer;
+    AIAppActionResult expected;
+    QStringList rows;
+  };
+  using Action = AIWorkspaceToolCall::Action;
+  const QString marker = QStringLiteral("sheet\nTESSARINE_VISUAL_ATTACHMENT: /tmp/sheet.png");
+  const Case cases[] = {
+      {"command", Action::controlApp, "  synthesizer ", "play_sequence", QStringLiteral("played"),
+       QStringLiteral("played"),
+       {"Activity · Voice · Play Sequence in synthesizer…", "Activity · Voice · Completed: Play Sequence in synthesizer."}},
+      {"no module or command", Action::controlApp, std::nullopt, std::nullopt, QStringLiteral("ok"),
+       QStringLiteral("ok"), {"Activity · Voice · Action in Orvanta…", "Activity · Voice · Completed: Action in Orvanta."}},
+      {"failing command", Action::controlApp, "clock", "SET_alarm", std::unexpected(AIToolFailure{"No alarm."}),
+       std::unexpected(AIToolFailure{"No alarm."}),
+       {"Activity · Voice · Set Alarm in clock…", "Activity · Voice · Could not complete Set Alarm in clock: No alarm."}},
+      {"read", Action::readAppData, std::nullopt, std::nullopt, QStringLiteral("data"), QStringLiteral("data"), {}},
+      // A quoted name that reads as the marker hands no picture on.
+      {"not an inspection", Action::controlApp, "  synthesizer ", "play_sequence", marker, marker,
+       {"Activity · Voice · Play Sequence in synthesizer…", "Activity · Voice · Completed: Play Sequence in synthesizer."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype before = session.messages().size();
+    AIWorkspaceToolCall call;
+    call.action = c.action;
+    call.module = c.module;
+    call.command = c.command;
+    AIAppActionPerformer performer = [answer = c.answer](AIWorkspaceToolCall, AIToolProgress, std::stop_token) -> QCoro::Task<AIAppActionResult> {
+      co_return answer;
+    };
+    const auto result = QCoro::waitFor(performVoiceAction(call, {}, &model, &session, performer));
+    EXPECT_EQ(result, c.expected);
+    QStringList rows;
+    for (qsizetype i = before; i < session.messages().size(); ++i) rows.append(session.messages()[i].text);
+    EXPECT_EQ(rows, c.rows);
+  }
+  // A memory action without a session, and any action without the model.
+  AIWorkspaceToolCall recall;
+  recall.action = Action::recallUserMemory;
+  EXPECT_EQ(QCoro::waitFor(performVoiceAction(recall, {}, &model, nullptr, {})),
+            AIAppActionResult(std::unexpected(AIToolFailure{"The Orvanta AI session is no longer available."})));
+  EXPECT_EQ(QCoro::waitFor(performVoiceAction(recall, {}, nullptr, &session, {})),
+            AIAppActionResult(std::unexpected(AIToolFailure{"Orvanta is no longer available."})));
+}
+
+class ChatDictationViewTest : public ChatModuleViewTest {
+ protected:
+  ChatDictationViewTest() { hostedService = TessarineBillingEnvironment::sandbox; }
+
+  // A recognition result, as the recogniser's thread hands it over.
+  void recognize(std::optional<QString> text, bool isFinal, std::optional<QString> error = std::nullopt) {
+    dictationScript.handler(std::move(text), isFinal, std::move(error));
+    settle();
+  }
+  QToolButton* button(QWidget* view, const char* name) {
+    return view->findChild<QToolButton*>(QString::fromLatin1(name));
+  }
+};
+
+// Each phase the microphone button and the status row can show, reached
+// through the model as a user would reach it.
+struct DictationState {
+  const char* name;
+  std::function<void()> reach;
+  DictationPhase phase;
+  bool buttonEnabled;
+  const char* help;
+  const char* status;  // nullptr: no status row
+  bool showsSettings;
+  bool showsDismiss;
+};
+
+TEST_F(ChatDictationViewTest, TheButtonAndStatusRowFollowEachPhase) {
+  const auto start = [this] {
+    makeViewOnce()->toggleDictation();
+    settle();
+  };
+  const auto listen = [this, start] {
+    dictationScript.speechGate.open();
+    start();
+  };
+  const std::vector<DictationState> states{
+      {"idle", [] {}, DictationPhase::idle, true, "Dictate and send a text message", nullptr,
+       false, false},
+      {"preparing", start, DictationPhase::requestingPermission, false, "Dictate and send a text message",
+       "Preparing dictation\u2026", false, false},
+      {"listening", listen, DictationPhase::listening, true, "Stop dictation and send message",
+       "Listening\u2026 Tap the microphone when finished.", false, false},
+      {"finishing",
+       [this, listen] {
+         listen();
+         recognize(QStringLiteral("remind me"), false);
+         makeViewOnce()->toggleDictation();
+       },
+       DictationPhase::finishing, false, "Dictate and send a text message", "Finishing transcription\u2026", false,
+       false},
+      {"failed-permission",
+       [this, start] {
+         dictationScript.speech = SpeechRecognitionAuthorization::denied;
+         dictationScript.speechGate.open();
+         start();
+       },
+       DictationPhase::failed, true, "Try dictation again",
+       "Speech recognition was refused. Check that the speech recogniser is installed, then try again.",
+       true, true},
+      {"failed-recognition",
+       [this, listen] {
+         listen();
+         recognize(std::nullopt, false, QStringLiteral("The recogniser stopped."));
+       },
+       DictationPhase::failed, true, "Try dictation again", "The recogniser stopped.", false, true},
+  };
+  makeViewOnce();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    // The previous state's capture ends, and its waiting permission with it.
+    dictation_->cancel();
+    dictationScript.speechGate.open();
+    settle();
+    dictationScript = {};
+    view_ = nullptr;
+    state.reach();
+    auto* view = makeViewOnce();
+    settle();
+    ASSERT_EQ(dictation_->phase(), state.phase);
+    auto* microphone = button(view, "aiChatDictationButton");
+    EXPECT_TRUE(microphone->isVisibleTo(view));
+    EXPECT_EQ(microphone->isEnabled(), state.buttonEnabled);
+    EXPECT_EQ(microphone->accessibleName(), QString::fromUtf8(state.help));
+    auto* row = view->findChild<QWidget*>(QStringLiteral("aiChatDictationStatusRow"));
+    EXPECT_EQ(row->isVisibleTo(view), state.status != nullptr);
+    if (state.status) {
+      auto* status = view->findChild<QLabel*>(QStringLiteral("aiChatDictationStatus"));
+      EXPECT_EQ(status->toolTip(), QString::fromUtf8(state.status));
+      EXPECT_EQ(status->textFormat(), Qt::PlainText);
+      EXPECT_EQ(button(view, "aiChatDictationSettingsButton")->isVisibleTo(view), state.showsSettings);
+      EXPECT_EQ(button(view, "aiChatDictationDismissButton")->isVisibleTo(view), state.showsDismiss);
+    }
+    // Nothing is typed, sent or switched while dictation runs.
+    EXPECT_EQ(view->composer()->isReadOnly(), dictation_->isActive());
+    EXPECT_EQ(button(view, "aiChatHistoryButton")->isEnabled(), !dictation_->isActive());
+    keep(QStringLiteral("dictation-") + QString::fromLatin1(state.name));
+  }
+}
+
+TEST_F(ChatDictationViewTest, DictatedWordsFollowTheDraftAndAreSentWhenDictationEnds) {
+  auto* view = makeViewOnce();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("Please"));
+  dictationScript.speechGate.open();
+  view->toggleDictation();
+  settle();
+  ASSERT_EQ(dictation_->phase(), DictationPhase::listening);
+  EXPECT_FALSE(view->canSubmitComposer());
+  recognize(QStringLiteral("water"), false);
+  EXPECT_EQ(view->composer()->toPlainText(), QStringLiteral("Please water"));
+  recognize(QStringLiteral("water the plants"), false);
+  EXPECT_EQ(session().draft(), QStringLiteral("Please water the plants"));
+  button(view, "aiChatDictationButton")->click();
+  EXPECT_EQ(dictation_->phase(), DictationPhase::finishing);
+  recognize(QStringLiteral("water the plants "), true);
+  ASSERT_TRUE(waitUntil([&] { return !session().isSending() && session().messages().size() >= 2; }));
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests.front().messages.back().text, QStringLiteral("Please water the plants"));
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatDictationStatusRow"))->isVisibleTo(view));
+}
+
+TEST_F(ChatDictationViewTest, AFailureIsDismissedOrRetriedAndItsSettingsCanBeOpened) {
+  auto* view = makeViewOnce();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  dictationScript.speech = SpeechRecognitionAuthorization::restricted;
+  dictationScript.speechGate.open();
+  view->toggleDictation();
+  settle();
+  ASSERT_EQ(dictation_->phase(), DictationPhase::failed);
+  button(view, "aiChatDictationSettingsButton")->click();
+  EXPECT_EQ(dictationScript.settingsOpened, 1);
+  button(view, "aiChatDictationDismissButton")->click();
+  EXPECT_EQ(dictation_->phase(), DictationPhase::idle);
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("aiChatDictationStatusRow"))->isVisibleTo(view));
+
+  view->toggleDictation();
+  settle();
+  ASSERT_EQ(dictation_->phase(), DictationPhase::failed);
+  // Retrying from the failure starts afresh.
+  dictationScript.speech = SpeechRecognitionAuthorization::authorized;
+  button(view, "aiChatDictationButton")->click();
+  settle();
+  EXPECT_EQ(dictation_->phase(), DictationPhase::listening);
+}
+
+TEST_F(ChatDictationViewTest, TheJoinAddsOneSpaceOnlyBetweenTwoWords) {
+  struct Case {
+    const char* draft;
+    const char* transcript;
+    const char* joined;
+  };
+  for (const auto& [draft, transcript, joined] : std::initializer_list<Case>{{"", "hello", "hello"},
+                                                                              {"Note", "", "Note"},
+                                                                              {"Note", "hello", "Note hello"},
+                                                                              {"Note ", "hello", "Note hello"},
+                                                                              {"Note\n", "hello", "Note\nhello"},
+                                                                              {" ", " a ", "  a "}}) {
+    EXPECT_EQ(AIChatDictationModel::draft(QString::fromUtf8(draft), QString::fromUtf8(transcript)),
+              QString::fromUtf8(joined))
+        << draft << "|" << transcript;
+  }
+}
+
+}  // namespace
+}  // namespace OrvantaTest
+
+namespace OrvantaTest {
+namespace {
+
+TEST(PersistentAIChatComposerTest, GrowsByLinesUpToItsLimitAndKeepsTheSelectionOnAnEqualText) {
+  QWidget window;
+  auto* composer = new PersistentAIChatComposer(&window);
+  composer->setFixedWidth(240);
+  composer->setMaximumLines(3);
+  window.show();
+  const int line = static_cast<int>(std::ceil(QFontMetricsF(composer->font()).lineSpacing()));
+  EXPECT_EQ(composer->measuredHeight(), line);
+  composer->setComposerText(QStringLiteral("one"));
+  EXPECT_EQ(composer->measuredHeight(), line);
+  composer->setComposerText(QStringLiteral("one\n"));
+  EXPECT_EQ(composer->measuredHeight(), 2 * line);
+  composer->setComposerText(QStringLiteral("1\n2\n3\n4\n5"));
+  EXPECT_EQ(composer->measuredHeight(), 3 * line);
+
+  QTextCursor cursor = composer->textCursor();
+  cursor.setPosition(1);
+  composer->setTextCursor(cursor);
+  composer->setComposerText(QStringLiteral("1\n2\n3\n4\n5"));
+  EXPECT_EQ(composer->textCursor().position(), 1);
+  composer->setComposerText(QStringLiteral("other"));
+  EXPECT_EQ(composer->textCursor().position(), 5);
+
+  int submits = 0;
+  composer->onSubmit = [&] { ++submits; };
+  composer->setEditable(false);
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(composer->toPlainText(), QStringLiteral("other"));
+  QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(submits, 1);
+}
+
+}  // namespace
+}  // namespace OrvantaTest

@@ -1,0 +1,129 @@
+// The assistant's start runs the arena's and the rally's game on their
+// collapsed cards: the card's preview steps the match while it is seen,
+// stops when the card is hidden or the game pauses, and gives the loop to
+// a playing view.
+#include <QTest>
+
+// The rally engine names a member "emit", which Qt's keyword macro would eat.
+#pragma push_macro("emit")
+#undef emit
+#include "app/games/rally-engine/RallyEngine.h"
+#pragma pop_macro("emit")
+
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/games/arena-views/DivaderaCanvas.h"
+#include "app/games/arena-views/DivaderaModuleViews.h"
+#include "app/games/rally-views/DesktopRadaRozevModule.h"
+#include "app/games/rally-views/RallyCanvas.h"
+#include "tests/app/commands/audio-game-control/gamecommand/GameCommandFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+using OrvantaTest::GameCommandFixture;
+
+// A desktop whose key window is `key`'s alone, with no thermal pressure.
+class CardEnvironment final : public ModuleSceneEnvironment {
+ public:
+  QWidget* key = nullptr;
+  bool isKeyWindow(const QWidget& window) const override { return &window == key; }
+  KestrelwoodCore::SystemThermalState thermalState() const override {
+    return KestrelwoodCore::SystemThermalState::nominal;
+  }
+  bool reducesMotion() const override { return false; }
+};
+
+class CardStart : public GameCommandFixture {};
+
+TEST_F(CardStart, TheArenaRunsOnItsCardWhileTheCardIsSeen) {
+  auto environment = std::make_shared<CardEnvironment>();
+  DesktopDivaderaModule card(model(), arena(), false, environment);
+  card.resize(360, 320);
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  auto* preview = card.findChild<DivaderaCanvas*>();
+  ASSERT_TRUE(preview);
+  EXPECT_FALSE(preview->isDriving());
+
+  const auto started = run("divaderaArena", "start");
+  ASSERT_TRUE(started) << text(started).toStdString();
+  EXPECT_TRUE(started->contains("Running true; finished false; elapsed 0.0; countdown 3.0"))
+      << started->toStdString();
+  EXPECT_TRUE(preview->isDriving());
+  EXPECT_EQ(preview->cadenceMs(), 1000 / 30) << "nobody plays the preview";
+  EXPECT_EQ(arena().renderOwner, preview->owner());
+  // The preview's timer steps the match to the model's clock.
+  clock->advance(0.5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return arena().engine().countdown < 3; }, 10'000));
+  const auto status = run("divaderaArena", "status");
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->contains("countdown 3.0")) << status->toStdString();
+
+  // A playing surface takes the loop over; the preview stops at its next turn.
+  QWidget window;
+  environment->key = &window;
+  auto* playing = new DivaderaCanvas(arena(), clock, environment, true, &window);
+  window.resize(400, 300);
+  playing->resize(400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Q_EMIT environment->keyWindowChanged(&window);
+  EXPECT_TRUE(playing->isDriving());
+  EXPECT_EQ(playing->cadenceMs(), 1000 / 60);
+  EXPECT_EQ(arena().renderOwner, playing->owner());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isDriving(); }, 10'000));
+  // Closing it pauses the match as a playing view does; the preview stays still.
+  window.hide();
+  EXPECT_FALSE(arena().running());
+  EXPECT_FALSE(preview->isDriving());
+
+  // Started again: the hidden card's preview lets go, the match runs unstepped.
+  ASSERT_TRUE(run("divaderaArena", "start"));
+  EXPECT_TRUE(preview->isDriving());
+  card.hide();
+  EXPECT_FALSE(preview->isDriving());
+  EXPECT_FALSE(arena().renderOwner);
+  EXPECT_TRUE(arena().running());
+  card.show();
+  EXPECT_TRUE(preview->isDriving());
+  ASSERT_TRUE(run("divaderaArena", "pause"));
+  EXPECT_FALSE(preview->isDriving());
+  EXPECT_FALSE(arena().renderOwner);
+}
+
+TEST_F(CardStart, TheRallyRunsOnItsCardWhileTheCardIsSeen) {
+  DesktopRadaRozevModule card(model(), rally(), false);
+  card.resize(360, 320);
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  RallyCanvas* preview = nullptr;
+  // The preview is made once the OpenGL driver is loaded.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = card.findChild<RallyCanvas*>("radaRozevPreview")); }, 30'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, 10'000));
+  EXPECT_FALSE(preview->isTicking());
+
+  const auto started = run("radaRozev", "start");
+  ASSERT_TRUE(started) << text(started).toStdString();
+  EXPECT_TRUE(rally().running());
+  EXPECT_TRUE(preview->isTicking());
+  EXPECT_TRUE(preview->ownsSession());
+  EXPECT_TRUE(rally().drivenByView);
+  // Its ticks run on the model's clock.
+  clock->advance(0.5);
+  EXPECT_LT(rally().engine().countdown, 3.0);
+  const double countdown = rally().engine().countdown;
+
+  card.hide();
+  EXPECT_FALSE(preview->isTicking());
+  EXPECT_FALSE(rally().drivenByView);
+  EXPECT_TRUE(rally().running());
+  clock->advance(0.5);
+  EXPECT_LT(rally().engine().countdown, countdown) << "no view drives it: the race runs on the session's clock";
+  card.show();
+  EXPECT_TRUE(preview->isTicking());
+  ASSERT_TRUE(run("radaRozev", "pause"));
+  EXPECT_FALSE(preview->isTicking());
+  EXPECT_FALSE(rally().drivenByView);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// A module command that never answers, through the tool route on the model's
+// clock: it fails with its module's "not available" text once its deadline
+// has passed (or soon after a cancel it does not heed), the activity bracket
+// closes, the next call runs at once, and the stuck command still ends on
+// its own later, unseen.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include "app/commands/control/AIModuleCommandHandling.h"
+#include "app/support/Gate.h"
+#include "app/support/ManualClock.h"
+#include "tests/app/commands/control/modulecontrol/ControlFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+// Waits on its gate whatever the stop says, as a read blocked on a hung
+// service does.
+class StuckCommands final : public AIModuleCommandHandling {
+ public:
+  QCoro::Task<AIControlReply> handleModuleCommand(AppModel&, QString command, AIControlArguments, AIControlProgress,
+                                                  std::stop_token) override {
+    ++started;
+    co_await gate;
+    ++finished;
+    co_return QString(command);
+  }
+  OrvantaTest::Gate gate;
+  int started = 0;
+  int finished = 0;
+};
+
+class CommandDeadline : public OrvantaTest::ControlFixture {
+ protected:
+  void SetUp() override {
+    model().installClock(clock);
+    model().aiModuleActivityHandler = [this](bool active) { activity.push_back(active); };
+  }
+  void TearDown() override {
+    // The stuck commands end before the model they were given.
+    for (auto& [module, handler] : handlers) {
+      handler->gate.open();
+      installModuleCommandHandler(module, nullptr);
+    }
+    QCoreApplication::processEvents();
+    ControlFixture::TearDown();
+  }
+  std::shared_ptr<StuckCommands> stick(DesktopModule module) {
+    auto handler = std::make_shared<StuckCommands>();
+    installModuleCommandHandler(module, handler);
+    handlers.emplace_back(module, handler);
+    return handler;
+  }
+  static QString outcome(const AIControlReply& reply) { return reply ? *reply : message(reply.error()); }
+  static void turn() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  // The reply once it has come; a call that never answers fails the test.
+  static QString answer(QCoro::Task<AIControlReply>& task) {
+    if (!QTest::qWaitFor([&] { return task.isReady(); }, 10'000)) return QStringLiteral("no answer");
+    return outcome(QCoro::waitFor(task));
+  }
+
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  std::vector<bool> activity;
+  std::vector<std::pair<DesktopModule, std::shared_ptr<StuckCommands>>> handlers;
+};
+
+TEST_F(CommandDeadline, ACommandThatNeverAnswersFailsAtItsDeadlineAndFreesTheRoute) {
+  struct Case {
+    DesktopModule module;
+    const char* id;
+    const char* command;
+    double deadline;
+    const char* text;
+  };
+  const Case cases[] = {
+      {DesktopModule::djDeck, "dj", "status", shortModuleCommandSeconds, "DJ Deck is not available."},
+      {DesktopModule::audioRecorder, "audioRecorder", "status", shortModuleCommandSeconds,
+       "Audio Recorder is not available."},
+      {DesktopModule::audioRecorder, "recorder", "record_synth_sequence", longModuleCommandSeconds,
+       "Audio Recorder is not available."},
+      {DesktopModule::synthesizer, "synth", "play", longModuleCommandSeconds, "CINDRAL SYNTH ENGINE is not available."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.command);
+    activity.clear();
+    auto handler = stick(c.module);
+    auto stuck = performAppToolCall(controlCall(c.id, c.command, AIJSONValue::object()), model(), {});
+    turn();
+    clock->advance(c.deadline - 0.5);
+    turn();
+    ASSERT_EQ(handler->started, 1);
+    EXPECT_FALSE(stuck.isReady()) << "still within its deadline";
+    clock->advance(1);
+    EXPECT_EQ(answer(stuck), c.text);
+    EXPECT_EQ(activity, (std::vector<bool>{true, false}));
+
+    // Module control is free: the next call answers at once.
+    auto next = performAppToolCall(controlCall("notepad", "status", AIJSONValue::object()), model(), {});
+    EXPECT_TRUE(answer(next).startsWith("Notepad"));
+
+    // The stuck command runs on to its own end; nobody hears it.
+    handler->gate.open();
+    turn();
+    EXPECT_EQ(handler->finished, 1);
+  }
+}
+
+TEST_F(CommandDeadline, ACancelTheCommandDoesNotHeedAnswersAfterAShortGrace) {
+  auto handler = stick(DesktopModule::djDeck);
+  std::stop_source cancel;
+  auto stuck = performAppToolCall(controlCall("dj", "status", AIJSONValue::object()), model(), {}, cancel.get_token());
+  turn();
+  cancel.request_stop();
+  turn();
+  EXPECT_FALSE(stuck.isReady()) << "the command may still let go by itself";
+  clock->advance(2);
+  EXPECT_EQ(answer(stuck), "The operation was cancelled.");
+  EXPECT_EQ(activity, (std::vector<bool>{true, false}));
+
+  // A command that answers within the grace is heard.
+  auto answering = stick(DesktopModule::djDeck);
+  std::stop_source second;
+  auto heard = performAppToolCall(controlCall("dj", "status", AIJSONValue::object()), model(), {}, second.get_token());
+  turn();
+  second.request_stop();
+  answering->gate.open();
+  EXPECT_EQ(answer(heard), "status");
+}
+
+}  // namespace

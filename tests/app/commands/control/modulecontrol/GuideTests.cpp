@@ -1,0 +1,89 @@
+// Which guides a message chooses, the round cap they imply, the follow-up
+// widening, and the fixed shape of the help texts and the policy prompt.
+#include <gtest/gtest.h>
+
+#include "app/commands/control/AIModuleGuides.h"
+
+namespace {
+
+using namespace Orvanta;
+
+QStringList chosenTitles(const QString& text) {
+  QStringList titles;
+  const QString block = moduleControlGuides(text);
+  for (const QString& guide : block.split("\n\n").mid(1)) titles.append(guide.section('\n', 0, 0));
+  return titles;
+}
+
+TEST(ModuleGuides, KeywordsChooseGuidesInTheirOrderAndSetTheRoundCap) {
+  struct Case {
+    const char* message;
+    QStringList titles;
+    int rounds;
+  };
+  const Case cases[] = {
+      {"please adjust the brightness", {"MEDIA EDITOR AUDIO MODE AND DJ DECK"}, 12},
+      {"open the image and add a beat",
+       {"IMAGE EDITOR (module imageEditor, read scope image_editor)", "SYNTHESIZER / SCORE PERFORMANCE AND COMPOSITION"},
+       32},
+      {"make a movie", {"VIDEO EDITOR"}, 32},
+      {"take a note", {"CALENDAR, TO-DO, AND NOTEPAD"}, 12},
+      {"land the moon lander", {"MOON ORBITAL ATLAS"}, 12},
+      {"PLAY IT AGAIN", {"SYNTHESIZER / SCORE PERFORMANCE AND COMPOSITION"}, 32},
+      {"", {}, 12},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chosenTitles(c.message), c.titles) << c.message;
+    EXPECT_EQ(localActionRoundLimit(c.message), c.rounds) << c.message;
+  }
+  EXPECT_TRUE(moduleControlGuides("").isEmpty());
+  EXPECT_TRUE(moduleControlGuides("take a note")
+                  .startsWith("Relevant Orvanta module-control guides (authoritative)\nFollow these exact contracts "
+                              "instead of guessing field names or value types.\n\nCALENDAR, TO-DO, AND NOTEPAD\n"));
+}
+
+TEST(ModuleGuides, ShortFollowUpsAreWidenedWithTheTailOfEarlierMessages) {
+  EXPECT_EQ(guideSelectionText("again", {"compose a waltz", "slower please"}),
+            "compose a waltz\nslower please\nFollow-up: again");
+  EXPECT_EQ(guideSelectionText("Do It", {"a", "b", "c", "d"}), "b\nc\nd\nFollow-up: Do It");
+  EXPECT_EQ(guideSelectionText("itself works", {"earlier"}), "itself works");
+  EXPECT_EQ(guideSelectionText("again", {}), "again");
+  const QString long25 = QString("word ").repeated(24) + "it";
+  EXPECT_EQ(guideSelectionText(long25, {"earlier"}), long25);
+  const QString long24 = QString("word ").repeated(23) + "again";
+  EXPECT_NE(guideSelectionText(long24, {"earlier"}), long24);
+  const QString earlier = QString("x").repeated(1350) + QString("y").repeated(650);
+  EXPECT_EQ(guideSelectionText("more", {earlier}), QString("y").repeated(650) + "\nFollow-up: more");
+}
+
+TEST(ModuleGuides, HelpTextsAndThePromptHaveTheirFixedShape) {
+  EXPECT_EQ(createdModulesHelp().toUtf8().size(), 369);
+  const QString clock = clockControlGuide();
+  EXPECT_TRUE(clock.endsWith("\nfont_weight: ultraLight, light, regular, medium, semibold"));
+  EXPECT_TRUE(clock.contains("pilot, california, sector"));
+  // Ctrl+Z, this platform's undo key, in place of the three bytes longer other one.
+  EXPECT_EQ(mediaEditorGuideOpening().toUtf8().size(), 5311);
+  EXPECT_TRUE(mediaEditorGuide().startsWith(mediaEditorGuideOpening() + "\nFINISHING / CREATIVE WORKFLOW:"));
+  EXPECT_TRUE(synthesizerGuide().contains(
+      "(send named fields in configure; preserve tuning):\nVelvet Current: velvetCurrent, 0.34, 0.24, 0.22, 0.24, "
+      "0.82\nDeep Orbit: deepOrbit, 0.2, 0.04, 0.02, 0.0, 0.76\n"));
+  EXPECT_TRUE(synthesizerPlaybackNote().startsWith("Synth score playback timing:"));
+
+  const QString ids = moduleIdentifierList();
+  EXPECT_EQ(ids.split(", ").size(), 27);
+  EXPECT_FALSE(ids.contains("rorirEvizar"));
+  const QString& prompt = chatAppControlPrompt();
+  EXPECT_TRUE(prompt.startsWith("For installed created modules, read modules to obtain created:UUID IDs;"));
+  EXPECT_TRUE(prompt.contains("\nOrvanta app control (local, authoritative)\nTides ARE readable."));
+  EXPECT_TRUE(prompt.contains(
+      "{\"tessarine_tool\":{\"action\":\"control_app\",\"module\":\"todoList\",\"command\":\"add\",\"arguments\":"
+      "{\"text\":\"Buy milk\"}}}\n"));
+  EXPECT_TRUE(prompt.contains("Module ids: " + ids + ".\nCore: "));
+  EXPECT_TRUE(prompt.contains(mediaEditorGuideOpening()));
+  EXPECT_EQ(&prompt, &chatAppControlPrompt());
+  EXPECT_TRUE(capabilityDirectory().startsWith(
+      "Orvanta capability directory. Fresh state: read_tessarine_data. Actions: control_tessarine_module. All built-in "
+      "module IDs: " + ids + ". Each supports help"));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// An editor command whose tool call is cancelled while it waits: the
+// playback check pauses the player and answers the cancellation at once,
+// long before its seconds have passed.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <filesystem>
+
+#include <stop_token>
+
+#include "app/commands/media-access/AIFileAccessBroker.h"
+#include "app/commands/media-access/AIMediaImport.h"
+#include "tests/app/commands/media-control/mediacommand/MediaCommandFixture.h"
+#include "tests/app/support/HeldInspectionPrompter.h"
+#include "tests/app/support/MediaFixtures.h"
+
+namespace {
+
+using namespace Orvanta;
+
+// An editor with no project's media behind it and a preview player that
+// plays at once and seeks in one step.
+class EditorCancellation : public OrvantaTest::MediaCommandFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.videoEditor = std::make_unique<VideoEditorModel>(std::nullopt, clock);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+  void installPlayer() {
+    VideoEditorPreviewPlayer player;
+    player.hasItem = [] { return true; };
+    player.loadComposition = [] {};
+    player.loadSource = [](const QUrl&) {};
+    player.releaseItem = [] {};
+    player.play = [this] { playing = true; };
+    player.pause = [this] { playing = false; };
+    player.currentTime = [] { return 0.0; };
+    player.redrawFrame = [] {};
+    player.seeking.currentItem = [] { return 1; };
+    player.seeking.seek = [](const VideoEditorPlaybackSeek::Request&, std::function<void()> done) { done(); };
+    editor().setPreviewPlayer(std::move(player));
+  }
+  bool playing = false;
+};
+
+TEST_F(EditorCancellation, ACancelledPlaybackCheckPausesAndAnswersAtOnce) {
+  installPlayer();
+  clock->advance(1);
+  build(30);
+  std::stop_source cancel;
+  auto task = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("preview_and_inspect"),
+                                   {{"seconds", 12}}, model(), {}, cancel.get_token());
+  ASSERT_FALSE(task.isReady()) << "the check plays first";
+  ASSERT_TRUE(editor().isPlaying());
+  ASSERT_TRUE(playing);
+  QElapsedTimer real;
+  real.start();
+  QTimer::singleShot(50, [&] { cancel.request_stop(); });
+  const auto reply = QCoro::waitFor(std::move(task));
+  EXPECT_LT(real.elapsed(), 5'000) << "a 12 s check ended with the cancel";
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+  EXPECT_FALSE(editor().isPlaying());
+  EXPECT_FALSE(playing) << "the player was paused";
+}
+
+// White balance reads the built timeline: while a build is under way it
+// waits (a cancel ends the wait), and once the build ends it goes on to the
+// frame, never answering that the playhead is outside the clip.
+using SeededEditor = OrvantaTest::MediaCommandFixture;
+
+TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
+  editor().seek(0.5);
+  const AIJSONValue arguments = substitutedJSON({{"id", "$V1"}, {"x", 0.5}, {"y", 0.5}});
+  editor().requestTimelineRebuild();
+  ASSERT_TRUE(editor().isRebuilding());
+  std::stop_source cancel;
+  auto cancelled = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("white_balance"), arguments,
+                                        model(), {}, cancel.get_token());
+  ASSERT_FALSE(cancelled.isReady()) << "the command waits for the build";
+  QTimer::singleShot(50, [&] { cancel.request_stop(); });
+  const auto stopped = QCoro::waitFor(std::move(cancelled));
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(message(stopped.error()), "The operation was cancelled.");
+
+  auto waiting = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("white_balance"), arguments,
+                                      model(), {}, {});
+  ASSERT_FALSE(waiting.isReady());
+  QTimer::singleShot(50, [&] { editor().cancelMediaPreparation(); });
+  const auto reply = QCoro::waitFor(std::move(waiting));
+  ASSERT_FALSE(reply);
+  // The fixture's files hold no pictures: the decoder's refusal is the answer.
+  const QString text = message(reply.error());
+  EXPECT_NE(text, "Move the playhead inside the selected video clip.");
+  EXPECT_NE(text, "The timeline is still being prepared. Try again once it is ready.");
+  EXPECT_FALSE(editor().isRebuilding());
+}
+
+using OrvantaTest::HeldInspectionPrompter;
+
+TEST_F(SeededEditor, ACancelledInspectionClosesItsAlertAndDrawsNoSheet) {
+  // The fixture's files never build: the timeline is given one.
+  editor().cancelMediaPreparation();
+  build(30);
+  auto prompter = std::make_shared<HeldInspectionPrompter>();
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  const std::filesystem::path inspections = model().aiWorkspaceRootURL() / "Inspections";
+  for (const auto& [command, arguments] :
+       std::vector<std::pair<QString, AIJSONValue>>{{QStringLiteral("inspect_timeline"), {{"times", {1}}}},
+                                                    {QStringLiteral("inspect_clip"), substitutedJSON({{"id", "$V1"}})}}) {
+    SCOPED_TRACE(command.toStdString());
+    prompter->asked = prompter->dismissed = false;
+    std::stop_source cancel;
+    auto task = performModuleControl(QStringLiteral("videoEditor"), command, arguments, model(), {}, cancel.get_token());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->asked; }, 10'000));
+    cancel.request_stop();
+    const auto reply = QCoro::waitFor(std::move(task));
+    EXPECT_TRUE(prompter->dismissed) << "the alert was closed";
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+    const bool empty = !std::filesystem::exists(inspections) || std::filesystem::is_empty(inspections);
+    EXPECT_TRUE(empty) << "no sheet is left";
+  }
+  installFileAccessBroker(nullptr);
+}
+
+// A cancelled import leaves the file out, even when its read had begun.
+TEST_F(SeededEditor, ACancelledImportAnswersSoAndAddsNoClip) {
+  OrvantaTest::MediaFixtures files;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(files);
+  auto made = files.make(QStringLiteral("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
+  ASSERT_TRUE(made) << made.error().toStdString();
+  const QUrl url = QUrl::fromLocalFile(*made);
+  const auto clipsBefore = editor().clips().size();
+  std::stop_source cancel;
+  // Cancelled as soon as the import is under way.
+  const AIControlProgress progress = [&](const QString&) { cancel.request_stop(); };
+  auto task = importMediaIntoVideoEditor(editor(), url, progress, cancel.get_token());
+  const auto reply = QCoro::waitFor(std::move(task));
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(message(reply.error()), "The operation was cancelled.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isImporting(); }, 30'000));
+  EXPECT_EQ(editor().clips().size(), clipsBefore);
+  EXPECT_TRUE(std::ranges::none_of(editor().clips(), [&](const VideoEditorClip& clip) { return clip.url == url; }));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The assistant's project commands over an editor with a projects folder:
+// a new or duplicated project is answered once it exists, carries the asked
+// name and is on disk, and an edit is answered once its save landed, with
+// the clock standing still.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/commands/control/AIModuleControl.h"
+#include "app/commands/media-control/AIVideoEditorControl.h"
+#include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/projects/VideoEditorProjectArchive.h"
+#include "tests/app/support/LoadedVideoEditor.h"
+#include "tests/app/support/ManualClock.h"
+#include "tests/app/support/ModelFixture.h"
+
+namespace {
+
+using namespace Orvanta;
+
+class StoredProjectCommands : public OrvantaTest::ModelFixture {
+ protected:
+  QTemporaryDir temporary;
+  std::filesystem::path root = std::filesystem::path(temporary.path().toStdString()) / "Video Editor";
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+
+  void SetUp() override { installVideoEditorControl(); }
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    services.videoEditor = std::make_unique<VideoEditorModel>(root, clock);
+    auto app = std::make_unique<AppModel>(store(), std::move(services));
+    OrvantaTest::waitForProjectsLoad(editor(*app));
+    return app;
+  }
+  static VideoEditorModel& editor(AppModel& app) { return *dynamic_cast<VideoEditorModel*>(app.videoEditor()); }
+  VideoEditorModel& editor() { return editor(model()); }
+  AIControlReply run(const char* command, const AIJSONValue& arguments = AIJSONValue::object()) {
+    return QCoro::waitFor(performModuleControl(QStringLiteral("videoEditor"), QString::fromLatin1(command), arguments,
+                                               model(), {}));
+  }
+  VideoEditorProjectArchive stored() {
+    std::ifstream in(root / "projects.json", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto archive = decodeArchive(bytes);
+    EXPECT_TRUE(archive.has_value());
+    return archive.value_or(VideoEditorProjectArchive{});
+  }
+  std::vector<QString> storedNames() {
+    std::vector<QString> names;
+    for (const auto& project : stored().projects) names.push_back(project.name);
+    return names;
+  }
+};
+
+TEST_F(StoredProjectCommands, ANewOrDuplicatedProjectIsAnsweredOnceMadeNamedAndSaved) {
+  const QUuid first = editor().currentProjectID();
+  const auto made = run("new_project", {{"name", "Beach\nDay"}});
+  ASSERT_TRUE(made) << message(made.error()).toStdString();
+  EXPECT_NE(editor().currentProjectID(), first);
+  EXPECT_EQ(editor().projectName(), QStringLiteral("Beach\nDay"));
+  EXPECT_TRUE(made->contains(QStringLiteral("'Beach Day'"))) << made->toStdString();
+  EXPECT_EQ(stored().activeProjectID, editor().currentProjectID());
+  EXPECT_EQ(storedNames(), (std::vector<QString>{QStringLiteral("Untitled Project"), QStringLiteral("Beach\nDay")}));
+
+  const auto copied = run("duplicate_project", {{"name", "Dunes"}});
+  ASSERT_TRUE(copied) << message(copied.error()).toStdString();
+  EXPECT_EQ(stored().activeProjectID, editor().currentProjectID());
+  EXPECT_EQ(storedNames().back(), QStringLiteral("Dunes"));
+  const auto unnamed = run("new_project");
+  ASSERT_TRUE(unnamed) << message(unnamed.error()).toStdString();
+  EXPECT_EQ(storedNames().size(), 4u);
+  EXPECT_FALSE(run("new_project", {{"name", 3}}));
+  EXPECT_EQ(storedNames().size(), 4u) << "a refused name makes nothing";
+}
+
+TEST_F(StoredProjectCommands, AnEditIsAnsweredAfterItsSave) {
+  ASSERT_TRUE(run("rename_project", {{"name", "Harbour"}}));
+  EXPECT_FALSE(editor().hasPendingProjectSave());
+  EXPECT_EQ(storedNames(), (std::vector<QString>{QStringLiteral("Harbour")}));
+  ASSERT_TRUE(run("add_track", {{"kind", "audio"}}));
+  ASSERT_EQ(stored().projects.size(), 1u);
+  EXPECT_EQ(stored().projects[0].tracks->size(), editor().tracks().size());
+}
+
+}  // namespace

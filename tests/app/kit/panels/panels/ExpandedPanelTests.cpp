@@ -1,0 +1,225 @@
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/panels/DesktopExpandedModuleHeight.h"
+#include "app/kit/panels/DesktopExpandedModulePanelController.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
+#include "tests/app/kit/panels/panels/PanelFixture.h"
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+
+namespace {
+
+class ExpandedPanelTest : public PanelFixture {
+ protected:
+  void SetUp() override {
+    screens.screens_ = {panelScreen(QStringLiteral("display-main"), QRectF(0, 0, 1440, 900), 48)};
+  }
+  std::unique_ptr<DesktopExpandedModulePanelController> makeController() {
+    return std::make_unique<DesktopExpandedModulePanelController>(store(), screens, ExpandedModuleContentMaker{});
+  }
+};
+
+TEST_F(ExpandedPanelTest, HeightEstimatesScaleTheBaseAndAddTheMargin) {
+  auto& m = model();
+  m.setAppFontSize(AppFontSize::standard);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::temperature), 153);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::rorirEvizar), 425 + 28);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::vocabularyStudy), 272 + 28);
+
+  m.setEarthquakeDisplayCount(0);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::earthquakes), 126 + 28);
+  m.setEarthquakeDisplayCount(12);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::earthquakes), 318 + 28);
+
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::todoList), 94 + 28);
+  m.modifyTodoItems([](DesktopTodoItems& items) {
+    for (int index = 0; index < 10; ++index) {
+      DesktopTodoItem item;
+      item.id = QUuid::createUuid();
+      item.text = QStringLiteral("task %1").arg(index);
+      items.append(item);
+    }
+    return true;
+  });
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::todoList), 234 + 28);
+
+  // The chat's height is its stack height, detached or not.
+  const double chat = desktopExpandedModuleEstimatedHeight(m, DesktopModule::aiChat);
+  m.setAIChatIsDetached(!m.aiChatIsDetached());
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::aiChat), chat);
+
+  // The media editor with clips in video mode, and empty.
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::videoEditor), 157 + 28);
+  editor->clips = false;
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::videoEditor), 146 + 28);
+
+  m.setAppFontSize(AppFontSize::large);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::documents), 1.18 * 660 + 28);
+  m.setAppFontSize(AppFontSize::small);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::documents), 660 + 28);
+}
+
+// An editor made to be measured would be empty until its archive is read:
+// the estimate makes none.
+TEST_F(ExpandedPanelTest, TheMediaEditorsHeightIsEstimatedWithoutMakingIt) {
+  editorOnFirstUse = true;
+  auto& m = model();
+  m.setAppFontSize(AppFontSize::standard);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::videoEditor), 146 + 28);
+  EXPECT_EQ(editorsMade, 0);
+  ASSERT_NE(m.videoEditor(), nullptr);
+  EXPECT_DOUBLE_EQ(desktopExpandedModuleEstimatedHeight(m, DesktopModule::videoEditor), 157 + 28);
+  EXPECT_EQ(editorsMade, 1);
+}
+
+TEST(ExpandedPanelFrame, RectanglesReadAsTheyAreWrittenAndLeniently) {
+  EXPECT_EQ(rectString(QRectF(10, 20.5, 720, 520)), QStringLiteral("{{10, 20.5}, {720, 520}}"));
+  EXPECT_EQ(rectFromString(QStringLiteral("{{10, 20.5}, {720, 520}}")), QRectF(10, 20.5, 720, 520));
+  EXPECT_EQ(rectFromString(QStringLiteral("{{-30, 4e2}, {5, 6}}")), QRectF(-30, 400, 5, 6));
+  EXPECT_EQ(rectFromString(QStringLiteral("not a rectangle")), QRectF());
+  EXPECT_EQ(rectFromString(QStringLiteral("{{1, 2}}")), QRectF(1, 2, 0, 0));
+}
+
+TEST(ExpandedPanelFrame, SavedFramesAreEnlargedKeptOnScreenOrDropped) {
+  const QList<DesktopScreen> screens{panelScreen(QStringLiteral("a"), QRectF(0, 0, 1440, 900), 48),
+                                     panelScreen(QStringLiteral("b"), QRectF(1440, 0, 1280, 800))};
+  const QSizeF minimum(520, 320);
+  struct Case {
+    const char* saved;
+    std::optional<QRectF> expected;
+  };
+  const Case cases[] = {
+      // Too small: the minimum size at the saved origin.
+      {"{{100, 100}, {300, 200}}", QRectF(100, 100, 520, 320)},
+      // On the second screen, whole.
+      {"{{1500, 100}, {800, 600}}", QRectF(1500, 100, 800, 600)},
+      // Its top edge above the visible frame: pulled down under it.
+      {"{{100, 700}, {600, 400}}", QRectF(100, 452, 600, 400)},
+      // Touching the screen by a sliver at its left edge: the strip comes back on.
+      {"{{-719, 100}, {720, 520}}", QRectF(0, 100, 720, 520)},
+      // Hanging below the screen with only its top on it: the strip stays reachable.
+      {"{{100, -500}, {600, 510}}", QRectF(100, -484, 600, 510)},
+      // On a monitor no longer attached.
+      {"{{4000, 100}, {720, 520}}", std::nullopt},
+      // No rectangle: the zero rectangle, enlarged at the origin.
+      {"garbage", QRectF(0, 0, 520, 320)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(restoredExpandedModulePanelFrame(QString::fromLatin1(c.saved), minimum, screens), c.expected)
+        << c.saved;
+  }
+}
+
+TEST(ExpandedPanelFrame, MaximumSizeFollowsTheMainScreen) {
+  EXPECT_EQ(expandedModulePanelMaximumSize(QSizeF(1440, 852)), QSizeF(1392, 804));
+  EXPECT_EQ(expandedModulePanelMaximumSize(QSizeF(700, 500)), QSizeF(720, 520));
+}
+
+TEST_F(ExpandedPanelTest, StartRestoresTheSavedFrameOrCentres) {
+  store().set(expandedModulePanelFrameKey, QStringLiteral("{{4000, 100}, {300, 200}}"));
+  auto owner = makeController();
+  auto& controller = *owner;
+  controller.start(model());
+  ASSERT_NE(controller.panel(), nullptr);
+  // Off every screen: centred at the size it was made with.
+  EXPECT_EQ(controller.panel()->frame(), QRectF(360, 166, 720, 520));
+  EXPECT_EQ(controller.panel()->maximumFrameSize(), QSizeF(1392, 804));
+  // Restoring wrote nothing back.
+  EXPECT_EQ(store().string(expandedModulePanelFrameKey), QStringLiteral("{{4000, 100}, {300, 200}}"));
+
+  // A move by the user is saved at once.
+  controller.panel()->show();
+  controller.panel()->moveByUser(QPointF(200, 150));
+  EXPECT_EQ(store().string(expandedModulePanelFrameKey), QStringLiteral("{{200, 150}, {720, 520}}"));
+  // The frame stays resizable within its limits after the move.
+  EXPECT_EQ(controller.panel()->minimumSize(), QSize(520, 320));
+  EXPECT_EQ(controller.panel()->maximumSize(), QSize(1392, 804));
+}
+
+TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
+  auto owner = makeController();
+  auto& controller = *owner;
+  auto& m = model();
+  controller.start(m);
+  auto* panel = controller.panel();
+  controller.dashboardIsVisible = true;
+
+  m.expandModule(DesktopModule::weather, false);
+  controller.updatePresentation();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(controller.presentedModule(), DesktopModule::weather);
+  EXPECT_FALSE(panel->hasShadow());
+
+  // Rado Redozuz keeps the window out, though a module stays expanded.
+  m.showFullDesktop(DesktopModule::weather);
+  controller.updatePresentation();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(controller.presentedModule(), std::nullopt);
+  m.exitFullDesktop();
+
+  // Columns hidden: only a module opened from the menu shows, on its sheet.
+  controller.dashboardIsVisible = false;
+  controller.updatePresentation();
+  EXPECT_FALSE(panel->isVisible());
+  m.openModuleFromMenu(DesktopModule::calendar);
+  controller.updatePresentation();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(controller.presentedModule(), DesktopModule::calendar);
+  EXPECT_TRUE(panel->hasShadow());
+  ASSERT_TRUE(panel->sheetColor().has_value());
+  m.setUsesDarkDesktopAppearance(false);
+  controller.updatePresentation();
+  EXPECT_EQ(*panel->sheetColor(), QColor::fromRgbF(0.97f, 0.97f, 0.97f, 0.96f));
+  m.setUsesDarkDesktopAppearance(true);
+  controller.updatePresentation();
+  EXPECT_EQ(*panel->sheetColor(), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.96f));
+
+  m.collapseModule(std::nullopt);
+  controller.updatePresentation();
+  EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
+  auto owner = makeController();
+  auto& controller = *owner;
+  auto& m = model();
+  controller.start(m);
+  controller.dashboardIsVisible = true;
+
+  m.expandModule(DesktopModule::calculator, false);
+  controller.updatePresentation();
+  QTest::keyClick(controller.panel(), Qt::Key_Escape);
+  EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
+
+  m.expandModule(DesktopModule::calculator, false);
+  controller.updatePresentation();
+  controller.panel()->close();
+  EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
+  controller.updatePresentation();
+  EXPECT_FALSE(controller.panel()->isVisible());
+
+  // The window comes back for the next module.
+  m.expandModule(DesktopModule::moon, false);
+  controller.updatePresentation();
+  EXPECT_TRUE(controller.panel()->isVisible());
+}
+
+TEST(ExpandedModulePanelLevel, AppearanceBringsAPanelBackToTheNormalLevel) {
+  FakeScreenProvider screens;
+  screens.screens_ = {panelScreen(QStringLiteral("a"), QRectF(0, 0, 1280, 800))};
+  ExpandedModulePanel panel(screens, DesktopWindowLevel::desktop);
+  EXPECT_EQ(panel.windowLevel(), DesktopWindowLevel::desktop);
+  EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+  panel.applyAppearance(false, true);
+  EXPECT_EQ(panel.windowLevel(), DesktopWindowLevel::normal);
+  EXPECT_FALSE(panel.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+  EXPECT_EQ(panel.sheetColor(), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Reminders delivered to a mock notification server on a private session
+// bus: a reminder scheduled twice under one identifier arrives once, with
+// the newer request's text. A server that never answers, or none at all, is
+// reported as such within seconds, not as notifications turned off.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/ReminderNotificationService.h"
+#include "app/model/reminders/ReminderFixture.h"
+#include "app/support/PrivateBus.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// A connection to the private bus, dropped by name at the end of the test.
+struct NamedConnection {
+  NamedConnection(const QString& address, QString connectionName)
+      : name(std::move(connectionName)), bus(QDBusConnection::connectToBus(address, name)) {}
+  ~NamedConnection() { QDBusConnection::disconnectFromBus(name); }
+  NamedConnection(const NamedConnection&) = delete;
+  NamedConnection& operator=(const NamedConnection&) = delete;
+
+  QString name;
+  QDBusConnection bus;
+};
+
+struct MockCall {
+  QString method;
+  QVariantList arguments;
+};
+
+// The calls the mock has logged, from its GetCalls: a(tsav).
+std::optional<QList<MockCall>> loggedCalls(const QDBusConnection& bus) {
+  const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+      notificationsName, notificationsPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  const auto log = reply.arguments().first().value<QDBusArgument>();
+  QList<MockCall> calls;
+  log.beginArray();
+  while (!log.atEnd()) {
+    quint64 timestamp = 0;
+    MockCall call;
+    log.beginStructure();
+    log >> timestamp >> call.method >> call.arguments;
+    log.endStructure();
+    calls.append(call);
+  }
+  log.endArray();
+  return calls;
+}
+
+QList<MockCall> notifyCalls(const QList<MockCall>& calls) {
+  QList<MockCall> notifies;
+  for (const auto& call : calls) {
+    if (call.method == u"Notify") notifies.append(call);
+  }
+  return notifies;
+}
+
+TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithTheNewestText) {
+  ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
+
+  PrivateBus privateBus;
+  const QString address = privateBus.start();
+  ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
+  privateBus.makeSessionBus();
+  ASSERT_TRUE(privateBus.startMock({QStringLiteral("--template"), QStringLiteral("notification_daemon")}));
+
+  const NamedConnection connection(address, QStringLiteral("reminders-integration"));
+  const QDBusConnection& bus = connection.bus;
+  ASSERT_TRUE(bus.isConnected());
+  ASSERT_TRUE(processEventsUntil([&] { return bus.interface()->isServiceRegistered(notificationsName).value(); },
+                                 10000))
+      << "the mock notification server did not take its name";
+
+  ReminderNotificationService service(bus);
+  const QString identifier = QStringLiteral("tessarine.todo.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(1);
+  auto first = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Old text"), due);
+  auto second = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"), due);
+  const auto firstResult = finish(first, 5000);
+  const auto secondResult = finish(second, 5000);
+  EXPECT_TRUE(firstResult.has_value());
+  ASSERT_TRUE(secondResult.has_value());
+  EXPECT_TRUE(service.hasPendingReminder(identifier));
+
+  std::optional<QList<MockCall>> calls;
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        calls = loggedCalls(bus);
+        return calls && !notifyCalls(*calls).isEmpty();
+      },
+      5000))
+      << "no Notify reached the server";
+  EXPECT_GE(QDateTime::currentDateTimeUtc(), due);
+  EXPECT_FALSE(service.hasPendingReminder(identifier));
+
+  // Long enough for a second delivery of the superseded request to show.
+  processEventsFor(1500);
+  calls = loggedCalls(bus);
+  ASSERT_TRUE(calls);
+  const auto notifies = notifyCalls(*calls);
+  ASSERT_EQ(notifies.size(), 1);
+  const QVariantList& arguments = notifies.first().arguments;
+  ASSERT_GE(arguments.size(), 5);
+  EXPECT_EQ(arguments[3].toString(), QStringLiteral("TO DO reminder"));
+  EXPECT_EQ(arguments[4].toString(), QStringLiteral("Water plants"));
+}
+
+TEST(ReminderNotificationDelivery, AServerThatNeverAnswersOrNoneIsReportedSoonAndArmsNothing) {
+  ORVANTA_REQUIRE_PRIVATE_BUS_TOOLS()
+
+  for (const bool silentServer : {true, false}) {
+    SCOPED_TRACE(silentServer ? "a server that never answers" : "no server");
+    PrivateBus privateBus;
+    const QString address = privateBus.start();
+    ASSERT_FALSE(address.isEmpty()) << privateBus.failure();
+    if (silentServer) {
+      ASSERT_TRUE(privateBus.startSilentService(notificationsName));
+    }
+    const NamedConnection connection(address, QStringLiteral("reminders-silent-server"));
+    const QDBusConnection& bus = connection.bus;
+    ASSERT_TRUE(bus.isConnected());
+
+    ReminderNotificationService service(bus);
+    const QString identifier = QStringLiteral("tessarine.todo.silent");
+    auto scheduling = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"),
+                                       QDateTime::currentDateTimeUtc().addSecs(3600));
+    // Well inside the bus's own 25 s.
+    const auto scheduled = finish(scheduling, 15'000);
+    ASSERT_FALSE(scheduled.has_value());
+    EXPECT_EQ(scheduled.error(), ReminderNotificationError::notificationServiceDidNotAnswer);
+    EXPECT_FALSE(service.hasPendingReminder(identifier));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// The native engines' runtimes: a race on a networkless rally session driven
+// tick by tick, an instrument on a real synthesizer heard on a private sound
+// server, their change sets, events, faults, gates and lifecycle.
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/native-engines/ModuleNativeEngineSamples.h"
+#include "app/native-engines/ModuleNativeLive.h"
+#include "app/native-engines/views/ModuleNativeView.h"
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/programviews/SceneTestDoubles.h"
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+// The rally engine names a member "emit", which Qt's keyword macro would eat.
+#pragma push_macro("emit")
+#undef emit
+#include "app/games/rally-engine/RallyEngine.h"
+#pragma pop_macro("emit")
+#include "app/games/rally-session/RallySession.h"
+#include "app/support/Gate.h"
+#include "app/support/ManualClock.h"
+#include "app/support/SinkMonitorSamples.h"
+#include "app/synth/service/SynthesizerService.h"
+#include "app/synth/service/synthservice/SynthSoundFixture.h"
+#include "app/synth/sound-design/SynthSoundDesignCoding.h"
+#include "core/JSONWriter.h"
+
+namespace Orvanta {
+namespace {
+
+using OrvantaTest::ManualClock;
+using Program = ModuleProgram;
+using Changes = std::map<std::string, double, std::less<>>;
+
+constexpr std::uint16_t throttleKey = 13;  // W
+
+// A lone player against one computer over 500 m, counting checkpoints and
+// finishes; `faulting` divides by zero at the first checkpoint.
+ModuleNativeEngine race(bool faulting = false) {
+  ModuleNativeEngine engine;
+  engine.kind = "racing";
+  engine.preset = "alpine";
+  engine.seed = 11;
+  engine.parameters = {{"players", 1}, {"opponents", 1}, {"distance", 500}};
+  engine.controls = {{"weight", "Vehicle weight", "mass"}};
+  Program behavior = *nativeEngineSample(QStringLiteral("racing")).behavior;
+  behavior.variables = {{"engine_distance", "Distance", 0, 0, 10000, false},
+                        {"checkpoints", "Checkpoints", 0, 0, 1000, false},
+                        {"finishes", "Finishes", 0, 0, 1000, false},
+                        {"zero", "", 0, 0, 1, false}};
+  behavior.rules = {{"engine:checkpoint", {"", 0}, "always", {"", 0}, "checkpoints", "add", {"", 1}},
+                    {"engine:finish", {"", 0}, "always", {"", 0}, "finishes", "add", {"", 1}}};
+  if (faulting)
+    behavior.rules.push_back({"engine:checkpoint", {"", 0}, "always", {"", 0}, "checkpoints", "divide", {"zero", 0}});
+  engine.behavior = std::move(behavior);
+  EXPECT_TRUE(engine.validate()) << engine.validate().error().message.toStdString();
+  return engine;
+}
+
+double variable(const ModuleNativeLive& runtime, std::string_view id) {
+  return runtime.behavior()->machine().value(id).value_or(-1);
+}
+
+std::unique_ptr<ModuleNativeLive> racing(ModuleNativeEngine definition, std::shared_ptr<ManualClock> clock) {
+  ModuleNativeLiveOptions options;
+  options.clock = std::move(clock);
+  auto runtime = std::make_unique<ModuleNativeLive>(std::move(definition), std::nullopt, std::move(options));
+  runtime->rally()->setMuted(true);
+  runtime->rally()->drivenByView = true;
+  return runtime;
+}
+
+TEST(NativeRacingRuntime, ARaceReportsAtMostOneCheckpointPerTickAndItsFinishOnce) {
+  auto clock = std::make_shared<ManualClock>();
+  auto runtime = racing(race(), clock);
+  auto& session = *runtime->rally();
+  EXPECT_EQ(session.stage(), Rally::RallyStage::alpine);
+  EXPECT_EQ(session.mode(), RallyMode::computer);
+  EXPECT_EQ(session.npcCount(), 1);
+  EXPECT_EQ(session.distance(), 500);
+  EXPECT_EQ(runtime->value("checkpointDistance"), 100);
+
+  runtime->activate();
+  ASSERT_TRUE(runtime->isActive());
+  double checkpoints = 0;
+  int steps = 0;
+  for (; steps < 20'000 && !session.engine().finished; ++steps) {
+    clock->advance(1.0 / 30);
+    session.step({throttleKey});
+    const double now = variable(*runtime, "checkpoints");
+    ASSERT_LE(now - checkpoints, 1) << "two checkpoints in one tick";
+    checkpoints = now;
+  }
+  ASSERT_TRUE(session.engine().finished) << "no finish after " << steps << " ticks";
+  for (int i = 0; i < 5; ++i) session.step({});
+  EXPECT_EQ(variable(*runtime, "finishes"), 1);
+  // The first at 100 m, each next one 100 m past where the last was told.
+  const double reached = variable(*runtime, "engine_distance");
+  EXPECT_GT(reached, 100);
+  EXPECT_GE(checkpoints, 1);
+  EXPECT_LE(checkpoints, std::floor(reached / 100));
+}
+
+TEST(NativeRacingRuntime, AProgramFaultStopsTheRaceAndSaysWhy) {
+  auto clock = std::make_shared<ManualClock>();
+  auto runtime = racing(race(true), clock);
+  runtime->activate();
+  auto& session = *runtime->rally();
+  for (int steps = 0; steps < 5'000 && session.running(); ++steps) {
+    clock->advance(1.0 / 30);
+    session.step({throttleKey});
+  }
+  EXPECT_FALSE(runtime->isActive());
+  EXPECT_EQ(runtime->notice(), QString::fromUtf8(divisionByZeroFault.data(), qsizetype(divisionByZeroFault.size())));
+  runtime->reset();
+  EXPECT_TRUE(runtime->notice().isEmpty());
+  EXPECT_EQ(runtime->parameters(), race().parameters);
+}
+
+TEST(NativeRacingRuntime, ChangeSetsAreAllOrNothing) {
+  struct Case {
+    const char* name;
+    Changes changes;
+    std::optional<std::pair<std::string, double>> stored;  // none: nothing changes
+    bool combinationNotice = false;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases{
+      {"unknown id", {{"players", 2}, {"color", 1}}, std::nullopt},
+      {"not a number", {{"distance", nan}}, std::nullopt},
+      {"above the range", {{"distance", 10'001}}, std::nullopt},
+      {"the maximum itself", {{"distance", 10'000}}, std::pair<std::string, double>{"distance", 10'000}},
+      {"whole numbers truncated", {{"opponents", 3.7}}, std::pair<std::string, double>{"opponents", 3}},
+      {"outcome without a race", {{"outcome", 1}}, std::nullopt},
+      {"a lone player without opponents", {{"opponents", 0}}, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto runtime = racing(race(), std::make_shared<ManualClock>());
+    const auto before = runtime->parameters();
+    const int revision = runtime->rally()->revision();
+    runtime->apply(c.changes);
+    if (c.stored) {
+      EXPECT_EQ(runtime->value(c.stored->first), c.stored->second);
+      const auto& after = runtime->parameters();
+      const auto entry = std::find_if(after.begin(), after.end(), [&](const auto& p) { return p.id == c.stored->first; });
+      ASSERT_NE(entry, after.end());
+      EXPECT_EQ(entry->value, c.stored->second);
+    } else {
+      EXPECT_EQ(runtime->parameters(), before);
+      EXPECT_EQ(runtime->rally()->revision(), revision);
+    }
+    EXPECT_EQ(runtime->notice(), c.combinationNotice ? nativeCombinationNotice : QString());
+  }
+
+  // While the race runs only the outcome counts: it ends the race as missed.
+  auto runtime = racing(race(), std::make_shared<ManualClock>());
+  runtime->activate();
+  const auto before = runtime->parameters();
+  runtime->apply({{"distance", 900}, {"outcome", -1}});
+  EXPECT_EQ(runtime->parameters(), before);
+  EXPECT_TRUE(runtime->rally()->engine().finished);
+  EXPECT_FALSE(runtime->rally()->engine().winner);
+}
+
+TEST(NativeRacingRuntime, TheOwnersRefusalKeepsTheRaceStoppedAndAStateRestoresTheVehicles) {
+  auto runtime = racing(race(), std::make_shared<ManualClock>());
+  int asked = 0;
+  runtime->setActivation([&] {
+    ++asked;
+    return false;
+  });
+  runtime->activate();
+  EXPECT_FALSE(runtime->isActive());
+  EXPECT_GE(asked, 1);
+
+  runtime->setActivation({});
+  runtime->apply({{"mass", 1400}});
+  const auto saved = runtime->savedState();
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  auto state = decodeModuleNativeState(*saved);
+  ASSERT_TRUE(state);
+  ModuleNativeLive restored(race(), *state);
+  EXPECT_EQ(restored.rally()->setup().mass, 1400);
+  EXPECT_EQ(restored.rally()->secondSetup().mass, 1400);
+  EXPECT_EQ(restored.value("mass"), 1400);
+  EXPECT_NE(restored.transientDefaults().suiteName(), runtime->transientDefaults().suiteName());
+  EXPECT_TRUE(restored.transientDefaults().suiteName().startsWith(u"io.orvanta.creator.transient."));
+
+  // A state of another definition is ignored whole.
+  auto other = race();
+  other.seed = 12;
+  ModuleNativeLive stale(other, *state);
+  EXPECT_EQ(stale.parameters(), other.parameters);
+  EXPECT_NE(stale.rally()->setup().mass, 1400);
+}
+
+TEST(NativeLifecycle, EachTriggerStopsTheEngineAndNoneStartsIt) {
+  auto environment = std::make_shared<OrvantaTest::FakeSceneEnvironment>();
+  QWidget window;
+  auto runtime = std::shared_ptr<ModuleNativeLive>(racing(race(), std::make_shared<ManualClock>()).release());
+  auto* lifecycle = new ModuleNativeLifecycle(runtime, environment, &window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto settle = [] { QTest::qWait(20); };
+  using Thermal = KestrelwoodCore::SystemThermalState;
+  const std::vector<std::pair<const char*, std::function<void()>>> triggers{
+      {"another window", [&] { Q_EMIT environment->keyWindowChanged(nullptr); }},
+      {"fair", [&] {
+         environment->thermal = Thermal::fair;
+         Q_EMIT environment->thermalStateChanged();
+       }},
+      {"serious", [&] {
+         environment->thermal = Thermal::serious;
+         Q_EMIT environment->thermalStateChanged();
+       }},
+      {"suspended", [&] { Q_EMIT environment->suspended(); }},
+      {"no longer key", [&] {
+         environment->key = false;
+         Q_EMIT environment->keyWindowChanged(&window);
+       }},
+  };
+  const std::set<std::string> stopping{"serious", "suspended", "no longer key"};
+  for (const auto& [name, trigger] : triggers) {
+    SCOPED_TRACE(name);
+    environment->key = true;
+    environment->thermal = Thermal::nominal;
+    runtime->activate();
+    ASSERT_TRUE(runtime->isActive());
+    trigger();
+    settle();
+    EXPECT_EQ(runtime->isActive(), !stopping.contains(name));
+    runtime->deactivate();
+    trigger();
+    settle();
+    EXPECT_FALSE(runtime->isActive());
+  }
+  runtime->activate();
+  delete lifecycle;
+  EXPECT_FALSE(runtime->isActive());
+}
+
+TEST(NativeModuleView, TheSummaryCountsAndASliderTakesItsBoundVariablesRange) {
+  auto instrument = nativeEngineSample(QStringLiteral("instrument"));
+  EXPECT_EQ(moduleNativeSummaryLine(instrument), QStringLiteral("3 custom controls · 0 event rules"));
+  EXPECT_EQ(moduleNativeSummaryLine(race()), QStringLiteral("1 custom controls · 2 event rules"));
+  // "cutoff" is bound to a variable of 0 to 1; a narrower one wins.
+  instrument.behavior->variables[0].minimum = 0.2;
+  instrument.behavior->variables[0].maximum = 0.6;
+  EXPECT_EQ(moduleNativeSliderRange(instrument, "cutoff"), std::make_pair(0.2, 0.6));
+  instrument.bindings[0].variable = "missing";
+  EXPECT_EQ(moduleNativeSliderRange(instrument, "cutoff"), std::make_pair(0.0, 1.0));
+  EXPECT_EQ(moduleNativeSliderRange(instrument, "tuning"), std::make_pair(-100.0, 100.0));
+}
+
+// Instruments, heard on a private sound server.
+class NativeInstrumentOnPrivateSoundServer : public OrvantaTest::SynthServiceOnPrivateSoundServer {
+ protected:
+  static ModuleNativeEngine instrument(std::vector<ModuleNativeEngine::Note> sequence = {}) {
+    auto engine = nativeEngineSample(QStringLiteral("instrument"));
+    engine.sequence = std::move(sequence);
+    return engine;
+  }
+
+  float peakSince(std::size_t from) const {
+    const auto samples = recording();
+    float peak = 0;
+    for (std::size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+  }
+};
+
+TEST_F(NativeInstrumentOnPrivateSoundServer, ANoteSoundsWhileActiveAndTheSoundIsKeptForTheNextStart) {
+  ModuleNativeLive runtime(instrument(), std::nullopt);
+  EXPECT_FALSE(runtime.synthesizer());
+  runtime.setNote(60, true);  // inactive: ignored
+  runtime.apply({{"brightness", 0.6}});
+  ASSERT_TRUE(runtime.pausedSound());
+  EXPECT_EQ(runtime.pausedSound()->brightness, 0.6);
+  EXPECT_TRUE(runtime.cachedSound());
+
+  runtime.activate();
+  ASSERT_TRUE(runtime.synthesizer());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.isActive() && !runtime.preparing(); }, 10'000));
+  EXPECT_EQ(runtime.synthesizer()->parameters().brightness, 0.6);
+  EXPECT_DOUBLE_EQ(variable(runtime, "cutoff"), 0.7);
+
+  const std::size_t start = recording().size();
+  runtime.setNote(60, true);
+  EXPECT_TRUE(runtime.synthesizer()->pressedPreviewNotes().contains(60));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return peakSince(start) > 0.01F; }, 10'000)) << "the note was not heard";
+  runtime.setNote(60, false);
+  runtime.setNote(109, true);
+  EXPECT_TRUE(runtime.synthesizer()->pressedPreviewNotes().empty());
+
+  runtime.setNote(64, true);
+  runtime.deactivate();
+  EXPECT_FALSE(runtime.synthesizer());
+  EXPECT_FALSE(runtime.isActive());
+  ASSERT_TRUE(runtime.pausedSound());
+  const auto& parameters = runtime.parameters();
+  EXPECT_TRUE(std::any_of(parameters.begin(), parameters.end(), [](const auto& p) { return p.id == "bpm"; }));
+  EXPECT_TRUE(std::any_of(parameters.begin(), parameters.end(), [](const auto& p) { return p.id == "octave"; }));
+  bool silent = QTest::qWaitFor(
+      [&] {
+        const std::size_t size = recording().size();
+        return size > start + 9'600 && peakSince(size - 4'800) < 0.001F;
+      },
+      10'000);
+  EXPECT_TRUE(silent) << "the monitor did not fall silent";
+
+  const auto saved = runtime.savedState();
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  auto state = decodeModuleNativeState(*saved);
+  ASSERT_TRUE(state);
+  ModuleNativeLive restored(instrument(), *state);
+  ASSERT_TRUE(restored.pausedSound());
+  EXPECT_EQ(restored.pausedSound()->brightness, 0.6);
+}
+
+TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnWithANotice) {
+  const auto definition = instrument();
+  auto sound = definition.soundParameters();
+  ASSERT_TRUE(sound.design);
+  sound.design->synthesis.attack = 20;  // past the designs' longest attack
+  auto state = *ModuleNativeLive(definition, std::nullopt).makeState();
+  state.sound = QByteArray::fromStdString(*KestrelwoodCore::writeJSON(encodeJSON(sound)));
+  const auto fits = state.validate(definition);
+  ASSERT_TRUE(fits) << fits.error().message.toStdString();
+
+  // What the instrument plays without a saved state.
+  std::optional<SynthSoundDesign> own;
+  {
+    ModuleNativeLive fresh(definition, std::nullopt);
+    fresh.activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.isActive() && !fresh.preparing(); }, 10'000));
+    own = fresh.synthesizer()->parameters().design;
+    ASSERT_TRUE(own);
+    fresh.deactivate();
+  }
+
+  ModuleNativeLive runtime(definition, state);
+  EXPECT_EQ(runtime.notice(), nativeUnusableSoundNotice);
+  runtime.activate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.isActive() && !runtime.preparing(); }, 10'000));
+  // Effects take fresh ids each time the sound is derived.
+  const auto sameSound = [&](const std::optional<SynthSoundDesign>& design) {
+    return design && design->source == own->source && design->synthesis == own->synthesis;
+  };
+  EXPECT_TRUE(sameSound(runtime.synthesizer()->parameters().design)) << "the synthesizer kept a sound of its own";
+
+  const auto saved = runtime.savedState();
+  ASSERT_TRUE(saved) << saved.error().toStdString();
+  const auto restored = decodeModuleNativeState(*saved);
+  ASSERT_TRUE(restored && restored->sound);
+  const auto json = KestrelwoodCore::parseJSON(restored->sound->toStdString());
+  ASSERT_TRUE(json);
+  const auto stored = decodeSynthParameters(*json);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(sameSound(stored->design)) << "the save stored another sound";
+}
+
+TEST_F(NativeInstrumentOnPrivateSoundServer, TheSequenceGoesThroughWriteTrackAndAnOvertakenPreparationDoesNothing) {
+  OrvantaTest::Gate answer;
+  std::vector<nlohmann::ordered_json> sent;
+  std::optional<QString> failure;
+  ModuleNativeLiveOptions options;
+  options.writeTrack = [&](SynthesizerService&, nlohmann::ordered_json arguments)
+      -> QCoro::Task<std::expected<QString, QString>> {
+    sent.push_back(std::move(arguments));
+    co_await OrvantaTest::Gate(answer);
+    if (failure) co_return std::unexpected(*failure);
+    co_return QStringLiteral("Track 1 written.");
+  };
+  const auto reply = [&] {
+    auto opened = std::exchange(answer, OrvantaTest::Gate());
+    opened.open();
+  };
+  ModuleNativeLive runtime(instrument({{0, 1, 60, 100}, {1, 1, 64, 90}, {2, 2, 67, 80}}), std::nullopt, options);
+
+  runtime.activate();
+  EXPECT_TRUE(runtime.preparing());
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0]["track"], 1);
+  EXPECT_EQ(sent[0]["mode"], "replace");
+  ASSERT_EQ(sent[0]["notes"].size(), 3U);
+  EXPECT_EQ(sent[0]["notes"][1]["note"], 64.0);
+  EXPECT_EQ(sent[0]["notes"][2]["beat"], 2.0);
+  runtime.activate();  // preparing: nothing
+  EXPECT_EQ(sent.size(), 1U);
+
+  runtime.deactivate();
+  EXPECT_FALSE(runtime.preparing());
+  reply();
+  EXPECT_FALSE(runtime.isActive());
+  EXPECT_FALSE(runtime.preparing());
+  EXPECT_TRUE(runtime.notice().isEmpty());
+
+  // A failed command leaves the synthesizer off with the error shown.
+  failure = QStringLiteral("Stop the song before editing its tracks");
+  runtime.activate();
+  reply();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !runtime.preparing(); }, 5'000));
+  EXPECT_EQ(runtime.notice(), *failure);
+  ASSERT_TRUE(runtime.synthesizer());
+  EXPECT_FALSE(runtime.isActive());
+
+  // And the next start tries again.
+  failure.reset();
+  runtime.activate();
+  reply();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.isActive() && !runtime.preparing(); }, 5'000));
+  EXPECT_EQ(sent.size(), 3U);
+}
+
+TEST_F(NativeInstrumentOnPrivateSoundServer, ATappedNoteIsReleasedOnceAQuarterSecondAfterItsLastTap) {
+  auto clock = std::make_shared<ManualClock>();
+  ModuleNativeLiveOptions options;
+  options.clock = clock;
+  ModuleNativeLive runtime(instrument(), std::nullopt, options);
+  runtime.activate();
+  ASSERT_TRUE(runtime.isActive());
+  const auto& held = runtime.synthesizer()->pressedPreviewNotes();
+  runtime.tapNote(64);
+  clock->advance(0.1);
+  runtime.tapNote(64);
+  clock->advance(0.2);
+  EXPECT_TRUE(held.contains(64));
+  clock->advance(0.06);
+  EXPECT_FALSE(held.contains(64));
+  runtime.tapNote(20);
+  EXPECT_TRUE(held.empty());
+}
+
+}  // namespace
+}  // namespace Orvanta
