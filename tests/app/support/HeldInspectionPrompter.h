@@ -1,7 +1,8 @@
 #pragma once
-// An inspection alert that stays open until the command's cancel closes it,
-// and then reads as the user's late Allow: the worst case for a picture
-// nobody awaits.
+// A consent prompt for a picture of the user's media that stays open until
+// the command's cancellation dismisses it, then answers "allow once" as a
+// user who clicked late would: the cancelled command must still write no
+// picture.
 #include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
