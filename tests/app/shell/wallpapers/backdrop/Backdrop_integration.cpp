@@ -96,9 +96,11 @@ class BackdropOnDummyScreens : public ::testing::TestWithParam<const char*> {
     // The last screenshot, for a person to look at.
     const QString shot = folder.filePath("tinted.png");
     if (QFile::exists(shot)) {
-      QDir().mkpath("test-artifacts");
-      QFile::remove(QStringLiteral("test-artifacts/backdrop-%1.png").arg(GetParam()));
-      QFile::copy(shot, QStringLiteral("test-artifacts/backdrop-%1.png").arg(GetParam()));
+      const QDir artifacts(QStringLiteral(ORVANTA_BINARY_DIR "/test-artifacts"));
+      artifacts.mkpath(QStringLiteral("."));
+      const QString kept = artifacts.filePath(QStringLiteral("backdrop-%1.png").arg(GetParam()));
+      QFile::remove(kept);
+      QFile::copy(shot, kept);
     }
   }
 
