@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -197,6 +198,10 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
     makeInspectorColumn();
   }
   scroll->setWidget(column2);
+  // The rows' values end at the column's right edge: keep them off the bar while it shows.
+  connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, column2, [inspectorColumn](int, int maximum) {
+    inspectorColumn->setContentsMargins(0, 0, maximum > 0 ? 8 : 0, 0);
+  });
   inspectorLayout->addWidget(scroll, 1);
   allProjects_ = new HoverButton(QString(), inspector_);
   allProjects_->setObjectName(QStringLiteral("videoEditorAllProjects"));

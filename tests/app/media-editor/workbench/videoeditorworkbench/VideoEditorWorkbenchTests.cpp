@@ -864,6 +864,11 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
       EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
           << (full ? "full desktop" : "panel") << ", audio mode " << audioMode << ", clip " << index << ", viewport "
           << scroll->viewport()->width() << ": " << wide.join(QStringLiteral(", ")).toStdString();
+      // A value at a row's end keeps clear of the vertical bar.
+      if (scroll->verticalScrollBar()->maximum() > 0) {
+        EXPECT_LE(bench.inspectorColumn()->geometry().right(), scroll->viewport()->width() - 8)
+            << (full ? "full desktop" : "panel") << ", audio mode " << audioMode << ", clip " << index;
+      }
     }
   }
   }
