@@ -44,6 +44,14 @@ struct DivaderaStageScenery {
 // sets the scene's sky and fog. `glowImage` masks the glow sprites.
 void buildStage(Scene& scene, DivaderaStageScenery& scenery, DivaderaStage stage, const QImage& glowImage);
 
+// Joins the opaque pieces that never move and look alike into one node a
+// look, under the world and under each raised platform (whose opacity
+// changes): the software renderer spends about as long on setting up a draw
+// as on shading a small piece, and a stage is some 230 of them. Decorations
+// and drifters, and whatever is blended, keep their own nodes. Once, after
+// buildStage: the scenery's pieces are no longer found one by one.
+void joinFixedPieces(DivaderaStageScenery& scenery);
+
 // A square plane of `size` in its node's xy plane, coloured `rgb` through
 // the glow mask: unlit, double-sided, blended and not written to depth.
 std::shared_ptr<SceneNode> makeGlowSprite(std::uint32_t rgb, double size, double opacity, const QImage& glowImage);
