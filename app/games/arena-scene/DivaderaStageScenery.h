@@ -46,8 +46,8 @@ void buildStage(Scene& scene, DivaderaStageScenery& scenery, DivaderaStage stage
 
 // Joins the opaque pieces that never move and look alike into one node a
 // look, under the world and under each raised platform (whose opacity
-// changes): the software renderer spends about as long on setting up a draw
-// as on shading a small piece, and a stage is some 230 of them. Decorations
+// changes): every draw costs the software renderer its set-up, and a
+// stage's some 230 pieces were half of a match frame's draws. Decorations
 // and drifters, and whatever is blended, keep their own nodes. Once, after
 // buildStage: the scenery's pieces are no longer found one by one.
 void joinFixedPieces(DivaderaStageScenery& scenery);
