@@ -3,8 +3,8 @@
 // run: each stage's scenery under the arena's lights, seen through its lens
 // from the camera's resting place, with and without HDR and bloom; and a
 // whole match frame, four fighters on each stage, through the arena's own
-// scene with its bloom, at the goal's size and at the canvas's internal
-// size (960 wide).
+// scene with its bloom, at the goal's size and at the size the full-desktop
+// canvas draws at (800 wide).
 #include "app/games/arena-scene/DivaderaCamera.h"
 #include "app/games/arena-scene/DivaderaScene.h"
 #include "app/games/arena-scene/DivaderaSceneParts.h"
@@ -55,7 +55,7 @@ void ArenaStageFrame(benchmark::State& state) {
 void ArenaMatchFrame(benchmark::State& state) {
   DivaderaScene arena;
   const auto engine = OrvantaTest::arenaMatchMoment(static_cast<DivaderaStage>(state.range(0)), 8);
-  const QSize size = state.range(1) ? QSize(960, 600) : OrvantaBench::sceneFrameSize;
+  const QSize size = state.range(1) ? QSize(800, 500) : OrvantaBench::sceneFrameSize;
   arena.update(engine, true, false, 0, double(size.width()) / size.height());
   OrvantaBench::SceneFrameBench::shared().frames(state, *arena.scene(), *arena.camera(), size);
 }
@@ -63,7 +63,7 @@ void ArenaMatchFrame(benchmark::State& state) {
 BENCHMARK(OrvantaBench::SceneFrame)->Name("SceneFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
 // Stage 0 shrine, 1 grove, 2 foundry; without and with bloom.
 BENCHMARK(ArenaStageFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-// Stage 0 shrine, 1 grove, 2 foundry; at 1280×800, then 960×600.
+// Stage 0 shrine, 1 grove, 2 foundry; at 1280×800, then 800×500.
 BENCHMARK(ArenaMatchFrame)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -89,7 +89,10 @@ DivaderaScene::DivaderaScene()
 
 void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool reduceMotion, double finishedFor,
                            double aspect) {
-  if (scenery_.stage != engine.stage) buildStage(*scene_, scenery_, engine.stage, glowImage_);
+  if (scenery_.stage != engine.stage) {
+    buildStage(*scene_, scenery_, engine.stage, glowImage_);
+    joinFixedPieces(scenery_);
+  }
 
   bool sameRoster = actors_.size() == engine.fighters.size();
   for (std::size_t i = 0; sameRoster && i < actors_.size(); ++i) sameRoster = actors_[i].hero == engine.fighters[i].hero;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "app/games/arena-scene/DivaderaSceneParts.h"
 #include "app/games/arena-scene/DivaderaStageArt.h"
+#include "app/platform/scene/SceneJoin.h"
 #include "app/platform/scene/SceneShapes.h"
 
 namespace Orvanta::Arena {
@@ -225,6 +227,16 @@ class Builder {
 };
 
 }  // namespace
+
+void joinFixedPieces(DivaderaStageScenery& scenery) {
+  if (!scenery.world) return;
+  std::set<const SceneNode*> own;
+  for (const auto& raised : scenery.platforms) own.insert(raised.node.get());
+  for (const auto& decoration : scenery.decorations) own.insert(decoration.get());
+  for (const auto& drifter : scenery.drifters) own.insert(drifter.node.get());
+  joinAlikePieces(*scenery.world, own);
+  for (const auto& raised : scenery.platforms) joinAlikePieces(*raised.node, own);
+}
 
 std::shared_ptr<SceneNode> makeGlowSprite(std::uint32_t rgb, double size, double opacity, const QImage& glowImage) {
   auto material = std::make_shared<SceneMaterial>();

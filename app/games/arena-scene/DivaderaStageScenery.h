@@ -44,6 +44,14 @@ struct DivaderaStageScenery {
 // sets the scene's sky and fog. `glowImage` masks the glow sprites.
 void buildStage(Scene& scene, DivaderaStageScenery& scenery, DivaderaStage stage, const QImage& glowImage);
 
+// Joins the opaque pieces that never move and look alike into one node a
+// look, under the world and under each raised platform (whose opacity
+// changes): every draw costs the software renderer its set-up, and a
+// stage's some 230 pieces were half of a match frame's draws. Decorations
+// and drifters, and whatever is blended, keep their own nodes. Once, after
+// buildStage: the scenery's pieces are no longer found one by one.
+void joinFixedPieces(DivaderaStageScenery& scenery);
+
 // A square plane of `size` in its node's xy plane, coloured `rgb` through
 // the glow mask: unlit, double-sided, blended and not written to depth.
 std::shared_ptr<SceneNode> makeGlowSprite(std::uint32_t rgb, double size, double opacity, const QImage& glowImage);

@@ -17,7 +17,15 @@
 namespace Orvanta {
 namespace {
 
-constexpr double maximumInternalWidth = 960;
+// The widest picture drawn, painted scaled smoothly: the full-desktop view
+// (about 1550 pixels wide) holds 30 pictures a second on two software
+// rasteriser threads at 800, and about 200 % of a core at 960.
+constexpr double maximumInternalWidth = 800;
+// The match steps at the timer's rate; a picture is asked for at most once
+// a 30th of a second, less a little for the timer's jitter (every other
+// tick of the 16 ms loop): the software renderer's rasterisers would
+// otherwise spend two cores on a few more.
+constexpr double shortestPictureSeconds = 1.0 / 30 - 0.004;
 
 constexpr std::array<std::uint16_t, 18> gameKeys{0, 2, 13, 1, 49, 38, 40, 37, 15, 123, 124, 125, 126, 44, 45, 46, 43, 47};
 
@@ -135,6 +143,10 @@ void DivaderaCanvas::tick() {
     session_.tick(held, clock_->uptime());
   }
   taps_.clear();
+  const double now = clock_->uptime();
+  if (lastPicture_ && now - *lastPicture_ < shortestPictureSeconds) return;
+  lastPicture_ = now;
+  ++picturesAsked_;
   render();
 }
 

@@ -51,6 +51,8 @@ class DivaderaCanvas final : public QWidget {
   const DivaderaSession::Keys& heldKeys() const { return keys_; }
   // Pictures painted so far.
   std::uint64_t frameCount() const { return framesPainted_; }
+  // Pictures the loop asked for so far: at most 30 a second, whatever its rate.
+  std::uint64_t picturesAsked() const { return picturesAsked_; }
 
   // Starts, re-times or stops the loop as the gates and the session say.
   void refresh();
@@ -94,6 +96,9 @@ class DivaderaCanvas final : public QWidget {
   DivaderaSession::Keys taps_;
   KestrelwoodCore::UUID owner_ = KestrelwoodCore::UUID::random();
   std::optional<double> finishClock_;
+  // When the loop last asked for a picture.
+  std::optional<double> lastPicture_;
+  std::uint64_t picturesAsked_ = 0;
 };
 
 }  // namespace Orvanta

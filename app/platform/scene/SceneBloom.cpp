@@ -38,6 +38,22 @@ vec4 pixel(ivec2 p) {
 }
 )";
 
+// What the scene is laid over when the background image is left to these
+// passes (SKY): the image stretched over the target, row 0 at the top,
+// premultiplied, over the background colour.
+const char* const skyHead = R"(
+#ifdef SKY
+uniform sampler2D uSky;
+uniform vec2 uSkyScale;
+uniform vec4 uBackground;
+vec4 under(vec2 at) {
+  vec4 s = texture(uSky, vec2(at.x * uSkyScale.x, 1.0 - at.y * uSkyScale.y));
+  s.rgb *= s.a;
+  return s + (1.0 - s.a) * uBackground;
+}
+#endif
+)";
+
 // The bright part of each quarter-size texel, from the mean of the sixteen
 // scene pixels under it, the first sample of each: the blur evens out what
 // the others would add, and the driver keeps each sample's plane apart, so
@@ -48,10 +64,15 @@ uniform ivec2 uLast;
 uniform float uThreshold;
 void main() {
   ivec2 p = 4 * ivec2(gl_FragCoord.xy);
-  vec3 c = vec3(0.0);
+  vec4 mean = vec4(0.0);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) c += texelFetch(uScene, min(p + ivec2(x, y), uLast), 0).rgb;
-  c *= 0.0625;
+    for (int x = 0; x < 4; ++x) mean += texelFetch(uScene, min(p + ivec2(x, y), uLast), 0);
+  mean *= 0.0625;
+#ifdef SKY
+  // The image under the middle of the sixteen: it changes slowly.
+  mean += (1.0 - mean.a) * under(4.0 * gl_FragCoord.xy);
+#endif
+  vec3 c = mean.rgb;
   float peak = max(c.r, max(c.g, c.b));
   fragColor = vec4(c * (max(peak - uThreshold, 0.0) / max(peak, 1e-4)), 1.0);
 }
@@ -78,6 +99,9 @@ uniform vec2 uBloomScale;
 uniform float uIntensity;
 void main() {
   vec4 c = pixel(ivec2(gl_FragCoord.xy));
+#ifdef SKY
+  c += (1.0 - c.a) * under(gl_FragCoord.xy);
+#endif
   vec3 lit = c.rgb + uIntensity * texture(uBloom, gl_FragCoord.xy * uBloomScale).rgb;
   fragColor = vec4(clamp(lit, 0.0, 1.0), c.a);
 }
@@ -135,7 +159,9 @@ struct Target {
 }  // namespace
 
 struct SceneBloom::Impl {
-  std::unique_ptr<QOpenGLShaderProgram> bright, blur, add;
+  // [1]: over the background image.
+  std::array<std::unique_ptr<QOpenGLShaderProgram>, 2> bright, add;
+  std::unique_ptr<QOpenGLShaderProgram> blur;
   // The kernel the blur program was made for.
   int blurTaps = -1;
   double blurSigma = 0;
@@ -215,16 +241,20 @@ struct SceneBloom::Impl {
   }
 
   bool makePrograms(int samples) {
-    if (add && programSamples == samples) return true;
+    if (add[0] && programSamples == samples) return true;
     if (programFailed) return false;
-    const QByteArray head = "#version 330 core\n#define SAMPLES " + QByteArray::number(samples) + resolveHead;
-    bright = makeProgram(head + brightFragmentShader);
-    add = bright ? makeProgram(head + addFragmentShader) : nullptr;
     programSamples = samples;
-    if (!add) {
-      bright.reset();
-      programFailed = true;
-      return false;
+    for (const int sky : {0, 1}) {
+      const QByteArray head = "#version 330 core\n#define SAMPLES " + QByteArray::number(samples) +
+                              (sky ? "\n#define SKY 1\n" : "\n") + resolveHead + skyHead;
+      bright[sky] = makeProgram(head + brightFragmentShader);
+      add[sky] = bright[sky] ? makeProgram(head + addFragmentShader) : nullptr;
+      if (!add[sky]) {
+        bright = {};
+        add = {};
+        programFailed = true;
+        return false;
+      }
     }
     return true;
   }
@@ -259,8 +289,21 @@ bool SceneBloom::begin(QOpenGLFunctions_3_3_Core& gl, QSize pixels) {
   return true;
 }
 
-void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera) {
+void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera, GLuint sky, QVector4D background) {
   auto& impl = *impl_;
+  const int over = sky != 0 ? 1 : 0;
+  // The image and colour under the scene, for the bright and the add pass.
+  const auto layOver = [&](QOpenGLShaderProgram& program) {
+    if (!over) return;
+    program.setUniformValue("uSky", 2);
+    program.setUniformValue("uSkyScale",
+                            QVector2D(1.0F / static_cast<float>(impl.size.width()), 1.0F / static_cast<float>(impl.size.height())));
+    program.setUniformValue("uBackground", background);
+  };
+  if (over) {
+    gl.glActiveTexture(GL_TEXTURE2);
+    gl.glBindTexture(GL_TEXTURE_2D, sky);
+  }
   const QSize full = impl.size;
   const QSize quarter = quarterSize(full);
   gl.glDisable(GL_DEPTH_TEST);
@@ -273,9 +316,10 @@ void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera
   const double radius = std::clamp(camera.bloomBlurRadius / 4, 0.5, 16.0);
   QOpenGLShaderProgram* blurred = impl.blurProgram(static_cast<int>(std::ceil(radius)), std::max(radius / 2, 0.5));
 
-  auto& bright = *impl.bright;
+  auto& bright = *impl.bright[over];
   bright.bind();
   bright.setUniformValue("uScene", 0);
+  layOver(bright);
   bright.setUniformValue("uThreshold", static_cast<float>(camera.bloomThreshold));
   gl.glUniform2i(bright.uniformLocation("uLast"), full.width() - 1, full.height() - 1);
   gl.glActiveTexture(GL_TEXTURE0);
@@ -295,9 +339,10 @@ void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera
     Impl::pass(gl, impl.quarterA.framebuffer, quarter);
   }
 
-  auto& add = *impl.add;
+  auto& add = *impl.add[over];
   add.bind();
   add.setUniformValue("uScene", 0);
+  layOver(add);
   add.setUniformValue("uBloom", 1);
   add.setUniformValue("uIntensity", static_cast<float>(camera.bloomIntensity));
   add.setUniformValue("uBloomScale", QVector2D(0.25F / static_cast<float>(quarter.width()),
@@ -307,6 +352,10 @@ void SceneBloom::finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera
   Impl::pass(gl, static_cast<GLuint>(impl.target), full);
 
   gl.glBindTexture(GL_TEXTURE_2D, 0);
+  if (over) {
+    gl.glActiveTexture(GL_TEXTURE2);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+  }
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
   gl.glBindVertexArray(0);
@@ -321,9 +370,9 @@ void SceneBloom::release(QOpenGLFunctions_3_3_Core* gl) {
   }
   impl.emptyVertexArray = 0;
   impl.size = {};
-  impl.bright.reset();
+  impl.bright = {};
   impl.blur.reset();
-  impl.add.reset();
+  impl.add = {};
   impl.programFailed = false;
 }
 

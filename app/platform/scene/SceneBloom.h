@@ -7,6 +7,8 @@
 //
 // Owner: the renderer. Thread: the thread whose context is current.
 #include <QSize>
+#include <QVector4D>
+#include <qopengl.h>
 
 #include <expected>
 #include <memory>
@@ -30,7 +32,11 @@ class SceneBloom {
   // target left bound) where it cannot be made.
   bool begin(QOpenGLFunctions_3_3_Core& gl, QSize pixels);
   // Blurs, adds and draws into the framebuffer that was bound at begin.
-  void finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera);
+  // With a `sky` texture the scene is laid over it (stretched over the
+  // target, row 0 at the top) and it over `background` (premultiplied) in
+  // the same passes, as if it had been drawn first: for a scene whose
+  // blended items all blend by alpha or add, since those commute with it.
+  void finish(QOpenGLFunctions_3_3_Core& gl, const SceneCamera& camera, GLuint sky = 0, QVector4D background = {});
   void release(QOpenGLFunctions_3_3_Core* gl);
 
  private:

@@ -45,6 +45,27 @@ void SceneGeometry::joinElements() {
   elements = {SceneGeometryElement::make(ScenePrimitiveType::triangles, indices)};
 }
 
+std::uint32_t SceneGeometry::appendVertices(const SceneGeometry& source, const QMatrix4x4& matrix) {
+  const QMatrix3x3 normalMatrix = matrix.normalMatrix();
+  const auto offset = static_cast<std::uint32_t>(positions.size());
+  const std::size_t count = source.positions.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    positions.push_back(matrix.map(source.positions[i]));
+    QVector3D normal(0, 0, 1);
+    if (i < source.normals.size()) {
+      const QVector3D n = source.normals[i];
+      normal = QVector3D(normalMatrix(0, 0) * n.x() + normalMatrix(0, 1) * n.y() + normalMatrix(0, 2) * n.z(),
+                         normalMatrix(1, 0) * n.x() + normalMatrix(1, 1) * n.y() + normalMatrix(1, 2) * n.z(),
+                         normalMatrix(2, 0) * n.x() + normalMatrix(2, 1) * n.y() + normalMatrix(2, 2) * n.z())
+                   .normalized();
+    }
+    normals.push_back(normal);
+    textureCoordinates.push_back(i < source.textureCoordinates.size() ? source.textureCoordinates[i] : QVector2D());
+    colors.push_back(i < source.colors.size() ? source.colors[i] : QVector4D(1, 1, 1, 1));
+  }
+  return offset;
+}
+
 std::pair<QVector3D, QVector3D> SceneGeometry::boundingBox() const {
   if (positions.empty()) return {};
   QVector3D low = positions.front();

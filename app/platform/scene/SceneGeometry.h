@@ -4,6 +4,7 @@
 // material k mod n. Shared by every node (and clone) that shows it; treat it
 // as fixed once a node shows it and make a new one to change the mesh (the
 // renderer keeps one upload per geometry object). Main thread only.
+#include <QMatrix4x4>
 #include <QVector2D>
 #include <QVector3D>
 #include <QVector4D>
@@ -56,6 +57,11 @@ struct SceneGeometry {
   // For a shape of one material: its triangle elements joined into one, so
   // it is one draw call (a box is six otherwise). Lines are left alone.
   void joinElements();
+
+  // Appends `source`'s vertices moved by `matrix` (normals by its normal
+  // matrix), every attribute filled (normal (0, 0, 1), white); returns the
+  // index of the first, for the elements that use them.
+  std::uint32_t appendVertices(const SceneGeometry& source, const QMatrix4x4& matrix);
 
   // A new geometry sharing this one's vertex data and materials, with a
   // list of materials of its own to change.

@@ -35,24 +35,7 @@ void appendFlattened(const SceneNode& node, const QMatrix4x4& matrix, SceneGeome
                      const std::shared_ptr<SceneMaterial>& fallback) {
   if (node.geometry && !node.geometry->positions.empty()) {
     const SceneGeometry& source = *node.geometry;
-    const QMatrix3x3 normalMatrix = matrix.normalMatrix();
-    const auto offset = static_cast<std::uint32_t>(merged.positions.size());
-    const std::size_t count = source.positions.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      merged.positions.push_back(matrix.map(source.positions[i]));
-      QVector3D normal(0, 0, 1);
-      if (i < source.normals.size()) {
-        const QVector3D n = source.normals[i];
-        normal = QVector3D(normalMatrix(0, 0) * n.x() + normalMatrix(0, 1) * n.y() + normalMatrix(0, 2) * n.z(),
-                           normalMatrix(1, 0) * n.x() + normalMatrix(1, 1) * n.y() + normalMatrix(1, 2) * n.z(),
-                           normalMatrix(2, 0) * n.x() + normalMatrix(2, 1) * n.y() + normalMatrix(2, 2) * n.z())
-                     .normalized();
-      }
-      merged.normals.push_back(normal);
-      merged.textureCoordinates.push_back(i < source.textureCoordinates.size() ? source.textureCoordinates[i]
-                                                                               : QVector2D());
-      merged.colors.push_back(i < source.colors.size() ? source.colors[i] : QVector4D(1, 1, 1, 1));
-    }
+    const std::uint32_t offset = merged.appendVertices(source, matrix);
     for (std::size_t k = 0; k < source.elements.size(); ++k) {
       const SceneGeometryElement& element = source.elements[k];
       std::vector<std::uint32_t> indices(element.indexCount());

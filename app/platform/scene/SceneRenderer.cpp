@@ -622,8 +622,21 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
   const QColor& background = scene.background;
   // Premultiplied, as everything drawn over it.
   const auto alpha = static_cast<float>(background.alphaF());
-  gl->glClearColor(static_cast<float>(background.redF()) * alpha, static_cast<float>(background.greenF()) * alpha,
-                   static_cast<float>(background.blueF()) * alpha, alpha);
+  const QVector4D clear(static_cast<float>(background.redF()) * alpha, static_cast<float>(background.greenF()) * alpha,
+                        static_cast<float>(background.blueF()) * alpha, alpha);
+  // Under a bloom the scene is laid over its background image by the
+  // passes that read it, where its blending commutes with that: a
+  // full-screen layer fewer for the software renderer to shade.
+  const bool skyUnder = blooms && !scene.backgroundImage.isNull() && !scene.backgroundShape &&
+                        std::ranges::all_of(list.items, [](const SceneDrawItem& item) {
+                          const SceneBlendMode mode = item.material->blendMode;
+                          return !item.blended || mode == SceneBlendMode::alpha || mode == SceneBlendMode::add;
+                        });
+  if (skyUnder) {
+    gl->glClearColor(0, 0, 0, 0);
+  } else {
+    gl->glClearColor(clear.x(), clear.y(), clear.z(), clear.w());
+  }
   gl->glDepthMask(GL_TRUE);
   gl->glClearDepth(1.0);
   gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -652,7 +665,7 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
                          impl.backgroundMaterial->needsBlending(), 0.0};
       impl.draw(item, list, SceneFog{}, true);
     }
-  } else if (!scene.backgroundImage.isNull()) {
+  } else if (!scene.backgroundImage.isNull() && !skyUnder) {
     impl.backgroundMaterial->diffuseImage = scene.backgroundImage;
     SceneDrawItem item{nullptr, impl.backgroundQuad, 0, impl.backgroundMaterial, {}, 1.0,
                        impl.backgroundMaterial->needsBlending(), 0.0};
@@ -662,7 +675,14 @@ void SceneRenderer::render(const Scene& scene, const SceneNode& pointOfView, QSi
     impl.startFrame(list.projection, &list, scene.fog, pixels);
   }
   for (auto it = behind; it != list.items.end(); ++it) impl.draw(*it, list, scene.fog);
-  if (blooms) impl.bloom.finish(*gl, *lens);
+  if (blooms && skyUnder) {
+    gl->glActiveTexture(GL_TEXTURE2);
+    const GLuint sky = impl.texture(scene.backgroundImage, false);
+    gl->glActiveTexture(GL_TEXTURE0);
+    impl.bloom.finish(*gl, *lens, sky, clear);
+  } else if (blooms) {
+    impl.bloom.finish(*gl, *lens);
+  }
 
   gl->glBindVertexArray(0);
   gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -217,6 +217,32 @@ TEST_F(ArenaViewsTest, OneSurfaceDrivesAndPausesOnEveryTrigger) {
   (void)waiter;
 }
 
+// The match steps at the loop's 60 a second; pictures are asked for at 30,
+// which the software renderer keeps, a late tick drawing at once.
+TEST_F(ArenaViewsTest, TheLoopStepsEveryTickAndAsksForThirtyPicturesASecond) {
+  auto surface = canvas(true);
+  surface->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(surface.get()));
+  session->start();
+  ASSERT_EQ(surface->cadenceMs(), 1000 / 60);
+  for (int i = 0; i < 60; ++i) {  // past the countdown
+    clock->advance(0.1);
+    surface->tick();
+  }
+  ASSERT_TRUE(session->running());
+  const auto asked = surface->picturesAsked();
+  for (int i = 0; i < 60; ++i) {
+    const double before = session->engine().elapsed;
+    clock->advance(1.0 / 60);
+    surface->tick();
+    EXPECT_GT(session->engine().elapsed, before) << i;
+  }
+  EXPECT_EQ(surface->picturesAsked() - asked, 30U);
+  clock->advance(0.05);
+  surface->tick();
+  EXPECT_EQ(surface->picturesAsked() - asked, 31U);
+}
+
 TEST_F(ArenaViewsTest, ATapActsOnceAndAHeldKeySurvivesAutoRepeat) {
   auto surface = canvas(true);
   surface->show();

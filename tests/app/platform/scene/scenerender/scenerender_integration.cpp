@@ -328,6 +328,63 @@ TEST(SceneOnScreenChild, ABackgroundImageFillsTheViewBehindEveryNodeUnfogged) {
   EXPECT_EQ(pixelAt(*picture, 0.5, 0.5), QColor(Qt::red));
 }
 
+// The bloom's passes lay the scene over its background image: what shows
+// through see-through and additive surfaces, and the image's own
+// translucency over the background colour, as when the image is drawn first.
+TEST(SceneOnScreenChild, ABloomedSceneLiesOverItsBackgroundImageAsAPlainOneDoes) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  ORVANTA_SCENE_RENDERER(offscreen);
+  const auto picture = [&](bool hdr) {
+    Scene scene;
+    scene.background = QColor(40, 0, 0);
+    QImage sky(4, 4, QImage::Format_ARGB32);
+    sky.fill(QColor(0, 0, 255));
+    for (int x = 0; x < 4; ++x)
+      for (int y = 2; y < 4; ++y) sky.setPixelColor(x, y, QColor(0, 255, 0, 128));
+    scene.backgroundImage = sky;
+    const auto plane = [&](QColor colour, SceneBlendMode mode, float x) {
+      auto material = std::make_shared<SceneMaterial>();
+      material->lightingModel = SceneLightingModel::constant;
+      material->diffuse = colour;
+      material->blendMode = mode;
+      auto shape = SceneShapes::plane(0.4, 1.6);
+      shape->setFirstMaterial(material);
+      auto node = SceneNode::make(shape);
+      node->position = {x, 0, 0};
+      scene.rootNode->addChild(node);
+    };
+    plane(QColor(255, 255, 255), SceneBlendMode::alpha, -0.6F);
+    plane(QColor(255, 255, 255, 100), SceneBlendMode::alpha, 0);
+    plane(QColor(200, 0, 0), SceneBlendMode::add, 0.6F);
+    auto eye = addCamera(scene, {0, 0, 5}, 1);
+    eye->camera->wantsHDR = hdr;
+    // Nothing is bright enough to bloom.
+    eye->camera->bloomIntensity = 0.5;
+    eye->camera->bloomThreshold = 1.5;
+    auto image = offscreen->render(scene, *eye, {128, 128});
+    EXPECT_TRUE(image) << image.error().toStdString();
+    return image ? *image : QImage();
+  };
+  const QImage plain = picture(false), bloomed = picture(true);
+  ASSERT_FALSE(plain.isNull());
+  ASSERT_FALSE(bloomed.isNull());
+  // Above and below the image's middle: bare, under the see-through plane, under the additive one, the opaque one.
+  for (const double y : {0.25, 0.75}) {
+    for (const double x : {0.05, 0.5, 0.8, 0.2}) {
+      const QColor a = pixelAt(plain, x, y), b = pixelAt(bloomed, x, y);
+      EXPECT_NEAR(b.red(), a.red(), 2) << x << ", " << y;
+      EXPECT_NEAR(b.green(), a.green(), 2) << x << ", " << y;
+      EXPECT_NEAR(b.blue(), a.blue(), 2) << x << ", " << y;
+    }
+  }
+  // The plain picture is what the test means: the image's half-transparent
+  // green over the dark red background, the additive red over the blue.
+  EXPECT_NEAR(pixelAt(plain, 0.05, 0.75).green(), 128, 3);
+  EXPECT_NEAR(pixelAt(plain, 0.05, 0.75).red(), 20, 3);
+  EXPECT_NEAR(pixelAt(plain, 0.8, 0.25).red(), 200, 3);
+  EXPECT_NEAR(pixelAt(plain, 0.8, 0.25).blue(), 255, 3);
+}
+
 TEST(SceneOnScreenChild, AViewDrawsAFrameWhenAskedAndNothingWhileIdle) {
   ORVANTA_SCENE_CHILD_ONLY();
   OrvantaTest::ViewerBoxScene viewer(scenePicture);
@@ -384,7 +441,7 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
     GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
   }
-  EXPECT_TRUE(output.contains("[  PASSED  ] 11 tests")) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 12 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
