@@ -125,6 +125,27 @@ TEST(MacTemperatureSensor, ChipTemperaturesFromTheControllerOnKnownChipsElseHwmo
   EXPECT_EQ(smc->opened, 1);
 }
 
+// The brand is read at the first chip reading, not when the sensor is made
+// (a start makes one and reads no chip), and only once.
+TEST(MacTemperatureSensor, TheBrandIsReadAtTheFirstChipReadingOnce) {
+  FakeTree sys, proc;
+  sys.write("class/hwmon/hwmon0/name", "k10temp\n");
+  sys.write("class/hwmon/hwmon0/temp1_input", "66000\n");
+  sys.write("class/hwmon/hwmon0/temp1_label", "Tctl\n");
+  auto smc = std::make_shared<FakeSMCState>();
+  smc->setFloat("Tp09", 58.0f);
+  const auto transport = std::make_shared<FakeSMCTransport>(smc);
+
+  const MacTemperatureSensor sensor({.sysRoot = sys.root(), .procRoot = proc.root(), .smcTransport = transport});
+  proc.write("cpuinfo", "model name\t: Apple M1 Max\n");
+  const MacTemperatureSensor copy = sensor;
+  EXPECT_EQ(sensor.readChipTemperatures().cpuCelsius, 58.0);
+  proc.write("cpuinfo", "model name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
+  EXPECT_EQ(sensor.readChipTemperatures().cpuCelsius, 58.0);
+  EXPECT_EQ(copy.readChipTemperatures().cpuCelsius, 58.0);
+  EXPECT_EQ(smc->opened, 3);
+}
+
 TEST(TemperatureReading, DefaultChipReadingIsEmptyAndDatedNow) {
   const SampleOnlySensor sensor;
   const Date before = dateNow();
