@@ -9,8 +9,12 @@
 #include <unicode/timezone.h>
 #include <xcb/xcb.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -71,17 +75,46 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
-// The session bus's connection, ALSA's first sequencer open (its
-// configuration's hooks load the sound server's client), GIO's settings
-// backend, the fonts the symbols fall back to and the network's TLS and proxy
-// set-up: made while the services are, in the order the services' bus
-// clients, the synthesizer's MIDI client, the desktop's settings, the first
-// column's icons and its cards' first requests need them.
-void warmUpBeforeTheColumns() {
+// Opened once the first column shows. A library's load holds the dynamic
+// loader's TLS lock, which every thread the GUI thread starts waits for, and
+// on the way to the first column it starts one every millisecond or two.
+class FirstColumnGate {
+ public:
+  void open() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  // False when the program ends first.
+  bool wait(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    return opened_.wait(lock, stop, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any opened_;
+  bool open_ = false;
+};
+
+// Made while the services are, in the order they need them: the session
+// bus's connection (the accessibility bridge's first use, in the first
+// column), GIO's settings backend (the delegate reads it) and the fonts the
+// columns' header symbols fall back to. Once the first column shows: the
+// fonts of every other symbol (the cards'), ALSA's first sequencer open (its
+// configuration's hooks load the sound server's client; the synthesizer's
+// MIDI client opens after the columns' frames) and the network's TLS and
+// proxy set-up (the cards' first requests).
+void warmUpAroundTheFirstColumn(std::stop_token stop, FirstColumnGate& firstColumn) {
   Orvanta::preloadSessionBus();
-  Orvanta::preloadALSASequencer();
   Orvanta::preloadDesktopInterfaceSettings();
+  // The arrangement's and the search's symbols.
+  Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
+  if (!firstColumn.wait(stop)) return;
   Orvanta::preloadSymbolGlyphFonts();
+  Orvanta::preloadALSASequencer();
   Orvanta::preloadNetworkSetUp();
 }
 
@@ -139,12 +172,14 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
-  const std::jthread columnsWarmUp(warmUpBeforeTheColumns);
+  FirstColumnGate firstColumn;
+  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(firstColumn));
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
   // Every build watches the GUI thread: a stall is logged with its event.
   const Orvanta::StallMonitor stalls;
   Orvanta::OrvantaApp app;
+  app.firstColumnShown = [&firstColumn] { firstColumn.open(); };
   return app.run();
 }

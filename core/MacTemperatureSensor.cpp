@@ -7,8 +7,7 @@
 namespace KestrelwoodCore {
 
 MacTemperatureSensor::MacTemperatureSensor(Environment environment)
-    : chipSensor_(SMCChipTemperatureSensor::forThisMachine(environment.procRoot, environment.smcTransport)),
-      hwmonReader_(environment.sysRoot),
+    : hwmonReader_(environment.sysRoot),
       environment_(std::move(environment)) {
   if (!environment_.thermalStateSource) environment_.thermalStateSource = nominalThermalStateSource();
 }
@@ -20,8 +19,16 @@ TemperatureSample MacTemperatureSensor::read(bool sessionActive) const {
   return TemperatureSample::make(UUID::random(), dateNow(), battery, thermalState, sessionActive, lidClosed);
 }
 
+const SMCChipTemperatureSensor& MacTemperatureSensor::chipSensor() const {
+  std::call_once(chip_->made, [this] {
+    chip_->sensor.emplace(SMCChipTemperatureSensor::forThisMachine(environment_.procRoot, environment_.smcTransport));
+  });
+  return *chip_->sensor;
+}
+
 ChipTemperatureReading MacTemperatureSensor::readChipTemperatures() const {
-  return chipSensor_.supported ? chipSensor_.read() : hwmonReader_.read();
+  const auto& chip = chipSensor();
+  return chip.supported ? chip.read() : hwmonReader_.read();
 }
 
 }  // namespace KestrelwoodCore

@@ -7,6 +7,8 @@
 // any thread and never fail.
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "core/SMC.h"
 #include "core/SMCChipTemperatureSensor.h"
@@ -27,7 +29,8 @@ class MacTemperatureSensor final : public TemperatureReading {
   };
 
   MacTemperatureSensor() : MacTemperatureSensor(Environment{}) {}
-  // Reads the CPU brand once, here, to decide whether the controller is used.
+  // The CPU brand, which decides whether the controller is used, is read
+  // once, at the first chip reading (a start reads none).
   explicit MacTemperatureSensor(Environment environment);
 
   // Battery first, then the thermal state, then the lid.
@@ -35,7 +38,14 @@ class MacTemperatureSensor final : public TemperatureReading {
   ChipTemperatureReading readChipTemperatures() const override;
 
  private:
-  SMCChipTemperatureSensor chipSensor_;
+  struct ChipChoice {
+    std::once_flag made;
+    std::optional<SMCChipTemperatureSensor> sensor;
+  };
+  const SMCChipTemperatureSensor& chipSensor() const;
+
+  // Shared by copies: the machine's brand is the same for all of them.
+  std::shared_ptr<ChipChoice> chip_ = std::make_shared<ChipChoice>();
   HwmonChipTemperatureReader hwmonReader_;
   Environment environment_;
 };

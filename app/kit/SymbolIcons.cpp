@@ -160,10 +160,12 @@ void registerGlyphSymbol(const QString& systemName, QString glyph) {
   });
 }
 
-void preloadSymbolGlyphFonts() {
+void preloadSymbolGlyphFonts(QStringView only) {
   [[maybe_unused]] const QStringList families = QFontDatabase::families();
-  QString glyphs;
-  for (const auto& entry : symbolMappings) glyphs += QString::fromUtf16(entry.glyph);
+  QString glyphs = only.toString();
+  if (glyphs.isEmpty()) {
+    for (const auto& entry : symbolMappings) glyphs += QString::fromUtf16(entry.glyph);
+  }
   QImage canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&canvas);
   QFont font = QGuiApplication::font();

@@ -28,7 +28,8 @@ void registerGlyphSymbol(const QString& systemName, QString glyph);
 
 // Reads the font database and looks up the fonts the drawn glyphs fall back
 // to, which the process keeps for every thread: the first card's icons then
-// find them. From any thread once the application exists.
-void preloadSymbolGlyphFonts();
+// find them. Only `glyphs` when some are named, else every symbol's. From
+// any thread once the application exists.
+void preloadSymbolGlyphFonts(QStringView glyphs = {});
 
 }  // namespace Orvanta

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimeZone>
 
@@ -23,6 +22,26 @@ QLatin1StringView metricName(std::size_t index) {
 const QLatin1StringView visibleMinutes = metricName(0);
 const QLatin1StringView activeMinutes = metricName(1);
 const QLatin1StringView interaction = metricName(2);
+
+// Three groups of one to three digits, as `^\d{1,3}\.\d{1,3}\.\d{1,3}$`
+// matched them (ASCII digits, a final newline let through), without the
+// pattern's compile on the way to the first column.
+bool isThreePartVersion(QStringView version) {
+  if (version.endsWith(u'\n')) version.chop(1);
+  int groups = 0;
+  int digits = 0;
+  for (const QChar character : version) {
+    if (character >= u'0' && character <= u'9') {
+      if (++digits > 3) return false;
+    } else if (character == u'.' && digits > 0 && groups < 2) {
+      ++groups;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return groups == 2 && digits > 0;
+}
 
 }  // namespace
 
@@ -61,8 +80,7 @@ UsageAnalytics::UsageAnalytics(UserDefaults& defaults, std::optional<QUrl> endpo
       now_(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); })),
       osMajor_(osMajor),
       endpoint_(std::move(endpoint)) {
-  static const QRegularExpression versionPattern(QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
-  version_ = versionPattern.match(version).hasMatch() ? version : QStringLiteral("0.0.0");
+  version_ = isThreePartVersion(version) ? version : QStringLiteral("0.0.0");
   lastTick_ = now_();
   lastSave_ = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
   nextUpload_ = lastSave_;

@@ -124,18 +124,7 @@ void DesktopDashboardView::buildHeader() {
     presetNameButton_->setAccessibleName(tr("Rename this preset"));
     connect(presetNameButton_, &QToolButton::clicked, this, [this] { beginPresetRename(); });
     row->addWidget(presetNameButton_);
-    presetNameEditor_ = new QLineEdit(header_);
-    presetNameEditor_->setObjectName(QStringLiteral("presetNameEditor"));
-    presetNameEditor_->setAccessibleName(tr("Preset name"));
-    presetNameEditor_->setFrame(false);
-    presetNameEditor_->setMaximumWidth(170);
-    presetNameEditor_->setFixedHeight(18);
-    presetNameEditor_->hide();
-    presetNameEditor_->installEventFilter(new PresetNameEscape([this] { cancelPresetRename(); }, presetNameEditor_));
-    connect(presetNameEditor_, &QLineEdit::textEdited, this, [this](const QString& text) { presetNameDraft_ = text; });
-    // Return and losing the focus both end here.
-    connect(presetNameEditor_, &QLineEdit::editingFinished, this, [this] { commitPresetRename(); });
-    row->addWidget(presetNameEditor_);
+    // Its editor is made at the first rename.
   }
   row->addStretch(1);
 
@@ -256,11 +245,29 @@ void DesktopDashboardView::toggleArrangement() {
   if (model_.desktopReorderingControlSide()) model_.setDesktopReorderingControlSide(std::nullopt);
 }
 
+void DesktopDashboardView::makePresetNameEditor() {
+  if (presetNameEditor_ || !presetNameButton_) return;
+  auto* row = static_cast<QHBoxLayout*>(header_->layout());
+  presetNameEditor_ = new QLineEdit(header_);
+  presetNameEditor_->setObjectName(QStringLiteral("presetNameEditor"));
+  presetNameEditor_->setAccessibleName(tr("Preset name"));
+  presetNameEditor_->setFrame(false);
+  presetNameEditor_->setMaximumWidth(170);
+  presetNameEditor_->setFixedHeight(18);
+  presetNameEditor_->hide();
+  presetNameEditor_->installEventFilter(new PresetNameEscape([this] { cancelPresetRename(); }, presetNameEditor_));
+  connect(presetNameEditor_, &QLineEdit::textEdited, this, [this](const QString& text) { presetNameDraft_ = text; });
+  // Return and losing the focus both end here.
+  connect(presetNameEditor_, &QLineEdit::editingFinished, this, [this] { commitPresetRename(); });
+  row->insertWidget(row->indexOf(presetNameButton_) + 1, presetNameEditor_);
+}
+
 void DesktopDashboardView::beginPresetRename() {
   const int index = model_.desktopPresetIndex(displayContext_);
   editingPresetIndex_ = index;
   presetNameDraft_ = model_.storedDesktopPresetName(index);
   isEditingPresetName_ = true;
+  makePresetNameEditor();
   if (presetNameEditor_) presetNameEditor_->setText(presetNameDraft_);
   refreshHeader();
   // Focus once the editor is shown.

@@ -146,6 +146,7 @@ class DesktopDashboardView : public QWidget {
   };
 
   void buildHeader();
+  void makePresetNameEditor();
   void refreshHeader();
   // The update badge: under the header of the column with the column-wide
   // controls, while an update is available.

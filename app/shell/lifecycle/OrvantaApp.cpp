@@ -570,6 +570,7 @@ int OrvantaApp::run() {
   // A main window appears at launch and connects the delegate; until the
   // menu-bar content installs that window's content, connect here instead.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
+  if (firstColumnShown) std::exchange(firstColumnShown, {})();
   // The sequencer's open and its sources' listing wait for the columns'
   // first frames.
   delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->startMIDI(); });

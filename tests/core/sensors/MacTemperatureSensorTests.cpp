@@ -103,26 +103,47 @@ TEST(MacTemperatureSensor, SampleFromBatteryThermalStateAndLid) {
   EXPECT_FALSE(empty.lidClosed);
 }
 
-TEST(MacTemperatureSensor, ChipTemperaturesFromTheControllerOnKnownChipsElseHwmon) {
+// A machine whose hwmon reads 66 °C and whose controller reads 58 °C.
+struct ChipMachine {
+  ChipMachine() {
+    sys.write("class/hwmon/hwmon0/name", "k10temp\n");
+    sys.write("class/hwmon/hwmon0/temp1_input", "66000\n");
+    sys.write("class/hwmon/hwmon0/temp1_label", "Tctl\n");
+    smc->setFloat("Tp09", 58.0f);
+  }
+  MacTemperatureSensor sensor() const {
+    return MacTemperatureSensor({.sysRoot = sys.root(), .procRoot = proc.root(), .smcTransport = transport});
+  }
   FakeTree sys, proc;
-  sys.write("class/hwmon/hwmon0/name", "k10temp\n");
-  sys.write("class/hwmon/hwmon0/temp1_input", "66000\n");
-  sys.write("class/hwmon/hwmon0/temp1_label", "Tctl\n");
-  auto smc = std::make_shared<FakeSMCState>();
-  smc->setFloat("Tp09", 58.0f);
-  const auto transport = std::make_shared<FakeSMCTransport>(smc);
+  std::shared_ptr<FakeSMCState> smc = std::make_shared<FakeSMCState>();
+  std::shared_ptr<FakeSMCTransport> transport = std::make_shared<FakeSMCTransport>(smc);
+};
 
-  proc.write("cpuinfo", "model name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
-  const MacTemperatureSensor onHwmon({.sysRoot = sys.root(), .procRoot = proc.root(), .smcTransport = transport});
-  EXPECT_EQ(onHwmon.readChipTemperatures().cpuCelsius, 66.0);
-  EXPECT_EQ(smc->opened, 0);
+TEST(MacTemperatureSensor, ChipTemperaturesFromTheControllerOnKnownChipsElseHwmon) {
+  ChipMachine machine;
+  machine.proc.write("cpuinfo", "model name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
+  EXPECT_EQ(machine.sensor().readChipTemperatures().cpuCelsius, 66.0);
+  EXPECT_EQ(machine.smc->opened, 0);
 
-  proc.write("cpuinfo", "model name\t: Apple M1 Max\n");
-  const MacTemperatureSensor onController({.sysRoot = sys.root(), .procRoot = proc.root(), .smcTransport = transport});
-  const auto reading = onController.readChipTemperatures();
+  machine.proc.write("cpuinfo", "model name\t: Apple M1 Max\n");
+  const auto reading = machine.sensor().readChipTemperatures();
   EXPECT_EQ(reading.cpuCelsius, 58.0);
   EXPECT_EQ(reading.gpuCelsius, std::nullopt);
-  EXPECT_EQ(smc->opened, 1);
+  EXPECT_EQ(machine.smc->opened, 1);
+}
+
+// The brand is read at the first chip reading, not when the sensor is made
+// (a start makes one and reads no chip), and only once.
+TEST(MacTemperatureSensor, TheBrandIsReadAtTheFirstChipReadingOnce) {
+  ChipMachine machine;
+  const MacTemperatureSensor sensor = machine.sensor();
+  machine.proc.write("cpuinfo", "model name\t: Apple M1 Max\n");
+  const MacTemperatureSensor copy = sensor;
+  EXPECT_EQ(sensor.readChipTemperatures().cpuCelsius, 58.0);
+  machine.proc.write("cpuinfo", "model name\t: AMD Ryzen 7 5800X 8-Core Processor\n");
+  EXPECT_EQ(sensor.readChipTemperatures().cpuCelsius, 58.0);
+  EXPECT_EQ(copy.readChipTemperatures().cpuCelsius, 58.0);
+  EXPECT_EQ(machine.smc->opened, 3);
 }
 
 TEST(TemperatureReading, DefaultChipReadingIsEmptyAndDatedNow) {

@@ -140,6 +140,34 @@ TEST_F(UsageAnalyticsTest, SharingOffStoresAndSendsNothing) {
   EXPECT_TRUE(defaults->boolValue(UsageAnalytics::runningKey));
 }
 
+// Reports carry the application's version only in its three-part form.
+TEST_F(UsageAnalyticsTest, ReportsCarryAThreePartVersionOrZeros) {
+  defaults->set(UsageAnalytics::sharingKey, DefaultsValue(true));
+  const std::vector<std::pair<QString, QString>> cases{
+      {QStringLiteral("1.4.2"), QStringLiteral("1.4.2")},
+      {QStringLiteral("10.200.3"), QStringLiteral("10.200.3")},
+      {QStringLiteral("1.4.2\n"), QStringLiteral("1.4.2\n")},
+      {QStringLiteral("1.4"), QStringLiteral("0.0.0")},
+      {QStringLiteral("1.4.2.7"), QStringLiteral("0.0.0")},
+      {QStringLiteral("1000.4.2"), QStringLiteral("0.0.0")},
+      {QStringLiteral("1..2"), QStringLiteral("0.0.0")},
+      {QStringLiteral(".1.2"), QStringLiteral("0.0.0")},
+      {QStringLiteral("1.4.2-beta"), QStringLiteral("0.0.0")},
+      {QStringLiteral(" 1.4.2"), QStringLiteral("0.0.0")},
+      {QStringLiteral("1.4.2\n\n"), QStringLiteral("0.0.0")},
+      {QStringLiteral("\u0661.4.2"), QStringLiteral("0.0.0")},
+      {QString(), QStringLiteral("0.0.0")},
+  };
+  for (const auto& [given, reported] : cases) {
+    defaults->removeObject(UsageAnalytics::journalKey);
+    UsageAnalytics recorder(*defaults, std::nullopt, given, 6, [this] { return now; });
+    recorder.applicationDidLaunch();
+    ASSERT_EQ(recorder.journal().reports.size(), 1u) << given.toStdString();
+    EXPECT_EQ(recorder.journal().reports.back().version, reported) << given.toStdString();
+    recorder.applicationWillTerminate();
+  }
+}
+
 TEST_F(UsageAnalyticsTest, CrashFlagCountsOneUnexpectedExit) {
   defaults->set(UsageAnalytics::sharingKey, DefaultsValue(true));
   defaults->set(UsageAnalytics::runningKey, DefaultsValue(true));

@@ -1,5 +1,6 @@
 // The column header's arrangement and preset controls, and the drop
 // delegate every drop area shares.
+#include <QLayout>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -105,6 +106,33 @@ TEST_F(ColumnHeader, PresetNamesAreRenamedCutAndFallBack) {
   EXPECT_EQ(model().desktopPresetIndex(DesktopDisplayContext::primary), 2);
   EXPECT_FALSE(right->isEditingPresetName());
   EXPECT_EQ(button(*right, "presetDot1")->toolTip(), "Select Focus");
+}
+
+// The name's editor is made at the first rename, in the title's place.
+TEST_F(ColumnHeader, ThePresetNameEditorIsMadeAtTheFirstRename) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  auto right = column(DesktopSide::right);
+  right->show();
+  EXPECT_EQ(right->findChild<QLineEdit*>("presetNameEditor"), nullptr);
+  auto* title = button(*right, "presetNameButton");
+
+  right->beginPresetRename();
+  auto* editor = right->findChild<QLineEdit*>("presetNameEditor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisibleTo(right.get()));
+  EXPECT_FALSE(title->isVisibleTo(right.get()));
+  auto* row = title->parentWidget()->layout();
+  EXPECT_EQ(row->indexOf(editor), row->indexOf(title) + 1);
+  EXPECT_EQ(editor->placeholderText(), title->text());
+  EXPECT_EQ(editor->font(), title->font());
+  right->setPresetNameDraft("Evening");
+  EXPECT_EQ(editor->text(), "Evening");
+  right->cancelPresetRename();
+  EXPECT_FALSE(editor->isVisibleTo(right.get()));
+  EXPECT_TRUE(title->isVisibleTo(right.get()));
+
+  right->beginPresetRename();
+  EXPECT_EQ(right->findChildren<QLineEdit*>("presetNameEditor").size(), 1);
 }
 
 }  // namespace
