@@ -19,7 +19,7 @@ using OrvantaTest::waitFor;
 // Places in the window, from its top left or top right corner.
 constexpr int firstClipX = 460, firstClipY = 830;
 constexpr int propertiesFromRight = 270, propertiesFromTop = 459;
-constexpr int saturationFromRight = 173, saturationFromTop = 586;
+constexpr int saturationFromRight = 177, saturationFromTop = 586;
 constexpr int saturationLeftFromRight = 300;
 constexpr int captionMenuFromRight = 68, captionMenuFromTop = 326;
 constexpr int picturePreviewX = 500, picturePreviewY = 300;
