@@ -21,7 +21,6 @@
 #include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/SingleInstance.h"
 #include "app/platform/SoftwareRasteriser.h"
-#include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
 #include "app/kit/SymbolIcons.h"
@@ -71,15 +70,13 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
-// The session bus's connection, ALSA's first sequencer open (its
-// configuration's hooks load the sound server's client), GIO's settings
-// backend, the fonts the symbols fall back to and the network's TLS and proxy
-// set-up: made while the services are, in the order the services' bus
-// clients, the synthesizer's MIDI client, the desktop's settings, the first
-// column's icons and its cards' first requests need them.
+// The session bus's connection, GIO's settings backend, the fonts the
+// symbols fall back to and the network's TLS and proxy set-up: made while
+// the services are, in the order the services' bus clients, the desktop's
+// settings, the first column's icons and its cards' first requests need
+// them. (ALSA's sequencer loads with the synthesizer's first show.)
 void warmUpBeforeTheColumns() {
   Orvanta::preloadSessionBus();
-  Orvanta::preloadALSASequencer();
   Orvanta::preloadDesktopInterfaceSettings();
   Orvanta::preloadSymbolGlyphFonts();
   Orvanta::preloadNetworkSetUp();

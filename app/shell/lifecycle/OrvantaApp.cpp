@@ -571,8 +571,8 @@ int OrvantaApp::run() {
   // menu-bar content installs that window's content, connect here instead.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
   // The sequencer's open and its sources' listing wait for the columns'
-  // first frames.
-  delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->startMIDI(); });
+  // first frames, and for the synthesizer's first show.
+  delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->openMIDIWhenActive(); });
   // So does the shared calendar's: its library's load and its data
   // server's start by the bus take seconds.
   delegate_->afterLaunchFrame([model = model_.get()] {
