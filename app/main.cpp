@@ -25,7 +25,6 @@
 #include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/SingleInstance.h"
 #include "app/platform/SoftwareRasteriser.h"
-#include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/stall/StallMonitor.h"
 #include "app/kit/SymbolIcons.h"
@@ -103,10 +102,9 @@ class FirstColumnGate {
 // bus's connection (the accessibility bridge's first use, in the first
 // column), GIO's settings backend (the delegate reads it) and the fonts the
 // columns' header symbols fall back to. Once the first column shows: the
-// fonts of every other symbol (the cards'), ALSA's first sequencer open (its
-// configuration's hooks load the sound server's client; the synthesizer's
-// MIDI client opens after the columns' frames) and the network's TLS and
-// proxy set-up (the cards' first requests).
+// fonts of every other symbol (the cards') and the network's TLS and proxy
+// set-up (the cards' first requests). ALSA's sequencer loads with the
+// synthesizer's first show.
 void warmUpAroundTheFirstColumn(std::stop_token stop, FirstColumnGate& firstColumn) {
   Orvanta::preloadSessionBus();
   Orvanta::preloadDesktopInterfaceSettings();
@@ -114,7 +112,6 @@ void warmUpAroundTheFirstColumn(std::stop_token stop, FirstColumnGate& firstColu
   Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
   if (!firstColumn.wait(stop)) return;
   Orvanta::preloadSymbolGlyphFonts();
-  Orvanta::preloadALSASequencer();
   Orvanta::preloadNetworkSetUp();
 }
 

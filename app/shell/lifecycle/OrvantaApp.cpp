@@ -572,8 +572,8 @@ int OrvantaApp::run() {
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
   // The sequencer's open and its sources' listing wait for the columns'
-  // first frames.
-  delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->startMIDI(); });
+  // first frames, and for the synthesizer's first show.
+  delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->openMIDIWhenActive(); });
   // So does the shared calendar's: its library's load and its data
   // server's start by the bus take seconds.
   delegate_->afterLaunchFrame([model = model_.get()] {

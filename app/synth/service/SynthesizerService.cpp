@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "app/platform/ClockSleep.h"
+#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
@@ -90,8 +92,27 @@ SynthesizerService::~SynthesizerService() {
   midiInput_.reset();
 }
 
-void SynthesizerService::startMIDI() {
-  if (!midiInput_) makeMIDIInput(nullptr);
+void SynthesizerService::openMIDIWhenActive(std::function<std::unique_ptr<MIDISequencerBackend>()> makeBackend) {
+  if (opensMIDIWhenActive_ || midiInput_) return;
+  opensMIDIWhenActive_ = true;
+  makeMIDIBackend_ = std::move(makeBackend);
+  if (isActive_) [[maybe_unused]] auto opening = openMIDI();
+}
+
+QCoro::Task<void> SynthesizerService::openMIDI() {
+  if (opensMIDI_ || midiInput_) co_return;
+  opensMIDI_ = true;
+  QPointer<SynthesizerService> self(this);
+  // The sequencer's library and configuration load off the GUI thread; the
+  // client's open then finds them made.
+  const bool preloads = !makeMIDIBackend_;
+  ThreadPoolWork<bool> preloading{[preloads] {
+    if (preloads) preloadALSASequencer();
+    return true;
+  }};
+  co_await preloading;
+  if (!self || self->midiInput_) co_return;
+  self->makeMIDIInput(self->makeMIDIBackend_ ? self->makeMIDIBackend_() : nullptr);
 }
 
 void SynthesizerService::connectDesigner() {
@@ -380,6 +401,7 @@ void SynthesizerService::setActive(bool active) {
   acceptsLive_.store(true, std::memory_order_release);
   startIfActive();
   startMeterTimer();
+  if (opensMIDIWhenActive_) [[maybe_unused]] auto opening = openMIDI();
 }
 
 void SynthesizerService::pressPreviewNote(int note, int velocity) {

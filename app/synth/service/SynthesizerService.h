@@ -64,10 +64,14 @@ class SynthesizerService final : public QObject,
   SynthesizerService(UserDefaults& defaults, bool persistsSettings, std::unique_ptr<MIDISequencerBackend> midiBackend,
                      QObject* parent = nullptr);
   ~SynthesizerService() override;
-  // Opens the MIDI input of a service made without one; once only. The
-  // program opens it after the columns' first frames (the sequencer's open
-  // and its sources' listing take milliseconds).
-  void startMIDI();
+  // Opens the MIDI input of a service made without one once the service is
+  // first active (its module shown), at once when it is: until then its
+  // live input plays nothing and no view lists its sources, so a start
+  // with the synthesizer hidden loads no sequencer library. The library's
+  // load and its configuration's read go to the pool first; the client
+  // opens here. Once only. `makeBackend`: the sequencer (tests: a fake);
+  // ALSA's when none.
+  void openMIDIWhenActive(std::function<std::unique_ptr<MIDISequencerBackend>()> makeBackend = {});
 
   // SynthesizerControlling.
   int keyboardOctave() const override { return keyboardOctave_; }
@@ -471,6 +475,10 @@ class SynthesizerService final : public QObject,
   SynthRenderEngine engine_;
   SynthAudioEngine audio_{engine_};
   std::unique_ptr<ModuleMIDIInput> midiInput_;
+  QCoro::Task<void> openMIDI();
+  std::function<std::unique_ptr<MIDISequencerBackend>()> makeMIDIBackend_;
+  bool opensMIDIWhenActive_ = false;
+  bool opensMIDI_ = false;
   // Read by the MIDI reader thread: live messages while inactive are dropped.
   std::atomic<bool> acceptsLive_{false};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "core/JSONWriter.h"
+#include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -364,3 +366,44 @@ TEST_F(SynthServiceTest, AFullNoteGeneratorIsShownUntilStopAllNotes) {
 }
 
 }  // namespace
+
+// The program's service opens its MIDI input at the first show: a start
+// with the synthesizer hidden loads no sequencer library.
+TEST_F(SynthServiceTest, TheMIDIInputOpensAtTheFirstActivationAndPlaysAtOnce) {
+  for (const bool activeFirst : {false, true}) {
+    SCOPED_TRACE(activeFirst ? "asked while active" : "asked while hidden");
+    auto& synth = restart(false);
+    auto state = std::make_shared<OrvantaTest::FakeMIDISequencerState>();
+    state->addSource(20, QStringLiteral("Keystation"));
+    int made = 0;
+    const auto makeBackend = [&] {
+      ++made;
+      return std::make_unique<OrvantaTest::FakeMIDISequencer>(state);
+    };
+    if (activeFirst) synth.setActive(true);
+    synth.openMIDIWhenActive(makeBackend);
+    if (!activeFirst) {
+      // Whatever the pool was given has run and answered.
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(made, 0);
+      EXPECT_TRUE(state->clientName.isEmpty());
+      synth.setActive(true);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synth.midiSourceNames() == QStringList{QStringLiteral("Keystation")}; },
+                                5'000));
+    EXPECT_EQ(state->clientName, QStringLiteral("Orvanta Synth MIDI"));
+    EXPECT_TRUE(state->subscribed.contains(20));
+    state->deliver({0x90, 60, 100});
+    render();
+    ASSERT_EQ(renderer().voices().size(), 1u);
+    EXPECT_EQ(renderer().voices()[0].note, 60);
+    // Hidden and shown again, or asked again: the same input.
+    synth.setActive(false);
+    synth.setActive(true);
+    synth.openMIDIWhenActive(makeBackend);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made, 1);
+  }
+}
