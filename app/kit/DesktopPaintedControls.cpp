@@ -77,7 +77,12 @@ void DesktopPaintedButton::paintEvent(QPaintEvent*) {
   }
   painter.setPen(look_.text);
   painter.setFont(font());
-  painter.drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+  // A layout short of room squeezes the button: its text is cut at the
+  // tail, as a label's would be, rather than clipped at both ends.
+  const QFontMetrics metrics = fontMetrics();
+  const bool fits = metrics.size(Qt::TextShowMnemonic, text()).width() <= content.width();
+  painter.drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic,
+                   fits ? text() : metrics.elidedText(text(), Qt::ElideRight, content.width(), Qt::TextShowMnemonic));
 }
 
 DesktopMeterBar::DesktopMeterBar(QWidget* parent) : QProgressBar(parent) {

@@ -10,11 +10,11 @@ namespace Orvanta {
 
 namespace {
 
-// Hands the wheel of a slider no click focused to the scroll area around it
+// Hands the wheel of a control no click focused to the scroll area around it
 // (a sent wheel event does not travel up by itself).
 class SliderWheelPassing final : public QObject {
  public:
-  explicit SliderWheelPassing(QAbstractSlider* slider) : QObject(slider), slider_(slider) {}
+  explicit SliderWheelPassing(QWidget* slider) : QObject(slider), slider_(slider) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != slider_) return false;
@@ -45,13 +45,13 @@ class SliderWheelPassing final : public QObject {
   }
 
  private:
-  QAbstractSlider* slider_;
+  QWidget* slider_;
   bool clickedIn_ = false;
 };
 
 }  // namespace
 
-void keepWheelForScrolling(QAbstractSlider* slider) {
+void keepWheelForScrolling(QWidget* slider) {
   if (slider == nullptr) return;
   // A click or Tab focuses it; the wheel never does.
   slider->setFocusPolicy(Qt::StrongFocus);

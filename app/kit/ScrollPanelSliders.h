@@ -3,13 +3,14 @@
 // slider only once a click gave it the focus (the keyboard's focus is not
 // enough), so a scroll over the panel never changes a value under the
 // pointer. Every such slider, the media editor's fine slider included, takes
-// this one rule.
+// this one rule, and so do the spin boxes and pickers of a scrolling page,
+// which Qt lets the wheel turn just the same.
 //
-// Thread: main thread only. The filter belongs to the slider.
-#include <QAbstractSlider>
+// Thread: main thread only. The filter belongs to the control.
+#include <QWidget>
 
 namespace Orvanta {
 
-void keepWheelForScrolling(QAbstractSlider* slider);
+void keepWheelForScrolling(QWidget* control);
 
 }  // namespace Orvanta

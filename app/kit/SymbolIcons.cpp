@@ -81,7 +81,7 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 40> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 70> fallbackGlyphs{{
     {"airplane", u"\u2708"},
     {"airplane.arrival", u"\u2708"},
     {"calendar", u"\u25A6"},
@@ -122,6 +122,37 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 40> fallbackGlyphs
     {"checkmark.seal.fill", u"\u2714"},
     {"key.fill", u"\u26B7"},
     {"key.slash", u"\u26B7"},
+    // The settings window's sections, rows and sub-sections.
+    {"key", u"\u26B7"},
+    {"link", u"\u221E"},
+    {"sparkle.magnifyingglass", u"\u2315"},
+    {"textformat.size", u"Aa"},
+    {"power", u"\u233D"},
+    {"moon.zzz", u"\u263E"},
+    {"rectangle.3.group", u"\u25A5"},
+    {"rectangle.on.rectangle.angled", u"\u29C9"},
+    {"display.2", u"\u25AD"},
+    {"display.and.arrow.down", u"\u25AD"},
+    {"display.trianglebadge.exclamationmark", u"\u26A0"},
+    {"circle.grid.2x2", u"\u229E"},
+    {"paintbrush", u"\u25D0"},
+    {"circle.righthalf.filled", u"\u25D1"},
+    {"thermometer.high", u"\u2103"},
+    {"sparkles.rectangle.stack", u"\u2726"},
+    {"switch.2", u"\u21C4"},
+    {"circle.dotted.circle", u"\u25CC"},
+    {"pause.circle.fill", u"\u2016"},
+    {"waveform.circle", u"\u223F"},
+    {"waveform.circle.fill", u"\u223F"},
+    {"waveform.path.ecg.rectangle", u"\u223F"},
+    {"aqi.medium", u"\u2248"},
+    {"circle.hexagongrid", u"\u2B21"},
+    {"circle.grid.cross", u"\u2295"},
+    {"mountain.2", u"\u25B2"},
+    {"point.3.connected.trianglepath.dotted", u"\u2234"},
+    {"wand.and.stars", u"\u2727"},
+    {"hand.draw", u"\u270D"},
+    {"checkmark.shield", u"\u2714"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

@@ -15,6 +15,7 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -114,6 +115,7 @@ void ClockSettingsControls::rebuild() {
 
   if (analog) {
     auto* faces = new QComboBox(this);
+    keepWheelForScrolling(faces);
     faces->setObjectName(QStringLiteral("analogClockFace"));
     for (auto face : declaredCases<DesktopAnalogClockFace>()) faces->addItem(title(face));
     faces->setCurrentIndex(static_cast<int>(model.analogClockFace()));
@@ -123,6 +125,7 @@ void ClockSettingsControls::rebuild() {
   }
 
   auto* fonts = new QComboBox(this);
+  keepWheelForScrolling(fonts);
   fonts->setObjectName(QStringLiteral("clockFontDesign"));
   const double optionSize = 13 * scale(model.appFontSize());
   for (auto design : declaredCases<DesktopClockFontDesign>()) {
@@ -137,6 +140,7 @@ void ClockSettingsControls::rebuild() {
   form_->addRow(tr("Font"), fonts);
 
   auto* weights = new QComboBox(this);
+  keepWheelForScrolling(weights);
   weights->setObjectName(QStringLiteral("clockFontWeight"));
   for (auto weight : declaredCases<DesktopClockFontWeight>()) weights->addItem(title(weight));
   weights->setCurrentIndex(static_cast<int>(model.clockFontWeight()));
@@ -165,6 +169,7 @@ void ClockSettingsControls::rebuild() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* picker = new QComboBox(row);
+    keepWheelForScrolling(picker);
     picker->setObjectName(QStringLiteral("clockZone"));
     const QString selected = index < zones.size() ? zones[index] : current;
     // A stored zone the catalogue does not list still shows as chosen.

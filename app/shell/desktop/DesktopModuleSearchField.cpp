@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -143,6 +144,14 @@ bool DesktopModuleSearchField::eventFilter(QObject* watched, QEvent* event) {
       const bool ownMenu = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason && popup &&
                            popup->parentWidget() == edit_;
       if (!ownMenu) setFocused(false);
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        focused_) {
+      // Escape gives the search up, as a search entry does.
+      edit_->clear();
+      edit_->clearFocus();
+      setFocused(false);
+      return true;
     }
   }
   return QFrame::eventFilter(watched, event);

@@ -18,6 +18,7 @@
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/shell/settings/RevealAIWorkspace.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -215,6 +216,7 @@ QWidget* AISettingsSection::serviceSettings(QWidget* parent) {
       [&model](bool on) { model.setUsesPersonalAIKeys(on); }, &AppModel::usesPersonalAIKeysChanged));
 
   auto* provider = new QComboBox(body);
+  keepWheelForScrolling(provider);
   provider->setObjectName(QStringLiteral("aiProviderPicker"));
   for (const auto option : declaredCases<AIProvider>()) {
     provider->addItem(providerDisplayName(option), static_cast<int>(option));
@@ -234,6 +236,7 @@ QWidget* AISettingsSection::serviceSettings(QWidget* parent) {
   auto* groupRows = new QVBoxLayout(group);
   groupRows->setContentsMargins(0, 0, 0, 0);
   auto* picker = new QComboBox(group);
+  keepWheelForScrolling(picker);
   picker->setObjectName(QStringLiteral("aiModelPicker"));
   connect(picker, &QComboBox::activated, group,
           [&model, picker](int index) { setAIModelSelection(model, picker->itemData(index).toString()); });
@@ -439,6 +442,7 @@ QWidget* AISettingsSection::realtimeVoiceSettings(QWidget* parent) {
   QVBoxLayout* rows = nullptr;
   auto* body = rowsColumn(parent, rows);
   auto* picker = new QComboBox(body);
+  keepWheelForScrolling(picker);
   picker->setObjectName(QStringLiteral("voiceAgentPicker"));
   for (const auto selection : {AIRealtimeVoiceSelection::openAI, AIRealtimeVoiceSelection::xAI,
                                AIRealtimeVoiceSelection::openAILive}) {
@@ -568,6 +572,7 @@ QWidget* AISettingsSection::chatLayoutSettings(QWidget* parent) {
   QVBoxLayout* rows = nullptr;
   auto* body = rowsColumn(parent, rows);
   auto* slider = new QSlider(Qt::Horizontal, body);
+  keepWheelForScrolling(slider);
   slider->setObjectName(QStringLiteral("aiChatStackHeightSlider"));
   slider->setRange(200, 900);
   slider->setSingleStep(10);
@@ -609,6 +614,7 @@ QWidget* AISettingsSection::moduleCreatorEffortSettings(QWidget* parent) {
   QVBoxLayout* rows = nullptr;
   auto* body = rowsColumn(parent, rows);
   auto* picker = new QComboBox(body);
+  keepWheelForScrolling(picker);
   picker->setObjectName(QStringLiteral("moduleCreatorEffortPicker"));
   for (const auto level : {AIReasoningLevel::low, AIReasoningLevel::medium, AIReasoningLevel::high,
                            AIReasoningLevel::xhigh}) {

@@ -16,6 +16,7 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsRows.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -57,6 +58,7 @@ QWidget* percentSliderRow(AppModel& model, const QString& title, const QString& 
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(10);
   auto* slider = new QSlider(Qt::Horizontal, content);
+  keepWheelForScrolling(slider);
   slider->setAccessibleName(title);
   slider->setRange(static_cast<int>(std::lround(lowest * sliderScale)), static_cast<int>(std::lround(highest * sliderScale)));
   slider->setFixedWidth(180);
@@ -83,6 +85,7 @@ QWidget* percentSliderRow(AppModel& model, const QString& title, const QString& 
 QWidget* countRow(AppModel& model, const QString& title, std::int64_t Configuration::*field, int lowest, int highest,
                   int step, QWidget* parent) {
   auto* stepper = new QSpinBox(parent);
+  keepWheelForScrolling(stepper);
   stepper->setAccessibleName(title);
   stepper->setRange(lowest, highest);
   stepper->setSingleStep(step);
@@ -336,6 +339,7 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
   enabled->setObjectName(QStringLiteral("animatedWallpaperToggle"));
 
   auto* scene = new QComboBox(section);
+  keepWheelForScrolling(scene);
   scene->setObjectName(QStringLiteral("animationPicker"));
   scene->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   QObject::connect(scene, &QComboBox::activated, scene, [&model, scene](int index) {

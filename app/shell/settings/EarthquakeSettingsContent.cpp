@@ -7,6 +7,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/shell/settings/SettingsViewState.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -16,6 +17,7 @@ QWidget* earthquakeSettingsContent(SettingsViewState& state, QWidget* parent) {
   auto* body = rowsColumn(parent, rows);
   body->setObjectName(QStringLiteral("earthquakeSettings"));
   auto* stepper = new QSpinBox(body);
+  keepWheelForScrolling(stepper);
   stepper->setObjectName(QStringLiteral("earthquakesShown"));
   stepper->setRange(2, 8);
   stepper->setSingleStep(1);

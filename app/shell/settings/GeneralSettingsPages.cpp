@@ -25,6 +25,7 @@
 #include "app/system/ProcessThermalState.h"
 #include "app/system/thermal/FanBoostController.h"
 #include "app/system/thermal/FanBoostSettingsSection.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -264,6 +265,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   auto* displays = new SettingsSection(settingsText("Displays & Presets"), QStringLiteral("rectangle.on.rectangle.angled"),
                                        content);
   auto* mode = new QComboBox(displays);
+  keepWheelForScrolling(mode);
   mode->setObjectName(QStringLiteral("displayModePicker"));
   for (const auto option : declaredCases<DesktopDisplayMode>()) mode->addItem(title(option), static_cast<int>(option));
   QObject::connect(mode, &QComboBox::activated, displays,
@@ -403,6 +405,7 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   opacityRow->setContentsMargins(0, 0, 0, 0);
   opacityRow->setSpacing(10);
   auto* slider = new QSlider(Qt::Horizontal, opacity);
+  keepWheelForScrolling(slider);
   slider->setRange(5, 80);
   slider->setFixedWidth(180);
   auto* percent = valueLabel(opacity);
@@ -525,6 +528,7 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
   badge->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   safety->add(labelledRow(settingsText("Battery temperature cutoff"), QStringLiteral("thermometer.high"), badge, safety));
   auto* cutoff = new QSlider(Qt::Horizontal, safety);
+  keepWheelForScrolling(cutoff);
   cutoff->setObjectName(QStringLiteral("cutoffSlider"));
   cutoff->setRange(35, 50);
   cutoff->setAccessibleName(settingsText("Battery temperature cutoff"));
@@ -563,6 +567,7 @@ QWidget* thermalSettingsPage(SettingsViewState& state, QWidget* parent) {
 
   auto* history = new SettingsSection(settingsText("Temperature History"), QStringLiteral("clock"), content);
   auto* retention = new QComboBox(history);
+  keepWheelForScrolling(retention);
   retention->setObjectName(QStringLiteral("retentionPicker"));
   for (const int days : {7, 30, 90}) retention->addItem(settingsText("%1 days").arg(QLocale().toString(days)), days);
   QObject::connect(retention, &QComboBox::activated, history,

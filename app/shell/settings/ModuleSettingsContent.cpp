@@ -27,6 +27,7 @@
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/system/ClockSettingsControls.h"
 #include "app/interfaces/system/CalendarOptions.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -125,6 +126,7 @@ QWidget* calendarSyncSettings(SettingsViewState& state, QWidget* parent) {
   progressRow->addWidget(captionLabel(settingsText("Requesting Calendar access…"), progress), 1);
   rows->addWidget(progress);
   auto* picker = new QComboBox(body);
+  keepWheelForScrolling(picker);
   picker->setObjectName(QStringLiteral("syncCalendarPicker"));
   QObject::connect(picker, &QComboBox::activated, body,
           [&model, picker](int index) { model.selectSyncCalendar(picker->itemData(index).toString()); });
@@ -219,6 +221,7 @@ QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent) {
   rows->addWidget(header);
   // Whole percent in steps of 5, from 35 % to 140 %.
   auto* slider = new QSlider(Qt::Horizontal, body);
+  keepWheelForScrolling(slider);
   slider->setObjectName(QStringLiteral("djScratchSensitivitySlider"));
   slider->setRange(7, 28);
   slider->setSingleStep(1);

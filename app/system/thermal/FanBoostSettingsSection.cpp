@@ -12,6 +12,7 @@
 
 #include "app/kit/SymbolIcons.h"
 #include "app/system/thermal/FanBoostController.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -30,6 +31,7 @@ QWidget* labelledValue(const QString& title, QLabel*& value, QWidget* parent) {
 
 QSlider* thresholdSlider(const QString& accessibleName, QWidget* parent) {
   auto* slider = new QSlider(Qt::Horizontal, parent);
+  keepWheelForScrolling(slider);
   slider->setRange(65, 95);
   slider->setSingleStep(1);
   slider->setPageStep(1);

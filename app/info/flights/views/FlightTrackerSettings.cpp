@@ -15,6 +15,7 @@
 #include "app/info/flights/FlightRefreshInterval.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -60,6 +61,7 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   });
   form->addRow(flightText("IATA flight number"), number);
   auto* interval = new QComboBox(body);
+  keepWheelForScrolling(interval);
   interval->setObjectName(QStringLiteral("flightRefreshInterval"));
   for (const auto choice : allFlightTrackerRefreshIntervals) {
     interval->addItem(title(choice), static_cast<int>(minutes(choice)));

@@ -12,6 +12,7 @@
 
 #include "app/info/x-feed/XFeedRecords.h"
 #include "app/model/AppModel.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -73,6 +74,7 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
                                       "combines both sources into one recent-search request and one chronological feed."),
                                    body));
   auto* count = new QSpinBox;
+  keepWheelForScrolling(count);
   count->setObjectName(QStringLiteral("xFeedDisplayCount"));
   count->setRange(2, 6);
   count->setValue(model.xFeedDisplayCount());
@@ -82,6 +84,7 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
     if (guarded) guarded->setXFeedDisplayCount(value);
   });
   auto* interval = new QComboBox;
+  keepWheelForScrolling(interval);
   interval->setObjectName(QStringLiteral("xFeedRefreshInterval"));
   const std::pair<XFeedRefreshInterval, const char*> choices[] = {
       {XFeedRefreshInterval::manual, "Manual"},

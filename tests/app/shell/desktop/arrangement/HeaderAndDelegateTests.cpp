@@ -108,6 +108,31 @@ TEST_F(ColumnHeader, PresetNamesAreRenamedCutAndFallBack) {
   EXPECT_EQ(button(*right, "presetDot1")->toolTip(), "Select Focus");
 }
 
+// The longest name a preset keeps gives way to the dots and the arrangement
+// button, and is cut at its tail rather than drawn across them.
+TEST_F(ColumnHeader, ALongPresetNameStaysClearOfTheDots) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  model().renameDesktopPreset(0, QString(24, QChar('W')));
+  auto right = column(DesktopSide::right);
+  right->layout()->activate();
+  auto* title = button(*right, "presetNameButton");
+  auto* dots = right->findChild<QWidget*>("presetDots");
+  auto* arrange = button(*right, "arrangeButton");
+  title->parentWidget()->layout()->activate();
+  EXPECT_LT(title->geometry().right(), dots->geometry().left());
+  EXPECT_LT(dots->geometry().right(), arrange->geometry().left());
+  EXPECT_LE(arrange->geometry().right(), title->parentWidget()->width());
+  EXPECT_EQ(title->text(), QString(24, QChar('W')));
+
+  // Cut, not clipped: the title's last column is plain background.
+  const QImage drawn = title->grab().toImage();
+  ASSERT_FALSE(drawn.isNull());
+  const int last = drawn.width() - 1;
+  bool plain = true;
+  for (int y = 1; y < drawn.height(); ++y) plain = plain && drawn.pixel(last, y) == drawn.pixel(last, 0);
+  EXPECT_TRUE(plain);
+}
+
 // The name's editor is made at the first rename, in the title's place.
 TEST_F(ColumnHeader, ThePresetNameEditorIsMadeAtTheFirstRename) {
   showModules({{DesktopModule::clock, DesktopSide::right}});

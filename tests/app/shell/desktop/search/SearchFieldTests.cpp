@@ -177,6 +177,19 @@ TEST_F(SearchField, ReturnOpensTheFirstResultOrLeavesEverythingAsItWas) {
   EXPECT_EQ(field().query(), "");
 }
 
+// Escape gives the search up: the list closes, the text goes and the field
+// lets the keyboard go, with nothing opened.
+TEST_F(SearchField, EscapeClosesTheListAndLeavesTheField) {
+  focusField();
+  type("moon");
+  ASSERT_TRUE(field().isDropDownShown());
+  QTest::keyClick(field().findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_FALSE(field().isDropDownShown());
+  EXPECT_FALSE(field().isFocused());
+  EXPECT_EQ(field().query(), "");
+  EXPECT_FALSE(model().menuLaunchedModule().has_value());
+}
+
 TEST_F(SearchField, CtrlKOpensTheStatusItemsSearchBesideTheLeftColumnsField) {
   screens.screens_ = {OrvantaTest::makeScreen("display-main", 0, 0, 1600, 1000, true)};
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});

@@ -9,7 +9,12 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QComboBox>
+#include <QPointer>
 #include <QSpinBox>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/agent-access/mcp/OrvanMCPInstallation.h"
@@ -561,6 +566,77 @@ TEST_F(SettingsFixture, TheModuleStorePageIsMadeWhenFirstShown) {
   auto* store = view().findChild<QWidget*>(QStringLiteral("moduleStoreView"));
   ASSERT_TRUE(store);
   EXPECT_TRUE(store->isVisible());
+}
+
+}  // namespace
+}  // namespace OrvantaTest
+
+namespace OrvantaTest {
+namespace {
+
+// A scroll over the pages moves the page, never a value under the pointer:
+// sliders, spin boxes and pickers turn with the wheel only once clicked.
+TEST_F(SettingsFixture, TheWheelScrollsPastValueControlsNoClickFocused) {
+  const auto valueOf = [](QWidget* control) {
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control)) return slider->value();
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) return spin->value();
+    return qobject_cast<QComboBox*>(control)->currentIndex();
+  };
+  const auto turn = [](QWidget* control) {
+    const QPointF at(control->width() / 2.0, control->height() / 2.0);
+    QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(control, &wheel);
+  };
+  struct Place {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Place places[] = {
+      {"layout", [&] { state().setGeneralPage(QStringLiteral("layout")); }},
+      {"thermal", [&] { state().setGeneralPage(QStringLiteral("thermal")); }},
+      {"module cards",
+       [&] {
+         for (auto module : {DesktopModule::earthquakes, DesktopModule::flightTracker, DesktopModule::xFeed,
+                             DesktopModule::clock, DesktopModule::aiChat}) {
+           state().openModuleSettings(module);
+         }
+       }},
+  };
+  int checked = 0;
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    place.open();
+    QApplication::processEvents();
+    // A value that does change may remake rows: hold them weakly.
+    QList<QPointer<QWidget>> controls;
+    for (auto* control : view().findChildren<QWidget*>()) controls.append(control);
+    for (const auto& control : controls) {
+      if (!control) continue;
+      const bool valued = qobject_cast<QAbstractSlider*>(control) || qobject_cast<QSpinBox*>(control) ||
+                          qobject_cast<QComboBox*>(control);
+      if (!valued || qobject_cast<QScrollBar*>(control) || !control->isVisible() || !control->isEnabled()) continue;
+      SCOPED_TRACE(control->objectName().isEmpty() ? control->metaObject()->className()
+                                                   : control->objectName().toStdString());
+      control->clearFocus();
+      const int before = valueOf(control);
+      turn(control);
+      turn(control);
+      EXPECT_EQ(valueOf(control), before);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 8);
+
+  // Clicked into, a stepper takes the wheel.
+  auto* stepper = find<QSpinBox>(QStringLiteral("xFeedDisplayCount"));
+  ASSERT_NE(stepper, nullptr);
+  stepper->setValue(4);
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  stepper->setFocus(Qt::MouseFocusReason);
+  turn(stepper);
+  EXPECT_NE(stepper->value(), 4);
 }
 
 }  // namespace
