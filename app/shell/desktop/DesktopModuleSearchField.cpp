@@ -24,6 +24,7 @@
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/kit/SymbolIcons.h"
+#include "app/kit/X11Atoms.h"
 
 namespace Orvanta {
 
@@ -95,6 +96,7 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
   dropDown_->setObjectName(QStringLiteral("desktopModuleSearchResults"));
   dropDown_->setAttribute(Qt::WA_TranslucentBackground);
   dropDown_->setAttribute(Qt::WA_ShowWithoutActivating);
+  dropDown_->installEventFilter(this);
   auto* outer = new QVBoxLayout(dropDown_);
   outer->setContentsMargins(shadowMargin, 0, shadowMargin, shadowMargin);
   auto* surface = new DropDownSurface(dropDown_);
@@ -135,6 +137,7 @@ void DesktopModuleSearchField::setFocused(bool focused) {
 }
 
 bool DesktopModuleSearchField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == dropDown_ && event->type() == QEvent::Resize) cutDropDownToItsSurface();
   if (watched == edit_) {
     if (event->type() == QEvent::FocusIn) setFocused(true);
     if (event->type() == QEvent::FocusOut) {
@@ -281,12 +284,41 @@ void DesktopModuleSearchField::buildDropDownRows() {
     connect(row, &HoverButton::clicked, this, [this, id = result.moduleID] { selectSearchedIdentifier(id); });
     dropDownLayout_->addWidget(row);
   }
-  dropDown_->adjustSize();
+  fitDropDownToItsRows();
+}
+
+// Not adjustSize(): it makes a window at least 200 wide, wider than the list
+// without its shadow's room.
+void DesktopModuleSearchField::fitDropDownToItsRows() {
+  dropDown_->resize(dropDown_->sizeHint());
+  cutDropDownToItsSurface();
 }
 
 void DesktopModuleSearchField::placeDropDown() {
   const QPoint origin = mapToGlobal(QPoint(0, dropDownOffset));
-  dropDown_->move(origin.x() - shadowMargin, origin.y());
+  dropDown_->move(origin.x() - dropDownShadowRoom_, origin.y());
+}
+
+// Without a compositor the window's see-through pixels show black: the list
+// then has no room for its shadow and its window takes the surface's shape.
+void DesktopModuleSearchField::fitDropDownToCompositing() {
+  const bool composited = isComposited ? isComposited() : desktopIsComposited();
+  dropDownShadowRoom_ = composited ? shadowMargin : 0;
+  dropDown_->layout()->setContentsMargins(dropDownShadowRoom_, 0, dropDownShadowRoom_, dropDownShadowRoom_);
+  if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
+    if (auto* shadow = surface->graphicsEffect()) shadow->setEnabled(composited);
+  }
+  fitDropDownToItsRows();
+}
+
+void DesktopModuleSearchField::cutDropDownToItsSurface() {
+  if (dropDownShadowRoom_ > 0) {
+    dropDown_->clearMask();
+    return;
+  }
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(dropDown_->rect()), 7, 7);
+  dropDown_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void DesktopModuleSearchField::updateDropDownVisibility() {
@@ -294,6 +326,7 @@ void DesktopModuleSearchField::updateDropDownVisibility() {
   const bool shown = focused_ && !query().isEmpty() && isVisible();
   if (shown) {
     if (dropDownIsStale_) buildDropDownRows();
+    fitDropDownToCompositing();
     placeDropDown();
     dropDown_->show();
     dropDown_->raise();

@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "app/model/settings-store/DesktopLayoutPreset.h"
@@ -54,6 +55,8 @@ class DesktopModuleSearchField : public QFrame {
   // The drop-down as shown: open while focused with any text (spaces count).
   bool isDropDownShown() const;
   QWidget* dropDown() const { return dropDown_; }
+  // Whether a compositor shows the list's see-through pixels; the X server's answer when unset.
+  std::function<bool()> isComposited;
   // The rows of the drop-down, in order (empty when it says none were found).
   QList<HoverButton*> resultRows() const;
 
@@ -77,6 +80,9 @@ class DesktopModuleSearchField : public QFrame {
   void rebuildDropDown();
   void buildDropDownRows();
   void placeDropDown();
+  void fitDropDownToCompositing();
+  void fitDropDownToItsRows();
+  void cutDropDownToItsSurface();
   void updateDropDownVisibility();
 
   AppModel& model_;
@@ -87,6 +93,8 @@ class DesktopModuleSearchField : public QFrame {
   QVBoxLayout* dropDownLayout_;
   bool focused_ = false;
   bool dropDownIsStale_ = true;
+  // Room each side of the list for its shadow; none without a compositor.
+  int dropDownShadowRoom_ = 8;
 };
 
 class DesktopTemperaturePanelController;

@@ -190,6 +190,33 @@ TEST_F(SearchField, EscapeClosesTheListAndLeavesTheField) {
   EXPECT_FALSE(model().menuLaunchedModule().has_value());
 }
 
+// Without a compositor the list's see-through pixels would show black: its
+// window is then as wide as the list, cut to its rounded shape, with no room
+// for the shadow; with one it keeps that room.
+TEST_F(SearchField, TheListHasNoSeeThroughRoomWithoutACompositor) {
+  for (const bool composited : {false, true}) {
+    field().isComposited = [composited] { return composited; };
+    focusField();
+    type(composited ? "c" : "cl");
+    ASSERT_TRUE(field().isDropDownShown());
+    QWidget* list = field().dropDown();
+    auto* surface = list->findChild<QFrame*>();
+    ASSERT_NE(surface, nullptr);
+    if (composited) {
+      EXPECT_EQ(list->width(), surface->width() + 16);
+      EXPECT_TRUE(list->mask().isEmpty());
+    } else {
+      EXPECT_EQ(list->width(), surface->width());
+      EXPECT_EQ(surface->geometry().topLeft(), QPoint(0, 0));
+      EXPECT_EQ(list->height(), surface->height());
+      EXPECT_FALSE(list->mask().contains(QPoint(0, 0)));
+      EXPECT_TRUE(list->mask().contains(list->rect().center()));
+    }
+    QTest::keyClick(field().findChild<QLineEdit*>(), Qt::Key_Escape);
+    ASSERT_FALSE(field().isDropDownShown());
+  }
+}
+
 TEST_F(SearchField, CtrlKOpensTheStatusItemsSearchBesideTheLeftColumnsField) {
   screens.screens_ = {OrvantaTest::makeScreen("display-main", 0, 0, 1600, 1000, true)};
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
