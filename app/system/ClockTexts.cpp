@@ -124,8 +124,17 @@ QString clockFontName(DesktopClockFontDesign design) {
     case DesktopClockFontDesign::rounded:
     case DesktopClockFontDesign::monospaced:
     case DesktopClockFontDesign::serif: {
-      const QString family = QFontInfo(clockFont(design, 13, DesktopClockFontWeight::regular)).family();
-      return family.isEmpty() ? title(design) : family;
+      const auto family = [](DesktopClockFontDesign resolved) {
+        return QFontInfo(clockFont(resolved, 13, DesktopClockFontWeight::regular)).family();
+      };
+      const QString resolved = family(design);
+      // A machine without a rounded family gives it the plain one: two
+      // options of the same name could not be told apart.
+      if (resolved.isEmpty() ||
+          (design != DesktopClockFontDesign::sansSerif && resolved == family(DesktopClockFontDesign::sansSerif))) {
+        return title(design);
+      }
+      return resolved;
     }
     default: return title(design);
   }

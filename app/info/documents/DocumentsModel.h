@@ -56,6 +56,8 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   // The single-operation guard.
   void ensureNoOperationRunning(const QString& activity, Operation operation);
 
+  // How the assistant's import asks the user for files; without one it is cancelled.
+  void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
   void setFileRevealer(FileRevealer revealer) { revealer_ = std::move(revealer); }
   void setFolderOpener(FileRevealer opener) { folderOpener_ = std::move(opener); }
   // "Opening local folder": the archive's folders and Information.md made,

@@ -226,7 +226,11 @@ class TodoListRow : public QWidget {
                                        : DesktopTodoListModule::tr("Complete item"),
                       item.isCompleted ? theme : withOpacity(palette.ink, 0.48), dark);
     complete_->setIconSize(QSize(15, 15) * scale(size));
-    if (text_->text() != item.text) text_->setText(item.text);
+    if (text_->text() != item.text) {
+      text_->setText(item.text);
+      // setText puts the cursor at the end, and a long text would show its tail.
+      if (!text_->hasFocus()) text_->setCursorPosition(0);
+    }
     QFont font = scaledFont(11, size, QFont::Normal);
     font.setStrikeOut(item.isCompleted);
     text_->setFont(font);

@@ -56,6 +56,9 @@ void DesktopFullDesktopPanelController::start(AppModel& model) {
   auto panel = std::make_unique<SynthDesktopPanel>(screens_, DesktopWindowLevel::desktop);
   panel->setObjectName(QStringLiteral("fullDesktopPanel"));
   panel->setWindowTitle(tr("Orvanta full desktop module"));
+  // Without a compositor the desktop does not show through the panel: the
+  // generic view's light wash would be drawn on black, its ink unseen.
+  panel->setPaintsUnderlay(true);
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

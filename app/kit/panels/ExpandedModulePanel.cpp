@@ -176,7 +176,8 @@ void ExpandedModulePanel::resizeEvent(QResizeEvent* event) {
   emit didResize();
 }
 
-void ExpandedModulePanel::paintEvent(QPaintEvent*) {
+void ExpandedModulePanel::paintEvent(QPaintEvent* event) {
+  TopEdgeMovableDesktopPanel::paintEvent(event);
   const auto sheet = sheetColor();
   if (!sheet) return;
   QPainter painter(this);

@@ -233,7 +233,17 @@ int OrvantaApp::run() {
   // The documents model and its archive are made on first use; the archive
   // touches the disk only when an operation runs.
   services.makeDocuments = [](UserDefaults& defaults) -> std::unique_ptr<DocumentsControlling> {
-    return DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
+    auto documents = DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
+    // The assistant's import opens the same dialog as the card's import.
+    documents->setFileChooser([](QString title, QString) -> QCoro::Task<std::optional<QList<QUrl>>> {
+      auto choosing = openFileDialog(nullptr, {.title = title, .fileMode = QFileDialog::ExistingFiles});
+      const QStringList chosen = co_await choosing;
+      if (chosen.isEmpty()) co_return std::nullopt;
+      QList<QUrl> urls;
+      for (const QString& file : chosen) urls.append(QUrl::fromLocalFile(file));
+      co_return urls;
+    });
+    return documents;
   };
   // The media editor is made on its first use (its card, the assistant, a
   // file drop); it then reads its archive or saves a new project.

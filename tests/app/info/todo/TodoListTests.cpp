@@ -130,6 +130,22 @@ TEST_F(TodoListTest, EntryAddsTheTrimmedDraftAndKeepsBlankOnes) {
   EXPECT_EQ(view().entryField()->text(), QStringLiteral("   "));
 }
 
+// A text longer than its row shows from its start, as a field the user is
+// not typing in does, whether it was added here or by the assistant.
+TEST_F(TodoListTest, LongItemTextsShowTheirStart) {
+  const QString text = QStringLiteral("A very long todo item text that will not fit into the width of the card at all");
+  view().entryField()->setText(text);
+  view().addDraft();
+  model().addTodoItem(text + QStringLiteral(", again"));
+  view().show();
+  const auto fields = view().findChildren<QLineEdit*>(QStringLiteral("todoRowText"));
+  ASSERT_EQ(fields.size(), 2);
+  for (const auto* field : fields) {
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+    EXPECT_EQ(field->cursorPosition(), 0) << field->text().toStdString();
+  }
+}
+
 TEST_F(TodoListTest, TickedItemLeavesAfterTwoSecondsUnlessUnticked) {
   view();
   const auto ids = addItems({"stay", "go"});

@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
+#include "app/platform/RawValueEnum.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
@@ -183,6 +185,17 @@ TEST(AnalogClockHands, PointWhereTheLocalTimeSays) {
   const auto inLondon = Orvanta::analogClockHandAngles(instant, london);
   const auto inTokyo = Orvanta::analogClockHandAngles(instant, QTimeZone("Asia/Tokyo"));
   EXPECT_NEAR(std::remainder(inTokyo.hour - inLondon.hour, 2 * pi), std::remainder(2 * pi * 9 / 12, 2 * pi), 1e-9);
+}
+
+// The font picker lists each design under a name of its own, also where a
+// design falls back to another's family (no rounded family installed).
+TEST(ClockTexts, FontNamesTellTheDesignsApart) {
+  std::set<QString> names;
+  for (auto design : Orvanta::declaredCases<Orvanta::DesktopClockFontDesign>()) {
+    const QString name = Orvanta::clockFontName(design);
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_TRUE(names.insert(name).second) << name.toStdString() << " names two designs";
+  }
 }
 
 }  // namespace

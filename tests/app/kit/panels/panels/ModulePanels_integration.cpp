@@ -7,7 +7,9 @@
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0).
 #include "TestPaths.h"
+#include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/support/AssistantBridgeCall.h"
 #include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
@@ -139,6 +142,46 @@ TEST_F(ModulePanelsOnTwoScreens, ExpandCollapseAndRadoRedozuzOnTheScreenUnderThe
   auto stored = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, config.toStdString());
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ((*stored)->string("desktopExpandedModulePanelFrame"), QStringLiteral("{{440, 240}, {720, 520}}"));
+}
+
+// Without a compositor the Rado Redozuz panel shows black wherever it paints
+// nothing: a module without a view of its own there (the todo list) shows
+// its light wash over the backdrop, and its name in ink readable on it.
+TEST_F(ModulePanelsOnTwoScreens, RadoRedozuzWithoutACompositorShowsTheBackdropUnderAGenericModule) {
+  launch([](Orvanta::UserDefaults& defaults) {
+    defaults.set("usesDarkDesktopAppearance", false);
+    defaults.set("OrvantaMCPEnabled", true);
+    showOnlyModule(defaults, "showsTodoListModule");
+  });
+  ASSERT_TRUE(waitForFirstColumn());
+  const QString answer = OrvantaTest::assistantModuleCommand(server_, "app", "configure",
+                                                             {{"tint_style", "white"}, {"tint_opacity", 0.8}})
+                             .value_or("no answer");
+  ASSERT_TRUE(answer.contains("tint_style=white")) << answer.toStdString();
+
+  const auto full = openFullDesktopFromFirstCard();
+  ASSERT_TRUE(full) << "the Rado Redozuz panel did not appear";
+  QTemporaryDir folder;
+  const QRect area(full->x, full->y, full->width, full->height);
+  QString seen;
+  const auto readable = [&] {
+    const QImage shown = OrvantaTest::keepScreenArea(server_, folder, "rado-redozuz-generic.png", area);
+    if (shown.isNull()) return false;
+    // A blank stretch between the controls and the centred name, and the
+    // darkest ink of the name's row.
+    const int blank = qGray(shown.pixel(area.width() / 4, area.height() * 3 / 4));
+    int darkestName = 255;
+    for (int x = area.width() / 2 - 60; x < area.width() / 2 + 60; ++x) {
+      for (int y = area.height() / 2 - 40; y < area.height() / 2 + 40; ++y) {
+        darkestName = std::min(darkestName, qGray(shown.pixel(x, y)));
+      }
+    }
+    seen = QStringLiteral("blank %1, darkest name ink %2").arg(blank).arg(darkestName);
+    return blank > 150 && darkestName < blank - 80;
+  };
+  EXPECT_TRUE(waitFor(readable, 10s)) << seen.toStdString();
+
+  quitCleanly();
 }
 
 }  // namespace
