@@ -445,9 +445,16 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
                                              void (DesktopOnboardingController::*changed)()) {
     auto* box = new QCheckBox(title, parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
+    // White words by the palette, not a style sheet's colour: that colour
+    // would also draw the tick, white on the box's white ground.
+    QFont font = box->font();
+    font.setWeight(QFont::DemiBold);
+    box->setFont(font);
+    QPalette ink = box->palette();
+    ink.setColor(QPalette::WindowText, Qt::white);
+    box->setPalette(ink);
     box->setChecked((controller_.*get)());
-    connect(box, &QCheckBox::toggled, this, [this, set](bool on) { (controller_.*set)(on); });
+    connect(box, &QCheckBox::toggled, &controller_, set);
     connect(&controller_, changed, box, [this, box, get] { box->setChecked((controller_.*get)()); });
     column->addWidget(box);
     column->addWidget(label(detail, 10, 0.65, parent));

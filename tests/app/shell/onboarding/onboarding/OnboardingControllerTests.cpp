@@ -3,6 +3,9 @@
 // placements on a manual clock.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -418,6 +421,41 @@ TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppea
 TEST(DesktopTourViewTimingTest, RevealStepsShortenForLongLists) {
   for (const auto& [count, ms] : {std::pair{0, 180}, {1, 180}, {10, 180}, {20, 90}, {27, 66}}) {
     EXPECT_EQ(DesktopTourView::revealStepMs(count), ms) << count;
+  }
+}
+
+// The backdrop step's ticks show on their boxes: a checked box looks unlike
+// an unchecked one (the words' white once drew the tick white on white).
+TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
+  view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
+  view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
+  ASSERT_EQ(view->page(), DesktopTourView::Page::backdrop);
+  for (const char* name : {"autoWallpaper", "animatedBackground"}) {
+    auto* box = view->findChild<QCheckBox*>(QString::fromLatin1(name));
+    ASSERT_NE(box, nullptr) << name;
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const auto picture = [&](bool checked) {
+      box->setChecked(checked);
+      return box->grab(indicator).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage on = picture(true);
+    const QImage off = picture(false);
+    ASSERT_EQ(on.size(), off.size());
+    int unlike = 0;
+    for (int y = 0; y < on.height(); ++y) {
+      for (int x = 0; x < on.width(); ++x) {
+        if (std::abs(qGray(on.pixel(x, y)) - qGray(off.pixel(x, y))) > 64) ++unlike;
+      }
+    }
+    EXPECT_GE(unlike, 8) << name << ": the tick does not show on its box";
   }
 }
 
