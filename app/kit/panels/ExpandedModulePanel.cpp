@@ -17,6 +17,7 @@
 
 #include "app/platform/UserDefaults.h"
 #include "app/kit/DesktopWindowType.h"
+#include "app/kit/X11Atoms.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -67,7 +68,18 @@ void ExpandedModulePanel::applyAppearance(bool hasShadow, bool usesDarkAppearanc
   usesDarkAppearance_ = usesDarkAppearance;
   hasShadow_ = hasShadow;
   setWindowOpacity(1.0);
+  cutToTheSheet();
   update();
+}
+
+void ExpandedModulePanel::cutToTheSheet() {
+  if (!sheetColor() || (isComposited ? isComposited() : desktopIsComposited())) {
+    if (!mask().isEmpty()) clearMask();
+    return;
+  }
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), sheetCornerRadius, sheetCornerRadius);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 std::optional<QColor> ExpandedModulePanel::sheetColor() const {
@@ -173,6 +185,7 @@ void ExpandedModulePanel::closeEvent(QCloseEvent* event) {
 void ExpandedModulePanel::resizeEvent(QResizeEvent* event) {
   TopEdgeMovableDesktopPanel::resizeEvent(event);
   if (sizeGrip_) sizeGrip_->move(width() - sizeGrip_->width(), height() - sizeGrip_->height());
+  cutToTheSheet();
   emit didResize();
 }
 

@@ -49,6 +49,10 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   bool usesDarkAppearance() const { return usesDarkAppearance_; }
   // The sheet behind the content; none without a shadow.
   std::optional<QColor> sheetColor() const;
+  // Whether a compositor shows the window's see-through pixels; the X
+  // server's answer when unset. Without one a sheet's window is cut to its
+  // rounded shape, whose corners would show black.
+  std::function<bool()> isComposited;
 
   void makeKeyAndOrderFront();
   // The window's size limits, kept through every move and frame change.
@@ -78,6 +82,7 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   // shown again.
   void setWindowLevel(DesktopWindowLevel level);
   void applySizeLimits();
+  void cutToTheSheet();
   // Keeps the keyboard in the panel when Qt makes its native window anew.
   void followKeyWindow(QEvent::Type type);
 

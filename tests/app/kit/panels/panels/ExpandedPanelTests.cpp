@@ -210,6 +210,33 @@ TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
   EXPECT_TRUE(controller.panel()->isVisible());
 }
 
+// Without a compositor a sheet's see-through corners would show black: the
+// window is cut to the sheet's rounded shape; with one, or without a sheet,
+// it is whole.
+TEST(ExpandedModulePanelLevel, WithoutACompositorTheSheetsWindowHasItsRoundedShape) {
+  FakeScreenProvider screens;
+  screens.screens_ = {panelScreen(QStringLiteral("a"), QRectF(0, 0, 1280, 800))};
+  struct Case {
+    bool composited, shadow, cut;
+  } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+  for (const auto& c : cases) {
+    ExpandedModulePanel panel(screens);
+    panel.isComposited = [&c] { return c.composited; };
+    panel.applyAppearance(c.shadow, true);
+    panel.show();
+    panel.resize(400, 300);
+    ASSERT_EQ(panel.size(), QSize(400, 300));
+    EXPECT_EQ(!panel.mask().isEmpty(), c.cut) << "composited " << c.composited << ", shadow " << c.shadow;
+    if (!c.cut) continue;
+    EXPECT_FALSE(panel.mask().contains(QPoint(1, 1)));
+    EXPECT_FALSE(panel.mask().contains(QPoint(398, 298)));
+    EXPECT_TRUE(panel.mask().contains(QPoint(200, 150)));
+    EXPECT_TRUE(panel.mask().contains(QPoint(200, 1)));
+    panel.resize(500, 320);
+    EXPECT_TRUE(panel.mask().contains(QPoint(480, 160))) << "the cut follows the size";
+  }
+}
+
 TEST(ExpandedModulePanelLevel, AppearanceBringsAPanelBackToTheNormalLevel) {
   FakeScreenProvider screens;
   screens.screens_ = {panelScreen(QStringLiteral("a"), QRectF(0, 0, 1280, 800))};
