@@ -1,8 +1,8 @@
 #pragma once
-// A consent prompt for a picture of the user's media that stays open until
-// the command's cancellation dismisses it, then answers "allow once" as a
-// user who clicked late would: the cancelled command must still write no
-// picture.
+// The assistant's file-access prompts for the editors' cancellation tests:
+// the prompt to look at a picture stays open until the command's cancel
+// closes it (or ten seconds pass), then grants one look, as a user clicking
+// too late would. The cancelled command must still write nothing.
 #include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
