@@ -12,12 +12,12 @@ namespace {
 
 // Hands the wheel of a control no click focused to the scroll area around it
 // (a sent wheel event does not travel up by itself).
-class SliderWheelPassing final : public QObject {
+class WheelPassing final : public QObject {
  public:
-  explicit SliderWheelPassing(QWidget* slider) : QObject(slider), slider_(slider) {}
+  explicit WheelPassing(QWidget* control) : QObject(control), control_(control) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != slider_) return false;
+    if (watched != control_) return false;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
         // Focused already (by the keyboard), a click gives no focus event.
@@ -34,8 +34,8 @@ class SliderWheelPassing final : public QObject {
       default:
         return false;
     }
-    if (slider_->hasFocus() && clickedIn_) return false;
-    for (QWidget* up = slider_->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (control_->hasFocus() && clickedIn_) return false;
+    for (QWidget* up = control_->parentWidget(); up != nullptr; up = up->parentWidget()) {
       if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
         QCoreApplication::sendEvent(area->viewport(), event);
         break;
@@ -45,17 +45,17 @@ class SliderWheelPassing final : public QObject {
   }
 
  private:
-  QWidget* slider_;
+  QWidget* control_;
   bool clickedIn_ = false;
 };
 
 }  // namespace
 
-void keepWheelForScrolling(QWidget* slider) {
-  if (slider == nullptr) return;
+void keepWheelForScrolling(QWidget* control) {
+  if (control == nullptr) return;
   // A click or Tab focuses it; the wheel never does.
-  slider->setFocusPolicy(Qt::StrongFocus);
-  slider->installEventFilter(new SliderWheelPassing(slider));
+  control->setFocusPolicy(Qt::StrongFocus);
+  control->installEventFilter(new WheelPassing(control));
 }
 
 }  // namespace Orvanta

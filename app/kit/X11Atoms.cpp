@@ -1,6 +1,7 @@
 #include "app/kit/X11Atoms.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdint>
@@ -44,6 +45,12 @@ bool desktopIsComposited() {
   const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
   std::free(owner);
   return composited;
+}
+
+QRegion roundedWindowShape(const QRectF& rect, double radius) {
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  return QRegion(path.toFillPolygon().toPolygon());
 }
 
 }  // namespace Orvanta

@@ -77,9 +77,7 @@ void ExpandedModulePanel::cutToTheSheet() {
     if (!mask().isEmpty()) clearMask();
     return;
   }
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), sheetCornerRadius, sheetCornerRadius);
-  setMask(QRegion(path.toFillPolygon().toPolygon()));
+  setMask(roundedWindowShape(QRectF(rect()), sheetCornerRadius));
 }
 
 std::optional<QColor> ExpandedModulePanel::sheetColor() const {

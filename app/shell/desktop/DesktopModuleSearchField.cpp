@@ -96,7 +96,6 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
   dropDown_->setObjectName(QStringLiteral("desktopModuleSearchResults"));
   dropDown_->setAttribute(Qt::WA_TranslucentBackground);
   dropDown_->setAttribute(Qt::WA_ShowWithoutActivating);
-  dropDown_->installEventFilter(this);
   auto* outer = new QVBoxLayout(dropDown_);
   outer->setContentsMargins(shadowMargin, 0, shadowMargin, shadowMargin);
   auto* surface = new DropDownSurface(dropDown_);
@@ -137,7 +136,6 @@ void DesktopModuleSearchField::setFocused(bool focused) {
 }
 
 bool DesktopModuleSearchField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == dropDown_ && event->type() == QEvent::Resize) cutDropDownToItsSurface();
   if (watched == edit_) {
     if (event->type() == QEvent::FocusIn) setFocused(true);
     if (event->type() == QEvent::FocusOut) {
@@ -316,9 +314,7 @@ void DesktopModuleSearchField::cutDropDownToItsSurface() {
     dropDown_->clearMask();
     return;
   }
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(dropDown_->rect()), 7, 7);
-  dropDown_->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  dropDown_->setMask(roundedWindowShape(QRectF(dropDown_->rect()), 7));
 }
 
 void DesktopModuleSearchField::updateDropDownVisibility() {

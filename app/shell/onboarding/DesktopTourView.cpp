@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -219,9 +218,7 @@ void DesktopTourView::followShape(QWidget* shape, double radius) {
 
 QRegion DesktopTourView::shownRegion() const {
   if (!shape_ || controller_.composites()) return {};
-  QPainterPath path;
-  path.addRoundedRect(QRectF(QRect(shape_->mapTo(this, QPoint(0, 0)), shape_->size())), shapeRadius_, shapeRadius_);
-  return QRegion(path.toFillPolygon().toPolygon());
+  return roundedWindowShape(QRectF(QRect(shape_->mapTo(this, QPoint(0, 0)), shape_->size())), shapeRadius_);
 }
 
 void DesktopTourView::updateMask() {
@@ -1040,9 +1037,7 @@ void VoiceModuleChooserView::resizeEvent(QResizeEvent* event) {
   // The last rows can scroll up into the clear middle of the panel.
   rows_->setContentsMargins(24, 65, 24, std::max(static_cast<int>(0.42 * height()), 120));
   if (controller_.composites()) return;
-  QPainterPath outline;
-  outline.addRoundedRect(QRectF(rect()), 18, 18);
-  setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  setMask(roundedWindowShape(QRectF(rect()), 18));
 }
 
 void VoiceModuleChooserView::moveEvent(QMoveEvent* event) {
