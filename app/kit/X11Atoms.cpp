@@ -47,6 +47,8 @@ bool desktopIsComposited() {
   return composited;
 }
 
+bool compositorAnswer(const std::function<bool()>& given) { return given ? given() : desktopIsComposited(); }
+
 QRegion roundedWindowShape(const QRectF& rect, double radius) {
   QPainterPath path;
   path.addRoundedRect(rect, radius, radius);

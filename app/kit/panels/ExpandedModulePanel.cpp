@@ -73,7 +73,7 @@ void ExpandedModulePanel::applyAppearance(bool hasShadow, bool usesDarkAppearanc
 }
 
 void ExpandedModulePanel::cutToTheSheet() {
-  if (!sheetColor() || (isComposited ? isComposited() : desktopIsComposited())) {
+  if (!sheetColor() || compositorAnswer(isComposited)) {
     if (!mask().isEmpty()) clearMask();
     return;
   }

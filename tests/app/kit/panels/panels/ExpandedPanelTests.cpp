@@ -8,6 +8,7 @@
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/kit/X11Atoms.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
 
 using namespace Orvanta;
@@ -235,6 +236,13 @@ TEST(ExpandedModulePanelLevel, WithoutACompositorTheSheetsWindowHasItsRoundedSha
     panel.resize(500, 320);
     EXPECT_TRUE(panel.mask().contains(QPoint(480, 160))) << "the cut follows the size";
   }
+}
+
+// The windows' one question: a test's answer when given, else the server's.
+TEST(DesktopCompositor, AGivenAnswerStandsInForTheServers) {
+  EXPECT_FALSE(compositorAnswer([] { return false; }));
+  EXPECT_TRUE(compositorAnswer([] { return true; }));
+  EXPECT_EQ(compositorAnswer(std::function<bool()>()), desktopIsComposited());
 }
 
 TEST(ExpandedModulePanelLevel, AppearanceBringsAPanelBackToTheNormalLevel) {
