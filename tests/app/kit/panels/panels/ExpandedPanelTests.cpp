@@ -2,11 +2,15 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopFullDesktopPanelController.h"
+#include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/X11Atoms.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
@@ -243,6 +247,58 @@ TEST(DesktopCompositor, AGivenAnswerStandsInForTheServers) {
   EXPECT_FALSE(compositorAnswer([] { return false; }));
   EXPECT_TRUE(compositorAnswer([] { return true; }));
   EXPECT_EQ(compositorAnswer(std::function<bool()>()), desktopIsComposited());
+}
+
+// A module opened from its card has no sheet but its card's rounded fill:
+// without a compositor the window is cut to the card, as the detached chat's
+// is; the full-desktop panel fills the screen and stays whole.
+TEST_F(ExpandedPanelTest, WithoutACompositorACardsWindowHasTheCardsShapeAndTheFullDesktopStaysWhole) {
+  const auto cutToTheCard = [](const QWidget& window) {
+    const QRegion mask = window.mask();
+    const int right = window.width() - 1, bottom = window.height() - 1;
+    return !mask.contains(QPoint(2, 2)) && !mask.contains(QPoint(right - 2, bottom - 2)) &&
+           mask.contains(QPoint(6, 6)) && mask.contains(QPoint(window.width() / 2, 0)) &&
+           mask.contains(QPoint(window.width() / 2, window.height() / 2));
+  };
+  for (const bool composited : {false, true}) {
+    DesktopExpandedModulePanelController controller(
+        store(), screens, [](AppModel& model, QWidget* parent) { return new DesktopExpandedModuleRoot(model, parent); });
+    controller.start(model());
+    auto* panel = controller.panel();
+    panel->isComposited = [composited] { return composited; };
+    controller.dashboardIsVisible = true;
+    model().expandModule(DesktopModule::calculator, false);
+    controller.updatePresentation();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_FALSE(panel->hasShadow());
+    if (composited) {
+      EXPECT_TRUE(panel->mask().isEmpty());
+    } else {
+      EXPECT_TRUE(cutToTheCard(*panel)) << "the card's corners would show black";
+      panel->resize(panel->width() + 40, panel->height() + 30);
+      EXPECT_TRUE(cutToTheCard(*panel)) << "the cut follows the size";
+    }
+    model().collapseModule(std::nullopt);
+  }
+
+  ExpandedModulePanel chat(screens);
+  chat.isComposited = [] { return false; };
+  auto* layout = new QVBoxLayout(&chat);
+  layout->addWidget(new DetachedAIChatModuleRoot(model(), &chat));
+  chat.applyAppearance(false, true);
+  chat.show();
+  chat.resize(400, 420);
+  EXPECT_TRUE(cutToTheCard(chat));
+
+  DesktopFullDesktopPanelController full(screens);
+  full.start(model());
+  full.panel()->isComposited = [] { return false; };
+  model().showFullDesktop(DesktopModule::clock);
+  full.dashboardIsVisible = true;
+  full.updatePanel();
+  ASSERT_TRUE(full.panel()->isVisible());
+  EXPECT_TRUE(full.panel()->mask().isEmpty());
+  model().exitFullDesktop();
 }
 
 TEST(ExpandedModulePanelLevel, AppearanceBringsAPanelBackToTheNormalLevel) {
