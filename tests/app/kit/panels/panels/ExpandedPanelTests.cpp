@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -247,6 +250,37 @@ TEST(DesktopCompositor, AGivenAnswerStandsInForTheServers) {
   EXPECT_FALSE(compositorAnswer([] { return false; }));
   EXPECT_TRUE(compositorAnswer([] { return true; }));
   EXPECT_EQ(compositorAnswer(std::function<bool()>()), desktopIsComposited());
+}
+
+// The cut takes the pixels the rounded fill covers about half or more: none at
+// any edge that would show dark through a missing compositor, none cut
+// that the fill paints.
+TEST(DesktopCompositor, TheRoundedShapeHoldsThePixelsTheFillCovers) {
+  const struct {
+    QSize size;
+    double radius;
+  } cases[] = {{{400, 300}, 18}, {{360, 420}, 14}, {{61, 43}, 7}, {{40, 20}, 14}};
+  for (const auto& c : cases) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), c.size), c.radius, c.radius);
+    QImage fill(c.size, QImage::Format_ARGB32_Premultiplied);
+    fill.fill(Qt::transparent);
+    QPainter painter(&fill);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, Qt::white);
+    painter.end();
+    const QRegion shape = roundedWindowShape(QRectF(QPointF(0, 0), c.size), c.radius);
+    for (int y = 0; y < c.size.height(); ++y) {
+      for (int x = 0; x < c.size.width(); ++x) {
+        const int covered = qAlpha(fill.pixel(x, y));
+        if (shape.contains(QPoint(x, y))) {
+          ASSERT_GE(covered, 100) << x << "," << y << " in " << c.size.width() << "x" << c.size.height();
+        } else {
+          ASSERT_LE(covered, 156) << x << "," << y << " in " << c.size.width() << "x" << c.size.height();
+        }
+      }
+    }
+  }
 }
 
 // A module opened from its card has no sheet but its card's rounded fill:
