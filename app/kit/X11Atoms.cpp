@@ -1,9 +1,10 @@
 #include "app/kit/X11Atoms.h"
 
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,28 @@ bool desktopIsComposited() {
   return composited;
 }
 
+bool compositorAnswer(const std::function<bool()>& given) { return given ? given() : desktopIsComposited(); }
+
 QRegion roundedWindowShape(const QRectF& rect, double radius) {
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
-  return QRegion(path.toFillPolygon().toPolygon());
+  // The pixels whose centres lie in the shape, each at least half covered
+  // by the antialiased fill: a polygon's region (the pixels whose top-left
+  // corner it holds) left a dark fringe along the lower and right curves.
+  // Elliptical past half a side, as the path draws it.
+  const QRect whole = rect.toAlignedRect();
+  if (whole.isEmpty()) return {};
+  const double rx = std::clamp(radius, 0.0, whole.width() / 2.0);
+  const double ry = std::clamp(radius, 0.0, whole.height() / 2.0);
+  const int rows = static_cast<int>(std::ceil(ry));
+  QRegion shape(whole.adjusted(0, rows, 0, -rows));
+  for (int row = 0; row < rows; ++row) {
+    const double dy = (ry - (row + 0.5)) / ry;
+    const double dx = rx - rx * std::sqrt(std::max(1 - dy * dy, 0.0));
+    const int inset = std::max(static_cast<int>(std::ceil(dx - 0.5)), 0);
+    if (whole.width() <= 2 * inset) continue;
+    shape += QRect(whole.left() + inset, whole.top() + row, whole.width() - 2 * inset, 1);
+    shape += QRect(whole.left() + inset, whole.bottom() - row, whole.width() - 2 * inset, 1);
+  }
+  return shape;
 }
 
 }  // namespace Orvanta

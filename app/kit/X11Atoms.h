@@ -8,6 +8,8 @@
 #include <QRegion>
 #include <xcb/xcb.h>
 
+#include <functional>
+
 namespace Orvanta {
 
 xcb_atom_t internX11Atom(xcb_connection_t* connection, const char* name);
@@ -16,6 +18,9 @@ xcb_atom_t internX11Atom(xcb_connection_t* connection, const char* name);
 // that a transparent window shows what lies behind it. Platforms other than
 // X11 (offscreen) count as composited.
 bool desktopIsComposited();
+// The compositor answer: `given`'s when set (tests give one), else the X
+// server's.
+bool compositorAnswer(const std::function<bool()>& given);
 
 // `rect` with corners of `radius` as a window mask: without a compositor a
 // window's see-through corners show black, and its mask cuts them away.

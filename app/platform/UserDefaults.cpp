@@ -205,17 +205,12 @@ struct DecodedFile {
   std::vector<std::pair<QString, QString>> unread;
 };
 
-// The top-level members of a settings file whose text alone shows them past
-// the value bound (every character of their strings counted at the least a
-// character can decode to, three quarters of a byte of base64), cut out
-// before the file is parsed, so a huge value is never parsed or decoded.
-// None when the text is not a plain object of plain keys: the parse judges it.
-struct CutFile {
-  std::string kept;
-  std::vector<std::string> cut;
-  // Data members long enough that the parse would cost more than their
-  // decode: their key and their base64 text, decoded straight from the file.
-  std::vector<std::pair<std::string_view, std::string_view>> data;
+// A data member long enough that the parse would cost more than its decode:
+// its key and where its base64 text stands, decoded straight from that text.
+struct DataMember {
+  std::string key;
+  std::size_t from = 0;
+  std::size_t size = 0;
 };
 
 // Bytes in [begin, begin + count) that start a UTF-8 character.
@@ -235,128 +230,12 @@ std::size_t characterStarts(const char* begin, std::size_t count) {
   return count - continuations;
 }
 
-std::optional<CutFile> cutOversizedMembers(std::string_view text) {
-  std::size_t at = 0;
-  const auto space = [&] {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
-  };
-  // Past a string's closing quote; the count of its characters, or none.
-  const auto string = [&]() -> std::optional<std::size_t> {
-    if (at >= text.size() || text[at] != '"') return std::nullopt;
-    std::size_t characters = 0;
-    // Whole runs up to the next quote or escape: a huge value is read at the
-    // speed of memchr, not character by character.
-    // The quote found stays ahead of the escapes before it: found again only
-    // once passed (an escaped quote), so a string of escapes stays linear.
-    const char* quote = nullptr;
-    for (++at; at < text.size();) {
-      const char* run = text.data() + at;
-      if (quote == nullptr || quote < run) {
-        quote = static_cast<const char*>(std::memchr(run, '"', text.size() - at));
-        if (quote == nullptr) return std::nullopt;
-      }
-      const auto* escape = static_cast<const char*>(std::memchr(run, '\\', static_cast<std::size_t>(quote - run)));
-      const char* end = escape != nullptr ? escape : quote;
-      characters += characterStarts(run, static_cast<std::size_t>(end - run));
-      at += static_cast<std::size_t>(end - run);
-      if (escape == nullptr) {
-        ++at;
-        return characters;
-      }
-      // An escape is one character, a Unicode escape with its four digits too.
-      ++characters;
-      at += at + 1 < text.size() && text[at + 1] == 'u' ? 6 : 2;
-    }
-    return std::nullopt;
-  };
-  // A member's value that is exactly {"$data": "<text>"}: the text.
-  const auto dataText = [&](std::size_t from, std::size_t to) -> std::optional<std::string_view> {
-    const std::size_t saved = at;
-    at = from;
-    std::optional<std::string_view> found;
-    space();
-    if (at < to && text[at] == '{') {
-      ++at;
-      space();
-      const std::size_t tagStart = at;
-      if (string() && text.substr(tagStart + 1, at - tagStart - 2) == dataTag) {
-        space();
-        if (at < to && text[at] == ':') {
-          ++at;
-          space();
-          const std::size_t valueStart = at;
-          if (string()) {
-            const std::string_view value = text.substr(valueStart + 1, at - valueStart - 2);
-            space();
-            if (at < to && text[at] == '}') {
-              ++at;
-              space();
-              if (at == to) found = value;
-            }
-          }
-        }
-      }
-    }
-    at = saved;
-    return found;
-  };
-  space();
-  if (at >= text.size() || text[at] != '{') return std::nullopt;
-  ++at;
-  CutFile file{"{", {}, {}};
-  bool first = true;
-  for (;;) {
-    space();
-    if (at < text.size() && text[at] == '}' && first) break;
-    const std::size_t keyStart = at;
-    if (!string()) return std::nullopt;
-    const std::string_view key = text.substr(keyStart + 1, at - keyStart - 2);
-    if (key.find('\\') != std::string_view::npos) return std::nullopt;
-    space();
-    if (at >= text.size() || text[at] != ':') return std::nullopt;
-    ++at;
-    space();
-    const std::size_t valueStart = at;
-    std::size_t characters = 0;
-    int depth = 0;
-    while (at < text.size()) {
-      const char c = text[at];
-      if (c == '"') {
-        const auto counted = string();
-        if (!counted) return std::nullopt;
-        characters += *counted;
-        continue;
-      }
-      if (depth == 0 && (c == ',' || c == '}')) break;
-      if (c == '{' || c == '[') ++depth;
-      if (c == '}' || c == ']') --depth;
-      ++at;
-    }
-    if (at >= text.size() || depth != 0) return std::nullopt;
-    // The slack covers a tag's name and base64's padding.
-    const std::size_t valueEnd = at;
-    std::optional<std::string_view> data;
-    if (characters / 4 * 3 > UserDefaults::maximumValueBytes + 64) {
-      file.cut.emplace_back(key);
-    } else if (characters > directDataCharacters && (data = dataText(valueStart, valueEnd))) {
-      file.data.emplace_back(key, *data);
-    } else {
-      if (file.kept.size() > 1) file.kept += ',';
-      file.kept.append(text.substr(keyStart, at - keyStart));
-    }
-    first = false;
-    if (text[at++] == '}') break;
-  }
-  space();
-  if (at != text.size()) return std::nullopt;
-  file.kept += '}';
-  return file;
-}
-
-// A settings file read a piece at a time into the text cutOversizedMembers()
-// keeps: a top-level member is dropped as soon as its strings pass the value
-// bound, counted as there, so a huge value is never held whole. Fails on
-// text that is no plain object, which the parse then judges.
+// A settings file read a piece at a time, in one pass: a top-level member
+// is dropped as soon as its strings (every character counted at the least a
+// character can decode to, three quarters of a byte of base64) pass the
+// value bound, so a huge value is never held whole; a long data member is
+// taken out for its decode; the rest is kept for the parse. Fails on text
+// that is no plain object, which the parse then judges.
 class OversizedMemberFilter {
  public:
   void feed(std::string_view piece, std::size_t fileSize) {
@@ -410,6 +289,8 @@ class OversizedMemberFilter {
         case State::value:
           if (inString_) {
             at = string(piece, at);
+            // Past its closing quote.
+            if (!inString_) closeString(kept_.size() + (at - 1 - memberFrom));
             continue;
           }
           if (depth_ == 0 && (c == ',' || c == '}')) {
@@ -419,6 +300,7 @@ class OversizedMemberFilter {
             state_ = c == '}' ? State::afterObject : State::beforeKey;
             break;
           }
+          if (!blank) followShape(c, kept_.size() + (at - memberFrom));
           if (c == '"') inString_ = true;
           if (c == '{' || c == '[') ++depth_;
           if (c == '}' || c == ']') --depth_;
@@ -444,9 +326,40 @@ class OversizedMemberFilter {
   }
   bool droppedAny() const { return !dropped_.empty(); }
   std::vector<std::string>& dropped() { return dropped_; }
+  // The data members taken out of the kept object, in file order, and the
+  // text their places are in.
+  std::vector<DataMember>& data() { return data_; }
+  std::string& dataText() { return dataText_; }
 
  private:
   enum class State { beforeObject, beforeKey, key, afterKey, value, afterObject, failed };
+  // How far a member's value is the form {"$data": "<text>"}.
+  enum class Shape { start, open, tag, afterTag, colon, text, afterText, closed, other };
+
+  // The value's next character outside its strings; `at` is its place in kept_.
+  void followShape(char c, std::size_t at) {
+    const auto step = [this](Shape from, Shape to) { shape_ = shape_ == from ? to : Shape::other; };
+    switch (c) {
+      case '{': step(Shape::start, Shape::open); break;
+      case ':': step(Shape::afterTag, Shape::colon); break;
+      case '}': step(Shape::afterText, Shape::closed); break;
+      case '"':
+        if (shape_ == Shape::open) tagFrom_ = at;
+        if (shape_ == Shape::colon) textFrom_ = at;
+        shape_ = shape_ == Shape::open ? Shape::tag : shape_ == Shape::colon ? Shape::text : Shape::other;
+        break;
+      default: shape_ = Shape::other;
+    }
+  }
+  void closeString(std::size_t at) {
+    if (shape_ == Shape::tag) {
+      tagTo_ = at;
+      shape_ = Shape::afterTag;
+    } else if (shape_ == Shape::text) {
+      textTo_ = at;
+      shape_ = Shape::afterText;
+    }
+  }
 
   // Inside a string past a backslash: true while the escape's bytes last
   // (two bytes, or six for a Unicode escape).
@@ -465,8 +378,8 @@ class OversizedMemberFilter {
     if (at >= piece.size()) return at;
     const char* run = piece.data() + at;
     const char* end = piece.data() + piece.size();
-    // The quote found stays ahead of the escapes before it (see
-    // cutOversizedMembers()), so a string of escapes stays linear.
+    // The quote found stays ahead of the escapes before it: found again
+    // only once passed (an escaped quote), so a string of escapes stays linear.
     if (quote_ == nullptr || quote_ < run) {
       const auto* found = static_cast<const char*>(std::memchr(run, '"', piece.size() - at));
       quote_ = found != nullptr ? found : end;
@@ -499,7 +412,13 @@ class OversizedMemberFilter {
   void endMember() {
     if (dropping_) {
       dropped_.push_back(plainKey());
+    } else if (shape_ == Shape::closed && characters_ > directDataCharacters &&
+               std::string_view(kept_).substr(tagFrom_ + 1, tagTo_ - tagFrom_ - 1) == dataTag) {
+      data_.push_back({plainKey(), dataText_.size(), textTo_ - textFrom_ - 1});
+      dataText_.append(kept_, textFrom_ + 1, textTo_ - textFrom_ - 1);
+      kept_.resize(memberStart_);
     }
+    shape_ = Shape::start;
     key_.clear();
     characters_ = 0;
     depth_ = 0;
@@ -531,23 +450,26 @@ class OversizedMemberFilter {
   std::size_t characters_ = 0;
   // The next quote in the piece being read, or its end when it has none.
   const char* quote_ = nullptr;
+  Shape shape_ = Shape::start;
+  // The places in kept_ of the tag's and the text's quotes.
+  std::size_t tagFrom_ = 0;
+  std::size_t tagTo_ = 0;
+  std::size_t textFrom_ = 0;
+  std::size_t textTo_ = 0;
+  std::vector<DataMember> data_;
+  std::string dataText_;
 };
 
-// None when the file is not a JSON object at all. `dropped`: the members
-// already left out for their size.
-std::optional<DecodedFile> decodeFile(std::shared_ptr<const std::string> fileText,
-                                      const std::vector<std::string>& dropped = {}) {
-  std::string_view bytes = *fileText;
-  std::optional<CutFile> cut;
-  if (bytes.size() > directDataCharacters) cut = cutOversizedMembers(bytes);
-  if (cut && (!cut->cut.empty() || !cut->data.empty())) bytes = cut->kept;
-  auto json = KestrelwoodCore::parseJSON(bytes);
+// None when `text` is not a JSON object at all. `dropped`: the members
+// already left out for their size; `data`: those taken out for their decode,
+// their base64 text in `dataText`.
+std::optional<DecodedFile> decodeFile(std::string_view text, const std::vector<std::string>& dropped = {},
+                                      const std::vector<DataMember>& data = {},
+                                      std::shared_ptr<const std::string> dataText = nullptr) {
+  auto json = KestrelwoodCore::parseJSON(text);
   if (!json || !json->is_object()) return std::nullopt;
   DecodedFile file;
   for (const auto& key : dropped) file.unread.emplace_back(QString::fromStdString(key), sizeLimitText());
-  if (cut) {
-    for (const auto& key : cut->cut) file.unread.emplace_back(QString::fromStdString(key), sizeLimitText());
-  }
   for (const auto& [key, element] : json->items()) {
     const QString name = QString::fromStdString(key);
     if (leastValueBytes(element) > UserDefaults::maximumValueBytes) {
@@ -563,22 +485,21 @@ std::optional<DecodedFile> decodeFile(std::shared_ptr<const std::string> fileTex
       file.values.emplace(name, std::move(*value));
     }
   }
-  if (cut) {
-    for (const auto& [key, text] : cut->data) {
-      const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-      const auto size = base64DecodedSize(text);
-      if (!size) {
-        file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));
-      } else if (*size > UserDefaults::maximumValueBytes) {
-        file.unread.emplace_back(name, sizeLimitText());
-      } else {
-        file.values.erase(name);
-        file.undecoded.insert_or_assign(name, text);
-      }
+  for (const auto& member : data) {
+    const QString name = QString::fromStdString(member.key);
+    const std::string_view base64 = std::string_view(*dataText).substr(member.from, member.size);
+    const auto size = base64DecodedSize(base64);
+    if (!size) {
+      file.unread.emplace_back(name, QStringLiteral("it is not a value settings can hold"));
+    } else if (*size > UserDefaults::maximumValueBytes) {
+      file.unread.emplace_back(name, sizeLimitText());
+    } else {
+      file.values.erase(name);
+      file.undecoded.insert_or_assign(name, base64);
     }
   }
   // The undecoded values are views of it.
-  if (!file.undecoded.empty()) file.text = std::move(fileText);
+  if (!file.undecoded.empty()) file.text = std::move(dataText);
   return file;
 }
 
@@ -760,14 +681,16 @@ void UserDefaults::load() {
   }
   const bool droppedAny = filter.droppedAny();
   const auto dropped = std::move(filter.dropped());
+  const auto data = std::move(filter.data());
+  auto dataText = std::make_shared<const std::string>(std::move(filter.dataText()));
   std::optional<DecodedFile> decoded;
   if (auto kept = std::move(filter).kept()) {
-    decoded = decodeFile(std::make_shared<const std::string>(std::move(*kept)), dropped);
+    decoded = decodeFile(*kept, dropped, data, std::move(dataText));
   } else if (!droppedAny) {
     // Not a plain object: the parse judges the whole text.
     auto bytes = KestrelwoodCore::readRegularFile(path);
     if (!bytes) return unreadable(bytes.error());
-    decoded = decodeFile(std::make_shared<const std::string>(std::move(*bytes)));
+    decoded = decodeFile(*bytes);
   }
   // Otherwise a member was past the bound and the text after it no JSON.
   if (decoded && decoded->unread.empty()) {

@@ -29,7 +29,7 @@ namespace {
 
 constexpr int rootPadding = 26;
 constexpr int rootSpacing = 18;
-constexpr double cardCornerRadius = 14;
+constexpr double backdropCornerRadius = 18;
 
 std::map<DesktopModule, ExpandedModuleViewMaker>& expandedViews() {
   static std::map<DesktopModule, ExpandedModuleViewMaker> makers;
@@ -91,6 +91,12 @@ void DesktopExpandedModuleRoot::rebuild() {
   scroll_ = nullptr;
   moduleContent_ = nullptr;
   shown_ = module;
+  // Without a compositor the window takes the rounded shape drawn here.
+  if (auto* panel = qobject_cast<ExpandedModulePanel*>(window())) {
+    panel->setCardCornerRadius(!module         ? std::nullopt
+                               : hasBackdrop() ? std::optional(backdropCornerRadius)
+                                               : std::optional(desktopCardCornerRadius));
+  }
   update();
   if (!module) return;
 
@@ -189,7 +195,7 @@ void DesktopExpandedModuleRoot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath backdrop;
-  backdrop.addRoundedRect(QRectF(rect()), 18, 18);
+  backdrop.addRoundedRect(QRectF(rect()), backdropCornerRadius, backdropCornerRadius);
   QColor fill = model_.usesDarkDesktopAppearance() ? QColor(Qt::black) : QColor(Qt::white);
   fill.setAlphaF(0.8);
   painter.fillPath(backdrop, fill);
@@ -203,7 +209,8 @@ void paintDesktopCardFill(QWidget& widget, bool darkAppearance) {
   QPainter painter(&widget);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
+  shape.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), desktopCardCornerRadius,
+                       desktopCardCornerRadius);
   QColor surface = palette.surface;
   surface.setAlphaF(desktopIsComposited() ? 0.28 : 1.0);
   painter.fillPath(shape, surface);

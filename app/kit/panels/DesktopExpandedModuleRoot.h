@@ -33,6 +33,8 @@ double expandedPresentationWidth(double availableWidth);
 // desktop picture; without a compositor nothing shows through, so there it is
 // opaque. Skipped when the window is a panel with a sheet of its own.
 void paintDesktopCardFill(QWidget& widget, bool darkAppearance);
+// The corners of that card fill.
+inline constexpr double desktopCardCornerRadius = 14;
 
 using ExpandedModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget* parent)>;
 // Module areas install their expanded views here at start; a later

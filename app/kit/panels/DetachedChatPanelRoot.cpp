@@ -41,6 +41,9 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
   dragStrip_ = new WindowDragArea(this);
   dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));
 
+  // Without a compositor the window takes the card's rounded shape.
+  if (auto* panel = qobject_cast<ExpandedModulePanel*>(window())) panel->setCardCornerRadius(desktopCardCornerRadius);
+
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DetachedAIChatModuleRoot::applyAppearance);
   connect(&model, &AppModel::appFontSizeChanged, this, &DetachedAIChatModuleRoot::applyAppearance);
   applyAppearance();

@@ -68,16 +68,23 @@ void ExpandedModulePanel::applyAppearance(bool hasShadow, bool usesDarkAppearanc
   usesDarkAppearance_ = usesDarkAppearance;
   hasShadow_ = hasShadow;
   setWindowOpacity(1.0);
-  cutToTheSheet();
+  cutToTheRoundedShape();
   update();
 }
 
-void ExpandedModulePanel::cutToTheSheet() {
-  if (!sheetColor() || (isComposited ? isComposited() : desktopIsComposited())) {
+void ExpandedModulePanel::setCardCornerRadius(std::optional<double> radius) {
+  if (radius == cardCornerRadius_) return;
+  cardCornerRadius_ = radius;
+  cutToTheRoundedShape();
+}
+
+void ExpandedModulePanel::cutToTheRoundedShape() {
+  const std::optional<double> radius = sheetColor() ? std::optional(sheetCornerRadius) : cardCornerRadius_;
+  if (!radius || compositorAnswer(isComposited)) {
     if (!mask().isEmpty()) clearMask();
     return;
   }
-  setMask(roundedWindowShape(QRectF(rect()), sheetCornerRadius));
+  setMask(roundedWindowShape(QRectF(rect()), *radius));
 }
 
 std::optional<QColor> ExpandedModulePanel::sheetColor() const {
@@ -183,7 +190,7 @@ void ExpandedModulePanel::closeEvent(QCloseEvent* event) {
 void ExpandedModulePanel::resizeEvent(QResizeEvent* event) {
   TopEdgeMovableDesktopPanel::resizeEvent(event);
   if (sizeGrip_) sizeGrip_->move(width() - sizeGrip_->width(), height() - sizeGrip_->height());
-  cutToTheSheet();
+  cutToTheRoundedShape();
   emit didResize();
 }
 

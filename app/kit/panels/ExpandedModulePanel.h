@@ -53,6 +53,10 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   // server's answer when unset. Without one a sheet's window is cut to its
   // rounded shape, whose corners would show black.
   std::function<bool()> isComposited;
+  // The corners of the card the content draws where there is no sheet; the
+  // window is cut to it as to a sheet. None (the full-desktop panel, which
+  // fills the screen) keeps such a window whole.
+  void setCardCornerRadius(std::optional<double> radius);
 
   void makeKeyAndOrderFront();
   // The window's size limits, kept through every move and frame change.
@@ -82,13 +86,14 @@ class ExpandedModulePanel : public TopEdgeMovableDesktopPanel {
   // shown again.
   void setWindowLevel(DesktopWindowLevel level);
   void applySizeLimits();
-  void cutToTheSheet();
+  void cutToTheRoundedShape();
   // Keeps the keyboard in the panel when Qt makes its native window anew.
   void followKeyWindow(QEvent::Type type);
 
   DesktopWindowLevel level_ = DesktopWindowLevel::desktop;
   bool hasShadow_ = false;
   bool usesDarkAppearance_ = false;
+  std::optional<double> cardCornerRadius_;
   QSizeF minimumSize_;
   std::optional<QSizeF> maximumSize_;
   QSizeGrip* sizeGrip_ = nullptr;

@@ -108,12 +108,22 @@ void VideoEditorTimelineLane::setViewport(VideoEditorTimelineViewport* viewport)
 
 void VideoEditorTimelineLane::setContents(Contents contents) {
   contents_ = std::move(contents);
+  ++contentsRevision_;
   setFixedWidth(static_cast<int>(std::ceil(std::max(contents_.trackWidth, 1.0))));
   if (drag_ && !clip(drag_->clipID)) finishDrag();
   update();
 }
 
 const VideoEditorClip* VideoEditorTimelineLane::clip(const QUuid& id) const {
+  // Every block's and element's lookup comes here: the layout's index keeps
+  // it from walking the clips, which it does only for a layout that no
+  // longer matches them.
+  if (contents_.layout) {
+    if (const auto index = contents_.layout->indices.constFind(id); index != contents_.layout->indices.constEnd()) {
+      const auto place = static_cast<std::size_t>(contents_.layout->entries[static_cast<std::size_t>(*index)].index);
+      if (place < contents_.clips.size() && contents_.clips[place].id == id) return &contents_.clips[place];
+    }
+  }
   const auto found = std::find_if(contents_.clips.begin(), contents_.clips.end(),
                                   [&](const VideoEditorClip& c) { return c.id == id; });
   return found == contents_.clips.end() ? nullptr : &*found;

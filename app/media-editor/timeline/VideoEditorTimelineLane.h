@@ -169,6 +169,10 @@ class VideoEditorTimelineLane : public QWidget {
   static double dropTime(double x, double pointsPerSecond);
   // The clip's description for assistive technology: kind and duration.
   QString accessibleValue(const QUuid& clipID) const;
+  // The clip of that id here, found through the layout's index; null when none.
+  const VideoEditorClip* clip(const QUuid& id) const;
+  // Counts setContents calls, so what is made from the contents knows when to make it again.
+  quint64 contentsRevision() const { return contentsRevision_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -207,7 +211,6 @@ class VideoEditorTimelineLane : public QWidget {
     std::optional<TrimDraft> trimDraft;
   };
 
-  const VideoEditorClip* clip(const QUuid& id) const;
   // The selected clip's diamond under `point`, in the select tool.
   struct DiamondHit {
     QUuid clipID;
@@ -229,6 +232,7 @@ class VideoEditorTimelineLane : public QWidget {
 
   Callbacks callbacks_;
   Contents contents_;
+  quint64 contentsRevision_ = 0;
   QPointer<VideoEditorTimelineViewport> viewport_;
   std::optional<Drag> drag_;
   QTimer autoscroll_;

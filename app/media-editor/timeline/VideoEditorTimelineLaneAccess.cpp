@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QHash>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -122,14 +123,11 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+  const QUuid& clipID() const { return clipID_; }
+  Element element() const { return element_; }
+
  private:
-  const VideoEditorClip* clip() const {
-    if (!lane_) return nullptr;
-    for (const auto& c : lane_->contents().clips) {
-      if (c.id == clipID_) return &c;
-    }
-    return nullptr;
-  }
+  const VideoEditorClip* clip() const { return lane_ ? lane_->clip(clipID_) : nullptr; }
 
   QPointer<VideoEditorTimelineLane> lane_;
   QUuid clipID_;
@@ -145,15 +143,17 @@ class LaneAccessible final : public QAccessibleWidget {
   }
   int childCount() const override { return static_cast<int>(children().size()); }
   QAccessibleInterface* child(int index) const override {
-    const auto all = children();
+    const auto& all = children();
     if (index < 0 || index >= static_cast<int>(all.size())) return nullptr;
     return element(all[static_cast<std::size_t>(index)].first, all[static_cast<std::size_t>(index)].second);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (this->child(i) == child) return i;
-    }
-    return -1;
+    const auto* block = dynamic_cast<const BlockAccessible*>(child);
+    if (!block) return -1;
+    children();
+    const auto found = places_.constFind(std::make_pair(block->clipID(), static_cast<int>(block->element())));
+    if (found == places_.constEnd() || element(block->clipID(), block->element()) != child) return -1;
+    return *found;
   }
   // Elements live as long as the lane's interface, one per clip and part.
   QAccessibleInterface* element(const QUuid& clipID, Element part) const {
@@ -166,16 +166,26 @@ class LaneAccessible final : public QAccessibleWidget {
   VideoEditorTimelineLane* lane() const { return static_cast<VideoEditorTimelineLane*>(widget()); }
 
  private:
-  // In the lane's order: a gap, then the block after it.
-  std::vector<std::pair<QUuid, Element>> children() const {
-    std::vector<std::pair<QUuid, Element>> all;
+  // In the lane's order: a gap, then the block after it. Made again only
+  // when the lane's contents change, so a walk over the children is linear.
+  const std::vector<std::pair<QUuid, Element>>& children() const {
+    if (childrenRevision_ == lane()->contentsRevision()) return children_;
+    childrenRevision_ = lane()->contentsRevision();
+    children_.clear();
+    places_.clear();
     for (const auto& c : lane()->contents().clips) {
-      if (lane()->gapSeconds(c.id) > 0) all.emplace_back(c.id, Element::gap);
-      all.emplace_back(c.id, Element::block);
+      if (lane()->gapSeconds(c.id) > 0) children_.emplace_back(c.id, Element::gap);
+      children_.emplace_back(c.id, Element::block);
     }
-    return all;
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      places_.insert(std::make_pair(children_[i].first, static_cast<int>(children_[i].second)), static_cast<int>(i));
+    }
+    return children_;
   }
   mutable QHash<std::pair<QUuid, int>, QAccessible::Id> ids_;
+  mutable std::vector<std::pair<QUuid, Element>> children_;
+  mutable QHash<std::pair<QUuid, int>, int> places_;
+  mutable std::optional<quint64> childrenRevision_;
 };
 
 LaneAccessible* laneAccessible(VideoEditorTimelineLane* lane) {

@@ -300,7 +300,7 @@ void DesktopModuleSearchField::placeDropDown() {
 // Without a compositor the window's see-through pixels show black: the list
 // then has no room for its shadow and its window takes the surface's shape.
 void DesktopModuleSearchField::fitDropDownToCompositing() {
-  const bool composited = isComposited ? isComposited() : desktopIsComposited();
+  const bool composited = compositorAnswer(isComposited);
   dropDownShadowRoom_ = composited ? shadowMargin : 0;
   dropDown_->layout()->setContentsMargins(dropDownShadowRoom_, 0, dropDownShadowRoom_, dropDownShadowRoom_);
   if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/info/flights/FlightRefreshInterval.h"
 #include "app/info/flights/views/FlightCard.h"
@@ -31,6 +33,8 @@ QLabel* settingsCaption(const QString& text, QWidget* parent) {
   label->setFont(font);
   return label;
 }
+
+enum class KeyRequest { none, saving, removing };
 
 AviationstackAPIKeyStore keyStoreOf(AppModel& model) {
   if (auto tracker = std::dynamic_pointer_cast<AviationstackFlightTracker>(model.flightTrackerClient)) {
@@ -87,8 +91,6 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   auto* save = new QPushButton(flightText("Save Key"), body);
   save->setObjectName(QStringLiteral("saveFlightKey"));
   save->setEnabled(false);
-  QObject::connect(draft, &QLineEdit::textChanged, save,
-                   [save](const QString& text) { save->setEnabled(!text.trimmed().isEmpty()); });
   entry->addWidget(draft, 1);
   entry->addWidget(save);
   rows->addLayout(entry);
@@ -119,6 +121,15 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   };
   showStatus();
   QObject::connect(&model, &AppModel::hasAviationstackAPIKeyChanged, stored, showStatus);
+  // While the keyring works on one request both buttons wait, the pressed one saying so.
+  const auto pending = std::make_shared<KeyRequest>(KeyRequest::none);
+  const auto showRequest = [pending, draft, save, remove] {
+    save->setText(*pending == KeyRequest::saving ? flightText("Saving…") : flightText("Save Key"));
+    save->setEnabled(*pending == KeyRequest::none && !draft->text().trimmed().isEmpty());
+    remove->setText(*pending == KeyRequest::removing ? flightText("Removing…") : flightText("Remove Key"));
+    remove->setEnabled(*pending == KeyRequest::none);
+  };
+  QObject::connect(draft, &QLineEdit::textChanged, save, showRequest);
 
   auto* feedback = settingsCaption({}, body);
   feedback->setObjectName(QStringLiteral("flightKeyFeedback"));
@@ -134,10 +145,19 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
     feedback->setText(text);
     feedback->show();
   };
-  QObject::connect(save, &QPushButton::clicked, body, [&model, draft, say, body = QPointer<QWidget>(body)] {
+  const auto finish = [pending, showRequest, say](const QString& text) {
+    *pending = KeyRequest::none;
+    showRequest();
+    say(text);
+  };
+  QObject::connect(save, &QPushButton::clicked, body,
+                   [&model, draft, pending, showRequest, finish, body = QPointer<QWidget>(body)] {
+    if (*pending != KeyRequest::none) return;
+    *pending = KeyRequest::saving;
+    showRequest();
     const QString typed = draft->text();
     [[maybe_unused]] auto saving = [](AppModel& model, QString typed, QPointer<QWidget> body, QLineEdit* draft,
-                                      std::function<void(QString)> say) -> QCoro::Task<void> {
+                                      std::function<void(QString)> finish) -> QCoro::Task<void> {
       const QPointer<AppModel> modelAlive(&model);
       const AviationstackAPIKeyStore store = keyStoreOf(model);
       auto storing = store.setAPIKey(typed);
@@ -146,16 +166,20 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
       if (saved && modelAlive) model.setHasAviationstackAPIKey(true);
       if (!body) co_return;
       if (!saved) {
-        say(localizedDescription(saved.error()));
+        finish(localizedDescription(saved.error()));
         co_return;
       }
       draft->clear();
-      say(flightText("Flight API key saved securely in the desktop's keyring."));
-    }(model, typed, body, draft, say);
+      finish(flightText("Flight API key saved securely in the desktop's keyring."));
+    }(model, typed, body, draft, finish);
   });
-  QObject::connect(remove, &QPushButton::clicked, body, [&model, draft, say, body = QPointer<QWidget>(body)] {
+  QObject::connect(remove, &QPushButton::clicked, body,
+                   [&model, draft, pending, showRequest, finish, body = QPointer<QWidget>(body)] {
+    if (*pending != KeyRequest::none) return;
+    *pending = KeyRequest::removing;
+    showRequest();
     [[maybe_unused]] auto removing = [](AppModel& model, QPointer<QWidget> body, QLineEdit* draft,
-                                        std::function<void(QString)> say) -> QCoro::Task<void> {
+                                        std::function<void(QString)> finish) -> QCoro::Task<void> {
       const QPointer<AppModel> modelAlive(&model);
       const AviationstackAPIKeyStore store = keyStoreOf(model);
       auto deleting = store.deleteAPIKey();
@@ -163,12 +187,12 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
       if (deleted && modelAlive) model.setHasAviationstackAPIKey(false);
       if (!body) co_return;
       if (!deleted) {
-        say(localizedDescription(deleted.error()));
+        finish(localizedDescription(deleted.error()));
         co_return;
       }
       draft->clear();
-      say(flightText("Flight API key removed."));
-    }(model, body, draft, say);
+      finish(flightText("Flight API key removed."));
+    }(model, body, draft, finish);
   });
   return body;
 }

@@ -299,7 +299,7 @@ DesktopBackdropWindow* DesktopBackdrop::window(QScreen* screen) {
   if (!screen) return nullptr;
   auto& window = windows_[screen];
   if (!window) {
-    window = std::make_unique<DesktopBackdropWindow>(*screen, isComposited ? isComposited() : desktopIsComposited());
+    window = std::make_unique<DesktopBackdropWindow>(*screen, compositorAnswer(isComposited));
     connect(screen, &QScreen::geometryChanged, window.get(), [raw = window.get()] { raw->fitScreen(); });
   }
   if (!window->isVisible()) {

@@ -397,6 +397,45 @@ TEST_F(UserDefaultsTest, LargeDataDecodesAsThroughTheParse) {
   }
 }
 
+// Long data members are picked out as the file is read, wherever the
+// pieces' seams fall in them and under an escaped key; a value only nearly
+// of their form is judged by the parse, and each unreadable one is named
+// with its reason.
+TEST_F(UserDefaultsTest, LongDataIsPickedOutAsTheFileIsReadAndTheRestParsed) {
+  const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+  QByteArray bytes(1536 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+  const std::string encoded = bytes.toBase64().toStdString();
+  // A "/" as the JSON writer may spell it, near the first seam.
+  std::string spelled = encoded;
+  spelled.replace(spelled.find('/', 1024 * 1024), 1, "\\/");
+  const std::string text = "{\"zoom\": 2, \"tab\\tdata\": {\"$data\": \"" + encoded + "\"}, \"spelled\": { \"$data\" : \"" +
+                           spelled + "\" }, \"pair\": {\"$data\": \"" + encoded + "\", \"x\": 1}, \"bad\": {\"$data\": \"" +
+                           encoded.substr(0, 90000) + "!" + "\"}, \"last\": [{\"$data\": \"" + encoded + "\"}]}";
+  writeFile(file, text);
+  auto defaults = open();
+  std::vector<Orvanta::UserDefaultsSetAside> told;
+  defaults->setSetAsideHandler([&](const Orvanta::UserDefaultsSetAside& setAside) { told.push_back(setAside); });
+  EXPECT_EQ(defaults->integer("zoom"), 2);
+  EXPECT_EQ(defaults->data("tab\tdata"), bytes);
+  EXPECT_EQ(defaults->data("spelled"), bytes);
+  const auto* last = defaults->object("last") ? defaults->object("last")->asArray() : nullptr;
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(last->size(), 1u);
+  EXPECT_EQ(*last->front().asData(), bytes);
+  EXPECT_FALSE(defaults->hasStoredValue("pair"));
+  EXPECT_FALSE(defaults->hasStoredValue("bad"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].keys, QStringList({"pair", "bad"}));
+  EXPECT_EQ(told[0].reason, QStringLiteral("\u201Cpair\u201D: it is not a value settings can hold; "
+                                           "\u201Cbad\u201D: it is not a value settings can hold."));
+  EXPECT_EQ(readFile(home.path() / "com.kestrelwood.Tessarine.json.corrupt"), text);
+  defaults.reset();
+  auto reopened = open();
+  EXPECT_EQ(reopened->data("tab\tdata"), bytes);
+  EXPECT_EQ(reopened->integer("zoom"), 2);
+}
+
 // One value that cannot be read costs only itself: the file is kept aside
 // whole, and the suite, written again at once, keeps every other value.
 TEST_F(UserDefaultsTest, AValueThatCannotBeReadIsSetAsideAndTheRestKept) {

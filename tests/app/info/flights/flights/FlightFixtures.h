@@ -8,9 +8,12 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include <coroutine>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "app/info/flights/AviationstackFlightTracker.h"
 #include "app/platform/UserDefaults.h"
@@ -41,6 +44,28 @@ inline QByteArray flightsBody(const nlohmann::json& records) {
   return QByteArray::fromStdString(nlohmann::json({{"pagination", {{"limit", 10}}}, {"data", records}}).dump());
 }
 
+// A keyring answer held back until the test lets it go, as a keyring that
+// hangs on a prompt would.
+class HeldKeyringAnswer {
+ public:
+  // What a save awaits; a copy waits on the same hold.
+  struct Wait {
+    HeldKeyringAnswer* hold;
+    bool await_ready() const { return hold->released_; }
+    void await_suspend(std::coroutine_handle<> waiting) const { hold->waiting_.push_back(waiting); }
+    void await_resume() const {}
+  };
+  Wait wait() { return Wait{this}; }
+  void release() {
+    released_ = true;
+    for (auto waiting : std::exchange(waiting_, {})) waiting.resume();
+  }
+
+ private:
+  bool released_ = false;
+  std::vector<std::coroutine_handle<>> waiting_;
+};
+
 class MemoryKeychain final : public Orvanta::KeychainStore {
  public:
   QCoro::Task<std::expected<std::optional<QString>, Orvanta::KeychainError>> readSecretAsync(
@@ -53,6 +78,10 @@ class MemoryKeychain final : public Orvanta::KeychainStore {
                                                                            QString secret) override {
     // As a keyring does: the answer comes on a later turn of the event loop.
     if (answersLater) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (const auto held = heldSave) {
+      const auto waiting = held->wait();
+      co_await waiting;
+    }
     if (failing) co_return std::unexpected(*failing);
     secrets[item.service + u'/' + item.account] = secret;
     co_return std::expected<void, Orvanta::KeychainError>{};
@@ -66,6 +95,8 @@ class MemoryKeychain final : public Orvanta::KeychainStore {
   std::map<QString, QString> secrets;
   std::optional<Orvanta::KeychainError> failing;
   bool answersLater = false;
+  // While set, a save waits for its release.
+  std::shared_ptr<HeldKeyringAnswer> heldSave;
 };
 
 // The tracker with the aviationstack host at `server` and a key store over

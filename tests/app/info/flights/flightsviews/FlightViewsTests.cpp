@@ -223,3 +223,41 @@ TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasAviationstackAPIKey(); }, 5000));
   EXPECT_EQ(keychain->secrets["com.example.flights/access-key"], "later-key");
 }
+
+// While the keyring holds a save the button says so and takes no second
+// press, removal waits too; then the outcome shows, a failure as a success.
+TEST_F(FlightSettings, AKeySaveTheKeyringHoldsShowsItselfAndThenItsOutcome) {
+  keychain->secrets.clear();
+  model->setHasAviationstackAPIKey(true);
+  model->flightTrackerClient = tracker;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  auto* draft = section->findChild<QLineEdit*>(QStringLiteral("aviationstackKey"));
+  auto* save = section->findChild<QPushButton*>(QStringLiteral("saveFlightKey"));
+  auto* remove = section->findChild<QPushButton*>(QStringLiteral("removeFlightKey"));
+  auto* feedback = section->findChild<QLabel*>(QStringLiteral("flightKeyFeedback"));
+  const std::optional<KeychainError> outcomes[] = {KeychainError::accessDenied, std::nullopt};
+  for (const auto& failure : outcomes) {
+    keychain->failing = failure;
+    keychain->heldSave = std::make_shared<OrvantaTest::HeldKeyringAnswer>();
+    draft->setText(QStringLiteral("held-key"));
+    save->click();
+    EXPECT_EQ(save->text(), "Saving…");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    save->click();
+    remove->click();
+    const auto held = std::exchange(keychain->heldSave, nullptr);
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save->text() == "Save Key"; }, 5000));
+    EXPECT_TRUE(remove->isEnabled());
+    if (failure) {
+      EXPECT_TRUE(feedback->text().startsWith("Keyring error: ")) << feedback->text().toStdString();
+      EXPECT_TRUE(save->isEnabled()) << "the draft stays for another try";
+      EXPECT_TRUE(keychain->secrets.empty());
+    } else {
+      EXPECT_EQ(feedback->text(), "Flight API key saved securely in the desktop's keyring.");
+      EXPECT_EQ(keychain->secrets["com.example.flights/access-key"], "held-key") << "one save, not removed after";
+      EXPECT_FALSE(save->isEnabled()) << "the saved draft is cleared";
+    }
+  }
+}

@@ -1,13 +1,21 @@
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
+#include "app/kit/panels/DesktopFullDesktopPanelController.h"
+#include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/kit/X11Atoms.h"
 #include "tests/app/kit/panels/panels/PanelFixture.h"
 
 using namespace Orvanta;
@@ -235,6 +243,96 @@ TEST(ExpandedModulePanelLevel, WithoutACompositorTheSheetsWindowHasItsRoundedSha
     panel.resize(500, 320);
     EXPECT_TRUE(panel.mask().contains(QPoint(480, 160))) << "the cut follows the size";
   }
+}
+
+// The windows' one question: a test's answer when given, else the server's.
+TEST(DesktopCompositor, AGivenAnswerStandsInForTheServers) {
+  EXPECT_FALSE(compositorAnswer([] { return false; }));
+  EXPECT_TRUE(compositorAnswer([] { return true; }));
+  EXPECT_EQ(compositorAnswer(std::function<bool()>()), desktopIsComposited());
+}
+
+// The cut takes the pixels the rounded fill covers about half or more: none at
+// any edge that would show dark through a missing compositor, none cut
+// that the fill paints.
+TEST(DesktopCompositor, TheRoundedShapeHoldsThePixelsTheFillCovers) {
+  const struct {
+    QSize size;
+    double radius;
+  } cases[] = {{{400, 300}, 18}, {{360, 420}, 14}, {{61, 43}, 7}, {{40, 20}, 14}};
+  for (const auto& c : cases) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), c.size), c.radius, c.radius);
+    QImage fill(c.size, QImage::Format_ARGB32_Premultiplied);
+    fill.fill(Qt::transparent);
+    QPainter painter(&fill);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, Qt::white);
+    painter.end();
+    const QRegion shape = roundedWindowShape(QRectF(QPointF(0, 0), c.size), c.radius);
+    for (int y = 0; y < c.size.height(); ++y) {
+      for (int x = 0; x < c.size.width(); ++x) {
+        const int covered = qAlpha(fill.pixel(x, y));
+        if (shape.contains(QPoint(x, y))) {
+          ASSERT_GE(covered, 100) << x << "," << y << " in " << c.size.width() << "x" << c.size.height();
+        } else {
+          ASSERT_LE(covered, 156) << x << "," << y << " in " << c.size.width() << "x" << c.size.height();
+        }
+      }
+    }
+  }
+}
+
+// A module opened from its card has no sheet but its card's rounded fill:
+// without a compositor the window is cut to the card, as the detached chat's
+// is; the full-desktop panel fills the screen and stays whole.
+TEST_F(ExpandedPanelTest, WithoutACompositorACardsWindowHasTheCardsShapeAndTheFullDesktopStaysWhole) {
+  const auto cutToTheCard = [](const QWidget& window) {
+    const QRegion mask = window.mask();
+    const int right = window.width() - 1, bottom = window.height() - 1;
+    return !mask.contains(QPoint(2, 2)) && !mask.contains(QPoint(right - 2, bottom - 2)) &&
+           mask.contains(QPoint(6, 6)) && mask.contains(QPoint(window.width() / 2, 0)) &&
+           mask.contains(QPoint(window.width() / 2, window.height() / 2));
+  };
+  for (const bool composited : {false, true}) {
+    DesktopExpandedModulePanelController controller(
+        store(), screens, [](AppModel& model, QWidget* parent) { return new DesktopExpandedModuleRoot(model, parent); });
+    controller.start(model());
+    auto* panel = controller.panel();
+    panel->isComposited = [composited] { return composited; };
+    controller.dashboardIsVisible = true;
+    model().expandModule(DesktopModule::calculator, false);
+    controller.updatePresentation();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_FALSE(panel->hasShadow());
+    if (composited) {
+      EXPECT_TRUE(panel->mask().isEmpty());
+    } else {
+      EXPECT_TRUE(cutToTheCard(*panel)) << "the card's corners would show black";
+      panel->resize(panel->width() + 40, panel->height() + 30);
+      EXPECT_TRUE(cutToTheCard(*panel)) << "the cut follows the size";
+    }
+    model().collapseModule(std::nullopt);
+  }
+
+  ExpandedModulePanel chat(screens);
+  chat.isComposited = [] { return false; };
+  auto* layout = new QVBoxLayout(&chat);
+  layout->addWidget(new DetachedAIChatModuleRoot(model(), &chat));
+  chat.applyAppearance(false, true);
+  chat.show();
+  chat.resize(400, 420);
+  EXPECT_TRUE(cutToTheCard(chat));
+
+  DesktopFullDesktopPanelController full(screens);
+  full.start(model());
+  full.panel()->isComposited = [] { return false; };
+  model().showFullDesktop(DesktopModule::clock);
+  full.dashboardIsVisible = true;
+  full.updatePanel();
+  ASSERT_TRUE(full.panel()->isVisible());
+  EXPECT_TRUE(full.panel()->mask().isEmpty());
+  model().exitFullDesktop();
 }
 
 TEST(ExpandedModulePanelLevel, AppearanceBringsAPanelBackToTheNormalLevel) {

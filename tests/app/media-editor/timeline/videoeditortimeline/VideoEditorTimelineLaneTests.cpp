@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numeric>
 #include <tuple>
 
 #include <cmath>
@@ -268,6 +269,58 @@ TEST_F(LaneTest, AGapIsAnAccessibleElementBeforeItsClip) {
   first.timelineStart = 0;
   lane->setContents(contents({first}));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(lane.get())->childCount(), 1);
+}
+
+// A long lane reads in order, each element found again at its index, and
+// the order follows the next contents: fewer clips, in another order.
+TEST_F(LaneTest, ALongLanesElementsReadInOrderAndFollowItsContents) {
+  // Even clips are audio; a gap comes before every multiple of three.
+  const auto clipsWith = [this](const std::vector<int>& numbers) {
+    std::vector<VideoEditorClip> clips;
+    double start = 0;
+    for (const int number : numbers) {
+      VideoEditorClip c = clip;
+      c.id = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-%1").arg(number, 12, 10, QLatin1Char('0')));
+      c.title = QStringLiteral("Clip %1").arg(number);
+      c.kind = number % 2 == 0 ? VideoEditorMediaKind::audio : VideoEditorMediaKind::video;
+      if (number % 3 == 0) start += 0.5;
+      c.timelineStart = start;
+      start += 4;
+      clips.push_back(c);
+    }
+    return clips;
+  };
+  // Each element's name and the start of its value.
+  const auto expected = [](const std::vector<int>& numbers) {
+    QStringList read;
+    for (const int number : numbers) {
+      if (number % 3 == 0) read << QStringLiteral("Timeline gap: 0.50 s");
+      read << QStringLiteral("Clip %1: %2").arg(number).arg(number % 2 == 0 ? QStringLiteral("AUDIO") : QStringLiteral("VIDEO"));
+    }
+    return read;
+  };
+  std::vector<int> forward(40);
+  std::iota(forward.begin(), forward.end(), 1);
+  const std::vector<int> fewer{12, 7, 3, 40, 1};
+  for (const auto& numbers : {forward, fewer}) {
+    lane->setContents(contents(clipsWith(numbers), 10, 0));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lane.get());
+    ASSERT_TRUE(list);
+    QStringList read;
+    for (int i = 0; i < list->childCount(); ++i) {
+      QAccessibleInterface* element = list->child(i);
+      ASSERT_TRUE(element && element->isValid()) << i;
+      read << element->text(QAccessible::Name) + QStringLiteral(": ") + element->text(QAccessible::Value).left(6).remove(u',');
+      EXPECT_EQ(list->indexOfChild(element), i);
+      EXPECT_EQ(element->parent(), list);
+      if (element->childCount() == 3) {
+        EXPECT_EQ(element->child(0)->parent(), element);
+        EXPECT_EQ(list->indexOfChild(element->child(0)), -1) << "a grip belongs to its block";
+      }
+    }
+    EXPECT_EQ(read, expected(numbers));
+    EXPECT_EQ(list->child(list->childCount()), nullptr);
+  }
 }
 
 TEST_F(LaneTest, TheTrailingAreaMarksWhereTheLaneEndsBeforeTheTimeline) {
