@@ -1,4 +1,9 @@
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -230,6 +235,42 @@ TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
   } symbols[] = {{0, "speaker.slash.fill"},   {0.001, "speaker.slash.fill"},  {0.2, "speaker.wave.1.fill"},
                  {0.34, "speaker.wave.2.fill"}, {0.66, "speaker.wave.2.fill"}, {0.67, "speaker.wave.3.fill"}};
   for (const auto& s : symbols) EXPECT_EQ(audioVisualizerSpeakerSymbol(s.volume), QLatin1String(s.symbol)) << s.volume;
+}
+
+// In a dashboard column the wheel scrolls the column: it turns the system
+// volume only once a click gave the slider the focus.
+TEST_F(DesktopAudioVisualizerModuleTest, TheWheelOverTheVolumeScrollsTheColumnUntilTheSliderIsClicked) {
+  QScrollArea column;
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  // The column owns the card and goes at the test's end, before the model.
+  AppModel& app = model();
+  auto* shown = new DesktopAudioVisualizerModule(app, service, true);
+  stack->addWidget(shown);
+  stack->addSpacing(5000);
+  column.setWidget(content);
+  column.resize(340, 400);
+  column.show();
+  column.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
+  QSlider* slider = shown->volumeSlider();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisibleTo(&column); }, 5000));
+  const auto turn = [&] {
+    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+  };
+  turn();
+  EXPECT_DOUBLE_EQ(service->outputVolume().volume().value_or(-1), 0.5);
+  EXPECT_GT(column.verticalScrollBar()->value(), 0) << "the column scrolls instead";
+  column.verticalScrollBar()->setValue(0);
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
+  ASSERT_TRUE(slider->hasFocus());
+  const double clicked = service->outputVolume().volume().value_or(-1);
+  turn();
+  EXPECT_NE(service->outputVolume().volume().value_or(-1), clicked);
+  EXPECT_EQ(column.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace
