@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/platform/UserDefaults.h"
@@ -77,13 +79,14 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     ASSERT_TRUE(sox({"-m", clicks, sine, folder_.filePath(name)}));
   }
 
-  void launch() {
+  void launch(bool dark = true) {
     auto environment = screens_.applicationEnvironment();
     ASSERT_TRUE(environment);
     environment->insert("PULSE_SERVER", "unix:" + socketPath_);
-    OrvantaTest::writeDesktopSettings(screens_, [](Orvanta::UserDefaults& d) {
+    OrvantaTest::writeDesktopSettings(screens_, [dark](Orvanta::UserDefaults& d) {
       OrvantaTest::showOnlyModule(d, "showsDJDeckModule");
       d.set("OrvantaMCPEnabled", true);
+      d.set("usesDarkDesktopAppearance", dark);
     });
     if (HasFatalFailure()) return;
     OrvantaTest::startApplication(app_, *environment);
@@ -265,6 +268,47 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
   ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
   ASSERT_TRUE(app_.process.waitForFinished(20'000));
   EXPECT_EQ(app_.process.exitCode(), 0);
+}
+
+// No compositor shows the desktop through the record's panel: it paints the
+// backdrop under itself, so on a light desktop its dark ink stands on the
+// wallpaper, never on black.
+TEST_F(DJDeckOnTheDesktop, TheRecordsPanelStandsOnTheBackdropOfALightDesktop) {
+  launch(false);
+  if (HasFatalFailure()) return;
+  // A light backdrop over the bare X background.
+  const QString tinted = OrvantaTest::assistantModuleCommand(screens_, "app", "configure",
+                                                             {{"tint_style", "white"}, {"tint_opacity", 0.8}})
+                             .value_or("no answer");
+  ASSERT_TRUE(tinted.contains("tint_style=white")) << tinted.toStdString();
+  const auto expanded = assistant(QStringLiteral("expand"));
+  ASSERT_TRUE(expanded && expanded->contains("expanded")) << expanded.value_or("no answer").toStdString();
+  const QString panelTitle = QStringLiteral("Orvanta virtual record");
+  ASSERT_TRUE(waitFor([&] { return !viewable(panelTitle).empty(); }, 10s)) << "the virtual record did not open";
+  const auto panel = viewable(panelTitle).front();
+  ASSERT_GT(panel.x, 10) << "no backdrop left of the panel to compare with";
+  QString seen;
+  const auto painted = [&] {
+    const QImage screen = keep({QString(), QString(), 0, 0, 2880, 1000}, 1000, QStringLiteral("light-record.png"));
+    if (screen.isNull()) return false;
+    // The backdrop just left of the panel, and the panel's own margin beside it.
+    const int y = panel.y + panel.height / 2;
+    const QRgb outside = screen.pixel(panel.x - 6, y);
+    const QRgb margin = screen.pixel(panel.x + 4, y);
+    // The header's buttons and texts, in the panel's ink.
+    int darkestInk = 255;
+    for (int x = panel.x + 10; x < panel.x + panel.width - 10; ++x) {
+      for (int row = panel.y + 10; row < panel.y + 60; ++row) darkestInk = std::min(darkestInk, qGray(screen.pixel(x, row)));
+    }
+    seen = QStringLiteral("outside %1, margin %2, darkest header ink %3")
+               .arg(qGray(outside))
+               .arg(qGray(margin))
+               .arg(darkestInk);
+    const bool matches = std::abs(qRed(outside) - qRed(margin)) <= 6 && std::abs(qGreen(outside) - qGreen(margin)) <= 6 &&
+                         std::abs(qBlue(outside) - qBlue(margin)) <= 6;
+    return matches && qGray(margin) - darkestInk >= 90;
+  };
+  EXPECT_TRUE(waitFor(painted, 20s)) << seen.toStdString();
 }
 
 }  // namespace
