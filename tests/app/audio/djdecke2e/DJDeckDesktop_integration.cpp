@@ -13,16 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/platform/UserDefaults.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/AssistantBridgeCall.h"
+#include "app/support/BackdropUnderPanel.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
@@ -286,29 +285,13 @@ TEST_F(DJDeckOnTheDesktop, TheRecordsPanelStandsOnTheBackdropOfALightDesktop) {
   const QString panelTitle = QStringLiteral("Orvanta virtual record");
   ASSERT_TRUE(waitFor([&] { return !viewable(panelTitle).empty(); }, 10s)) << "the virtual record did not open";
   const auto panel = viewable(panelTitle).front();
-  ASSERT_GT(panel.x, 10) << "no backdrop left of the panel to compare with";
-  QString seen;
+  OrvantaTest::BackdropUnderPanel under;
   const auto painted = [&] {
-    const QImage screen = keep({QString(), QString(), 0, 0, 2880, 1000}, 1000, QStringLiteral("light-record.png"));
-    if (screen.isNull()) return false;
-    // The backdrop just left of the panel, and the panel's own margin beside it.
-    const int y = panel.y + panel.height / 2;
-    const QRgb outside = screen.pixel(panel.x - 6, y);
-    const QRgb margin = screen.pixel(panel.x + 4, y);
-    // The header's buttons and texts, in the panel's ink.
-    int darkestInk = 255;
-    for (int x = panel.x + 10; x < panel.x + panel.width - 10; ++x) {
-      for (int row = panel.y + 10; row < panel.y + 60; ++row) darkestInk = std::min(darkestInk, qGray(screen.pixel(x, row)));
-    }
-    seen = QStringLiteral("outside %1, margin %2, darkest header ink %3")
-               .arg(qGray(outside))
-               .arg(qGray(margin))
-               .arg(darkestInk);
-    const bool matches = std::abs(qRed(outside) - qRed(margin)) <= 6 && std::abs(qGreen(outside) - qGreen(margin)) <= 6 &&
-                         std::abs(qBlue(outside) - qBlue(margin)) <= 6;
-    return matches && qGray(margin) - darkestInk >= 90;
+    under = OrvantaTest::backdropUnderPanel(
+        keep({QString(), QString(), 0, 0, 2880, 1000}, 1000, QStringLiteral("light-record.png")), panel);
+    return under.shown;
   };
-  EXPECT_TRUE(waitFor(painted, 20s)) << seen.toStdString();
+  EXPECT_TRUE(waitFor(painted, 20s)) << under.seen.toStdString();
 }
 
 }  // namespace
