@@ -232,6 +232,13 @@ void DesktopPodcastModule::applyAppearance() {
   playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
                                  .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
   artwork_->setPalette(palette_);
+  // The desktop buttons rest in a grey of their own ink, white unless told.
+  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
+  // The popover is made in the palette of its time: a hidden one is made anew.
+  if (popover_ && !popover_->isVisible()) {
+    delete popover_;
+    searchPanel_ = nullptr;
+  }
   updateGeometry();
 }
 

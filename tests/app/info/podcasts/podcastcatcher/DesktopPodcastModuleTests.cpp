@@ -85,5 +85,31 @@ TEST_F(DesktopPodcastModuleTest, SearchesOnceTheQueryRestsThenAddsAndPlays) {
   EXPECT_TRUE(child<QWidget>("podcastEmptyState")->isVisible());
 }
 
+// The card's and the search popover's buttons rest in the grey of the
+// card's own ink: white on a light card hid the transport and ADD.
+TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    card_->setShowingPodcastSearch(true);
+    card_->setSearchQuery(dark ? QStringLiteral("orbits") : QStringLiteral("orbit"));
+    const std::size_t searched = dark ? 2 : 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client_->searches.size() == searched; }, 3000));
+    client_->searches.back().second->release(std::vector{resultFor(QStringLiteral("Orbit Hour"))});
+    QWidget* popover = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == QStringLiteral("podcastSearchPopover") && window->isVisible()) popover = window;
+    }
+    ASSERT_NE(popover, nullptr);
+    ASSERT_NE(popover->findChild<HoverButton*>(QStringLiteral("podcastAddResult")), nullptr);
+    for (QWidget* holder : {static_cast<QWidget*>(card_.get()), popover}) {
+      for (const auto* button : holder->findChildren<HoverButton*>()) {
+        EXPECT_EQ(button->lightInk(), dark) << button->objectName().toStdString();
+      }
+    }
+    card_->setShowingPodcastSearch(false);
+  }
+}
+
 }  // namespace
 }  // namespace Orvanta
