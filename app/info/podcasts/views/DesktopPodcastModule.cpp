@@ -22,6 +22,7 @@
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/GraphemeText.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -180,6 +181,8 @@ void DesktopPodcastModule::build() {
   position_ = new QSlider(Qt::Horizontal, playerCard_);
   position_->setObjectName(QStringLiteral("podcastPosition"));
   position_->setAccessibleName(tr("Episode position"));
+  // The card sits in a scrolling column: a scroll past it must not seek.
+  keepWheelForScrolling(position_);
   card->addWidget(position_);
   auto* times = new QHBoxLayout;
   QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);

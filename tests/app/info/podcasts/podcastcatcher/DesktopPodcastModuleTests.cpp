@@ -4,6 +4,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +114,52 @@ TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
     }
     card_->setShowingPodcastSearch(false);
   }
+}
+
+// In a dashboard column the wheel scrolls the column: it moves the episode's
+// position only once a click gave the slider the focus.
+TEST_F(DesktopPodcastModuleTest, TheWheelOverThePositionScrollsTheColumnUntilTheSliderIsClicked) {
+  auto adding = catcher_->addFeed(QStringLiteral("https://feeds.example/orbit"));
+  ASSERT_EQ(client_->fetches.size(), 1u);
+  client_->fetches.front().second->release(feedWith(QStringLiteral("Orbit Hour"), {episodeNamed(QStringLiteral("Pilot"), 754)}));
+  QCoro::waitFor(adding);
+  ASSERT_FALSE(catcher_->episodes().empty());
+  catcher_->play(catcher_->episodes().front());
+  catcher_->pause();
+  catcher_->seek(100);
+
+  QScrollArea column;
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  card_->setParent(content);
+  // The fixture frees the card, not the column.
+  struct GivenBack {
+    std::unique_ptr<DesktopPodcastModule>& card;
+    ~GivenBack() { card->setParent(nullptr); }
+  } givenBack{card_};
+  stack->addWidget(card_.get());
+  stack->addSpacing(5000);
+  column.setWidget(content);
+  column.resize(340, 400);
+  column.show();
+  column.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
+  auto* slider = child<QSlider>("podcastPosition");
+  ASSERT_TRUE(slider->isEnabled());
+  const auto turn = [&] {
+    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+  };
+  turn();
+  EXPECT_EQ(catcher_->currentTime(), 100);
+  EXPECT_GT(column.verticalScrollBar()->value(), 0) << "the column scrolls instead";
+  column.verticalScrollBar()->setValue(0);
+  slider->setFocus(Qt::MouseFocusReason);
+  turn();
+  EXPECT_NE(catcher_->currentTime(), 100);
+  EXPECT_EQ(column.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace
