@@ -4,11 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSlider>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +15,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/ScrollingColumn.h"
 
 namespace Orvanta {
 namespace {
@@ -128,38 +125,23 @@ TEST_F(DesktopPodcastModuleTest, TheWheelOverThePositionScrollsTheColumnUntilThe
   catcher_->pause();
   catcher_->seek(100);
 
-  QScrollArea column;
-  auto* content = new QWidget;
-  auto* stack = new QVBoxLayout(content);
-  card_->setParent(content);
+  OrvantaTest::ScrollingColumn column;
   // The fixture frees the card, not the column.
   struct GivenBack {
     std::unique_ptr<DesktopPodcastModule>& card;
     ~GivenBack() { card->setParent(nullptr); }
   } givenBack{card_};
-  stack->addWidget(card_.get());
-  stack->addSpacing(5000);
-  column.setWidget(content);
-  column.resize(340, 400);
-  column.show();
-  column.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
+  ASSERT_TRUE(column.show(card_.get()));
   auto* slider = child<QSlider>("podcastPosition");
   ASSERT_TRUE(slider->isEnabled());
-  const auto turn = [&] {
-    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
-    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(slider, &wheel);
-  };
-  turn();
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
   EXPECT_EQ(catcher_->currentTime(), 100);
-  EXPECT_GT(column.verticalScrollBar()->value(), 0) << "the column scrolls instead";
-  column.verticalScrollBar()->setValue(0);
+  EXPECT_GT(column.scrolled(), 0) << "the column scrolls instead";
+  column.scrollToTop();
   slider->setFocus(Qt::MouseFocusReason);
-  turn();
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
   EXPECT_NE(catcher_->currentTime(), 100);
-  EXPECT_EQ(column.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(column.scrolled(), 0);
 }
 
 }  // namespace

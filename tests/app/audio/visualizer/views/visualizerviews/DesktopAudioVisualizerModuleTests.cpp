@@ -1,9 +1,4 @@
-#include <QApplication>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSlider>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +10,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/ScrollingColumn.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -240,37 +236,23 @@ TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
 // In a dashboard column the wheel scrolls the column: it turns the system
 // volume only once a click gave the slider the focus.
 TEST_F(DesktopAudioVisualizerModuleTest, TheWheelOverTheVolumeScrollsTheColumnUntilTheSliderIsClicked) {
-  QScrollArea column;
-  auto* content = new QWidget;
-  auto* stack = new QVBoxLayout(content);
   // The column owns the card and goes at the test's end, before the model.
+  OrvantaTest::ScrollingColumn column;
   AppModel& app = model();
   auto* shown = new DesktopAudioVisualizerModule(app, service, true);
-  stack->addWidget(shown);
-  stack->addSpacing(5000);
-  column.setWidget(content);
-  column.resize(340, 400);
-  column.show();
-  column.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
+  ASSERT_TRUE(column.show(shown));
   QSlider* slider = shown->volumeSlider();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisibleTo(&column); }, 5000));
-  const auto turn = [&] {
-    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
-    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(slider, &wheel);
-  };
-  turn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisibleTo(column.window()); }, 5000));
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
   EXPECT_DOUBLE_EQ(service->outputVolume().volume().value_or(-1), 0.5);
-  EXPECT_GT(column.verticalScrollBar()->value(), 0) << "the column scrolls instead";
-  column.verticalScrollBar()->setValue(0);
+  EXPECT_GT(column.scrolled(), 0) << "the column scrolls instead";
+  column.scrollToTop();
   QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
   ASSERT_TRUE(slider->hasFocus());
   const double clicked = service->outputVolume().volume().value_or(-1);
-  turn();
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
   EXPECT_NE(service->outputVolume().volume().value_or(-1), clicked);
-  EXPECT_EQ(column.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(column.scrolled(), 0);
 }
 
 }  // namespace
