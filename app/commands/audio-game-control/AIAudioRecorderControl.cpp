@@ -46,26 +46,41 @@ AIAppControlResult<void> configureRecorder(AudioRecorderControlling& recorder, c
   if (recorderIsOccupied(recorder)) {
     return std::unexpected(AIAppControlError::invalid(QStringLiteral("Stop audio capture before changing sources")));
   }
-  // Applied one after another: an error keeps what came before it.
+  // Everything is read and checked before anything is set: a refused call
+  // leaves the recorder as it was.
   const auto system = optionalBoolArgument("system_audio", arguments);
   if (!system) return std::unexpected(system.error());
-  if (*system) recorder.setCapturesSystemAudio(**system);
   const auto input = optionalBoolArgument("audio_input", arguments);
   if (!input) return std::unexpected(input.error());
-  if (*input) recorder.setCapturesAudioInput(**input);
   const auto inputID = optionalStringArgument("input_id", arguments);
   if (!inputID) return std::unexpected(inputID.error());
-  if (*inputID) {
-    const auto status = recorder.status();
-    // A list the server did not give says nothing of the id.
-    if (status.inputListingFailure) return std::unexpected(AIAppControlError::unavailable(*status.inputListingFailure));
-    if (std::ranges::none_of(status.availableAudioInputs, [&](const auto& device) { return device.id == **inputID; })) {
-      return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
-    }
-    recorder.setSelectedAudioInputUID(**inputID);
-  }
   const auto secondID = optionalStringArgument("second_input_id", arguments);
   if (!secondID) return std::unexpected(secondID.error());
+  const auto status = recorder.status();
+  const auto listed = [&](const QString& id) -> AIAppControlResult<void> {
+    // A list the server did not give says nothing of the id.
+    if (status.inputListingFailure) return std::unexpected(AIAppControlError::unavailable(*status.inputListingFailure));
+    if (std::ranges::none_of(status.availableAudioInputs, [&](const auto& device) { return device.id == id; })) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("unknown audio input id")));
+    }
+    return {};
+  };
+  if (*inputID) {
+    if (const auto known = listed(**inputID); !known) return known;
+  }
+  // The empty id turns the second input off.
+  if (*secondID && !(*secondID)->isEmpty()) {
+    if (const auto known = listed(**secondID); !known) return known;
+  }
+  const QString first = inputID->value_or(status.selectedAudioInputUID);
+  const QString second = secondID->value_or(status.selectedSecondAudioInputUID);
+  if (!second.isEmpty() && second == first) {
+    return std::unexpected(
+        AIAppControlError::invalid(QStringLiteral("First and second inputs must be different devices")));
+  }
+  if (*system) recorder.setCapturesSystemAudio(**system);
+  if (*input) recorder.setCapturesAudioInput(**input);
+  if (*inputID) recorder.setSelectedAudioInputUID(**inputID);
   if (*secondID) recorder.setSelectedSecondAudioInputUID(**secondID);
   return {};
 }
@@ -213,7 +228,8 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     // Both read the inputs, which are listed at their first need; a choice
     // of input is checked against a fresh list, so a device just plugged in
     // is found.
-    if (command == QLatin1String("configure") && arguments.is_object() && arguments.contains("input_id")) {
+    if (command == QLatin1String("configure") && arguments.is_object() &&
+        (arguments.contains("input_id") || arguments.contains("second_input_id"))) {
       recorder->refreshAudioInputs();
     }
     auto listing = recorder->inputsListed();

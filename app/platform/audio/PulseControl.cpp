@@ -39,6 +39,17 @@ PulseSourceRecord sourceRecord(const pa_source_info& info) {
 
 }  // namespace
 
+namespace {
+
+// A connection the server refused or ended, in the words the system-audio
+// capture uses for the same failure.
+QString connectionFailureText(int error) {
+  return QCoreApplication::translate("Orvanta", "Orvanta could not connect to the sound server (sound server error: %1).")
+      .arg(pulseErrorText(error));
+}
+
+}  // namespace
+
 QString soundServerNotAvailableText() {
   return QCoreApplication::translate("Orvanta", "The sound server is not available.");
 }
@@ -151,7 +162,7 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
   if (connection->context == nullptr) return std::unexpected(QStringLiteral("No sound server connection."));
   pulse().pa_context_set_state_callback(connection->context, Connection::contextChanged, connection.get());
   if (pulse().pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return std::unexpected(pulseErrorText(pulse().pa_context_errno(connection->context)));
+    return std::unexpected(connectionFailureText(pulse().pa_context_errno(connection->context)));
   }
   if (pulse().pa_threaded_mainloop_start(connection->loop) < 0) {
     return std::unexpected(QStringLiteral("The sound server loop could not start."));
@@ -165,7 +176,7 @@ std::expected<std::shared_ptr<PulseControl>, QString> PulseControl::shared() {
         const auto state = pulse().pa_context_get_state(connection->context);
         if (state == PA_CONTEXT_READY) break;
         if (!PA_CONTEXT_IS_GOOD(state)) {
-          return std::unexpected(pulseErrorText(pulse().pa_context_errno(connection->context)));
+          return std::unexpected(connectionFailureText(pulse().pa_context_errno(connection->context)));
         }
         if (!deadline.wait()) return std::unexpected(soundServerNotAvailableText());
       }

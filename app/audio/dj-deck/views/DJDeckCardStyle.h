@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include "app/kit/ControlHover.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +32,12 @@ inline void setDJTextColour(QWidget* widget, const QColor& colour) {
   palette.setColor(QPalette::WindowText, colour);
   palette.setColor(QPalette::ButtonText, colour);
   widget->setPalette(palette);
+  // A desktop button draws its own colours, not the palette's: it gets the
+  // colour as its title, and its hover follows the ink's brightness.
+  if (auto* button = qobject_cast<HoverButton*>(widget)) {
+    button->setLightInk(colour.lightnessF() > 0.5);
+    button->setTitleColor(colour);
+  }
 }
 
 }  // namespace Orvanta

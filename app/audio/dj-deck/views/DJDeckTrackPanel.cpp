@@ -195,6 +195,8 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
     setDJTextColour(chip, on ? tint : djInk(ink, 0.42));
   }
   setDJFont(play_, 8, QFont::DemiBold, fontScale);
+  // The play symbol keeps the desktop buttons' own grey, of the card's ink.
+  play_->setLightInk(ink.lightnessF() > 0.5);
   setDJTextColour(handle_, djInk(ink, 0.42));
   setDJFont(time_, 7, QFont::Medium, fontScale);
   setDJTextColour(time_, djInk(ink, 0.42));

@@ -39,6 +39,9 @@ void DesktopDJDeckPanelController::install(AppModel& model) {
   panel->setObjectName(QStringLiteral("djDeckPanel"));
   panel->setResizable(true);
   panel->setSizeLimits(minimumSize, std::nullopt);
+  // The record floats on the desktop: without a compositor the panel paints
+  // the backdrop under it, or its ink would stand on black.
+  panel->setPaintsUnderlay(true);
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
   root_ = new ExpandedDJDeckRoot(model, panel.get());

@@ -15,6 +15,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -104,6 +105,9 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   volumeSlider_->setPageStep(100);
   volumeSlider_->setFixedWidth(46);
   volumeSlider_->setAccessibleName(tr("System output volume"));
+  // The card sits in a scrolling column: a scroll past it must not turn the
+  // system's volume.
+  keepWheelForScrolling(volumeSlider_);
   connect(volumeSlider_, &QSlider::valueChanged, this, [this](int value) {
     if (visualizer_) visualizer_->outputVolume().setVolume(value / 1000.0);
   });

@@ -274,6 +274,9 @@ void DesktopAudioVisualizerPanelController::install(AppModel& model) {
   panel->setWindowTitle(tr("Orvanta system audio visualizer"));
   panel->setObjectName(QStringLiteral("audioVisualizerPanel"));
   panel->setResizable(true);
+  // The canvas floats on the desktop: without a compositor the panel paints
+  // the backdrop under it, or the picture and its ink would stand on black.
+  panel->setPaintsUnderlay(true);
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
   auto* root = new ExpandedAudioVisualizerRoot(model, panel.get());

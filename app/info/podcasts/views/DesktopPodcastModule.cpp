@@ -22,6 +22,7 @@
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/GraphemeText.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -180,6 +181,8 @@ void DesktopPodcastModule::build() {
   position_ = new QSlider(Qt::Horizontal, playerCard_);
   position_->setObjectName(QStringLiteral("podcastPosition"));
   position_->setAccessibleName(tr("Episode position"));
+  // The card sits in a scrolling column: a scroll past it must not seek.
+  keepWheelForScrolling(position_);
   card->addWidget(position_);
   auto* times = new QHBoxLayout;
   QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);
@@ -232,6 +235,13 @@ void DesktopPodcastModule::applyAppearance() {
   playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
                                  .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
   artwork_->setPalette(palette_);
+  // The desktop buttons rest in a grey of their own ink, white unless told.
+  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
+  // The popover is made in the palette of its time: a hidden one is made anew.
+  if (popover_ && !popover_->isVisible()) {
+    delete popover_;
+    searchPanel_ = nullptr;
+  }
   updateGeometry();
 }
 

@@ -58,6 +58,7 @@ PodcastSearchPanel::PodcastSearchPanel(PodcastCatcherModel& catcher, const Deskt
   clear_->setLeadingSymbol(QStringLiteral("xmark.circle.fill"));
   clear_->setHoverColor(QColor(Qt::red));
   clear_->setAccessibleName(tr("Clear search"));
+  clear_->setLightInk(palette_.isForDarkWallpaper);
   row->addWidget(clear_);
   layout->addWidget(fieldRow);
 
@@ -141,6 +142,7 @@ void PodcastSearchPanel::refresh() {
     add->setObjectName(QStringLiteral("podcastAddResult"));
     add->setFont(moduleTextFont(7, QFont::Bold, fontScale_, 0.35));
     add->setContentPadding(6, 3);
+    add->setLightInk(palette_.isForDarkWallpaper);
     add->setEnabled(!catcher_->isLoadingFeed());
     connect(add, &QAbstractButton::clicked, this, [this, result] {
       [[maybe_unused]] auto adding = addResult(this, catcher_, result);

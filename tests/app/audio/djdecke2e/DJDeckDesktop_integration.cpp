@@ -21,6 +21,7 @@
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/AssistantBridgeCall.h"
+#include "app/support/BackdropUnderPanel.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
@@ -77,13 +78,14 @@ class DJDeckOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     ASSERT_TRUE(sox({"-m", clicks, sine, folder_.filePath(name)}));
   }
 
-  void launch() {
+  void launch(bool dark = true) {
     auto environment = screens_.applicationEnvironment();
     ASSERT_TRUE(environment);
     environment->insert("PULSE_SERVER", "unix:" + socketPath_);
-    OrvantaTest::writeDesktopSettings(screens_, [](Orvanta::UserDefaults& d) {
+    OrvantaTest::writeDesktopSettings(screens_, [dark](Orvanta::UserDefaults& d) {
       OrvantaTest::showOnlyModule(d, "showsDJDeckModule");
       d.set("OrvantaMCPEnabled", true);
+      d.set("usesDarkDesktopAppearance", dark);
     });
     if (HasFatalFailure()) return;
     OrvantaTest::startApplication(app_, *environment);
@@ -265,6 +267,31 @@ TEST_F(DJDeckOnTheDesktop, LoadsPlaysMixesCrossfadesAndAnswersTheAssistant) {
   ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
   ASSERT_TRUE(app_.process.waitForFinished(20'000));
   EXPECT_EQ(app_.process.exitCode(), 0);
+}
+
+// No compositor shows the desktop through the record's panel: it paints the
+// backdrop under itself, so on a light desktop its dark ink stands on the
+// wallpaper, never on black.
+TEST_F(DJDeckOnTheDesktop, TheRecordsPanelStandsOnTheBackdropOfALightDesktop) {
+  launch(false);
+  if (HasFatalFailure()) return;
+  // A light backdrop over the bare X background.
+  const QString tinted = OrvantaTest::assistantModuleCommand(screens_, "app", "configure",
+                                                             {{"tint_style", "white"}, {"tint_opacity", 0.8}})
+                             .value_or("no answer");
+  ASSERT_TRUE(tinted.contains("tint_style=white")) << tinted.toStdString();
+  const auto expanded = assistant(QStringLiteral("expand"));
+  ASSERT_TRUE(expanded && expanded->contains("expanded")) << expanded.value_or("no answer").toStdString();
+  const QString panelTitle = QStringLiteral("Orvanta virtual record");
+  ASSERT_TRUE(waitFor([&] { return !viewable(panelTitle).empty(); }, 10s)) << "the virtual record did not open";
+  const auto panel = viewable(panelTitle).front();
+  OrvantaTest::BackdropUnderPanel under;
+  const auto painted = [&] {
+    under = OrvantaTest::backdropUnderPanel(
+        keep({QString(), QString(), 0, 0, 2880, 1000}, 1000, QStringLiteral("light-record.png")), panel);
+    return under.shown;
+  };
+  EXPECT_TRUE(waitFor(painted, 20s)) << under.seen.toStdString();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/audio/dj-deck/views/DJDeckTrackPanel.h"
 #include "app/audio/dj-deck/views/DesktopDJDeckModule.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "tests/app/audio/djdeck/DJDeckTestTracks.h"
 #include "tests/app/audio/visualizer/ToneWave.h"
@@ -147,6 +148,33 @@ TEST_F(DJDeckCardTest, HighPassAndLowPassChipsSwitchTheDecksFilters) {
   panel->playButton()->click();
   EXPECT_TRUE(mainDeck->isPlaying());
   EXPECT_EQ(panel->playButton()->accessibleName(), QStringLiteral("Pause"));
+}
+
+// The panel's buttons are drawn in the card's ink on either appearance, as
+// its labels are: never the desktop buttons' resting white, which a light
+// card hides.
+TEST_F(DJDeckCardTest, TheTrackButtonsAreDrawnInTheCardsInk) {
+  auto& deckCard = makeCard();
+  give(*mainDeck, 440);
+  auto* panel = deckCard.panel(DJDeckSlot::primary);
+  panel->lowPassChip()->click();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const auto drawnIn = [&](const HoverButton* button, double opacity) {
+      const QColor drawn = button->titleColor();
+      EXPECT_EQ(drawn.rgb(), ink.rgb()) << button->text().toStdString();
+      EXPECT_NEAR(drawn.alphaF(), opacity, 0.01) << button->text().toStdString();
+    };
+    drawnIn(panel->loadButton(), 0.52);
+    drawnIn(panel->highPassChip(), 0.42);
+    drawnIn(deckCard.mixButton(), 0.4);
+    EXPECT_EQ(panel->playButton()->lightInk(), dark);
+    const QColor on = panel->lowPassChip()->titleColor();
+    const auto& theme = model().tessarineThemeColor();
+    EXPECT_EQ(on.rgb(), QColor::fromRgbF(theme.red, theme.green, theme.blue).rgb());
+  }
 }
 
 TEST_F(DJDeckCardTest, ALoadWhileSwappedGoesToTheDeckShownInThePanel) {

@@ -53,7 +53,7 @@ class RecorderCommandTest : public ::testing::Test {
     dependencies.defaults = store_.get();
     dependencies.inputDevices = [this]() -> std::expected<std::vector<AudioInputDevice>, QString> {
       if (listingFailure_) return std::unexpected(*listingFailure_);
-      return std::vector<AudioInputDevice>{{"mic-a", 7, "Desk Microphone"}};
+      return std::vector<AudioInputDevice>{{"mic-a", 7, "Desk Microphone"}, {"mic-b", 8, "Headset"}};
     };
     dependencies.defaultInputDeviceID = [] { return std::optional<std::uint32_t>(7); };
     dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs_); };
@@ -96,17 +96,36 @@ class RecorderCommandTest : public ::testing::Test {
   std::unique_ptr<AppModel> model_;
 };
 
-TEST_F(RecorderCommandTest, ConfigureKeepsWhatCameBeforeAnError) {
+// Every value is checked before one is set: an unknown input (first or
+// second) or one device on both tracks is refused and changes nothing.
+TEST_F(RecorderCommandTest, ARefusedConfigureChangesNothing) {
   EXPECT_EQ(run("status", R"({"anything":1})").first,
             "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
-  EXPECT_EQ(run("configure", R"({"system_audio":true,"input_id":"mic-z"})").first,
-            "error: Invalid app action: unknown audio input id");
-  EXPECT_TRUE(recorder_->capturesSystemAudio());
-  EXPECT_EQ(run("configure", R"({"audio_input":false,"second_input_id":"  headset  "})").first,
-            "Audio Recorder is idle; system audio on, input off (Desk Microphone).");
-  EXPECT_EQ(recorder_->selectedSecondAudioInputUID(), "headset");
+  recorder_->setSelectedSecondAudioInputUID("mic-b");
+  const QString unknown = "error: Invalid app action: unknown audio input id";
+  const QString same = "error: Invalid app action: First and second inputs must be different devices";
+  const std::pair<const char*, QString> refused[] = {
+      {R"({"system_audio":true,"input_id":"mic-z"})", unknown},
+      {R"({"audio_input":false,"second_input_id":"  headset  "})", unknown},
+      {R"({"system_audio":true,"input_id":"mic-b"})", same},
+      {R"({"audio_input":false,"second_input_id":" mic-a "})", same},
+      {R"({"input_id":"mic-b","second_input_id":"mic-b"})", same},
+  };
+  for (const auto& [arguments, answer] : refused) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run("configure", arguments).first, answer);
+    EXPECT_FALSE(recorder_->capturesSystemAudio());
+    EXPECT_TRUE(recorder_->status().capturesAudioInput);
+    EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
+    EXPECT_EQ(recorder_->selectedSecondAudioInputUID(), "mic-b");
+  }
+  // The two inputs change places in one call.
+  EXPECT_EQ(run("configure", R"({"system_audio":true,"audio_input":false,"input_id":"mic-b","second_input_id":"  mic-a  "})")
+                .first,
+            "Audio Recorder is idle; system audio on, input off (Headset).");
+  EXPECT_EQ(recorder_->selectedSecondAudioInputUID(), "mic-a");
   EXPECT_EQ(run("configure", R"({"second_input_id":""})").first,
-            "Audio Recorder is idle; system audio on, input off (Desk Microphone).");
+            "Audio Recorder is idle; system audio on, input off (Headset).");
   EXPECT_TRUE(recorder_->selectedSecondAudioInputUID().isEmpty());
   EXPECT_EQ(run("fly").first, "error: Invalid app action: unsupported recorder command 'fly'");
 }

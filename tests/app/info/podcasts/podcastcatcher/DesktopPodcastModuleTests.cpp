@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/ScrollingColumn.h"
 
 namespace Orvanta {
 namespace {
@@ -83,6 +85,63 @@ TEST_F(DesktopPodcastModuleTest, SearchesOnceTheQueryRestsThenAddsAndPlays) {
   EXPECT_EQ(child<QLabel>("podcastElapsed")->text(), QStringLiteral("0:05"));
   catcher_->removeSelectedSubscription();
   EXPECT_TRUE(child<QWidget>("podcastEmptyState")->isVisible());
+}
+
+// The card's and the search popover's buttons rest in the grey of the
+// card's own ink: white on a light card hid the transport and ADD.
+TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    model().setUsesDarkDesktopAppearance(dark);
+    card_->setShowingPodcastSearch(true);
+    card_->setSearchQuery(dark ? QStringLiteral("orbits") : QStringLiteral("orbit"));
+    const std::size_t searched = dark ? 2 : 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client_->searches.size() == searched; }, 3000));
+    client_->searches.back().second->release(std::vector{resultFor(QStringLiteral("Orbit Hour"))});
+    QWidget* popover = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == QStringLiteral("podcastSearchPopover") && window->isVisible()) popover = window;
+    }
+    ASSERT_NE(popover, nullptr);
+    ASSERT_NE(popover->findChild<HoverButton*>(QStringLiteral("podcastAddResult")), nullptr);
+    for (QWidget* holder : {static_cast<QWidget*>(card_.get()), popover}) {
+      for (const auto* button : holder->findChildren<HoverButton*>()) {
+        EXPECT_EQ(button->lightInk(), dark) << button->objectName().toStdString();
+      }
+    }
+    card_->setShowingPodcastSearch(false);
+  }
+}
+
+// In a dashboard column the wheel scrolls the column: it moves the episode's
+// position only once a click gave the slider the focus.
+TEST_F(DesktopPodcastModuleTest, TheWheelOverThePositionScrollsTheColumnUntilTheSliderIsClicked) {
+  auto adding = catcher_->addFeed(QStringLiteral("https://feeds.example/orbit"));
+  ASSERT_EQ(client_->fetches.size(), 1u);
+  client_->fetches.front().second->release(feedWith(QStringLiteral("Orbit Hour"), {episodeNamed(QStringLiteral("Pilot"), 754)}));
+  QCoro::waitFor(adding);
+  ASSERT_FALSE(catcher_->episodes().empty());
+  catcher_->play(catcher_->episodes().front());
+  catcher_->pause();
+  catcher_->seek(100);
+
+  OrvantaTest::ScrollingColumn column;
+  // The fixture frees the card, not the column.
+  struct GivenBack {
+    std::unique_ptr<DesktopPodcastModule>& card;
+    ~GivenBack() { card->setParent(nullptr); }
+  } givenBack{card_};
+  ASSERT_TRUE(column.show(card_.get()));
+  auto* slider = child<QSlider>("podcastPosition");
+  ASSERT_TRUE(slider->isEnabled());
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
+  EXPECT_EQ(catcher_->currentTime(), 100);
+  EXPECT_GT(column.scrolled(), 0) << "the column scrolls instead";
+  column.scrollToTop();
+  slider->setFocus(Qt::MouseFocusReason);
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
+  EXPECT_NE(catcher_->currentTime(), 100);
+  EXPECT_EQ(column.scrolled(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/platform/audio/PulseControl.h"
 #include "app/support/PrivateSoundServer.h"
+#include "app/support/QtPrinters.h"
 
 namespace {
 
@@ -100,6 +101,25 @@ TEST_F(StoppedSoundServer, EveryGUIThreadCallGivesUpAfterItsDeadlineAndWorksOnce
   AudioOutputStream stream(engine, AudioOutputStream::Options{AudioFormat{48'000, 2}});
   const auto connected = stream.connect();
   EXPECT_TRUE(connected) << connected.error().toStdString();
+}
+
+// A server gone with its socket left refuses the connection: the recorder's
+// inputs and the assistant are told the sound server could not be reached,
+// never the bare "Connection refused".
+TEST_F(StoppedSoundServer, ARefusedConnectionIsNamedAsTheSoundServers) {
+  server_.process.kill();
+  ASSERT_TRUE(server_.process.waitForFinished(5'000));
+  const QString refused = QStringLiteral("Orvanta could not connect to the sound server (sound server error: Connection refused).");
+  const auto control = audio::PulseControl::shared();
+  ASSERT_FALSE(control);
+  EXPECT_EQ(control.error(), refused);
+  const auto listed = listedInputDevices();
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error(), refused);
+  AudioRecorderInputCapture capture;
+  const auto started = capture.start(std::nullopt, false, {}, [](const auto&) {});
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().message(), refused);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "app/audio/visualizer/FakeMediaPlayer.h"
 #include "app/audio/visualizer/ToneWave.h"
 #include "app/platform/UserDefaults.h"
+#include "app/support/AssistantBridgeCall.h"
+#include "app/support/BackdropUnderPanel.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ImageGolden.h"
@@ -74,13 +76,15 @@ class VisualizerOnTheDesktop : public OrvantaTest::PrivateSoundServerTest {
     PrivateSoundServerTest::TearDown();
   }
 
-  void launch() {
+  void launch(bool dark = true) {
     auto environment = server_.applicationEnvironment();
     ASSERT_TRUE(environment);
-    OrvantaTest::writeDesktopSettings(server_, [](Orvanta::UserDefaults& d) {
+    OrvantaTest::writeDesktopSettings(server_, [dark](Orvanta::UserDefaults& d) {
       OrvantaTest::showOnlyModule(d, "showsAudioVisualizerModule");
       // A preset that moves with the levels alone.
       d.set("audioVisualizerPreset", QStringLiteral("columns"));
+      d.set("usesDarkDesktopAppearance", dark);
+      d.set("OrvantaMCPEnabled", true);
     });
     if (HasFatalFailure()) return;
     OrvantaTest::startApplication(app_, *environment);
@@ -186,6 +190,36 @@ TEST_F(VisualizerOnTheDesktop, StartMovesTheCanvasTheSliderSetsTheVolumeAndNextR
   ::kill(static_cast<pid_t>(app_.process.processId()), SIGTERM);
   ASSERT_TRUE(app_.process.waitForFinished(20000));
   EXPECT_EQ(app_.process.exitCode(), 0);
+}
+
+// No compositor shows the desktop through the detached canvas: its panel
+// paints the backdrop under itself, so on a light desktop the header's dark
+// ink and the picture stand on the wallpaper, never on black.
+TEST_F(VisualizerOnTheDesktop, TheDetachedPanelStandsOnTheBackdropOfALightDesktop) {
+  launch(false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitFor([&] { return !columns().empty(); }, 30s)) << "no column came up";
+  // A light backdrop over the bare X background.
+  const QString tinted = OrvantaTest::assistantModuleCommand(server_, "app", "configure",
+                                                             {{"tint_style", "white"}, {"tint_opacity", 0.8}})
+                             .value_or("no answer");
+  ASSERT_TRUE(tinted.contains("tint_style=white")) << tinted.toStdString();
+  const QString detached =
+      OrvantaTest::assistantModuleCommand(server_, "audioVisualizer", "configure", {{"detached", true}})
+          .value_or("no answer");
+  ASSERT_TRUE(detached.contains("detached")) << detached.toStdString();
+  const QString title = QStringLiteral("Orvanta system audio visualizer");
+  std::vector<OrvantaTest::XWindow> panels;
+  ASSERT_TRUE(waitFor([&] { return !(panels = OrvantaTest::viewableWindows(server_, title)).empty(); }, 10s))
+      << "the detached panel did not open";
+  OrvantaTest::BackdropUnderPanel under;
+  const auto painted = [&] {
+    const QImage screen = shot(QRect(0, 0, 2880, 1000), QStringLiteral("light-panel.png"));
+    keepArtifact(screen, QStringLiteral("visualizer-light-panel.png"));
+    under = OrvantaTest::backdropUnderPanel(screen, panels.front());
+    return under.shown;
+  };
+  EXPECT_TRUE(waitFor(painted, 20s)) << under.seen.toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/ScrollingColumn.h"
 
 using namespace Orvanta;
 using namespace OrvantaTest;
@@ -230,6 +231,28 @@ TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
   } symbols[] = {{0, "speaker.slash.fill"},   {0.001, "speaker.slash.fill"},  {0.2, "speaker.wave.1.fill"},
                  {0.34, "speaker.wave.2.fill"}, {0.66, "speaker.wave.2.fill"}, {0.67, "speaker.wave.3.fill"}};
   for (const auto& s : symbols) EXPECT_EQ(audioVisualizerSpeakerSymbol(s.volume), QLatin1String(s.symbol)) << s.volume;
+}
+
+// In a dashboard column the wheel scrolls the column: it turns the system
+// volume only once a click gave the slider the focus.
+TEST_F(DesktopAudioVisualizerModuleTest, TheWheelOverTheVolumeScrollsTheColumnUntilTheSliderIsClicked) {
+  // The column owns the card and goes at the test's end, before the model.
+  OrvantaTest::ScrollingColumn column;
+  AppModel& app = model();
+  auto* shown = new DesktopAudioVisualizerModule(app, service, true);
+  ASSERT_TRUE(column.show(shown));
+  QSlider* slider = shown->volumeSlider();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisibleTo(column.window()); }, 5000));
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
+  EXPECT_DOUBLE_EQ(service->outputVolume().volume().value_or(-1), 0.5);
+  EXPECT_GT(column.scrolled(), 0) << "the column scrolls instead";
+  column.scrollToTop();
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
+  ASSERT_TRUE(slider->hasFocus());
+  const double clicked = service->outputVolume().volume().value_or(-1);
+  OrvantaTest::ScrollingColumn::turnWheelOver(slider);
+  EXPECT_NE(service->outputVolume().volume().value_or(-1), clicked);
+  EXPECT_EQ(column.scrolled(), 0);
 }
 
 }  // namespace
