@@ -20,6 +20,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockSettingsControls.h"
@@ -424,6 +425,8 @@ void DesktopClockModule::buildConverterSection(QVBoxLayout* into) {
     slider_->setSingleStep(1);
     slider_->setPageStep(2);
     slider_->setAccessibleName(tr("Time zone converter"));
+    // The card stands in a scrolling column.
+    keepWheelForScrolling(slider_);
     const QColor tint = ink(model_, 0.48);
     slider_->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 3px; background: rgba(%1,%2,%3,%4);"
                                           " border-radius: 1px; }"

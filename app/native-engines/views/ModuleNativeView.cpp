@@ -1,4 +1,5 @@
 #include "app/native-engines/views/ModuleNativeView.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -351,6 +352,8 @@ QWidget* ModuleNativeView::buildControls() {
     slider->setObjectName(text(control.parameter));
     slider->setAccessibleName(text(control.label));
     slider->setRange(0, sliderSteps);
+    // The module stands in a scrolling column.
+    keepWheelForScrolling(slider);
     stack->addWidget(slider);
     const auto [minimum, maximum] = moduleNativeSliderRange(definition_, control.parameter);
     cells_.push_back({control.parameter, value, slider, minimum, maximum});

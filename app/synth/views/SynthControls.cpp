@@ -15,6 +15,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/synth/views/SynthViewStyle.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -80,6 +81,8 @@ SynthCompactParameter::SynthCompactParameter(QString title, std::function<void(d
   slider_->setRange(0, steps);
   slider_->setAccessibleName(title);
   slider_->setFixedHeight(14);
+  // The card stands in a scrolling column.
+  keepWheelForScrolling(slider_);
   connect(slider_, &QSlider::valueChanged, this, [this](int value) { write_(value / double(steps)); });
   column->addWidget(title_);
   column->addWidget(slider_);

@@ -1,4 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -198,6 +199,8 @@ void ModuleConnectionView::rebuild() {
     volumeSlider_->setObjectName(QStringLiteral("audioVolume"));
     volumeSlider_->setAccessibleName(tr("Audio volume"));
     volumeSlider_->setRange(0, 100);
+    // The module stands in a scrolling column.
+    keepWheelForScrolling(volumeSlider_);
     volumeSlider_->setValue(static_cast<int>(volume_ * 100));
     connect(volumeSlider_, &QSlider::valueChanged, this, [this](int position) {
       volume_ = position / 100.0;

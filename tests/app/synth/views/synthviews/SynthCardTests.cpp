@@ -19,6 +19,7 @@
 #include "app/synth/views/SynthControls.h"
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
+#include "app/support/ScrollingColumn.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -161,6 +162,29 @@ TEST_F(SynthCardTest, TheOctaveStepperStopsAtItsEndsAndTheSlidersWriteTheService
   EXPECT_DOUBLE_EQ(synth.space(), 1);
   synth.setTexture(1.4);
   EXPECT_EQ(shown.parameter(1)->slider()->value(), 1000);
+}
+
+// In a dashboard column the wheel over a slider scrolls the column; it
+// moves the sound only once a click gave the slider the focus.
+TEST_F(SynthCardTest, TheWheelOverASliderScrollsTheColumnUntilTheSliderIsClicked) {
+  auto& synth = restart(false);
+  model = std::make_unique<AppModel>(*defaults);
+  OrvantaTest::ScrollingColumn column;
+  auto* shown = new DesktopSynthesizerModule(*model, synth);
+  ASSERT_TRUE(column.show(shown));
+  QSlider* tone = shown->parameter(0)->slider();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tone->isVisibleTo(column.window()); }, 5000));
+  const int resting = tone->value();
+  OrvantaTest::ScrollingColumn::turnWheelOver(tone);
+  EXPECT_EQ(tone->value(), resting);
+  EXPECT_GT(column.scrolled(), 0) << "the column scrolls instead";
+  column.scrollToTop();
+  QTest::mouseClick(tone, Qt::LeftButton, {}, QPoint(tone->width() / 2, tone->height() / 2));
+  ASSERT_TRUE(tone->hasFocus());
+  const int clicked = tone->value();
+  OrvantaTest::ScrollingColumn::turnWheelOver(tone);
+  EXPECT_NE(tone->value(), clicked);
+  EXPECT_EQ(column.scrolled(), 0);
 }
 
 TEST_F(SynthCardTest, ThePresetTitleFollowsTheSound) {
