@@ -68,7 +68,14 @@ DiskUse diskUse(const std::optional<VolumeCapacity>& capacity) {
                  .totalBytes = total};
 }
 
-SystemMetricsReader::SystemMetricsReader(Environment environment) : environment_(std::move(environment)) {
+SystemMetricsReader::SystemMetricsReader(Environment environment) : environment_(std::move(environment)) {}
+
+void SystemMetricsReader::startMemoryPressureSource() {
+  const SystemMemoryPressure level = readMemoryPressure(environment_.procRoot);
+  {
+    std::lock_guard guard(lock_);
+    currentMemoryPressure_ = level;
+  }
   memoryPressureSource_ = std::make_unique<MemoryPressureWatcher>(
       environment_.procRoot, environment_.pressureRefreshInterval, [this](SystemMemoryPressure level) {
         std::lock_guard guard(lock_);
@@ -96,6 +103,7 @@ std::optional<double> SystemMetricsReader::cpuUsage() {
 }
 
 SystemMetrics SystemMetricsReader::read() {
+  std::call_once(memoryPressureStarted_, [this] { startMemoryPressureSource(); });
   const auto usage = cpuUsage();
   const MemoryUse memory = memoryUse(readMemInfo(environment_.procRoot));
   const DiskUse disk = diskUse(volumeCapacity(environment_.volumePath));

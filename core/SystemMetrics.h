@@ -66,9 +66,11 @@ struct DiskUse {
 DiskUse diskUse(const std::optional<VolumeCapacity>& capacity);
 
 // Owned by whoever made it (the application model holds one); read() may be
-// called from any thread at once. Starts its memory-pressure thread on
-// construction and stops it on destruction. Never fails: what cannot be read
-// comes back absent or 0.
+// called from any thread at once. The first read() reads the pressure level
+// itself and starts the memory-pressure thread, which destruction stops: a
+// start makes no thread for it on the constructing thread (making one waits
+// on the dynamic loader while another thread loads a library). Never fails:
+// what cannot be read comes back absent or 0.
 class SystemMetricsReader final {
  public:
   struct Environment {
@@ -92,8 +94,10 @@ class SystemMetricsReader final {
     std::uint64_t total = 0;
   };
   std::optional<double> cpuUsage();
+  void startMemoryPressureSource();
 
   Environment environment_;
+  std::once_flag memoryPressureStarted_;
   std::mutex lock_;
   std::optional<CPUTicks> previousTicks_;                                // guarded by lock_
   SystemMemoryPressure currentMemoryPressure_ = SystemMemoryPressure::normal;  // guarded by lock_

@@ -9,8 +9,10 @@
 // the write that holds it, and gets that write's result.
 //
 // Thread: any; `save`'s completion runs on the worker, after the queue's lock
-// is released. Destruction finishes a running write and then the waiting one:
-// the last state asked for at quit is never dropped.
+// is released. The worker starts with the first save: a start opens several
+// queues on the GUI thread, where making a thread waits on any library
+// another thread is loading. Destruction finishes a running write and then
+// the waiting one: the last state asked for at quit is never dropped.
 #include <pthread.h>
 
 #include <condition_variable>
@@ -34,15 +36,14 @@ class LatestWriteQueue {
   using Completion = std::function<void(Result)>;
 
   // `threadName`: at most 15 characters, as the kernel keeps it.
-  explicit LatestWriteQueue(std::string threadName)
-      : threadName_(std::move(threadName)), worker_([this] { run(); }) {}
+  explicit LatestWriteQueue(std::string threadName) : threadName_(std::move(threadName)) {}
   ~LatestWriteQueue() {
     {
       std::lock_guard guard(lock_);
       stopping_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
   }
   LatestWriteQueue(const LatestWriteQueue&) = delete;
   LatestWriteQueue& operator=(const LatestWriteQueue&) = delete;
@@ -78,6 +79,7 @@ class LatestWriteQueue {
     Completion answerNow;
     {
       std::lock_guard guard(lock_);
+      if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
       if (pending_ && revision < pending_->revision) {
         if (awaited) {
           pending_->followers.push_back(std::move(completion));
@@ -135,7 +137,7 @@ class LatestWriteQueue {
   // Held for every write, so writes never overlap and `saved_` needs no more.
   std::mutex writeLock_;
   int saved_ = 0;
-  std::thread worker_;
+  std::thread worker_;  // made under lock_ by the first save
 };
 
 }  // namespace Orvanta

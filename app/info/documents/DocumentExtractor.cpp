@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QImageReader>
 #include <QSet>
 #include <QStringDecoder>
 
-#include <openssl/evp.h>
-
 #include <array>
-#include <memory>
 
 #include "app/platform/media/HeifPicture.h"
 
@@ -139,8 +137,7 @@ QString positionedLine(double x, double y, double width, double height, const QS
 DocumentResult<QString> documentSHA256Hex(const fs::path& path, std::stop_token stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return extractionSystemError();
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
   std::array<char, 65'536> buffer{};
   std::uintmax_t total = 0;
   for (;;) {
@@ -161,13 +158,10 @@ DocumentResult<QString> documentSHA256Hex(const fs::path& path, std::stop_token 
       ::close(fd);
       return extractionFailure("This document exceeds 50 MB.");
     }
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count));
+    hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(count)));
   }
   ::close(fd);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest.data(), &length);
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest.data()), length).toHex());
+  return QString::fromLatin1(hash.result().toHex());
 }
 
 DocumentResult<LoadedImage> loadImageForOCR(const std::filesystem::path& path) {

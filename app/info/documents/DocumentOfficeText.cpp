@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/info/documents/DocumentExtractor.h"
+#include "app/platform/RuntimeLibrary.h"
 
 namespace Orvanta {
 
@@ -36,6 +37,24 @@ std::unexpected<DocumentError> officeFailure(const char* text = officeRefusal) {
   return std::unexpected(DocumentError::message(QString::fromUtf8(text)));
 }
 
+// libzip (with libbz2 and libcrypto behind it) loads with the first docx or
+// odt read, not at every start.
+#define ORVANTA_OFFICE_ZIP_FUNCTIONS(X) \
+  X(zip_discard)                        \
+  X(zip_error_fini)                     \
+  X(zip_error_init)                     \
+  X(zip_fclose)                         \
+  X(zip_fopen)                          \
+  X(zip_fread)                          \
+  X(zip_open_from_source)               \
+  X(zip_source_buffer_create)           \
+  X(zip_source_free)
+
+ORVANTA_RUNTIME_FUNCTIONS(OfficeZipFunctions, loadedOfficeZip, "libzip.so.4", ORVANTA_OFFICE_ZIP_FUNCTIONS)
+
+// Only once zippedDocumentText has loaded it.
+const OfficeZipFunctions& officeZip() { return *loadedOfficeZip(); }
+
 std::optional<std::uint64_t> littleEndian(QByteArrayView bytes, qsizetype offset, int count) {
   if (offset < 0 || offset + count > bytes.size()) return std::nullopt;
   std::uint64_t value = 0;
@@ -48,12 +67,13 @@ std::optional<std::uint64_t> littleEndian(QByteArrayView bytes, qsizetype offset
 // Inflates one entry, counting the bytes really produced: a bomb's header
 // may claim any size.
 DocumentResult<QByteArray> inflatedEntry(zip_t* archive, const char* name, std::uint64_t& budget) {
-  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive, name, 0), &zip_fclose);
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(officeZip().zip_fopen(archive, name, 0),
+                                                          officeZip().zip_fclose);
   if (!file) return officeFailure();
   QByteArray bytes;
   std::array<char, 65'536> buffer{};
   for (;;) {
-    const zip_int64_t count = zip_fread(file.get(), buffer.data(), buffer.size());
+    const zip_int64_t count = officeZip().zip_fread(file.get(), buffer.data(), buffer.size());
     if (count < 0) return officeFailure();
     if (count == 0) return bytes;
     if (static_cast<std::uint64_t>(count) > budget) return officeFailure();
@@ -99,17 +119,24 @@ QString officeXMLText(const QByteArray& xml, bool openDocument) {
 
 DocumentResult<QString> zippedDocumentText(const QByteArray& bytes, bool openDocument) {
   if (auto checked = validateOfficeArchive(bytes); !checked) return std::unexpected(checked.error());
+  QString missing;
+  if (!loadedOfficeZip(&missing)) {
+    qWarning("libzip could not be loaded: %s", qUtf8Printable(missing));
+    return officeFailure("Word and OpenDocument text needs libzip, which could not be loaded. Export a PDF or text "
+                         "copy first.");
+  }
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+  officeZip().zip_error_init(&error);
+  zip_source_t* source =
+      officeZip().zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
   if (source == nullptr) return officeFailure();
-  zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
+  zip_t* opened = officeZip().zip_open_from_source(source, ZIP_RDONLY, &error);
+  officeZip().zip_error_fini(&error);
   if (opened == nullptr) {
-    zip_source_free(source);
+    officeZip().zip_source_free(source);
     return officeFailure();
   }
-  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, &zip_discard);
+  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, officeZip().zip_discard);
   std::uint64_t budget = officeInflatedLimit;
   auto xml = inflatedEntry(archive.get(), openDocument ? "content.xml" : "word/document.xml", budget);
   if (!xml) return std::unexpected(xml.error());

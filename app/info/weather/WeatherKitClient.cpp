@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "app/platform/RuntimeLibrary.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -29,42 +30,72 @@ QByteArray compactJSON(const nlohmann::ordered_json& value) {
                                        .value_or("{}"));
 }
 
+// libcrypto and what it needs load with the first WeatherKit token, not at
+// every start.
+#define ORVANTA_WEATHERKIT_CRYPTO_FUNCTIONS(X) \
+  X(BIO_free)                                  \
+  X(BIO_new_mem_buf)                           \
+  X(BN_bn2binpad)                              \
+  X(d2i_ECDSA_SIG)                             \
+  X(ECDSA_SIG_free)                            \
+  X(ECDSA_SIG_get0_r)                          \
+  X(ECDSA_SIG_get0_s)                          \
+  X(EVP_DigestSign)                            \
+  X(EVP_DigestSignInit)                        \
+  X(EVP_MD_CTX_free)                           \
+  X(EVP_MD_CTX_new)                            \
+  X(EVP_PKEY_free)                             \
+  X(EVP_PKEY_get_bits)                         \
+  X(EVP_PKEY_is_a)                             \
+  X(EVP_sha256)                                \
+  X(PEM_read_bio_PrivateKey)
+
+ORVANTA_RUNTIME_FUNCTIONS(WeatherKitCrypto, loadedWeatherKitCrypto, "libcrypto.so.3",
+                          ORVANTA_WEATHERKIT_CRYPTO_FUNCTIONS)
+
 // ES256 signs with ECDSA over SHA-256; the token holds r and s as 32 bytes
-// each, not the DER form OpenSSL gives.
+// each, not the DER form OpenSSL gives. Without the library no key can be
+// used: the caller reports the key as unusable.
 std::optional<QByteArray> signES256(const QByteArray& pem, const QByteArray& input) {
-  BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+  QString missing;
+  const WeatherKitCrypto* crypto = loadedWeatherKitCrypto(&missing);
+  if (!crypto) {
+    qWarning("libcrypto could not be loaded: %s", qUtf8Printable(missing));
+    return std::nullopt;
+  }
+  BIO* bio = crypto->BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
   if (!bio) return std::nullopt;
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-  BIO_free(bio);
+  EVP_PKEY* key = crypto->PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  crypto->BIO_free(bio);
   if (!key) return std::nullopt;
   std::optional<QByteArray> signature;
-  if (EVP_PKEY_is_a(key, "EC") && EVP_PKEY_get_bits(key) == 256) {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (crypto->EVP_PKEY_is_a(key, "EC") && crypto->EVP_PKEY_get_bits(key) == 256) {
+    EVP_MD_CTX* context = crypto->EVP_MD_CTX_new();
     std::size_t length = 0;
-    if (context && EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-        EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(input.constData()),
-                       static_cast<std::size_t>(input.size())) == 1) {
+    if (context && crypto->EVP_DigestSignInit(context, nullptr, crypto->EVP_sha256(), nullptr, key) == 1 &&
+        crypto->EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(input.constData()),
+                               static_cast<std::size_t>(input.size())) == 1) {
       QByteArray der(static_cast<qsizetype>(length), '\0');
-      if (EVP_DigestSign(context, reinterpret_cast<unsigned char*>(der.data()), &length,
-                         reinterpret_cast<const unsigned char*>(input.constData()),
-                         static_cast<std::size_t>(input.size())) == 1) {
+      if (crypto->EVP_DigestSign(context, reinterpret_cast<unsigned char*>(der.data()), &length,
+                                 reinterpret_cast<const unsigned char*>(input.constData()),
+                                 static_cast<std::size_t>(input.size())) == 1) {
         const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.constData());
-        ECDSA_SIG* parsed = d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(length));
+        ECDSA_SIG* parsed = crypto->d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(length));
         if (parsed) {
           QByteArray raw(64, '\0');
-          const BIGNUM* r = ECDSA_SIG_get0_r(parsed);
-          const BIGNUM* s = ECDSA_SIG_get0_s(parsed);
-          if (BN_bn2binpad(r, reinterpret_cast<unsigned char*>(raw.data()), 32) == 32 &&
-              BN_bn2binpad(s, reinterpret_cast<unsigned char*>(raw.data()) + 32, 32) == 32) {
+          const BIGNUM* r = crypto->ECDSA_SIG_get0_r(parsed);
+          const BIGNUM* s = crypto->ECDSA_SIG_get0_s(parsed);
+          if (crypto->BN_bn2binpad(r, reinterpret_cast<unsigned char*>(raw.data()), 32) == 32 &&
+              crypto->BN_bn2binpad(s, reinterpret_cast<unsigned char*>(raw.data()) + 32, 32) == 32) {
             signature = raw;
           }
-          ECDSA_SIG_free(parsed);
+          crypto->ECDSA_SIG_free(parsed);
         }
       }
     }
-    EVP_MD_CTX_free(context);
+    crypto->EVP_MD_CTX_free(context);
   }
-  EVP_PKEY_free(key);
+  crypto->EVP_PKEY_free(key);
   return signature;
 }
 

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -110,6 +112,22 @@ TEST_F(FakeProcReader, PressureLevelFollowsPSI) {
 
   std::filesystem::remove(proc.root() / "pressure/memory");
   readUntilPressure(reader, SystemMemoryPressure::normal);
+}
+
+// The application makes its reader while it starts, when making a thread
+// waits on other threads' library loads: the pressure thread comes with the
+// first read, which already carries the level.
+TEST_F(FakeProcReader, TheFirstReadStartsThePressureThreadWithTheLevel) {
+  const auto threads = [] {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks));
+  };
+  proc.write("pressure/memory", "some avg10=25.00 avg60=3.00 avg300=1.00 total=1\nfull avg10=2.00 avg60=0 avg300=0 total=1\n");
+  const auto before = threads();
+  auto reader = makeReader();
+  EXPECT_EQ(threads(), before);
+  EXPECT_EQ(reader.read().memoryPressure, SystemMemoryPressure::warning);
+  EXPECT_EQ(threads(), before + 1);
 }
 
 TEST(MemoryPressureLevel, FromPressureStallFigures) {

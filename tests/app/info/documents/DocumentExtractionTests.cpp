@@ -1,7 +1,10 @@
 // Local extraction on documents made at test time (reportlab, python-docx,
 // odfpy, qpdf, Pillow): PDF text layer, form fields, OCR, encryption, images,
 // plain text, word-processor files and the archive limits before inflating.
+// The digests and the docx and odt reads also on archives written here with
+// libzip, which need no Python modules.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -221,6 +224,78 @@ TEST_F(DocumentExtractionTest, SizeLimitAppliesToEveryKind) {
   auto refused = extractVerifiedDocument(over, u"big.pdf"_qs, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text, QStringLiteral("This document exceeds 50 MB."));
+}
+
+// A file in a temporary folder of its own, removed with the test.
+class DocumentScratchTest : public ::testing::Test {
+ protected:
+  fs::path path(const char* name) const { return fs::path(scratch.path().toStdString()) / name; }
+  fs::path written(const char* name, std::string_view bytes) const {
+    std::ofstream(path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path(name);
+  }
+  // A deflated archive of the entries, as a word processor writes it.
+  fs::path zipped(const char* name, std::initializer_list<std::pair<const char*, std::string_view>> entries) const {
+    int error = 0;
+    zip_t* archive = zip_open(path(name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr) << error;
+    for (const auto& [entry, bytes] : entries) {
+      zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+      EXPECT_GE(zip_file_add(archive, entry, source, ZIP_FL_ENC_UTF_8), 0) << entry;
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    return path(name);
+  }
+  QTemporaryDir scratch;
+};
+
+TEST_F(DocumentScratchTest, DigestsAreTheFilesSHA256) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // Many reads of the hashing buffer, the last one short.
+      {"million", std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    const auto digest = documentSHA256Hex(written(c.name, c.bytes));
+    ASSERT_TRUE(digest) << c.name;
+    EXPECT_EQ(*digest, QString::fromLatin1(c.digest)) << c.name;
+  }
+  const auto missing = documentSHA256Hex(path("absent"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, DocumentError::Kind::fileSystem);
+}
+
+TEST_F(DocumentScratchTest, DocxAndOdtTextIsInflatedAndRead) {
+  const std::string paragraphs = std::string(
+      R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+      R"(<w:body><w:p><w:r><w:t>Lease ends</w:t></w:r><w:r><w:tab/><w:t>March</w:t><w:br/><w:t>2027</w:t></w:r>)"
+      R"(</w:p><w:p><w:r><w:t>Deposit returned</w:t></w:r></w:p></w:body></w:document>)");
+  const auto docx = wordProcessorText(
+      zipped("lease.docx", {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", paragraphs}}), u"docx"_qs, {});
+  ASSERT_TRUE(docx) << docx.error().text.toStdString();
+  EXPECT_EQ(*docx, QStringLiteral("Lease ends\tMarch\n2027\nDeposit returned\n"));
+
+  const std::string content = std::string(
+      R"(<?xml version="1.0"?><office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+      R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)"
+      R"(<text:h>Meter reading</text:h><text:p>Gas<text:s text:c="3"/>4711</text:p></office:text></office:body>)"
+      R"(</office:document-content>)");
+  const auto odt = wordProcessorText(zipped("meter.odt", {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                                          {"content.xml", content}}),
+                                     u"odt"_qs, {});
+  ASSERT_TRUE(odt) << odt.error().text.toStdString();
+  EXPECT_EQ(*odt, QStringLiteral("Meter reading\nGas   4711\n"));
+
+  // An archive without the text's entry is refused, not read as empty.
+  const auto withoutText = wordProcessorText(zipped("other.docx", {{"word/styles.xml", "<w:styles/>"}}), u"docx"_qs, {});
+  ASSERT_FALSE(withoutText);
+  EXPECT_EQ(withoutText.error().text, officeRefused);
 }
 
 TEST(DocumentTextBudgetTest, CutsOnBytesNeverInsideACharacter) {

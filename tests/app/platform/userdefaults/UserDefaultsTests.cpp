@@ -16,7 +16,9 @@
 #include <condition_variable>
 #include <expected>
 #include <fstream>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -664,6 +666,35 @@ TEST_F(UserDefaultsTest, AllSynchronizedEndsOnceEverySuitesWriteHasLanded) {
   failing.reset();
   auto idle = awaitAllSynchronized(ended);
   EXPECT_TRUE(ended);
+}
+
+// Settings suites open on the GUI thread while the program starts, where
+// making a thread waits on other threads' library loads: a queue's worker
+// comes with its first save, and a queue never saved makes none.
+TEST(LatestWriteQueueTest, TheWorkerStartsWithTheFirstSave) {
+  using Result = std::expected<void, int>;
+  const auto hasThreadNamed = [](const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::string comm;
+      std::getline(std::ifstream(task.path() / "comm"), comm);
+      if (comm == name) return true;
+    }
+    return false;
+  };
+  { Orvanta::LatestWriteQueue<Result> unsaved("test.unsaved"); }
+  Orvanta::LatestWriteQueue<Result> queue("test.lazy");
+  EXPECT_FALSE(hasThreadNamed("test.lazy"));
+  std::promise<bool> answered;
+  bool written = false;
+  queue.save(queue.nextRevision(), [&]() -> Result {
+    written = true;
+    return {};
+  }, [&](Result result) { answered.set_value(result.has_value()); });
+  auto answer = answered.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(answer.get());
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(hasThreadNamed("test.lazy"));
 }
 
 // A write that must be on disk before its caller hears: replaced by a newer
