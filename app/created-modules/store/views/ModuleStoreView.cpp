@@ -116,8 +116,8 @@ bool askByMessageBox(QWidget* parent, const QString& title, const QString& messa
   return box.clickedButton() == confirmButton;
 }
 
-// Return in a sign-in field only edits: the sheet's dialog would otherwise
-// press its first button, Done, and close the sheet.
+// Return in a sheet's text field only edits: the sheet's dialog would
+// otherwise press its first button, Done, and close the sheet.
 class ReturnStaysInField final : public QObject {
  public:
   using QObject::QObject;
@@ -653,6 +653,7 @@ void ModuleStoreView::rebuildTools() {
   auto* nameRow = new QHBoxLayout;
   auto* name = new QLineEdit(store_->publicName(), content);
   name->setObjectName(QStringLiteral("publicName"));
+  name->installEventFilter(returnStaysInField());
   name->setPlaceholderText(tr("Public name"));
   name->setMaximumWidth(260);
   auto* save = new QPushButton(tr("Save"), content);

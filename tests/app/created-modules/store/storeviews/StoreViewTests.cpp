@@ -179,22 +179,26 @@ TEST_F(StoreView, TheFieldBeingTypedInKeepsItsFocusWhileARequestRuns) {
   EXPECT_EQ(focused->cursorPosition(), 3);
 }
 
-// Return in a sign-in field only edits: it neither sends nor closes the
+// Return in a sheet's field only edits: it neither sends nor closes the
 // sheet through its first button.
-TEST_F(StoreView, ReturnInASignInFieldKeepsTheSheetAndSendsNothing) {
+TEST_F(StoreView, ReturnInASheetsFieldKeepsTheSheetAndSendsNothing) {
   reply(200, catalogBody(Json::array({listingJSON()})));
   view->show();
   ASSERT_TRUE(settle());
   named<QPushButton>(view.get(), "listingAction")->click();
-  auto* sheet = view->accountSheet();
-  ASSERT_TRUE(sheet && sheet->isVisible());
-  for (const char* name : {"storeEmail", "storeCode"}) {
+  view->setShowsTools(true);
+  const std::pair<QDialog*, const char*> fields[] = {{view->accountSheet(), "storeEmail"},
+                                                     {view->accountSheet(), "storeCode"},
+                                                     {view->toolsSheet(), "storeEmail"},
+                                                     {view->toolsSheet(), "publicName"}};
+  for (const auto& [sheet, name] : fields) {
+    ASSERT_TRUE(sheet && sheet->isVisible()) << name;
     auto* field = named<QLineEdit>(sheet, name);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("123456"));
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(field, key);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(sheet->isVisible()) << name;
+    EXPECT_TRUE(sheet->isVisible()) << sheet->windowTitle().toStdString() << ": " << name;
   }
   EXPECT_TRUE(server.requests.size() == 1) << "nothing was sent";
 }
