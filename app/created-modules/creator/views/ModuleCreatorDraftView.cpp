@@ -18,6 +18,7 @@
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -139,6 +140,8 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   effort_->setObjectName(QStringLiteral("moduleCreatorEffort"));
   effort_->setAccessibleName(tr("Module Creator effort"));
   effort_->setToolTip(tr("Module Creator effort"));
+  // AI Chat scrolls over the panel.
+  keepWheelForScrolling(effort_);
   effort_->setFont(scaledFont(10));
   for (const auto level : offeredEfforts) effort_->addItem(title(level), static_cast<int>(level));
   const auto showEffort = [this] {

@@ -20,6 +20,7 @@
 #include "app/kit/FileDialogs.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -197,6 +198,8 @@ void ModuleConnectionView::rebuild() {
     volumeSlider_ = new QSlider(Qt::Horizontal, this);
     volumeSlider_->setObjectName(QStringLiteral("audioVolume"));
     volumeSlider_->setAccessibleName(tr("Audio volume"));
+    // The card and the workspace window scroll over it.
+    keepWheelForScrolling(volumeSlider_);
     volumeSlider_->setRange(0, 100);
     volumeSlider_->setValue(static_cast<int>(volume_ * 100));
     connect(volumeSlider_, &QSlider::valueChanged, this, [this](int position) {

@@ -10,6 +10,7 @@
 
 #include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -112,6 +113,8 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
       auto* slider = new QSlider(Qt::Horizontal, setup_);
       slider->setRange(0, sliderSteps);
       slider->setAccessibleName(tr(ranges[q].label));
+      // The workspace window scrolls over it.
+      keepWheelForScrolling(slider);
       connect(slider, &QSlider::valueChanged, this, [this, i, q](int position) {
         tune(i, static_cast<Quantity>(q), valueAt(ranges[q], position));
       });

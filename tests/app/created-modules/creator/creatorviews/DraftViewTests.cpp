@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+#include "app/support/WheelOverControl.h"
 
 namespace {
 
@@ -55,6 +57,26 @@ class DraftPanel : public OrvantaTest::CreatorViewsFixture {
 
   std::unique_ptr<ModuleCreatorDraftView> panel;
 };
+
+// The panel scrolls inside AI Chat: a wheel passing over the effort picker
+// no click chose keeps the effort.
+TEST_F(DraftPanel, TheWheelOverAnUnclickedEffortPickerKeepsTheEffort) {
+  ModuleCreatorDocument document;
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  shown.setParent(nullptr);
+  scroll.setWidget(&shown);
+  scroll.show();
+  auto* effort = shown.effortPicker();
+  const int before = effort->currentIndex();
+  const auto level = model().moduleCreatorReasoningLevel();
+  OrvantaTest::turnWheelOver(effort);
+  EXPECT_EQ(effort->currentIndex(), before);
+  EXPECT_EQ(model().moduleCreatorReasoningLevel(), level);
+  scroll.takeWidget();
+}
 
 TEST_F(DraftPanel, ControlsFollowWhetherTheCreatorIsAvailable) {
   ModuleCreatorDocument document;
