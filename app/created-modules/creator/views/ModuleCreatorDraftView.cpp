@@ -354,7 +354,8 @@ void ModuleCreatorDraftView::requestClearProject() {
   clearConfirmation_->setObjectName(QStringLiteral("clearProjectConfirmation"));
   clearConfirmation_->setTextFormat(Qt::PlainText);
   auto* clear = clearConfirmation_->addButton(tr("Clear project"), QMessageBox::DestructiveRole);
-  clearConfirmation_->addButton(QMessageBox::Cancel);
+  // Return keeps the project: clearing cannot be undone.
+  clearConfirmation_->setDefaultButton(clearConfirmation_->addButton(QMessageBox::Cancel));
   connect(clearConfirmation_, &QMessageBox::finished, this, [this, clear] {
     const bool confirmed = clearConfirmation_->clickedButton() == clear;
     clearConfirmation_->deleteLater();
@@ -372,7 +373,8 @@ void ModuleCreatorDraftView::requestRemove(const QUuid& id) {
   removeConfirmation_->setObjectName(QStringLiteral("removeModuleConfirmation"));
   removeConfirmation_->setTextFormat(Qt::PlainText);
   auto* remove = removeConfirmation_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-  removeConfirmation_->addButton(QMessageBox::Cancel);
+  // Return keeps the module and its values.
+  removeConfirmation_->setDefaultButton(removeConfirmation_->addButton(QMessageBox::Cancel));
   connect(removeConfirmation_, &QMessageBox::finished, this, [this, remove] {
     // Exactly the module chosen when "Remove" was picked, whatever the list holds now.
     const auto target = std::exchange(removeID_, std::nullopt);

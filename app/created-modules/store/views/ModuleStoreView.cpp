@@ -112,6 +112,8 @@ bool askByMessageBox(QWidget* parent, const QString& title, const QString& messa
   QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
   box.setTextFormat(Qt::PlainText);
   QPushButton* confirmButton = box.addButton(action, QMessageBox::AcceptRole);
+  // Each confirmation here loses local state: Return keeps it.
+  box.setDefaultButton(QMessageBox::Cancel);
   box.exec();
   return box.clickedButton() == confirmButton;
 }

@@ -171,6 +171,31 @@ TEST_F(DraftPanel, ClearingTheProjectAsksFirst) {
   EXPECT_EQ(creator_->document().installed.size(), 1);
 }
 
+// Return in a confirmation that cannot be undone takes its Cancel: a stray
+// key removes or clears nothing.
+TEST_F(DraftPanel, ReturnInTheRemoveAndClearConfirmationsChangesNothing) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  shown.show();
+  const std::pair<std::function<void()>, std::function<QMessageBox*()>> confirmations[] = {
+      {[&] { menuAction(shown.manageMenu(document.installed.front().id), QStringLiteral("Remove"))->trigger(); },
+       [&] { return shown.removeConfirmation(); }},
+      {[&] { shown.clearButton()->click(); }, [&] { return shown.clearConfirmation(); }},
+  };
+  for (const auto& [ask, confirmation] : confirmations) {
+    ask();
+    ASSERT_NE(confirmation(), nullptr);
+    QTest::keyClick(confirmation(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(confirmation(), nullptr) << "Return answers the confirmation";
+  }
+  EXPECT_EQ(creator_->document().installed.size(), 1);
+  EXPECT_TRUE(creator_->document().draft.has_value());
+  EXPECT_EQ(ModuleCreatorStorage(folder()).loadLibrary()->installed.size(), 1);
+}
+
 TEST_F(DraftPanel, WhatCanICreateOpensOnItsSectionsInOrder) {
   auto& shown = panelFor({});
   auto* overview = shown.capabilities();
