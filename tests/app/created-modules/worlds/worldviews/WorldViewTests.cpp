@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScrollArea>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include "app/created-modules/programs/programviews/SceneTestDoubles.h"
+#include "app/created-modules/worlds/views/ModuleWorldCanvas.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
 #include "app/support/WheelOverControl.h"
 
@@ -147,6 +149,23 @@ TEST_F(WorldFixture, TheWheelOverAnUnclickedSetupSliderTunesNothing) {
   }
   EXPECT_EQ(session.engine().definition.vehicles[1].rideHeight, 1.0);
   EXPECT_EQ(session.engine().definition.vehicles[1].wheelbase, 3.0);
+}
+
+// The workspace window can replace its view while the race's scene holds
+// the focus: the focus change that the scene's going causes must not reach
+// the scene any more.
+TEST_F(WorldFixture, AViewGoingWhileItsSceneHasTheFocusLeavesNothingBehind) {
+  auto focusFollowing = options();
+  focusFollowing.environment = nullptr;  // the application's, which follows the focus
+  QWidget window;
+  auto* view = new ModuleWorldView(&session, std::move(focusFollowing), &window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  view->canvas()->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(view->canvas()->hasFocus());
+  delete view;
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 TEST_F(WorldFixture, LinesFollowTheLocaleAndFinishedRunsWaitForReset) {
