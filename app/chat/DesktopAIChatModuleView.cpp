@@ -798,6 +798,9 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     if (betaWarning_) {
       QObject::disconnect(betaWarning_, nullptr, this, nullptr);
       betaWarning_->close();
+      // It goes later; until then it must not pass for a notice on screen
+      // when this view presents again within the same turn.
+      betaWarning_ = nullptr;
     }
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "app/commands/control/AIModuleGuides.h"
 #include "app/commands/control/AIModuleHandlers.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -19,6 +20,10 @@ std::optional<QString> AIModuleControlTextSources::statusText(AIAppDataStatus st
     case AIAppDataStatus::documents: return documentsStatusText(*model_);
     case AIAppDataStatus::modelViewer: return modelViewerStatusText(*model_);
     case AIAppDataStatus::generatedWallpaper: return animatedWallpaperStatusText(*model_);
+    case AIAppDataStatus::installedCreatedModules:
+      // The modules scope is where the assistant finds the created modules' ids.
+      return installedCreatedModulesText(model_->moduleCreator ? model_->moduleCreator->document()
+                                                               : ModuleCreatorDocument{});
     default: return std::nullopt;
   }
 }

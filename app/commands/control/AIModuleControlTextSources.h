@@ -1,7 +1,8 @@
 #pragma once
 // Module control's texts as the app-data side places them: the chat policy
 // prompt and the status texts of the modules module control answers for
-// (capabilities, settings, star map, documents, 3D viewer). Those come from
+// (capabilities, settings, star map, documents, 3D viewer, the created
+// modules' listing). Those come from
 // the live model; without one, or while a module's model is absent, its
 // status is none.
 //

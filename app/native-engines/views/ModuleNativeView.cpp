@@ -1,5 +1,4 @@
 #include "app/native-engines/views/ModuleNativeView.h"
-#include "app/kit/ScrollPanelSliders.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -22,6 +21,7 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyWorkspace.h"
@@ -351,9 +351,9 @@ QWidget* ModuleNativeView::buildControls() {
     auto* slider = new QSlider(Qt::Horizontal, cell);
     slider->setObjectName(text(control.parameter));
     slider->setAccessibleName(text(control.label));
-    slider->setRange(0, sliderSteps);
-    // The module stands in a scrolling column.
+    // The workspace window scrolls over it.
     keepWheelForScrolling(slider);
+    slider->setRange(0, sliderSteps);
     stack->addWidget(slider);
     const auto [minimum, maximum] = moduleNativeSliderRange(definition_, control.parameter);
     cells_.push_back({control.parameter, value, slider, minimum, maximum});

@@ -18,6 +18,7 @@
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -139,6 +140,8 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   effort_->setObjectName(QStringLiteral("moduleCreatorEffort"));
   effort_->setAccessibleName(tr("Module Creator effort"));
   effort_->setToolTip(tr("Module Creator effort"));
+  // AI Chat scrolls over the panel.
+  keepWheelForScrolling(effort_);
   effort_->setFont(scaledFont(10));
   for (const auto level : offeredEfforts) effort_->addItem(title(level), static_cast<int>(level));
   const auto showEffort = [this] {
@@ -351,7 +354,8 @@ void ModuleCreatorDraftView::requestClearProject() {
   clearConfirmation_->setObjectName(QStringLiteral("clearProjectConfirmation"));
   clearConfirmation_->setTextFormat(Qt::PlainText);
   auto* clear = clearConfirmation_->addButton(tr("Clear project"), QMessageBox::DestructiveRole);
-  clearConfirmation_->addButton(QMessageBox::Cancel);
+  // Return keeps the project: clearing cannot be undone.
+  clearConfirmation_->setDefaultButton(clearConfirmation_->addButton(QMessageBox::Cancel));
   connect(clearConfirmation_, &QMessageBox::finished, this, [this, clear] {
     const bool confirmed = clearConfirmation_->clickedButton() == clear;
     clearConfirmation_->deleteLater();
@@ -369,7 +373,8 @@ void ModuleCreatorDraftView::requestRemove(const QUuid& id) {
   removeConfirmation_->setObjectName(QStringLiteral("removeModuleConfirmation"));
   removeConfirmation_->setTextFormat(Qt::PlainText);
   auto* remove = removeConfirmation_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-  removeConfirmation_->addButton(QMessageBox::Cancel);
+  // Return keeps the module and its values.
+  removeConfirmation_->setDefaultButton(removeConfirmation_->addButton(QMessageBox::Cancel));
   connect(removeConfirmation_, &QMessageBox::finished, this, [this, remove] {
     // Exactly the module chosen when "Remove" was picked, whatever the list holds now.
     const auto target = std::exchange(removeID_, std::nullopt);

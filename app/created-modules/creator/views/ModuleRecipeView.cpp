@@ -60,7 +60,10 @@ ModuleRecipeView::ModuleRecipeView(ModuleRecipe recipe, ModuleRecipeViewOptions 
   setAttribute(Qt::WA_TranslucentBackground);
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(12);
-  layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // Only horizontally: a layout aligned to the top is never taller than its
+  // size hint, which measures wrapped texts at their widest and so cuts them
+  // in a narrow column. The trailing stretch keeps the rows at the top.
+  layout_->setAlignment(Qt::AlignLeft);
   rebuild();
 }
 
@@ -131,6 +134,9 @@ void ModuleRecipeView::rebuild() {
     if (it->second.section) it->second.section->deleteLater();
     it = hosted_.erase(it);
   }
+  // Takes the spare height without making the view grow in its host's layout.
+  layout_->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+  layout_->setStretch(layout_->count() - 1, 1);
 }
 
 HostedComponentContext ModuleRecipeView::hostedContext(const ModuleRecipe::Component& component) const {

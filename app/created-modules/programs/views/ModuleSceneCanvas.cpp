@@ -19,6 +19,12 @@ ModuleSceneCanvas::ModuleSceneCanvas(QWidget* parent, std::shared_ptr<ModuleScen
   });
 }
 
+ModuleSceneCanvas::~ModuleSceneCanvas() {
+  // A focused scene gives its focus up in ~QWidget, which tells the
+  // environment; by then this is no scene any more, so it must not hear it.
+  disconnect(environment_.get(), nullptr, this, nullptr);
+}
+
 void ModuleSceneCanvas::configure(const QColor& ink, bool enabled) {
   ink_ = ink;
   enabled_ = enabled;

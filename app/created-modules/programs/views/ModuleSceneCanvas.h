@@ -26,6 +26,8 @@ class ModuleSceneCanvas : public QWidget {
   static constexpr int tickIntervalMs = 33;
   using Keys = std::set<std::string, std::less<>>;
 
+  ~ModuleSceneCanvas() override;
+
   // The view's update: ink and whether the scene may play, then the timer.
   void configure(const QColor& ink, bool enabled);
   const QColor& ink() const { return ink_; }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -111,8 +112,31 @@ bool askByMessageBox(QWidget* parent, const QString& title, const QString& messa
   QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
   box.setTextFormat(Qt::PlainText);
   QPushButton* confirmButton = box.addButton(action, QMessageBox::AcceptRole);
+  // Each confirmation here loses local state: Return keeps it.
+  box.setDefaultButton(QMessageBox::Cancel);
   box.exec();
   return box.clickedButton() == confirmButton;
+}
+
+// Return in a sheet's text field only edits: the sheet's dialog would
+// otherwise press its first button, Done, and close the sheet.
+class ReturnStaysInField final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+QObject* returnStaysInField() {
+  static ReturnStaysInField filter;
+  return &filter;
 }
 
 const CreatedModule* installedCopy(const ModuleCreatorModel* library, const ModuleStoreListing& listing) {
@@ -511,6 +535,7 @@ void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
       auto* row = new QHBoxLayout;
       auto* field = new QLineEdit(*typed, account);
       field->setObjectName(QString::fromLatin1(fieldName));
+      field->installEventFilter(returnStaysInField());
       field->setPlaceholderText(placeholder);
       auto* button = new QPushButton(title, account);
       button->setObjectName(QString::fromLatin1(buttonName));
@@ -630,6 +655,7 @@ void ModuleStoreView::rebuildTools() {
   auto* nameRow = new QHBoxLayout;
   auto* name = new QLineEdit(store_->publicName(), content);
   name->setObjectName(QStringLiteral("publicName"));
+  name->installEventFilter(returnStaysInField());
   name->setPlaceholderText(tr("Public name"));
   name->setMaximumWidth(260);
   auto* save = new QPushButton(tr("Save"), content);

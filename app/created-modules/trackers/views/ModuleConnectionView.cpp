@@ -1,5 +1,4 @@
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
-#include "app/kit/ScrollPanelSliders.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "app/kit/FileDialogs.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SeeThroughScrollArea.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -198,9 +198,9 @@ void ModuleConnectionView::rebuild() {
     volumeSlider_ = new QSlider(Qt::Horizontal, this);
     volumeSlider_->setObjectName(QStringLiteral("audioVolume"));
     volumeSlider_->setAccessibleName(tr("Audio volume"));
-    volumeSlider_->setRange(0, 100);
-    // The module stands in a scrolling column.
+    // The card and the workspace window scroll over it.
     keepWheelForScrolling(volumeSlider_);
+    volumeSlider_->setRange(0, 100);
     volumeSlider_->setValue(static_cast<int>(volume_ * 100));
     connect(volumeSlider_, &QSlider::valueChanged, this, [this](int position) {
       volume_ = position / 100.0;

@@ -113,7 +113,7 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
       auto* slider = new QSlider(Qt::Horizontal, setup_);
       slider->setRange(0, sliderSteps);
       slider->setAccessibleName(tr(ranges[q].label));
-      // The module stands in a scrolling column.
+      // The workspace window scrolls over it.
       keepWheelForScrolling(slider);
       connect(slider, &QSlider::valueChanged, this, [this, i, q](int position) {
         tune(i, static_cast<Quantity>(q), valueAt(ranges[q], position));

@@ -689,6 +689,38 @@ TEST_F(ChatModuleViewTest, TheBetaNoticeMovesWithTheChatWhenItExpands) {
   EXPECT_TRUE(creator().isCreatorMode());
 }
 
+// The store's Create a Module while the chat is detached: it asks for the
+// creator, collapses every module and expands AI Chat again. The notice is
+// still shown at the end, and answering it enters the creator.
+TEST_F(ChatModuleViewTest, TheBetaNoticeOutlastsTheStoresCreateAModuleWhileDetached) {
+  makeView();
+  model().setAIChatIsDetached(true);
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("detachedChatRoot"));
+  auto* detached = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), &panel));
+  ASSERT_NE(detached, nullptr);
+  panel.show();
+  settle();
+  creator().requestCreatorMode();
+  model().setShowsAIChatModule(true);
+  model().exitFullDesktop();
+  model().collapseModule(std::nullopt);
+  model().setMenuLaunchedModule(DesktopModule::aiChat);
+  model().expandModule(DesktopModule::aiChat, true);
+  settle();
+  ASSERT_TRUE(creator().showsBetaWarning());
+  QMessageBox* shown = nullptr;
+  for (auto* alert : QApplication::topLevelWidgets())
+    if (alert->objectName() == QStringLiteral("moduleCreatorBetaAlert") && alert->isVisible())
+      shown = qobject_cast<QMessageBox*>(alert);
+  ASSERT_NE(shown, nullptr) << "detached: " << model().aiChatIsDetached();
+  for (auto* button : shown->buttons()) {
+    if (button->text() == "Continue to BETA") button->click();
+  }
+  settle();
+  EXPECT_TRUE(creator().isCreatorMode());
+}
+
 TEST_F(ChatModuleViewTest, TheDockedViewFollowsTheStackHeightAndTheDetachedOneTheWindow) {
   model().setAIChatStackHeight(400, false);
   auto* view = makeView();

@@ -1,6 +1,8 @@
 // The native engines' runtimes: a race on a networkless rally session driven
 // tick by tick, an instrument on a real synthesizer heard on a private sound
 // server, their change sets, events, faults, gates and lifecycle.
+#include <QScrollArea>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +27,7 @@
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 #include "app/support/SinkMonitorSamples.h"
+#include "app/support/WheelOverControl.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/service/synthservice/SynthSoundFixture.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
@@ -256,6 +259,25 @@ TEST(NativeModuleView, TheSummaryCountsAndASliderTakesItsBoundVariablesRange) {
   instrument.bindings[0].variable = "missing";
   EXPECT_EQ(moduleNativeSliderRange(instrument, "cutoff"), std::make_pair(0.0, 1.0));
   EXPECT_EQ(moduleNativeSliderRange(instrument, "tuning"), std::make_pair(-100.0, 100.0));
+}
+
+// In the workspace window's scroll a wheel passing over a control's slider
+// no click chose changes no setting.
+TEST(NativeModuleView, TheWheelOverAnUnclickedSliderChangesNothing) {
+  auto clock = std::make_shared<ManualClock>();
+  std::shared_ptr<ModuleNativeLive> runtime = racing(race(), clock);
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  scroll.setWidget(new ModuleNativeView(race(), runtime, {}));
+  scroll.resize(480, 300);
+  scroll.show();
+  auto* slider = scroll.widget()->findChild<QSlider*>(QStringLiteral("mass"));
+  ASSERT_NE(slider, nullptr);
+  const int before = slider->value();
+  const double mass = runtime->value("mass");
+  OrvantaTest::turnWheelOver(slider);
+  EXPECT_EQ(slider->value(), before);
+  EXPECT_EQ(runtime->value("mass"), mass);
 }
 
 // Instruments, heard on a private sound server.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
+#include "app/created-modules/programs/ModuleProgramSamples.h"
+#include "app/created-modules/programs/ModuleProgramSectionCheck.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
@@ -57,6 +59,31 @@ TEST_F(CreatedModuleWindowTest, ACounterStepOnTheCardIsWrittenToTheLibrary) {
   plus->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedWater(folder()) == 1; }, 5000)) << libraryText();
   EXPECT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+}
+
+// A card at the desktop column's width gives every line of the recipe's
+// texts its room and scrolls what does not fit, instead of cutting a text.
+TEST_F(CreatedModuleWindowTest, TheCardNeverCutsARecipeText) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.installed.front().recipe = interactiveSample(InteractiveSample::orbitalPatrol);
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  creatorWith(document, false, std::move(dependencies));
+  installModuleCreatorViews(model());
+  for (const int width : {300, 328, 420}) {
+    std::unique_ptr<QWidget> card(createdModuleCardView(model(), document.installed.front(), nullptr));
+    auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
+    ASSERT_NE(created, nullptr);
+    card->resize(width, card->height());
+    card->show();
+    QCoreApplication::processEvents();
+    for (auto* label : created->preview()->findChildren<QLabel*>()) {
+      if (label->isHidden() || !label->wordWrap() || label->text().isEmpty()) continue;
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+          << width << ": " << label->text().toStdString();
+    }
+  }
 }
 
 // A counter step saves the library; the card and the window take the newer

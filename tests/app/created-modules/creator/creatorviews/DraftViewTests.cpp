@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+#include "app/support/WheelOverControl.h"
 
 namespace {
 
@@ -55,6 +57,26 @@ class DraftPanel : public OrvantaTest::CreatorViewsFixture {
 
   std::unique_ptr<ModuleCreatorDraftView> panel;
 };
+
+// The panel scrolls inside AI Chat: a wheel passing over the effort picker
+// no click chose keeps the effort.
+TEST_F(DraftPanel, TheWheelOverAnUnclickedEffortPickerKeepsTheEffort) {
+  ModuleCreatorDocument document;
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  shown.setParent(nullptr);
+  scroll.setWidget(&shown);
+  scroll.show();
+  auto* effort = shown.effortPicker();
+  const int before = effort->currentIndex();
+  const auto level = model().moduleCreatorReasoningLevel();
+  OrvantaTest::turnWheelOver(effort);
+  EXPECT_EQ(effort->currentIndex(), before);
+  EXPECT_EQ(model().moduleCreatorReasoningLevel(), level);
+  scroll.takeWidget();
+}
 
 TEST_F(DraftPanel, ControlsFollowWhetherTheCreatorIsAvailable) {
   ModuleCreatorDocument document;
@@ -147,6 +169,31 @@ TEST_F(DraftPanel, ClearingTheProjectAsksFirst) {
   settle();
   EXPECT_TRUE(shown.draftSection()->isHidden());
   EXPECT_EQ(creator_->document().installed.size(), 1);
+}
+
+// Return in a confirmation that cannot be undone takes its Cancel: a stray
+// key removes or clears nothing.
+TEST_F(DraftPanel, ReturnInTheRemoveAndClearConfirmationsChangesNothing) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  shown.show();
+  const std::pair<std::function<void()>, std::function<QMessageBox*()>> confirmations[] = {
+      {[&] { menuAction(shown.manageMenu(document.installed.front().id), QStringLiteral("Remove"))->trigger(); },
+       [&] { return shown.removeConfirmation(); }},
+      {[&] { shown.clearButton()->click(); }, [&] { return shown.clearConfirmation(); }},
+  };
+  for (const auto& [ask, confirmation] : confirmations) {
+    ask();
+    ASSERT_NE(confirmation(), nullptr);
+    QTest::keyClick(confirmation(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(confirmation(), nullptr) << "Return answers the confirmation";
+  }
+  EXPECT_EQ(creator_->document().installed.size(), 1);
+  EXPECT_TRUE(creator_->document().draft.has_value());
+  EXPECT_EQ(ModuleCreatorStorage(folder()).loadLibrary()->installed.size(), 1);
 }
 
 TEST_F(DraftPanel, WhatCanICreateOpensOnItsSectionsInOrder) {

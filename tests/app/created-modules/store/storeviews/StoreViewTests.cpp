@@ -1,6 +1,7 @@
 // The store page offscreen against the loopback store and a real library:
 // the market's states and plain texts, signing in through the account
 // sheet, adding a listing, and removal that asks first.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QScrollArea>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
@@ -177,6 +179,46 @@ TEST_F(StoreView, TheFieldBeingTypedInKeepsItsFocusWhileARequestRuns) {
   EXPECT_NE(focused, email) << "the sheet was rebuilt";
   EXPECT_EQ(focused->text(), QStringLiteral("ada@example.org"));
   EXPECT_EQ(focused->cursorPosition(), 3);
+}
+
+// Return in a sheet's field only edits: it neither sends nor closes the
+// sheet through its first button.
+TEST_F(StoreView, ReturnInASheetsFieldKeepsTheSheetAndSendsNothing) {
+  reply(200, catalogBody(Json::array({listingJSON()})));
+  view->show();
+  ASSERT_TRUE(settle());
+  named<QPushButton>(view.get(), "listingAction")->click();
+  view->setShowsTools(true);
+  const std::pair<QDialog*, const char*> fields[] = {{view->accountSheet(), "storeEmail"},
+                                                     {view->accountSheet(), "storeCode"},
+                                                     {view->toolsSheet(), "storeEmail"},
+                                                     {view->toolsSheet(), "publicName"}};
+  for (const auto& [sheet, name] : fields) {
+    ASSERT_TRUE(sheet && sheet->isVisible()) << name;
+    auto* field = named<QLineEdit>(sheet, name);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("123456"));
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(field, key);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(sheet->isVisible()) << sheet->windowTitle().toStdString() << ": " << name;
+  }
+  EXPECT_TRUE(server.requests.size() == 1) << "nothing was sent";
+}
+
+// The store's own confirmations (remove, replace local edits) take Return
+// as Cancel: a stray key loses nothing.
+TEST_F(StoreView, ReturnInTheStoresConfirmationDeclines) {
+  ModuleStoreView asking(*app, library.get(), storeModel());
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = QApplication::activeModalWidget()) {
+      answered = true;
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+  });
+  EXPECT_FALSE(asking.confirm(QStringLiteral("Remove this module and its local state?"), QStringLiteral("Values go."),
+                              QStringLiteral("Remove")));
+  EXPECT_TRUE(answered) << "no confirmation was shown";
 }
 
 class StoreViewWithDraft : public StoreView {

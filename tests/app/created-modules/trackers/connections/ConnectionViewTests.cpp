@@ -11,6 +11,7 @@
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/created-modules/trackers/ModuleConnectionTokens.h"
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
+#include "app/support/WheelOverControl.h"
 #include "tests/app/created-modules/trackers/connections/TransferFixture.h"
 
 namespace OrvantaTest {
@@ -168,9 +169,12 @@ TEST_F(ConnectionView, AnAudioLinkGetsItsOwnReviewAndSleepResets) {
   EXPECT_EQ(labelText(*dialog, "reviewToken"), QStringLiteral("<none>"));
   press(*audio->reviewDialog(), "reviewConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return audio->runtime().player() != nullptr; }, 10000));
-  const auto* volume = audio->findChild<QSlider*>(QStringLiteral("audioVolume"));
+  auto* volume = audio->findChild<QSlider*>(QStringLiteral("audioVolume"));
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->accessibleName(), QStringLiteral("Audio volume"));
+  EXPECT_EQ(volume->value(), 100);
+  // The card and the window scroll: a wheel passing over it is theirs.
+  OrvantaTest::turnWheelOver(volume);
   EXPECT_EQ(volume->value(), 100);
   ASSERT_EQ(server.requests.size(), 2);
   EXPECT_FALSE(server.requests[1].headers.contains("authorization"));

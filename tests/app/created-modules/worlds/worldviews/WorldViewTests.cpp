@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QScrollArea>
+#include <QSlider>
 #include <QTest>
 
 #include "app/created-modules/programs/programviews/SceneTestDoubles.h"
+#include "app/created-modules/worlds/views/ModuleWorldCanvas.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
+#include "app/support/WheelOverControl.h"
 
 using namespace Orvanta;
 using OrvantaTest::FakeSceneEnvironment;
@@ -123,6 +128,44 @@ TEST_F(WorldFixture, SetupOnlyBeforeTheRunAndSavedAsTuned) {
   EXPECT_TRUE(view.setupGroup()->isEnabled());
   view.tune(0, ModuleWorldView::Quantity::wheelbase, 5);
   EXPECT_EQ(session.engine().definition.vehicles[0].wheelbase, 5);
+}
+
+// The workspace window scrolls: a wheel passing over a setup slider no click
+// chose scrolls on and leaves the vehicle as tuned.
+TEST_F(WorldFixture, TheWheelOverAnUnclickedSetupSliderTunesNothing) {
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  auto* view = new ModuleWorldView(&session, options());
+  scroll.setWidget(view);
+  scroll.resize(480, 300);
+  scroll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+  view->setupToggle()->click();
+  for (const auto quantity : {ModuleWorldView::Quantity::rideHeight, ModuleWorldView::Quantity::wheelbase}) {
+    auto* slider = view->slider(1, quantity);
+    const int before = slider->value();
+    OrvantaTest::turnWheelOver(slider);
+    EXPECT_EQ(slider->value(), before);
+  }
+  EXPECT_EQ(session.engine().definition.vehicles[1].rideHeight, 1.0);
+  EXPECT_EQ(session.engine().definition.vehicles[1].wheelbase, 3.0);
+}
+
+// The workspace window can replace its view while the race's scene holds
+// the focus: the focus change that the scene's going causes must not reach
+// the scene any more.
+TEST_F(WorldFixture, AViewGoingWhileItsSceneHasTheFocusLeavesNothingBehind) {
+  auto focusFollowing = options();
+  focusFollowing.environment = nullptr;  // the application's, which follows the focus
+  QWidget window;
+  auto* view = new ModuleWorldView(&session, std::move(focusFollowing), &window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  view->canvas()->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(view->canvas()->hasFocus());
+  delete view;
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 TEST_F(WorldFixture, LinesFollowTheLocaleAndFinishedRunsWaitForReset) {
