@@ -114,6 +114,7 @@ void ModelViewerSurface::showEvent(QShowEvent* event) {
 }
 
 void ModelViewerSurface::paintEvent(QPaintEvent*) {
+  pictures_->shown();
   const QImage& picture = pictures_->picture();
   if (picture.isNull()) return;
   QPainter painter(this);
