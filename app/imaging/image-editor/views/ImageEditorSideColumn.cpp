@@ -336,6 +336,9 @@ QWidget* ImageEditorInspectorColumn::makeCropPage() {
     canvas->setCropDraft(centredCropDraft(canvas->cropAspect()));
   });
   auto* buttons = new QHBoxLayout;
+  // Not the page's 18 points, which it would inherit: the pair is wider
+  // than the narrow column then.
+  buttons->setSpacing(8);
   applyCrop_ = inspectorButton("Apply crop", page);
   tintProminent(applyCrop_, theme);
   cancelCrop_ = inspectorButton("Cancel", page);
@@ -457,6 +460,8 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
     swatch->setAutoRaise(true);
     swatch->setIcon(swatchIcon(colour, ink));
     swatch->setIconSize(QSize(17, 17));
+    // The style's padding would make the row wider than the narrow column.
+    swatch->setFixedSize(17, 17);
     connect(swatch, &QToolButton::clicked, this, [this, colour] { module_.setInk(colour); });
     swatches->addWidget(swatch);
   }

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QSlider>
 #include <QToolButton>
 
@@ -15,6 +17,7 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
+#include "app/support/WidgetLayoutFaults.h"
 
 namespace {
 
@@ -181,6 +184,27 @@ TEST_F(ImageEditorModuleView, TheWorkspaceFollowsItsWidthAndHeight) {
   EXPECT_FALSE(inspector->isEnabled());
   EXPECT_TRUE(inspector->isVisibleTo(view.get()));
   EXPECT_EQ(hint->text(), QStringLiteral("Original · Editing paused"));
+}
+
+// The page scrolls only up and down: what is wider than the column is cut
+// at its edge (the values and reset buttons at the end of each row).
+TEST_F(ImageEditorModuleView, EachInspectorPageFitsItsColumnAtBothWidths) {
+  loadPicture();
+  auto view = workspace();
+  auto* inspector = child<QWidget>(*view, QStringLiteral("imageEditorInspector"));
+  auto* scroll = inspector->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(scroll, nullptr);
+  for (const QSize size : {QSize(720, 420), QSize(1000, 600)}) {
+    view->resize(size);
+    for (const auto page : allImageEditorInspectors) {
+      view->selectPanel(page);
+      QApplication::processEvents();
+      SCOPED_TRACE(testing::Message() << size.width() << " × " << size.height() << ", " << rawValue(page).toStdString());
+      EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+      const auto* shown = static_cast<QStackedWidget*>(scroll->widget())->currentWidget();
+      EXPECT_EQ(OrvantaTest::layoutFaults(*shown).join(u'\n').toStdString(), "");
+    }
+  }
 }
 
 TEST_F(ImageEditorModuleView, ToolsKeepOrDropTheirDraftsAndBringUpTheirPage) {
@@ -423,3 +447,4 @@ TEST_F(ImageEditorModuleControls, TheCardShowsTheSizeAndExpandsTheEditorWhenItsP
 }
 
 }  // namespace
+
