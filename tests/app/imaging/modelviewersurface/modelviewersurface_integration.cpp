@@ -3,7 +3,7 @@
 // (Mesa's llvmpipe): the example box, drawn on the surface's frame thread,
 // shaded and as lines against goldens, a drag that turns it, and no frame
 // drawn while nothing changes, while it is hidden or while it is scrolled
-// out of view.
+// out of view, and the module's background where the scene is clear.
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -113,6 +113,28 @@ TEST(SurfaceOnScreenChild, HiddenItDrawsNothingAndShownItDrawsWhatChangedMeanwhi
   EXPECT_NE(shown.surface.picture(), before) << "the turn made while hidden";
 }
 
+// Where the scene is clear the module's own background shows: here a well
+// of a known colour under the surface.
+TEST(SurfaceOnScreenChild, WhereTheSceneIsClearTheWellUnderItShows) {
+  ORVANTA_SURFACE_CHILD_ONLY();
+  const QColor wellColour(200, 120, 40);
+  OrvantaTest::FakeModelViewer viewer;
+  QWidget well;
+  well.setAutoFillBackground(true);
+  QPalette colours = well.palette();
+  colours.setColor(QPalette::Window, wellColour);
+  well.setPalette(colours);
+  auto* surface = new ModelViewerSurface(&viewer, [&viewer] { return viewer.node; }, &well);
+  viewer.showBox();
+  surface->setGeometry(0, 0, 320, 200);
+  well.resize(320, 200);
+  well.show();
+  if (!drawnOn(*surface)) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  const QImage shown = well.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(4, 4).name(QColor::HexArgb), wellColour.name(QColor::HexArgb));
+  EXPECT_NE(shown.pixelColor(160, 100).name(QColor::HexArgb), wellColour.name(QColor::HexArgb)) << "the box";
+}
+
 // The surface at the top of a column taller than the scroll area around it,
 // as a card in a desktop stack.
 struct ScrolledSurface {
@@ -161,7 +183,7 @@ class SurfaceOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(SurfaceOnDummyScreens, TheSurfaceDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 4);
+  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 5);
 }
 
 }  // namespace
