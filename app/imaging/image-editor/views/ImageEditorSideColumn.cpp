@@ -498,6 +498,9 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   editRow->setContentsMargins(0, 0, 0, 0);
   auto* remove = inspectorButton("Delete annotation", editActions_);
   auto* done = inspectorButton("Done", editActions_);
+  // The style's least width of 80 for any text would push the pair past
+  // the narrow column; "Done" needs only its word.
+  done->setMinimumWidth(done->fontMetrics().horizontalAdvance(done->text()) + 16);
   editRow->addWidget(remove);
   editRow->addWidget(done);
   stack->addWidget(editActions_);
@@ -564,6 +567,9 @@ void ImageEditorInspectorColumn::rebuildAnnotationList() {
       row->setColours(ink, accent);
       connect(row, &ImageEditorTile::clicked, this, [this, i] { module_.selectMark(i); });
       list_->insertWidget(int(i), row);
+      // Shown now, not on the layout's later turn, so that the height taken
+      // below counts it.
+      row->show();
     }
   }
   const auto* canvas = module_.canvas();
