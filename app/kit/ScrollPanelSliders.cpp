@@ -24,7 +24,10 @@ class WheelPassing final : public QObject {
         clickedIn_ = true;
         return false;
       case QEvent::FocusIn:
-        clickedIn_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        // A window's activation hands back the focus it holds: the click
+        // that activated it came first and still counts.
+        if (const auto reason = static_cast<QFocusEvent*>(event)->reason(); reason != Qt::ActiveWindowFocusReason)
+          clickedIn_ = reason == Qt::MouseFocusReason;
         return false;
       case QEvent::FocusOut:
         clickedIn_ = false;

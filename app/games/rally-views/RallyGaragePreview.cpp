@@ -117,6 +117,7 @@ void RallyGaragePreview::resizeEvent(QResizeEvent* event) {
 }
 
 void RallyGaragePreview::paintEvent(QPaintEvent*) {
+  pictures_->shown();
   QPainter painter(this);
   clipRallyScenePaint(painter, *this, cornerRadius_);
   const QImage& picture = pictures_->picture();

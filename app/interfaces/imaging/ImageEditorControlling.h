@@ -25,6 +25,13 @@ class ImageEditorControlling {
   virtual bool hasActiveCanvasEdit() const = 0;
   // Each call asks the canvas to cancel its edit (the counter goes up by one).
   virtual void requestCanvasCancel() = 0;
+  // A view's leaving Escape: the first press cancels an unfinished canvas
+  // edit (true) and the view stays.
+  bool cancelsCanvasEdit() {
+    if (!hasActiveCanvasEdit()) return false;
+    requestCanvasCancel();
+    return true;
+  }
 
   virtual void presentOpenPanel() = 0;
   virtual void presentExportPanel() = 0;

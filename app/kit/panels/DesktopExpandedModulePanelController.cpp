@@ -7,6 +7,7 @@
 
 #include "app/platform/UserDefaults.h"
 #include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 
 namespace Orvanta {
@@ -45,7 +46,7 @@ void DesktopExpandedModulePanelController::start(AppModel& model) {
 
   QPointer<AppModel> weakModel(&model);
   panel->escapeKeyAction = [weakModel] {
-    if (weakModel) weakModel->collapseModule(std::nullopt);
+    if (weakModel) leaveExpandedModule(*weakModel);
   };
   connect(panel.get(), &ExpandedModulePanel::willClose, this, &DesktopExpandedModulePanelController::windowWillClose);
   connect(panel.get(), &TopEdgeMovableDesktopPanel::didMove, this, &DesktopExpandedModulePanelController::saveFrame);

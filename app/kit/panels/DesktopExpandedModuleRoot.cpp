@@ -61,12 +61,18 @@ void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker ma
   expandedViews()[module] = std::move(maker);
 }
 
+void leaveExpandedModule(AppModel& model) {
+  auto* image = model.imageEditor();
+  if (model.expandedDesktopModule() == DesktopModule::imageEditor && image && image->cancelsCanvasEdit()) return;
+  model.collapseModule(std::nullopt);
+}
+
 DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), layout_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("expandedModuleRoot"));
   setAttribute(Qt::WA_TranslucentBackground);
   layout_->setContentsMargins(0, 0, 0, 0);
-  installLeavingEscape(*this, [this] { model_.collapseModule(std::nullopt); });
+  installLeavingEscape(*this, [this] { leaveExpandedModule(model_); });
   connect(&model, &AppModel::expandedDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
   connect(&model, &AppModel::fullDesktopModuleChanged, this, &DesktopExpandedModuleRoot::rebuild);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopExpandedModuleRoot::rebuild);

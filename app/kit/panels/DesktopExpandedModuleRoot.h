@@ -41,6 +41,10 @@ using ExpandedModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget*
 // registration for the same kind replaces the earlier one.
 void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker maker);
 
+// Escape over the expanded module: a first press cancels the image canvas's
+// unfinished edit and stays, as in Rado Redozuz; otherwise it collapses.
+void leaveExpandedModule(AppModel& model);
+
 class DesktopExpandedModuleRoot : public QWidget {
   Q_OBJECT
  public:

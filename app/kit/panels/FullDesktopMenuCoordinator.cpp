@@ -326,10 +326,7 @@ void FullDesktopMenuCoordinator::perform(QAction* item) {
 void FullDesktopMenuCoordinator::exitFullDesktop() {
   // A first Escape cancels the image canvas's edit and stays.
   auto* image = model_->imageEditor();
-  if (model_->fullDesktopModule() == DesktopModule::imageEditor && image && image->hasActiveCanvasEdit()) {
-    image->requestCanvasCancel();
-    return;
-  }
+  if (model_->fullDesktopModule() == DesktopModule::imageEditor && image && image->cancelsCanvasEdit()) return;
   model_->exitFullDesktop();
 }
 

@@ -16,6 +16,7 @@ SceneFramePictures::~SceneFramePictures() { frames_.reset(); }
 
 void SceneFramePictures::shown() {
   if (openGLAsked_) return request();
+  if (!seen()) return;
   openGLAsked_ = true;
   if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
   whenOpenGLIsLoaded(this, [this] {
@@ -41,7 +42,7 @@ void SceneFramePictures::changed() {
 }
 
 void SceneFramePictures::request() {
-  if (!frames_ || pending_ || !stale_ || !view_.isVisible()) return;
+  if (!frames_ || pending_ || !stale_ || !seen()) return;
   const QSize pixels = (QSizeF(view_.size()) * view_.devicePixelRatioF()).toSize();
   if (pixels.isEmpty()) return;
   auto step = step_();
@@ -50,5 +51,9 @@ void SceneFramePictures::request() {
   pending_ = true;
   frames_->request(std::move(step), pixels);
 }
+
+// Shown is not seen: a card below the end of a long column is visible yet
+// wholly clipped by the scroll area around it.
+bool SceneFramePictures::seen() const { return view_.isVisible() && !view_.visibleRegion().isEmpty(); }
 
 }  // namespace Orvanta

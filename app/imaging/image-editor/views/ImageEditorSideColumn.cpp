@@ -336,6 +336,9 @@ QWidget* ImageEditorInspectorColumn::makeCropPage() {
     canvas->setCropDraft(centredCropDraft(canvas->cropAspect()));
   });
   auto* buttons = new QHBoxLayout;
+  // Not the page's 18 points, which it would inherit: the pair is wider
+  // than the narrow column then.
+  buttons->setSpacing(8);
   applyCrop_ = inspectorButton("Apply crop", page);
   tintProminent(applyCrop_, theme);
   cancelCrop_ = inspectorButton("Cancel", page);
@@ -457,6 +460,8 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
     swatch->setAutoRaise(true);
     swatch->setIcon(swatchIcon(colour, ink));
     swatch->setIconSize(QSize(17, 17));
+    // The style's padding would make the row wider than the narrow column.
+    swatch->setFixedSize(17, 17);
     connect(swatch, &QToolButton::clicked, this, [this, colour] { module_.setInk(colour); });
     swatches->addWidget(swatch);
   }
@@ -493,6 +498,9 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   editRow->setContentsMargins(0, 0, 0, 0);
   auto* remove = inspectorButton("Delete annotation", editActions_);
   auto* done = inspectorButton("Done", editActions_);
+  // The style's least width of 80 for any text would push the pair past
+  // the narrow column; "Done" needs only its word.
+  done->setMinimumWidth(done->fontMetrics().horizontalAdvance(done->text()) + 16);
   editRow->addWidget(remove);
   editRow->addWidget(done);
   stack->addWidget(editActions_);
@@ -559,6 +567,9 @@ void ImageEditorInspectorColumn::rebuildAnnotationList() {
       row->setColours(ink, accent);
       connect(row, &ImageEditorTile::clicked, this, [this, i] { module_.selectMark(i); });
       list_->insertWidget(int(i), row);
+      // Shown now, not on the layout's later turn, so that the height taken
+      // below counts it.
+      row->show();
     }
   }
   const auto* canvas = module_.canvas();

@@ -17,6 +17,7 @@
 #include "app/imaging/model-viewer/views/ModelViewerSurface.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
@@ -302,6 +303,9 @@ void DesktopModelViewerModule::makeSurface() {
     return viewer->loadedModel()->node;
   }, viewport_);
   surface_->setObjectName(QStringLiteral("modelViewerSurface"));
+  // The card sits in a scrolling column: a scroll passing over it moves the
+  // column, and zooms only once a click chose the model.
+  if (!expanded_) keepWheelForScrolling(surface_);
   viewportLayout_->addWidget(surface_);
   connect(viewer_, &QObject::destroyed, surface_, &ModelViewerSurface::forgetViewer);
   surface_->refresh();

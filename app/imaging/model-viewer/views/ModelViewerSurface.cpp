@@ -114,13 +114,13 @@ void ModelViewerSurface::showEvent(QShowEvent* event) {
 }
 
 void ModelViewerSurface::paintEvent(QPaintEvent*) {
+  pictures_->shown();
   const QImage& picture = pictures_->picture();
   if (picture.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  // The picture replaces what lies under it, as an OpenGL widget's frame
-  // did: where the scene is clear, the window's own clear shows.
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  // Drawn over the module's well: where the scene is clear its background
+  // shows, not the window's (black without a compositor, the desktop with one).
   painter.drawImage(QRectF(rect()), picture);
 }
 

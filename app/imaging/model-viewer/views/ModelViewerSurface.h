@@ -10,7 +10,8 @@
 // Frames are drawn by a frame thread of its own (made once the OpenGL
 // driver is loaded, whenOpenGLIsLoaded), one at a time, from a state handed
 // over as plain values (ModelViewerFrameState): the GUI thread only shows
-// the last picture, and nothing until the first. Hidden, it asks for none.
+// the last picture, and nothing until the first. Hidden, or scrolled out of
+// its window's view, it asks for none.
 //
 // Owner: its parent widget. Thread: main thread only.
 #include <QImage>
@@ -56,6 +57,8 @@ class ModelViewerSurface : public QWidget {
   QImage picture() const { return pictures_->picture(); }
   // Whether the picture is behind the state.
   bool framePending() const { return pictures_->framePending(); }
+  // A frame asked for has not come back.
+  bool drawing() const { return pictures_->drawing(); }
   // Why nothing can be drawn; empty while none failed.
   QString renderError() const { return pictures_->renderError(); }
 

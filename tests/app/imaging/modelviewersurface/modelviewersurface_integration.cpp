@@ -2,8 +2,11 @@
 // a second run of this executable goes on the two-screen dummy X server
 // (Mesa's llvmpipe): the example box, drawn on the surface's frame thread,
 // shaded and as lines against goldens, a drag that turns it, and no frame
-// drawn while nothing changes or while it is hidden.
+// drawn while nothing changes, while it is hidden or while it is scrolled
+// out of view, and the module's background where the scene is clear.
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,21 @@ QString surfaceGolden(const char* name) {
   return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/imaging/modelviewersurface/goldens/") + name;
 }
 
+// False, and a failure under CI, where the display gave no 3.3 context.
+bool drawnOn(ModelViewerSurface& surface) {
+  if (!QTest::qWaitFor(
+          [&] { return (surface.frameCount() > 0 && !surface.framePending()) || !surface.renderError().isEmpty(); },
+          20000)) {
+    ADD_FAILURE() << "no frame drawn";
+    return false;
+  }
+  if (!surface.renderError().isEmpty()) {
+    if (OrvantaTest::runsInCI()) ADD_FAILURE() << surface.renderError().toStdString();
+    return false;
+  }
+  return true;
+}
+
 // The example box at the viewer's starting camera, shown at 320 x 200.
 struct ShownSurface {
   OrvantaTest::FakeModelViewer viewer;
@@ -37,22 +55,7 @@ struct ShownSurface {
     surface.resize(320, 200);
     surface.show();
   }
-  // False, and a failure under CI, where the display gave no 3.3 context.
-  bool drawn() {
-    if (!QTest::qWaitFor(
-            [&] {
-              return (surface.frameCount() > 0 && !surface.framePending()) || !surface.renderError().isEmpty();
-            },
-            20000)) {
-      ADD_FAILURE() << "no frame drawn";
-      return false;
-    }
-    if (!surface.renderError().isEmpty()) {
-      if (OrvantaTest::runsInCI()) ADD_FAILURE() << surface.renderError().toStdString();
-      return false;
-    }
-    return true;
-  }
+  bool drawn() { return drawnOn(surface); }
 };
 
 #define ORVANTA_SURFACE_CHILD_ONLY()                                                                  \
@@ -110,13 +113,77 @@ TEST(SurfaceOnScreenChild, HiddenItDrawsNothingAndShownItDrawsWhatChangedMeanwhi
   EXPECT_NE(shown.surface.picture(), before) << "the turn made while hidden";
 }
 
+// Where the scene is clear the module's own background shows: here a well
+// of a known colour under the surface.
+TEST(SurfaceOnScreenChild, WhereTheSceneIsClearTheWellUnderItShows) {
+  ORVANTA_SURFACE_CHILD_ONLY();
+  const QColor wellColour(200, 120, 40);
+  OrvantaTest::FakeModelViewer viewer;
+  QWidget well;
+  well.setAutoFillBackground(true);
+  QPalette colours = well.palette();
+  colours.setColor(QPalette::Window, wellColour);
+  well.setPalette(colours);
+  auto* surface = new ModelViewerSurface(&viewer, [&viewer] { return viewer.node; }, &well);
+  viewer.showBox();
+  surface->setGeometry(0, 0, 320, 200);
+  well.resize(320, 200);
+  well.show();
+  if (!drawnOn(*surface)) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  const QImage shown = well.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(4, 4).name(QColor::HexArgb), wellColour.name(QColor::HexArgb));
+  EXPECT_NE(shown.pixelColor(160, 100).name(QColor::HexArgb), wellColour.name(QColor::HexArgb)) << "the box";
+}
+
+// The surface at the top of a column taller than the scroll area around it,
+// as a card in a desktop stack.
+struct ScrolledSurface {
+  OrvantaTest::FakeModelViewer viewer;
+  QScrollArea area;
+  QWidget* column = new QWidget;
+  ModelViewerSurface* surface = new ModelViewerSurface(&viewer, [this] { return viewer.node; }, column);
+
+  ScrolledSurface() {
+    viewer.showBox();
+    surface->setGeometry(0, 0, 320, 200);
+    column->resize(320, 1200);
+    area.setWidget(column);
+    area.resize(340, 240);
+    area.show();
+  }
+};
+
+TEST(SurfaceOnScreenChild, ScrolledOutOfViewItDrawsNothingAndBackInItDrawsWhatChanged) {
+  ORVANTA_SURFACE_CHILD_ONLY();
+  ScrolledSurface scrolled;
+  if (!drawnOn(*scrolled.surface)) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  const QImage before = scrolled.surface->picture();
+  const auto frames = scrolled.surface->frameCount();
+  scrolled.area.verticalScrollBar()->setValue(scrolled.area.verticalScrollBar()->maximum());
+  ASSERT_TRUE(scrolled.surface->visibleRegion().isEmpty());
+  // An assistant's turns and a narrower column while it is out of view.
+  for (const double yaw : {0.9, 1.5}) {
+    scrolled.viewer.yawValue = yaw;
+    scrolled.surface->refresh();
+    EXPECT_FALSE(scrolled.surface->drawing()) << "yaw " << yaw;
+  }
+  scrolled.surface->resize(300, 200);
+  EXPECT_FALSE(scrolled.surface->drawing()) << "resized";
+  scrolled.area.verticalScrollBar()->setValue(0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return scrolled.surface->frameCount() > frames && !scrolled.surface->framePending(); }, 10000));
+  EXPECT_NE(scrolled.surface->picture(), before) << "the turn made out of view";
+  EXPECT_EQ(scrolled.surface->picture().width(),
+            qRound(300 * scrolled.surface->devicePixelRatioF())) << "the size taken out of view";
+}
+
 class SurfaceOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
  protected:
   void SetUp() override { start(surfaceScreenVariable, {}, 191); }
 };
 
 TEST_F(SurfaceOnDummyScreens, TheSurfaceDrawsOnMesa) {
-  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 3);
+  OrvantaTest::runChildOnDummyScreens(server_, surfaceScreenVariable, "SurfaceOnScreenChild.*", 5);
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 // that "Open…" (Ctrl+O in Rado Redozuz) runs takes a path typed with
 // xdotool and loads a fixture STL, which matches its golden and turns under
 // a drag; idle, nothing is drawn; module control's view command turns it to
-// lines on screen and its status reports it loaded. And, in a child of its
+// lines on screen and its status reports it loaded; a card in a scrolling
+// column leaves the wheel to the column until clicked. And, in a child of its
 // own, the cards' surfaces made only once the OpenGL driver is loaded.
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,6 +143,48 @@ TEST_F(ViewerViewsOnScreenChild, OpenTypedPathDragIdleAndModuleControl) {
   EXPECT_TRUE(status->contains("wireframe=true")) << status->toStdString();
 }
 
+// The card in a column that scrolls, as on the desktop: the wheel over its
+// model scrolls the column and zooms only once a click chose the model.
+TEST_F(ViewerViewsOnScreenChild, TheCardLeavesTheWheelToItsColumnUntilClicked) {
+  if (qEnvironmentVariableIsEmpty(viewsScreenVariable)) GTEST_SKIP() << "started by ViewerViewsOnDummyScreens";
+  installModelViewerViews();
+  auto* viewer = &this->viewer();
+  ASSERT_NE(viewer, nullptr);
+  QScrollArea column;
+  auto* cards = new QWidget;
+  auto* stack = new QVBoxLayout(cards);
+  auto* card = new DesktopModelViewerModule(model(), viewer, false, cards);
+  stack->addWidget(card);
+  stack->addSpacing(1500);
+  column.setWidget(cards);
+  column.setWidgetResizable(true);
+  column.setGeometry(100, 100, 360, 420);
+  column.show();
+  column.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
+  viewer->loadExample();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->surface() != nullptr && !viewer->isLoading(); }, 60000));
+  QApplication::processEvents();
+  const double zoom = viewer->zoom();
+  const auto pointAtModel = [&] {
+    const QPoint at = card->surface()->mapToGlobal(card->surface()->rect().center());
+    return runX({"mousemove", QString::number(at.x()), QString::number(at.y())});
+  };
+  ASSERT_TRUE(pointAtModel());
+  ASSERT_TRUE(runX({"click", "5"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return column.verticalScrollBar()->value() > 0; }, 10000)) << "the column scrolled";
+  EXPECT_EQ(viewer->zoom(), zoom);
+
+  column.verticalScrollBar()->setValue(0);
+  QApplication::processEvents();
+  ASSERT_TRUE(pointAtModel());
+  ASSERT_TRUE(runX({"click", "1"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->surface()->hasFocus(); }, 10000));
+  ASSERT_TRUE(runX({"click", "5"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->zoom() < zoom; }, 10000)) << "clicked, the wheel zooms";
+  EXPECT_EQ(column.verticalScrollBar()->value(), 0);
+}
+
 // Run alone in its own child, so that the viewer's cards are the process's
 // first use of OpenGL: a card's surface waits for the driver's load on a
 // worker (the well empty meanwhile), a card destroyed or emptied before the
@@ -194,7 +240,7 @@ class ViewerViewsOnDummyScreens : public OrvantaTest::DummyScreensParentRun {
 };
 
 TEST_F(ViewerViewsOnDummyScreens, TheViewerOpensTurnsAndAnswersModuleControl) {
-  OrvantaTest::runChildOnDummyScreens(server_, viewsScreenVariable, "ViewerViewsOnScreenChild.*", 1);
+  OrvantaTest::runChildOnDummyScreens(server_, viewsScreenVariable, "ViewerViewsOnScreenChild.*", 2);
 }
 
 TEST_F(ViewerViewsOnDummyScreens, TheSurfaceWaitsForTheDriversLoad) {

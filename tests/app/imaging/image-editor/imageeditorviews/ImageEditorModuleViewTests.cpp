@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QSlider>
 #include <QToolButton>
 
@@ -15,6 +17,7 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
+#include "app/support/WidgetLayoutFaults.h"
 
 namespace {
 
@@ -181,6 +184,44 @@ TEST_F(ImageEditorModuleView, TheWorkspaceFollowsItsWidthAndHeight) {
   EXPECT_FALSE(inspector->isEnabled());
   EXPECT_TRUE(inspector->isVisibleTo(view.get()));
   EXPECT_EQ(hint->text(), QStringLiteral("Original · Editing paused"));
+}
+
+// The page scrolls only up and down: what is wider than the column is cut
+// at its edge (the values and reset buttons at the end of each row).
+TEST_F(ImageEditorModuleView, EachInspectorPageFitsItsColumnAtBothWidths) {
+  loadPicture();
+  auto view = workspace();
+  auto* inspector = child<QWidget>(*view, QStringLiteral("imageEditorInspector"));
+  auto* scroll = inspector->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(scroll, nullptr);
+  // The text tool brings the markup page's text field, font and Add Text;
+  // a mark, the list of annotations; the selected text mark, its editing.
+  view->selectTool(ImageEditorTool::text);
+  view->setMarkText(QStringLiteral("Harbour at dawn"));
+  child<QPushButton>(*view, QStringLiteral("Add Text"))->click();
+  ASSERT_EQ(editor().recipe().marks.size(), 1u);
+  const struct {
+    ImageEditorInspector page;
+    ImageEditorTool tool;
+  } states[] = {{ImageEditorInspector::adjust, ImageEditorTool::view},
+               {ImageEditorInspector::crop, ImageEditorTool::view},
+               {ImageEditorInspector::markup, ImageEditorTool::view},
+               {ImageEditorInspector::markup, ImageEditorTool::text},
+               {ImageEditorInspector::markup, ImageEditorTool::select}};
+  for (const QSize size : {QSize(720, 420), QSize(1000, 600)}) {
+    view->resize(size);
+    for (const auto [page, tool] : states) {
+      view->selectTool(tool);
+      if (tool == ImageEditorTool::select) view->canvas()->selectMark(0);
+      view->selectPanel(page);
+      QApplication::processEvents();
+      SCOPED_TRACE(testing::Message() << size.width() << " × " << size.height() << ", " << rawValue(page).toStdString()
+                                      << " with " << rawValue(tool).toStdString());
+      EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+      const auto* current = static_cast<QStackedWidget*>(scroll->widget())->currentWidget();
+      EXPECT_EQ(OrvantaTest::layoutFaults(*current).join(u'\n').toStdString(), "");
+    }
+  }
 }
 
 TEST_F(ImageEditorModuleView, ToolsKeepOrDropTheirDraftsAndBringUpTheirPage) {
@@ -355,6 +396,27 @@ TEST_F(ImageEditorModuleView, TheMarkupPageEditsTheSelectedMarkAsOneStepEach) {
   EXPECT_TRUE(editor().recipe().marks.empty());
   EXPECT_FALSE(view->canvas()->selectedMark());
   EXPECT_FALSE(child<QPushButton>(*view, QStringLiteral("Clear markup"))->isEnabled());
+}
+
+// The list of annotations is as tall as its rows (up to its limit), each
+// shown where it can be seen and chosen.
+TEST_F(ImageEditorModuleView, TheAnnotationListShowsARowForEachMark) {
+  loadPicture();
+  auto view = workspace();
+  view->selectPanel(ImageEditorInspector::markup);
+  for (const char* text : {"Harbour", "Dawn"}) {
+    view->selectTool(ImageEditorTool::text);
+    view->setMarkText(QString::fromUtf8(text));
+    child<QPushButton>(*view, QStringLiteral("Add Text"))->click();
+  }
+  QApplication::processEvents();
+  ASSERT_EQ(editor().recipe().marks.size(), 2u);
+  for (const char* name : {"mark.1", "mark.2"}) {
+    SCOPED_TRACE(name);
+    auto* row = child<QWidget>(*view, QString::fromLatin1(name));
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_FALSE(row->visibleRegion().isEmpty()) << "cut off by the list's own height";
+  }
 }
 
 }  // namespace

@@ -218,6 +218,26 @@ TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
   EXPECT_TRUE(controller.panel()->isVisible());
 }
 
+// As in Rado Redozuz, a first Escape over the expanded image editor cancels
+// the canvas's unfinished edit (a crop drawn, a stroke begun) and stays.
+TEST_F(ExpandedPanelTest, EscapeCancelsAnImageCanvasEditBeforeCollapsing) {
+  auto owner = makeController();
+  auto& controller = *owner;
+  auto& m = model();
+  controller.start(m);
+  controller.dashboardIsVisible = true;
+
+  m.expandModule(DesktopModule::imageEditor, false);
+  controller.updatePresentation();
+  image->canvasEdit = true;
+  QTest::keyClick(controller.panel(), Qt::Key_Escape);
+  EXPECT_EQ(image->cancelRequests, 1);
+  EXPECT_EQ(m.expandedDesktopModule(), DesktopModule::imageEditor);
+  QTest::keyClick(controller.panel(), Qt::Key_Escape);
+  EXPECT_EQ(image->cancelRequests, 1);
+  EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
+}
+
 // Without a compositor a sheet's see-through corners would show black: the
 // window is cut to the sheet's rounded shape; with one, or without a sheet,
 // it is whole.

@@ -60,6 +60,15 @@ TEST(InspectorSliderWheel, TheWheelScrollsThePanelUnlessAClickFocusedTheSlider) 
       {"unfocused", [](QWidget*) {}, false},
       {"focused by the keyboard", [](QWidget* slider) { slider->setFocus(Qt::TabFocusReason); }, false},
       {"focused by a click", [](QWidget* slider) { slider->setFocus(Qt::MouseFocusReason); }, true},
+      // The click that activates a window focuses the slider before the
+      // window's own focus-in arrives.
+      {"clicked in an inactive window",
+       [&](QWidget* slider) {
+         QApplication::setActiveWindow(nullptr);
+         QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+         QApplication::setActiveWindow(&area);
+       },
+       true},
       {"focus moved on", [&](QWidget*) { other->setFocus(Qt::MouseFocusReason); }, false},
   };
   const auto valueOf = [&](QWidget* slider) {
