@@ -10,6 +10,7 @@
 #include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/assistant/voice/RealtimeVoiceMessages.h"
 #include "app/assistant/voice/XAIRealtimeVoiceError.h"
+#include "app/platform/HTTPExchange.h"
 
 namespace Orvanta {
 
@@ -197,9 +198,12 @@ void XAIRealtimeVoiceConnection::attachSocket(QNetworkRequest request, QString c
   connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray& bytes) {
     if (socket == socket_) receive({Frame::Kind::binary, {}, bytes});
   });
-  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-    if (socket == socket_) receive({Frame::Kind::failed, socket->errorString(), {}});
-  });
+  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+          [this, socket](QAbstractSocket::SocketError error) {
+            if (socket == socket_) {
+              receive({Frame::Kind::failed, QString::fromUtf8(message(socketFailureKind(error))), {}});
+            }
+          });
   connect(socket, &QWebSocket::sslErrors, this, [this, socket](const QList<QSslError>& errors) {
     if (socket == socket_) receive({Frame::Kind::failed, errors.isEmpty() ? socket->errorString() : errors.first().errorString(), {}});
   });

@@ -150,8 +150,9 @@ TEST_F(RealtimeConnection, HandshakeFailsOnTimeoutAndOnAnEarlyProviderError) {
   EXPECT_EQ(server.peers().size(), 2);
 }
 
-// A service that cannot be reached: the connect fails with the socket's own
-// reason, not with the disconnect that follows it.
+// A service that cannot be reached: the connect fails with the socket's
+// reason, in the words a chat request uses, not with the disconnect that
+// follows it.
 TEST_F(RealtimeConnection, AnUnreachableServiceFailsTheConnectWithTheSocketsReason) {
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -164,7 +165,7 @@ TEST_F(RealtimeConnection, AnUnreachableServiceFailsTheConnectWithTheSocketsReas
     auto connecting = keepResult(connection->connectWithAPIKey(QStringLiteral("key"), QString()), &connected);
     ASSERT_TRUE(QTest::qWaitFor([&] { return connected.has_value(); }, 10'000));
     ASSERT_FALSE(*connected);
-    EXPECT_EQ(connected->error(), "Connection refused");
+    EXPECT_EQ(connected->error(), "The network connection failed.");
   }
 }
 
