@@ -1178,8 +1178,9 @@ void DesktopAIChatModuleView::showConversationMenu() {
 void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   followConversation();
-  // The status label has its new width once the layout has run.
+  // The status labels have their new widths once the layout has run.
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideVoiceRow);
 }
 
 void DesktopAIChatModuleView::changeEvent(QEvent* event) {

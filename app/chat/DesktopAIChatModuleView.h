@@ -162,6 +162,7 @@ class DesktopAIChatModuleView : public QWidget {
   void connectVoice();
   void updateVoiceButton();
   void updateVoiceRow();
+  void elideVoiceRow();
   void updateVoicePanel();
   void realtimeVoiceActivityChanged(bool active);
   void applySynthesizerAfterVoice();

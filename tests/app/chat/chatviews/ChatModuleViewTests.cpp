@@ -994,6 +994,29 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view));
 }
 
+// The voice row's status takes the room its row has, as the row first shows
+// and whenever the view is resized: elided only when it does not fit.
+TEST_F(ChatModuleViewTest, TheVoiceStatusIsElidedToTheRowsWidthAsItShowsAndResizes) {
+  auto* view = makeView(430);
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  const QString status = QStringLiteral("The server could not be found.");
+  voice_->fail(status);
+  auto* label = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceStatus"));
+  const auto shown = [&] { return label->text(); };
+  EXPECT_TRUE(waitUntil([&] { return shown() == status; })) << shown().toStdString();
+  struct Step {
+    int width;
+    bool whole;
+  };
+  for (const Step step : {Step{150, false}, Step{430, true}}) {
+    SCOPED_TRACE(step.width);
+    window->resize(step.width, window->height());
+    EXPECT_TRUE(waitUntil([&] { return step.whole ? shown() == status : shown().endsWith(QChar(0x2026)); }))
+        << shown().toStdString();
+  }
+  EXPECT_EQ(label->toolTip(), status);
+}
+
 // The detached panel gives the voice room and three lines; the menu's
 // composer shows the voice row under its controls; the pinned strip none.
 TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
