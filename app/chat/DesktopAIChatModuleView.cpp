@@ -338,7 +338,7 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   auto* field = new QHBoxLayout(fieldBox_);
   field->setContentsMargins(10, 8, 10, 8);
   composer_ = new PersistentAIChatComposer(fieldBox_);
-  composer_->setPlaceholderText(tr("Message"));
+  composer_->setPlaceholder(tr("Message"));
   composer_->setMaximumLines(isDetached() ? 6 : 4);
   composer_->onTextChange = [this](const QString& text) { setComposerText(text); };
   composer_->onSubmit = [this] { [[maybe_unused]] auto submitting = submitComposer(); };
@@ -754,7 +754,7 @@ void DesktopAIChatModuleView::updateComposer() {
   statusRow_->setVisible(!pinsControls());
   composer_->setEditable(session_ && hasAIConnection() && !voiceActive && !(dictation_ && dictation_->isActive()) &&
                          !generating);
-  composer_->setPlaceholderText(creatorMode ? tr("Describe or refine your module") : tr("Message"));
+  composer_->setPlaceholder(creatorMode ? tr("Describe or refine your module") : tr("Message"));
   composer_->setComposerText(composerText());
   dictationButton_->setVisible(dictation_ && !creatorMode);
   const bool ready = canSubmitComposer() || generating;

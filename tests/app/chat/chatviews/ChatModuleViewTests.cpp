@@ -1416,6 +1416,37 @@ TEST_F(ChatDictationViewTest, TheJoinAddsOneSpaceOnlyBetweenTwoWords) {
 namespace OrvantaTest {
 namespace {
 
+// An empty field is as tall as its placeholder needs: a long one ("Describe
+// or refine your module" in a card) is read whole, not cut after its first
+// line; once there is text, the text decides.
+TEST(PersistentAIChatComposerTest, AnEmptyFieldIsAsTallAsItsPlaceholderNeeds) {
+  QWidget window;
+  auto* composer = new PersistentAIChatComposer(&window);
+  composer->setFixedWidth(160);
+  composer->setMaximumLines(4);
+  window.show();
+  QCoreApplication::processEvents();
+  const int line = static_cast<int>(std::ceil(QFontMetricsF(composer->font()).lineSpacing()));
+  const QString longer = QStringLiteral("Describe or refine your module");
+  ASSERT_GT(QFontMetrics(composer->font()).horizontalAdvance(longer), composer->viewport()->width());
+  struct Case {
+    QString placeholder, text;
+    bool twoLinesOrMore;
+  };
+  for (const auto& c : {Case{QStringLiteral("Message"), {}, false}, Case{longer, {}, true},
+                        Case{longer, QStringLiteral("a few words"), false}, Case{QStringLiteral("Message"), {}, false}}) {
+    SCOPED_TRACE((c.placeholder + QLatin1Char('|') + c.text).toStdString());
+    composer->setComposerText(c.text);
+    composer->setPlaceholder(c.placeholder);
+    EXPECT_EQ(composer->placeholderText(), c.placeholder);
+    if (c.twoLinesOrMore) {
+      EXPECT_GE(composer->height(), 2 * line);
+    } else {
+      EXPECT_EQ(composer->height(), line);
+    }
+  }
+}
+
 TEST(PersistentAIChatComposerTest, GrowsByLinesUpToItsLimitAndKeepsTheSelectionOnAnEqualText) {
   QWidget window;
   auto* composer = new PersistentAIChatComposer(&window);
