@@ -130,6 +130,8 @@ HTTPExchangeError socketFailureKind(QAbstractSocket::SocketError error) {
   }
 }
 
+HTTPExchangeError networkFailureKind(QNetworkReply::NetworkError error) { return kindOf(error); }
+
 QByteArray HTTPResponse::header(QByteArrayView name) const {
   for (const auto& [key, value] : headers) {
     if (key.compare(name, Qt::CaseInsensitive) == 0) return value;

@@ -51,9 +51,10 @@ enum class HTTPExchangeError {
 // Fixed English text of each failure; never holds the address.
 std::string_view message(HTTPExchangeError error);
 
-// The kind of a socket's failure (a web socket's, say), so that it reads as
-// an exchange's would.
+// The kind of a failure of a request made without this exchange (a web
+// socket, a reply read directly), so that it reads as an exchange's would.
 HTTPExchangeError socketFailureKind(QAbstractSocket::SocketError error);
+HTTPExchangeError networkFailureKind(QNetworkReply::NetworkError error);
 
 enum class HTTPSchemes { httpsOnly, httpOrHTTPS };
 
