@@ -214,6 +214,13 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
       rebuildMessages();
     });
   }
+  // The reasoning level and the model (its context window) the row names.
+  for (auto signal : {&AppModel::openAIReasoningLevelChanged, &AppModel::anthropicReasoningLevelChanged,
+                      &AppModel::xAIReasoningLevelChanged, &AppModel::tessarineOpenAIReasoningLevelChanged,
+                      &AppModel::tessarineAnthropicReasoningLevelChanged, &AppModel::tessarineXAIReasoningLevelChanged,
+                      &AppModel::openAIModelChanged, &AppModel::anthropicModelChanged, &AppModel::xAIModelChanged}) {
+    connect(&model_, signal, this, &DesktopAIChatModuleView::updateStatusRow);
+  }
   connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopAIChatModuleView::applyStackHeight);
   connect(&model_, &AppModel::aiChatIsDetachedChanged, this, [this] {
     updateHeader();

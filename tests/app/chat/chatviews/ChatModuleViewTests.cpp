@@ -1054,6 +1054,28 @@ TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
             "Stop realtime voice");
 }
 
+// The status row follows the reasoning level and the model chosen in the
+// settings while it shows, for the provider in use.
+TEST_F(ChatModuleViewTest, TheStatusRowFollowsTheReasoningLevelAndModelAsTheyChange) {
+  keychain = std::make_shared<OneKeyKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  ASSERT_TRUE(waitUntil([&] { return model().usesPersonalAIKey(AIProvider::openAI); }));
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("How far is the moon?"));
+  settle();
+  auto* reasoning = view->findChild<QLabel*>(QStringLiteral("aiChatReasoningLabel"));
+  auto* usage = view->findChild<QLabel*>(QStringLiteral("aiChatContextUsage"));
+  ASSERT_TRUE(reasoning && usage);
+  for (const auto level : {AIReasoningLevel::high, AIReasoningLevel::xhigh, AIReasoningLevel::low}) {
+    model().setSelectedReasoningLevel(level);
+    EXPECT_EQ(reasoning->text(), title(level));
+  }
+  const QString detail = usage->toolTip();
+  model().setSelectedAIModel(QStringLiteral("a-model-of-my-own"));
+  EXPECT_NE(usage->toolTip(), detail) << "the context window of another model";
+}
+
 // The start with the user's own xAI key: the microphone is asked first,
 // then the request carries the key, the recorded voice and the handlers.
 TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
