@@ -140,6 +140,8 @@ class DesktopAIChatModuleView : public QWidget {
   void updateHeader();
   void updateComposer();
   void updateStatusRow();
+  void updateStatusItems();
+  void fitStatusRow();
   void updateError();
   void showConversationMenu();
   void followConversation();

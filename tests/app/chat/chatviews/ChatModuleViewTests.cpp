@@ -1076,6 +1076,36 @@ TEST_F(ChatModuleViewTest, TheStatusRowFollowsTheReasoningLevelAndModelAsTheyCha
   EXPECT_NE(usage->toolTip(), detail) << "the context window of another model";
 }
 
+// A status row too narrow for all its items cuts none of them mid-text: the
+// assistant's name gives way first, each label ends in an ellipsis when it
+// is shortened, and the counter comes back whole when there is room.
+TEST_F(ChatModuleViewTest, ANarrowStatusRowElidesItsItemsInsteadOfCuttingThem) {
+  keychain = std::make_shared<OneKeyKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  ASSERT_TRUE(waitUntil([&] { return model().usesPersonalAIKey(AIProvider::openAI); }));
+  model().setSelectedReasoningLevel(AIReasoningLevel::xhigh);
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QString(10'240, QLatin1Char('7')));
+  auto* row = view->findChild<QWidget*>(QStringLiteral("aiChatStatusRow"));
+  auto* counter = view->findChild<QLabel*>(QStringLiteral("aiChatCharacterCounter"));
+  const QString whole = QString::fromUtf8("10,240 / 8,000 characters ·");
+  const auto nothingCut = [&] {
+    for (auto* label : row->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(row) || label->text().isEmpty()) continue;
+      if (label->width() < label->fontMetrics().horizontalAdvance(label->text())) return false;
+    }
+    return true;
+  };
+  for (const int width : {334, 260, 900}) {
+    SCOPED_TRACE(width);
+    window->resize(width, window->height());
+    EXPECT_TRUE(waitUntil([&] { return row->width() <= width && nothingCut(); }));
+    EXPECT_TRUE(counter->text() == whole || counter->text().endsWith(QChar(0x2026))) << counter->text().toStdString();
+  }
+  EXPECT_TRUE(waitUntil([&] { return counter->text() == whole; })) << counter->text().toStdString();
+}
+
 // The start with the user's own xAI key: the microphone is asked first,
 // then the request carries the key, the recorded voice and the handlers.
 TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
