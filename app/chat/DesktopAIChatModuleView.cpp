@@ -57,6 +57,14 @@ QLabel* plainLabel(QWidget* parent, const QString& objectName) {
   return label;
 }
 
+// The status row's texts as they read in full; the row shortens them.
+constexpr const char* fullTextProperty = "aiChatFullText";
+
+void setFullText(QLabel& label, const QString& text) {
+  label.setProperty(fullTextProperty, text);
+  label.setText(text);
+}
+
 QString colourCSS(const QColor& colour) {
   return QStringLiteral("rgba(%1,%2,%3,%4)")
       .arg(colour.red())
@@ -214,6 +222,13 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
       rebuildMessages();
     });
   }
+  // The reasoning level and the model (its context window) the row names.
+  for (auto signal : {&AppModel::openAIReasoningLevelChanged, &AppModel::anthropicReasoningLevelChanged,
+                      &AppModel::xAIReasoningLevelChanged, &AppModel::tessarineOpenAIReasoningLevelChanged,
+                      &AppModel::tessarineAnthropicReasoningLevelChanged, &AppModel::tessarineXAIReasoningLevelChanged,
+                      &AppModel::openAIModelChanged, &AppModel::anthropicModelChanged, &AppModel::xAIModelChanged}) {
+    connect(&model_, signal, this, &DesktopAIChatModuleView::updateStatusRow);
+  }
   connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopAIChatModuleView::applyStackHeight);
   connect(&model_, &AppModel::aiChatIsDetachedChanged, this, [this] {
     updateHeader();
@@ -338,7 +353,7 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   auto* field = new QHBoxLayout(fieldBox_);
   field->setContentsMargins(10, 8, 10, 8);
   composer_ = new PersistentAIChatComposer(fieldBox_);
-  composer_->setPlaceholderText(tr("Message"));
+  composer_->setPlaceholder(tr("Message"));
   composer_->setMaximumLines(isDetached() ? 6 : 4);
   composer_->onTextChange = [this](const QString& text) { setComposerText(text); };
   composer_->onSubmit = [this] { [[maybe_unused]] auto submitting = submitComposer(); };
@@ -754,7 +769,7 @@ void DesktopAIChatModuleView::updateComposer() {
   statusRow_->setVisible(!pinsControls());
   composer_->setEditable(session_ && hasAIConnection() && !voiceActive && !(dictation_ && dictation_->isActive()) &&
                          !generating);
-  composer_->setPlaceholderText(creatorMode ? tr("Describe or refine your module") : tr("Message"));
+  composer_->setPlaceholder(creatorMode ? tr("Describe or refine your module") : tr("Message"));
   composer_->setComposerText(composerText());
   dictationButton_->setVisible(dictation_ && !creatorMode);
   const bool ready = canSubmitComposer() || generating;
@@ -830,6 +845,49 @@ void DesktopAIChatModuleView::updateBetaWarning() {
 }
 
 void DesktopAIChatModuleView::updateStatusRow() {
+  updateStatusItems();
+  fitStatusRow();
+  // A row that has just shown has its width once the layout has run.
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitStatusRow);
+}
+
+void DesktopAIChatModuleView::fitStatusRow() {
+  if (!statusRow_->isVisibleTo(this)) return;
+  // Too narrow for every item, the row shortens the assistant's name first,
+  // then the reasoning level, then the counter, each down to an ellipsis,
+  // so that no label is cut in the middle of its text.
+  const std::array<QLabel*, 3> shortened{assistantLabel_, reasoningLabel_, counterLabel_};
+  for (QLabel* label : shortened) {
+    label->setText(label->property(fullTextProperty).toString());
+    label->setToolTip({});
+  }
+  const auto* items = statusRow_->layout();
+  const QMargins margins = items->contentsMargins();
+  int needed = margins.left() + margins.right();
+  int shown = 0;
+  for (int index = 0; index < items->count(); ++index) {
+    const QWidget* item = items->itemAt(index)->widget();
+    if (!item || !item->isVisibleTo(statusRow_)) continue;
+    needed += item->sizeHint().width();
+    ++shown;
+  }
+  int overflow = needed + items->spacing() * std::max(shown - 1, 0) - statusRow_->width();
+  for (QLabel* label : shortened) {
+    if (overflow <= 0) break;
+    if (!label->isVisibleTo(statusRow_)) continue;
+    const QString full = label->text();
+    const QFontMetrics metrics(label->font());
+    const int width = metrics.horizontalAdvance(full);
+    const int target = std::max(width - overflow, metrics.horizontalAdvance(QStringLiteral("\u2026")));
+    const QString elided = metrics.elidedText(full, Qt::ElideRight, target);
+    if (elided == full) continue;
+    overflow -= width - metrics.horizontalAdvance(elided);
+    label->setText(elided);
+    label->setToolTip(full);
+  }
+}
+
+void DesktopAIChatModuleView::updateStatusItems() {
   const QString separator = QStringLiteral(" \u00B7");
   const QColor neutral = sheetRgbaColour(ink(0.36));
   const bool creatorMode = showsCreatorContent();
@@ -848,22 +906,22 @@ void DesktopAIChatModuleView::updateStatusRow() {
   const auto counter = session_ ? draftCounter(session_->draft()) : std::nullopt;
   counterLabel_->setVisible(counter.has_value());
   if (counter) {
-    counterLabel_->setText(counter->text + separator);
+    setFullText(*counterLabel_, counter->text + separator);
     const QColor tone = counter->isOverLimit ? QColor(255, 59, 48) : QColor(255, 149, 0);
     setInkColour(*counterLabel_, sheetRgbaColour(withAlpha(tone, 0.82)));
   }
   const bool voiceActive = isRealtimeVoiceActive();
   for (QLabel* label : {assistantLabel_, reasoningLabel_}) setInkColour(*label, neutral);
   if (voiceActive) {
-    assistantLabel_->setText(tr("Voice"));
+    setFullText(*assistantLabel_, tr("Voice"));
     reasoningLabel_->hide();
     capabilityIcon_->hide();
     usageLabel_->hide();
     return;
   }
   const bool hosted = usesHostedService();
-  assistantLabel_->setText(tr("Orvanta AI") + separator);
-  reasoningLabel_->setText(tr(qPrintable(title(hosted ? AIReasoningLevel::low : model_.selectedReasoningLevel()))));
+  setFullText(*assistantLabel_, tr("Orvanta AI") + separator);
+  setFullText(*reasoningLabel_, tr(qPrintable(title(hosted ? AIReasoningLevel::low : model_.selectedReasoningLevel()))));
   reasoningLabel_->show();
   capabilityIcon_->setPixmap(symbolIcon(capabilitySymbol(hosted, model_.aiProvider()), ink(0.36), 10).pixmap(10, 10));
   capabilityIcon_->setToolTip(capabilitySummary(hosted, model_.aiProvider()));
@@ -1181,8 +1239,10 @@ void DesktopAIChatModuleView::showConversationMenu() {
 void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   followConversation();
-  // The status label has its new width once the layout has run.
+  // The status labels have their new widths once the layout has run.
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideVoiceRow);
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitStatusRow);
 }
 
 void DesktopAIChatModuleView::changeEvent(QEvent* event) {

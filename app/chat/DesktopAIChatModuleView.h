@@ -140,6 +140,8 @@ class DesktopAIChatModuleView : public QWidget {
   void updateHeader();
   void updateComposer();
   void updateStatusRow();
+  void updateStatusItems();
+  void fitStatusRow();
   void updateError();
   void showConversationMenu();
   void followConversation();
@@ -162,6 +164,7 @@ class DesktopAIChatModuleView : public QWidget {
   void connectVoice();
   void updateVoiceButton();
   void updateVoiceRow();
+  void elideVoiceRow();
   void updateVoicePanel();
   void realtimeVoiceActivityChanged(bool active);
   void applySynthesizerAfterVoice();

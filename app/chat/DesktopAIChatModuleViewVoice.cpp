@@ -355,9 +355,7 @@ void DesktopAIChatModuleView::updateVoiceRow() {
   }
   voiceSettingsButton_->setFont(rowFont);
   voiceSettingsButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(ink(0.7))));
-  const QFontMetrics metrics(rowFont);
   voiceStatus_->setToolTip(voice_->statusText());
-  voiceStatus_->setText(metrics.elidedText(voice_->statusText(), Qt::ElideRight, std::max(voiceStatus_->width(), 60)));
   voiceEchoItems_->setVisible(voice_->echoCancellationIsActive());
   voiceEchoItems_->findChild<QLabel*>(QStringLiteral("aiChatVoiceEchoIcon"))
       ->setPixmap(symbolIcon(QStringLiteral("checkmark.shield.fill"), failed ? red : ink(0.52), 10).pixmap(10, 10));
@@ -366,9 +364,19 @@ void DesktopAIChatModuleView::updateVoiceRow() {
   voiceTranscriptSeparator_->setVisible(!live.isEmpty());
   voiceTranscript_->setVisible(!live.isEmpty());
   voiceTranscript_->setToolTip(live);
-  voiceTranscript_->setText(
-      QFontMetrics(rowFont).elidedText(live, Qt::ElideRight, std::max(voiceTranscript_->width(), 40)));
   voiceSettingsButton_->setVisible(voice_->microphoneAccessNeedsSettings());
+  elideVoiceRow();
+  // A row that has just shown has its width once the layout has run.
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideVoiceRow);
+}
+
+void DesktopAIChatModuleView::elideVoiceRow() {
+  if (!voice_ || !voiceRow_->isVisibleTo(this)) return;
+  const QFontMetrics metrics(voiceStatus_->font());
+  voiceStatus_->setText(
+      metrics.elidedText(voiceStatus_->toolTip(), Qt::ElideRight, std::max(voiceStatus_->width(), 60)));
+  voiceTranscript_->setText(
+      metrics.elidedText(voiceTranscript_->toolTip(), Qt::ElideRight, std::max(voiceTranscript_->width(), 40)));
 }
 
 void DesktopAIChatModuleView::updateVoicePanel() {

@@ -56,12 +56,24 @@ void PersistentAIChatComposer::setFocusRequest(int request) {
   });
 }
 
+void PersistentAIChatComposer::setPlaceholder(const QString& text) {
+  setPlaceholderText(text);
+  updateHeight();
+}
+
 int PersistentAIChatComposer::measuredHeight() const {
-  const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing()));
+  const QFontMetricsF metrics(font());
+  const int lineHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));
   // Each wrapped line of each block; a trailing line break adds its empty block.
   int lines = 0;
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     lines += std::max(block.layout() ? block.layout()->lineCount() : 1, 1);
+  }
+  // The placeholder is drawn wrapped to the viewport.
+  if (document()->isEmpty() && !placeholderText().isEmpty() && viewport()->width() > 0) {
+    const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, viewport()->width(), 1e6), Qt::TextWordWrap,
+                                                placeholderText());
+    lines = std::max(lines, static_cast<int>(std::ceil(wrapped.height() / metrics.lineSpacing() - 0.01)));
   }
   return std::min(lineHeight * maximumLines_, std::max(lineHeight, lineHeight * lines));
 }

@@ -118,6 +118,20 @@ std::string_view message(HTTPExchangeError error) {
   return "The network connection failed.";
 }
 
+HTTPExchangeError socketFailureKind(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::HostNotFoundError: return HTTPExchangeError::hostNotFound;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError: return HTTPExchangeError::secureConnectionFailed;
+    case QAbstractSocket::SocketTimeoutError: return HTTPExchangeError::timedOut;
+    case QAbstractSocket::RemoteHostClosedError: return HTTPExchangeError::connectionLost;
+    default: return HTTPExchangeError::connectionFailed;
+  }
+}
+
+HTTPExchangeError networkFailureKind(QNetworkReply::NetworkError error) { return kindOf(error); }
+
 QByteArray HTTPResponse::header(QByteArrayView name) const {
   for (const auto& [key, value] : headers) {
     if (key.compare(name, Qt::CaseInsensitive) == 0) return value;

@@ -15,6 +15,7 @@
 // Thread: the session's thread (the main thread); the stop token may be
 // triggered from any thread. The session must outlive the exchange (the
 // reply is aborted when it does not). Never throws.
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -49,6 +50,11 @@ enum class HTTPExchangeError {
 
 // Fixed English text of each failure; never holds the address.
 std::string_view message(HTTPExchangeError error);
+
+// The kind of a failure of a request made without this exchange (a web
+// socket, a reply read directly), so that it reads as an exchange's would.
+HTTPExchangeError socketFailureKind(QAbstractSocket::SocketError error);
+HTTPExchangeError networkFailureKind(QNetworkReply::NetworkError error);
 
 enum class HTTPSchemes { httpsOnly, httpOrHTTPS };
 

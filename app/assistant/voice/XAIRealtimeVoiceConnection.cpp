@@ -10,6 +10,7 @@
 #include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/assistant/voice/RealtimeVoiceMessages.h"
 #include "app/assistant/voice/XAIRealtimeVoiceError.h"
+#include "app/platform/HTTPExchange.h"
 
 namespace Orvanta {
 
@@ -184,7 +185,9 @@ void XAIRealtimeVoiceConnection::attachSocket(QNetworkRequest request, QString c
   auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
   socket_ = socket;
   pendingConfiguration_ = std::move(configuration);
-  connect(socket, &QWebSocket::connected, this, [this, socket] {
+  auto opened = std::make_shared<bool>(false);
+  connect(socket, &QWebSocket::connected, this, [this, socket, opened] {
+    *opened = true;
     if (socket != socket_ || pendingConfiguration_.isEmpty()) return;
     const QString text = std::exchange(pendingConfiguration_, QString());
     if (auto sent = sendText(text); !sent) finishConfiguration(sent.error());
@@ -195,14 +198,23 @@ void XAIRealtimeVoiceConnection::attachSocket(QNetworkRequest request, QString c
   connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray& bytes) {
     if (socket == socket_) receive({Frame::Kind::binary, {}, bytes});
   });
-  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-    if (socket == socket_) receive({Frame::Kind::failed, socket->errorString(), {}});
-  });
+  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+          [this, socket](QAbstractSocket::SocketError error) {
+            if (socket == socket_) {
+              receive({Frame::Kind::failed, QString::fromUtf8(message(socketFailureKind(error))), {}});
+            }
+          });
   connect(socket, &QWebSocket::sslErrors, this, [this, socket](const QList<QSslError>& errors) {
     if (socket == socket_) receive({Frame::Kind::failed, errors.isEmpty() ? socket->errorString() : errors.first().errorString(), {}});
   });
-  connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-    if (socket == socket_) receive({Frame::Kind::failed, voiceErrorText(ErrorKind::disconnected), {}});
+  // A socket that never opened (refused, no route, no such host) ends before
+  // it reports its error, whose reason is the one to show: the end waits a turn.
+  connect(socket, &QWebSocket::disconnected, this, [this, socket, opened] {
+    const auto ended = [this, socket] {
+      if (socket == socket_) receive({Frame::Kind::failed, voiceErrorText(ErrorKind::disconnected), {}});
+    };
+    if (*opened) ended();
+    else QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
   });
   socket->open(request);
 }

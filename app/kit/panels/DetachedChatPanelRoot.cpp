@@ -1,11 +1,13 @@
 #include "app/kit/panels/DetachedChatPanelRoot.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/kit/ModuleViewFactory.h"
@@ -33,10 +35,16 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
   // Interaction in the window counts for the chat module.
   attachUsageProbe(model.usageRecorder(), DesktopModule::aiChat, this);
 
+  // As on a card: the name, then the module's options (Close docks the chat).
+  titleBar_ = new QWidget(this);
+  auto* row = new QHBoxLayout(titleBar_);
+  row->setContentsMargins(12, 4, 6, 0);
   title_ = new DesktopModuleTitle(title(DesktopModule::aiChat), moduleTitleSymbol(DesktopModule::aiChat),
-                                  DesktopModule::aiChat, this);
+                                  DesktopModule::aiChat, titleBar_);
   title_->setElidesTitle(true);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(title_, 1);
+  row->addWidget(new ModulePresentationControls(model, DesktopModule::aiChat, false, titleBar_));
   // The window has no title bar: this strip is where it is grabbed.
   dragStrip_ = new WindowDragArea(this);
   dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));
@@ -59,7 +67,8 @@ void DetachedAIChatModuleRoot::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
   // Laid over the top of the module's view, as on a card.
-  title_->setGeometry(padding + 12, padding + 4, std::max(width() - 2 * padding - 18, 0), titleRowHeight - 4);
+  titleBar_->setGeometry(padding, padding, std::max(width() - 2 * padding, 0), titleRowHeight);
+  titleBar_->raise();
   dragStrip_->raise();
 }
 

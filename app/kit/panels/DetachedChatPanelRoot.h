@@ -1,7 +1,8 @@
 #pragma once
 // The content of the detached chat window: the AI Chat module's view from
 // the view factory on the columns' card fill, under the module's title row
-// and a 16-point strip along the top that drags the window. Until the chat
+// (its name and options) and a 16-point strip along the top that drags the
+// window. Until the chat
 // area registers its view, the card and its title are all there is.
 //
 // Owner: the detached chat window. Thread: main thread only.
@@ -32,6 +33,7 @@ class DetachedAIChatModuleRoot : public QWidget {
 
   AppModel& model_;
   QWidget* view_;
+  QWidget* titleBar_;
   DesktopModuleTitle* title_;
   QWidget* dragStrip_;
 };

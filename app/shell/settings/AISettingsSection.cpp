@@ -587,9 +587,10 @@ QWidget* AISettingsSection::chatLayoutSettings(QWidget* parent) {
   heightLayout->addWidget(slider, 1);
   heightLayout->addWidget(points);
   rows->addWidget(heightRow);
-  // Steps of 10 from 200; dragging applies, releasing saves.
-  connect(slider, &QSlider::valueChanged, body, [&model](int value) {
-    model.setAIChatStackHeight(200 + std::round((value - 200) / 10.0) * 10, false);
+  // Steps of 10 from 200; dragging applies, releasing saves. A key or a
+  // click on the groove ends where it moves the slider: it saves at once.
+  connect(slider, &QSlider::valueChanged, body, [&model, slider](int value) {
+    model.setAIChatStackHeight(200 + std::round((value - 200) / 10.0) * 10, !slider->isSliderDown());
   });
   connect(slider, &QSlider::sliderReleased, body,
           [&model] { model.setAIChatStackHeight(model.aiChatStackHeight(), true); });

@@ -253,6 +253,8 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   }
   desktopMenu_->setAutoRaise(true);
   desktopMenu_->setPopupMode(QToolButton::InstantPopup);
+  // Borderless: the style's menu arrow would sit over the label.
+  desktopMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   desktopMenu_->setMenu(menu);
   QFont caption = desktopMenu_->font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);

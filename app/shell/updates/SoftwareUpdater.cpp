@@ -245,7 +245,15 @@ void SoftwareUpdater::feedArrived(QNetworkReply* reply) {
   const QByteArray body = reply->readAll();
   if (reply->error() != QNetworkReply::NoError || status != 200 || body.size() > maximumFeedBytes) {
     qCInfo(updaterLog) << "feed request failed:" << reply->errorString();
-    fail(feedError(), session_->kind == CheckKind::user);
+    // No server answered (offline, refused, timed out): that is the reason to
+    // give, in the words a web request's failure uses everywhere.
+    const bool unanswered = status == 0 && reply->error() != QNetworkReply::OperationCanceledError &&
+                            reply->error() > QNetworkReply::NoError &&
+                            reply->error() <= QNetworkReply::UnknownNetworkError;
+    fail(unanswered ? SoftwareUpdaterError{feedErrorCode,
+                                           text(message(networkFailureKind(reply->error())).data())}
+                    : feedError(),
+         session_->kind == CheckKind::user);
     return;
   }
   const auto item = parseFeed(body);

@@ -1026,6 +1026,29 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("aiChatConversationArea"))->isVisibleTo(view));
 }
 
+// The voice row's status takes the room its row has, as the row first shows
+// and whenever the view is resized: elided only when it does not fit.
+TEST_F(ChatModuleViewTest, TheVoiceStatusIsElidedToTheRowsWidthAsItShowsAndResizes) {
+  auto* view = makeView(430);
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  const QString status = QStringLiteral("The server could not be found.");
+  voice_->fail(status);
+  auto* label = view->findChild<QLabel*>(QStringLiteral("aiChatVoiceStatus"));
+  const auto shown = [&] { return label->text(); };
+  EXPECT_TRUE(waitUntil([&] { return shown() == status; })) << shown().toStdString();
+  struct Step {
+    int width;
+    bool whole;
+  };
+  for (const Step step : {Step{150, false}, Step{430, true}}) {
+    SCOPED_TRACE(step.width);
+    window->resize(step.width, window->height());
+    EXPECT_TRUE(waitUntil([&] { return step.whole ? shown() == status : shown().endsWith(QChar(0x2026)); }))
+        << shown().toStdString();
+  }
+  EXPECT_EQ(label->toolTip(), status);
+}
+
 // The detached panel gives the voice room and three lines; the menu's
 // composer shows the voice row under its controls; the pinned strip none.
 TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
@@ -1061,6 +1084,58 @@ TEST_F(ChatModuleViewTest, ThePanelTheMenuAndTheStripShowTheVoiceTheirWay) {
   EXPECT_TRUE(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->isVisibleTo(strip));
   EXPECT_EQ(strip->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->accessibleName(),
             "Stop realtime voice");
+}
+
+// The status row follows the reasoning level and the model chosen in the
+// settings while it shows, for the provider in use.
+TEST_F(ChatModuleViewTest, TheStatusRowFollowsTheReasoningLevelAndModelAsTheyChange) {
+  keychain = std::make_shared<OneKeyKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  ASSERT_TRUE(waitUntil([&] { return model().usesPersonalAIKey(AIProvider::openAI); }));
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QStringLiteral("How far is the moon?"));
+  settle();
+  auto* reasoning = view->findChild<QLabel*>(QStringLiteral("aiChatReasoningLabel"));
+  auto* usage = view->findChild<QLabel*>(QStringLiteral("aiChatContextUsage"));
+  ASSERT_TRUE(reasoning && usage);
+  for (const auto level : {AIReasoningLevel::high, AIReasoningLevel::xhigh, AIReasoningLevel::low}) {
+    model().setSelectedReasoningLevel(level);
+    EXPECT_EQ(reasoning->text(), title(level));
+  }
+  const QString detail = usage->toolTip();
+  model().setSelectedAIModel(QStringLiteral("a-model-of-my-own"));
+  EXPECT_NE(usage->toolTip(), detail) << "the context window of another model";
+}
+
+// A status row too narrow for all its items cuts none of them mid-text: the
+// assistant's name gives way first, each label ends in an ellipsis when it
+// is shortened, and the counter comes back whole when there is room.
+TEST_F(ChatModuleViewTest, ANarrowStatusRowElidesItsItemsInsteadOfCuttingThem) {
+  keychain = std::make_shared<OneKeyKeychain>();
+  model().setUsesPersonalAIKeys(true);
+  ASSERT_TRUE(waitUntil([&] { return model().usesPersonalAIKey(AIProvider::openAI); }));
+  model().setSelectedReasoningLevel(AIReasoningLevel::xhigh);
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  session().setDraft(QString(10'240, QLatin1Char('7')));
+  auto* row = view->findChild<QWidget*>(QStringLiteral("aiChatStatusRow"));
+  auto* counter = view->findChild<QLabel*>(QStringLiteral("aiChatCharacterCounter"));
+  const QString whole = QString::fromUtf8("10,240 / 8,000 characters ·");
+  const auto nothingCut = [&] {
+    for (auto* label : row->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(row) || label->text().isEmpty()) continue;
+      if (label->width() < label->fontMetrics().horizontalAdvance(label->text())) return false;
+    }
+    return true;
+  };
+  for (const int width : {334, 260, 900}) {
+    SCOPED_TRACE(width);
+    window->resize(width, window->height());
+    EXPECT_TRUE(waitUntil([&] { return row->width() <= width && nothingCut(); }));
+    EXPECT_TRUE(counter->text() == whole || counter->text().endsWith(QChar(0x2026))) << counter->text().toStdString();
+  }
+  EXPECT_TRUE(waitUntil([&] { return counter->text() == whole; })) << counter->text().toStdString();
 }
 
 // The start with the user's own xAI key: the microphone is asked first,
@@ -1424,6 +1499,37 @@ TEST_F(ChatDictationViewTest, TheJoinAddsOneSpaceOnlyBetweenTwoWords) {
 
 namespace OrvantaTest {
 namespace {
+
+// An empty field is as tall as its placeholder needs: a long one ("Describe
+// or refine your module" in a card) is read whole, not cut after its first
+// line; once there is text, the text decides.
+TEST(PersistentAIChatComposerTest, AnEmptyFieldIsAsTallAsItsPlaceholderNeeds) {
+  QWidget window;
+  auto* composer = new PersistentAIChatComposer(&window);
+  composer->setFixedWidth(160);
+  composer->setMaximumLines(4);
+  window.show();
+  QCoreApplication::processEvents();
+  const int line = static_cast<int>(std::ceil(QFontMetricsF(composer->font()).lineSpacing()));
+  const QString longer = QStringLiteral("Describe or refine your module");
+  ASSERT_GT(QFontMetrics(composer->font()).horizontalAdvance(longer), composer->viewport()->width());
+  struct Case {
+    QString placeholder, text;
+    bool twoLinesOrMore;
+  };
+  for (const auto& c : {Case{QStringLiteral("Message"), {}, false}, Case{longer, {}, true},
+                        Case{longer, QStringLiteral("a few words"), false}, Case{QStringLiteral("Message"), {}, false}}) {
+    SCOPED_TRACE((c.placeholder + QLatin1Char('|') + c.text).toStdString());
+    composer->setComposerText(c.text);
+    composer->setPlaceholder(c.placeholder);
+    EXPECT_EQ(composer->placeholderText(), c.placeholder);
+    if (c.twoLinesOrMore) {
+      EXPECT_GE(composer->height(), 2 * line);
+    } else {
+      EXPECT_EQ(composer->height(), line);
+    }
+  }
+}
 
 TEST(PersistentAIChatComposerTest, GrowsByLinesUpToItsLimitAndKeepsTheSelectionOnAnEqualText) {
   QWidget window;

@@ -3,6 +3,7 @@
 // once, audio, a hosted session renewed at its duration limit, and a close
 // from inside the event handler.
 #include <QCoreApplication>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,25 @@ TEST_F(RealtimeConnection, HandshakeFailsOnTimeoutAndOnAnEarlyProviderError) {
   auto refused = QCoro::waitFor(missing->connectWithAPIKey(QStringLiteral(" \n "), QString()));
   ASSERT_FALSE(refused);
   EXPECT_EQ(server.peers().size(), 2);
+}
+
+// A service that cannot be reached: the connect fails with the socket's
+// reason, in the words a chat request uses, not with the disconnect that
+// follows it.
+TEST_F(RealtimeConnection, AnUnreachableServiceFailsTheConnectWithTheSocketsReason) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  Orvanta::overrideProviderBaseURLForTesting(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port)));
+  for (const auto selection : {AIRealtimeVoiceSelection::openAI, AIRealtimeVoiceSelection::openAILive}) {
+    auto connection = make(selection);
+    std::optional<XAIRealtimeVoiceConnection::Result> connected;
+    auto connecting = keepResult(connection->connectWithAPIKey(QStringLiteral("key"), QString()), &connected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.has_value(); }, 10'000));
+    ASSERT_FALSE(*connected);
+    EXPECT_EQ(connected->error(), "The network connection failed.");
+  }
 }
 
 TEST_F(RealtimeConnection, HostedSessionSelectsItsProviderAndRenewsAtTheDurationLimit) {

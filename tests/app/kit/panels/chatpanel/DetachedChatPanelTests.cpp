@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DetachedChatPanelController.h"
 #include "app/kit/panels/DetachedChatPanelRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
@@ -182,6 +184,31 @@ TEST_F(DetachedChatPanelTest, EscapeAndClosingPutTheChatBackIntoItsStack) {
   panels.updateVisibility();
   ASSERT_TRUE(panels.panel()->isVisible());
   panels.panel()->close();
+  EXPECT_FALSE(m.aiChatIsDetached());
+}
+
+// The window's title row carries the module's options, as a card's does; its
+// Close puts the chat back into its stack.
+TEST_F(DetachedChatPanelTest, TheTitleRowOffersTheModulesOptionsWhoseClosePutsTheChatBack) {
+  auto& m = model();
+  m.setAIChatIsDetached(true);
+  auto& panels = install(m);
+  panels.dashboardIsVisible = true;
+  panels.updateVisibility();
+  ASSERT_TRUE(panels.panel()->isVisible());
+  auto* root = panels.panel()->findChild<DetachedAIChatModuleRoot*>();
+  ASSERT_NE(root, nullptr);
+  auto* controls = root->findChild<ModulePresentationControls*>();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_TRUE(controls->isVisibleTo(root));
+  ASSERT_NE(controls->settingsButton(), nullptr);
+  QAbstractButton* close = nullptr;
+  for (auto* button : controls->findChildren<QAbstractButton*>()) {
+    if (button->toolTip() == "Close") close = button;
+  }
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(close->isVisibleTo(root));
+  QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_FALSE(m.aiChatIsDetached());
 }
 

@@ -380,6 +380,33 @@ TEST_F(AISettingsTest, SubSectionsBuildTheirBodiesOnlyWhileOpen) {
   EXPECT_FALSE(layout->body());
 }
 
+// The stack height slider saves what it ends on: a drag when it is released,
+// a key press or a click on its groove at once; a drag's steps only apply.
+TEST_F(AISettingsTest, TheStackHeightSliderSavesTheHeightItEndsOnHoweverItMoved) {
+  auto& section = open();
+  section.disclosure(QString::fromLatin1(AISettingsTitle::chatLayout))->header()->click();
+  auto* slider = find<QSlider>(QStringLiteral("aiChatStackHeightSlider"));
+  ASSERT_NE(slider, nullptr);
+  const auto stored = [&]() -> std::optional<double> {
+    const auto* value = model().defaults().storedObject(QStringLiteral("aiChatStackHeight"));
+    if (!value || !value->asDouble()) return std::nullopt;
+    return *value->asDouble();
+  };
+  slider->setFocus();
+  model().setAIChatStackHeight(300, true);
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(model().aiChatStackHeight(), 310);
+  EXPECT_EQ(stored(), 310) << "a key press is not undone by a restart";
+  QTest::keyClick(slider, Qt::Key_PageUp);
+  EXPECT_EQ(stored(), 320);
+  slider->setSliderDown(true);
+  slider->setValue(400);
+  EXPECT_EQ(model().aiChatStackHeight(), 400);
+  EXPECT_EQ(stored(), 320) << "a drag saves when it ends";
+  slider->setSliderDown(false);
+  EXPECT_EQ(stored(), 400);
+}
+
 TEST_F(SettingsFixture, PresetNamesAreCutAt24AndTheCutNameShows) {
   state().setGeneralPage(QStringLiteral("layout"));
   auto fields = view().findChildren<ClickToEditPresetNameField*>();

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "app/chat/DesktopAIChatModuleView.h"
@@ -297,6 +299,28 @@ TEST_F(MenuContent, RowsAddToTheDesktopAndOfferOptions) {
   for (auto* action : row->desktopMenuButton()->menu()->actions()) options.append(action->text());
   EXPECT_EQ(options, (QStringList{"Remove from desktop", "Module settings", "Getting started"}));
   EXPECT_EQ(closes, 0);
+}
+
+// A row's desktop menu is borderless: it draws its label ("…", "✓ On
+// desktop") and no menu arrow over it.
+TEST_F(MenuContent, TheDesktopMenusDrawOnlyTheirLabels) {
+  content().dashGroup()->setExpanded(true);
+  settle();
+  for (const char* state : {"off the desktop", "on the desktop"}) {
+    SCOPED_TRACE(state);
+    if (std::string_view(state) == "on the desktop") {
+      QTest::mouseClick(content().row("Dash", "tides")->addButton(), Qt::LeftButton);
+      settle();
+    }
+    QToolButton* button = content().row("Dash", "tides")->desktopMenuButton();
+    ASSERT_NE(button, nullptr);
+    const QImage drawn = button->grab().toImage();
+    QMenu* menu = button->menu();
+    button->setMenu(nullptr);
+    const QImage label = button->grab().toImage();
+    button->setMenu(menu);
+    EXPECT_EQ(drawn, label);
+  }
 }
 
 TEST_F(MenuContent, ErrorsShowAnAlertThatClearsThem) {

@@ -4,6 +4,8 @@
 // install folder exactly as it was.
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -176,6 +178,37 @@ TEST_F(SoftwareUpdaterIntegration, ALoopbackFeedNeedsTheTestSwitch) {
   EXPECT_EQ(updates->statusText(), "The update feed must use https on a public host.");
   QTest::qWait(100);
   EXPECT_TRUE(server_.requestedPaths.isEmpty());
+}
+
+// A feed that cannot be reached says why, as a chat request would; one that
+// answers with something else than a feed is unreadable.
+TEST_F(SoftwareUpdaterIntegration, AFailedFeedSaysWhetherTheServerWasReachedOrTheFeedUnreadable) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString nowhere = QStringLiteral("https://127.0.0.1:%1/feed.json").arg(closed.serverPort());
+  closed.close();
+  server_.routes["/missing.json"] = FeedRoute{404, "not here", std::nullopt};
+  server_.routes["/garbled.json"] = FeedRoute{200, "{\"version\":", std::nullopt};
+  const struct {
+    QString feed;
+    const char* status;
+  } cases[] = {
+      {nowhere, "Update check failed: The network connection failed."},
+      {server_.url("/missing.json"), "Update check failed: The update feed could not be read."},
+      {server_.url("/garbled.json"), "Update check failed: The update feed could not be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feed.toStdString());
+    auto setup = environment();
+    setup.feedAddress = c.feed;
+    auto updates = controller(setup);
+    updates->start();
+    ASSERT_TRUE(updates->isConfigured()) << updates->statusText().toStdString();
+    updates->checkForUpdates();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return updates->statusText() == c.status; }, 10000))
+        << updates->statusText().toStdString();
+  }
+  expectNothingChanged();
 }
 
 TEST_F(SoftwareUpdaterIntegration, AnArchiveThatEscapesIsRefused) {
