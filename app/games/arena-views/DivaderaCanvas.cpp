@@ -69,6 +69,9 @@ DivaderaCanvas::DivaderaCanvas(DivaderaSession& session, std::shared_ptr<Clock> 
 }
 
 DivaderaCanvas::~DivaderaCanvas() {
+  // A focused canvas gives its focus up in ~QWidget, which tells the
+  // environment; by then this is no canvas any more, so it must not hear it.
+  disconnect(environment_.get(), nullptr, this, nullptr);
   stop();
   if (frames_) {
     disconnect(frames_.get(), nullptr, this, nullptr);

@@ -29,7 +29,7 @@ using OrvantaTest::ManualClock;
 using OrvantaTest::RallyRoom;
 using Thermal = KestrelwoodCore::SystemThermalState;
 
-class ArenaTestEnvironment final : public ModuleSceneEnvironment {
+class ArenaTestEnvironment : public ModuleSceneEnvironment {
  public:
   bool key = true, reduce = false;
   Thermal thermal = Thermal::nominal;
@@ -45,6 +45,16 @@ class ArenaTestEnvironment final : public ModuleSceneEnvironment {
     Q_EMIT reducesMotionChanged();
   }
   void suspend() { Q_EMIT suspended(); }
+};
+
+// The application's environment tells the windows that lose and gain the focus.
+class FocusFollowingEnvironment final : public ArenaTestEnvironment {
+ public:
+  FocusFollowingEnvironment() {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+      if (old) Q_EMIT keyWindowChanged(old->window());
+    });
+  }
 };
 
 TEST(ArenaPresentation, ClockCountdownDamageAndTags) {
@@ -287,6 +297,23 @@ TEST_F(ArenaViewsTest, ATapActsOnceAndAHeldKeySurvivesAutoRepeat) {
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(surface.get(), &out);
   EXPECT_TRUE(surface->heldKeys().empty());
+}
+
+// A view can go while its canvas holds the focus: the focus change that
+// the canvas's going causes must not reach the canvas any more.
+TEST_F(ArenaViewsTest, ACanvasGoingWhileItHasTheFocusLeavesNothingBehind) {
+  // The environment outlives the canvas, as the application's does.
+  const auto following = std::make_shared<FocusFollowingEnvironment>();
+  QWidget window;
+  auto* made = new DivaderaCanvas(*session, clock, following, true, &window);
+  made->resize(400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  made->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(made->hasFocus());
+  delete made;
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 }  // namespace
