@@ -7,8 +7,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QWidget>
+
+#include "app/support/WheelOverControl.h"
 
 namespace OrvantaTest {
 
@@ -32,12 +33,8 @@ class ScrollingColumn {
   void scrollToTop() { area_.verticalScrollBar()->setValue(0); }
   QWidget* window() { return &area_; }
 
-  static void turnWheelOver(QWidget* control) {
-    const QPointF at(control->width() / 2.0, control->height() / 2.0);
-    QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(control, &wheel);
-  }
+  // Down, so a column at its top scrolls.
+  static void turnWheelOver(QWidget* control) { OrvantaTest::turnWheelOver(control, false); }
 
  private:
   QScrollArea area_;
