@@ -113,6 +113,8 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   examples_->setFont(scaledFont(10));
   examples_->setPopupMode(QToolButton::InstantPopup);
   examples_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Borderless: the style's menu arrow would sit over the label.
+  examples_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* examplesMenu = new QMenu(examples_);
   for (const auto& example : localExamples()) {
     connect(examplesMenu->addAction(tr(example.title)), &QAction::triggered, this, [this, &example] {

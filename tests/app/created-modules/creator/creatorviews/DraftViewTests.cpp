@@ -254,6 +254,12 @@ TEST_F(DraftPanel, LocalExamplesLoadTwelveDraftsAndTheLaterOnesSayNoAIWasAsked) 
   auto* examples = panel->localExamplesButton();
   QMenu* menu = examples->menu();
   ASSERT_TRUE(menu);
+  // Borderless: its label alone, no menu arrow over it.
+  const QImage drawn = examples->grab().toImage();
+  examples->setMenu(nullptr);
+  const QImage label = examples->grab().toImage();
+  examples->setMenu(menu);
+  EXPECT_EQ(drawn, label);
   const QStringList titles{u"Canyon rivals · native racing"_s,  u"Orbital instrument · native synth"_s,
                            u"Snow reports · data explorer"_s,   u"Terrain rivals · native world"_s,
                            u"Orbital Patrol · game"_s,          u"Orbital Survey · 3D game"_s,
