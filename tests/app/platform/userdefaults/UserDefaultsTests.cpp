@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <expected>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -22,6 +24,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/platform/LatestWriteQueue.h"
@@ -674,6 +678,124 @@ TEST(LatestWriteQueueTest, AnAwaitedSaveIsAnsweredByTheWriteThatHoldsIt) {
   const std::lock_guard guard(lock);
   EXPECT_EQ(std::ranges::count(events, "awaited written"), 0);
   EXPECT_EQ(std::ranges::count(events, "newer written"), 0);
+}
+
+bool threadNamed(std::string_view name) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::string comm = readFile(task.path() / "comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return true;
+  }
+  return false;
+}
+
+// A queue holds no thread until its first save; then its writes land in
+// order, and one asked for just before the queue goes is written by then.
+TEST(LatestWriteQueueTest, TheWorkerComesWithTheFirstSaveAndWritesWhatWasAsked) {
+  using Result = std::expected<void, int>;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int> written;
+  int answered = 0;
+  const auto write = [&](int value) {
+    return [&, value]() -> Result {
+      const std::lock_guard guard(lock);
+      written.push_back(value);
+      return {};
+    };
+  };
+  const auto answer = [&](Result) {
+    const std::lock_guard guard(lock);
+    ++answered;
+    changed.notify_all();
+  };
+  const auto answeredBy = [&](int count) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return answered >= count; });
+  };
+  {
+    Orvanta::LatestWriteQueue<Result> queue("lazy.save");
+    EXPECT_FALSE(threadNamed("lazy.save"));
+    EXPECT_TRUE(queue.saveNow(queue.nextRevision(), write(1)));
+    EXPECT_FALSE(threadNamed("lazy.save")) << "a write on the caller's thread needs no worker";
+    queue.save(queue.nextRevision(), write(2), answer);
+    ASSERT_TRUE(answeredBy(1));
+    EXPECT_TRUE(threadNamed("lazy.save"));
+    queue.saveAwaited(queue.nextRevision(), write(3), answer);
+    ASSERT_TRUE(answeredBy(2));
+  }
+  EXPECT_FALSE(threadNamed("lazy.save")) << "joined with its queue";
+  EXPECT_EQ(written, (std::vector<int>{1, 2, 3}));
+  written.clear();
+  {
+    Orvanta::LatestWriteQueue<Result> queue("lazy.save");
+    queue.save(queue.nextRevision(), write(4), answer);
+  }
+  EXPECT_EQ(written, std::vector<int>{4}) << "the first save, asked for as the queue went";
+  {
+    const Orvanta::LatestWriteQueue<Result> unused("lazy.save");
+  }
+}
+
+// The worker is made by a task of the global pool; with every pool thread
+// taken, a queue that goes still writes its first save, without waiting for
+// the pool.
+TEST(LatestWriteQueueTest, AQueueGoingWhileThePoolIsBusyWritesItsSave) {
+  using Result = std::expected<void, int>;
+  auto* pool = QThreadPool::globalInstance();
+  std::mutex lock;
+  std::condition_variable changed;
+  int busy = 0;
+  bool release = false;
+  bool written = false;
+  bool gone = false;
+  for (int i = 0; i < pool->maxThreadCount(); ++i) {
+    pool->start([&] {
+      std::unique_lock guard(lock);
+      ++busy;
+      changed.notify_all();
+      changed.wait(guard, [&] { return release; });
+    });
+  }
+  const auto releasePool = [&] {
+    const std::lock_guard guard(lock);
+    release = true;
+    changed.notify_all();
+  };
+  {
+    std::unique_lock guard(lock);
+    if (!changed.wait_for(guard, std::chrono::seconds(10), [&] { return busy == pool->maxThreadCount(); })) {
+      guard.unlock();
+      releasePool();
+      FAIL() << "the pool's threads did not all start";
+    }
+  }
+  std::thread owner([&] {
+    Orvanta::LatestWriteQueue<Result> queue("busy.save");
+    queue.save(queue.nextRevision(), [&]() -> Result {
+      const std::lock_guard guard(lock);
+      written = true;
+      return {};
+    }, [](Result) {});
+    // Goes here, while the task that would make its worker waits.
+  });
+  std::thread watcher([&] {
+    owner.join();
+    const std::lock_guard guard(lock);
+    gone = true;
+    changed.notify_all();
+  });
+  bool wentInTime = false;
+  {
+    std::unique_lock guard(lock);
+    wentInTime = changed.wait_for(guard, std::chrono::seconds(10), [&] { return gone; });
+  }
+  releasePool();
+  watcher.join();
+  pool->waitForDone();
+  EXPECT_TRUE(wentInTime) << "the queue waited for the busy pool";
+  EXPECT_TRUE(written);
 }
 
 // JSON from outside nests at most 64 deep: the settings file and the
