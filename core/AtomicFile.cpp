@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <memory>
@@ -90,8 +91,14 @@ std::expected<void, std::error_code> readRegularFileInPieces(
   if (!fd) return std::unexpected(fd.error());
   struct stat status{};
   const std::size_t size = ::fstat(*fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
-  // One buffer reused: a huge file passes through the cache, never held.
-  constexpr std::size_t pieceBytes = 1024 * 1024;
+  // One buffer reused: a huge file passes through the cache, never held. A
+  // small file (a settings file, a kernel value read every second) gets a
+  // buffer of its own size plus the byte that finds its end, not a block
+  // that malloc maps and unmaps at each read; the kernel's files that give
+  // no size, a few pages.
+  constexpr std::size_t largestPiece = 1024 * 1024;
+  constexpr std::size_t piecesOfUnsizedFiles = 16 * 1024;
+  const std::size_t pieceBytes = size == 0 ? piecesOfUnsizedFiles : std::min(largestPiece, size + 1);
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceBytes);
   for (;;) {
     const ssize_t n = ::read(*fd, buffer.get(), pieceBytes);

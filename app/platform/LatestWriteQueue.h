@@ -9,10 +9,14 @@
 // the write that holds it, and gets that write's result.
 //
 // Thread: any; `save`'s completion runs on the worker, after the queue's lock
-// is released. The worker starts with the first save: a start opens several
-// queues on the GUI thread, where making a thread waits on any library
-// another thread is loading. Destruction finishes a running write and then
-// the waiting one: the last state asked for at quit is never dropped.
+// is released. The worker is made with the first save (most queues write
+// nothing in a session), by a thread of the global pool: a thread made while
+// a library loads waits for the loader's lock, and the caller may be the GUI
+// thread. Destruction finishes a running write and then the waiting one: the
+// last state asked for at quit is never dropped.
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <pthread.h>
 
 #include <condition_variable>
@@ -39,8 +43,16 @@ class LatestWriteQueue {
   explicit LatestWriteQueue(std::string threadName) : threadName_(std::move(threadName)) {}
   ~LatestWriteQueue() {
     {
-      std::lock_guard guard(lock_);
+      std::unique_lock guard(lock_);
       stopping_ = true;
+      // Not begun yet (the pool busy, or this the pool's thread): made here.
+      // The task cannot end while the lock is held, so it is still alive.
+      auto* pool = QThreadPool::globalInstance();
+      if (maker_ != nullptr && !worker_.joinable() && pool != nullptr && pool->tryTake(maker_)) {
+        delete maker_;
+        worker_ = std::thread([this] { run(); });
+      }
+      made_.wait(guard, [this] { return maker_ == nullptr || worker_.joinable(); });
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -77,9 +89,9 @@ class LatestWriteQueue {
 
   void enqueue(int revision, Write write, Completion completion, bool awaited) {
     Completion answerNow;
+    bool askWorker = false;
     {
       std::lock_guard guard(lock_);
-      if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
       if (pending_ && revision < pending_->revision) {
         if (awaited) {
           pending_->followers.push_back(std::move(completion));
@@ -98,9 +110,28 @@ class LatestWriteQueue {
         }
         pending_ = std::move(next);
       }
+      askWorker = !std::exchange(workerAsked_, true);
+      if (askWorker && QThreadPool::globalInstance() != nullptr) {
+        maker_ = QRunnable::create([this] { makeWorker(); });
+      }
     }
+    if (askWorker) startWorker();
     wake_.notify_one();
     if (answerNow) answerNow({});
+  }
+
+  void startWorker() {
+    // Past the end of the global pool, at exit, the caller makes it.
+    if (maker_ == nullptr) return makeWorker();
+    QThreadPool::globalInstance()->start(maker_);
+  }
+
+  void makeWorker() {
+    std::thread worker([this] { run(); });
+    // Told under the lock: the destructor may go on the moment it is let go.
+    std::lock_guard guard(lock_);
+    worker_ = std::move(worker);
+    made_.notify_all();
   }
 
   void run() {
@@ -134,10 +165,14 @@ class LatestWriteQueue {
   int issued_ = 0;
   std::optional<Pending> pending_;
   bool stopping_ = false;
+  bool workerAsked_ = false;
+  // The pool's task that makes the worker, while it may be queued.
+  QRunnable* maker_ = nullptr;
+  std::condition_variable made_;
   // Held for every write, so writes never overlap and `saved_` needs no more.
   std::mutex writeLock_;
   int saved_ = 0;
-  std::thread worker_;  // made under lock_ by the first save
+  std::thread worker_;
 };
 
 }  // namespace Orvanta

@@ -34,7 +34,10 @@ DesktopBench::~DesktopBench() {
 std::optional<QString> DesktopBench::start() {
   const QString missing = OrvantaTest::DummyTwoScreenServer::missingTool({"gnome-keyring-daemon", "dbus-daemon"});
   if (!missing.isEmpty()) return missing + QStringLiteral(" is missing: scripts/setup installs it");
-  if (!server_.start(150)) return QStringLiteral("the dummy X server did not start");
+  // Runs beside other suites and benchmarks may be given a range of their own.
+  bool moved = false;
+  const int movedDisplay = qEnvironmentVariableIntValue("ORVANTA_TEST_FIRST_DISPLAY", &moved);
+  if (!server_.start(moved ? movedDisplay : 150)) return QStringLiteral("the dummy X server did not start");
   const auto environment = server_.applicationEnvironment();
   if (!environment) return QStringLiteral("no folders for the application");
   environment_ = *environment;

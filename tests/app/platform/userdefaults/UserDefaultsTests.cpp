@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -15,15 +16,16 @@
 #include <cmath>
 #include <condition_variable>
 #include <expected>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/platform/LatestWriteQueue.h"
@@ -668,35 +670,6 @@ TEST_F(UserDefaultsTest, AllSynchronizedEndsOnceEverySuitesWriteHasLanded) {
   EXPECT_TRUE(ended);
 }
 
-// Settings suites open on the GUI thread while the program starts, where
-// making a thread waits on other threads' library loads: a queue's worker
-// comes with its first save, and a queue never saved makes none.
-TEST(LatestWriteQueueTest, TheWorkerStartsWithTheFirstSave) {
-  using Result = std::expected<void, int>;
-  const auto hasThreadNamed = [](const std::string& name) {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-      std::string comm;
-      std::getline(std::ifstream(task.path() / "comm"), comm);
-      if (comm == name) return true;
-    }
-    return false;
-  };
-  { Orvanta::LatestWriteQueue<Result> unsaved("test.unsaved"); }
-  Orvanta::LatestWriteQueue<Result> queue("test.lazy");
-  EXPECT_FALSE(hasThreadNamed("test.lazy"));
-  std::promise<bool> answered;
-  bool written = false;
-  queue.save(queue.nextRevision(), [&]() -> Result {
-    written = true;
-    return {};
-  }, [&](Result result) { answered.set_value(result.has_value()); });
-  auto answer = answered.get_future();
-  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_TRUE(answer.get());
-  EXPECT_TRUE(written);
-  EXPECT_TRUE(hasThreadNamed("test.lazy"));
-}
-
 // A write that must be on disk before its caller hears: replaced by a newer
 // state while it waits, it is answered after that one's write, with its
 // result; a plain save replaced so is answered at once.
@@ -744,6 +717,124 @@ TEST(LatestWriteQueueTest, AnAwaitedSaveIsAnsweredByTheWriteThatHoldsIt) {
   const std::lock_guard guard(lock);
   EXPECT_EQ(std::ranges::count(events, "awaited written"), 0);
   EXPECT_EQ(std::ranges::count(events, "newer written"), 0);
+}
+
+bool threadNamed(std::string_view name) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::string comm = readFile(task.path() / "comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return true;
+  }
+  return false;
+}
+
+// A queue holds no thread until its first save; then its writes land in
+// order, and one asked for just before the queue goes is written by then.
+TEST(LatestWriteQueueTest, TheWorkerComesWithTheFirstSaveAndWritesWhatWasAsked) {
+  using Result = std::expected<void, int>;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int> written;
+  int answered = 0;
+  const auto write = [&](int value) {
+    return [&, value]() -> Result {
+      const std::lock_guard guard(lock);
+      written.push_back(value);
+      return {};
+    };
+  };
+  const auto answer = [&](Result) {
+    const std::lock_guard guard(lock);
+    ++answered;
+    changed.notify_all();
+  };
+  const auto answeredBy = [&](int count) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return answered >= count; });
+  };
+  {
+    Orvanta::LatestWriteQueue<Result> queue("lazy.save");
+    EXPECT_FALSE(threadNamed("lazy.save"));
+    EXPECT_TRUE(queue.saveNow(queue.nextRevision(), write(1)));
+    EXPECT_FALSE(threadNamed("lazy.save")) << "a write on the caller's thread needs no worker";
+    queue.save(queue.nextRevision(), write(2), answer);
+    ASSERT_TRUE(answeredBy(1));
+    EXPECT_TRUE(threadNamed("lazy.save"));
+    queue.saveAwaited(queue.nextRevision(), write(3), answer);
+    ASSERT_TRUE(answeredBy(2));
+  }
+  EXPECT_FALSE(threadNamed("lazy.save")) << "joined with its queue";
+  EXPECT_EQ(written, (std::vector<int>{1, 2, 3}));
+  written.clear();
+  {
+    Orvanta::LatestWriteQueue<Result> queue("lazy.save");
+    queue.save(queue.nextRevision(), write(4), answer);
+  }
+  EXPECT_EQ(written, std::vector<int>{4}) << "the first save, asked for as the queue went";
+  {
+    const Orvanta::LatestWriteQueue<Result> unused("lazy.save");
+  }
+}
+
+// The worker is made by a task of the global pool; with every pool thread
+// taken, a queue that goes still writes its first save, without waiting for
+// the pool.
+TEST(LatestWriteQueueTest, AQueueGoingWhileThePoolIsBusyWritesItsSave) {
+  using Result = std::expected<void, int>;
+  auto* pool = QThreadPool::globalInstance();
+  std::mutex lock;
+  std::condition_variable changed;
+  int busy = 0;
+  bool release = false;
+  bool written = false;
+  bool gone = false;
+  for (int i = 0; i < pool->maxThreadCount(); ++i) {
+    pool->start([&] {
+      std::unique_lock guard(lock);
+      ++busy;
+      changed.notify_all();
+      changed.wait(guard, [&] { return release; });
+    });
+  }
+  const auto releasePool = [&] {
+    const std::lock_guard guard(lock);
+    release = true;
+    changed.notify_all();
+  };
+  {
+    std::unique_lock guard(lock);
+    if (!changed.wait_for(guard, std::chrono::seconds(10), [&] { return busy == pool->maxThreadCount(); })) {
+      guard.unlock();
+      releasePool();
+      FAIL() << "the pool's threads did not all start";
+    }
+  }
+  std::thread owner([&] {
+    Orvanta::LatestWriteQueue<Result> queue("busy.save");
+    queue.save(queue.nextRevision(), [&]() -> Result {
+      const std::lock_guard guard(lock);
+      written = true;
+      return {};
+    }, [](Result) {});
+    // Goes here, while the task that would make its worker waits.
+  });
+  std::thread watcher([&] {
+    owner.join();
+    const std::lock_guard guard(lock);
+    gone = true;
+    changed.notify_all();
+  });
+  bool wentInTime = false;
+  {
+    std::unique_lock guard(lock);
+    wentInTime = changed.wait_for(guard, std::chrono::seconds(10), [&] { return gone; });
+  }
+  releasePool();
+  watcher.join();
+  pool->waitForDone();
+  EXPECT_TRUE(wentInTime) << "the queue waited for the busy pool";
+  EXPECT_TRUE(written);
 }
 
 // JSON from outside nests at most 64 deep: the settings file and the
