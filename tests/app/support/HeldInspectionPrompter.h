@@ -1,8 +1,7 @@
 #pragma once
-// The assistant's file-access prompts for the editors' cancellation tests:
-// the prompt to look at a picture stays open until the command's cancel
-// closes it (or ten seconds pass), then grants one look, as a user clicking
-// too late would. The cancelled command must still write nothing.
+// A prompter whose picture question stays unanswered until the running
+// command is cancelled (at most ten seconds), then says yes once: the
+// editors' tests check that a cancelled command still writes nothing.
 #include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
