@@ -61,10 +61,13 @@ void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker ma
   expandedViews()[module] = std::move(maker);
 }
 
-void leaveExpandedModule(AppModel& model) {
+bool escapeCancelsEditIn(AppModel& model, std::optional<DesktopModule> shown) {
   auto* image = model.imageEditor();
-  if (model.expandedDesktopModule() == DesktopModule::imageEditor && image && image->cancelsCanvasEdit()) return;
-  model.collapseModule(std::nullopt);
+  return shown == DesktopModule::imageEditor && image && image->cancelsCanvasEdit();
+}
+
+void leaveExpandedModule(AppModel& model) {
+  if (!escapeCancelsEditIn(model, model.expandedDesktopModule())) model.collapseModule(std::nullopt);
 }
 
 DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* parent)

@@ -41,8 +41,11 @@ using ExpandedModuleViewMaker = std::function<QWidget*(AppModel& model, QWidget*
 // registration for the same kind replaces the earlier one.
 void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker maker);
 
-// Escape over the expanded module: a first press cancels the image canvas's
-// unfinished edit and stays, as in Rado Redozuz; otherwise it collapses.
+// A leaving Escape over `shown` (expanded or in Rado Redozuz): a first press
+// cancels its unfinished edit (the image canvas's) and the view stays (true).
+bool escapeCancelsEditIn(AppModel& model, std::optional<DesktopModule> shown);
+
+// Escape over the expanded module: after escapeCancelsEditIn, it collapses.
 void leaveExpandedModule(AppModel& model);
 
 class DesktopExpandedModuleRoot : public QWidget {

@@ -8,6 +8,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/EditableTextResponder.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
 namespace Orvanta {
 
@@ -324,10 +325,7 @@ void FullDesktopMenuCoordinator::perform(QAction* item) {
 }
 
 void FullDesktopMenuCoordinator::exitFullDesktop() {
-  // A first Escape cancels the image canvas's edit and stays.
-  auto* image = model_->imageEditor();
-  if (model_->fullDesktopModule() == DesktopModule::imageEditor && image && image->cancelsCanvasEdit()) return;
-  model_->exitFullDesktop();
+  if (!escapeCancelsEditIn(*model_, model_->fullDesktopModule())) model_->exitFullDesktop();
 }
 
 }  // namespace Orvanta

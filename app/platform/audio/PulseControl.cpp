@@ -37,10 +37,6 @@ PulseSourceRecord sourceRecord(const pa_source_info& info) {
           property(PA_PROP_DEVICE_BUS)};
 }
 
-}  // namespace
-
-namespace {
-
 // A connection the server refused or ended, in the words the system-audio
 // capture uses for the same failure.
 QString connectionFailureText(int error) {
