@@ -26,6 +26,7 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -164,6 +165,7 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
   panelDot_->setFixedSize(6, 6);
   panelStatus_ = textLabel(panel, QStringLiteral("aiChatVoicePanelStatus"));
   colorModePicker_ = new QComboBox(panel);
+  keepWheelForScrolling(colorModePicker_);
   colorModePicker_->setObjectName(QStringLiteral("aiChatVoiceColorMode"));
   for (const auto mode : {AudioVisualizerColorMode::grayscale, AudioVisualizerColorMode::colors,
                           AudioVisualizerColorMode::monochrome}) {
@@ -200,6 +202,7 @@ QWidget* DesktopAIChatModuleView::buildVoicePanel() {
     column->addWidget(levels_);
   }
   presetPicker_ = new QComboBox(panel);
+  keepWheelForScrolling(presetPicker_);
   presetPicker_->setObjectName(QStringLiteral("aiChatVoicePreset"));
   for (std::size_t index = 0; index < RawValues<AudioVisualizerPreset>::values.size(); ++index) {
     presetPicker_->addItem(spacedTitle(RawValues<AudioVisualizerPreset>::values[index]), static_cast<int>(index));

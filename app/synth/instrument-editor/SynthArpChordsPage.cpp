@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
@@ -53,6 +54,7 @@ SynthArpChordsPage::SynthArpChordsPage(SynthInstrumentDesigner& designer, QWidge
   chord_ = new QWidget(this);
   auto* chord = section(chord_);
   chordKind_ = new QComboBox(chord_);
+  keepWheelForScrolling(chordKind_);
   chordKind_->setAccessibleName(tr("Chord"));
   fillRawValuePicker<SynthChordKind>(chordKind_);
   connect(chordKind_, &QComboBox::activated, this, [this](int index) {
@@ -88,6 +90,7 @@ SynthArpChordsPage::SynthArpChordsPage(SynthInstrumentDesigner& designer, QWidge
   arp_ = new QWidget(this);
   auto* arp = section(arp_);
   pattern_ = new QComboBox(arp_);
+  keepWheelForScrolling(pattern_);
   pattern_->setAccessibleName(tr("Pattern"));
   fillRawValuePicker<SynthArpPattern>(pattern_);
   connect(pattern_, &QComboBox::activated, this, [this](int index) {
@@ -96,6 +99,7 @@ SynthArpChordsPage::SynthArpChordsPage(SynthInstrumentDesigner& designer, QWidge
   arp->addLayout(pair(plainLabel(arp_, tr("Pattern")), pattern_));
   arp->addWidget(addRow(tr("Tempo"), &SynthNoteSettings::bpm, 30, 300, arp_));
   rate_ = new QComboBox(arp_);
+  keepWheelForScrolling(rate_);
   rate_->setAccessibleName(tr("Rate"));
   for (const double beats : synthArpRates) rate_->addItem(synthBeatsItem(beats, 3), beats);
   connect(rate_, &QComboBox::activated, this,

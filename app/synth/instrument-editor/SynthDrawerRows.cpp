@@ -112,6 +112,7 @@ SynthTitledStepper::SynthTitledStepper(const QString& format, int low, int high,
   row->setContentsMargins(0, 0, 0, 0);
   label_ = plainLabel(this);
   stepper_ = new QSpinBox(this);
+  keepWheelForScrolling(stepper_);
   stepper_->setRange(low, high);
   stepper_->setSingleStep(1);
   stepper_->setAccessibleName(format_.arg(QString()).trimmed());

@@ -123,6 +123,7 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(6);
   shape_ = new QComboBox(modulationBody_);
+  keepWheelForScrolling(shape_);
   shape_->setAccessibleName(tr("Shape"));
   fillRawValuePicker<SynthModulationShape>(shape_);
   connect(shape_, &QComboBox::activated, this, [this](int index) {
@@ -147,6 +148,7 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
     body->addLayout(line);
   }
   sync_ = new QComboBox(modulationBody_);
+  keepWheelForScrolling(sync_);
   sync_->setAccessibleName(tr("Sync"));
   sync_->addItem(tr("Free rate"), 0.0);
   for (const double beats : synthSyncBeats) sync_->addItem(synthBeatsItem(beats, 6), beats);
@@ -165,6 +167,7 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
   auto* sidechainLine = new QHBoxLayout(sidechainRow_);
   sidechainLine->setContentsMargins(0, 0, 0, 0);
   sidechain_ = new QComboBox(sidechainRow_);
+  keepWheelForScrolling(sidechain_);
   sidechain_->setAccessibleName(tr("Sidechain source"));
   sidechain_->addItem(tr("This effect's input"), -1);
   connect(sidechain_, &QComboBox::activated, this, [this](int index) {

@@ -75,6 +75,7 @@ SynthGeneratePage::SynthGeneratePage(SynthInstrumentDesigner& designer, Synthesi
   auto* familyRow = new QHBoxLayout;
   familyRow->addWidget(plainLabel(this, tr("Family")));
   family_ = new QComboBox(this);
+  keepWheelForScrolling(family_);
   family_->setAccessibleName(tr("Family"));
   for (const char* name : synthGenerationFamilies) family_->addItem(tr(name), QString::fromUtf8(name));
   connect(family_, &QComboBox::activated, this,

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
@@ -51,6 +52,7 @@ SynthModulationSection::SynthModulationSection(SynthInstrumentDesigner& designer
     auto* row = new QHBoxLayout;
     row->addWidget(plainLabel(this, first ? tr("LFO 1") : tr("LFO 2")));
     auto* shape = new QComboBox(this);
+    keepWheelForScrolling(shape);
     shape->setAccessibleName(tr("Shape"));
     // An LFO never takes the envelope shape.
     fillRawValuePicker<SynthModulationShape>(shape, 4);
@@ -58,6 +60,7 @@ SynthModulationSection::SynthModulationSection(SynthInstrumentDesigner& designer
       designer_.setLFOShape(static_cast<SynthModulationShape>(shape->itemData(index).toInt()), first);
     });
     auto* sync = new QComboBox(this);
+    keepWheelForScrolling(sync);
     sync->setAccessibleName(tr("Sync"));
     sync->addItem(tr("Free rate"), 0.0);
     for (const double beats : synthSyncBeats) sync->addItem(synthBeatsItem(beats, 6), beats);
@@ -97,12 +100,15 @@ void SynthModulationSection::rebuildRoutes(const std::vector<SynthSoundRoute>& r
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     auto* source = new QComboBox(row);
+    keepWheelForScrolling(source);
     source->setAccessibleName(tr("Source"));
     fillRawValuePicker<SynthRouteSource>(source);
     auto* target = new QComboBox(row);
+    keepWheelForScrolling(target);
     target->setAccessibleName(tr("Target"));
     fillRawValuePicker<SynthRouteTarget>(target);
     auto* depth = new QSlider(Qt::Horizontal, row);
+    keepWheelForScrolling(depth);
     depth->setRange(-depthSteps, depthSteps);
     depth->setAccessibleName(tr("Modulation depth"));
     auto* remove = new QToolButton(row);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/sound-design/SynthInstrumentDesigner.h"
@@ -135,6 +136,7 @@ SynthSamplePage::SynthSamplePage(SynthInstrumentDesigner& designer, QWidget* par
   section->addWidget(duration_);
   auto* fusion = new QHBoxLayout;
   fusion_ = new QComboBox(section_);
+  keepWheelForScrolling(fusion_);
   fusion_->setAccessibleName(tr("Fusion"));
   fillRawValuePicker<SynthFusionMode>(fusion_);
   connect(fusion_, &QComboBox::activated, this, [this](int index) {

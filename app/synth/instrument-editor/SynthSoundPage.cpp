@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
 #include "app/synth/instrument-editor/SynthModulationSection.h"
@@ -137,6 +138,7 @@ SynthSoundPage::SynthSoundPage(SynthInstrumentDesigner& designer, QWidget* paren
   auto* structureLabel = plainLabel(structureRow_, tr("Source structure"));
   structureLabel->setFixedWidth(105);
   structure_ = new QComboBox(structureRow_);
+  keepWheelForScrolling(structure_);
   structure_->setAccessibleName(tr("Source structure"));
   for (std::size_t index = 0; index < RawValues<Structure>::values.size(); ++index) {
     structure_->addItem(synthStructureTitle(static_cast<Structure>(index)), int(index));

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {
@@ -173,6 +174,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   previous_ = symbolButton(QStringLiteral("‹"), tr("Previous timeline page"), this);
   connect(previous_, &QToolButton::clicked, this, [this] { shiftTimeline(-synthesizer_.editorVisibleBars()); });
   startBar_ = new QSpinBox(this);
+  keepWheelForScrolling(startBar_);
   startBar_->setRange(1, SynthesizerService::maximumEditorBars);
   startBar_->setGroupSeparatorShown(false);
   startBar_->setFixedWidth(90);
@@ -251,12 +253,14 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
     synthesizer_.updateEditorNote(note, std::nullopt);
   });
   notePitch_ = new QSpinBox(editRow_);
+  keepWheelForScrolling(notePitch_);
   notePitch_->setRange(0, 127);
   notePitch_->setPrefix(tr("Note "));
   connect(notePitch_, &QSpinBox::valueChanged, this, [this](int pitch) {
     commitSelected([pitch](SynthTrackNote& note) { note.pitch = static_cast<std::uint8_t>(pitch); });
   });
   velocity_ = new QSpinBox(editRow_);
+  keepWheelForScrolling(velocity_);
   velocity_->setRange(1, 127);
   velocity_->setPrefix(tr("Velocity "));
   connect(velocity_, &QSpinBox::valueChanged, this, [this](int velocity) {
@@ -279,7 +283,9 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   auto* timing = new QHBoxLayout(timingRow_);
   timing->setContentsMargins(0, 0, 0, 0);
   beat_ = new QDoubleSpinBox(timingRow_);
+  keepWheelForScrolling(beat_);
   duration_ = new QDoubleSpinBox(timingRow_);
+  keepWheelForScrolling(duration_);
   for (QDoubleSpinBox* field : {beat_, duration_}) {
     field->setDecimals(3);
     field->setRange(-1'000'000'000.0, 1'000'000'000.0);
@@ -299,6 +305,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   column->addWidget(timingRow_);
 
   picker_ = new QComboBox(this);
+  keepWheelForScrolling(picker_);
   picker_->setMaximumWidth(220);
   picker_->setAccessibleName(tr("Select note"));
   picker_->setToolTip(tr("Select a note to change pitch or velocity, or delete it."));

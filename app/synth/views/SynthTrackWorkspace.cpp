@@ -118,6 +118,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   auto* timing = new QHBoxLayout;
   timing->setSpacing(12);
   mode_ = new QComboBox(this);
+  keepWheelForScrolling(mode_);
   mode_->setObjectName(QStringLiteral("synthStudioMode"));
   mode_->addItem(tr("Song"), true);
   mode_->addItem(tr("Loop"), false);
@@ -125,6 +126,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(mode_, &QComboBox::activated, this,
           [this](int index) { synthesizer_.setStudioSongMode(mode_->itemData(index).toBool()); });
   tempo_ = new QSpinBox(this);
+  keepWheelForScrolling(tempo_);
   tempo_->setObjectName(QStringLiteral("synthStudioTempo"));
   tempo_->setRange(60, 180);
   tempo_->setSingleStep(5);
@@ -135,6 +137,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     refresh();
   });
   bars_ = new QComboBox(this);
+  keepWheelForScrolling(bars_);
   bars_->setObjectName(QStringLiteral("synthStudioBars"));
   for (int bars : {1, 2, 4, 8}) bars_->addItem(bars == 1 ? tr("1 bar") : tr("%1 bars").arg(bars), bars);
   bars_->setFixedWidth(85);
@@ -220,6 +223,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
 
   auto* instrumentRow = new QHBoxLayout;
   instrument_ = new QComboBox(this);
+  keepWheelForScrolling(instrument_);
   instrument_->setObjectName(QStringLiteral("synthStudioInstrument"));
   instrument_->setMaximumWidth(270);
   instrument_->addItem(tr("Drum Kit"), drumKitID);
@@ -271,6 +275,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   auto* kit = new QHBoxLayout(kitRow_);
   kit->setContentsMargins(0, 0, 0, 0);
   drumStyle_ = new QComboBox(kitRow_);
+  keepWheelForScrolling(drumStyle_);
   drumStyle_->setObjectName(QStringLiteral("synthStudioKitStyle"));
   drumStyle_->setAccessibleName(tr("Kit style"));
   for (const SynthDrumStyle style : declaredCases<SynthDrumStyle>())
@@ -343,6 +348,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(quantize_, &QCheckBox::toggled, this,
           [this](bool on) { changeQuantization([on](SynthQuantization& q) { q.enabled = on; }); });
   grid_ = new QComboBox(quantizeRow_);
+  keepWheelForScrolling(grid_);
   grid_->setAccessibleName(tr("Grid"));
   grid_->setFixedWidth(100);
   for (const SynthQuantizeGrid grid : synthQuantizeGrids)

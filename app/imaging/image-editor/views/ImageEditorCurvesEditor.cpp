@@ -13,6 +13,7 @@
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -135,6 +136,7 @@ ImageEditorCurvesEditor::ImageEditorCurvesEditor(AppModel& model, ImageEditorMod
     level->setFixedWidth(30);
     row->addWidget(level);
     auto* slider = new QSlider(Qt::Horizontal, this);
+    keepWheelForScrolling(slider);
     slider->setObjectName(QStringLiteral("curvePoint.%1").arg(point + 1));
     slider->setRange(0, curveSliderSteps);
     slider->setPageStep(curveSliderSteps / 20);

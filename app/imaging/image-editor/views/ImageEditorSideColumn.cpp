@@ -23,6 +23,7 @@
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/platform/GraphemeText.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
@@ -146,6 +147,7 @@ ImageEditorAdjustmentRow::ImageEditorAdjustmentRow(DesktopImageEditorModule& mod
   header->addWidget(reset_);
   column->addLayout(header);
   slider_ = new QSlider(Qt::Horizontal, this);
+  keepWheelForScrolling(slider_);
   slider_->setRange(0, adjustmentSteps);
   slider_->setPageStep(adjustmentSteps / 20);
   slider_->setAccessibleName(editorText(label));
@@ -322,6 +324,7 @@ QWidget* ImageEditorInspectorColumn::makeCropPage() {
   stack->addWidget(inspectorText(editorText("Drag a crop, then move it or resize its corners. Apply when it looks right."),
                                  withAlpha(ink, 0.55), 11, page, true));
   ratio_ = new QComboBox(page);
+  keepWheelForScrolling(ratio_);
   ratio_->setObjectName(QStringLiteral("cropRatio"));
   ratio_->setAccessibleName(editorText("Aspect ratio"));
   for (const auto value : allCropRatios) ratio_->addItem(editorText(rawValue(value).toUtf8().constData()));
@@ -428,6 +431,7 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   text_->installEventFilter(this);
   textColumn->addWidget(text_);
   font_ = new QComboBox(textBlock_);
+  keepWheelForScrolling(font_);
   font_->setObjectName(QStringLiteral("markFont"));
   font_->setAccessibleName(editorText("Font"));
   for (const char* name : DesktopImageEditorModule::fonts) {
@@ -479,6 +483,7 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
   sizeHeader->addWidget(sizeValue_);
   sizeBlock->addLayout(sizeHeader);
   size_ = new QSlider(Qt::Horizontal, page);
+  keepWheelForScrolling(size_);
   size_->setObjectName(QStringLiteral("markSize"));
   size_->setAccessibleName(editorText("Stroke / text size"));
   size_->setRange(0, markSizeSteps);

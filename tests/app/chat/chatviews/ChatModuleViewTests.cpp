@@ -44,6 +44,7 @@
 #include "app/kit/ModuleViewFactory.h"
 #include "app/support/Gate.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/WheelOverControl.h"
 #include "tests/app/assistant/hosted/hosted/HostedFixture.h"
 
 namespace Orvanta {
@@ -1018,6 +1019,12 @@ TEST_F(ChatModuleViewTest, TheVoiceRowAndPanelFollowEachPhase) {
   voice_->set({Phase::assistantSpeaking, "Speaking", "", "", "", "", quiet, loud});
   QTest::qWait(80);
   EXPECT_EQ(view->findChild<AIChatVoiceLevelsView*>()->levels(), loud);
+  // The card scrolls with its column: the panel's pickers leave a passing wheel to it.
+  int turned = 0;
+  const QStringList moved =
+      OrvantaTest::controlsTheWheelMoved(view->findChild<QWidget*>(QStringLiteral("aiChatVoicePanel")), turned);
+  EXPECT_EQ(moved.join(u", ").toStdString(), "");
+  EXPECT_EQ(turned, 2);
   // The panel's stop button ends the session; idle hides the row.
   view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceStopButton"))->click();
   settle();

@@ -17,6 +17,7 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "tests/app/imaging/image-editor/imageeditorviews/ImageEditorViewFixture.h"
+#include "app/support/WheelOverControl.h"
 #include "app/support/WidgetLayoutFaults.h"
 
 namespace {
@@ -221,6 +222,29 @@ TEST_F(ImageEditorModuleView, EachInspectorPageFitsItsColumnAtBothWidths) {
       const auto* current = static_cast<QStackedWidget*>(scroll->widget())->currentWidget();
       EXPECT_EQ(OrvantaTest::layoutFaults(*current).join(u'\n').toStdString(), "");
     }
+  }
+}
+
+// The inspector scrolls: a wheel passing over an unclicked slider or picker
+// of any page leaves the picture's recipe and the tool's settings alone.
+TEST_F(ImageEditorModuleView, TheWheelOverTheInspectorsControlsChangesNothing) {
+  loadPicture();
+  auto view = workspace();
+  auto* scroll = child<QWidget>(*view, QStringLiteral("imageEditorInspector"))
+                     ->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(scroll, nullptr);
+  for (const auto [page, tool] : {std::pair{ImageEditorInspector::adjust, ImageEditorTool::view},
+                                  std::pair{ImageEditorInspector::crop, ImageEditorTool::crop},
+                                  std::pair{ImageEditorInspector::markup, ImageEditorTool::text}}) {
+    view->selectTool(tool);
+    view->selectPanel(page);
+    QApplication::processEvents();
+    const ImageEditRecipe before = editor().recipe();
+    int turned = 0;
+    const QStringList moved = OrvantaTest::controlsTheWheelMoved(scroll->widget(), turned);
+    EXPECT_EQ(moved.join(u", ").toStdString(), "") << rawValue(page).toStdString();
+    EXPECT_GT(turned, 0) << rawValue(page).toStdString();
+    EXPECT_EQ(editor().recipe(), before) << rawValue(page).toStdString();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -41,6 +42,7 @@
 #include "app/synth/instrument-editor/SynthSoundPage.h"
 #include "app/synth/sound-design/SynthSoundPackage.h"
 #include "app/support/ShownFileDialog.h"
+#include "app/support/WheelOverControl.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
 namespace {
@@ -682,6 +684,31 @@ TEST_F(SynthEditorPagesTest, TheSamplePageImportsEstimatesTrimsAndRemovesItsSamp
   EXPECT_FALSE(page->sampleSection()->isVisibleTo(page));
   EXPECT_TRUE(designer().samplePeaks().empty());
   EXPECT_EQ(designer().sampleDuration(), 0);
+}
+
+// The pages scroll in a short area: a wheel passing over a picker, a
+// stepper or a slider no click focused scrolls and changes nothing.
+TEST_F(SynthEditorPagesTest, TheWheelOverAnUnclickedControlChangesNoPage) {
+  for (const QString& name : synthEditorPages()) {
+    auto& e = open(name);
+    useSource(Structure::formant, true, true);
+    designer().addModulationRoute();
+    if (auto* effects = e.effectsPage(); name == QStringLiteral("Effects")) {
+      // An open compressor with its modulation on shows every kind of control.
+      effects->addButton()->menu()->actions()[int(SynthPedalKind::sidechainCompressor)]->trigger();
+      effects->cards()[0].edit->click();
+      ASSERT_NE(effects->cards()[0].editor, nullptr);
+      effects->cards()[0].editor->modulationToggle()->click();
+    }
+    QCoreApplication::sendPostedEvents();
+    auto* scroll = e.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    int turned = 0;
+    const QStringList moved = OrvantaTest::controlsTheWheelMoved(scroll->widget(), turned);
+    EXPECT_EQ(moved.join(u", ").toStdString(), "") << name.toStdString();
+    // The sample page shows its pickers only once a sample is loaded.
+    if (name != QStringLiteral("Sample")) EXPECT_GT(turned, 0) << name.toStdString();
+  }
 }
 
 TEST_F(SynthEditorPagesTest, AnUnknownPageShowsGenerateAndTheSelectorSwitchesPages) {

@@ -25,6 +25,7 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/support/WheelOverControl.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
@@ -528,6 +529,23 @@ TEST_F(SynthRollViewTest, AnEffectSliderTakesTheWheelOnlyOnceClicked) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return slider->hasFocus(); }, 2'000));
   wheel();
   EXPECT_NE(slider->value(), value) << "a clicked slider takes the wheel";
+}
+
+// The whole studio scrolls: no picker, stepper or slider of the tracks and
+// their notes takes a passing wheel before a click.
+TEST_F(SynthRollViewTest, TheStudiosControlsLeaveThePassingWheelToTheScroll) {
+  QScrollArea area;
+  auto* workspace = new SynthTrackWorkspace(*service);
+  area.setWidget(workspace);
+  area.setWidgetResizable(true);
+  area.resize(700, 400);
+  area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+  workspace->quantizeToggle()->click();
+  int turned = 0;
+  const QStringList moved = OrvantaTest::controlsTheWheelMoved(workspace, turned);
+  EXPECT_EQ(moved.join(u", ").toStdString(), "");
+  EXPECT_GT(turned, 3);
 }
 
 }  // namespace
