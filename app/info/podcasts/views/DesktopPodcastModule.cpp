@@ -101,6 +101,7 @@ void DesktopPodcastModule::build() {
   root->setSpacing(7);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
 
+  // The player card takes the fixed height's last pixels: it needs them all.
   root->setContentsMargins(12, podcastTitleInset, 12, 5);
   // The card draws the title row; the search and remove buttons close the
   // chooser row.
