@@ -97,12 +97,15 @@ void HoverButton::setSpacing(int pixels) {
 }
 
 void HoverButton::setGround(QColor fill, std::optional<double> cornerRadius) {
+  // Cards set their look on every refresh, many times a second while a deck plays.
+  if (fill == ground_ && cornerRadius == groundRadius_) return;
   ground_ = std::move(fill);
   groundRadius_ = cornerRadius;
   update();
 }
 
 void HoverButton::setCentersContent(bool centers) {
+  if (centers == centersContent_) return;
   centersContent_ = centers;
   update();
 }
