@@ -16,6 +16,11 @@ namespace {
 constexpr double hoverNeutralThreshold = 0.02;
 constexpr double hoverRestingOpacity = 0.86;
 constexpr double hoverDarkGrey = 0.18;
+
+QColor dimmedUnless(QColor colour, bool enabled) {
+  if (!enabled) colour.setAlphaF(colour.alphaF() * static_cast<float>(HoverButton::disabledOpacity));
+  return colour;
+}
 }  // namespace
 
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk) {
@@ -91,14 +96,31 @@ void HoverButton::setSpacing(int pixels) {
   updateGeometry();
 }
 
+void HoverButton::setGround(QColor fill, std::optional<double> cornerRadius) {
+  // Cards set their look on every refresh, many times a second while a deck plays.
+  if (fill == ground_ && cornerRadius == groundRadius_) return;
+  ground_ = std::move(fill);
+  groundRadius_ = cornerRadius;
+  update();
+}
+
+void HoverButton::setCentersContent(bool centers) {
+  if (centers == centersContent_) return;
+  centersContent_ = centers;
+  update();
+}
+
 QColor HoverButton::labelColor() const {
-  return controlForegroundColor(lightInk_, hovered_, isEnabled(), hoverColor_.value_or(QColor()));
+  return dimmedUnless(controlForegroundColor(lightInk_, hovered_, isEnabled(), hoverColor_.value_or(QColor())),
+                      isEnabled());
 }
 
 QColor HoverButton::titleColor() const {
   if (!titleColor_) return labelColor();
-  return hoverForegroundColor(*titleColor_, true, hovered_, isEnabled(), lightInk_);
+  return dimmedUnless(hoverForegroundColor(*titleColor_, true, hovered_, isEnabled(), lightInk_), isEnabled());
 }
+
+QColor HoverButton::groundColor() const { return ground_.isValid() ? dimmedUnless(ground_, isEnabled()) : QColor(); }
 
 namespace {
 // Whole pixels that hold the text: the painter elides against its exact
@@ -139,9 +161,21 @@ QSize HoverButton::minimumSizeHint() const {
 void HoverButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (ground_.isValid()) {
+    const QRectF bounds = rect();
+    const double radius = groundRadius_.value_or(std::min(bounds.width(), bounds.height()) / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(groundColor());
+    painter.drawRoundedRect(bounds, radius, radius);
+  }
   const QColor colour = labelColor();
   const QColor titleColour = titleColor();
   QRect area = rect().adjusted(horizontalPadding_, verticalPadding_, -horizontalPadding_, -verticalPadding_);
+  if (centersContent_) {
+    const int content = std::min(sizeHint().width() - 2 * horizontalPadding_, area.width());
+    area.setLeft(area.left() + (area.width() - content) / 2);
+    area.setWidth(content);
+  }
   const auto drawSymbol = [&](const QString& name, int x, const QColor& tint) {
     const QRect box(x, area.center().y() - symbolSize_ / 2, symbolSize_, symbolSize_);
     symbolIcon(name, tint, symbolSize_).paint(&painter, box);

@@ -24,12 +24,16 @@ QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, 
 
 // The plain button of the desktop controls (the platform's hover button
 // style): an optional leading symbol, a title, an optional trailing symbol,
-// drawn in controlForegroundColor; the hover flag follows the pointer and
-// drops when the button is hidden, so a button removed under the pointer
-// does not come back hovered.
+// drawn in controlForegroundColor, on an optional ground; the hover flag
+// follows the pointer and drops when the button is hidden, so a button
+// removed under the pointer does not come back hovered. Disabled, its ink
+// and ground are dimmed to `disabledOpacity` of their alpha and it never
+// shows the hover.
 class HoverButton : public QAbstractButton {
   Q_OBJECT
  public:
+  static constexpr double disabledOpacity = 0.4;
+
   explicit HoverButton(QString text = {}, QWidget* parent = nullptr);
 
   void setLightInk(bool lightInk);
@@ -46,11 +50,18 @@ class HoverButton : public QAbstractButton {
   void setContentPadding(int horizontal, int vertical);
   void setSymbolSize(int pixels);
   void setSpacing(int pixels);
+  // A fill behind the content: a rounded rectangle of `cornerRadius`, or
+  // without one a capsule (a circle in a square button). Invalid: none.
+  void setGround(QColor fill, std::optional<double> cornerRadius = std::nullopt);
+  // The content centred in the button rather than from its leading edge.
+  void setCentersContent(bool centers);
 
   bool isHovered() const { return hovered_; }
   // What the label (and the title) is drawn in right now.
   QColor labelColor() const;
   QColor titleColor() const;
+  // The ground as painted right now; invalid without one.
+  QColor groundColor() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -72,6 +83,9 @@ class HoverButton : public QAbstractButton {
   int verticalPadding_ = 0;
   int symbolSize_ = 14;
   int spacing_ = 6;
+  QColor ground_;
+  std::optional<double> groundRadius_;
+  bool centersContent_ = false;
   bool hovered_ = false;
 };
 

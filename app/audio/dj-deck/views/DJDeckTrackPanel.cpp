@@ -115,10 +115,12 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   });
   for (auto* chip : {highPass_, lowPass_}) {
     chip->setFixedSize(20, 17);
+    chip->setCentersContent(true);
     row->addWidget(chip);
   }
   play_ = new HoverButton(QString(), this);
   play_->setFixedSize(22, 22);
+  play_->setCentersContent(true);
   connect(play_, &QAbstractButton::clicked, this, [this] {
     if (deck_) deck_->togglePlayback();
   });
@@ -193,10 +195,12 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
   for (auto [chip, on] : {std::pair{highPass_, highPassOn}, std::pair{lowPass_, lowPassOn}}) {
     setDJFont(chip, 6.5, QFont::Bold, fontScale, 0.25);
     setDJTextColour(chip, on ? tint : djInk(ink, 0.42));
+    chip->setGround(on ? djInk(tint, 0.16) : djInk(ink, 0.055), 5);
   }
   setDJFont(play_, 8, QFont::DemiBold, fontScale);
   // The play symbol keeps the desktop buttons' own grey, of the card's ink.
   play_->setLightInk(ink.lightnessF() > 0.5);
+  play_->setGround(djInk(ink, 0.08));
   setDJTextColour(handle_, djInk(ink, 0.42));
   setDJFont(time_, 7, QFont::Medium, fontScale);
   setDJTextColour(time_, djInk(ink, 0.42));

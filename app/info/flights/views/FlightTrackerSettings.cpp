@@ -99,9 +99,13 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   status->setSpacing(12);
   auto* stored = settingsCaption({}, body);
   stored->setObjectName(QStringLiteral("flightKeyStatus"));
+  // The status keeps one line beside its buttons: wrapped, the row's
+  // stretch squeezed it onto two.
+  stored->setWordWrap(false);
   auto* remove = new QPushButton(flightText("Remove Key"), body);
   remove->setObjectName(QStringLiteral("removeFlightKey"));
   auto* signUp = new QPushButton(flightText("Get aviationstack API Key"), body);
+  signUp->setObjectName(QStringLiteral("flightKeySignUp"));
   signUp->setFlat(true);
   QObject::connect(signUp, &QPushButton::clicked, body,
                    [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://aviationstack.com/signup/free"))); });

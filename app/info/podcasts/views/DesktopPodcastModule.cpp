@@ -1,6 +1,7 @@
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
@@ -99,7 +101,8 @@ void DesktopPodcastModule::build() {
   root->setSpacing(7);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
 
-  root->setContentsMargins(12, podcastTitleInset, 12, 6);
+  // The player card takes the fixed height's last pixels: it needs them all.
+  root->setContentsMargins(12, podcastTitleInset, 12, 5);
   // The card draws the title row; the search and remove buttons close the
   // chooser row.
   searchButton_ = transportButton(QStringLiteral("magnifyingglass"), tr("Search podcasts"), this);
@@ -184,17 +187,12 @@ void DesktopPodcastModule::build() {
   // The card sits in a scrolling column: a scroll past it must not seek.
   keepWheelForScrolling(position_);
   card->addWidget(position_);
-  auto* times = new QHBoxLayout;
   QFont timeFont = moduleTextFont(7, QFont::Medium, fontScale_);
   timeFont.setStyleHint(QFont::Monospace);
   elapsed_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
   elapsed_->setObjectName(QStringLiteral("podcastElapsed"));
   total_ = plainTextLabel({}, timeFont, withAlpha(palette_.ink, 0.42), playerCard_);
   total_->setObjectName(QStringLiteral("podcastTotal"));
-  times->addWidget(elapsed_);
-  times->addStretch(1);
-  times->addWidget(total_);
-  card->addLayout(times);
   auto* transport = new QHBoxLayout;
   transport->setSpacing(18);
   back_ = transportButton(QStringLiteral("gobackward.5"), tr("Back 5 seconds"), playerCard_);
@@ -208,7 +206,14 @@ void DesktopPodcastModule::build() {
   transport->addWidget(playPause_);
   transport->addWidget(forward_);
   transport->addStretch(1);
-  card->addLayout(transport);
+  // The times sit at the two ends under the slider and the round buttons
+  // between them, in one band: two rows would not fit the card's height.
+  auto* times = new QGridLayout;
+  times->setContentsMargins(0, 0, 0, 0);
+  times->addLayout(transport, 0, 0);
+  times->addWidget(elapsed_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  times->addWidget(total_, 0, 0, Qt::AlignRight | Qt::AlignTop);
+  card->addLayout(times);
   root->addWidget(playerCard_, 1);
 
   connect(position_, &QSlider::valueChanged, this, [this](int value) {
@@ -237,6 +242,14 @@ void DesktopPodcastModule::applyAppearance() {
   artwork_->setPalette(palette_);
   // The desktop buttons rest in a grey of their own ink, white unless told.
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
+  // The transport buttons are round, play and pause the larger and stronger.
+  for (auto [button, primary] : {std::pair{back_, false}, std::pair{playPause_, true}, std::pair{forward_, false}}) {
+    const int frame = primary ? 28 : 22;
+    button->setFixedSize(frame, frame);
+    button->setSymbolSize(moduleTextFont(primary ? 12 : 10, QFont::DemiBold, fontScale_).pixelSize());
+    button->setCentersContent(true);
+    button->setGround(withAlpha(palette_.ink, primary ? 0.12 : 0.055));
+  }
   // The popover is made in the palette of its time: a hidden one is made anew.
   if (popover_ && !popover_->isVisible()) {
     delete popover_;

@@ -142,6 +142,7 @@ void PodcastSearchPanel::refresh() {
     add->setObjectName(QStringLiteral("podcastAddResult"));
     add->setFont(moduleTextFont(7, QFont::Bold, fontScale_, 0.35));
     add->setContentPadding(6, 3);
+    add->setGround(withAlpha(palette_.ink, 0.08));
     add->setLightInk(palette_.isForDarkWallpaper);
     add->setEnabled(!catcher_->isLoadingFeed());
     connect(add, &QAbstractButton::clicked, this, [this, result] {

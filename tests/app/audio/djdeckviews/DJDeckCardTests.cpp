@@ -3,6 +3,7 @@
 // the roles, and drops.
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -156,6 +157,7 @@ TEST_F(DJDeckCardTest, HighPassAndLowPassChipsSwitchTheDecksFilters) {
 TEST_F(DJDeckCardTest, TheTrackButtonsAreDrawnInTheCardsInk) {
   auto& deckCard = makeCard();
   give(*mainDeck, 440);
+  give(*secondDeck, 880);
   auto* panel = deckCard.panel(DJDeckSlot::primary);
   panel->lowPassChip()->click();
   for (const bool dark : {false, true}) {
@@ -174,6 +176,49 @@ TEST_F(DJDeckCardTest, TheTrackButtonsAreDrawnInTheCardsInk) {
     const QColor on = panel->lowPassChip()->titleColor();
     const auto& theme = model().tessarineThemeColor();
     EXPECT_EQ(on.rgb(), QColor::fromRgbF(theme.red, theme.green, theme.blue).rgb());
+  }
+}
+
+// The chips sit on rounded grounds, the play button on a circle, both of
+// the card's ink or the theme colour; a control that needs a track reads
+// as disabled without one.
+TEST_F(DJDeckCardTest, ChipsAndPlayAreRoundAndDimmedWithoutATrack) {
+  auto& deckCard = makeCard();
+  auto* panel = deckCard.panel(DJDeckSlot::primary);
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model().usesDarkDesktopAppearance()).ink;
+  const auto& theme = model().tessarineThemeColor();
+  const QColor tint = QColor::fromRgbF(theme.red, theme.green, theme.blue);
+  const auto groundIs = [](const HoverButton* button, const QColor& colour, double opacity) {
+    const QColor ground = button->groundColor();
+    EXPECT_EQ(ground.rgb(), colour.rgb()) << button->text().toStdString();
+    EXPECT_NEAR(ground.alphaF(), opacity, 0.01) << button->text().toStdString();
+  };
+  const double dim = HoverButton::disabledOpacity;
+  // Each one's ink when enabled, dimmed.
+  for (const auto& [needsTrack, opacity] : {std::pair{panel->highPassChip(), 0.42}, std::pair{panel->lowPassChip(), 0.42},
+                                            std::pair{panel->playButton(), 1.0}, std::pair{deckCard.mixButton(), 0.4}}) {
+    ASSERT_FALSE(needsTrack->isEnabled());
+    EXPECT_NEAR(needsTrack->titleColor().alphaF(), opacity * dim, 0.01) << needsTrack->text().toStdString();
+  }
+  groundIs(panel->highPassChip(), ink, 0.055 * dim);
+  groundIs(panel->playButton(), ink, 0.08 * dim);
+  EXPECT_TRUE(panel->loadButton()->isEnabled());
+  EXPECT_NEAR(panel->loadButton()->titleColor().alphaF(), 0.52, 0.01);
+
+  give(*mainDeck, 440);
+  panel->lowPassChip()->click();
+  groundIs(panel->highPassChip(), ink, 0.055);
+  groundIs(panel->lowPassChip(), tint, 0.16);
+  groundIs(panel->playButton(), ink, 0.08);
+  EXPECT_FALSE(panel->loadButton()->groundColor().isValid()) << "LOAD is plain text";
+  deckCard.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&deckCard));
+  for (HoverButton* round : {panel->highPassChip(), panel->lowPassChip(), panel->playButton()}) {
+    QImage image(round->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    round->render(&image, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "rounded corners: " << round->text().toStdString();
+    EXPECT_GT(qAlpha(image.pixel(image.width() / 2, 1)), 0) << "a ground: " << round->text().toStdString();
   }
 }
 

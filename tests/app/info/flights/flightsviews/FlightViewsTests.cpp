@@ -224,6 +224,29 @@ TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {
   EXPECT_EQ(keychain->secrets["com.example.flights/access-key"], "later-key");
 }
 
+// At the width the settings give a module, the key's status keeps one line
+// beside its buttons, with a key and without, and overlaps neither.
+TEST_F(FlightSettings, TheKeyStatusKeepsOneLineBesideItsButtons) {
+  model->flightTrackerClient = tracker;
+  std::unique_ptr<QWidget> section(flightTrackerSettings(*model, nullptr));
+  const auto* status = section->findChild<QLabel*>(QStringLiteral("flightKeyStatus"));
+  const auto* remove = section->findChild<QPushButton*>(QStringLiteral("removeFlightKey"));
+  const auto* signUp = section->findChild<QPushButton*>(QStringLiteral("flightKeySignUp"));
+  ASSERT_NE(signUp, nullptr);
+  section->resize(640, 300);
+  section->show();
+  for (const bool has : {false, true}) {
+    SCOPED_TRACE(has ? "with a key" : "without a key");
+    model->setHasAviationstackAPIKey(has);
+    section->layout()->activate();
+    EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(status->text()))
+        << "wrapped onto a second line: " << status->text().toStdString();
+    EXPECT_FALSE(status->geometry().intersects(signUp->geometry()));
+    EXPECT_EQ(remove->isVisible(), has);
+    if (has) EXPECT_FALSE(status->geometry().intersects(remove->geometry()));
+  }
+}
+
 // While the keyring holds a save the button says so and takes no second
 // press, removal waits too; then the outcome shows, a failure as a success.
 TEST_F(FlightSettings, AKeySaveTheKeyringHoldsShowsItselfAndThenItsOutcome) {

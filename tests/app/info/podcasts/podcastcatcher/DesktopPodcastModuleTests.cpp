@@ -8,11 +8,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+#include <vector>
+
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
 #include "app/platform/UserDefaults.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/ScrollingColumn.h"
@@ -88,7 +92,8 @@ TEST_F(DesktopPodcastModuleTest, SearchesOnceTheQueryRestsThenAddsAndPlays) {
 }
 
 // The card's and the search popover's buttons rest in the grey of the
-// card's own ink: white on a light card hid the transport and ADD.
+// card's own ink: white on a light card hid the transport and ADD. The
+// transport buttons are circles and ADD a capsule, of the same ink.
 TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
@@ -109,8 +114,64 @@ TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
         EXPECT_EQ(button->lightInk(), dark) << button->objectName().toStdString();
       }
     }
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    const struct {
+      const HoverButton* button;
+      int side;  // 0: a capsule of its own size
+      double opacity;
+    } grounds[] = {{child<HoverButton>("podcastBack"), 22, 0.055},
+                   {child<HoverButton>("podcastPlayPause"), 28, 0.12},
+                   {child<HoverButton>("podcastForward"), 22, 0.055},
+                   {popover->findChild<HoverButton*>(QStringLiteral("podcastAddResult")), 0, 0.08}};
+    for (const auto& [button, side, opacity] : grounds) {
+      const QColor ground = button->groundColor();
+      EXPECT_EQ(ground.rgb(), ink.rgb()) << button->objectName().toStdString();
+      EXPECT_NEAR(ground.alphaF(), opacity * (button->isEnabled() ? 1 : HoverButton::disabledOpacity), 0.01)
+          << button->objectName().toStdString();
+      if (side > 0) EXPECT_EQ(button->size(), QSize(side, side)) << button->objectName().toStdString();
+    }
     card_->setShowingPodcastSearch(false);
   }
+}
+
+// At the card's fixed height the player's pieces, round transport buttons
+// included, stay inside the player card and clear of each other.
+TEST_F(DesktopPodcastModuleTest, ThePlayersPiecesFitTheCardWithoutOverlapping) {
+  card_->setShowingPodcastSearch(true);
+  card_->setSearchQuery(QStringLiteral("orbit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !client_->searches.empty(); }, 3000));
+  client_->searches.front().second->release(std::vector{resultFor(QStringLiteral("Orbit Hour"))});
+  HoverButton* add = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("podcastSearchPopover")) {
+      add = window->findChild<HoverButton*>(QStringLiteral("podcastAddResult"));
+    }
+  }
+  ASSERT_NE(add, nullptr);
+  add->click();
+  ASSERT_EQ(client_->fetches.size(), 1u);
+  client_->fetches.front().second->release(
+      feedWith(QStringLiteral("Orbit Hour"), {episodeNamed(QStringLiteral("Pilot"), 754)}));
+  auto* player = child<QWidget>("podcastPlayerCard");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->isVisible(); }, 2000));
+  catcher_->play(catcher_->episodes().front());
+  card_->layout()->activate();
+  player->layout()->activate();
+  const char* const names[] = {"podcastArtwork", "podcastPosition", "podcastElapsed", "podcastTotal",
+                               "podcastBack",    "podcastPlayPause", "podcastForward"};
+  std::vector<std::pair<const char*, QRect>> pieces;
+  for (const char* name : names) {
+    const auto* piece = child<QWidget>(name);
+    ASSERT_NE(piece, nullptr) << name;
+    pieces.emplace_back(name, piece->geometry());
+    EXPECT_TRUE(player->rect().contains(piece->geometry())) << name << " leaves the card";
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+      EXPECT_FALSE(pieces[i].second.intersects(pieces[j].second)) << pieces[i].first << " over " << pieces[j].first;
+    }
+  }
+  EXPECT_LE(player->geometry().bottom(), card_->height()) << "the card leaves the module";
 }
 
 // In a dashboard column the wheel scrolls the column: it moves the episode's

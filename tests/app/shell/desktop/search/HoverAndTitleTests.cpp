@@ -5,12 +5,15 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QHideEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -68,13 +71,84 @@ TEST(HoverButtonState, FollowsThePointerAndForgetsItWhenHidden) {
   EXPECT_TRUE(button->isHovered());
   EXPECT_EQ(button->labelColor(), QColor(Qt::white));
   button->setEnabled(false);
-  EXPECT_EQ(button->labelColor(), QColor::fromRgbF(0.86, 0.86, 0.86));  // disabled rests
+  EXPECT_EQ(button->labelColor(), QColor::fromRgbF(0.86, 0.86, 0.86, HoverButton::disabledOpacity));  // dimmed, no hover
   button->setEnabled(true);
   button->hide();
   button->show();
   EXPECT_FALSE(button->isHovered());
   button->setLightInk(false);
   EXPECT_EQ(button->labelColor(), QColor::fromRgbF(0.18, 0.18, 0.18));
+}
+
+// A disabled button reads as disabled, as the platform's controls do: its
+// ink and ground dimmed and no hover; an enabled one is drawn as it was.
+TEST(HoverButtonState, ADisabledButtonIsDrawnDimmedAndNeverHovered) {
+  QWidget window;
+  window.resize(120, 40);
+  auto* button = new HoverButton(QStringLiteral("LOAD"), &window);
+  button->setGeometry(0, 0, 80, 24);
+  const QColor title = QColor::fromRgbF(0, 0, 0, 0.52);
+  const QColor ground = QColor::fromRgbF(0, 0, 0, 0.08);
+  button->setLightInk(false);
+  button->setTitleColor(title);
+  button->setGround(ground, 5);
+  window.show();
+  const auto drawn = [button] {
+    QImage image(button->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button->render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+  };
+  // The strongest ink drawn, and the ground between the text and the edge.
+  const auto strongest = [](const QImage& image) {
+    int alpha = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+    }
+    return alpha;
+  };
+  const auto groundAt = [](const QImage& image) { return qAlpha(image.pixel(image.width() - 3, image.height() / 2)); };
+  const QImage enabled = drawn();
+  EXPECT_EQ(button->titleColor(), hoverForegroundColor(title, true, false, true, false)) << "enabled as before";
+  EXPECT_NEAR(groundAt(enabled), 255 * 0.08, 1);
+
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(button, &enter);
+  ASSERT_TRUE(button->isHovered());
+  EXPECT_EQ(button->titleColor(), QColor(Qt::black)) << "an enabled button still shows the hover";
+  button->setEnabled(false);
+  const QImage disabled = drawn();
+  EXPECT_LE(strongest(disabled), strongest(enabled) * 0.5) << "the title is dimmed";
+  EXPECT_NEAR(groundAt(disabled), 255 * 0.08 * HoverButton::disabledOpacity, 1) << "the ground is dimmed";
+  EXPECT_NEAR(button->titleColor().alphaF(), 0.52 * HoverButton::disabledOpacity, 0.01) << "dimmed, not hovered";
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(button, &leave);
+  EXPECT_EQ(drawn(), disabled) << "the pointer changes nothing on a disabled button";
+}
+
+// Round buttons centre what they hold: a glyph in a circle, a chip's title.
+TEST(HoverButtonState, CentredContentSitsInTheMiddleOfItsGround) {
+  HoverButton button{QStringLiteral("HP")};
+  button.setFixedSize(28, 28);
+  button.setTitleColor(QColor(Qt::black));
+  button.setGround(QColor::fromRgbF(0, 0, 0, 0.1));
+  button.setCentersContent(true);
+  QImage image(button.size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  button.render(&image, {}, {}, QWidget::DrawChildren);
+  int left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) > 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  ASSERT_GE(right, left) << "the title is drawn";
+  EXPECT_LE(std::abs(left - (image.width() - 1 - right)), 2) << left << " " << right;
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "a circle leaves the corners clear";
+  EXPECT_GT(qAlpha(image.pixel(2, 14)), 0);
 }
 
 TEST(HoverButtonState, AsksForTheWholeTitleAtFractionalWidths) {
