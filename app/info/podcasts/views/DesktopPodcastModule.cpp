@@ -24,6 +24,7 @@
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/GraphemeText.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -240,6 +241,9 @@ void DesktopPodcastModule::applyAppearance() {
   playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
                                  .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
   artwork_->setPalette(palette_);
+  // The choosers are Qt's buttons: unset, they write in the light theme's ink.
+  setInkColour(*showChooser_, withAlpha(palette_.ink, 0.82));
+  setInkColour(*episodePicker_, withAlpha(palette_.ink, 0.82));
   // The desktop buttons rest in a grey of their own ink, white unless told.
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
   // The transport buttons are round, play and pause the larger and stronger.

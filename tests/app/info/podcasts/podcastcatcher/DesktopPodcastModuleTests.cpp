@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <utility>
 #include <vector>
@@ -129,6 +130,10 @@ TEST_F(DesktopPodcastModuleTest, ButtonsFollowTheCardsInk) {
       EXPECT_NEAR(ground.alphaF(), opacity * (button->isEnabled() ? 1 : HoverButton::disabledOpacity), 0.01)
           << button->objectName().toStdString();
       if (side > 0) EXPECT_EQ(button->size(), QSize(side, side)) << button->objectName().toStdString();
+    }
+    // The show and episode choosers write in the card's ink too.
+    for (const char* name : {"podcastShowChooser", "podcastEpisodePicker"}) {
+      EXPECT_EQ(child<QToolButton>(name)->palette().color(QPalette::ButtonText).rgb(), ink.rgb()) << name;
     }
     card_->setShowingPodcastSearch(false);
   }
