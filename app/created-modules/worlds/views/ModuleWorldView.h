@@ -85,6 +85,7 @@ class ModuleWorldView final : public QWidget {
   QPushButton* play_ = nullptr;
   QPushButton* reset_ = nullptr;
   QLabel* notice_ = nullptr;
+  QPointer<QWidget> heldFocus_;
 };
 
 // Positions of a setup slider over its quantity's range.

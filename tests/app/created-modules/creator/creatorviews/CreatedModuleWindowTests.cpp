@@ -146,7 +146,8 @@ TEST_F(CreatedModuleWindowTest, ACounterStepKeepsTheLiveConnectionOfTheCardAndTh
 }
 
 // Saving a vehicle setup keeps the world's view where the user left it: the
-// same session and view, the setup open, its sliders at the stored values.
+// same session and view, the setup open, its sliders at the stored values,
+// the keys on the button.
 TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
   ModuleCreatorModel::Dependencies dependencies;
   installModuleProgramChecks(dependencies.checks);
@@ -169,6 +170,7 @@ TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
   view->setupToggle()->click();
   auto* rideHeight = view->slider(0, ModuleWorldView::Quantity::rideHeight);
   rideHeight->setValue(rideHeight->maximum());
+  view->saveButton()->setFocus(Qt::TabFocusReason);
   view->saveButton()->click();
   ModuleRecipeSectionChecks checks;
   installModuleProgramChecks(checks);
@@ -190,6 +192,7 @@ TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
   EXPECT_TRUE(view->setupGroup()->isVisibleTo(workspace));
   EXPECT_EQ(view->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), rideHeight->maximum());
   EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
+  EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {
