@@ -11,13 +11,14 @@ bool hasProgram(const CreatedModule& module, const nlohmann::json& program) {
                      [&](const auto& component) { return component.program && *component.program == program; });
 }
 
-// The installed, visible module's world component of `key` still holds `world`.
-bool holdsWorld(const QList<CreatedModule>& installed, const QString& key, const nlohmann::json& world,
+// The installed (and visible) module's world component of `key` is still `runtime`'s world.
+bool holdsWorld(const QList<CreatedModule>& installed, const QString& key, ModuleWorldRunning& runtime,
                 bool visibleOnly) {
   for (const auto& module : installed) {
     if (visibleOnly && !module.visible) continue;
     for (const auto& component : module.recipe.components)
-      if (ModuleCreatorModel::runtimeKey(module.id, component.id) == key && component.world && *component.world == world)
+      if (ModuleCreatorModel::runtimeKey(module.id, component.id) == key && component.world &&
+          runtime.takesWorld(*component.world))
         return true;
   }
   return false;
@@ -42,9 +43,9 @@ void ModuleCreatorModel::reconcileRuntimes() {
   }
   const auto worlds = worldRuntimes_;
   for (const auto& [key, runtime] : worlds) {
-    if (holdsWorld(document_.installed, key, runtime->world(), true)) continue;
+    if (holdsWorld(document_.installed, key, *runtime, true)) continue;
     if (runtime->running()) runtime->setRunning(false);
-    if (!holdsWorld(document_.installed, key, runtime->world(), false)) worldRuntimes_.erase(key);
+    if (!holdsWorld(document_.installed, key, *runtime, false)) worldRuntimes_.erase(key);
   }
   const auto natives = nativeRuntimes_;
   for (const auto& [key, runtime] : natives) {
@@ -101,7 +102,7 @@ std::shared_ptr<ModuleWorldRunning> ModuleCreatorModel::worldRuntime(QUuid modul
   if (!check || check(*component.world, module->recipe.schemaVersion, false)) return nullptr;
   const QString key = runtimeKey(moduleID, component.id);
   if (const auto existing = worldRuntimes_.find(key); existing != worldRuntimes_.end()) {
-    if (existing->second->world() == *component.world) return existing->second;
+    if (existing->second->takesWorld(*component.world)) return existing->second;
     existing->second->setRunning(false);
     worldRuntimes_.erase(existing);
   }

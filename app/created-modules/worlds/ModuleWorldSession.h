@@ -39,6 +39,9 @@ class ModuleWorldSession final : public QObject, public ModuleWorldRunning {
   const ModuleWorldEngine& engine() const { return engine_; }
   // The world's JSON as it was given, which the creator's model compares.
   const nlohmann::json& world() const override { return worldJSON_; }
+  bool takesWorld(const nlohmann::json& world) override;
+  // Distinct for every session made in this process.
+  quint64 serial() const { return serial_; }
 
   bool running() const override { return running_; }
   void setRunning(bool running) override;
@@ -68,6 +71,7 @@ class ModuleWorldSession final : public QObject, public ModuleWorldRunning {
   void pauseForBudget();
 
   std::shared_ptr<const Clock> clock_;
+  quint64 serial_;
   nlohmann::json worldJSON_;
   ModuleWorldEngine engine_;
   bool running_ = false;

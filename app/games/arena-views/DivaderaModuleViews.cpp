@@ -106,7 +106,10 @@ FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSessio
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
   auto* top = new QHBoxLayout;
-  top->addWidget(new ModulePresentationControls(model, DesktopModule::divaderaArena, false, this));
+  auto* controls = new ModulePresentationControls(model, DesktopModule::divaderaArena, false, this);
+  // The night behind them is dark whatever the desktop's appearance.
+  controls->keepDarkScheme();
+  top->addWidget(controls);
   top->addStretch(1);
   column->addLayout(top);
   column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this), 1);

@@ -46,6 +46,9 @@ class ModuleWorldRunning {
   virtual ~ModuleWorldRunning() = default;
   // The world it was made from (the component's `world`).
   virtual const nlohmann::json& world() const = 0;
+  // Whether it runs the component's `world`: the one it was made from, or
+  // its own tuned world saved into the recipe, which it then keeps as its own.
+  virtual bool takesWorld(const nlohmann::json& world) { return this->world() == world; }
   virtual bool running() const = 0;
   // False stops its world.
   virtual void setRunning(bool running) = 0;

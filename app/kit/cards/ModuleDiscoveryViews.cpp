@@ -22,9 +22,7 @@ namespace {
 
 QString discoveryText(const char* text) { return QCoreApplication::translate("Orvanta::ModuleDiscoveryViews", text); }
 
-QColor discoveryInk(const AppModel& model) {
-  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
-}
+QColor discoveryInk(bool dark) { return DesktopDashboardPalette::forDarkAppearance(dark).ink; }
 
 // The add symbol, which the shared table lacks, drawn as strokes.
 void registerDiscoverySymbols() {
@@ -80,7 +78,7 @@ ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module
     connect(button, &QToolButton::clicked, this, &ModuleSettingsButton::activate);
     button_ = button;
   } else {
-    button_ = new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(model), model.usesDarkDesktopAppearance(),
+    button_ = new DesktopIconButton(QStringLiteral("gearshape"), helpText(), discoveryInk(isDark()), isDark(),
                                     [this] { activate(); }, this);
     connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleSettingsButton::applyAppearance);
   }
@@ -91,9 +89,16 @@ ModuleSettingsButton::ModuleSettingsButton(AppModel& model, DesktopModule module
 
 QString ModuleSettingsButton::helpText() const { return discoveryText("Settings for %1").arg(title(module_)); }
 
+void ModuleSettingsButton::keepDarkScheme() {
+  keepsDarkScheme_ = true;
+  applyAppearance();
+}
+
+bool ModuleSettingsButton::isDark() const { return keepsDarkScheme_ || model_.usesDarkDesktopAppearance(); }
+
 void ModuleSettingsButton::applyAppearance() {
   if (auto* icon = qobject_cast<DesktopIconButton*>(button_)) {
-    icon->update(QStringLiteral("gearshape"), helpText(), discoveryInk(model_), model_.usesDarkDesktopAppearance());
+    icon->update(QStringLiteral("gearshape"), helpText(), discoveryInk(isDark()), isDark());
   }
 }
 
@@ -110,7 +115,7 @@ ModuleDesktopButton::ModuleDesktopButton(AppModel& model, DesktopModule module, 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (label_ == ModuleButtonLabel::iconOnly) {
-    button_ = new DesktopIconButton(QStringLiteral("plus"), {}, discoveryInk(model), model.usesDarkDesktopAppearance(),
+    button_ = new DesktopIconButton(QStringLiteral("plus"), {}, discoveryInk(isDark()), isDark(),
                                     [this] { press(); }, this);
     connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleDesktopButton::refresh);
   } else {
@@ -142,10 +147,17 @@ QString ModuleDesktopButton::accessibilityLabel() const {
   return (isOnDesktop() ? discoveryText("%1 is on the desktop") : discoveryText("Add %1 to desktop")).arg(title(module_));
 }
 
+void ModuleDesktopButton::keepDarkScheme() {
+  keepsDarkScheme_ = true;
+  refresh();
+}
+
+bool ModuleDesktopButton::isDark() const { return keepsDarkScheme_ || model_.usesDarkDesktopAppearance(); }
+
 void ModuleDesktopButton::refresh() {
   const QString symbol = isOnDesktop() ? QStringLiteral("checkmark") : QStringLiteral("plus");
   if (auto* icon = qobject_cast<DesktopIconButton*>(button_)) {
-    icon->update(symbol, helpText(), discoveryInk(model_), model_.usesDarkDesktopAppearance());
+    icon->update(symbol, helpText(), discoveryInk(isDark()), isDark());
   } else {
     button_->setText(labelText());
     button_->setIcon(symbolIcon(symbol, palette().color(QPalette::ButtonText), 16));

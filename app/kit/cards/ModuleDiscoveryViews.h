@@ -45,13 +45,17 @@ class ModuleSettingsButton : public QWidget {
   // rorirEvizar), then the settings window.
   void activate();
   QAbstractButton* button() const { return button_; }
+  // Light whatever the desktop's appearance, over a dark scene.
+  void keepDarkScheme();
 
  private:
   void applyAppearance();
+  bool isDark() const;
 
   AppModel& model_;
   DesktopModule module_;
   QAbstractButton* button_;
+  bool keepsDarkScheme_ = false;
 };
 
 class ModuleDesktopButton : public QWidget {
@@ -72,10 +76,13 @@ class ModuleDesktopButton : public QWidget {
   // The on-desktop form's menu ("Remove from desktop").
   QMenu* menu() const { return menu_; }
   QAbstractButton* button() const { return button_; }
+  // Light whatever the desktop's appearance, over a dark scene.
+  void keepDarkScheme();
 
  private:
   void refresh();
   void press();
+  bool isDark() const;
 
   AppModel& model_;
   DesktopModule module_;
@@ -83,6 +90,7 @@ class ModuleDesktopButton : public QWidget {
   ModuleButtonLabel label_;
   QAbstractButton* button_;
   QMenu* menu_;
+  bool keepsDarkScheme_ = false;
 };
 
 // Shown in a popover from a module's options.

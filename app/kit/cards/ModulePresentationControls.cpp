@@ -16,9 +16,7 @@
 namespace Orvanta {
 
 namespace {
-QColor ink(const AppModel& model) {
-  return DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()).ink;
-}
+QColor ink(bool dark) { return DesktopDashboardPalette::forDarkAppearance(dark).ink; }
 }  // namespace
 
 ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopModule module, bool compactExtras,
@@ -33,7 +31,7 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
     // The titles read the model when the menu opens, as its actions do.
     connect(optionsMenu_, &QMenu::aboutToShow, this, &ModulePresentationControls::rebuildOptionsMenu);
     optionsButton_ = new DesktopIconButton(QStringLiteral("ellipsis"), tr("Options for %1").arg(title(module)),
-                                           ink(model), dark, [this] {
+                                           ink(dark), dark, [this] {
                                              optionsMenu_->popup(optionsButton_->mapToGlobal(
                                                  QPoint(0, optionsButton_->height())));
                                            },
@@ -44,16 +42,16 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
     desktopButton_ = new ModuleDesktopButton(model, module, DesktopDisplayContext::primary,
                                              ModuleButtonLabel::iconOnly, this);
     settingsButton_ = new ModuleSettingsButton(model, module, QStringLiteral("Module settings"), false, this);
-    helpButton_ = new DesktopIconButton(QStringLiteral("questionmark.circle"), tr("Getting started"), ink(model), dark,
+    helpButton_ = new DesktopIconButton(QStringLiteral("questionmark.circle"), tr("Getting started"), ink(dark), dark,
                                         [this] { toggleHelp(); }, this);
     helpButton_->setAccessibleName(tr("Getting started with %1").arg(title(module)));
     layout->addWidget(desktopButton_);
     layout->addWidget(settingsButton_);
     layout->addWidget(helpButton_);
   }
-  closeButton_ = new DesktopIconButton(QStringLiteral("xmark"), tr("Close"), ink(model), dark,
+  closeButton_ = new DesktopIconButton(QStringLiteral("xmark"), tr("Close"), ink(dark), dark,
                                        [this] { minimize(); }, this);
-  presentationButton_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), {}, ink(model), dark,
+  presentationButton_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), {}, ink(dark), dark,
                                               [this] { changePresentation(); }, this);
   // Hidden, it keeps its place: the buttons beside it stay where the pointer
   // learnt them.
@@ -67,6 +65,15 @@ ModulePresentationControls::ModulePresentationControls(AppModel& model, DesktopM
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModulePresentationControls::refresh);
   refresh();
 }
+
+void ModulePresentationControls::keepDarkScheme() {
+  keepsDarkScheme_ = true;
+  if (desktopButton_) desktopButton_->keepDarkScheme();
+  if (settingsButton_) settingsButton_->keepDarkScheme();
+  refresh();
+}
+
+bool ModulePresentationControls::isDark() const { return keepsDarkScheme_ || model_.usesDarkDesktopAppearance(); }
 
 bool ModulePresentationControls::offersClose() const { return !closeButton_->isHidden(); }
 
@@ -101,8 +108,8 @@ void ModulePresentationControls::rebuildOptionsMenu() {
 }
 
 void ModulePresentationControls::refresh() {
-  const bool dark = model_.usesDarkDesktopAppearance();
-  const QColor tint = ink(model_);
+  const bool dark = isDark();
+  const QColor tint = ink(dark);
   if (helpButton_) {
     helpButton_->update(QStringLiteral("questionmark.circle"), tr("Getting started"), tint, dark);
     helpButton_->setAccessibleName(tr("Getting started with %1").arg(title(module_)));

@@ -29,6 +29,9 @@ class ModulePresentationControls : public QWidget {
 
   // Follows the model: the desktop toggle's text and the presentation icon.
   void refresh();
+  // Light buttons whatever the desktop's appearance, for a view that draws
+  // a dark scene behind them.
+  void keepDarkScheme();
 
   // The button actions.
   void toggleDesktop();
@@ -61,11 +64,13 @@ class ModulePresentationControls : public QWidget {
  private:
   bool isFullDesktop() const;
   bool isOnDesktop() const;
+  bool isDark() const;
   void rebuildOptionsMenu();
 
   AppModel& model_;
   DesktopModule module_;
   bool compactExtras_;
+  bool keepsDarkScheme_ = false;
   ModuleDesktopButton* desktopButton_ = nullptr;
   ModuleSettingsButton* settingsButton_ = nullptr;
   DesktopIconButton* helpButton_ = nullptr;

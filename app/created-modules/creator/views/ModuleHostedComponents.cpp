@@ -85,12 +85,20 @@ HostedComponentView programView() {
   };
 }
 
+ModuleWorldSession* creatorWorldSession(const HostedComponentContext& c) {
+  if (!c.installed() || !c.creator || c.compact) return nullptr;
+  return dynamic_cast<ModuleWorldSession*>(c.creator->worldRuntime(*c.installedModuleID, c.component).get());
+}
+
 // A world view over the creator's session of an installed module, else a
-// session of its own that lives with the view.
+// session of its own that lives with the view. The creator's session
+// outlives a saved vehicle setup, and so does its view, open as it was.
 HostedComponentView worldView() {
   return {
       [](const HostedComponentContext& c) {
-        return QString::number(c.interactive) + c.ink.name() + jsonIdentity(c.component.world);
+        if (const auto* session = creatorWorldSession(c))
+          return c.ink.name() + QStringLiteral("session") + QString::number(session->serial());
+        return c.ink.name() + jsonIdentity(c.component.world);
       },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.component.world || c.compact) return nullptr;
@@ -99,9 +107,7 @@ HostedComponentView worldView() {
         auto* holder = new QWidget(parent);
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
-        ModuleWorldSession* session = nullptr;
-        if (c.installed() && c.creator)
-          session = dynamic_cast<ModuleWorldSession*>(c.creator->worldRuntime(*c.installedModuleID, c.component).get());
+        ModuleWorldSession* session = creatorWorldSession(c);
         if (!session) {
           const std::int64_t seed = c.app ? c.app->desktopAnimatedWallpaper().terrainSeed : 1;
           session = new ModuleWorldSession(*world, seed, nullptr, holder);
@@ -118,6 +124,9 @@ HostedComponentView worldView() {
         };
         layout->addWidget(new ModuleWorldView(session, std::move(options), holder));
         return holder;
+      },
+      [](const HostedComponentContext& c, QWidget* made) {
+        if (auto* view = made->findChild<ModuleWorldView*>()) view->setInteractive(c.interactive && c.installed());
       },
   };
 }

@@ -44,6 +44,9 @@ struct HostedComponentView {
   std::function<QString(const HostedComponentContext&)> identity;
   // None: the section shows its title alone.
   std::function<QWidget*(const HostedComponentContext&, QWidget* parent)> make;
+  // Brings a kept view to what its identity leaves out (whether it may be
+  // used); none: nothing to bring.
+  std::function<void(const HostedComponentContext&, QWidget* made)> update;
 };
 
 // Installs the view of a kind another area draws; a later call replaces it.

@@ -174,6 +174,7 @@ QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& componen
       found != hosted_.end() && found->second.section && found->second.identity == identity) {
     found->second.used = true;
     if (found->second.title) found->second.title->setText(component.title);
+    if (view->update && found->second.content) view->update(context, found->second.content);
     return found->second.section;
   }
   auto* section = new QWidget(this);
@@ -188,7 +189,7 @@ QWidget* ModuleRecipeView::hostedSection(const ModuleRecipe::Component& componen
   if (content) column->addWidget(content);
   if (auto old = hosted_.find(component.id); old != hosted_.end() && old->second.section)
     old->second.section->deleteLater();
-  hosted_[component.id] = HostedSection{identity, section, title, true};
+  hosted_[component.id] = HostedSection{identity, section, title, content, true};
   return section;
 }
 

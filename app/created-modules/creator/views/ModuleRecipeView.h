@@ -92,6 +92,7 @@ class ModuleRecipeView : public QWidget {
     QString identity;
     QPointer<QWidget> section;
     QPointer<QLabel> title;
+    QPointer<QWidget> content;
     bool used = false;
   };
   // By component id.

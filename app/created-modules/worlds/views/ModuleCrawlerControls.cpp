@@ -98,6 +98,9 @@ void ModuleCrawlerControls::observeGame() {
   if (session == observed_ || session == nullptr) return;
   observed_ = session;
   session->observe(this, [this] { refresh(); });
+  // The rover's frame steps come with the scene's changes: the readout
+  // follows them while it drives.
+  session->observeScene(this, [this] { refresh(); });
 }
 
 bool ModuleCrawlerControls::isActive() const {

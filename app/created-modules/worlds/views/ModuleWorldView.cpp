@@ -74,7 +74,6 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  const bool enabled = options_.enabled;
 
   auto* scene = new AspectScene(this);
   canvas_ = new ModuleWorldCanvas(session_, scene, options_.environment, options_.clock);
@@ -142,7 +141,6 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   play_ = new QPushButton(this);
   connect(play_, &QPushButton::clicked, this, &ModuleWorldView::togglePlay);
   reset_ = new QPushButton(tr("Reset"), this);
-  reset_->setEnabled(enabled);
   connect(reset_, &QPushButton::clicked, this, [this] {
     if (session_) session_->reset();
   });
@@ -162,7 +160,7 @@ ModuleWorldView::ModuleWorldView(ModuleWorldSession* session, ModuleWorldViewOpt
   layout->addWidget(notice_);
   layout->addStretch(1);
 
-  canvas_->configure(moduleWorldInk(options_), enabled);
+  canvas_->configure(moduleWorldInk(options_), options_.enabled);
   for (auto signal : {&ModuleWorldSession::revisionChanged, &ModuleWorldSession::runningChanged,
                       &ModuleWorldSession::noticeChanged, &ModuleWorldSession::performancePausedChanged})
     connect(session_, signal, this, &ModuleWorldView::refresh);
@@ -202,8 +200,26 @@ void ModuleWorldView::refresh() {
   setup_->setEnabled(tunable);
   play_->setText(session_->running() ? tr("Pause") : tr("Play"));
   play_->setEnabled(options_.enabled && !engine.finished && !session_->performancePaused());
+  reset_->setEnabled(options_.enabled);
   notice_->setText(session_->notice());
   notice_->setVisible(!session_->notice().isEmpty());
+}
+
+void ModuleWorldView::setInteractive(bool enabled) {
+  if (options_.enabled == enabled) return;
+  options_.enabled = enabled;
+  // A control that is disabled with the keys would hand them on and scroll
+  // its panel there: the view holds them until the control is back.
+  QWidget* focused = window()->focusWidget();
+  if (!enabled && focused && isAncestorOf(focused)) {
+    heldFocus_ = focused;
+    setFocus(Qt::OtherFocusReason);
+  }
+  canvas_->configure(moduleWorldInk(options_), enabled);
+  refresh();
+  if (!enabled) return;
+  if (heldFocus_ && window()->focusWidget() == this && heldFocus_->isEnabled()) heldFocus_->setFocus(Qt::OtherFocusReason);
+  heldFocus_ = nullptr;
 }
 
 void ModuleWorldView::togglePlay() {

@@ -60,6 +60,8 @@ class ModuleWorldView final : public QWidget {
   QSlider* slider(std::size_t vehicle, Quantity quantity) const;
   QLabel* noticeLabel() const { return notice_; }
 
+  // Whether the module may run, changed in place (a busy library).
+  void setInteractive(bool enabled);
   // Play/Pause as the button does it.
   void togglePlay();
   // A setup slider moved to `value` (in metres).
@@ -83,6 +85,7 @@ class ModuleWorldView final : public QWidget {
   QPushButton* play_ = nullptr;
   QPushButton* reset_ = nullptr;
   QLabel* notice_ = nullptr;
+  QPointer<QWidget> heldFocus_;
 };
 
 // Positions of a setup slider over its quantity's range.

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -224,8 +223,8 @@ class WrappedLine : public QLabel {
   mutable QFont measuredFont_;
 };
 
-// A wrapped caption that asks for the lines it needs at its width: the
-// card's stacked blocks do not pass a height for a width on.
+// A wrapped caption that asks for the lines it needs at its width: a stack
+// sizes the card by its size hint, which asks no height for a width.
 class WrappedCaption : public WrappedLine {
  public:
   explicit WrappedCaption(QWidget* parent) : WrappedLine(parent) {}
@@ -377,10 +376,12 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
 
   const auto label = [this](const char* name) { return makeLabel(name, this); };
 
-  // One place for the heads-up and the instruction blocks, as tall as the
-  // taller: the card keeps its height when an attempt starts or is cleared.
+  // The heads-up or the instruction block, one shown at a time: the card is
+  // as tall as the shown one needs, and a hidden one takes no room.
   auto* blocks = new QWidget(this);
-  blocks_ = new QStackedLayout(blocks);
+  auto* blocksLayout = new QVBoxLayout(blocks);
+  blocksLayout->setContentsMargins(0, 0, 0, 0);
+  blocksLayout->setSpacing(0);
   headsUp_ = new QWidget(blocks);
   auto* hud = new QVBoxLayout(headsUp_);
   hud->setContentsMargins(0, 0, 0, 0);
@@ -519,7 +520,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   hint->setText(QStringLiteral("Click for keys: Space thrust · arrows tilt · P pause"));
   hint->setFont(caption);
   hud->addWidget(hint);
-  blocks_->addWidget(headsUp_);
+  blocksLayout->addWidget(headsUp_);
 
   instructions_ = new QWidget(blocks);
   auto* intro = new QVBoxLayout(instructions_);
@@ -538,7 +539,7 @@ DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSess
   startRow->addStretch(1);
   intro->addLayout(startRow);
   intro->addStretch(1);
-  blocks_->addWidget(instructions_);
+  blocksLayout->addWidget(instructions_);
   column->addWidget(blocks);
 
   rule_ = makeLabel("landerRule", this, true);
@@ -631,7 +632,8 @@ void DesktopMoonLanderModule::refreshReadouts() {
   const LanderVehicle vehicle = game.vehicle();
   // A rover on the lander's terrain is the crawler's controls' to show.
   const bool showsHeadsUp = game.isPresented() && !game.isPresentingCrawler();
-  blocks_->setCurrentWidget(showsHeadsUp ? headsUp_ : instructions_);
+  instructions_->setVisible(!showsHeadsUp);
+  headsUp_->setVisible(showsHeadsUp);
   instruction_->setText(instructionText(vehicle, game.environment()));
   rule_->setText(vehicle == LanderVehicle::starship
                      ? QStringLiteral("Catch: descent ≤ 2 m/s · drift ≤ 1 m/s · tilt ≤ 4°. Fins must meet both arms.")

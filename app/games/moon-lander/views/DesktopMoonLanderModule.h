@@ -17,7 +17,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 namespace Orvanta {
@@ -69,7 +68,6 @@ class DesktopMoonLanderModule : public QWidget {
   QWidget* headerRow_ = nullptr;
   QWidget* options_ = nullptr;
   LanderSceneView* scene_ = nullptr;
-  QStackedLayout* blocks_ = nullptr;
   QWidget* headsUp_ = nullptr;
   QWidget* instructions_ = nullptr;
   QLabel* instruction_ = nullptr;

@@ -169,8 +169,18 @@ TEST_F(CreatorLibrary, AnInstalledWorldKeepsOneSessionWhileItsComponentStays) {
   EXPECT_FALSE(session->running());
   EXPECT_EQ(model->worldRuntimes().size(), 1u);
 
-  // A changed world gets a fresh session; a component the module no longer holds none.
+  // A saved vehicle setup is what the session runs: it stays, and answers for the stored world.
   document.installed[0].visible = true;
+  ASSERT_TRUE(finish(model->commit(document)));
+  auto& engine = dynamic_cast<Orvanta::ModuleWorldSession&>(*session).engine();
+  engine.tune(0, 2, 3, 2);
+  const Json tuned = Orvanta::encodeJSON(engine.definition);
+  finish(model->saveWorld(module.id, component.id, tuned));
+  ASSERT_EQ(model->document().installed[0].recipe.components[0].world, tuned);
+  EXPECT_EQ(model->worldRuntimes().size(), 1u);
+  EXPECT_EQ(model->worldRuntime(module.id, model->document().installed[0].recipe.components[0]), session);
+
+  // A changed world gets a fresh session; a component the module no longer holds none.
   auto changed = document.installed[0].recipe.components[0];
   (*changed.world)["terrain"]["relief"] = 8;
   document.installed[0].recipe.components[0] = changed;

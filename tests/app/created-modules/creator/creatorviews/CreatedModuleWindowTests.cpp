@@ -10,6 +10,9 @@
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/programs/ModuleProgramSamples.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/programs/ModuleWorld.h"
+#include "app/created-modules/worlds/ModuleWorldSession.h"
+#include "app/created-modules/worlds/views/ModuleWorldView.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
@@ -140,6 +143,56 @@ TEST_F(CreatedModuleWindowTest, ACounterStepKeepsTheLiveConnectionOfTheCardAndTh
     EXPECT_EQ(readings, QStringList{QStringLiteral("1 / 8")}) << root->objectName().toStdString();
   }
   registerHostedComponentView(ModuleComponentKind::remoteValue, {});
+}
+
+// Saving a vehicle setup keeps the world's view where the user left it: the
+// same session and view, the setup open, its sliders at the stored values,
+// the keys on the button.
+TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeWorldRuntime = [](const nlohmann::json& world) {
+    return makeModuleWorldSession(world, 1);
+  };
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.installed.front().recipe = worldSampleRecipe();
+  auto& creator = creatorWith(document, false, std::move(dependencies));
+  installModuleCreatorViews(model());
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* workspace = ModuleCreatorWindows::shared().window()->workspace();
+  ASSERT_TRUE(workspace->showsModule());
+  QPointer<ModuleWorldView> view = workspace->findChild<ModuleWorldView*>();
+  ASSERT_TRUE(view);
+  ASSERT_EQ(creator.worldRuntimes().size(), 1u);
+  const auto session = creator.worldRuntimes().begin()->second;
+
+  view->setupToggle()->click();
+  auto* rideHeight = view->slider(0, ModuleWorldView::Quantity::rideHeight);
+  rideHeight->setValue(rideHeight->maximum());
+  view->saveButton()->setFocus(Qt::TabFocusReason);
+  view->saveButton()->click();
+  ModuleRecipeSectionChecks checks;
+  installModuleProgramChecks(checks);
+  const auto storedRideHeight = [&] {
+    const auto stored = ModuleCreatorStorage(folder(), checks).loadLibrary();
+    if (!stored || stored->installed.isEmpty()) return -1.0;
+    const auto& world = stored->installed.front().recipe.components.front().world;
+    return world ? (*world)["vehicles"][0]["rideHeight"].get<double>() : -1.0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedRideHeight() == 3.0; }, 5000)) << libraryText();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+  settle();
+
+  ASSERT_TRUE(view) << "the world's view was made anew";
+  EXPECT_EQ(workspace->findChildren<ModuleWorldView*>().size(), 1);
+  ASSERT_EQ(creator.worldRuntimes().size(), 1u);
+  EXPECT_EQ(creator.worldRuntimes().begin()->second, session);
+  EXPECT_TRUE(view->setupToggle()->isChecked());
+  EXPECT_TRUE(view->setupGroup()->isVisibleTo(workspace));
+  EXPECT_EQ(view->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), rideHeight->maximum());
+  EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
+  EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {

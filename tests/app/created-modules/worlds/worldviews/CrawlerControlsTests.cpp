@@ -28,6 +28,8 @@ class LanderSessionDouble final : public MoonLanderSession {
 
   // Its published changes (an action's signal stands in for the session's own).
   void publish() { changes_.trigger(); }
+  // A frame step: the rover moved, nothing else changed.
+  void step() { frames_.trigger(); }
 
   const std::optional<ModuleTerrainCrawler>& terrainCrawler() const override { return crawlerRecord; }
   const DesktopAnimatedWallpaperConfiguration& configuration() const override { return shown; }
@@ -85,8 +87,10 @@ class LanderSessionDouble final : public MoonLanderSession {
   }
   void startFlight(const DesktopAnimatedWallpaperConfiguration&, const MoonLanderPhysics&) override {}
   void updateTerrainSeed(std::int64_t) override {}
+  QMetaObject::Connection observeScene(QObject* context, std::function<void()> observer) override {
+    return QObject::connect(&frames_, &QAction::triggered, context, std::move(observer));
+  }
   // The wallpaper's side, which these controls never reach.
-  QMetaObject::Connection observeScene(QObject*, std::function<void()>) override { return {}; }
   bool isSurfaceActive() const override { return false; }
   void setWallpaperSurfaceActive(bool) override {}
   void resetControls() override {}
@@ -107,6 +111,7 @@ class LanderSessionDouble final : public MoonLanderSession {
 
  private:
   QAction changes_;
+  QAction frames_;
 };
 
 class CrawlerLibrary final : public OrvantaTest::MemoryModuleLibrary {
@@ -162,6 +167,12 @@ TEST_F(CrawlerControlsTest, StartShowsTheDrivingControlsAndTheWallpaperTurnsToTe
   EXPECT_TRUE(model().desktopAnimatedWallpaper().isEnabled);
   EXPECT_EQ(crawler.titleLabel()->text(), QStringLiteral("Lunar crawler"));
   EXPECT_EQ(crawler.readoutLabel()->text(), QStringLiteral("0.0 m/s · 0.0 m"));
+
+  // Driving, the readout follows every frame.
+  lander->crawlerRecord->speed = 1.5;
+  lander->crawlerRecord->distance = 0.75;
+  lander->step();
+  EXPECT_EQ(crawler.readoutLabel()->text(), QStringLiteral("1.5 m/s · 0.8 m"));
 
   lander->crawlerRecord->speed = 2.25;
   lander->crawlerRecord->distance = 10.04;

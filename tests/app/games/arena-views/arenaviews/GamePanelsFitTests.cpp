@@ -16,6 +16,9 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/support/ManualClock.h"
@@ -139,6 +142,22 @@ TEST_F(GamePanelsFitTest, TheRallysWordsTakeThePanelsInk) {
       const QColor shown = label->palette().color(QPalette::WindowText);
       EXPECT_EQ(shown.rgb(), ink.rgb()) << name << (dark ? " dark" : " light");
     }
+  }
+}
+
+// Rado Redozuz draws the arena's night in both looks: its options and its
+// way out are light on it, not the light desktop's dark ink.
+TEST_F(GamePanelsFitTest, TheArenasRadoRedozuzOptionsAreLightOnItsNight) {
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    model().showFullDesktop(DesktopModule::divaderaArena);
+    std::unique_ptr<QWidget> view(fullDesktopModuleView(DesktopModule::divaderaArena, model(), nullptr));
+    ASSERT_TRUE(dynamic_cast<FullDesktopDivaderaView*>(view.get()));
+    const auto buttons = view->findChild<ModulePresentationControls*>()->findChildren<DesktopIconButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (auto* button : buttons)
+      EXPECT_GT(button->tints().resting.lightnessF(), 0.5) << button->toolTip().toStdString() << (dark ? " dark" : " light");
+    model().exitFullDesktop();
   }
 }
 

@@ -102,6 +102,39 @@ TEST_F(LanderCardTest, StartRowPutsUpAnAttemptWhoseReadoutsFollowIt) {
   EXPECT_TRUE(button("Start landing"));
 }
 
+// A stack gives the card its size hint: as tall as the block it shows, with
+// no room left under the start row, and a heads-up display whose height
+// holds while the attempt plays out, to its end and after.
+TEST_F(LanderCardTest, TheCardIsAsTallAsTheBlockItShows) {
+  card_->show();
+  const auto fitted = [&] {
+    QCoreApplication::processEvents();
+    card_->resize(330, card_->sizeHint().height());
+    QCoreApplication::processEvents();
+    return card_->height();
+  };
+  const int instructions = fitted();
+  auto* start = button("Start landing");
+  auto* rule = card_->findChild<QLabel*>("landerRule");
+  ASSERT_TRUE(start && rule);
+  const int startBottom = start->mapTo(card_.get(), QPoint(0, start->height())).y();
+  EXPECT_LE(rule->mapTo(card_.get(), QPoint()).y() - startBottom, 2 * 7) << "a gap under the start row";
+
+  start->click();
+  const int headsUp = fitted();
+  EXPECT_GT(headsUp, instructions);
+  for (int second = 0; second < 90; ++second) {
+    clock_->advance(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(card_->sizeHint().height(), headsUp) << "after " << second + 1 << " s: " << line("landerStatus").toStdString();
+  }
+  button("Retry")->click();
+  button("Pause")->click();
+  EXPECT_EQ(card_->sizeHint().height(), headsUp);
+  button("Clear")->click();
+  EXPECT_EQ(fitted(), instructions);
+}
+
 TEST_F(LanderCardTest, HeaderOffersTheOtherVehiclesAndTheirWorlds) {
   EXPECT_EQ(switchTips(), (QStringList{"Switch to STARSHIP CATCH", "Switch to STARSHIP SHIP"}));
   EXPECT_EQ(environments(), (QStringList{"Moon", "Mars"}));
