@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -402,6 +403,42 @@ TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   EXPECT_EQ(editor->cropAspect(), VideoEditorCropAspect::vertical);
   EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 9:16 ▾"));
   EXPECT_LT(preview->width(), preview->height()) << "the preview takes the new shape";
+}
+
+// The corner controls over a flat picture of `backdrop`: the grey of the
+// backing beside the left edge, and the brightest grey of the label.
+std::pair<double, double> cornerControlOver(QWidget& control, const QColor& backdrop) {
+  QImage picture(control.size(), QImage::Format_ARGB32);
+  picture.fill(backdrop);
+  {
+    QPainter painter(&picture);
+    control.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  const double backing = qGray(picture.pixel(5, picture.height() / 2)) / 255.0;
+  double brightest = 0;
+  for (int y = 2; y < picture.height() - 2; ++y) {
+    for (int x = 6; x < picture.width() - 6; ++x) brightest = std::max(brightest, qGray(picture.pixel(x, y)) / 255.0);
+  }
+  return {backing, brightest};
+}
+
+// They were dark and bare over the picture: a black frame hid the label,
+// and in the light theme the glyph took the editor's dark ink.
+TEST_F(WorkbenchTest, TheCornerControlsReadOnABlackAndOnAWhitePictureInEitherTheme) {
+  for (const bool dark : {false, true}) {
+    app().setUsesDarkDesktopAppearance(dark);
+    auto* preview = make().preview();
+    for (QWidget* control : std::initializer_list<QWidget*>{preview->cropAspectMenu(), preview->fullscreenButton()}) {
+      ASSERT_FALSE(control->size().isEmpty());
+      for (const QColor& backdrop : {QColor(Qt::black), QColor(Qt::white)}) {
+        const auto [backing, brightest] = cornerControlOver(*control, backdrop);
+        const std::string name = (dark ? "dark " : "light ") + control->objectName().toStdString() + " over " +
+                                 backdrop.name().toStdString();
+        EXPECT_LT(backing, 0.6) << name << ": a dark backing";
+        EXPECT_GT(brightest - backing, 0.3) << name << ": a light label on it";
+      }
+    }
+  }
 }
 
 TEST_F(WorkbenchTest, TheFullscreenTransportHidesASecondAfterThePointerRestsAndStaysWhileScrubbing) {
