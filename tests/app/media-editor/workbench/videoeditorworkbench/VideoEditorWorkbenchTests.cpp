@@ -405,6 +405,39 @@ TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   EXPECT_LT(preview->width(), preview->height()) << "the preview takes the new shape";
 }
 
+// The rows' buttons kept the light ink of a dark surface: the open mark and
+// the trash were near-white on the light theme's white popover.
+TEST_F(WorkbenchTest, TheProjectRowsButtonsShowOnThePopoversSurfaceInEitherTheme) {
+  for (const bool dark : {false, true}) {
+    app().setUsesDarkDesktopAppearance(dark);
+    auto& bench = make();
+    bench.window()->show();
+    bench.showAllProjects();
+    ASSERT_TRUE(bench.allProjects());
+    const QColor surface = bench.allProjects()->palette().color(QPalette::Window);
+    int checked = 0;
+    for (auto* row : bench.allProjects()->findChildren<QWidget*>(QStringLiteral("videoEditorProjectRow"))) {
+      for (auto* button : row->findChildren<HoverButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QImage drawn(button->size(), QImage::Format_ARGB32);
+        drawn.fill(surface);
+        {
+          QPainter painter(&drawn);
+          // The button's own mark, not the labels laid in it.
+          button->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        int farthest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+          for (int x = 0; x < drawn.width(); ++x) farthest = std::max(farthest, std::abs(qGray(drawn.pixel(x, y)) - qGray(surface.rgb())));
+        }
+        EXPECT_GT(farthest, 100) << (dark ? "dark " : "light ") << button->accessibleName().toStdString();
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 2) << "the open mark and the trash";
+    bench.allProjects()->hide();
+  }
+}
+
 // The corner controls over a flat picture of `backdrop`: the grey of the
 // backing beside the left edge, and the brightest grey of the label.
 std::pair<double, double> cornerControlOver(QWidget& control, const QColor& backdrop) {
