@@ -171,6 +171,9 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
   stack->addWidget(plot_);
   auto* footer = new QHBoxLayout;
   curveHint_ = new QLabel(tr("Drag vertically to shape"), content_);
+  // Beside Reset curve the hint alone is wider than the narrow column: it
+  // wraps there instead of pushing the column sideways.
+  curveHint_->setWordWrap(true);
   footer->addWidget(curveHint_);
   footer->addStretch(1);
   resetCurve_ = new HoverButton(tr("Reset curve"), content_);

@@ -921,6 +921,15 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
     for (const std::size_t index : {std::size_t(0), std::size_t(4)}) {
       editor->selectClip(id(*editor, index));
       QApplication::processEvents();
+      // Every group open, as a user opens them to work: Properties showed
+      // the sideways bar.
+      for (auto* toggle : scroll->widget()->findChildren<QAbstractButton*>()) {
+        if (toggle->objectName().endsWith(QStringLiteral("Toggle")) && toggle->isCheckable() &&
+            toggle->isVisibleTo(scroll->widget()) && !toggle->isChecked()) {
+          toggle->click();
+        }
+      }
+      QApplication::processEvents();
       ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget()->width() > 0; }, 5000));
       QApplication::processEvents();
       EXPECT_LE(bench.inspectorPane()->width(), workbenchRegions(full).inspectorIdealWidth);
