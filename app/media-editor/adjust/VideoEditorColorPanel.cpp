@@ -65,14 +65,7 @@ class CurveChip : public HoverButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(ground_);
-      const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-      painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    }
+    fillButtonGround(*this, ground_);
     HoverButton::paintEvent(event);
   }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/platform/RawValueEnum.h"
@@ -43,13 +44,7 @@ class PreviewCornerButton : public HoverButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
-      painter.setRenderHint(QPainter::Antialiasing);
-      QPainterPath backing;
-      backing.addRoundedRect(QRectF(rect()), 7, 7);
-      painter.fillPath(backing, cornerBacking);
-    }
+    fillButtonGround(*this, cornerBacking, 7);
     HoverButton::paintEvent(event);
   }
 };

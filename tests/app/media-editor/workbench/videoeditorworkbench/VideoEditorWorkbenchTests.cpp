@@ -405,6 +405,27 @@ TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   EXPECT_LT(preview->width(), preview->height()) << "the preview takes the new shape";
 }
 
+// Both modes looked alike: nothing showed which one was on.
+TEST_F(WorkbenchTest, TheModeSwitchMarksTheModeShown) {
+  auto& bench = make();
+  const auto ground = [](QWidget* button) {
+    QImage drawn(button->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    {
+      QPainter painter(&drawn);
+      button->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    return qGray(drawn.pixel(3, drawn.height() / 2));
+  };
+  for (const bool audio : {false, true}) {
+    editor->setAudioMode(audio);
+    QApplication::processEvents();
+    QWidget* shown = audio ? bench.header()->audioButton() : bench.header()->videoButton();
+    QWidget* other = audio ? bench.header()->videoButton() : bench.header()->audioButton();
+    EXPECT_LT(ground(shown), ground(other) - 15) << (audio ? "audio" : "video") << " mode: its button lies on a ground";
+  }
+}
+
 // The rows' buttons kept the light ink of a dark surface: the open mark and
 // the trash were near-white on the light theme's white popover.
 TEST_F(WorkbenchTest, TheProjectRowsButtonsShowOnThePopoversSurfaceInEitherTheme) {
