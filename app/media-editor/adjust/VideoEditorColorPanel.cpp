@@ -65,14 +65,7 @@ class CurveChip : public HoverButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(ground_);
-      const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-      painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    }
+    fillButtonGround(*this, ground_);
     HoverButton::paintEvent(event);
   }
 
@@ -171,6 +164,9 @@ VideoEditorColorInspector::VideoEditorColorInspector(VideoEditorModel& editor, Q
   stack->addWidget(plot_);
   auto* footer = new QHBoxLayout;
   curveHint_ = new QLabel(tr("Drag vertically to shape"), content_);
+  // Beside Reset curve the hint alone is wider than the narrow column: it
+  // wraps there instead of pushing the column sideways.
+  curveHint_->setWordWrap(true);
   footer->addWidget(curveHint_);
   footer->addStretch(1);
   resetCurve_ = new HoverButton(tr("Reset curve"), content_);

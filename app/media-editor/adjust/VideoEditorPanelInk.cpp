@@ -1,5 +1,6 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -48,6 +49,17 @@ void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bo
   group.toggle->setChecked(open);
   group.toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
   group.content->setVisible(open);
+}
+
+void fillButtonGround(QWidget& widget, const QColor& colour, std::optional<double> radius) {
+  if (!colour.isValid() || colour.alpha() == 0) return;
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  const QRectF bounds = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double corner = radius.value_or(bounds.height() / 2);
+  painter.drawRoundedRect(bounds, corner, corner);
 }
 
 }  // namespace Orvanta

@@ -1,9 +1,11 @@
 #pragma once
 // How the inspector panels draw their texts (the column's ink at an
-// opacity, in a font of the given points) and their disclosure groups.
-// Thread: main thread.
+// opacity, in a font of the given points), their disclosure groups, and the
+// grounds small buttons lie on. Thread: main thread.
 #include <QColor>
 #include <QFont>
+
+#include <optional>
 
 class QVBoxLayout;
 class QWidget;
@@ -28,5 +30,9 @@ struct VideoEditorPanelGroup {
 VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,
                                      QVBoxLayout* outer);
 void showPanelGroup(const VideoEditorPanelGroup& group, const QString& title, bool open);
+
+// Fills `widget`'s rectangle with rounded corners of `radius` points (a
+// capsule when none) in `colour`, under what the widget draws next.
+void fillButtonGround(QWidget& widget, const QColor& colour, std::optional<double> radius = std::nullopt);
 
 }  // namespace Orvanta

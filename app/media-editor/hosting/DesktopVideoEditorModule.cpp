@@ -275,10 +275,11 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::isAudioModeChanged,
                       &VideoEditorModel::isImportingChanged, &VideoEditorModel::isRebuildingChanged,
                       &VideoEditorModel::isPlayingChanged, &VideoEditorModel::feedbackChanged,
-                      &VideoEditorModel::durationChanged}) {
+                      &VideoEditorModel::durationChanged, &VideoEditorModel::isExportingChanged}) {
     connect(&editor_, signal, this, &DesktopVideoEditorModule::refresh);
   }
   connect(&editor_, &VideoEditorModel::currentTimeChanged, this, &DesktopVideoEditorModule::refreshTime);
+  connect(&editor_, &VideoEditorModel::exportProgressChanged, this, &DesktopVideoEditorModule::refreshExport);
   connect(&model_, &AppModel::videoEditorIsExpandedChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &DesktopVideoEditorModule::refresh);
@@ -347,16 +348,19 @@ void DesktopVideoEditorModule::refresh() {
   mediaCounts_->setText(tr("%1V · %2A").arg(locale.toString(video), locale.toString(sound)));
   lanes_->updateGeometry();
   lanes_->update();
-  const bool exporting = editor_.isExporting();
-  exportBlock_->setVisible(exporting);
-  if (exporting) {
-    const int percent = wholePercent(editor_.exportProgress());
-    exportPercent_->setText(QStringLiteral("%1%").arg(percent));
-    exportBar_->setValue(static_cast<int>(editor_.exportProgress() * 1000));
-    exportBlock_->setAccessibleDescription(tr("%1 percent complete").arg(locale.toString(percent)));
-  }
+  refreshExport();
   refreshTime();
   update();
+}
+
+void DesktopVideoEditorModule::refreshExport() {
+  const bool exporting = editor_.isExporting();
+  exportBlock_->setVisible(exporting);
+  if (!exporting) return;
+  const int percent = wholePercent(editor_.exportProgress());
+  exportPercent_->setText(QStringLiteral("%1%").arg(percent));
+  exportBar_->setValue(static_cast<int>(editor_.exportProgress() * 1000));
+  exportBlock_->setAccessibleDescription(tr("%1 percent complete").arg(QLocale().toString(percent)));
 }
 
 void DesktopVideoEditorModule::refreshTime() {

@@ -63,6 +63,8 @@ class DesktopVideoEditorModule : public QWidget {
  private:
   void refresh();
   void refreshTime();
+  // The export block: shown while an export runs, with its progress.
+  void refreshExport();
 
   AppModel& model_;
   VideoEditorModel& editor_;

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/ShowInFiles.h"
 #include "app/kit/ControlHover.h"
 
@@ -84,7 +85,12 @@ void VideoEditorExportFeedback::refresh() {
 
 void VideoEditorExportFeedback::fitMessage() {
   if (!compact_) {
-    message_->setText(fullMessage_);
+    // Up to three lines; a longer message ends its third with an ellipsis
+    // instead of being clipped mid-line.
+    bool cut = false;
+    const QStringList lines =
+        lineLimitedText(fullMessage_, message_->font(), std::max(message_->contentsRect().width(), 1), fullLines, &cut);
+    message_->setText(cut ? lines.join(QLatin1Char('\n')) : fullMessage_);
   } else {
     // One line, cut at the end.
     const QString line = QString(fullMessage_).replace(QLatin1Char('\n'), QLatin1Char(' '));

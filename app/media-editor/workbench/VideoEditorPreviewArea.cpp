@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -14,8 +15,10 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
+#include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/platform/RawValueEnum.h"
@@ -31,6 +34,21 @@ constexpr double minimumDragDistance = 2;
 // One wheel notch (120 units) zooms by about 10 %.
 constexpr double wheelZoomPerUnit = 0.1 / 120;
 
+// The corner controls lie over the picture, whatever it shows: a dark
+// translucent backing keeps their light labels readable on black and on white.
+const QColor cornerBacking = QColor::fromRgbF(0, 0, 0, 0.5F);
+
+class PreviewCornerButton : public HoverButton {
+ public:
+  using HoverButton::HoverButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    fillButtonGround(*this, cornerBacking, 7);
+    HoverButton::paintEvent(event);
+  }
+};
+
 }  // namespace
 
 VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget* parent)
@@ -41,11 +59,14 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   surface_->setGravity(MediaVideoSurface::Gravity::aspectFill);
   // Clicks and gestures reach the panel, not the picture.
   surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  fullscreen_ = new HoverButton(QStringLiteral("⤢"), this);
+  fullscreen_ = new PreviewCornerButton(QStringLiteral("⤢"), this);
   fullscreen_->setObjectName(QStringLiteral("videoEditorFullscreenButton"));
   fullscreen_->setToolTip(tr("Preview fullscreen"));
   fullscreen_->setAccessibleName(tr("Preview video fullscreen"));
   fullscreen_->setFixedSize(30, 28);
+  // The glyph in the middle of its backing.
+  fullscreen_->setContentPadding(
+      std::max(0, (30 - QFontMetrics(fullscreen_->font()).horizontalAdvance(fullscreen_->text())) / 2), 0);
   connect(fullscreen_, &QAbstractButton::clicked, this, [this] {
     if (editor_.hasVideoClips() && presentFullscreen) presentFullscreen();
   });
@@ -53,6 +74,12 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   aspect_->setObjectName(QStringLiteral("videoEditorCropAspectMenu"));
   aspect_->setAutoRaise(true);
   aspect_->setPopupMode(QToolButton::InstantPopup);
+  // The label carries its own chevron; the style's indicator would be a second.
+  aspect_->setStyleSheet(QStringLiteral(
+      "QToolButton { border: none; border-radius: 9px; background: rgba(0, 0, 0, 128); padding: 3px 8px;"
+      " color: rgba(255, 255, 255, 199); font-weight: bold; }"
+      "QToolButton:hover, QToolButton:open { color: white; }"
+      "QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* aspects = new QMenu(aspect_);
   connect(aspects, &QMenu::aboutToShow, this, [this, aspects] {
     aspects->clear();

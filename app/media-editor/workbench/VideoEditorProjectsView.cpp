@@ -1,5 +1,6 @@
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -130,8 +131,13 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   openButton->setText(open ? QStringLiteral("✔") : QStringLiteral("○"));
   connect(openButton, &QAbstractButton::clicked, this, [this, id = summary.id] { openProject(id); });
   line->addWidget(openButton, 1);
-  auto* trash = new HoverButton(QStringLiteral("🗑"), row);
+  // The shared symbol: fonts here have no trash glyph of their own.
+  auto* trash = new HoverButton(QString(), row);
+  trash->setLeadingSymbol(QStringLiteral("trash"));
   trash->setFixedSize(28, 28);
+  trash->setContentPadding(7, 0);
+  openButton->setLightInk(lightInk());
+  trash->setLightInk(lightInk());
   trash->setAccessibleName(tr("Delete %1").arg(summary.name));
   connect(trash, &QAbstractButton::clicked, this,
           [this, id = summary.id, title = summary.name] { deleteProject(id, title); });
@@ -149,6 +155,18 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   ground.setColor(QPalette::Window, fill);
   row->setPalette(ground);
   rows_->addWidget(row);
+}
+
+bool VideoEditorProjectsView::lightInk() const { return palette().color(QPalette::WindowText).lightnessF() > 0.5; }
+
+// The popover takes the desktop's palette after the first rows were made,
+// and again with each change of theme.
+void VideoEditorProjectsView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange) return;
+  for (auto* row : findChildren<QWidget*>(QStringLiteral("videoEditorProjectRow"))) {
+    for (auto* button : row->findChildren<HoverButton*>(QString(), Qt::FindDirectChildrenOnly)) button->setLightInk(lightInk());
+  }
 }
 
 QStringList VideoEditorProjectsView::rowNames() const {

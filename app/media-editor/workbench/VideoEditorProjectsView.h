@@ -40,7 +40,12 @@ class VideoEditorProjectsView : public QWidget {
   // Rows made at once, and again each time the list nears its end.
   static constexpr std::size_t rowBatch = 20;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // The rows' buttons take the ink of the surface they lie on.
+  bool lightInk() const;
   VideoEditorModel& editor_;
   std::function<void()> dismiss_;
   std::function<bool(QWidget*, const QString&)> confirmDelete_;

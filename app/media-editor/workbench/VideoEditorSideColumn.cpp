@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -111,22 +110,8 @@ class LineLimitedLabel : public QWidget {
   };
   Laid layOut(int width) const {
     Laid laid;
-    const QFontMetricsF metrics(font());
-    const double available = std::max(width, 1);
-    QTextLayout layout(text_, font());
-    layout.beginLayout();
-    for (int i = 0; i < lines_; ++i) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(available);
-      QString shown = text_.mid(line.textStart(), line.textLength());
-      if (i == lines_ - 1 && line.textStart() + line.textLength() < text_.size()) {
-        shown = metrics.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, available);
-      }
-      laid.lines << shown.trimmed();
-    }
-    layout.endLayout();
-    laid.height = std::max<qsizetype>(laid.lines.size(), 1) * metrics.lineSpacing();
+    laid.lines = lineLimitedText(text_, font(), width, lines_);
+    laid.height = std::max<qsizetype>(laid.lines.size(), 1) * QFontMetricsF(font()).lineSpacing();
     return laid;
   }
 

@@ -242,6 +242,8 @@ void VideoEditorWorkbench::applyAppearance() {
   palette.setColor(QPalette::Window, Qt::transparent);
   setPalette(palette);
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
+  // It lies on its own dark backing over the picture, in either theme.
+  preview_->fullscreenButton()->setLightInk(true);
   for (QWidget* popover : {projectsPopover_, sizing_}) {
     if (popover) applyPopoverPalette(popover);
   }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
@@ -42,6 +43,22 @@ class ExportProgressControl final : public QWidget {
   }
 };
 
+// A mode of the switch: the one shown lies on a ground of the ink.
+class ModeButton final : public HoverButton {
+ public:
+  using HoverButton::HoverButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (isChecked()) {
+      QColor ground = palette().color(QPalette::WindowText);
+      ground.setAlphaF(0.15F);
+      fillButtonGround(*this, ground, 6);
+    }
+    HoverButton::paintEvent(event);
+  }
+};
+
 }  // namespace
 
 VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEditorModel& editor, bool,
@@ -70,10 +87,11 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(3, 3, 3, 3);
   modeRow->setSpacing(3);
-  video_ = new HoverButton(tr("Video"), modes);
-  audio_ = new HoverButton(tr("Audio"), modes);
+  video_ = new ModeButton(tr("Video"), modes);
+  audio_ = new ModeButton(tr("Audio"), modes);
   for (auto* button : {video_, audio_}) {
     button->setCheckable(true);
+    button->setContentPadding(12, 7);
     modeRow->addWidget(button);
   }
   connect(video_, &QAbstractButton::clicked, this, [this] {

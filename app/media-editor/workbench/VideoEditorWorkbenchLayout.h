@@ -1,15 +1,18 @@
 #pragma once
 // The workbench's measures: its regions in Rado Redozuz and in the expanded
 // panel, the preview's fitted size, the stored preview size fraction, and
-// the export menu's titles, and its two colours. Pure values; main thread
-// or any.
+// the export menu's titles, its two colours, and text kept to a number of
+// lines. Pure values; main thread or any.
 #include <QColor>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
+
+class QFont;
 
 namespace Orvanta {
 
@@ -58,5 +61,9 @@ double pinchZoom(double startZoom, double magnification);
 // The zoom at which the selected span fills four fifths of the lanes (a span
 // of 0.1 s at least).
 double selectionZoom(double extent, double start, double end);
+
+// Plain text wrapped to `width` over at most `lines` lines; when it goes on
+// past them the last is cut with an ellipsis and `cut` says so.
+QStringList lineLimitedText(const QString& text, const QFont& font, double width, int lines, bool* cut = nullptr);
 
 }  // namespace Orvanta

@@ -1,7 +1,8 @@
 // The editor's hosts offscreen: the card's faces, height and play, the
 // expanded panel's show, hide and pause table with the preview flag, its
 // frame with injected screens, the shared expanded window leaving the
-// editor alone, and file drops.
+// editor alone, file drops, and the card's export block over a real export.
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
@@ -18,6 +19,7 @@
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/MediaFixtures.h"
 #include "tests/app/support/ModelFixture.h"
 
 namespace {
@@ -280,5 +282,42 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   card.reset();
 }
 
+
+// The block heard only of the clips, the play state and the messages: it
+// stayed away through an export and came with its last message, then stayed
+// at 100 % once the export had ended.
+TEST_F(HostingTest, TheCardsExportBlockShowsWhileAnExportRuns) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto movie = media.make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=2:size=320x180:rate=30", "-c:v",
+                                        "libx264"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  QTemporaryDir output, working;
+  auto seed = project();
+  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+  seed.clips[0].sourcePath = *movie;
+  seed.textClips = std::nullopt;
+  auto made = start(seed);
+  editor = made.get();
+  editor->setExportWorkingFolder(std::filesystem::path(working.path().toStdString()));
+  auto suite = UserDefaults::open(UserDefaults::standardSuiteName, temporary.path().toStdString());
+  defaults = std::move(*suite);
+  AppModelServices services;
+  services.videoEditor = std::move(made);
+  appModel = std::make_unique<AppModel>(*defaults, std::move(services));
+  clock->advance(0.06);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->canExport(); }, 20000));
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  EXPECT_FALSE(card->exportBlock()->isVisibleTo(card.get()));
+
+  editor->exportTimeline(QUrl::fromLocalFile(QDir(output.path()).filePath(QStringLiteral("card.mp4"))),
+                         VideoEditorExportResolution::hd, false, std::nullopt, std::nullopt, false);
+  ASSERT_TRUE(editor->isExporting());
+  EXPECT_TRUE(card->exportBlock()->isVisibleTo(card.get())) << "the block comes with the export";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 120000));
+  EXPECT_EQ(editor->exportResultMessage(), QStringLiteral("Video exported."));
+  EXPECT_FALSE(card->exportBlock()->isVisibleTo(card.get())) << "and goes with it";
+  card.reset();
+}
 
 }  // namespace

@@ -147,21 +147,28 @@ TEST_F(ExportTest, AVarispeedClipIsEncodedWholeThenCutWithoutAFolderLeft) {
   EXPECT_TRUE(QDir(working.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("Tessarine-Export-").isEmpty());
 }
 
+// The whole timeline, asked for or not: without a range the sound alone
+// ended where the media's sound did, short of the titles.
 TEST_F(ExportTest, AudioOnlyGoesOnInSilenceToTheTimelinesEnd) {
-  auto model = startWith(VideoEditorCropAspect::widescreen, false, 3.5);
-  EXPECT_NEAR(model->duration(), 3.5, 1e-6);
-  const QString file = target(QStringLiteral("sound.m4a"));
-  model->exportTimeline(QUrl::fromLocalFile(file), VideoEditorExportResolution::fullHD, true, std::nullopt,
-                        VideoEditorModel::ExportRange{0, 100}, false);
-  ASSERT_TRUE(finish(*model));
-  ASSERT_EQ(model->exportResultMessage(), QStringLiteral("Audio exported.")) << model->feedback()->toStdString();
-  const auto info = probe(file);
-  EXPECT_EQ(stream(info, "video"), nullptr);
-  ASSERT_NE(stream(info, "audio"), nullptr);
-  EXPECT_EQ((*stream(info, "audio"))["codec_name"], "aac");
-  EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 3.5, 0.05);
-  EXPECT_TRUE(QDir(working.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Tessarine-PCM-")).isEmpty())
-      << "the silence file goes with the run";
+  for (const auto& range : {std::optional(VideoEditorModel::ExportRange{0, 100}),
+                            std::optional<VideoEditorModel::ExportRange>()}) {
+    SCOPED_TRACE(range ? "a range past the end" : "no range");
+    auto model = startWith(VideoEditorCropAspect::widescreen, false, 3.5);
+    EXPECT_NEAR(model->duration(), 3.5, 1e-6);
+    const QString file = target(range ? QStringLiteral("sound.m4a") : QStringLiteral("whole.m4a"));
+    model->exportTimeline(QUrl::fromLocalFile(file), VideoEditorExportResolution::fullHD, true, std::nullopt, range,
+                          false);
+    ASSERT_TRUE(finish(*model));
+    ASSERT_EQ(model->exportResultMessage(), QStringLiteral("Audio exported.")) << model->feedback()->toStdString();
+    const auto info = probe(file);
+    EXPECT_EQ(stream(info, "video"), nullptr);
+    ASSERT_NE(stream(info, "audio"), nullptr);
+    EXPECT_EQ((*stream(info, "audio"))["codec_name"], "aac");
+    EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 3.5, 0.05);
+    EXPECT_TRUE(
+        QDir(working.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Tessarine-PCM-")).isEmpty())
+        << "the silence file goes with the run";
+  }
 }
 
 TEST_F(ExportTest, AnMP3HasItsRateChannelsAndExactlyTheRangesSamples) {

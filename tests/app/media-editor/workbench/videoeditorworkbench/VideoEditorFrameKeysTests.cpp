@@ -121,4 +121,30 @@ TEST_F(FrameKeysTest, TheMessageRowShowsFeedbackFirstAndOneLineWhenCompact) {
   window->layout()->removeWidget(&compact);
 }
 
+// A message past three lines was clipped mid-sentence with nothing to say
+// so: the third line now ends in an ellipsis, and a short one stays whole.
+TEST_F(FrameKeysTest, AMessagePastThreeLinesEndsItsThirdLineWithAnEllipsis) {
+  VideoEditorExportFeedback full(*editor, false, window.get());
+  window->layout()->addWidget(&full);
+  window->resize(420, 200);
+  const QString longText = QStringLiteral("Saved video projects could not be loaded: the data is not in the correct "
+                                          "format. The original projects.json was preserved. Repair or move that "
+                                          "archive and restart before saving new projects. projects.backup.json "
+                                          "holds 1 readable project(s): Open Backup opens them.");
+  editor->showFeedback(longText);
+  QCoreApplication::processEvents();
+  const QLabel* label = full.messageLabel();
+  const QStringList lines = label->text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3) << label->text().toStdString();
+  EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+  for (const QString& line : lines) {
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+  }
+  EXPECT_EQ(label->toolTip(), longText) << "the whole message stays in the tooltip";
+  editor->showFeedback(QStringLiteral("Clip copied."));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(label->text(), QStringLiteral("Clip copied."));
+  window->layout()->removeWidget(&full);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -402,6 +403,96 @@ TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   EXPECT_EQ(editor->cropAspect(), VideoEditorCropAspect::vertical);
   EXPECT_EQ(preview->cropAspectMenu()->text(), QStringLiteral("100% CROP 9:16 ▾"));
   EXPECT_LT(preview->width(), preview->height()) << "the preview takes the new shape";
+}
+
+// Both modes looked alike: nothing showed which one was on.
+TEST_F(WorkbenchTest, TheModeSwitchMarksTheModeShown) {
+  auto& bench = make();
+  const auto ground = [](QWidget* button) {
+    QImage drawn(button->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    {
+      QPainter painter(&drawn);
+      button->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    return qGray(drawn.pixel(3, drawn.height() / 2));
+  };
+  for (const bool audio : {false, true}) {
+    editor->setAudioMode(audio);
+    QApplication::processEvents();
+    QWidget* shown = audio ? bench.header()->audioButton() : bench.header()->videoButton();
+    QWidget* other = audio ? bench.header()->videoButton() : bench.header()->audioButton();
+    EXPECT_LT(ground(shown), ground(other) - 15) << (audio ? "audio" : "video") << " mode: its button lies on a ground";
+  }
+}
+
+// The rows' buttons kept the light ink of a dark surface: the open mark and
+// the trash were near-white on the light theme's white popover.
+TEST_F(WorkbenchTest, TheProjectRowsButtonsShowOnThePopoversSurfaceInEitherTheme) {
+  for (const bool dark : {false, true}) {
+    app().setUsesDarkDesktopAppearance(dark);
+    auto& bench = make();
+    bench.window()->show();
+    bench.showAllProjects();
+    ASSERT_TRUE(bench.allProjects());
+    const QColor surface = bench.allProjects()->palette().color(QPalette::Window);
+    int checked = 0;
+    for (auto* row : bench.allProjects()->findChildren<QWidget*>(QStringLiteral("videoEditorProjectRow"))) {
+      for (auto* button : row->findChildren<HoverButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QImage drawn(button->size(), QImage::Format_ARGB32);
+        drawn.fill(surface);
+        {
+          QPainter painter(&drawn);
+          // The button's own mark, not the labels laid in it.
+          button->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        int farthest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+          for (int x = 0; x < drawn.width(); ++x) farthest = std::max(farthest, std::abs(qGray(drawn.pixel(x, y)) - qGray(surface.rgb())));
+        }
+        EXPECT_GT(farthest, 100) << (dark ? "dark " : "light ") << button->accessibleName().toStdString();
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 2) << "the open mark and the trash";
+    bench.allProjects()->hide();
+  }
+}
+
+// The corner controls over a flat picture of `backdrop`: the grey of the
+// backing beside the left edge, and the brightest grey of the label.
+std::pair<double, double> cornerControlOver(QWidget& control, const QColor& backdrop) {
+  QImage picture(control.size(), QImage::Format_ARGB32);
+  picture.fill(backdrop);
+  {
+    QPainter painter(&picture);
+    control.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  const double backing = qGray(picture.pixel(5, picture.height() / 2)) / 255.0;
+  double brightest = 0;
+  for (int y = 2; y < picture.height() - 2; ++y) {
+    for (int x = 6; x < picture.width() - 6; ++x) brightest = std::max(brightest, qGray(picture.pixel(x, y)) / 255.0);
+  }
+  return {backing, brightest};
+}
+
+// They were dark and bare over the picture: a black frame hid the label,
+// and in the light theme the glyph took the editor's dark ink.
+TEST_F(WorkbenchTest, TheCornerControlsReadOnABlackAndOnAWhitePictureInEitherTheme) {
+  for (const bool dark : {false, true}) {
+    app().setUsesDarkDesktopAppearance(dark);
+    auto* preview = make().preview();
+    for (QWidget* control : std::initializer_list<QWidget*>{preview->cropAspectMenu(), preview->fullscreenButton()}) {
+      ASSERT_FALSE(control->size().isEmpty());
+      for (const QColor& backdrop : {QColor(Qt::black), QColor(Qt::white)}) {
+        const auto [backing, brightest] = cornerControlOver(*control, backdrop);
+        const std::string name = (dark ? "dark " : "light ") + control->objectName().toStdString() + " over " +
+                                 backdrop.name().toStdString();
+        EXPECT_LT(backing, 0.6) << name << ": a dark backing";
+        EXPECT_GT(brightest - backing, 0.3) << name << ": a light label on it";
+      }
+    }
+  }
 }
 
 TEST_F(WorkbenchTest, TheFullscreenTransportHidesASecondAfterThePointerRestsAndStaysWhileScrubbing) {
@@ -850,6 +941,15 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
     editor->setAudioMode(audioMode);
     for (const std::size_t index : {std::size_t(0), std::size_t(4)}) {
       editor->selectClip(id(*editor, index));
+      QApplication::processEvents();
+      // Every group open, as a user opens them to work: Properties showed
+      // the sideways bar.
+      for (auto* toggle : scroll->widget()->findChildren<QAbstractButton*>()) {
+        if (toggle->objectName().endsWith(QStringLiteral("Toggle")) && toggle->isCheckable() &&
+            toggle->isVisibleTo(scroll->widget()) && !toggle->isChecked()) {
+          toggle->click();
+        }
+      }
       QApplication::processEvents();
       ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget()->width() > 0; }, 5000));
       QApplication::processEvents();
