@@ -29,6 +29,7 @@
 #include "app/chat/PersistentAIChatComposer.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
+#include "app/kit/AlertTexts.h"
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
@@ -820,14 +821,12 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     return;
   }
   if (betaWarning_) return;
-  auto* alert = new QMessageBox(QMessageBox::Warning, tr("Module Creator \u2014 BETA"),
-                                tr("Module Creator is experimental. Review generated modules before installing. "
-                                   "Generation sends your description and current draft to the selected AI "
-                                   "provider.") +
-                                    QLatin1Char(' ') + tr("Switching modes does not start generation."),
-                                QMessageBox::NoButton, this);
+  auto* alert = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, this);
+  setAlertTexts(*alert, tr("Module Creator \u2014 BETA"),
+                tr("Module Creator is experimental. Review generated modules before installing. "
+                   "Generation sends your description and current draft to the selected AI provider.") +
+                    QLatin1Char(' ') + tr("Switching modes does not start generation."));
   alert->setObjectName(QStringLiteral("moduleCreatorBetaAlert"));
-  alert->setTextFormat(Qt::PlainText);
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
   alert->addButton(tr("Continue to BETA"), QMessageBox::AcceptRole);

@@ -238,6 +238,10 @@ void setInkColour(QWidget& widget, const QColor& colour) {
   widget.setPalette(colours);
 }
 
+void hideMenuArrow(QToolButton& button) {
+  button.setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+}
+
 QColor sheetRgbaColour(const QColor& colour) {
   QColor cut = colour;
   cut.setAlpha(static_cast<int>(QString::number(colour.alphaF(), 'f', 3).toDouble() * 255));

@@ -84,6 +84,10 @@ void makeThinScrollBar(QScrollBar& bar, const QColor& handle, int width, int min
 // The text colours of `widget` (label text, button text, editable text).
 void setInkColour(QWidget& widget, const QColor& colour);
 
+// A menu button that draws its own chevron (or needs none) without the
+// style's menu arrow, which would sit over its label or beside its chevron.
+void hideMenuArrow(QToolButton& button);
+
 // `colour` as a style sheet's rgba() with three decimals gave it: the alpha
 // cut, not rounded, to eight bits.
 QColor sheetRgbaColour(const QColor& colour);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
@@ -50,6 +51,7 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   more->setText(QStringLiteral("▾"));
   more->setAccessibleName(tr("Duplicate Project"));
   more->setPopupMode(QToolButton::InstantPopup);
+  hideMenuArrow(*more);
   auto* menu = new QMenu(more);
   connect(menu->addAction(tr("Duplicate Project")), &QAction::triggered, this,
           &VideoEditorProjectsView::duplicateProject);

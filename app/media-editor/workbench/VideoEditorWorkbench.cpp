@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/AlertTexts.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
@@ -85,9 +86,8 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     co_return QUrl::fromLocalFile(chosen.front());
   };
   dialogs.confirmCancelExport = [](QWidget* parent) {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Cancel export?"),
-                    QObject::tr("The current export will be stopped."), QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
+    setAlertTexts(box, QObject::tr("Cancel export?"), QObject::tr("The current export will be stopped."));
     box.setWindowModality(Qt::WindowModal);
     box.addButton(QObject::tr("Keep Exporting"), QMessageBox::RejectRole);
     auto* cancel = box.addButton(QObject::tr("Cancel Export"), QMessageBox::DestructiveRole);
@@ -95,9 +95,8 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     return box.clickedButton() == cancel;
   };
   dialogs.confirmProjectDelete = [](QWidget* parent, const QString&) {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Delete this project?"),
-                    QObject::tr("The original media files will not be deleted."), QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
+    setAlertTexts(box, QObject::tr("Delete this project?"), QObject::tr("The original media files will not be deleted."));
     box.setWindowModality(Qt::WindowModal);
     auto* remove = box.addButton(QObject::tr("Delete Project"), QMessageBox::DestructiveRole);
     box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);

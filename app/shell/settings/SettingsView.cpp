@@ -14,6 +14,7 @@
 #include "app/assistant/hosted/TessarineBillingConfiguration.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/kit/AlertTexts.h"
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
@@ -266,7 +267,8 @@ void SettingsView::presentDialogs() {
   // Window-modal: the rest of the application stays usable.
   const auto confirm = [this](const QString& title, const QString& text, const QString& action,
                               std::function<void()> confirmed, std::function<void()> closed) {
-    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Cancel, window());
+    auto* box = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::Cancel, window());
+    setAlertTexts(*box, title, text);
     box->setObjectName(QStringLiteral("settingsConfirmation"));
     box->setWindowModality(Qt::WindowModal);
     auto* destructive = box->addButton(action, QMessageBox::DestructiveRole);

@@ -20,6 +20,7 @@
 
 #include "app/kit/AppScenes.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/SettingsNavigation.h"
@@ -254,7 +255,7 @@ MenuLauncherRow::MenuLauncherRow(MenuLauncherRowHost& content, MenuRowItem item,
   desktopMenu_->setAutoRaise(true);
   desktopMenu_->setPopupMode(QToolButton::InstantPopup);
   // Borderless: the style's menu arrow would sit over the label.
-  desktopMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  hideMenuArrow(*desktopMenu_);
   desktopMenu_->setMenu(menu);
   QFont caption = desktopMenu_->font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);

@@ -17,6 +17,7 @@
 
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
+#include "app/kit/AlertTexts.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/ModuleViewFactory.h"
@@ -104,9 +105,9 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
   setObjectName(QStringLiteral("audioRecorderModule"));
   setAccessibleName(tr("Audio Recorder"));
   confirmDeletion = [](QWidget* owner) {
-    QMessageBox box(QMessageBox::Warning, tr("Delete this recording?"),
-                    tr("This permanently deletes the recorded audio files. This cannot be undone."), QMessageBox::NoButton,
-                    owner);
+    QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, owner);
+    setAlertTexts(box, tr("Delete this recording?"),
+                  tr("This permanently deletes the recorded audio files. This cannot be undone."));
     auto* remove = box.addButton(tr("Delete Recording"), QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Cancel);

@@ -16,8 +16,10 @@
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleCreatorViewTasks.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
+#include "app/kit/AlertTexts.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -114,7 +116,7 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   examples_->setPopupMode(QToolButton::InstantPopup);
   examples_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   // Borderless: the style's menu arrow would sit over the label.
-  examples_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  hideMenuArrow(*examples_);
   auto* examplesMenu = new QMenu(examples_);
   for (const auto& example : localExamples()) {
     connect(examplesMenu->addAction(tr(example.title)), &QAction::triggered, this, [this, &example] {
@@ -348,13 +350,11 @@ QMenu* ModuleCreatorDraftView::manageMenu(const QUuid& id) const {
 
 void ModuleCreatorDraftView::requestClearProject() {
   if (clearConfirmation_) return;
-  clearConfirmation_ = new QMessageBox(QMessageBox::Warning, tr("Clear current module project?"),
-                                       tr("This clears the current Module Creator chat, prompt, draft, and local "
-                                          "checks. Installed modules and other AI chats are kept. This cannot be "
-                                          "undone."),
-                                       QMessageBox::NoButton, this);
+  clearConfirmation_ = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, this);
+  setAlertTexts(*clearConfirmation_, tr("Clear current module project?"),
+                tr("This clears the current Module Creator chat, prompt, draft, and local checks. Installed modules "
+                   "and other AI chats are kept. This cannot be undone."));
   clearConfirmation_->setObjectName(QStringLiteral("clearProjectConfirmation"));
-  clearConfirmation_->setTextFormat(Qt::PlainText);
   auto* clear = clearConfirmation_->addButton(tr("Clear project"), QMessageBox::DestructiveRole);
   // Return keeps the project: clearing cannot be undone.
   clearConfirmation_->setDefaultButton(clearConfirmation_->addButton(QMessageBox::Cancel));

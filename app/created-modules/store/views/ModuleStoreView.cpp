@@ -22,6 +22,7 @@
 
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/ModuleStoreSignIn.h"
+#include "app/kit/AlertTexts.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/kit/SymbolIcons.h"
@@ -109,8 +110,8 @@ class KeptFocus {
 };
 
 bool askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action) {
-  QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
-  box.setTextFormat(Qt::PlainText);
+  QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::Cancel, parent);
+  setAlertTexts(box, title, message);
   QPushButton* confirmButton = box.addButton(action, QMessageBox::AcceptRole);
   // Each confirmation here loses local state: Return keeps it.
   box.setDefaultButton(QMessageBox::Cancel);

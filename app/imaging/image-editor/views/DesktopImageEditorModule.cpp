@@ -22,6 +22,7 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/platform/GraphemeText.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
@@ -121,7 +122,7 @@ void DesktopImageEditorModule::makeCard() {
   menu->setAccessibleName(editorText("Image actions"));
   menu->setAutoRaise(true);
   menu->setPopupMode(QToolButton::InstantPopup);
-  menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  hideMenuArrow(*menu);
   menu->setMenu(makeImageActionsMenu(menu));
   actions->addWidget(menu);
   column->addWidget(cardActions_);

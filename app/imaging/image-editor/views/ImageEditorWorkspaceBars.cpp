@@ -10,6 +10,7 @@
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/platform/ShowInFiles.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -81,7 +82,7 @@ ImageEditorToolbar::ImageEditorToolbar(DesktopImageEditorModule& module, QWidget
   actions_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   actions_->setPopupMode(QToolButton::InstantPopup);
   // A borderless menu button: no arrow beside the symbol.
-  actions_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+  hideMenuArrow(*actions_);
   actions_->setMenu(module.makeImageActionsMenu(actions_));
   export_ = new QPushButton(symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white), editorText("Export…"), this);
   export_->setObjectName(QStringLiteral("Export…"));

@@ -818,8 +818,10 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   settle();
   auto* alert = view->findChild<QMessageBox*>(QStringLiteral("moduleCreatorBetaAlert"));
   ASSERT_NE(alert, nullptr);
+  // The headline leads the text too: a modal dialog may show no title.
   EXPECT_EQ(alert->windowTitle(), QString::fromUtf8("Module Creator — BETA"));
-  EXPECT_TRUE(alert->text().endsWith(QStringLiteral("provider. Switching modes does not start generation.")));
+  EXPECT_EQ(alert->text(), QString::fromUtf8("Module Creator — BETA"));
+  EXPECT_TRUE(alert->informativeText().endsWith(QStringLiteral("provider. Switching modes does not start generation.")));
   // Cancel declines: still chat, and the notice comes again next time.
   for (auto* button : alert->buttons()) {
     if (button->text() == "Cancel") button->click();

@@ -540,6 +540,24 @@ namespace {
 
 class ProjectsViewTest : public OrvantaTest::ClipEditFixture {};
 
+// The header's "▾" menu draws its own chevron alone, not the style's arrow beside it.
+TEST_F(ProjectsViewTest, TheDuplicateMenuShowsOneChevron) {
+  auto editor = start();
+  VideoEditorProjectsView view(*editor, {}, {});
+  QToolButton* more = nullptr;
+  for (auto* button : view.findChildren<QToolButton*>()) {
+    if (button->accessibleName() == QStringLiteral("Duplicate Project")) more = button;
+  }
+  ASSERT_NE(more, nullptr);
+  QMenu* menu = more->menu();
+  ASSERT_NE(menu, nullptr);
+  const QImage drawn = more->grab().toImage();
+  more->setMenu(nullptr);
+  const QImage label = more->grab().toImage();
+  more->setMenu(menu);
+  EXPECT_EQ(drawn, label);
+}
+
 TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore) {
   auto editor = start();
   int dismissed = 0;
