@@ -189,8 +189,11 @@ void OrvantaApp::watchTerminationSignals() {
 
 void OrvantaApp::bringForward() {
   if (scenes_ && scenes_->openWindow(AppScene::tessarineMain)) return;
+  // The columns, the backdrop and the desktop-level panels keep their own
+  // stacking under the user's windows: raising them would lift the backdrop
+  // over the columns.
   for (auto* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible()) window->raise();
+    if (window->isVisible() && !window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint)) window->raise();
   }
 }
 
