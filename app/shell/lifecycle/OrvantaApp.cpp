@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -212,6 +213,10 @@ int OrvantaApp::run() {
     return 1;
   }
   defaults_ = std::move(*defaults);
+  // A broken X connection (the server gone at the session's end, the client
+  // killed) makes Qt end the process with exit() from its event loop: the
+  // changes still waiting for the write timer are written on the way out.
+  std::atexit([] { UserDefaults::synchronizeAll(); });
   settingsNotice_ = std::make_unique<SettingsSaveNotice>(*defaults_);
   auto services = AppModelServices::standard();
   services.tessarineResourceReader = std::make_shared<TessarineResourceReader>();

@@ -2,10 +2,11 @@
 // their columns at the right places, below other windows, a screenshot is
 // kept under test-artifacts/, and SIGTERM quits the application cleanly;
 // a second start brings the running copy forward with the desktop's
-// stacking kept; two restarts in a row put the columns and every stored
-// setting back, each module's own settings at values other than their
-// defaults among them; a quit with every module shown leaves none of Qt's
-// warnings of a network object used after its time.
+// stacking kept; a broken X connection keeps what was just changed; two
+// restarts in a row put the columns and every stored setting back, each
+// module's own settings at values other than their defaults among them; a
+// quit with every module shown leaves none of Qt's warnings of a network
+// object used after its time.
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -151,7 +153,7 @@ struct WindowPlacement {
 
 class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override { startServer({"xwininfo", "xprop", "import", "xmessage"}, 90); }
+  void SetUp() override { startServer({"xwininfo", "xprop", "import", "xmessage", "xdotool", "xkill"}, 90); }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
@@ -487,6 +489,40 @@ TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
   cover.process.kill();
   cover.process.waitForFinished(5000);
   quitCleanly();
+}
+
+// The X connection breaking ends the program at once (Qt exits from its
+// event loop), as the server going at the end of a session does: what the
+// user had just typed is on disk all the same. A preset renamed in the
+// header waits for the settings' write timer; the program's connection is
+// then cut (xkill) before the timer could run.
+TEST_F(TwoScreenDesktop, ABrokenXConnectionKeepsWhatTheUserJustChanged) {
+  // exit() leaves the program's threads running, and the leak check at exit
+  // can wait on one of them for good.
+  QProcessEnvironment noLeakCheck;
+  const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+  noLeakCheck.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+  launch([](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, "showsClockModule"); }, {}, noLeakCheck);
+  ASSERT_TRUE(waitForFirstColumn());
+  settledColumns();
+  std::optional<WindowPlacement> right;
+  auto shown = columnWindows();
+  for (const auto& window : shown["Orvanta Desktop Dashboard Right"]) {
+    if (window.viewable && window.x < 1600) right = window;
+  }
+  ASSERT_TRUE(right);
+  // The header's title, which a click turns into the preset's name field.
+  ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
+  ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", "Desk"}));
+  ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+  const auto columns = server_.windows(QStringLiteral("Orvanta Desktop Dashboard Right"));
+  ASSERT_FALSE(columns.empty());
+  ASSERT_TRUE(tool("xkill", {"-id", columns.front().id}));
+  ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running without its X connection";
+  QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto names = QJsonDocument::fromJson(file.readAll()).object().value("desktopPresetNames").toArray();
+  EXPECT_EQ(names.first().toString(), "Desk") << QJsonDocument(names).toJson().toStdString();
 }
 
 // What the assistant changes in each module is stored before it answers and
