@@ -186,6 +186,9 @@ void OrvantaApp::watchTerminationSignals() {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+  // The terminal it was started from closing: a quit, not a death that
+  // drops the settings still waiting to be written.
+  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 void OrvantaApp::bringForward() {

@@ -2,11 +2,11 @@
 // their columns at the right places, below other windows, a screenshot is
 // kept under test-artifacts/, and SIGTERM quits the application cleanly;
 // a second start brings the running copy forward with the desktop's
-// stacking kept; a broken X connection keeps what was just changed; two
-// restarts in a row put the columns and every stored setting back, each
-// module's own settings at values other than their defaults among them; a
-// quit with every module shown leaves none of Qt's warnings of a network
-// object used after its time.
+// stacking kept; a broken X connection or a hang-up keeps what was just
+// changed; two restarts in a row put the columns and every stored setting
+// back, each module's own settings at values other than their defaults among
+// them; a quit with every module shown leaves none of Qt's warnings of a
+// network object used after its time.
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
@@ -491,38 +491,48 @@ TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
   quitCleanly();
 }
 
-// The X connection breaking ends the program at once (Qt exits from its
-// event loop), as the server going at the end of a session does: what the
-// user had just typed is on disk all the same. A preset renamed in the
-// header waits for the settings' write timer; the program's connection is
-// then cut (xkill) before the timer could run.
-TEST_F(TwoScreenDesktop, ABrokenXConnectionKeepsWhatTheUserJustChanged) {
+// The ends of a session that give no quit request: the X connection broken
+// (Qt exits from its event loop, as when the server goes) and a hang-up (the
+// terminal it was started from closed). What the user had just changed is on
+// disk all the same: a preset renamed in the header waits for the settings'
+// write timer, and the end comes before the timer could run.
+TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
+  const struct {
+    const char* ending;
+    const char* name;
+    std::function<bool(const QString& column)> end;
+  } endings[] = {
+      {"the X connection cut", "Desk", [&](const QString& column) { return tool("xkill", {"-id", column}).has_value(); }},
+      {"a hang-up", "Home",
+       [&](const QString&) { return ::kill(static_cast<pid_t>(app_.process.processId()), SIGHUP) == 0; }},
+  };
   // exit() leaves the program's threads running, and the leak check at exit
   // can wait on one of them for good.
   QProcessEnvironment noLeakCheck;
   const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
   noLeakCheck.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
-  launch([](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, "showsClockModule"); }, {}, noLeakCheck);
-  ASSERT_TRUE(waitForFirstColumn());
-  settledColumns();
-  std::optional<WindowPlacement> right;
-  auto shown = columnWindows();
-  for (const auto& window : shown["Orvanta Desktop Dashboard Right"]) {
-    if (window.viewable && window.x < 1600) right = window;
+  for (const auto& each : endings) {
+    SCOPED_TRACE(each.ending);
+    launch([](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, "showsClockModule"); }, {}, noLeakCheck);
+    ASSERT_TRUE(waitForFirstColumn());
+    settledColumns();
+    std::optional<OrvantaTest::XWindow> right;
+    for (const auto& window : server_.windows(QStringLiteral("Orvanta Desktop Dashboard Right"))) {
+      if (window.viewable && window.x < 1600) right = window;
+    }
+    ASSERT_TRUE(right);
+    // The header's title, which a click turns into the preset's name field.
+    ASSERT_TRUE(
+        tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
+    ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
+    ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+    ASSERT_TRUE(each.end(right->id));
+    ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running";
+    QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto names = QJsonDocument::fromJson(file.readAll()).object().value("desktopPresetNames").toArray();
+    EXPECT_EQ(names.first().toString(), each.name) << QJsonDocument(names).toJson().toStdString();
   }
-  ASSERT_TRUE(right);
-  // The header's title, which a click turns into the preset's name field.
-  ASSERT_TRUE(tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
-  ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", "Desk"}));
-  ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
-  const auto columns = server_.windows(QStringLiteral("Orvanta Desktop Dashboard Right"));
-  ASSERT_FALSE(columns.empty());
-  ASSERT_TRUE(tool("xkill", {"-id", columns.front().id}));
-  ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running without its X connection";
-  QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const auto names = QJsonDocument::fromJson(file.readAll()).object().value("desktopPresetNames").toArray();
-  EXPECT_EQ(names.first().toString(), "Desk") << QJsonDocument(names).toJson().toStdString();
 }
 
 // What the assistant changes in each module is stored before it answers and
