@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -104,6 +105,14 @@ std::string_view message(FanHelperOptionsError error) {
   return "Unknown option.";
 }
 
+const std::string_view fanHelperUsage =
+    "Usage: KestrelwoodFanHelper [--config PATH] [--application PATH] [--group NAME] [--socket PATH]\n"
+    "                            [--journal-folder PATH] [--sysfs-root PATH]\n"
+    "The root daemon that forces the fans to maximum while Orvanta holds a boost and hands them\n"
+    "back to automatic control. Settings come from the root-owned file named by --config\n"
+    "(default /etc/orvanta/fan-helper.conf, \"key = value\" lines: application, group, socket,\n"
+    "journal-folder, sysfs-root), then from the flags, which win.\n";
+
 FanHelperOptions FanHelperOptions::defaults() {
   return {ORVANTA_DEFAULT_APPLICATION_PATH,
           "orvanta",
@@ -116,6 +125,13 @@ FanHelperOptions FanHelperOptions::defaults() {
 
 std::expected<FanHelperOptions, FanHelperOptionsError> parseFanHelperOptions(
     std::span<const std::string_view> arguments) {
+  // A flag the helper does not know is named as such, also when it stands
+  // last or among flags without values.
+  constexpr std::string_view known[] = {"--config", "--application", "--group", "--socket", "--journal-folder",
+                                        "--sysfs-root", "--lease-seconds", "--tick-ms"};
+  for (std::size_t i = 0; i < arguments.size(); i += 2) {
+    if (std::ranges::find(known, arguments[i]) == std::end(known)) return std::unexpected(Error::unknownOption);
+  }
   if (arguments.size() % 2 != 0) return std::unexpected(Error::missingValue);
   std::filesystem::path configuration{std::string(defaultConfigurationPath)};
   bool configurationRequired = false;

@@ -9,7 +9,8 @@
 //   socket = PATH          --socket PATH
 //   journal-folder = PATH  --journal-folder PATH
 //   sysfs-root = PATH      --sysfs-root PATH    where class/hwmon is found
-// and, for tests only, --lease-seconds N and --tick-ms N.
+// and, for tests only, --lease-seconds N and --tick-ms N. --help (or -h)
+// anywhere prints the usage and starts nothing.
 // Pure apart from reading the file; failures are typed.
 #include <chrono>
 #include <expected>
@@ -44,6 +45,9 @@ struct FanHelperOptions {
 inline constexpr std::string_view defaultConfigurationPath = "/etc/orvanta/fan-helper.conf";
 // Beside the journal, root-only like it.
 inline constexpr std::string_view automaticModesFileName = "automatic-fan-modes.json";
+
+// What --help prints: the flags above.
+extern const std::string_view fanHelperUsage;
 
 // `arguments` without the program name.
 std::expected<FanHelperOptions, FanHelperOptionsError> parseFanHelperOptions(std::span<const std::string_view> arguments);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -45,9 +46,14 @@ int KestrelwoodFanHelper_main(int argc, char** argv) {
   sigaddset(&terminate, SIGTERM);
   ::sigprocmask(SIG_BLOCK, &terminate, nullptr);
 
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (std::ranges::find_if(arguments, [](std::string_view word) { return word == "--help" || word == "-h"; }) !=
+      arguments.end()) {
+    std::cout << fanHelperUsage;
+    return 0;
+  }
   if (::geteuid() != 0) return fail("The fan helper must run as root.");
 
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto options = parseFanHelperOptions(arguments);
   if (!options) return fail(message(options.error()));
   const auto group = groupID(options->group);

@@ -153,21 +153,27 @@ void DesktopDashboardView::buildHeader() {
   }
 }
 
-void DesktopDashboardView::refreshHeader() {
+void DesktopDashboardView::refreshControlSide() {
   // The badge follows the column-wide controls.
   refreshUpdateBadge();
+  const bool here = controlSide() == side_;
+  for (auto* button : {leadingArrangeButton_, trailingArrangeButton_}) {
+    if (button) button->setVisible(here);
+  }
+  presetDots_->setVisible(here);
+}
+
+void DesktopDashboardView::refreshHeader() {
+  refreshControlSide();
   const bool dark = model_.desktopChromeIsOnDark();
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(dark);
   const bool arranging = model_.isReorderingDesktopModules();
-  const DesktopSide control = controlSide();
 
   const QString arrangeSymbol = arranging ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("list.bullet");
   const QString arrangeHelp = arranging ? tr("Finish arranging desktop modules") : tr("Arrange desktop modules");
   const QColor arrangeTint = withAlpha(palette.ink, arranging ? 0.9 : 0.58);
   for (auto* button : {leadingArrangeButton_, trailingArrangeButton_}) {
-    if (!button) continue;
-    button->update(arrangeSymbol, arrangeHelp, arrangeTint, dark);
-    button->setVisible(control == side_);
+    if (button) button->update(arrangeSymbol, arrangeHelp, arrangeTint, dark);
   }
 
   QPixmap brand(12 * 2, 12 * 2);
@@ -209,7 +215,6 @@ void DesktopDashboardView::refreshHeader() {
     presetNameEditor_->setVisible(isEditingPresetName_);
   }
 
-  presetDots_->setVisible(control == side_);
   const auto& theme = model_.tessarineThemeColor();
   const QColor accent = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue));
   const int active = model_.desktopPresetIndex(displayContext_);

@@ -248,7 +248,7 @@ void DesktopDashboardView::reload() {
   } else if (created != shownCreated_) {
     updateCreatedCards(created);
   }
-  refreshUpdateBadge();
+  refreshControlSide();
   refreshPausedNotice();
   refreshArrangementFeedback();
   scheduleReport();

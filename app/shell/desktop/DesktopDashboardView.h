@@ -151,6 +151,9 @@ class DesktopDashboardView : public QWidget {
   // The update badge: under the header of the column with the column-wide
   // controls, while an update is available.
   void refreshUpdateBadge();
+  // The arrangement button, the preset dots and the badge stand in the
+  // column of the control side, which follows the right stack's modules.
+  void refreshControlSide();
   // The library's line while it keeps its modules off the desktop, in the
   // column that would hold them.
   void refreshPausedNotice();

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -185,12 +186,18 @@ void OrvantaApp::watchTerminationSignals() {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+  // The terminal it was started from closing: a quit, not a death that
+  // drops the settings still waiting to be written.
+  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 void OrvantaApp::bringForward() {
   if (scenes_ && scenes_->openWindow(AppScene::tessarineMain)) return;
+  // The columns, the backdrop and the desktop-level panels keep their own
+  // stacking under the user's windows: raising them would lift the backdrop
+  // over the columns.
   for (auto* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible()) window->raise();
+    if (window->isVisible() && !window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint)) window->raise();
   }
 }
 
@@ -209,6 +216,10 @@ int OrvantaApp::run() {
     return 1;
   }
   defaults_ = std::move(*defaults);
+  // A broken X connection (the server gone at the session's end, the client
+  // killed) makes Qt end the process with exit() from its event loop: the
+  // changes still waiting for the write timer are written on the way out.
+  std::atexit([] { UserDefaults::synchronizeAll(); });
   settingsNotice_ = std::make_unique<SettingsSaveNotice>(*defaults_);
   auto services = AppModelServices::standard();
   services.tessarineResourceReader = std::make_shared<TessarineResourceReader>();

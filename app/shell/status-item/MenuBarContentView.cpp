@@ -38,6 +38,13 @@ namespace Orvanta {
 
 namespace {
 
+// The popover stays above other windows: its own alerts go above it too, or
+// they open under it, unread and out of reach.
+void openOverPopover(QMessageBox& box) {
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.open();
+}
+
 QFont captionFont(const QWidget* widget, QFont::Weight weight = QFont::Normal) {
   return menuFont(widget, 0.85, weight);
 }
@@ -196,7 +203,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
                                 this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openOverPopover(*box);
   };
 
   // The launcher follows the modules, the desktop, favourites and the order:
@@ -694,7 +701,7 @@ void MenuBarContentView::presentErrorIfNeeded() {
     if (model_.errorMessage()) model_.setErrorMessage(std::nullopt);
   });
   errorAlert_ = alert;
-  alert->open();
+  openOverPopover(*alert);
 }
 
 void MenuBarContentView::focusSearchField() {

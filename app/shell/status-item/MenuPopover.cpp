@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QDialog>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -73,7 +74,14 @@ void MenuPopover::present(QScreen* screen, const std::optional<QRect>& iconGeome
   QTimer::singleShot(0, this, [this] {
     if (!isVisible()) return;
     raise();
-    activateWindow();
+    // Its own alert (an error shown as it opens) stays over it, with the keyboard.
+    QWidget* active = this;
+    for (auto* dialog : findChildren<QDialog*>()) {
+      if (!dialog->isVisible()) continue;
+      dialog->raise();
+      active = dialog;
+    }
+    active->activateWindow();
   });
   if (!wasVisible && content_) content_->popoverDidShow();
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,10 +43,10 @@ class HelperProcess {
  public:
   // `user`: the child drops to that uid and gid before it runs the helper,
   // from a copy in a folder that user can reach: the build folder may lie in
-  // a home that others cannot enter. `standardError`: a file the helper's
-  // standard error goes to.
+  // a home that others cannot enter. `standardError`, `standardOutput`:
+  // files the helper's streams go to.
   HelperProcess(const std::vector<std::string>& arguments, std::optional<uid_t> user = std::nullopt,
-                const std::filesystem::path& standardError = {}) {
+                const std::filesystem::path& standardError = {}, const std::filesystem::path& standardOutput = {}) {
     std::vector<char*> argv;
     std::string program = ORVANTA_FAN_HELPER_PATH;
     if (user) {
@@ -58,9 +59,10 @@ class HelperProcess {
     argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-      if (!standardError.empty()) {
-        const int errors = ::open(standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) ::_exit(97);
+      for (const auto& [file, stream] : {std::pair{&standardError, STDERR_FILENO}, {&standardOutput, STDOUT_FILENO}}) {
+        if (file->empty()) continue;
+        const int written = ::open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (written < 0 || ::dup2(written, stream) < 0) ::_exit(97);
       }
       if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(99);
       ::execv(program.c_str(), argv.data());

@@ -339,6 +339,40 @@ TEST_F(FanHelperTest, UnusableJournalsPreventTheStartAndSayWhy) {
   }
 }
 
+// What a user typing at the helper meets: --help answers with the flags and
+// starts nothing; a flag it does not know, or one without its value, is
+// named as such and starts nothing either.
+TEST_F(FanHelperTest, HelpAndBadFlagsSayWhatTheyAreAndStartNothing) {
+  const auto errors = tree.root() / "helper.stderr";
+  const auto output = tree.root() / "helper.stdout";
+  const auto text = [](const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  };
+  const struct {
+    std::vector<std::string> extra;
+    int status;
+    const char* printed;
+    const char* said;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: KestrelwoodFanHelper [--config PATH]", ""},
+      {{"-h"}, 0, "--journal-folder PATH", ""},
+      {{"--bogus"}, 1, "", "KestrelwoodFanHelper: Unknown option.\n"},
+      {{"--bogus", "value"}, 1, "", "KestrelwoodFanHelper: Unknown option.\n"},
+      {{"--socket"}, 1, "", "KestrelwoodFanHelper: An option is missing its value.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra.front() + (c.extra.size() > 1 ? " " + c.extra.back() : std::string()));
+    std::filesystem::remove_all(journalFolder());
+    HelperProcess helper(arguments(c.extra), std::nullopt, errors, output);
+    EXPECT_EQ(helper.waitForExit(), c.status);
+    EXPECT_NE(text(output).find(c.printed), std::string::npos) << text(output);
+    EXPECT_EQ(text(errors), c.said);
+    EXPECT_FALSE(std::filesystem::exists(socketPath()));
+    EXPECT_FALSE(std::filesystem::exists(journalFolder()));
+  }
+}
+
 TEST_F(FanHelperTest, ASecondInstanceCannotTakeTheJournal) {
   auto first = startHelper();
   auto client = connect();

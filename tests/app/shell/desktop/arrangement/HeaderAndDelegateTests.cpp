@@ -74,6 +74,32 @@ TEST_F(ColumnHeader, TheControlsStayInTheColumnWhereArrangingBegan) {
   EXPECT_TRUE(button(*right, "arrangeButton")->isVisibleTo(right.get()));
 }
 
+// Outside arranging, the controls go where the right stack's modules say,
+// as soon as the columns are laid out again after a module came or went.
+TEST_F(ColumnHeader, TheControlsFollowTheRightStackOutsideArranging) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  auto left = column(DesktopSide::left);
+  auto right = column(DesktopSide::right);
+  const auto controlsIn = [&](DesktopDashboardView& view) {
+    return button(view, "arrangeButton")->isVisibleTo(&view) &&
+           view.findChild<QWidget*>("presetDots")->isVisibleTo(&view);
+  };
+  EXPECT_TRUE(controlsIn(*left));
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "a module joins the right stack" : "the right stack empties");
+    if (shown) {
+      ASSERT_TRUE(model().placeModule(DesktopModule::calendar, DesktopSide::right, DesktopDisplayContext::primary));
+    } else {
+      ASSERT_TRUE(model().setModule(DesktopModule::calendar, false, DesktopDisplayContext::primary));
+    }
+    // The columns' layout pass.
+    left->reload();
+    right->reload();
+    EXPECT_EQ(controlsIn(*right), shown);
+    EXPECT_EQ(controlsIn(*left), !shown);
+  }
+}
+
 TEST_F(ColumnHeader, PresetNamesAreRenamedCutAndFallBack) {
   showModules({{DesktopModule::clock, DesktopSide::right}});
   model().selectDesktopPreset(1, DesktopDisplayContext::primary);

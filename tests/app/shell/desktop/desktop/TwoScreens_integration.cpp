@@ -1,10 +1,12 @@
 // Orvanta on an X server with two monitors side by side: both screens get
 // their columns at the right places, below other windows, a screenshot is
 // kept under test-artifacts/, and SIGTERM quits the application cleanly;
-// two restarts in a row put the columns and every stored setting back, each
-// module's own settings at values other than their defaults among them; a
-// quit with every module shown leaves none of Qt's warnings of a network
-// object used after its time.
+// a second start brings the running copy forward with the desktop's
+// stacking kept; a broken X connection or a hang-up keeps what was just
+// changed; two restarts in a row put the columns and every stored setting
+// back, each module's own settings at values other than their defaults among
+// them; a quit with every module shown leaves none of Qt's warnings of a
+// network object used after its time.
 //
 // The server is a private Xorg with the dummy driver: one 2880x1000 output
 // split into the monitors LEFT (1600x1000+0+0) and RIGHT (1280x800+1600+0),
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -150,7 +153,7 @@ struct WindowPlacement {
 
 class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
-  void SetUp() override { startServer({"xwininfo", "xprop", "import", "xmessage"}, 90); }
+  void SetUp() override { startServer({"xwininfo", "xprop", "import", "xmessage", "xdotool", "xkill"}, 90); }
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
@@ -168,6 +171,47 @@ class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
           {window.x, window.y, window.width, window.height, window.viewable, hints.value_or("")});
     }
     return windows;
+  }
+
+  // The shown left column of LEFT, if any.
+  std::optional<WindowPlacement> leftColumn() {
+    auto columns = columnWindows();
+    for (const auto& window : columns["Orvanta Desktop Dashboard Left"]) {
+      if (window.viewable && window.x < 1600) return window;
+    }
+    return std::nullopt;
+  }
+
+  // The share of the left column's area (where it stands now, else at
+  // `fallback`) that shows the covering window's magenta.
+  double coveredShare(const WindowPlacement& fallback) {
+    const auto column = leftColumn().value_or(fallback);
+    const QString picture = QDir(server_.configHome()).filePath("column.png");
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(column.width).arg(column.height).arg(column.x).arg(column.y);
+    if (!tool("import", {"-window", "root", "-crop", crop, picture})) return 0.0;
+    const QImage image(picture);
+    if (image.isNull()) return 0.0;
+    int magenta = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() > 200) ++magenta;
+      }
+    }
+    return double(magenta) / (image.width() * image.height());
+  }
+
+  // A user's window over all of LEFT, there once it covers the left column.
+  void coverLeftScreen(OrvantaTest::ChildProcess& cover) {
+    const auto column = leftColumn();
+    ASSERT_TRUE(column);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", server_.display());
+    cover.process.setProcessEnvironment(environment);
+    cover.process.start(QStandardPaths::findExecutable("xmessage"),
+                        {"-geometry", "1600x1000+0+0", "-bg", "magenta", "-fg", "magenta", "cover"});
+    ASSERT_TRUE(cover.process.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return coveredShare(*column) > 0.9; }, 10s)) << "the window did not cover the column";
   }
 
   // The shown columns (title, x, y, width) once they stay the same for half
@@ -377,51 +421,118 @@ TEST_F(TwoScreenDesktop, ALayoutChangeLeavesTheUsersWindowOverTheColumns) {
   });
   ASSERT_TRUE(waitForFirstColumn());
   settledColumns();
-  const auto leftColumn = [&]() -> std::optional<WindowPlacement> {
-    auto columns = columnWindows();
-    for (const auto& window : columns["Orvanta Desktop Dashboard Left"]) {
-      if (window.viewable && window.x < 1600) return window;
-    }
-    return std::nullopt;
-  };
   const auto before = leftColumn();
   ASSERT_TRUE(before);
-  const QString picture = QDir(server_.configHome()).filePath("column.png");
-  // The share of the column's area that shows the covering window's magenta.
-  const auto coveredShare = [&] {
-    const auto column = leftColumn().value_or(*before);
-    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(column.width).arg(column.height).arg(column.x).arg(column.y);
-    if (!tool("import", {"-window", "root", "-crop", crop, picture})) return 0.0;
-    const QImage image(picture);
-    if (image.isNull()) return 0.0;
-    int magenta = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        const QColor pixel = image.pixelColor(x, y);
-        if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() > 200) ++magenta;
-      }
-    }
-    return double(magenta) / (image.width() * image.height());
-  };
-
   OrvantaTest::ChildProcess cover;
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DISPLAY", server_.display());
-  cover.process.setProcessEnvironment(environment);
-  cover.process.start(QStandardPaths::findExecutable("xmessage"),
-                      {"-geometry", "1600x1000+0+0", "-bg", "magenta", "-fg", "magenta", "cover"});
-  ASSERT_TRUE(cover.process.waitForStarted(5000));
-  ASSERT_TRUE(waitFor([&] { return coveredShare() > 0.9; }, 10s)) << "the window did not cover the column";
+  coverLeftScreen(cover);
+  if (HasFatalFailure()) return;
 
   // The calculator's card goes to the left column, which grows for it.
   const auto answer = OrvantaTest::assistantModuleCommand(server_, "calculator", "show");
   ASSERT_TRUE(answer) << "no answer to show";
   ASSERT_TRUE(waitFor([&] { return leftColumn() && leftColumn()->height != before->height; }, 15s))
       << "the left column was not laid out again: " << answer->toStdString();
-  EXPECT_GT(coveredShare(), 0.9) << "the column came up over the window";
+  EXPECT_GT(coveredShare(*before), 0.9) << "the column came up over the window";
   cover.process.kill();
   cover.process.waitForFinished(5000);
   quitCleanly();
+}
+
+// A second start brings the running copy forward without restacking the
+// desktop: each screen's backdrop stays under its columns, and the columns
+// under the user's window. No window manager here: a raise is the stacking
+// itself.
+TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
+  launch([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsClockModule");
+    defaults.set("OrvantaMCPEnabled", true);
+  });
+  ASSERT_TRUE(waitForFirstColumn());
+  // The tint needs a backdrop on every screen.
+  const auto tinted = OrvantaTest::assistantModuleCommand(server_, "app", "configure", {{"tint_style", "white"}});
+  ASSERT_TRUE(tinted && tinted->contains("tint_style=white")) << tinted.value_or("no answer").toStdString();
+  settledColumns();
+  ASSERT_TRUE(waitFor([&] { return viewable(QStringLiteral("Orvanta Desktop Backdrop")).size() == 2; }, 20s));
+  // The desktop's windows, top first, as xwininfo lists the stacking.
+  const auto misstacked = [&] {
+    QStringList found;
+    const auto windows = server_.windows(QStringLiteral("Orvanta Desktop "));
+    for (std::size_t below = 0; below < windows.size(); ++below) {
+      const auto& backdrop = windows[below];
+      if (!backdrop.viewable || backdrop.title != "Orvanta Desktop Backdrop") continue;
+      for (std::size_t above = below + 1; above < windows.size(); ++above) {
+        const auto& column = windows[above];
+        const bool onThatScreen = column.x >= backdrop.x && column.x < backdrop.x + backdrop.width;
+        if (column.viewable && column.title.startsWith("Orvanta Desktop Dashboard") && onThatScreen) {
+          found << QStringLiteral("%1 at %2 under the backdrop").arg(column.title).arg(column.x);
+        }
+      }
+    }
+    return found.join("; ").toStdString();
+  };
+  ASSERT_EQ(misstacked(), "");
+  const auto column = leftColumn();
+  ASSERT_TRUE(column);
+  OrvantaTest::ChildProcess cover;
+  coverLeftScreen(cover);
+  if (HasFatalFailure()) return;
+
+  OrvantaTest::ChildProcess second;
+  startApplication(second, *server_.applicationEnvironment(), true);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(second.process.waitForFinished(20'000)) << "the second copy did not hand over";
+  EXPECT_EQ(second.process.exitCode(), 0) << second.process.readAllStandardError().toStdString();
+  // An answer of the running copy comes after the raises it sent.
+  ASSERT_TRUE(OrvantaTest::assistantModuleCommand(server_, "clock", "status"));
+  EXPECT_EQ(misstacked(), "");
+  EXPECT_GT(coveredShare(*column), 0.9) << "the column came up over the user's window";
+  cover.process.kill();
+  cover.process.waitForFinished(5000);
+  quitCleanly();
+}
+
+// The ends of a session that give no quit request: the X connection broken
+// (Qt exits from its event loop, as when the server goes) and a hang-up (the
+// terminal it was started from closed). What the user had just changed is on
+// disk all the same: a preset renamed in the header waits for the settings'
+// write timer, and the end comes before the timer could run.
+TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
+  const struct {
+    const char* ending;
+    const char* name;
+    std::function<bool(const QString& column)> end;
+  } endings[] = {
+      {"the X connection cut", "Desk", [&](const QString& column) { return tool("xkill", {"-id", column}).has_value(); }},
+      {"a hang-up", "Home",
+       [&](const QString&) { return ::kill(static_cast<pid_t>(app_.process.processId()), SIGHUP) == 0; }},
+  };
+  // exit() leaves the program's threads running, and the leak check at exit
+  // can wait on one of them for good.
+  QProcessEnvironment noLeakCheck;
+  const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+  noLeakCheck.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+  for (const auto& each : endings) {
+    SCOPED_TRACE(each.ending);
+    launch([](Orvanta::UserDefaults& defaults) { showOnlyModule(defaults, "showsClockModule"); }, {}, noLeakCheck);
+    ASSERT_TRUE(waitForFirstColumn());
+    settledColumns();
+    std::optional<OrvantaTest::XWindow> right;
+    for (const auto& window : server_.windows(QStringLiteral("Orvanta Desktop Dashboard Right"))) {
+      if (window.viewable && window.x < 1600) right = window;
+    }
+    ASSERT_TRUE(right);
+    // The header's title, which a click turns into the preset's name field.
+    ASSERT_TRUE(
+        tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
+    ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
+    ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+    ASSERT_TRUE(each.end(right->id));
+    ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running";
+    QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto names = QJsonDocument::fromJson(file.readAll()).object().value("desktopPresetNames").toArray();
+    EXPECT_EQ(names.first().toString(), each.name) << QJsonDocument(names).toJson().toStdString();
+  }
 }
 
 // What the assistant changes in each module is stored before it answers and

@@ -3,7 +3,7 @@
 // Activate opens the popover on the pointer's screen, the menu's "1 hour"
 // makes logind hold the inhibitors and the tooltip say so, ending releases
 // them; a screenshot is kept. Without a watcher nothing registers and Ctrl+K
-// still opens the popover.
+// still opens the popover; an error's alert stays over it.
 #include "TestPaths.h"
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
@@ -57,8 +59,9 @@ class StatusItemEndToEnd : public OrvantaTest::TwoScreenApplicationTest {
     ASSERT_EQ(watcher_.process.readLine().trimmed(), "ready");
   }
 
-  // Orvanta with both buses on the private one.
-  void launchOnBus() {
+  // Orvanta with both buses on the private one; `configure` adds stored
+  // settings of the test's own.
+  void launchOnBus(const std::function<void(Orvanta::UserDefaults&)>& configure = {}) {
     auto environment = server_.applicationEnvironment();
     ASSERT_TRUE(environment);
     environment->insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
@@ -75,6 +78,7 @@ class StatusItemEndToEnd : public OrvantaTest::TwoScreenApplicationTest {
     (*defaults)->set("tessarineHasShownShowDesktopShortcutRecommendation", true);
     // A closed-lid session needs the watchdog beside the program.
     (*defaults)->set("closedLidByDefault", false);
+    if (configure) configure(**defaults);
     ASSERT_TRUE((*defaults)->synchronize().has_value());
     app_.process.setProcessEnvironment(*environment);
     app_.process.start(ORVANTA_APP_PATH, {});
@@ -109,6 +113,31 @@ class StatusItemEndToEnd : public OrvantaTest::TwoScreenApplicationTest {
     }
     argument.endArray();
     return count;
+  }
+
+  // Once the columns show, Ctrl+K from a column (the keys go to the window
+  // under the pointer: no window manager here) until the popover opens.
+  bool openPopoverWithCtrlK() {
+    std::vector<OrvantaTest::XWindow> columns;
+    const auto columnShown = [&] {
+      columns.clear();
+      for (const auto& window : server_.windows("Orvanta Desktop Dashboard")) {
+        if (window.viewable) columns.push_back(window);
+      }
+      return !columns.empty();
+    };
+    if (!waitFor(columnShown, 30s)) return false;
+    const auto& column = columns.front();
+    if (!server_.tool("xdotool", {"mousemove", QString::number(column.x + column.width / 2),
+                                  QString::number(column.y + 40)})) {
+      return false;
+    }
+    server_.tool("xdotool", {"click", "1"}, false);
+    const auto opened = [&] {
+      server_.tool("xdotool", {"key", "--clearmodifiers", "ctrl+k"}, false);
+      return waitFor([&] { return popover().has_value(); }, 2s);
+    };
+    return waitFor(opened, 20s);
   }
 
   std::optional<OrvantaTest::XWindow> popover() {
@@ -197,27 +226,9 @@ TEST_F(StatusItemEndToEnd, WithoutAHostNothingRegistersAndCtrlKStillOpensThePopo
   ASSERT_TRUE(storage.saveLibrary(document));
   launchOnBus();
   if (HasFatalFailure()) return;
-  // The desktop's columns show up; nothing claims the watcher's name.
-  std::vector<OrvantaTest::XWindow> columns;
-  const auto columnShown = [&] {
-    columns.clear();
-    for (const auto& window : server_.windows("Orvanta Desktop Dashboard")) {
-      if (window.viewable) columns.push_back(window);
-    }
-    return !columns.empty();
-  };
-  ASSERT_TRUE(waitFor(columnShown, 30s));
+  ASSERT_TRUE(openPopoverWithCtrlK()) << "Ctrl+K did not open the popover";
+  // Nothing claims the watcher's name.
   EXPECT_FALSE(busConnection_.interface()->isServiceRegistered("org.kde.StatusNotifierWatcher"));
-  // The keys go to the column under the pointer (no window manager here).
-  const auto& column = columns.front();
-  ASSERT_TRUE(server_.tool("xdotool", {"mousemove", QString::number(column.x + column.width / 2),
-                                       QString::number(column.y + 40)}));
-  server_.tool("xdotool", {"click", "1"}, false);
-  const auto opened = [&] {
-    server_.tool("xdotool", {"key", "--clearmodifiers", "ctrl+k"}, false);
-    return waitFor([&] { return popover().has_value(); }, 2s);
-  };
-  ASSERT_TRUE(waitFor(opened, 20s)) << "Ctrl+K did not open the popover";
   // The top right of the primary screen.
   const auto shown = popover();
   ASSERT_TRUE(shown);
@@ -231,6 +242,38 @@ TEST_F(StatusItemEndToEnd, WithoutAHostNothingRegistersAndCtrlKStillOpensThePopo
   std::filesystem::create_directories(artifacts);
   EXPECT_TRUE(server_.tool("import", {"-window", "root",
                                       QString::fromStdString((artifacts / "status-item-ctrl-k.png").string())}));
+  quitCleanly();
+}
+
+// An error shows in the popover's alert, over the popover, where it can be
+// read and answered, also when the popover is opened again while the alert
+// is up (here the error is a damaged workspace snapshot from an update): the
+// popover stays above other windows and would otherwise cover it.
+TEST_F(StatusItemEndToEnd, TheErrorAlertStaysOverThePopover) {
+  launchOnBus([](Orvanta::UserDefaults& defaults) { defaults.set("appUpdateRestartState.v1", QByteArray("not json")); });
+  if (HasFatalFailure()) return;
+  // The program's "Orvanta" windows that are up, top first: the popover is
+  // 390 wide, the alert is the other one of some height.
+  const auto shown = [&] {
+    std::vector<OrvantaTest::XWindow> found;
+    for (const auto& window : server_.windows("Orvanta")) {
+      if (window.title == "Orvanta" && window.viewable && window.height > 40) found.push_back(window);
+    }
+    return found;
+  };
+  const auto isAlert = [](const OrvantaTest::XWindow& window) { return window.width != 390; };
+  ASSERT_TRUE(openPopoverWithCtrlK()) << "Ctrl+K did not open the popover";
+  ASSERT_TRUE(waitFor([&] { return std::ranges::any_of(shown(), isAlert); }, 20s)) << "no alert came up";
+  // Opened once more from a column, with the alert still up.
+  ASSERT_TRUE(openPopoverWithCtrlK()) << "Ctrl+K did not open the popover again";
+  QString seen;
+  const auto alertOnTop = [&] {
+    const auto windows = shown();
+    seen.clear();
+    for (const auto& window : windows) seen += QStringLiteral("%1x%2 ").arg(window.width).arg(window.height);
+    return windows.size() >= 2 && isAlert(windows.front());
+  };
+  EXPECT_TRUE(waitFor(alertOnTop, 10s)) << "top first: " << seen.toStdString();
   quitCleanly();
 }
 
