@@ -24,6 +24,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/model/settings-store/ReminderTiming.h"
+#include "app/platform/ScreenPlacement.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/kit/ModuleContentStyle.h"
@@ -135,6 +136,11 @@ class ReminderPopover : public QFrame {
   void hideEvent(QHideEvent* event) override {
     QFrame::hideEvent(event);
     if (auto dismissed = std::exchange(dismissed_, {})) dismissed();
+  }
+  // "Set reminder" makes it taller: still whole on its screen.
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    if (isVisible()) move(keptInsideScreen(pos(), size(), screen()));
   }
 
  private:
@@ -448,9 +454,13 @@ void DesktopCalendarModule::openReminderEditor() {
   layout->addWidget(picker_);
   popover->setFixedWidth(280);
   popover_ = popover;
+  // Polished first: the style's frame changes the size it is placed with.
+  popover->ensurePolished();
   popover->adjustSize();
   const QPoint below = reminderButton_->mapToGlobal(QPoint(reminderButton_->width() / 2 - 140, reminderButton_->height()));
-  popover->move(below);
+  // The bell sits at the card's trailing edge: a card by the screen's edge
+  // would leave the popover partly on the next screen.
+  popover->move(keptInsideScreen(below, popover->size(), reminderButton_->screen()));
   popover->show();
 }
 

@@ -9,6 +9,7 @@
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/model/AppModel.h"
+#include "app/platform/ScreenPlacement.h"
 
 namespace Orvanta {
 
@@ -49,8 +50,12 @@ void WeatherLocationButton::showEditor() {
                                                "this computer. Current Location makes a one-time request."),
                                    popover));
   column->addWidget(weatherCaption(weatherText("Also used by Moon, Tides and Earthquakes."), popover));
+  // Polished first: the style changes the size it is placed with. The
+  // button stands near the card's trailing edge, so a card by the screen's
+  // edge would leave the popover partly on the next screen.
+  popover->ensurePolished();
   popover->adjustSize();
-  popover->move(button_->mapToGlobal(QPoint(0, button_->height())));
+  popover->move(keptInsideScreen(button_->mapToGlobal(QPoint(0, button_->height())), popover->size(), button_->screen()));
   popover_ = popover;
   popover->show();
 }
