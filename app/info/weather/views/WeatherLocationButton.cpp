@@ -1,5 +1,6 @@
 #include "app/info/weather/views/WeatherLocationButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -57,7 +58,18 @@ void WeatherLocationButton::showEditor() {
   popover->adjustSize();
   popover->move(keptInsideScreen(button_->mapToGlobal(QPoint(0, button_->height())), popover->size(), button_->screen()));
   popover_ = popover;
+  popover->installEventFilter(this);
   popover->show();
+}
+
+bool WeatherLocationButton::eventFilter(QObject* watched, QEvent* event) {
+  // A progress or outcome line that appears needs room: the popover grows
+  // with its content instead of squeezing it, still whole on its screen.
+  if (watched == popover_ && event->type() == QEvent::LayoutRequest && popover_->isVisible()) {
+    popover_->adjustSize();
+    popover_->move(keptInsideScreen(popover_->pos(), popover_->size(), popover_->screen()));
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace Orvanta

@@ -2,6 +2,7 @@
 // notes, stays open after a place is set, and Done closes it.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -65,5 +66,25 @@ TEST_F(WeatherLocationButtonPopover, LiesWholeOnTheButtonsScreen) {
   ASSERT_TRUE(popover);
   QCoreApplication::processEvents();
   EXPECT_TRUE(OrvantaTest::liesOnScreen(*popover, *screen, shift)) << popover->x() << "," << popover->y();
+  popover->close();
+}
+
+// The outcome line appears after the popover opened (a refused current
+// location): the popover grows to show it whole instead of squeezing it.
+TEST_F(WeatherLocationButtonPopover, GrowsForAnOutcomeLine) {
+  WeatherLocationButton button(model(), DesktopDashboardPalette::darkWallpaper());
+  button.show();
+  model().setWeatherLocationFeedback(std::nullopt);
+  button.showEditor();
+  QPointer<QWidget> popover = button.popover();
+  ASSERT_TRUE(popover);
+  QCoreApplication::processEvents();
+  const int before = popover->height();
+  model().setWeatherLocationFeedback(
+      QStringLiteral("The computer\u2019s location is currently unavailable. Enter a place manually instead."));
+  auto* feedback = popover->findChild<QLabel*>("weatherLocationFeedback");
+  ASSERT_NE(feedback, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popover->height() > before; }, 2000)) << before;
+  EXPECT_GE(feedback->height(), feedback->heightForWidth(feedback->width()));
   popover->close();
 }
