@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -158,7 +159,11 @@ void DesktopNoteContent::refresh() {
   const int height = static_cast<int>(std::ceil(noteTextAreaHeight()));
   area_->setFixedHeight(height);
   const int width = std::max(area_->width(), 1);
-  reader_->setGeometry(0, 0, width - buttonGutter, height);
+  // Whole lines only: a note longer than the area shows no line cut in
+  // half at its foot (the area's height includes its bottom padding).
+  const int lineSpacing = QFontMetrics(font).lineSpacing();
+  const int readerHeight = lineSpacing > 0 ? std::max(lineSpacing, height / lineSpacing * lineSpacing) : height;
+  reader_->setGeometry(0, 0, width - buttonGutter, std::min(height, readerHeight));
   editor_->setGeometry(0, 0, width, height);
   reader_->setVisible(!isEditing_);
   editor_->setVisible(isEditing_);

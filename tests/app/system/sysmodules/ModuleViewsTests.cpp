@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,24 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
   model().setDesktopNote(lines.join(u'\n'));
   EXPECT_TRUE(note->noteNeedsScrolling());
   EXPECT_DOUBLE_EQ(note->noteTextAreaHeight(), Orvanta::desktopNoteLinesHeight(15, 1.0));
+  // Only the first fifteen lines show: nothing of the sixteenth peeks out
+  // under them.
+  rendered.settle();
+  auto* reader = note->findChild<QLabel*>();
+  ASSERT_NE(reader, nullptr);
+  const int fifteenLines = 15 * reader->fontMetrics().lineSpacing();
+  const QImage shown = reader->grab().toImage();
+  const QRgb background = shown.pixel(shown.width() - 1, 0);
+  int inkedRowsBelow = 0;
+  for (int y = fifteenLines; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixel(x, y) != background) {
+        ++inkedRowsBelow;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(inkedRowsBelow, 0) << shown.height() << " rows, " << fifteenLines << " for fifteen lines";
   const double standard = note->noteTextAreaHeight();
   model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
   EXPECT_GT(note->noteTextAreaHeight(), standard);
