@@ -23,6 +23,17 @@ namespace {
 constexpr int buttonSize = 18;
 // Room beside the text for the pencil button laid over the note's corner.
 constexpr int buttonGutter = 22;
+
+// The reader shows a few lines of the note: a label given a long note's
+// whole text lays all of it out on every paint. This start is far more than
+// the lines that fit; a surrogate pair is not cut.
+QString shownStart(const QString& note) {
+  constexpr qsizetype shownCharacters = 8000;
+  if (note.size() <= shownCharacters) return note;
+  qsizetype end = shownCharacters;
+  if (note.at(end - 1).isHighSurrogate()) --end;
+  return note.first(end);
+}
 }  // namespace
 
 DesktopNoteContent::DesktopNoteContent(AppModel& model, int lineLimit, QWidget* parent)
@@ -147,7 +158,7 @@ void DesktopNoteContent::refresh() {
   font.setPointSizeF(12 * scale(size));
   const QString& note = model_.desktopNote();
   reader_->setFont(font);
-  reader_->setText(note.isEmpty() ? tr("Click to edit note") : note);
+  reader_->setText(note.isEmpty() ? tr("Click to edit note") : shownStart(note));
   setLabelColor(reader_, withOpacity(palette.ink, shownTextOpacity()));
   editor_->setFont(font);
   QPalette colours = editor_->palette();

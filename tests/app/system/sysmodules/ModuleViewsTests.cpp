@@ -289,6 +289,21 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
   const double standard = note->noteTextAreaHeight();
   model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
   EXPECT_GT(note->noteTextAreaHeight(), standard);
+
+  // A note of hundreds of thousands of characters: the reader holds only its
+  // start, the area its fifteen lines, and editing still has all of it.
+  model().setAppFontSize(Orvanta::AppFontSize::standard);
+  QString huge;
+  for (int i = 0; i < 6000; ++i) huge += QStringLiteral("paragraph %1 of a pasted log, words to wrap\n").arg(i);
+  model().setDesktopNote(huge);
+  EXPECT_TRUE(note->noteNeedsScrolling());
+  EXPECT_DOUBLE_EQ(note->noteTextAreaHeight(), Orvanta::desktopNoteLinesHeight(15, 1.0));
+  EXPECT_LT(note->shownText().size(), 10000);
+  EXPECT_TRUE(huge.startsWith(note->shownText()));
+  note->beginEditing();
+  settle();
+  EXPECT_EQ(note->editor()->toPlainText(), huge);
+  note->endEditing();
 }
 
 TEST_F(ModuleViewsTest, DisplaySleepNoticeAppearsOnlyForChangesThroughItsControl) {
