@@ -2,6 +2,8 @@
 // and the day view's reading, editing and saving states with autosave and
 // commits, over the model and an in-memory shared calendar.
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,34 @@ TEST_F(CalendarModuleTest, ReminderPopoverStaysOnTheScreen) {
   EXPECT_TRUE(OrvantaTest::liesOnScreen(*popover, *screen, shift)) << popover->y() << "+" << popover->height();
   module.setShowsReminderEditor(false);
   settle();
+}
+
+// A day entry longer than its area scrolls: the scroll bar stands beside
+// the pencil, not under it.
+TEST_F(CalendarModuleTest, ALongEntrysScrollBarStandsClearOfThePencil) {
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  QStringList lines;
+  for (int i = 0; i < 30; ++i) lines << QStringLiteral("line %1 of the day").arg(i);
+  module->selectDay(day_);
+  module->beginEditing();
+  module->setDraft(lines.join(u'\n'));
+  module->commitEditing(day_, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !module->isSaving(); }, 5000));
+  rendered.settle();
+  auto* reader = module->findChild<QScrollArea*>(QStringLiteral("calendarEntryReader"));
+  ASSERT_NE(reader, nullptr);
+  QScrollBar* bar = reader->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  QWidget* pencil = nullptr;
+  for (auto* child : module->findChildren<QWidget*>()) {
+    if (child->toolTip() == QStringLiteral("Edit day entry") && child->isVisible()) pencil = child;
+  }
+  ASSERT_NE(pencil, nullptr);
+  const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  const QRect pencilArea(pencil->mapToGlobal(QPoint(0, 0)), pencil->size());
+  EXPECT_FALSE(barArea.intersects(pencilArea)) << barArea.x() << " vs " << pencilArea.x();
 }
 
 TEST_F(CalendarModuleTest, MonthViewMarksTodayAndDaysWithContent) {
