@@ -175,7 +175,9 @@ void DesktopNoteContent::refresh() {
   const int lineSpacing = QFontMetrics(font).lineSpacing();
   const int readerHeight = lineSpacing > 0 ? std::max(lineSpacing, height / lineSpacing * lineSpacing) : height;
   reader_->setGeometry(0, 0, width - buttonGutter, std::min(height, readerHeight));
-  editor_->setGeometry(0, 0, width, height);
+  // The editor keeps the reader's width: its scroll bar stands clear of the
+  // button, and the text wraps as it did before editing.
+  editor_->setGeometry(0, 0, width - buttonGutter, height);
   reader_->setVisible(!isEditing_);
   editor_->setVisible(isEditing_);
   button_->update(isEditing_ ? QStringLiteral("checkmark") : QStringLiteral("pencil"),

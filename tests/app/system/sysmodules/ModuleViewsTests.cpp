@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QLabel>
 #include <QTest>
 
@@ -303,6 +304,17 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
   note->beginEditing();
   settle();
   EXPECT_EQ(note->editor()->toPlainText(), huge);
+  // The editor scrolls: its scroll bar stands clear of the Done button.
+  rendered.settle();
+  QScrollBar* bar = note->editor()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  QWidget* done = nullptr;
+  for (auto* child : note->findChildren<QWidget*>()) {
+    if (child->toolTip() == QStringLiteral("Done") && child->isVisible()) done = child;
+  }
+  ASSERT_NE(done, nullptr);
+  EXPECT_FALSE(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())
+                   .intersects(QRect(done->mapToGlobal(QPoint(0, 0)), done->size())));
   note->endEditing();
 }
 
