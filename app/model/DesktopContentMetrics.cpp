@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStringTokenizer>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ constexpr double sectionSpacing = 12;
 constexpr double noticeHeight = 44;
 constexpr int noteLineLimit = 15;
 constexpr double noteWidth = 320;
+constexpr qsizetype noteMeasuredPrefix = 8000;
+constexpr int noteMeasuredLines = 40;
 // The media editor's own estimate comes with its module; until then its
 // card is the frame with its title row.
 constexpr double cardFrameHeight = 72;
@@ -188,8 +191,24 @@ double desktopNoteTextHeight(const QString& note, double scale) {
     text += u' ';
   }
   const QFontMetricsF metrics(noteFont(scale));
-  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, noteWidth, 1e7), Qt::TextWordWrap, text);
-  return std::max(fontSize + std::ceil(bounds.height()), 34 * scale);
+  const auto wrapped = [&](const QString& part) {
+    return metrics.boundingRect(QRectF(0, 0, noteWidth, 1e7), Qt::TextWordWrap, part).height();
+  };
+  if (text.size() <= noteMeasuredPrefix) return std::max(fontSize + std::ceil(wrapped(text)), 34 * scale);
+  // Every caller compares the height with a line limit of a few dozen lines
+  // at most, so a long note is laid out only until it is past that: a whole
+  // note of some hundred thousand characters, measured on every edit and
+  // every fit of the columns, held the GUI thread. Its line breaks alone may
+  // already say so; else each paragraph's start is measured in turn.
+  const double past = desktopNoteLinesHeight(noteMeasuredLines, scale);
+  if (text.count(u'\n') >= noteMeasuredLines) return desktopNoteLinesHeight(noteMeasuredLines + 1, scale);
+  double height = 0;
+  for (const auto paragraph : QStringTokenizer(text, u'\n')) {
+    const QString start = paragraph.first(std::min(paragraph.size(), noteMeasuredPrefix)).toString();
+    height += std::max(wrapped(start), metrics.lineSpacing());
+    if (fontSize + height > past) break;
+  }
+  return std::max(fontSize + std::ceil(height), 34 * scale);
 }
 
 double desktopNoteSectionHeight(const AppModel& model) {

@@ -75,6 +75,8 @@ double desktopColumnNaturalHeight(const AppModel& model, DesktopSide side, Deskt
 // and all of them stand on the right.
 bool desktopModulesAllOnRight(const AppModel& model, bool external, const std::optional<DesktopLayoutPreset>& preset);
 
+// The note's wrapped height; a long note is measured only until it is past
+// 40 lines (every caller caps it at fewer).
 double desktopNoteTextHeight(const QString& note, double scale);
 // The notepad's section: its title row and the note, at most 15 lines.
 double desktopNoteSectionHeight(const AppModel& model);

@@ -24,6 +24,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/model/settings-store/ReminderTiming.h"
+#include "app/platform/ScreenPlacement.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/kit/ModuleContentStyle.h"
@@ -135,6 +136,11 @@ class ReminderPopover : public QFrame {
   void hideEvent(QHideEvent* event) override {
     QFrame::hideEvent(event);
     if (auto dismissed = std::exchange(dismissed_, {})) dismissed();
+  }
+  // "Set reminder" makes it taller: still whole on its screen.
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    if (isVisible()) move(keptInsideScreen(pos(), size(), screen()));
   }
 
  private:
@@ -373,6 +379,7 @@ void DesktopCalendarModule::buildDayFace() {
   auto* entryLayout = new QGridLayout(entryArea_);
   entryLayout->setContentsMargins(4, 4, 4, 4);
   readerScroll_ = new QScrollArea(entryArea_);
+  readerScroll_->setObjectName(QStringLiteral("calendarEntryReader"));
   readerScroll_->setFrameShape(QFrame::NoFrame);
   readerScroll_->setWidgetResizable(true);
   readerScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -391,9 +398,13 @@ void DesktopCalendarModule::buildDayFace() {
   pencilButton_ = new DesktopIconButton(QStringLiteral("pencil"), tr("Edit day entry"), Qt::white, true,
                                         [this] { beginEditing(); }, entryArea_);
   pencilButton_->setFixedSize(iconButtonSize, iconButtonSize);
+  // While reading, the pencil has a column of its own beside the text, so
+  // a long entry's scroll bar stands clear of it; the editor takes both.
+  entryLayout->setHorizontalSpacing(0);
+  entryLayout->setColumnMinimumWidth(1, 22);
   entryLayout->addWidget(readerScroll_, 0, 0);
-  entryLayout->addWidget(editor_, 0, 0);
-  entryLayout->addWidget(pencilButton_, 0, 0, Qt::AlignTop | Qt::AlignRight);
+  entryLayout->addWidget(editor_, 0, 0, 1, 2);
+  entryLayout->addWidget(pencilButton_, 0, 1, Qt::AlignTop | Qt::AlignRight);
   entryArea_->installEventFilter(this);
   stack->addWidget(entryArea_, 1);
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
@@ -448,9 +459,13 @@ void DesktopCalendarModule::openReminderEditor() {
   layout->addWidget(picker_);
   popover->setFixedWidth(280);
   popover_ = popover;
+  // Polished first: the style's frame changes the size it is placed with.
+  popover->ensurePolished();
   popover->adjustSize();
   const QPoint below = reminderButton_->mapToGlobal(QPoint(reminderButton_->width() / 2 - 140, reminderButton_->height()));
-  popover->move(below);
+  // The bell sits at the card's trailing edge: a card by the screen's edge
+  // would leave the popover partly on the next screen.
+  popover->move(keptInsideScreen(below, popover->size(), reminderButton_->screen()));
   popover->show();
 }
 
@@ -639,8 +654,6 @@ void DesktopCalendarModule::renderDay() {
   pencilButton_->setVisible(!isEditing_);
   pencilButton_->update(QStringLiteral("pencil"), tr("Edit day entry"), withOpacity(palette.ink, 0.76),
                         palette.isForDarkWallpaper);
-  readerScroll_->setContentsMargins(0, 0, isEditing_ ? 0 : 22, 0);
-  reader_->setContentsMargins(0, 0, isEditing_ ? 0 : 22, 0);
   entryArea_->update();
 
   status_->setFont(scaledFont(8, model_.appFontSize(), QFont::Normal));

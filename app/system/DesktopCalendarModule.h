@@ -91,6 +91,7 @@ class DesktopCalendarModule : public QWidget {
   bool footerButtonEnabled() const;
   bool showsEventsArea() const;
   QString refreshIdentity() const;
+  QWidget* reminderPopover() const { return popover_; }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 

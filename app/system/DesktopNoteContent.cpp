@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -22,6 +23,17 @@ namespace {
 constexpr int buttonSize = 18;
 // Room beside the text for the pencil button laid over the note's corner.
 constexpr int buttonGutter = 22;
+
+// The reader shows a few lines of the note: a label given a long note's
+// whole text lays all of it out on every paint. This start is far more than
+// the lines that fit; a surrogate pair is not cut.
+QString shownStart(const QString& note) {
+  constexpr qsizetype shownCharacters = 8000;
+  if (note.size() <= shownCharacters) return note;
+  qsizetype end = shownCharacters;
+  if (note.at(end - 1).isHighSurrogate()) --end;
+  return note.first(end);
+}
 }  // namespace
 
 DesktopNoteContent::DesktopNoteContent(AppModel& model, int lineLimit, QWidget* parent)
@@ -146,7 +158,7 @@ void DesktopNoteContent::refresh() {
   font.setPointSizeF(12 * scale(size));
   const QString& note = model_.desktopNote();
   reader_->setFont(font);
-  reader_->setText(note.isEmpty() ? tr("Click to edit note") : note);
+  reader_->setText(note.isEmpty() ? tr("Click to edit note") : shownStart(note));
   setLabelColor(reader_, withOpacity(palette.ink, shownTextOpacity()));
   editor_->setFont(font);
   QPalette colours = editor_->palette();
@@ -158,8 +170,14 @@ void DesktopNoteContent::refresh() {
   const int height = static_cast<int>(std::ceil(noteTextAreaHeight()));
   area_->setFixedHeight(height);
   const int width = std::max(area_->width(), 1);
-  reader_->setGeometry(0, 0, width - buttonGutter, height);
-  editor_->setGeometry(0, 0, width, height);
+  // Whole lines only: a note longer than the area shows no line cut in
+  // half at its foot (the area's height includes its bottom padding).
+  const int lineSpacing = QFontMetrics(font).lineSpacing();
+  const int readerHeight = lineSpacing > 0 ? std::max(lineSpacing, height / lineSpacing * lineSpacing) : height;
+  reader_->setGeometry(0, 0, width - buttonGutter, std::min(height, readerHeight));
+  // The editor keeps the reader's width: its scroll bar stands clear of the
+  // button, and the text wraps as it did before editing.
+  editor_->setGeometry(0, 0, width - buttonGutter, height);
   reader_->setVisible(!isEditing_);
   editor_->setVisible(isEditing_);
   button_->update(isEditing_ ? QStringLiteral("checkmark") : QStringLiteral("pencil"),

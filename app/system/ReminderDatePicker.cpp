@@ -4,9 +4,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace Orvanta {
+
+namespace {
+
+// The locale's short date and time without seconds: some locales' short
+// form (the C locale's among them) writes them, and reminders are whole
+// minutes.
+QString minuteDateTimeFormat(const QLocale& locale) {
+  static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
+  return locale.dateTimeFormat(QLocale::ShortFormat).remove(seconds);
+}
+
+}  // namespace
 
 QDateTime nextWholeHour(const QDateTime& date) {
   const QDateTime local = date.toLocalTime();
@@ -39,7 +52,7 @@ ReminderDatePicker::ReminderDatePicker(OptionalDateBinding reminderDate, QDateTi
   label->setTextFormat(Qt::PlainText);
   edit_ = new QDateTimeEdit(pickerRow_);
   edit_->setCalendarPopup(true);
-  edit_->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
+  edit_->setDisplayFormat(minuteDateTimeFormat(QLocale()));
   label->setBuddy(edit_);
   row->addWidget(label);
   row->addWidget(edit_, 1);

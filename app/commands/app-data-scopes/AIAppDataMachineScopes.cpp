@@ -56,7 +56,7 @@ QString temperatureAppDataText(const AppModel& model, const QTimeZone& zone) {
   if (!chosen) return QStringLiteral("No built-in battery-temperature reading is available yet.");
   const auto trend =
       KestrelwoodCore::detectTemperatureTrend(samples, KestrelwoodCore::TimeInterval(600), 0.3);
-  return QStringLiteral("Sensor: built-in MacBook battery temperature\nRecorded: ") +
+  return QStringLiteral("Sensor: built-in computer battery temperature\nRecorded: ") +
          timestampText(chosen->recordedAt, zone) + QStringLiteral("\nCurrent: ") +
          temperatureText(chosen->batteryCelsius) + QStringLiteral("\nCPU hottest available mapped sensor: ") +
          temperatureText(model.currentCPUCelsius()) + QStringLiteral("\nGPU hottest available mapped sensor: ") +

@@ -81,7 +81,10 @@ AIAppControlResult<ClockRequest> readRequest(const AppModel& model, const AICont
     }
     request.zones = zones;
   }
-  const bool enabledAfter = request.converterVisible == false
+  // The converter compares clocks: with fewer than two it is not offered,
+  // and one left on would hold the single clock still with no NOW to press.
+  const qsizetype clocksAfter = request.zones ? request.zones->size() : model.clockTimeZoneIdentifiers().size();
+  const bool enabledAfter = request.converterVisible == false || clocksAfter < 2
                                 ? false
                                 : request.converterEnabled.value_or(model.isTimeZoneConverterActive());
   if (request.converterOffset && !enabledAfter) {
@@ -89,6 +92,9 @@ AIAppControlResult<ClockRequest> readRequest(const AppModel& model, const AICont
   }
   if (request.converterVisible == false && request.converterEnabled == true) {
     return std::unexpected(invalidClockRequest("An active converter must be visible"));
+  }
+  if (request.converterEnabled == true && clocksAfter < 2) {
+    return std::unexpected(invalidClockRequest("The converter needs two or more clocks"));
   }
   return request;
 }
@@ -101,6 +107,9 @@ void apply(AppModel& model, const ClockRequest& request) {
   if (request.fontWeight) model.setClockFontWeight(*request.fontWeight);
   if (request.zones && *request.zones != model.clockTimeZoneIdentifiers()) {
     model.setClockTimeZoneIdentifiers(*request.zones);
+    // Fewer than two clocks left: the converter goes off, as when the user
+    // removes a clock.
+    if (request.zones->size() < 2 && model.isTimeZoneConverterActive()) model.toggleTimeZoneConverter();
   }
   if (request.converterVisible) model.setShowsTimeZoneConverter(*request.converterVisible);
   if (request.converterEnabled) {

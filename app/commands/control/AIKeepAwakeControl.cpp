@@ -58,8 +58,15 @@ AIAppControlResult<QString> controlTemperature(AppModel& model, const QString& c
   if (command == QLatin1String("start")) {
     const auto minutes = sessionMinutes(arguments);
     if (!minutes) return std::unexpected(minutes.error());
-    // A refusal for thermal safety shows in the model's own messages.
     model.startKeepAwakeSession(*minutes);
+    // A start refused for thermal safety or by the power control is no
+    // success: the assistant gets the model's reason, as the user does.
+    if (!model.session()) {
+      const auto reason = model.safetyMessage() ? model.safetyMessage() : model.errorMessage();
+      return std::unexpected(AIAppControlError::unavailable(
+          reason.value_or(QStringLiteral("The keep-awake session did not start.")) + QLatin1Char(' ') +
+          sessionStatus(model)));
+    }
     return sessionStatus(model);
   }
   if (command == QLatin1String("extend")) {

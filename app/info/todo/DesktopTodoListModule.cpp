@@ -527,8 +527,7 @@ void DesktopTodoListModule::openReminderEditor(const QUuid& id) {
   reminderEditor_ = editor;
   QWidget* anchor = row(id) ? static_cast<QWidget*>(row(id)) : this;
   const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2 - todoReminderEditorWidth / 2, anchor->height()));
-  editor->move(below);
-  editor->show();
+  editor->present(below, anchor->screen());
 }
 
 void DesktopTodoListModule::dismissCompleted(const QUuid& id) {

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/platform/ScreenPlacement.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/model/AppModel.h"
 #include "app/system/ReminderDatePicker.h"
@@ -25,7 +26,11 @@ struct TodoReminderSaving {
     const bool stored = co_await request;
     if (!editor) co_return;
     editor->setSaving(false);
-    if (stored) editor->close();
+    if (stored) {
+      editor->close();
+    } else if (model) {
+      editor->showFailure(model->errorMessage().value_or(QString()));
+    }
   }
 };
 
@@ -73,6 +78,16 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
       nextWholeHour(qtDateTime(model.now())), this);
   stack->addWidget(picker_);
 
+  // Why the last save failed (a past time, no notification service): the
+  // model's message, else the user would see only a popover that stays.
+  failure_ = new QLabel(this);
+  failure_->setObjectName(QStringLiteral("todoReminderFailure"));
+  failure_->setTextFormat(Qt::PlainText);
+  failure_->setWordWrap(true);
+  failure_->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 59, 48); }"));
+  failure_->hide();
+  stack->addWidget(failure_);
+
   auto* buttons = new QHBoxLayout;
   cancelButton_ = new QPushButton(tr("Cancel"), this);
   saveButton_ = new QPushButton(tr("Save"), this);
@@ -97,6 +112,28 @@ void TodoReminderEditor::setReminderDate(std::optional<QDateTime> date) {
   adjustSize();
 }
 
+void TodoReminderEditor::present(QPoint origin, const QScreen* screen) {
+  // Polished first: the style's frame changes the size it is placed with.
+  ensurePolished();
+  adjustSize();
+  move(keptInsideScreen(origin, size(), screen));
+  show();
+}
+
+void TodoReminderEditor::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  // Taller with a date or a failure's reason: still whole on its screen.
+  if (isVisible()) move(keptInsideScreen(pos(), size(), screen()));
+}
+
+void TodoReminderEditor::showFailure(const QString& message) {
+  failure_->setText(message);
+  failure_->setVisible(!message.isEmpty());
+  adjustSize();
+}
+
+QString TodoReminderEditor::failureText() const { return failure_->isVisible() ? failure_->text() : QString(); }
+
 void TodoReminderEditor::setSaving(bool saving) {
   isSaving_ = saving;
   saveButton_->setText(saving ? tr("Saving…") : tr("Save"));
@@ -105,6 +142,7 @@ void TodoReminderEditor::setSaving(bool saving) {
 
 void TodoReminderEditor::save() {
   if (isSaving_) return;
+  showFailure({});
   setSaving(true);
   auto task = TodoReminderSaving::run(QPointer<TodoReminderEditor>(this), model_, item_.id, reminderDate_);
   Q_UNUSED(task);

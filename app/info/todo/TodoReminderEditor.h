@@ -2,7 +2,8 @@
 // The popover a todo row's bell opens: the item's text, the reminder date
 // picker and Cancel / Save. It edits its own copy of the date, taken from
 // the item when opened, and stores it only through the model's
-// setTodoReminder; a failed save keeps it open with the user's date.
+// setTodoReminder; a failed save keeps it open with the user's date and
+// the model's reason.
 // Owner: the todo list (a Qt::Popup deleted on close). Thread: main thread.
 #include <QFrame>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QScreen;
 
 namespace Orvanta {
 
@@ -36,17 +38,24 @@ class TodoReminderEditor : public QFrame {
   ReminderDatePicker* picker() const { return picker_; }
   QPushButton* saveButton() const { return saveButton_; }
   QPushButton* cancelButton() const { return cancelButton_; }
+  // The shown reason of the last failed save; empty while there is none.
+  QString failureText() const;
 
+  // Shown at `origin` (global), moved as little as needed to lie whole on
+  // `screen`.
+  void present(QPoint origin, const QScreen* screen);
   void save();
   void cancel();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   friend struct TodoReminderSaving;
   void setSaving(bool saving);
+  void showFailure(const QString& message);
 
   DesktopTodoItem item_;
   QPointer<AppModel> model_;
@@ -54,6 +63,7 @@ class TodoReminderEditor : public QFrame {
   bool isSaving_ = false;
   std::function<void()> dismissed_;
   ReminderDatePicker* picker_;
+  QLabel* failure_;
   QPushButton* saveButton_;
   QPushButton* cancelButton_;
 };

@@ -1,5 +1,6 @@
 #include "app/info/weather/views/WeatherLocationButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/model/AppModel.h"
+#include "app/platform/ScreenPlacement.h"
 
 namespace Orvanta {
 
@@ -49,10 +51,25 @@ void WeatherLocationButton::showEditor() {
                                                "this computer. Current Location makes a one-time request."),
                                    popover));
   column->addWidget(weatherCaption(weatherText("Also used by Moon, Tides and Earthquakes."), popover));
+  // Polished first: the style changes the size it is placed with. The
+  // button stands near the card's trailing edge, so a card by the screen's
+  // edge would leave the popover partly on the next screen.
+  popover->ensurePolished();
   popover->adjustSize();
-  popover->move(button_->mapToGlobal(QPoint(0, button_->height())));
+  popover->move(keptInsideScreen(button_->mapToGlobal(QPoint(0, button_->height())), popover->size(), button_->screen()));
   popover_ = popover;
+  popover->installEventFilter(this);
   popover->show();
+}
+
+bool WeatherLocationButton::eventFilter(QObject* watched, QEvent* event) {
+  // A progress or outcome line that appears needs room: the popover grows
+  // with its content instead of squeezing it, still whole on its screen.
+  if (watched == popover_ && event->type() == QEvent::LayoutRequest && popover_->isVisible()) {
+    popover_->adjustSize();
+    popover_->move(keptInsideScreen(popover_->pos(), popover_->size(), popover_->screen()));
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace Orvanta

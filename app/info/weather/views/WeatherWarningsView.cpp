@@ -38,6 +38,9 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor& co
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
   }
+  // Both at the top: a wrapped label laid out taller than its one line
+  // (the wide expanded panel) would centre its text below the symbol.
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   row->addWidget(icon, 0, Qt::AlignTop);
   row->addWidget(label, 1);
   return line;

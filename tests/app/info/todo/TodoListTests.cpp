@@ -2,7 +2,9 @@
 // dismissal on a hand-driven clock, the burst's tile plan and limit, and
 // the reminder editor's save paths over a scripted scheduler.
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/ManualClock.h"
+#include "app/support/PopupPlacement.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/ReminderDatePicker.h"
 
@@ -255,9 +258,12 @@ TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
   ASSERT_TRUE(editor);
   EXPECT_TRUE(editor->saveButton()->isEnabled());
   EXPECT_FALSE(model().todoItems().front().reminderDate);
+  // The popover says why it stayed; the next attempt takes the reason away.
+  EXPECT_EQ(editor->failureText(), QStringLiteral("Choose a reminder time in the future."));
 
   auto gate = scheduler_->holdNext();
   editor->save();
+  EXPECT_TRUE(editor->failureText().isEmpty());
   EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Saving…"));
   EXPECT_FALSE(editor->saveButton()->isEnabled());
   editor->save();
@@ -265,6 +271,46 @@ TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
   EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
   EXPECT_EQ(scheduler_->requested.size(), 2U);
   EXPECT_EQ(model().todoItems().front().reminderDate, due);
+}
+
+// A card by the screen's bottom-right corner: the popover stays whole on
+// the screen, also once "Set reminder" has made it taller.
+TEST_F(TodoReminderEditorTest, PopoverStaysOnTheScreenOfItsRow) {
+  const auto ids = addItems({"renew the passport"});
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  const QPoint shift = OrvantaTest::offscreenPopupShift();
+  view().show();
+  view().move(area.right() + 1 - view().width() + 60, area.bottom() + 1 - view().height());
+  settle();
+  view().openReminderEditor(ids[0]);
+  QPointer<TodoReminderEditor> editor = view().reminderEditor();
+  ASSERT_TRUE(editor);
+  settle();
+  EXPECT_TRUE(OrvantaTest::liesOnScreen(*editor, *screen, shift)) << editor->x() << "+" << editor->width();
+  editor->picker()->pressSetReminder();
+  settle();
+  ASSERT_TRUE(editor->picker()->showsPicker());
+  EXPECT_TRUE(OrvantaTest::liesOnScreen(*editor, *screen, shift)) << editor->y() << "+" << editor->height();
+  editor->cancel();
+}
+
+// Reminders are whole minutes: no seconds field, even where the locale's
+// short form has one.
+TEST(ReminderDatePickerFormat, ShowsNoSecondsInAnyLocale) {
+  const QLocale previous;
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::German, QLocale::Germany)}) {
+    QLocale::setDefault(locale);
+    std::optional<QDateTime> date = QDateTime(QDate(2031, 5, 1), QTime(10, 0));
+    ReminderDatePicker picker(OptionalDateBinding{[&] { return date; }, [&](std::optional<QDateTime> d) { date = d; }},
+                              *date);
+    const QString format = picker.dateEdit()->displayFormat();
+    EXPECT_FALSE(format.contains(u's')) << locale.name().toStdString() << ": " << format.toStdString();
+    EXPECT_TRUE(format.contains(QStringLiteral("mm"))) << format.toStdString();
+  }
+  QLocale::setDefault(previous);
 }
 
 }  // namespace

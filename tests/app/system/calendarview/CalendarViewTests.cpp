@@ -1,6 +1,9 @@
 // The mini calendar: the month's cells, month steps, the default reminder,
 // and the day view's reading, editing and saving states with autosave and
 // commits, over the model and an in-memory shared calendar.
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "app/system/CalendarMonthGrid.h"
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/ReminderDatePicker.h"
+#include "app/support/PopupPlacement.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/calendarview/FakeCalendarSync.h"
 #include "app/system/sysmodules/ModuleRendering.h"
@@ -220,6 +224,61 @@ TEST_F(CalendarModuleTest, ReminderPopoverEntersEditingUnfocusedAndCommitsWhenCl
   EXPECT_FALSE(module->reminderDate());
   EXPECT_TRUE(model().calendarEntries().empty());
   EXPECT_EQ(module->entryReaderText(), QStringLiteral("No Orvanta entry for this day."));
+}
+
+// The bell stands at the card's trailing edge: with the card by the
+// screen's right edge the popover still lies whole on that screen.
+TEST_F(CalendarModuleTest, ReminderPopoverStaysOnTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  const QPoint shift = OrvantaTest::offscreenPopupShift();
+  DesktopCalendarModule module(model());
+  module.resize(330, 260);
+  module.show();
+  module.move(area.right() + 1 - module.width(), area.bottom() + 1 - module.height());
+  module.selectDay(day_);
+  settle();
+  module.openReminderEditor();
+  settle();
+  QWidget* popover = module.reminderPopover();
+  ASSERT_NE(popover, nullptr);
+  EXPECT_TRUE(OrvantaTest::liesOnScreen(*popover, *screen, shift)) << popover->x() << "+" << popover->width();
+  // Taller once a date is set: still inside.
+  ASSERT_NE(module.findChild<Orvanta::ReminderDatePicker*>(), nullptr);
+  module.findChild<Orvanta::ReminderDatePicker*>()->pressSetReminder();
+  settle();
+  EXPECT_TRUE(OrvantaTest::liesOnScreen(*popover, *screen, shift)) << popover->y() << "+" << popover->height();
+  module.setShowsReminderEditor(false);
+  settle();
+}
+
+// A day entry longer than its area scrolls: the scroll bar stands beside
+// the pencil, not under it.
+TEST_F(CalendarModuleTest, ALongEntrysScrollBarStandsClearOfThePencil) {
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  QStringList lines;
+  for (int i = 0; i < 30; ++i) lines << QStringLiteral("line %1 of the day").arg(i);
+  module->selectDay(day_);
+  module->beginEditing();
+  module->setDraft(lines.join(u'\n'));
+  module->commitEditing(day_, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !module->isSaving(); }, 5000));
+  rendered.settle();
+  auto* reader = module->findChild<QScrollArea*>(QStringLiteral("calendarEntryReader"));
+  ASSERT_NE(reader, nullptr);
+  QScrollBar* bar = reader->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  QWidget* pencil = nullptr;
+  for (auto* child : module->findChildren<QWidget*>()) {
+    if (child->toolTip() == QStringLiteral("Edit day entry") && child->isVisible()) pencil = child;
+  }
+  ASSERT_NE(pencil, nullptr);
+  const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  const QRect pencilArea(pencil->mapToGlobal(QPoint(0, 0)), pencil->size());
+  EXPECT_FALSE(barArea.intersects(pencilArea)) << barArea.x() << " vs " << pencilArea.x();
 }
 
 TEST_F(CalendarModuleTest, MonthViewMarksTodayAndDaysWithContent) {

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -267,9 +269,53 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
   model().setDesktopNote(lines.join(u'\n'));
   EXPECT_TRUE(note->noteNeedsScrolling());
   EXPECT_DOUBLE_EQ(note->noteTextAreaHeight(), Orvanta::desktopNoteLinesHeight(15, 1.0));
+  // Only the first fifteen lines show: nothing of the sixteenth peeks out
+  // under them.
+  rendered.settle();
+  auto* reader = note->findChild<QLabel*>();
+  ASSERT_NE(reader, nullptr);
+  const int fifteenLines = 15 * reader->fontMetrics().lineSpacing();
+  const QImage shown = reader->grab().toImage();
+  const QRgb background = shown.pixel(shown.width() - 1, 0);
+  int inkedRowsBelow = 0;
+  for (int y = fifteenLines; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixel(x, y) != background) {
+        ++inkedRowsBelow;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(inkedRowsBelow, 0) << shown.height() << " rows, " << fifteenLines << " for fifteen lines";
   const double standard = note->noteTextAreaHeight();
   model().setAppFontSize(Orvanta::AppFontSize::extraLarge);
   EXPECT_GT(note->noteTextAreaHeight(), standard);
+
+  // A note of hundreds of thousands of characters: the reader holds only its
+  // start, the area its fifteen lines, and editing still has all of it.
+  model().setAppFontSize(Orvanta::AppFontSize::standard);
+  QString huge;
+  for (int i = 0; i < 6000; ++i) huge += QStringLiteral("paragraph %1 of a pasted log, words to wrap\n").arg(i);
+  model().setDesktopNote(huge);
+  EXPECT_TRUE(note->noteNeedsScrolling());
+  EXPECT_DOUBLE_EQ(note->noteTextAreaHeight(), Orvanta::desktopNoteLinesHeight(15, 1.0));
+  EXPECT_LT(note->shownText().size(), 10000);
+  EXPECT_TRUE(huge.startsWith(note->shownText()));
+  note->beginEditing();
+  settle();
+  EXPECT_EQ(note->editor()->toPlainText(), huge);
+  // The editor scrolls: its scroll bar stands clear of the Done button.
+  rendered.settle();
+  QScrollBar* bar = note->editor()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  QWidget* done = nullptr;
+  for (auto* child : note->findChildren<QWidget*>()) {
+    if (child->toolTip() == QStringLiteral("Done") && child->isVisible()) done = child;
+  }
+  ASSERT_NE(done, nullptr);
+  EXPECT_FALSE(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())
+                   .intersects(QRect(done->mapToGlobal(QPoint(0, 0)), done->size())));
+  note->endEditing();
 }
 
 TEST_F(ModuleViewsTest, DisplaySleepNoticeAppearsOnlyForChangesThroughItsControl) {

@@ -48,6 +48,10 @@ TEST_F(ClockControl, RefusalsLeaveEverySettingAsItWas) {
        "Invalid app action: An active converter must be visible"},
       {"configure", R"({"converter_visible":false,"converter_enabled":true,"converter_offset_minutes":5})",
        "Invalid app action: Enable the converter before setting its offset"},
+      {"configure", R"({"timezones":["Asia/Tokyo"],"converter_enabled":true})",
+       "Invalid app action: The converter needs two or more clocks"},
+      {"configure", R"({"timezones":["Asia/Tokyo"],"converter_enabled":true,"converter_offset_minutes":30})",
+       "Invalid app action: Enable the converter before setting its offset"},
   };
   const QString before = reply("clock", "status");
   for (const auto& test : cases) {
@@ -103,6 +107,19 @@ TEST_F(ClockControl, TheConverterIsEnabledBeforeItsOffsetAndHidingStopsIt) {
   EXPECT_FALSE(m.showsTimeZoneConverter());
   EXPECT_FALSE(m.isTimeZoneConverterActive());
   EXPECT_EQ(m.timeZoneConverterOffsetMinutes(), 0);
+}
+
+// A list of one clock while the converter runs: it goes off as when the user
+// removes a clock, so the single clock follows the time again.
+TEST_F(ClockControl, OneClockLeftSwitchesTheConverterOff) {
+  auto& m = model();
+  reply("clock", "configure", R"({"converter_enabled":true,"converter_offset_minutes":90})");
+  ASSERT_TRUE(m.isTimeZoneConverterActive());
+  const QString text = reply("clock", "configure", R"({"timezones":["Asia/Tokyo"]})");
+  EXPECT_FALSE(m.isTimeZoneConverterActive());
+  EXPECT_FALSE(m.timeZoneConverterAnchorDate());
+  EXPECT_EQ(m.timeZoneConverterOffsetMinutes(), 0);
+  EXPECT_TRUE(text.contains("\nTime-zone converter active: no\n")) << text.toStdString();
 }
 
 }  // namespace

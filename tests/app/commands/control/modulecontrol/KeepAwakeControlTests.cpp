@@ -54,10 +54,22 @@ TEST_F(KeepAwakeControl, AFailedReleaseIsRetriedAndTheCommandStillAnswers) {
   EXPECT_EQ(control("status"), "ok: Keep-awake session is inactive.");
 }
 
+// A start that did not happen is refused with the model's own reason.
 TEST_F(KeepAwakeControl, AStartRefusedForThermalSafetyLeavesTheSessionInactive) {
   sensor().batteryCelsius = 47.0;
-  EXPECT_EQ(control("start"), "ok: Keep-awake session is inactive.");
-  EXPECT_TRUE(model().safetyMessage());
+  const QString refused = control("start");
+  ASSERT_TRUE(model().safetyMessage());
+  EXPECT_EQ(refused, "error: " + *model().safetyMessage() + " Keep-awake session is inactive.");
+  EXPECT_FALSE(model().session());
+  EXPECT_EQ(control("status"), "ok: Keep-awake session is inactive.");
+}
+
+TEST_F(KeepAwakeControl, AStartThePowerControlRejectsSaysWhy) {
+  power().startFailures.push_back(KestrelwoodCore::PowerControlError::assertionFailed(-3));
+  const QString refused = control("start");
+  ASSERT_TRUE(model().errorMessage());
+  EXPECT_EQ(refused, "error: " + *model().errorMessage() + " Keep-awake session is inactive.");
+  EXPECT_FALSE(model().session());
 }
 
 TEST_F(KeepAwakeControl, ConfigureAppliesEachKeyInTurn) {

@@ -2,13 +2,16 @@
 // notes, stays open after a place is set, and Done closes it.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "app/info/weather/views/WeatherLocationButton.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
+#include "app/support/PopupPlacement.h"
 
 using namespace Orvanta;
 
@@ -45,4 +48,43 @@ TEST_F(WeatherLocationButtonPopover, StaysOpenAfterASetAndDoneClosesIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover.isNull(); }, 5000));
   }
   model().weatherClient = nullptr;
+}
+
+// A button by the screen's right edge: the 360-point popover is moved left
+// to lie whole on that screen instead of running onto the next one.
+TEST_F(WeatherLocationButtonPopover, LiesWholeOnTheButtonsScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  const QPoint shift = OrvantaTest::offscreenPopupShift();
+  WeatherLocationButton button(model(), DesktopDashboardPalette::darkWallpaper());
+  button.show();
+  button.move(area.right() + 1 - button.width() - 40, area.bottom() + 1 - button.height() - 40);
+  QCoreApplication::processEvents();
+  button.showEditor();
+  QPointer<QWidget> popover = button.popover();
+  ASSERT_TRUE(popover);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(OrvantaTest::liesOnScreen(*popover, *screen, shift)) << popover->x() << "," << popover->y();
+  popover->close();
+}
+
+// The outcome line appears after the popover opened (a refused current
+// location): the popover grows to show it whole instead of squeezing it.
+TEST_F(WeatherLocationButtonPopover, GrowsForAnOutcomeLine) {
+  WeatherLocationButton button(model(), DesktopDashboardPalette::darkWallpaper());
+  button.show();
+  model().setWeatherLocationFeedback(std::nullopt);
+  button.showEditor();
+  QPointer<QWidget> popover = button.popover();
+  ASSERT_TRUE(popover);
+  QCoreApplication::processEvents();
+  const int before = popover->height();
+  model().setWeatherLocationFeedback(
+      QStringLiteral("The computer\u2019s location is currently unavailable. Enter a place manually instead."));
+  auto* feedback = popover->findChild<QLabel*>("weatherLocationFeedback");
+  ASSERT_NE(feedback, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popover->height() > before; }, 2000)) << before;
+  EXPECT_GE(feedback->height(), feedback->heightForWidth(feedback->width()));
+  popover->close();
 }

@@ -4,6 +4,7 @@
 // at once; every 300 s another pass.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include "app/info/weather/views/WeatherWarningsView.h"
@@ -118,4 +119,46 @@ TEST(WeatherWarningsView, ANewPlaceChecksAgainAtOnceAndDropsTheOldAnswer) {
   EXPECT_EQ(script.asked.back(), std::pair(34.69, 135.5));
   view.setPlace(34.69, 135.5);  // the same place changes nothing
   EXPECT_EQ(view.state(), State::noWarnings);
+}
+
+// The first ink row of `rect` in `image`, or -1.
+static int firstInkRow(const QImage& image, const QRect& rect) {
+  const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+  for (int y = rect.top(); y <= rect.bottom() && y < image.height(); ++y) {
+    for (int x = rect.left(); x <= rect.right() && x < image.width(); ++x) {
+      if (image.pixel(x, y) != background) return y;
+    }
+  }
+  return -1;
+}
+
+// The symbol and its text start on the same line however wide and tall the
+// block is laid out (the expanded panel gives it room).
+TEST(WeatherWarningsView, TheSymbolStandsBesideItsText) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  ScriptedWarnings script;
+  WeatherWarningsView view(script.fetch(), clock);
+  view.setPlace(48.85, 2.35);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.state(), State::unavailable);
+  view.resize(700, 60);
+  view.QWidget::show();
+  QCoreApplication::processEvents();
+  QLabel* text = nullptr;
+  QLabel* symbol = nullptr;
+  for (auto* label : view.findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Warnings unavailable \u00B7 retrying")) text = label;
+    if (!label->pixmap().isNull()) symbol = label;
+  }
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(symbol, nullptr);
+  QWidget* line = text->parentWidget();
+  line->setFixedHeight(line->sizeHint().height() + 30);
+  QCoreApplication::processEvents();
+  const QImage shown = line->grab().toImage();
+  const int symbolTop = firstInkRow(shown, symbol->geometry());
+  const int textTop = firstInkRow(shown, text->geometry());
+  ASSERT_GE(symbolTop, 0);
+  ASSERT_GE(textTop, 0);
+  EXPECT_LE(std::abs(textTop - symbolTop), 4) << "symbol from " << symbolTop << ", text from " << textTop;
 }
