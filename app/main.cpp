@@ -74,10 +74,11 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
-// Opened once the first column shows. A library's load holds the dynamic
-// loader's TLS lock, which every thread the GUI thread starts waits for, and
-// on the way to the first column it starts one every millisecond or two.
-class FirstColumnGate {
+// Opened once every column has painted its first frame. A library's load
+// holds the dynamic loader's lock, a fallback font's the font database's,
+// and the GUI thread took both while it made the columns; on two cores the
+// loads took its core as well.
+class ColumnsGate {
  public:
   void open() {
     {
@@ -101,16 +102,16 @@ class FirstColumnGate {
 // Made while the services are, in the order they need them: the session
 // bus's connection (the accessibility bridge's first use, in the first
 // column), GIO's settings backend (the delegate reads it) and the fonts the
-// columns' header symbols fall back to. Once the first column shows: the
-// fonts of every other symbol (the cards') and the network's TLS and proxy
-// set-up (the cards' first requests). ALSA's sequencer loads with the
-// synthesizer's first show.
-void warmUpAroundTheFirstColumn(std::stop_token stop, FirstColumnGate& firstColumn) {
+// columns' header symbols fall back to. Once the columns have their first
+// frames: the fonts of every other symbol (the cards', made over the turns
+// after those frames) and the network's TLS and proxy set-up (the cards'
+// first requests). ALSA's sequencer loads with the synthesizer's first show.
+void warmUpAroundTheFirstColumn(std::stop_token stop, ColumnsGate& columnsFramed) {
   Orvanta::preloadSessionBus();
   Orvanta::preloadDesktopInterfaceSettings();
   // The arrangement's and the search's symbols.
   Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
-  if (!firstColumn.wait(stop)) return;
+  if (!columnsFramed.wait(stop)) return;
   Orvanta::preloadSymbolGlyphFonts();
   Orvanta::preloadNetworkSetUp();
 }
@@ -169,14 +170,14 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
-  FirstColumnGate firstColumn;
-  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(firstColumn));
+  ColumnsGate columnsFramed;
+  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(columnsFramed));
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
   // Every build watches the GUI thread: a stall is logged with its event.
   const Orvanta::StallMonitor stalls;
   Orvanta::OrvantaApp app;
-  app.firstColumnShown = [&firstColumn] { firstColumn.open(); };
+  app.columnsFramed = [&columnsFramed] { columnsFramed.open(); };
   return app.run();
 }

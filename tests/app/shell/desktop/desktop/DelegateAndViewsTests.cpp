@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
@@ -253,6 +255,53 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnAndTheStatusItemEver
   bool ranAtOnce = false;
   delegate.afterLaunchFrame([&] { ranAtOnce = true; });
   EXPECT_TRUE(ranAtOnce);
+  delegate.applicationWillTerminate();
+}
+
+// Work that waits for the columns' frames (the launch's warm-ups) runs once
+// every column, the ones made after the first too, has painted, and before the
+// rest of the launch; without a staged launch it runs at once.
+TEST_F(Delegate, AtLaunchWorkAfterTheColumnsFramesWaitsForEveryColumnsFirstPaint) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
+  model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
+  screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
+  // Every widget that has painted, seen before the widget's own filters.
+  class PaintLog : public QObject {
+   public:
+    QSet<QObject*> painted;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted.insert(watched);
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  AppDelegate delegate(store(), screens);
+  delegate.launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  delegate.connect(model());
+  auto& columns = delegate.desktopTemperaturePanel();
+  std::optional<int> paintedColumnsWhenRun;
+  bool launchFrameRan = false;
+  std::optional<bool> launchFrameRanFirst;
+  delegate.afterLaunchFrame([&] { launchFrameRan = true; });
+  delegate.afterColumnsFramed([&] {
+    int painted = 0;
+    for (const auto& key : columns.panelKeys()) painted += paints.painted.contains(columns.panel(key)) ? 1 : 0;
+    paintedColumnsWhenRun = painted;
+    launchFrameRanFirst = launchFrameRan;
+  });
+  EXPECT_FALSE(paintedColumnsWhenRun);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paintedColumnsWhenRun.has_value(); }, 5000));
+  EXPECT_EQ(columns.panelKeys().size(), 4u);
+  EXPECT_EQ(*paintedColumnsWhenRun, 4);
+  EXPECT_EQ(launchFrameRanFirst, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launchFrameRan; }, 5000));
+  bool ranAtOnce = false;
+  delegate.afterColumnsFramed([&] { ranAtOnce = true; });
+  EXPECT_TRUE(ranAtOnce);
+  qApp->removeEventFilter(&paints);
   delegate.applicationWillTerminate();
 }
 
