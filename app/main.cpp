@@ -75,9 +75,9 @@ void warmUpSharedCaches() {
 }
 
 // Opened once every column has painted its first frame. A library's load
-// holds the dynamic loader's lock, a fallback font's the font database's,
-// and the GUI thread took both while it made the columns; on two cores the
-// loads took its core as well.
+// holds the dynamic loader's lock and a fallback font's the font database's,
+// both of which the GUI thread takes while it makes the columns; where cores
+// are few the loads take its core as well.
 class ColumnsGate {
  public:
   void open() {
