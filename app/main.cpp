@@ -74,11 +74,11 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
-// Opened once every column has painted its first frame. A library's load
-// holds the dynamic loader's lock and a fallback font's the font database's,
-// both of which the GUI thread takes while it makes the columns; where cores
-// are few the loads take its core as well.
-class ColumnsGate {
+// A point of the launch the warm-up waits for. A library's load holds the
+// dynamic loader's lock, which every thread the GUI thread starts waits for
+// (on the way to the first column it starts one every millisecond or two),
+// and while it makes the other columns it takes the lock itself.
+class LaunchGate {
  public:
   void open() {
     {
@@ -102,17 +102,20 @@ class ColumnsGate {
 // Made while the services are, in the order they need them: the session
 // bus's connection (the accessibility bridge's first use, in the first
 // column), GIO's settings backend (the delegate reads it) and the fonts the
-// columns' header symbols fall back to. Once the columns have their first
-// frames: the fonts of every other symbol (the cards', made over the turns
-// after those frames) and the network's TLS and proxy set-up (the cards'
-// first requests). ALSA's sequencer loads with the synthesizer's first show.
-void warmUpAroundTheFirstColumn(std::stop_token stop, ColumnsGate& columnsFramed) {
+// columns' header symbols fall back to. Once the first column shows: the
+// fonts of every other symbol (the cards'). Once every column has its first
+// frame: the network's TLS and proxy set-up, which a card needs as it is
+// made (its first request) and whose libraries took the GUI thread's cores
+// and the loader's lock while it made the other columns. ALSA's sequencer
+// loads with the synthesizer's first show.
+void warmUpAroundTheFirstColumn(std::stop_token stop, LaunchGate& firstColumn, LaunchGate& columnsFramed) {
   Orvanta::preloadSessionBus();
   Orvanta::preloadDesktopInterfaceSettings();
   // The arrangement's and the search's symbols.
   Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
-  if (!columnsFramed.wait(stop)) return;
+  if (!firstColumn.wait(stop)) return;
   Orvanta::preloadSymbolGlyphFonts();
+  if (!columnsFramed.wait(stop)) return;
   Orvanta::preloadNetworkSetUp();
 }
 
@@ -170,14 +173,16 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
-  ColumnsGate columnsFramed;
-  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(columnsFramed));
+  LaunchGate firstColumn;
+  LaunchGate columnsFramed;
+  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(firstColumn), std::ref(columnsFramed));
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
   // Every build watches the GUI thread: a stall is logged with its event.
   const Orvanta::StallMonitor stalls;
   Orvanta::OrvantaApp app;
+  app.firstColumnShown = [&firstColumn] { firstColumn.open(); };
   app.columnsFramed = [&columnsFramed] { columnsFramed.open(); };
   return app.run();
 }

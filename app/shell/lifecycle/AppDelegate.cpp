@@ -41,14 +41,14 @@ QPointer<AppModel>& sharedModelReference() {
   return model;
 }
 
-// The image formats' plugins load on a worker once the columns have their
-// first frames, while their cards are made, on a desktop whose wallpaper
-// will load the OpenGL driver after them: their loader holds its lock while
-// it opens them, which the driver's load can stretch to seconds behind the
-// dynamic loader's lock, and every icon the main thread makes meanwhile
-// (Rado Redozuz's menu bar makes one) waits for that lock. Every later
-// driver load opens them first (whenOpenGLIsLoaded); a desktop without the
-// wallpaper keeps their 1.2 MiB until one needs them.
+// The image formats' plugins load on a worker once the columns and their
+// cards are made, on a desktop whose wallpaper will load the OpenGL driver
+// after them: their loader holds its lock while it opens them, which the
+// driver's load can stretch to seconds behind the dynamic loader's lock,
+// and every icon the main thread makes meanwhile (Rado Redozuz's menu bar
+// makes one) waits for that lock. Every later driver load opens them first
+// (whenOpenGLIsLoaded); a desktop without the wallpaper keeps their 1.2 MiB
+// until one needs them.
 // The OpenGL driver is not loaded here: on the columns' path its load held
 // the loader's lock against the GUI thread's own library loads.
 std::jthread startLaunchWarmUp() {
@@ -174,6 +174,7 @@ void AppDelegate::connect(AppModel& model) {
   desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
   launchFramePending_ = firstFrameFirst;
   columnsFramePending_ = firstFrameFirst;
+  columnsMadePending_ = firstFrameFirst;
   installDesktopHandlers(model);
   if (!firstFrameFirst) {
     connectBehindColumns(model);
@@ -197,6 +198,8 @@ void AppDelegate::connect(AppModel& model) {
     });
     behindColumnsPending_ = true;
     desktopTemperaturePanel_->afterColumnsMade([this] {
+      columnsMadePending_ = false;
+      for (auto& work : std::exchange(afterColumnsMade_, {})) work();
       afterFirstFrame(columnWindows(), this, [this] {
         if (!std::exchange(behindColumnsPending_, false)) return;
         if (connectedModel_) connectBehindColumns(*connectedModel_);
@@ -297,6 +300,14 @@ void AppDelegate::afterLaunchFrame(std::function<void()> work) {
 void AppDelegate::afterColumnsFramed(std::function<void()> work) {
   if (columnsFramePending_) {
     afterColumnsFramed_.push_back(std::move(work));
+  } else {
+    work();
+  }
+}
+
+void AppDelegate::afterColumnsMade(std::function<void()> work) {
+  if (columnsMadePending_) {
+    afterColumnsMade_.push_back(std::move(work));
   } else {
     work();
   }
@@ -436,10 +447,11 @@ void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
   if (launchFramePending_ || animatedWallpaperWaits_) {
     if (animatedWallpaperWaits_) return;
     animatedWallpaperWaits_ = true;
-    // Not beside the columns: its loads took their cores and the loader's
-    // lock from the GUI thread while it made them.
+    // Not beside the columns and their cards (which need none of them): its
+    // loads took the cores and the loader's lock from the GUI thread while
+    // it made them.
     if (model.desktopAnimatedWallpaper().isEnabled) {
-      afterColumnsFramed([this] {
+      afterColumnsMade([this] {
         if (!launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp();
       });
     }

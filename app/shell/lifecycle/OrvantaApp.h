@@ -41,6 +41,8 @@ class OrvantaApp : public QObject {
 
   // Builds everything, then runs the event loop until the application quits.
   int run();
+  // Called once the first column shows (before its frame).
+  std::function<void()> firstColumnShown;
   // Called once every column has painted its first frame.
   std::function<void()> columnsFramed;
 

@@ -259,9 +259,10 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnAndTheStatusItemEver
 }
 
 // Work that waits for the columns' frames (the launch's warm-ups) runs once
-// every column, the ones made after the first too, has painted, and before the
-// rest of the launch; without a staged launch it runs at once.
-TEST_F(Delegate, AtLaunchWorkAfterTheColumnsFramesWaitsForEveryColumnsFirstPaint) {
+// every column, the ones made after the first too, has painted; work that
+// waits for the columns once each has made its cards too; both before the
+// rest of the launch, and at once without a staged launch.
+TEST_F(Delegate, AtLaunchWorkAfterTheColumnsWaitsForEveryColumnsFirstPaintOrItsCards) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
   model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
   screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
@@ -291,16 +292,33 @@ TEST_F(Delegate, AtLaunchWorkAfterTheColumnsFramesWaitsForEveryColumnsFirstPaint
     paintedColumnsWhenRun = painted;
     launchFrameRanFirst = launchFrameRan;
   });
+  // The columns still making cards, and the cards with their views, when the
+  // second kind runs.
+  std::optional<std::pair<int, int>> makingAndViewsWhenRun;
+  delegate.afterColumnsMade([&] {
+    std::pair<int, int> seen;
+    for (const auto& key : columns.panelKeys()) {
+      seen.first += columns.panel(key)->dashboard()->isMakingViews() ? 1 : 0;
+      for (const auto* card : columns.panel(key)->findChildren<ModuleCard*>()) seen.second += card->hasView() ? 1 : 0;
+    }
+    makingAndViewsWhenRun = seen;
+    EXPECT_FALSE(launchFrameRan);
+  });
   EXPECT_FALSE(paintedColumnsWhenRun);
+  EXPECT_FALSE(makingAndViewsWhenRun);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return paintedColumnsWhenRun.has_value(); }, 5000));
   EXPECT_EQ(columns.panelKeys().size(), 4u);
   EXPECT_EQ(*paintedColumnsWhenRun, 4);
   EXPECT_EQ(launchFrameRanFirst, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return makingAndViewsWhenRun.has_value(); }, 5000));
+  // None making cards; the clock and the moon on each screen have their views.
+  EXPECT_EQ(makingAndViewsWhenRun, std::make_pair(0, 4));
   ASSERT_TRUE(QTest::qWaitFor([&] { return launchFrameRan; }, 5000));
-  bool ranAtOnce = false;
-  delegate.afterColumnsFramed([&] { ranAtOnce = true; });
-  EXPECT_TRUE(ranAtOnce);
+  int ranAtOnce = 0;
+  delegate.afterColumnsFramed([&] { ++ranAtOnce; });
+  delegate.afterColumnsMade([&] { ++ranAtOnce; });
+  EXPECT_EQ(ranAtOnce, 2);
   qApp->removeEventFilter(&paints);
   delegate.applicationWillTerminate();
 }
