@@ -74,10 +74,11 @@ void warmUpSharedCaches() {
   const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
 }
 
-// Opened once the first column shows. A library's load holds the dynamic
-// loader's TLS lock, which every thread the GUI thread starts waits for, and
-// on the way to the first column it starts one every millisecond or two.
-class FirstColumnGate {
+// A point of the launch the warm-up waits for. A library's load holds the
+// dynamic loader's lock, which every thread the GUI thread starts waits for
+// (on the way to the first column it starts one every millisecond or two),
+// and while it makes the other columns it takes the lock itself.
+class LaunchGate {
  public:
   void open() {
     {
@@ -102,16 +103,19 @@ class FirstColumnGate {
 // bus's connection (the accessibility bridge's first use, in the first
 // column), GIO's settings backend (the delegate reads it) and the fonts the
 // columns' header symbols fall back to. Once the first column shows: the
-// fonts of every other symbol (the cards') and the network's TLS and proxy
-// set-up (the cards' first requests). ALSA's sequencer loads with the
-// synthesizer's first show.
-void warmUpAroundTheFirstColumn(std::stop_token stop, FirstColumnGate& firstColumn) {
+// fonts of every other symbol (the cards'). Once every column has its first
+// frame: the network's TLS and proxy set-up, which a card needs as it is
+// made (its first request) and whose libraries took the GUI thread's cores
+// and the loader's lock while it made the other columns. ALSA's sequencer
+// loads with the synthesizer's first show.
+void warmUpAroundTheFirstColumn(std::stop_token stop, LaunchGate& firstColumn, LaunchGate& columnsFramed) {
   Orvanta::preloadSessionBus();
   Orvanta::preloadDesktopInterfaceSettings();
   // The arrangement's and the search's symbols.
   Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
   if (!firstColumn.wait(stop)) return;
   Orvanta::preloadSymbolGlyphFonts();
+  if (!columnsFramed.wait(stop)) return;
   Orvanta::preloadNetworkSetUp();
 }
 
@@ -169,8 +173,9 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
-  FirstColumnGate firstColumn;
-  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(firstColumn));
+  LaunchGate firstColumn;
+  LaunchGate columnsFramed;
+  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(firstColumn), std::ref(columnsFramed));
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();
@@ -178,5 +183,6 @@ int main(int argc, char* argv[]) {
   const Orvanta::StallMonitor stalls;
   Orvanta::OrvantaApp app;
   app.firstColumnShown = [&firstColumn] { firstColumn.open(); };
+  app.columnsFramed = [&columnsFramed] { columnsFramed.open(); };
   return app.run();
 }

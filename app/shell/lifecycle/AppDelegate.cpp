@@ -41,13 +41,14 @@ QPointer<AppModel>& sharedModelReference() {
   return model;
 }
 
-// The image formats' plugins load on a worker while the columns come up, on a
-// desktop whose wallpaper will load the OpenGL driver after them: their
-// loader holds its lock while it opens them, which the driver's load can
-// stretch to seconds behind the dynamic loader's lock, and every icon the
-// main thread makes meanwhile (Rado Redozuz's menu bar makes one) waits for
-// that lock. Every later driver load opens them first (whenOpenGLIsLoaded);
-// a desktop without the wallpaper keeps their 1.2 MiB until one needs them.
+// The image formats' plugins load on a worker once the columns and their
+// cards are made, on a desktop whose wallpaper will load the OpenGL driver
+// after them: their loader holds its lock while it opens them, which the
+// driver's load can stretch to seconds behind the dynamic loader's lock,
+// and every icon the main thread makes meanwhile (Rado Redozuz's menu bar
+// makes one) waits for that lock. Every later driver load opens them first
+// (whenOpenGLIsLoaded); a desktop without the wallpaper keeps their 1.2 MiB
+// until one needs them.
 // The OpenGL driver is not loaded here: on the columns' path its load held
 // the loader's lock against the GUI thread's own library loads.
 std::jthread startLaunchWarmUp() {
@@ -172,6 +173,8 @@ void AppDelegate::connect(AppModel& model) {
                                                          : DesktopTemperaturePanelController::StartScope::allScreens);
   desktopTemperaturePanel_->setVisible(model.showsDesktopTemperaturePanel() && !model.fullDesktopModule());
   launchFramePending_ = firstFrameFirst;
+  columnsFramePending_ = firstFrameFirst;
+  columnsMadePending_ = firstFrameFirst;
   installDesktopHandlers(model);
   if (!firstFrameFirst) {
     connectBehindColumns(model);
@@ -189,8 +192,14 @@ void AppDelegate::connect(AppModel& model) {
   QTimer::singleShot(0, this, [this] {
     if (terminating_) return;
     desktopTemperaturePanel_->showOtherColumns();
+    afterFirstFrame(columnWindows(), this, [this] {
+      columnsFramePending_ = false;
+      for (auto& work : std::exchange(afterColumnsFramed_, {})) work();
+    });
     behindColumnsPending_ = true;
     desktopTemperaturePanel_->afterColumnsMade([this] {
+      columnsMadePending_ = false;
+      for (auto& work : std::exchange(afterColumnsMade_, {})) work();
       afterFirstFrame(columnWindows(), this, [this] {
         if (!std::exchange(behindColumnsPending_, false)) return;
         if (connectedModel_) connectBehindColumns(*connectedModel_);
@@ -283,6 +292,22 @@ void AppDelegate::updateBackdropShade() {
 void AppDelegate::afterLaunchFrame(std::function<void()> work) {
   if (launchFramePending_) {
     afterLaunchFrame_.push_back(std::move(work));
+  } else {
+    work();
+  }
+}
+
+void AppDelegate::afterColumnsFramed(std::function<void()> work) {
+  if (columnsFramePending_) {
+    afterColumnsFramed_.push_back(std::move(work));
+  } else {
+    work();
+  }
+}
+
+void AppDelegate::afterColumnsMade(std::function<void()> work) {
+  if (columnsMadePending_) {
+    afterColumnsMade_.push_back(std::move(work));
   } else {
     work();
   }
@@ -422,7 +447,14 @@ void AppDelegate::applyAnimatedWallpaper(AppModel& model) {
   if (launchFramePending_ || animatedWallpaperWaits_) {
     if (animatedWallpaperWaits_) return;
     animatedWallpaperWaits_ = true;
-    if (model.desktopAnimatedWallpaper().isEnabled && !launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp();
+    // Not beside the columns and their cards (which need none of them): its
+    // loads took the cores and the loader's lock from the GUI thread while
+    // it made them.
+    if (model.desktopAnimatedWallpaper().isEnabled) {
+      afterColumnsMade([this] {
+        if (!launchWarmUp_.joinable()) launchWarmUp_ = startLaunchWarmUp();
+      });
+    }
     afterLaunchFrame([this] {
       afterFirstFrame(columnWindows(), this, [this] {
         animatedWallpaperWaits_ = false;

@@ -67,6 +67,14 @@ class AppDelegate : public QObject {
   // Runs `work` once the launch's first frame is on screen; at once when no
   // staged launch is waiting for it.
   void afterLaunchFrame(std::function<void()> work);
+  // Runs `work` once every column has painted its first frame, before the
+  // rest of the launch (their cards come over the turns after); at once when
+  // no staged launch is waiting for them.
+  void afterColumnsFramed(std::function<void()> work);
+  // Runs `work` once every column has been made with its cards too (they
+  // come over the turns after the frames); at once when no staged launch is
+  // waiting for them.
+  void afterColumnsMade(std::function<void()> work);
   AppModel* connectedModel() const;
 
   // Stacks follow `visible` unless a module fills the desktop.
@@ -146,6 +154,10 @@ class AppDelegate : public QObject {
   // The animated wallpaper waits for every column's first frame.
   bool animatedWallpaperWaits_ = false;
   std::vector<std::function<void()>> afterLaunchFrame_;
+  bool columnsFramePending_ = false;
+  std::vector<std::function<void()>> afterColumnsFramed_;
+  bool columnsMadePending_ = false;
+  std::vector<std::function<void()>> afterColumnsMade_;
   // Loads the image formats' plugins off the GUI thread where the wallpaper
   // loads the driver after the columns (see AppDelegate.cpp).
   std::jthread launchWarmUp_;

@@ -592,6 +592,7 @@ int OrvantaApp::run() {
   // menu-bar content installs that window's content, connect here instead.
   if (!scenes_->openWindow(AppScene::tessarineMain)) delegate_->connect(*model_);
   if (firstColumnShown) std::exchange(firstColumnShown, {})();
+  if (columnsFramed) delegate_->afterColumnsFramed(std::exchange(columnsFramed, {}));
   // The sequencer's open and its sources' listing wait for the columns'
   // first frames, and for the synthesizer's first show.
   delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->openMIDIWhenActive(); });

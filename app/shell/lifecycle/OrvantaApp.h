@@ -43,6 +43,8 @@ class OrvantaApp : public QObject {
   int run();
   // Called once the first column shows (before its frame).
   std::function<void()> firstColumnShown;
+  // Called once every column has painted its first frame.
+  std::function<void()> columnsFramed;
 
   AppModel* model() const { return model_.get(); }
   AppDelegate* delegate() const { return delegate_.get(); }

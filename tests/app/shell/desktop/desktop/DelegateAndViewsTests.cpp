@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
@@ -253,6 +255,71 @@ TEST_F(Delegate, AtLaunchTheOtherColumnsFollowTheFirstColumnAndTheStatusItemEver
   bool ranAtOnce = false;
   delegate.afterLaunchFrame([&] { ranAtOnce = true; });
   EXPECT_TRUE(ranAtOnce);
+  delegate.applicationWillTerminate();
+}
+
+// Work that waits for the columns' frames (the launch's warm-ups) runs once
+// every column, the ones made after the first too, has painted; work that
+// waits for the columns once each has made its cards too; both before the
+// rest of the launch, and at once without a staged launch.
+TEST_F(Delegate, AtLaunchWorkAfterTheColumnsWaitsForEveryColumnsFirstPaintOrItsCards) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::moon, DesktopSide::right}});
+  model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
+  screens.screens_.append(makeScreen("display-M", 1600, 200, 1280, 800));
+  // Every widget that has painted, seen before the widget's own filters.
+  class PaintLog : public QObject {
+   public:
+    QSet<QObject*> painted;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted.insert(watched);
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  AppDelegate delegate(store(), screens);
+  delegate.launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  delegate.connect(model());
+  auto& columns = delegate.desktopTemperaturePanel();
+  std::optional<int> paintedColumnsWhenRun;
+  bool launchFrameRan = false;
+  std::optional<bool> launchFrameRanFirst;
+  delegate.afterLaunchFrame([&] { launchFrameRan = true; });
+  delegate.afterColumnsFramed([&] {
+    int painted = 0;
+    for (const auto& key : columns.panelKeys()) painted += paints.painted.contains(columns.panel(key)) ? 1 : 0;
+    paintedColumnsWhenRun = painted;
+    launchFrameRanFirst = launchFrameRan;
+  });
+  // The columns still making cards, and the cards with their views, when the
+  // second kind runs.
+  std::optional<std::pair<int, int>> makingAndViewsWhenRun;
+  delegate.afterColumnsMade([&] {
+    std::pair<int, int> seen;
+    for (const auto& key : columns.panelKeys()) {
+      seen.first += columns.panel(key)->dashboard()->isMakingViews() ? 1 : 0;
+      for (const auto* card : columns.panel(key)->findChildren<ModuleCard*>()) seen.second += card->hasView() ? 1 : 0;
+    }
+    makingAndViewsWhenRun = seen;
+    EXPECT_FALSE(launchFrameRan);
+  });
+  EXPECT_FALSE(paintedColumnsWhenRun);
+  EXPECT_FALSE(makingAndViewsWhenRun);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paintedColumnsWhenRun.has_value(); }, 5000));
+  EXPECT_EQ(columns.panelKeys().size(), 4u);
+  EXPECT_EQ(*paintedColumnsWhenRun, 4);
+  EXPECT_EQ(launchFrameRanFirst, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return makingAndViewsWhenRun.has_value(); }, 5000));
+  // None making cards; the clock and the moon on each screen have their views.
+  EXPECT_EQ(makingAndViewsWhenRun, std::make_pair(0, 4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launchFrameRan; }, 5000));
+  int ranAtOnce = 0;
+  delegate.afterColumnsFramed([&] { ++ranAtOnce; });
+  delegate.afterColumnsMade([&] { ++ranAtOnce; });
+  EXPECT_EQ(ranAtOnce, 2);
+  qApp->removeEventFilter(&paints);
   delegate.applicationWillTerminate();
 }
 
