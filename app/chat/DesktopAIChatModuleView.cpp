@@ -49,6 +49,13 @@ constexpr std::array<int, 3> scrollDelaysMs{0, 60, 180};
 // The key of the message a row of the list shows, as it showed it.
 constexpr const char* messageRowKeyProperty = "aiChatMessageRowKey";
 
+// The creator's beta notice on screen, whichever chat view presents it: a
+// chat shown on two screens asks once.
+QPointer<QMessageBox>& presentedBetaWarning() {
+  static QPointer<QMessageBox> alert;
+  return alert;
+}
+
 QLabel* plainLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
   label->setObjectName(objectName);
@@ -619,6 +626,11 @@ void DesktopAIChatModuleView::toggleComposerMode() {
   if (!canToggleComposerMode()) return;
   if (creator_->isCreatorMode()) {
     creator_->leaveCreatorMode();
+  } else if (auto* shown = presentedBetaWarning().data(); shown && creator_->showsBetaWarning()) {
+    // Asked already: the notice comes forward.
+    shown->raise();
+    shown->activateWindow();
+    return;
   } else {
     creator_->requestCreatorMode();
   }
@@ -812,6 +824,7 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     // or came back) or it was answered: closing it is no answer.
     if (betaWarning_) {
       QObject::disconnect(betaWarning_, nullptr, this, nullptr);
+      if (presentedBetaWarning() == betaWarning_) presentedBetaWarning() = nullptr;
       betaWarning_->close();
       // It goes later; until then it must not pass for a notice on screen
       // when this view presents again within the same turn.
@@ -820,6 +833,11 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     return;
   }
   if (betaWarning_) return;
+  if (auto* other = presentedBetaWarning().data()) {
+    // Another view's notice: this one presents only once that one is gone.
+    connect(other, &QObject::destroyed, this, &DesktopAIChatModuleView::updateBetaWarning, Qt::UniqueConnection);
+    return;
+  }
   auto* alert = new QMessageBox(QMessageBox::Warning, tr("Module Creator \u2014 BETA"),
                                 tr("Module Creator is experimental. Review generated modules before installing. "
                                    "Generation sends your description and current draft to the selected AI "
@@ -841,6 +859,7 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     }
   });
   betaWarning_ = alert;
+  presentedBetaWarning() = alert;
   alert->open();
 }
 
