@@ -56,6 +56,13 @@ QPointer<QMessageBox>& presentedBetaWarning() {
   return alert;
 }
 
+// The chat view the user asked from, which presents the notice where it
+// can present it, on the screen of the click.
+QPointer<QObject>& askingBetaView() {
+  static QPointer<QObject> view;
+  return view;
+}
+
 QLabel* plainLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
   label->setObjectName(objectName);
@@ -632,6 +639,7 @@ void DesktopAIChatModuleView::toggleComposerMode() {
     shown->activateWindow();
     return;
   } else {
+    askingBetaView() = this;
     creator_->requestCreatorMode();
   }
   composer_->setFocusRequest(++composerFocusRequest_);
@@ -655,6 +663,7 @@ QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
       if (*command == ModuleCreatorModeRequest::chat) {
         creator_->leaveCreatorMode();
       } else {
+        askingBetaView() = this;
         creator_->requestCreatorMode();
       }
       composer_->setFocusRequest(++composerFocusRequest_);
@@ -833,9 +842,15 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     return;
   }
   if (betaWarning_) return;
-  if (auto* other = presentedBetaWarning().data()) {
-    // Another view's notice: this one presents only once that one is gone.
-    connect(other, &QObject::destroyed, this, &DesktopAIChatModuleView::updateBetaWarning, Qt::UniqueConnection);
+  QObject* presenter = presentedBetaWarning().data();
+  if (auto* asking = qobject_cast<DesktopAIChatModuleView*>(askingBetaView().data());
+      !presenter && asking && asking != this && asking->presentsAlerts())
+    presenter = asking;
+  if (presenter) {
+    // Another view's notice: this one presents only once that one is gone
+    // (queued: not while it is being destroyed).
+    connect(presenter, &QObject::destroyed, this, &DesktopAIChatModuleView::updateBetaWarning,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     return;
   }
   auto* alert = new QMessageBox(QMessageBox::Warning, tr("Module Creator \u2014 BETA"),

@@ -690,14 +690,15 @@ TEST_F(ChatModuleViewTest, TheBetaNoticeMovesWithTheChatWhenItExpands) {
   EXPECT_TRUE(creator().isCreatorMode());
 }
 
-// The chat on two screens asks once: one notice for the request, and the
-// toggle clicked again while it is open brings that notice forward. Once it
-// goes without an answer the other chat presents it.
+// The chat on two screens asks once: one notice for the request, from the
+// chat clicked, and the toggle clicked again while it is open brings that
+// notice forward. Once that chat goes the other one presents the notice.
 TEST_F(ChatModuleViewTest, OneCreatorRequestShowsOneBetaNoticeOnEveryScreen) {
-  auto* view = makeView();
+  makeView();
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
   auto other = std::make_unique<QWidget>();
-  ASSERT_NE(moduleView(DesktopModule::aiChat, model(), other.get()), nullptr);
+  auto* view = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), other.get()));
+  ASSERT_NE(view, nullptr);
   other->show();
   settle();
   const auto shownNotices = [] {
@@ -713,14 +714,13 @@ TEST_F(ChatModuleViewTest, OneCreatorRequestShowsOneBetaNoticeOnEveryScreen) {
   settle();
   const auto first = shownNotices();
   ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first.front()->parentWidget(), view) << "the notice is not where it was asked for";
   toggle->click();
   settle();
   EXPECT_EQ(shownNotices(), first);
 
   // The presenting chat goes away; the request still stands, so the other shows it.
-  const bool presentedByView = view->isAncestorOf(first.front());
-  if (presentedByView) window.reset();
-  else other.reset();
+  other.reset();
   settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   settle();
