@@ -50,6 +50,20 @@ constexpr std::array<int, 3> scrollDelaysMs{0, 60, 180};
 // The key of the message a row of the list shows, as it showed it.
 constexpr const char* messageRowKeyProperty = "aiChatMessageRowKey";
 
+// The creator's beta notice on screen, whichever chat view presents it: a
+// chat shown on two screens asks once.
+QPointer<QMessageBox>& presentedBetaWarning() {
+  static QPointer<QMessageBox> alert;
+  return alert;
+}
+
+// The chat view the user asked from, which presents the notice where it
+// can present it, on the screen of the click.
+QPointer<QObject>& askingBetaView() {
+  static QPointer<QObject> view;
+  return view;
+}
+
 QLabel* plainLabel(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
   label->setObjectName(objectName);
@@ -620,7 +634,13 @@ void DesktopAIChatModuleView::toggleComposerMode() {
   if (!canToggleComposerMode()) return;
   if (creator_->isCreatorMode()) {
     creator_->leaveCreatorMode();
+  } else if (auto* shown = presentedBetaWarning().data(); shown && creator_->showsBetaWarning()) {
+    // Asked already: the notice comes forward.
+    shown->raise();
+    shown->activateWindow();
+    return;
   } else {
+    askingBetaView() = this;
     creator_->requestCreatorMode();
   }
   composer_->setFocusRequest(++composerFocusRequest_);
@@ -644,6 +664,7 @@ QCoro::Task<void> DesktopAIChatModuleView::submitComposer() {
       if (*command == ModuleCreatorModeRequest::chat) {
         creator_->leaveCreatorMode();
       } else {
+        askingBetaView() = this;
         creator_->requestCreatorMode();
       }
       composer_->setFocusRequest(++composerFocusRequest_);
@@ -813,6 +834,7 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     // or came back) or it was answered: closing it is no answer.
     if (betaWarning_) {
       QObject::disconnect(betaWarning_, nullptr, this, nullptr);
+      if (presentedBetaWarning() == betaWarning_) presentedBetaWarning() = nullptr;
       betaWarning_->close();
       // It goes later; until then it must not pass for a notice on screen
       // when this view presents again within the same turn.
@@ -821,6 +843,17 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     return;
   }
   if (betaWarning_) return;
+  QObject* presenter = presentedBetaWarning().data();
+  if (auto* asking = qobject_cast<DesktopAIChatModuleView*>(askingBetaView().data());
+      !presenter && asking && asking != this && asking->presentsAlerts())
+    presenter = asking;
+  if (presenter) {
+    // Another view's notice: this one presents only once that one is gone
+    // (queued: not while it is being destroyed).
+    connect(presenter, &QObject::destroyed, this, &DesktopAIChatModuleView::updateBetaWarning,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    return;
+  }
   auto* alert = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, this);
   setAlertTexts(*alert, tr("Module Creator \u2014 BETA"),
                 tr("Module Creator is experimental. Review generated modules before installing. "
@@ -840,6 +873,7 @@ void DesktopAIChatModuleView::updateBetaWarning() {
     }
   });
   betaWarning_ = alert;
+  presentedBetaWarning() = alert;
   alert->open();
 }
 

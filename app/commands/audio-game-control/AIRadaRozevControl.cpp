@@ -30,6 +30,23 @@ QString raw(std::string_view text) { return QString::fromUtf8(text.data(), stati
 AIAppControlError unavailable(const char* text) { return AIAppControlError::unavailable(QString::fromUtf8(text)); }
 AIAppControlError invalid(const char* text) { return AIAppControlError::invalid(QString::fromUtf8(text)); }
 
+// Why a start left the race stopped: the view's reason when it gave one,
+// else `fallback` (the system's thermal protection declined it).
+AIAppControlError notStarted(const RallySession& session, const char* fallback) {
+  switch (session.stopCause()) {
+    case RallyStopCause::inactiveWindow:
+      return unavailable("Race did not start; the rally races only in the active window, and another window is active");
+    case RallyStopCause::notInView:
+      return unavailable("Race did not start; the rally's race is hidden or covered");
+    case RallyStopCause::systemPause:
+      return unavailable("Race did not start; the screens are asleep or the session is inactive");
+    case RallyStopCause::thermalPressure:
+    case RallyStopCause::none:
+      break;
+  }
+  return unavailable(fallback);
+}
+
 QString compactJSON(const nlohmann::ordered_json& value) {
   const auto text = KestrelwoodCore::writeJSON(value, {.slashes = KestrelwoodCore::JSONSlashes::unescaped});
   return text ? QString::fromStdString(*text) : QStringLiteral("unavailable");
@@ -219,7 +236,7 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AICont
   if (!session.running()) session.startCountdown();
   if (!session.running()) {
     session.holdAIKeys({});
-    co_return std::unexpected(unavailable("Native thermal protection prevented starting"));
+    co_return std::unexpected(notStarted(session, "Native thermal protection prevented starting"));
   }
   for (std::uint16_t key : oneShotKeys) {
     if (keys->contains(key)) session.pressKey(key);
@@ -245,7 +262,7 @@ AIControlReply control(RallySession& session, const QString& command, const AICo
     if (!session.canStart()) return std::unexpected(unavailable("Race cannot start; inspect lobby readiness"));
     if (!session.running()) session.startCountdown();
     if (!session.running()) {
-      return std::unexpected(unavailable("Race did not start; native thermal protection may be active"));
+      return std::unexpected(notStarted(session, "Race did not start; native thermal protection may be active"));
     }
     session.runWithoutView();
     return status();

@@ -11,6 +11,13 @@ bool hasProgram(const CreatedModule& module, const nlohmann::json& program) {
                      [&](const auto& component) { return component.program && *component.program == program; });
 }
 
+// One of the module's components holds a program that `runtime` runs.
+bool hasProgram(const CreatedModule& module, ModuleProgramRunning& runtime) {
+  return std::any_of(module.recipe.components.cbegin(), module.recipe.components.cend(), [&](const auto& component) {
+    return component.program && runtime.takesProgram(*component.program);
+  });
+}
+
 // The installed (and visible) module's world component of `key` is still `runtime`'s world.
 bool holdsWorld(const QList<CreatedModule>& installed, const QString& key, ModuleWorldRunning& runtime,
                 bool visibleOnly) {
@@ -36,7 +43,7 @@ void ModuleCreatorModel::reconcileRuntimes() {
   for (const auto& [id, runtime] : programs) {
     const auto module = std::find_if(document_.installed.cbegin(), document_.installed.cend(),
                                      [&](const auto& m) { return m.id == id; });
-    const bool found = module != document_.installed.cend() && hasProgram(*module, runtime->program());
+    const bool found = module != document_.installed.cend() && hasProgram(*module, *runtime);
     if (found && module->visible) continue;
     if (runtime->running()) runtime->setRunning(false);
     if (!found) programRuntimes_.erase(id);
@@ -69,7 +76,7 @@ std::shared_ptr<ModuleProgramRunning> ModuleCreatorModel::programRuntime(QUuid m
   for (const auto& [id, runtime] : runtimes) {
     const auto module = std::find_if(document_.installed.cbegin(), document_.installed.cend(),
                                      [&](const auto& m) { return m.id == id; });
-    if (module != document_.installed.cend() && hasProgram(*module, runtime->program())) continue;
+    if (module != document_.installed.cend() && hasProgram(*module, *runtime)) continue;
     runtime->setRunning(false);
     programRuntimes_.erase(id);
   }
@@ -81,7 +88,7 @@ std::shared_ptr<ModuleProgramRunning> ModuleCreatorModel::programRuntime(QUuid m
   // A program nobody can check is not run.
   if (!check || check(program, module->recipe.schemaVersion, false)) return nullptr;
   if (const auto existing = programRuntimes_.find(moduleID); existing != programRuntimes_.end()) {
-    if (existing->second->program() == program) return existing->second;
+    if (existing->second->takesProgram(program)) return existing->second;
     existing->second->setRunning(false);
   }
   const auto& make = dependencies_.runtimeMakers.makeProgramRuntime;

@@ -621,6 +621,7 @@ void RallySession::startCountdown() {
   if (!canStart()) return;
   if (beforeStart && !beforeStart()) return;
   if (engine_->countdown == 3) engine_->emit(RallyEventKind::countdown, 0, std::nullopt, std::nullopt, 0);
+  stopCause_ = RallyStopCause::none;
   startedAt_ = now();
   setRunning(true);
   setNotice({});
@@ -633,7 +634,8 @@ void RallySession::runWithoutView() {
   if (running_) ownTicks_.start();
 }
 
-void RallySession::stop() {
+void RallySession::stop(RallyStopCause cause) {
+  if (running_) stopCause_ = cause;
   aiKeys_.clear();
   ++aiInputGeneration_;
   const bool wasRunning = running_;

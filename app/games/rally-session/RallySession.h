@@ -38,6 +38,9 @@ class RallyEngine;
 
 namespace Orvanta {
 
+// Why a view stopped the race: a start is told why it did not last.
+enum class RallyStopCause { none, thermalPressure, inactiveWindow, notInView, systemPause };
+
 class Clock;
 class RallyAudio;
 class UserDefaults;
@@ -139,7 +142,9 @@ class RallySession final : public QObject, public RallySessionControlling {
   void markReady();
   void withdrawReady();
   void startCountdown();
-  void stop();
+  // `cause` is the view's reason, kept until the next start.
+  void stop(RallyStopCause cause = RallyStopCause::none);
+  RallyStopCause stopCause() const { return stopCause_; }
 
   // The race tick (every 1/30 s while running) and single presses.
   void step(const Keys& keys);
@@ -244,6 +249,7 @@ class RallySession final : public QObject, public RallySessionControlling {
   bool muted_ = false;
   bool hoodView_ = false;
   bool running_ = false;
+  RallyStopCause stopCause_ = RallyStopCause::none;
   int revision_ = 0;
   QString notice_;
   bool peerReady_ = false;

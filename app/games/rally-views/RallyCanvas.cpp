@@ -94,8 +94,9 @@ RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
   connect(environment_.get(), &ModuleSceneEnvironment::keyWindowChanged, this, [this](QWidget* window) {
     if (!window || window == this->window()) updateRunState();
   });
-  connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this, &RallyCanvas::halt);
-  connect(environment_.get(), &ModuleSceneEnvironment::suspended, this, &RallyCanvas::halt);
+  connect(environment_.get(), &ModuleSceneEnvironment::thermalStateChanged, this,
+          [this] { halt(RallyStopCause::thermalPressure); });
+  connect(environment_.get(), &ModuleSceneEnvironment::suspended, this, [this] { halt(RallyStopCause::systemPause); });
   connect(&session, &RallySession::changed, this, &RallyCanvas::sessionChanged);
 }
 
@@ -158,7 +159,10 @@ void RallyCanvas::updateRunState() {
     return;
   }
   if (!isActive()) {
-    halt();
+    const QWidget* shown = window();
+    halt(environment_->isUnderThermalPressure()          ? RallyStopCause::thermalPressure
+         : shown && !environment_->isKeyWindow(*shown) ? RallyStopCause::inactiveWindow
+                                                        : RallyStopCause::notInView);
     return;
   }
   if (!session_->running() && !finishEffectActive()) {
@@ -185,11 +189,11 @@ void RallyCanvas::schedule() {
   timer_ = clock_->startTimer(nextDue_ - now, [this] { tick(); });
 }
 
-void RallyCanvas::halt() {
+void RallyCanvas::halt(RallyStopCause cause) {
   if (session_ && enabled_) {
     const RallyCanvas* owner = renderOwner(*session_);
     if (owner == nullptr || owner == this) {
-      session_->stop();
+      session_->stop(cause);
       setRenderOwner(*session_, nullptr);
     }
   } else if (ownsSession()) {

@@ -65,9 +65,11 @@ class RallyCanvas : public QWidget {
   std::uint64_t frameCount() const { return framesPainted_; }
   const QImage& picture() const { return picture_; }
 
+  // The window and system state it races under.
+  ModuleSceneEnvironment& environment() const { return *environment_; }
   void updateRunState();
-  // Pauses a race this canvas drives and lets go of the session.
-  void halt();
+  // Pauses a race this canvas drives, for `cause`, and lets go of the session.
+  void halt(RallyStopCause cause = RallyStopCause::none);
   void renderFrame();
 
  protected:

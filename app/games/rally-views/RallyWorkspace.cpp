@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
@@ -333,14 +334,20 @@ QWidget* RallyWorkspace::makeControls() {
   race_->setDefault(true);
   connect(race_, &QPushButton::clicked, this, [this] {
     if (!session_) return;
+    startsWhenKeyWindow_ = false;
     if (session_->running()) {
       session_->stop();
+    } else if (!canvas_->environment().isKeyWindow(*window())) {
+      // A click into an inactive window acts on what it hits: the window
+      // comes forward, and the race, which runs only there, starts then.
+      startsWhenKeyWindow_ = true;
+      window()->activateWindow();
     } else {
-      session_->startCountdown();
-      // The keys go to the race.
-      canvas_->setFocus(Qt::OtherFocusReason);
+      startRace();
     }
   });
+  connect(&canvas_->environment(), &ModuleSceneEnvironment::keyWindowChanged, this,
+          &RallyWorkspace::startWhenKeyWindow);
   newRace_ = button("rallyNewRace");
   newRace_->setText(QStringLiteral("New race"));
   connect(newRace_, &QPushButton::clicked, this, [this] {
@@ -472,6 +479,24 @@ void RallyWorkspace::refresh() {
   refreshing_ = false;
 }
 
+void RallyWorkspace::startRace() {
+  session_->startCountdown();
+  // The keys go to the race.
+  canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void RallyWorkspace::startWhenKeyWindow(QWidget* changed) {
+  if (!startsWhenKeyWindow_) return;
+  const auto& environment = canvas_->environment();
+  if (!environment.isKeyWindow(*window())) {
+    // Another window taking the keys instead ends the wait.
+    if (changed && changed != window() && environment.isKeyWindow(*changed)) startsWhenKeyWindow_ = false;
+    return;
+  }
+  startsWhenKeyWindow_ = false;
+  if (session_ && !session_->running()) startRace();
+}
+
 void RallyWorkspace::openGarage() {
   if (!session_ || garage_) return;
   // A friend race withdraws this side's Ready: its setup may change.
@@ -514,6 +539,7 @@ bool RallyWorkspace::eventFilter(QObject* watched, QEvent* event) {
 
 void RallyWorkspace::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  startsWhenKeyWindow_ = false;
   if (session_) session_->stop();
 }
 

@@ -55,6 +55,8 @@ class RallyWorkspace : public QWidget {
 
  private:
   void refresh();
+  void startRace();
+  void startWhenKeyWindow(QWidget* changed);
   void placeOverlays();
   QWidget* makeHeader(const QString& title);
   QWidget* makeRaceArea(std::shared_ptr<Clock> clock, std::shared_ptr<ModuleSceneEnvironment> environment);
@@ -65,6 +67,8 @@ class RallyWorkspace : public QWidget {
 
   QPointer<RallySession> session_;
   RallyCanvas* canvas_ = nullptr;
+  // Race was clicked in an inactive window, which was asked to come forward.
+  bool startsWhenKeyWindow_ = false;
   QWidget* raceArea_ = nullptr;
   RallyHeadsUpOverlay* headsUp_ = nullptr;
   QWidget* spectating_ = nullptr;

@@ -35,6 +35,10 @@ class ModuleProgramRunning {
   virtual ~ModuleProgramRunning() = default;
   // The program its machine was built from (the component's `program`).
   virtual const nlohmann::json& program() const = 0;
+  // Whether it runs the component's `program`: the one it was made from, or
+  // that program with the values it gave for saving, which it then keeps as
+  // its own.
+  virtual bool takesProgram(const nlohmann::json& program) { return this->program() == program; }
   virtual bool running() const = 0;
   // False stops its ticking.
   virtual void setRunning(bool running) = 0;

@@ -54,9 +54,18 @@ void saveHosted(const HostedComponentContext& context, std::function<QCoro::Task
   if (auto* creator = createdModuleCreator(*context.app)) startCreatorOperation(change(*creator));
 }
 
+ModuleProgramRuntime* creatorProgramRuntime(const HostedComponentContext& c) {
+  if (!c.installed() || !c.creator || c.compact || !c.component.program) return nullptr;
+  return dynamic_cast<ModuleProgramRuntime*>(c.creator->programRuntime(*c.installedModuleID, *c.component.program).get());
+}
+
+// The creator's runtime outlives a save of its values, and so does its
+// view, a game in play included.
 HostedComponentView programView() {
   return {
       [](const HostedComponentContext& c) {
+        if (const auto* runtime = creatorProgramRuntime(c))
+          return c.ink.name() + QStringLiteral("runtime") + QString::number(runtime->serial());
         const QString form = c.compact ? QStringLiteral("compact") : c.installed() ? QStringLiteral("installed")
                                                                                   : QStringLiteral("preview");
         return form + QString::number(c.interactive) + c.ink.name() + jsonIdentity(c.component.program);
@@ -66,21 +75,24 @@ HostedComponentView programView() {
         const auto program = decodeModuleProgram(*c.component.program);
         if (!program) return nullptr;
         if (!c.compact && !c.installed()) return new ModuleProgramPreview(*program, programAccent(c), parent);
-        ModuleProgramRuntime* runtime = nullptr;
-        if (!c.compact && c.creator)
-          runtime = dynamic_cast<ModuleProgramRuntime*>(c.creator->programRuntime(*c.installedModuleID, *c.component.program).get());
+        ModuleProgramRuntime* runtime = creatorProgramRuntime(c);
         ModuleProgramViewOptions options;
         options.enabled = c.interactive;
         options.accent = programAccent(c);
         options.paletteInk = c.ink;
         options.fontSize = hostedFontSize(c);
-        const auto programJSON = *c.component.program;
-        options.save = [c = HostedComponentContext(c), id = c.component.id, programJSON](const std::vector<double>& values) {
-          saveHosted(c, [moduleID = *c.installedModuleID, id, programJSON, values](ModuleCreatorModel& creator) {
-            return creator.saveModuleValues(moduleID, id, programJSON, values);
+        // The program the runtime runs now: a save takes it as its own.
+        options.save = [c = HostedComponentContext(c), id = c.component.id,
+                        held = QPointer<ModuleProgramRuntime>(runtime)](const std::vector<double>& values) {
+          if (!held) return;
+          saveHosted(c, [moduleID = *c.installedModuleID, id, program = held->program(), values](ModuleCreatorModel& creator) {
+            return creator.saveModuleValues(moduleID, id, program, values);
           });
         };
         return new ModuleProgramView(*program, runtime, std::move(options), parent);
+      },
+      [](const HostedComponentContext& c, QWidget* made) {
+        if (auto* view = qobject_cast<ModuleProgramView*>(made)) view->setInteractive(c.interactive);
       },
   };
 }

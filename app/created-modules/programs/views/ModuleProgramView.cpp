@@ -149,7 +149,7 @@ void ModuleProgramView::buildWithRuntime() {
   save_ = new QPushButton(tr("Save values"), this);
   save_->setEnabled(enabled);
   connect(save_, &QPushButton::clicked, this, [this] {
-    if (options_.save && runtime_) options_.save(runtime_->machine().values);
+    if (options_.save && runtime_) options_.save(runtime_->valuesForSaving());
   });
   controls->addWidget(reset_);
   controls->addWidget(save_);
@@ -206,13 +206,28 @@ void ModuleProgramView::refreshState() {
   const auto& fault = runtime_->machine().fault;
   if (play_) {
     play_->setText(runtime_->running() ? tr("Pause") : tr("Play"));
-    play_->setEnabled(options_.enabled && !fault && !runtime_->performancePaused());
+    play_->setEnabled((options_.enabled || runtime_->running()) && !fault && !runtime_->performancePaused());
   }
   notice_->setText(runtime_->notice());
   notice_->setVisible(!runtime_->notice().isEmpty());
   fault_->setText(fault ? fromUTF8(*fault) : QString());
   fault_->setVisible(fault.has_value());
   budget_->setVisible(runtime_->performancePaused());
+}
+
+void ModuleProgramView::setInteractive(bool enabled) {
+  if (options_.enabled == enabled || !runtime_) return;
+  const bool playing = canvas_ && runtime_->running();
+  if (!enabled) heldFocus_.hold(*this, playing ? canvas_ : nullptr);
+  options_.enabled = enabled;
+  for (const auto& row : rows_)
+    if (row.field) row.field->setEnabled(enabled);
+  for (auto* button : buttons_) button->setEnabled(enabled);
+  reset_->setEnabled(enabled);
+  save_->setEnabled(enabled);
+  if (canvas_ && (enabled || !playing)) canvas_->configure(moduleProgramInk(program_, options_), enabled);
+  refreshState();
+  if (enabled) heldFocus_.release(*this);
 }
 
 void ModuleProgramView::togglePlay() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
+#include "app/created-modules/programs/views/ModuleHeldFocus.h"
 #include "app/created-modules/programs/views/ModuleProgramCanvas.h"
 #include "app/model/settings-store/AppFontSize.h"
 
@@ -77,6 +78,9 @@ class ModuleProgramView final : public QWidget {
   QLabel* faultLabel() const { return fault_; }
   QLabel* budgetLabel() const { return budget_; }
 
+  // Whether it may be used, changed in place (a busy library). A game in
+  // play goes on, and may be paused.
+  void setInteractive(bool enabled);
   // Play/Pause as the button does it.
   void togglePlay();
 
@@ -108,6 +112,7 @@ class ModuleProgramView final : public QWidget {
   QLabel* notice_ = nullptr;
   QLabel* fault_ = nullptr;
   QLabel* budget_ = nullptr;
+  ModuleHeldFocus heldFocus_;
 };
 
 class ModuleProgramPreview final : public QWidget {

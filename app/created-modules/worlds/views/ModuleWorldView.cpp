@@ -208,18 +208,10 @@ void ModuleWorldView::refresh() {
 void ModuleWorldView::setInteractive(bool enabled) {
   if (options_.enabled == enabled) return;
   options_.enabled = enabled;
-  // A control that is disabled with the keys would hand them on and scroll
-  // its panel there: the view holds them until the control is back.
-  QWidget* focused = window()->focusWidget();
-  if (!enabled && focused && isAncestorOf(focused)) {
-    heldFocus_ = focused;
-    setFocus(Qt::OtherFocusReason);
-  }
+  if (!enabled) heldFocus_.hold(*this);
   canvas_->configure(moduleWorldInk(options_), enabled);
   refresh();
-  if (!enabled) return;
-  if (heldFocus_ && window()->focusWidget() == this && heldFocus_->isEnabled()) heldFocus_->setFocus(Qt::OtherFocusReason);
-  heldFocus_ = nullptr;
+  if (enabled) heldFocus_.release(*this);
 }
 
 void ModuleWorldView::togglePlay() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/created-modules/programs/views/ModuleHeldFocus.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/created-modules/worlds/views/ModuleWorldCanvas.h"
 #include "app/model/settings-store/AppFontSize.h"
@@ -85,7 +86,7 @@ class ModuleWorldView final : public QWidget {
   QPushButton* play_ = nullptr;
   QPushButton* reset_ = nullptr;
   QLabel* notice_ = nullptr;
-  QPointer<QWidget> heldFocus_;
+  ModuleHeldFocus heldFocus_;
 };
 
 // Positions of a setup slider over its quantity's range.

@@ -690,6 +690,48 @@ TEST_F(ChatModuleViewTest, TheBetaNoticeMovesWithTheChatWhenItExpands) {
   EXPECT_TRUE(creator().isCreatorMode());
 }
 
+// The chat on two screens asks once: one notice for the request, from the
+// chat clicked, and the toggle clicked again while it is open brings that
+// notice forward. Once that chat goes the other one presents the notice.
+TEST_F(ChatModuleViewTest, OneCreatorRequestShowsOneBetaNoticeOnEveryScreen) {
+  makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  auto other = std::make_unique<QWidget>();
+  auto* view = qobject_cast<DesktopAIChatModuleView*>(moduleView(DesktopModule::aiChat, model(), other.get()));
+  ASSERT_NE(view, nullptr);
+  other->show();
+  settle();
+  const auto shownNotices = [] {
+    QList<QMessageBox*> shown;
+    for (auto* widget : QApplication::allWidgets())
+      if (widget->objectName() == QStringLiteral("moduleCreatorBetaAlert") && widget->isVisible())
+        shown.append(qobject_cast<QMessageBox*>(widget));
+    return shown;
+  };
+  auto* toggle = view->findChild<QToolButton*>(QStringLiteral("moduleCreator.modeToggle"));
+  ASSERT_NE(toggle, nullptr);
+  toggle->click();
+  settle();
+  const auto first = shownNotices();
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first.front()->parentWidget(), view) << "the notice is not where it was asked for";
+  toggle->click();
+  settle();
+  EXPECT_EQ(shownNotices(), first);
+
+  // The presenting chat goes away; the request still stands, so the other shows it.
+  other.reset();
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  settle();
+  const auto after = shownNotices();
+  ASSERT_EQ(after.size(), 1);
+  for (auto* button : after.front()->buttons())
+    if (button->text() == "Continue to BETA") button->click();
+  settle();
+  EXPECT_TRUE(creator().isCreatorMode());
+}
+
 // The store's Create a Module while the chat is detached: it asks for the
 // creator, collapses every module and expands AI Chat again. The notice is
 // still shown at the end, and answering it enters the creator.

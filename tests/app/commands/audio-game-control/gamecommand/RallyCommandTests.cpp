@@ -202,6 +202,39 @@ TEST_F(RallyCommandTest, ARaceTheSessionDeclinesToStartIsReportedAsTheThermalRef
   EXPECT_FALSE(rally().running());
 }
 
+// A race its view stops as it starts (the view's window is not the active
+// one, ...) is told with the view's reason, not as the thermal refusal.
+TEST_F(RallyCommandTest, ARaceItsViewStopsAtOnceIsReportedWithTheViewsReason) {
+  struct Case {
+    RallyStopCause cause;
+    const char* start;
+    const char* pulse;
+  };
+  const std::vector<Case> cases{
+      {RallyStopCause::inactiveWindow,
+       "Race did not start; the rally races only in the active window, and another window is active",
+       "Race did not start; the rally races only in the active window, and another window is active"},
+      {RallyStopCause::notInView, "Race did not start; the rally's race is hidden or covered",
+       "Race did not start; the rally's race is hidden or covered"},
+      {RallyStopCause::systemPause, "Race did not start; the screens are asleep or the session is inactive",
+       "Race did not start; the screens are asleep or the session is inactive"},
+      {RallyStopCause::thermalPressure, "Race did not start; native thermal protection may be active",
+       "Native thermal protection prevented starting"},
+  };
+  for (const auto& c : cases) {
+    const auto halting = QObject::connect(&rally(), &RallySession::changed, [&] {
+      if (rally().running()) rally().stop(c.cause);
+    });
+    EXPECT_EQ(rallyRun("start"), QString::fromUtf8(c.start));
+    EXPECT_EQ(rallyRun("pulse", {{"keys", {"forward"}}, {"seconds", 1}}), QString::fromUtf8(c.pulse));
+    QObject::disconnect(halting);
+    EXPECT_TRUE(rally().aiKeys().empty());
+    EXPECT_FALSE(rally().running());
+  }
+  // A later start that lasts answers with the status.
+  EXPECT_TRUE(rallyRun("start").contains("Running true"));
+}
+
 // The file's bound is 16 KB; the profile's 6,144 bytes bound the re-encoded picture.
 TEST_F(RallyCommandTest, APickedThumbnailLargerThanAProfileHoldsIsReEncodedToFit) {
   QImage image(32, 32, QImage::Format_ARGB32);

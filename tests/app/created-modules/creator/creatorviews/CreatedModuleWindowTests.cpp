@@ -9,7 +9,9 @@
 
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/programs/ModuleProgramSamples.h"
+#include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/created-modules/programs/ModuleProgramSectionCheck.h"
+#include "app/created-modules/programs/views/ModuleProgramView.h"
 #include "app/created-modules/programs/ModuleWorld.h"
 #include "app/created-modules/worlds/ModuleWorldSession.h"
 #include "app/created-modules/worlds/views/ModuleWorldView.h"
@@ -193,6 +195,71 @@ TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
   EXPECT_EQ(view->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), rideHeight->maximum());
   EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
   EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
+}
+
+// Saving a game's values while it plays keeps it playing in the same view
+// and runtime, the keys on the button; a second save is no stale program,
+// and Reset starts from what was saved.
+TEST_F(CreatedModuleWindowTest, SavedProgramValuesKeepTheGameInPlay) {
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.installed.front().recipe = interactiveSample(InteractiveSample::orbitalPatrol);
+  auto& creator = creatorWith(document, false, std::move(dependencies));
+  installModuleCreatorViews(model());
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* window = ModuleCreatorWindows::shared().window();
+  auto* workspace = window->workspace();
+  ASSERT_TRUE(workspace->showsModule());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QPointer<ModuleProgramView> view = workspace->findChild<ModuleProgramView*>();
+  ASSERT_TRUE(view && view->playButton());
+  ASSERT_EQ(creator.programRuntimes().size(), 1u);
+  const auto running = creator.programRuntimes().begin()->second;
+  auto& runtime = dynamic_cast<ModuleProgramRuntime&>(*running);
+
+  ModuleRecipeSectionChecks checks;
+  installModuleProgramChecks(checks);
+  const auto storedValues = [&] {
+    std::vector<double> values;
+    const auto stored = ModuleCreatorStorage(folder(), checks).loadLibrary();
+    if (!stored || stored->installed.isEmpty()) return values;
+    const auto& program = stored->installed.front().recipe.components.front().program;
+    for (const auto& variable : (*program)["variables"]) values.push_back(variable["value"].get<double>());
+    return values;
+  };
+  const auto saveWhilePlaying = [&] {
+    for (int i = 0; i < 6; ++i) runtime.tick({});
+    const auto offered = runtime.machine().values;
+    view->saveButton()->setFocus(Qt::TabFocusReason);
+    view->saveButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedValues() == offered; }, 5000)) << libraryText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
+    settle();
+    EXPECT_FALSE(creator.error()) << creator.error()->toStdString();
+    return offered;
+  };
+
+  view->playButton()->click();
+  ASSERT_TRUE(runtime.running());
+  saveWhilePlaying();
+  ASSERT_TRUE(view) << "the program's view was made anew";
+  EXPECT_EQ(workspace->findChildren<ModuleProgramView*>().size(), 1);
+  ASSERT_EQ(creator.programRuntimes().size(), 1u);
+  EXPECT_EQ(creator.programRuntimes().begin()->second, running);
+  EXPECT_TRUE(runtime.running()) << "the game was stopped";
+  EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause"));
+  EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
+  EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
+
+  const auto saved = saveWhilePlaying();
+  EXPECT_EQ(creator.programRuntimes().begin()->second, running);
+  EXPECT_EQ(runtime.program(), *creator.document().installed.front().recipe.components.front().program);
+  view->resetButton()->click();
+  EXPECT_EQ(runtime.machine().values, saved) << "Reset went back past the saved values";
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {

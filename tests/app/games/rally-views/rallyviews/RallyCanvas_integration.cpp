@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "app/games/rally-views/RallyCanvas.h"
 #include "app/games/rally-views/RallyGaragePreview.h"
 #include "app/games/rally-views/RallyHeadsUp.h"
+#include "app/games/rally-views/RallyWorkspace.h"
 #include "app/platform/PositionalKeys.h"
 #include "app/platform/UserDefaults.h"
 #include "TestPaths.h"
@@ -159,6 +161,29 @@ TEST_F(RallyCanvasTest, LosingTheKeyWindowPausesAndDoesNotResume) {
   session->startCountdown();
   environment->changeThermal(KestrelwoodCore::SystemThermalState::fair);
   EXPECT_FALSE(session->running()) << "any change of the thermal state halts the race";
+}
+
+// Race clicked while another window has the keys: as a click into an
+// inactive window does on any desktop, the window comes forward and the race
+// starts there, instead of stopping at once.
+TEST_F(RallyCanvasTest, RaceClickedInAnInactiveWindowStartsOnceTheWindowHasTheKeys) {
+  auto* workspace = new RallyWorkspace(*session, QStringLiteral("Rally"), clock, environment, window.get());
+  layout->addWidget(workspace);
+  window->resize(900, 760);
+  show();
+  environment->changeKey(false);
+  auto* race = workspace->findChild<QPushButton*>(QStringLiteral("rallyRace"));
+  ASSERT_NE(race, nullptr);
+  race->click();
+  EXPECT_FALSE(session->running());
+  environment->changeKey(true);
+  EXPECT_TRUE(session->running()) << "the click did nothing";
+  EXPECT_TRUE(workspace->canvas()->isTicking());
+  // In the active window Race pauses and starts at once.
+  race->click();
+  EXPECT_FALSE(session->running());
+  race->click();
+  EXPECT_TRUE(session->running());
 }
 
 TEST_F(RallyCanvasTest, RepeatsAndHeldKeys) {
