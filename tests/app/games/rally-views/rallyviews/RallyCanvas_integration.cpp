@@ -516,7 +516,7 @@ TEST_F(RallyOnDummyScreens, CanvasesAndStagesOnMesa) {
   start(rallyScreenVariable, {}, 209);
   if (IsSkipped() || HasFatalFailure()) return;
   OrvantaTest::runChildOnDummyScreens(server_, rallyScreenVariable,
-                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 10);
+                                      QStringLiteral("RallyCanvasTest.*:RallyStagesOnScreen.*:RallyGaragePreviewOnScreen.*"), 11);
 }
 
 TEST_F(RallyOnDummyScreens, NewRacesBesideASecondCanvasAndTheWallpaper) {
