@@ -1,7 +1,7 @@
 #pragma once
-// A prompter whose picture question stays unanswered until the running
-// command is cancelled (at most ten seconds), then says yes once: the
-// editors' tests check that a cancelled command still writes nothing.
+// Holds askInspectionConsent open until dismissInspectionConsent() is
+// called or ten seconds pass, then answers allowOnce; the file prompts are
+// refused. Lets a test cancel while the prompt is still up.
 #include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
