@@ -19,12 +19,12 @@
 
 #include <chrono>
 
+#include "app/kit/PopoverPlacement.h"
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/model/settings-store/ReminderTiming.h"
-#include "app/platform/ScreenPlacement.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/kit/ModuleContentStyle.h"
@@ -136,11 +136,6 @@ class ReminderPopover : public QFrame {
   void hideEvent(QHideEvent* event) override {
     QFrame::hideEvent(event);
     if (auto dismissed = std::exchange(dismissed_, {})) dismissed();
-  }
-  // "Set reminder" makes it taller: still whole on its screen.
-  void resizeEvent(QResizeEvent* event) override {
-    QFrame::resizeEvent(event);
-    if (isVisible()) move(keptInsideScreen(pos(), size(), screen()));
   }
 
  private:
@@ -459,14 +454,9 @@ void DesktopCalendarModule::openReminderEditor() {
   layout->addWidget(picker_);
   popover->setFixedWidth(280);
   popover_ = popover;
-  // Polished first: the style's frame changes the size it is placed with.
-  popover->ensurePolished();
-  popover->adjustSize();
+  // "Set reminder" makes it taller: it stays whole on the bell's screen.
   const QPoint below = reminderButton_->mapToGlobal(QPoint(reminderButton_->width() / 2 - 140, reminderButton_->height()));
-  // The bell sits at the card's trailing edge: a card by the screen's edge
-  // would leave the popover partly on the next screen.
-  popover->move(keptInsideScreen(below, popover->size(), reminderButton_->screen()));
-  popover->show();
+  presentInsideScreen(*popover, below, reminderButton_->screen());
 }
 
 void DesktopCalendarModule::setShowsReminderEditor(bool shown) {

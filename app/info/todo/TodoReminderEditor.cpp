@@ -9,7 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/platform/ScreenPlacement.h"
+#include "app/kit/PopoverPlacement.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/model/AppModel.h"
 #include "app/system/ReminderDatePicker.h"
@@ -113,17 +113,8 @@ void TodoReminderEditor::setReminderDate(std::optional<QDateTime> date) {
 }
 
 void TodoReminderEditor::present(QPoint origin, const QScreen* screen) {
-  // Polished first: the style's frame changes the size it is placed with.
-  ensurePolished();
-  adjustSize();
-  move(keptInsideScreen(origin, size(), screen));
-  show();
-}
-
-void TodoReminderEditor::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
   // Taller with a date or a failure's reason: still whole on its screen.
-  if (isVisible()) move(keptInsideScreen(pos(), size(), screen()));
+  presentInsideScreen(*this, origin, screen);
 }
 
 void TodoReminderEditor::showFailure(const QString& message) {

@@ -50,7 +50,6 @@ class TodoReminderEditor : public QFrame {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   friend struct TodoReminderSaving;

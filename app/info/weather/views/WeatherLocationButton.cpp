@@ -9,8 +9,8 @@
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/PopoverPlacement.h"
 #include "app/model/AppModel.h"
-#include "app/platform/ScreenPlacement.h"
 
 namespace Orvanta {
 
@@ -51,24 +51,15 @@ void WeatherLocationButton::showEditor() {
                                                "this computer. Current Location makes a one-time request."),
                                    popover));
   column->addWidget(weatherCaption(weatherText("Also used by Moon, Tides and Earthquakes."), popover));
-  // Polished first: the style changes the size it is placed with. The
-  // button stands near the card's trailing edge, so a card by the screen's
-  // edge would leave the popover partly on the next screen.
-  popover->ensurePolished();
-  popover->adjustSize();
-  popover->move(keptInsideScreen(button_->mapToGlobal(QPoint(0, button_->height())), popover->size(), button_->screen()));
   popover_ = popover;
   popover->installEventFilter(this);
-  popover->show();
+  presentInsideScreen(*popover, button_->mapToGlobal(QPoint(0, button_->height())), button_->screen());
 }
 
 bool WeatherLocationButton::eventFilter(QObject* watched, QEvent* event) {
   // A progress or outcome line that appears needs room: the popover grows
-  // with its content instead of squeezing it, still whole on its screen.
-  if (watched == popover_ && event->type() == QEvent::LayoutRequest && popover_->isVisible()) {
-    popover_->adjustSize();
-    popover_->move(keptInsideScreen(popover_->pos(), popover_->size(), popover_->screen()));
-  }
+  // with its content instead of squeezing it (and stays whole on its screen).
+  if (watched == popover_ && event->type() == QEvent::LayoutRequest && popover_->isVisible()) popover_->adjustSize();
   return QWidget::eventFilter(watched, event);
 }
 
