@@ -57,4 +57,10 @@ qsizetype graphemeCount(const QString& text) {
 
 QString graphemePrefix(const QString& text, qsizetype count) { return text.left(walk(text, count).end); }
 
+QString unitPrefix(const QString& text, qsizetype limit) {
+  if (text.size() <= limit) return text;
+  if (limit <= 0) return {};
+  return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+}
+
 }  // namespace Orvanta

@@ -16,4 +16,8 @@ qsizetype graphemeCount(const QString& text);
 // has no more; nothing for a count of 0 or less).
 QString graphemePrefix(const QString& text, qsizetype count);
 
+// At most `limit` UTF-16 units of `text`, never half a surrogate pair: a
+// cheap bound on a text's length where characters need not be whole.
+QString unitPrefix(const QString& text, qsizetype limit);
+
 }  // namespace Orvanta

@@ -16,6 +16,7 @@
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -26,14 +27,8 @@ constexpr int buttonGutter = 22;
 
 // The reader shows a few lines of the note: a label given a long note's
 // whole text lays all of it out on every paint. This start is far more than
-// the lines that fit; a surrogate pair is not cut.
-QString shownStart(const QString& note) {
-  constexpr qsizetype shownCharacters = 8000;
-  if (note.size() <= shownCharacters) return note;
-  qsizetype end = shownCharacters;
-  if (note.at(end - 1).isHighSurrogate()) --end;
-  return note.first(end);
-}
+// the lines that fit.
+constexpr qsizetype shownCharacters = 8000;
 }  // namespace
 
 DesktopNoteContent::DesktopNoteContent(AppModel& model, int lineLimit, QWidget* parent)
@@ -158,7 +153,7 @@ void DesktopNoteContent::refresh() {
   font.setPointSizeF(12 * scale(size));
   const QString& note = model_.desktopNote();
   reader_->setFont(font);
-  reader_->setText(note.isEmpty() ? tr("Click to edit note") : shownStart(note));
+  reader_->setText(note.isEmpty() ? tr("Click to edit note") : unitPrefix(note, shownCharacters));
   setLabelColor(reader_, withOpacity(palette.ink, shownTextOpacity()));
   editor_->setFont(font);
   QPalette colours = editor_->palette();

@@ -8,6 +8,7 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
+#include "app/platform/GraphemeText.h"
 
 namespace Orvanta::OrvanProgramCapabilities {
 
@@ -101,12 +102,6 @@ OrvanCapabilityResult<void> applyWrite(const std::string& capability, const AIJS
   return capabilityFailure("unknown_capability", "Capability is not registered.");
 }
 
-// At most `limit` characters, never half a surrogate pair.
-QString leading(const QString& text, qsizetype limit) {
-  if (text.size() <= limit) return text;
-  return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
-}
-
 QCoro::Task<OrvanCapabilityReply> performProgram(OrvanCapabilityInvocation invocation, Address at,
                                                  QPointer<ModuleCreatorModel> creator) {
   auto runtime = programRuntime(at, *creator);
@@ -128,7 +123,7 @@ QCoro::Task<OrvanCapabilityReply> performProgram(OrvanCapabilityInvocation invoc
   auto saving = creator->saveModuleValues(at.moduleID, at.componentID, program, copy.values);
   co_await saving;
   if (!creator) co_return capabilityFailure("app_closed", "The app model closed.");
-  if (const auto& error = creator->error()) co_return capabilityFailure("program_save_failed", utf8(leading(*error, 500)));
+  if (const auto& error = creator->error()) co_return capabilityFailure("program_save_failed", utf8(unitPrefix(*error, 500)));
   // What the library now holds, read as program.read.v1 would.
   auto reread = address(invocation.inputs, *creator);
   if (!reread) co_return std::unexpected(reread.error());

@@ -300,6 +300,18 @@ TEST(GraphemeTextTest, CountsAndCutsUserPerceivedCharacters) {
   EXPECT_EQ(graphemePrefix(mixed, 0), QString());
   EXPECT_EQ(graphemePrefix(QString(), 5), QString());
   EXPECT_EQ(graphemeCount(QString()), 0);
+
+  // A bound in UTF-16 units keeps a surrogate pair whole or leaves it out.
+  const QString pairs = QString::fromUtf8("a\U0001F600b");  // a, one pair, b
+  const struct {
+    qsizetype limit;
+    QString kept;
+  } bounds[] = {{0, {}},
+                {1, QStringLiteral("a")},
+                {2, QStringLiteral("a")},
+                {3, QString::fromUtf8("a\U0001F600")},
+                {9, pairs}};
+  for (const auto& [limit, kept] : bounds) EXPECT_EQ(unitPrefix(pairs, limit), kept) << limit;
 }
 
 }  // namespace
