@@ -22,6 +22,7 @@
 #include "app/kit/DesktopUnderlay.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/kit/FirstFrame.h"
 #include "app/kit/X11Atoms.h"
@@ -200,7 +201,7 @@ void AppDelegate::connect(AppModel& model) {
     desktopTemperaturePanel_->afterColumnsMade([this] {
       columnsMadePending_ = false;
       for (auto& work : std::exchange(afterColumnsMade_, {})) work();
-      afterFirstFrame(columnWindows(), this, [this] {
+      afterFirstFrame(columnsShowingCards(), this, [this] {
         if (!std::exchange(behindColumnsPending_, false)) return;
         if (connectedModel_) connectBehindColumns(*connectedModel_);
         QTimer::singleShot(0, this, [this] {
@@ -217,6 +218,18 @@ void AppDelegate::connect(AppModel& model) {
 QList<QWidget*> AppDelegate::columnWindows() const {
   QList<QWidget*> columns;
   for (const auto& key : desktopTemperaturePanel_->panelKeys()) columns.append(desktopTemperaturePanel_->panel(key));
+  return columns;
+}
+
+QList<QWidget*> AppDelegate::columnsShowingCards() const {
+  QList<QWidget*> columns;
+  for (const auto& key : desktopTemperaturePanel_->panelKeys()) {
+    auto* column = desktopTemperaturePanel_->panel(key);
+    // A column without cards paints nothing after its first frame: once
+    // that is on screen it has nothing left to show.
+    if (column->dashboard()->entryIDs().isEmpty() && column->testAttribute(Qt::WA_Mapped)) continue;
+    columns.append(column);
+  }
   return columns;
 }
 

@@ -131,6 +131,8 @@ class AppDelegate : public QObject {
   // The connection but the columns and the handlers.
   void connectBehindColumns(AppModel& model);
   QList<QWidget*> columnWindows() const;
+  // The columns, less those without cards whose frame is on screen.
+  QList<QWidget*> columnsShowingCards() const;
   // The shared update controller: its restart hook, and the columns follow
   // whether an update is available.
   void followUpdateAvailability();

@@ -323,6 +323,33 @@ TEST_F(Delegate, AtLaunchWorkAfterTheColumnsWaitsForEveryColumnsFirstPaintOrItsC
   delegate.applicationWillTerminate();
 }
 
+// A column without cards paints nothing after its first frame: the rest of
+// the launch goes on once that frame is shown, before the wait for a repaint
+// would give up (a timer of the same length started as the cards are made).
+TEST_F(Delegate, AtLaunchAColumnWithoutCardsHoldsTheLaunchBackOnlyUntilItsFrame) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  // No blinking caret in a search field repaints the empty column meanwhile.
+  const int flashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  bool waitGaveUp = false;
+  std::optional<bool> emptyColumnShownWhenLaunched;
+  QObject context;
+  AppDelegate delegate(store(), screens);
+  delegate.launchOrder = AppDelegate::LaunchOrder::firstFrameFirst;
+  delegate.connect(model());
+  auto& columns = delegate.desktopTemperaturePanel();
+  delegate.afterColumnsMade([&] { QTimer::singleShot(std::chrono::seconds(1), &context, [&] { waitGaveUp = true; }); });
+  delegate.afterLaunchFrame([&] {
+    auto* left = columns.panel({"display-L", DesktopSide::left, DesktopDisplayContext::primary});
+    emptyColumnShownWhenLaunched = left && left->isVisible() && left->dashboard()->entryIDs().isEmpty();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return emptyColumnShownWhenLaunched || waitGaveUp; }, 10'000));
+  EXPECT_EQ(emptyColumnShownWhenLaunched, true);
+  EXPECT_FALSE(waitGaveUp);
+  delegate.applicationWillTerminate();
+  QApplication::setCursorFlashTime(flashTime);
+}
+
 TEST_F(Delegate, AtLaunchTheFirstColumnIsOneWithCards) {
   // The left column always shows (its header); here only the right one holds cards.
   showModules({{DesktopModule::clock, DesktopSide::right}});
