@@ -16,6 +16,8 @@ std::string_view message(ReminderNotificationError error) {
     case ReminderNotificationError::notificationServiceDidNotAnswer:
       return "The desktop's notification service did not answer, so the reminder could not be set. Check that a "
              "notification service is running, then try again.";
+    case ReminderNotificationError::notificationServiceUnreachable:
+      return "Notifications cannot be shown because the desktop's notification service is not reachable.";
   }
   return {};
 }

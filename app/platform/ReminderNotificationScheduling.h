@@ -22,6 +22,8 @@ enum class ReminderNotificationError {
   unavailableOutsideApplication,
   // No notification service on the bus, or none that answered in time.
   notificationServiceDidNotAnswer,
+  // No session bus to reach a notification service on.
+  notificationServiceUnreachable,
 };
 
 // The fixed English texts (also the translation keys).

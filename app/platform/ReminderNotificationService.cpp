@@ -68,7 +68,7 @@ ReminderNotificationService::~ReminderNotificationService() = default;
 
 QCoro::Task<std::expected<void, ReminderNotificationError>> ReminderNotificationService::schedule(
     QString identifier, QString title, QString body, QDateTime date) {
-  if (!bus_.isConnected()) co_return std::unexpected(ReminderNotificationError::unavailableOutsideApplication);
+  if (!bus_.isConnected()) co_return std::unexpected(ReminderNotificationError::notificationServiceUnreachable);
   if (!date.isValid() || date <= QDateTime::currentDateTimeUtc()) {
     co_return std::unexpected(ReminderNotificationError::dateIsNotInFuture);
   }

@@ -6,7 +6,7 @@
 //
 // Owner: the application (one per process), shared with the model.
 // Thread: main thread only; the bus calls answer on it.
-// Failures: scheduling fails with unavailableOutsideApplication without a
+// Failures: scheduling fails with notificationServiceUnreachable without a
 // bus connection, dateIsNotInFuture for a date not after now,
 // notificationServiceDidNotAnswer when no notification server is on the bus
 // or none answers within five seconds, and permissionDenied when the server

@@ -1,8 +1,11 @@
 // The todo list's edits and the one-shot reminder that follows each of them,
 // with the request tokens that drop results overtaken by later edits.
+#include <QDBusConnection>
+
 #include <QCoro/QCoroTask>
 
 #include "app/model/reminders/ReminderFixture.h"
+#include "app/platform/ReminderNotificationService.h"
 
 namespace {
 
@@ -85,6 +88,8 @@ TEST_F(TodoReminderTest, ASchedulerFailureIsReportedAndStoresNothing) {
       {ReminderNotificationError::notificationServiceDidNotAnswer,
        "The desktop's notification service did not answer, so the reminder could not be set. Check that a "
        "notification service is running, then try again."},
+      {ReminderNotificationError::notificationServiceUnreachable,
+       "Notifications cannot be shown because the desktop's notification service is not reachable."},
   };
   const QUuid id = add(QStringLiteral("Water plants"));
   for (const auto& c : cases) {
@@ -95,6 +100,20 @@ TEST_F(TodoReminderTest, ASchedulerFailureIsReportedAndStoresNothing) {
     EXPECT_FALSE(item(0).reminderDate);
     EXPECT_EQ(item(0).text, QStringLiteral("Water plants"));
   }
+}
+
+// Without a session bus no notification service can be reached: that is
+// what the reminder says, not how the program was started.
+TEST(ReminderNotificationServiceWithoutBus, SchedulingSaysTheNotificationServiceIsNotReachable) {
+  ReminderNotificationService service(QDBusConnection(QStringLiteral("orvanta-tests-no-such-bus")));
+  const QString identifier = QStringLiteral("tessarine.todo.nobus");
+  auto scheduling = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"),
+                                     QDateTime::currentDateTimeUtc().addSecs(3600));
+  const auto scheduled = finish(scheduling);
+  ASSERT_FALSE(scheduled.has_value());
+  EXPECT_EQ(localizedMessage(scheduled.error()).toStdString(),
+            "Notifications cannot be shown because the desktop's notification service is not reachable.");
+  EXPECT_FALSE(service.hasPendingReminder(identifier));
 }
 
 TEST_F(TodoReminderTest, OnlyTheNewestOfOverlappingRequestsIsApplied) {
