@@ -120,7 +120,9 @@ QColor HoverButton::titleColor() const {
   return dimmedUnless(hoverForegroundColor(*titleColor_, true, hovered_, isEnabled(), lightInk_), isEnabled());
 }
 
-QColor HoverButton::groundColor() const { return ground_.isValid() ? dimmedUnless(ground_, isEnabled()) : QColor(); }
+QColor HoverButton::groundColor() const { return ground_.isValid() ? dimmedWhenDisabled(ground_) : QColor(); }
+
+QColor HoverButton::dimmedWhenDisabled(QColor colour) const { return dimmedUnless(std::move(colour), isEnabled()); }
 
 namespace {
 // Whole pixels that hold the text: the painter elides against its exact

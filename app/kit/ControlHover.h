@@ -72,6 +72,9 @@ class HoverButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // A colour of this button's own drawing, dimmed as its ink and ground are
+  // while it is disabled.
+  QColor dimmedWhenDisabled(QColor colour) const;
 
  private:
   bool lightInk_ = true;

@@ -65,7 +65,7 @@ class CurveChip : public HoverButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    fillButtonGround(*this, ground_);
+    fillButtonGround(*this, dimmedWhenDisabled(ground_));
     HoverButton::paintEvent(event);
   }
 

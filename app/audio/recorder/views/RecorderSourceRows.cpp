@@ -56,8 +56,8 @@ void RecorderSourceChip::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
     const double radius = capsule.height() / 2;
-    painter.setPen(QPen(withAlpha(ink_, isChecked() ? 0.24 : 0.09), 0.7));
-    painter.setBrush(withAlpha(ink_, isChecked() ? 0.13 : 0.045));
+    painter.setPen(QPen(dimmedWhenDisabled(withAlpha(ink_, isChecked() ? 0.24 : 0.09)), 0.7));
+    painter.setBrush(dimmedWhenDisabled(withAlpha(ink_, isChecked() ? 0.13 : 0.045)));
     painter.drawRoundedRect(capsule, radius, radius);
   }
   HoverButton::paintEvent(event);

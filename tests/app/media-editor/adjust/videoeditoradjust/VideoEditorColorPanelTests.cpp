@@ -3,6 +3,7 @@
 // tone curve's drags, resets and assistive steps.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <QThreadPool>
@@ -53,6 +54,27 @@ class ColorPanelTest : public OrvantaTest::ClipEditFixture {
   std::unique_ptr<VideoEditorModel> editor;
   std::unique_ptr<VideoEditorColorInspector> panel;
 };
+
+// The curve chips' grounds, the shown channel's stronger, dim with their
+// titles while the panel is disabled, as the kit's buttons dim theirs.
+TEST_F(ColorPanelTest, DisabledCurveChipsDimTheirGrounds) {
+  const auto groundAlpha = [](QWidget& chip) {
+    QImage image(chip.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    chip.render(&image, {}, {}, QWidget::DrawChildren);
+    // Left of the centred title, clear of the rim.
+    return qAlpha(image.pixel(3, chip.height() / 2));
+  };
+  for (const int channel : {0, 1}) {
+    SCOPED_TRACE(channel);
+    auto& chip = *panel->channelChip(channel);
+    panel->setEnabled(true);
+    const int enabled = groundAlpha(chip);
+    ASSERT_GT(enabled, 0);
+    panel->setEnabled(false);
+    EXPECT_NEAR(groundAlpha(chip), enabled * HoverButton::disabledOpacity, 1.5);
+  }
+}
 
 TEST_F(ColorPanelTest, LabelsReadAsTheSlidersShowInEveryLocale) {
   for (const auto& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {

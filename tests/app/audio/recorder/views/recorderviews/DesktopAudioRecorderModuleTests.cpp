@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -93,6 +94,30 @@ TEST(RecorderCardTexts, MeterSegmentsAndPeakTexts) {
   EXPECT_EQ(lit[RecorderTrackRow::segmentColor(26).rgb()], 6);
   EXPECT_EQ(lit.count(QColor(Qt::red).rgb()), 0U);
   EXPECT_EQ(all[QColor(Qt::red).rgb()], 3);
+}
+
+// A source chip's capsule is dimmed with the rest of it while disabled, as
+// the kit's buttons dim their ground.
+TEST(RecorderCardTexts, ADisabledSourceChipDimsItsCapsule) {
+  RecorderSourceChip chip(QStringLiteral("IN"));
+  chip.resize(90, 20);
+  chip.setInk(Qt::white);
+  // The capsule's fill right of the title, clear of the text and the rim.
+  const auto groundAlpha = [&] {
+    QImage image(chip.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    chip.render(&image, {}, {}, QWidget::DrawChildren);
+    return qAlpha(image.pixel(chip.width() - 8, chip.height() / 2));
+  };
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "on" : "off");
+    chip.setChecked(checked);
+    chip.setEnabled(true);
+    const int enabled = groundAlpha();
+    ASSERT_GT(enabled, 0);
+    chip.setEnabled(false);
+    EXPECT_NEAR(groundAlpha(), enabled * HoverButton::disabledOpacity, 1.5);
+  }
 }
 
 // The media editor as a recording opens in it.
