@@ -373,18 +373,20 @@ void DesktopCalendarModule::buildDayFace() {
   entryArea_->setAccessibleName(tr("Day entry"));
   auto* entryLayout = new QGridLayout(entryArea_);
   entryLayout->setContentsMargins(4, 4, 4, 4);
-  readerScroll_ = new QScrollArea(entryArea_);
-  readerScroll_->setObjectName(QStringLiteral("calendarEntryReader"));
-  readerScroll_->setFrameShape(QFrame::NoFrame);
-  readerScroll_->setWidgetResizable(true);
-  readerScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  reader_ = plainLabel(nullptr);
-  reader_->setWordWrap(true);
-  reader_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // Read-only text that lays out only the lines it shows: a label's size
+  // hints lay out the whole entry, again for every layout pass.
+  reader_ = new QPlainTextEdit(entryArea_);
+  reader_->setObjectName(QStringLiteral("calendarEntryReader"));
+  reader_->setFrameShape(QFrame::NoFrame);
+  reader_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  reader_->setReadOnly(true);
   reader_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  readerScroll_->setWidget(reader_);
-  // The scroll area fills what it holds; the entry's own background shows.
-  makeSeeThrough(*readerScroll_);
+  reader_->setFocusPolicy(Qt::NoFocus);
+  reader_->setWordWrapMode(QTextOption::WordWrap);
+  reader_->document()->setDocumentMargin(0);
+  // The entry's own background shows.
+  reader_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  reader_->viewport()->setAutoFillBackground(false);
   editor_ = new QPlainTextEdit(entryArea_);
   editor_->setFrameShape(QFrame::NoFrame);
   editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -397,7 +399,7 @@ void DesktopCalendarModule::buildDayFace() {
   // a long entry's scroll bar stands clear of it; the editor takes both.
   entryLayout->setHorizontalSpacing(0);
   entryLayout->setColumnMinimumWidth(1, 22);
-  entryLayout->addWidget(readerScroll_, 0, 0);
+  entryLayout->addWidget(reader_, 0, 0);
   entryLayout->addWidget(editor_, 0, 0, 1, 2);
   entryLayout->addWidget(pencilButton_, 0, 1, Qt::AlignTop | Qt::AlignRight);
   entryArea_->installEventFilter(this);
@@ -628,9 +630,9 @@ void DesktopCalendarModule::renderDay() {
   // The entry.
   const QFont entryFont = scaledFont(11, model_.appFontSize(), QFont::Normal, FontDesign::rounded);
   reader_->setFont(entryFont);
-  reader_->setText(entryReaderText());
-  setLabelColor(reader_, withOpacity(palette.ink, draft_.isEmpty() ? 0.4 : 0.8));
-  readerScroll_->setVisible(!isEditing_);
+  if (const QString shown = entryReaderText(); reader_->toPlainText() != shown) reader_->setPlainText(shown);
+  setInkColour(*reader_, withOpacity(palette.ink, draft_.isEmpty() ? 0.4 : 0.8));
+  reader_->setVisible(!isEditing_);
   editor_->setVisible(isEditing_);
   editor_->setFont(entryFont);
   QPalette editorColours = editor_->palette();

@@ -150,8 +150,7 @@ class DesktopCalendarModule : public QWidget {
   QWidget* eventsList_ = nullptr;
   QVBoxLayout* eventsLayout_ = nullptr;
   QWidget* entryArea_ = nullptr;
-  QScrollArea* readerScroll_ = nullptr;
-  QLabel* reader_ = nullptr;
+  QPlainTextEdit* reader_ = nullptr;
   QPlainTextEdit* editor_ = nullptr;
   DesktopIconButton* pencilButton_ = nullptr;
   QLabel* status_ = nullptr;

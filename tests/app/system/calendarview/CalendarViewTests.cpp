@@ -1,10 +1,17 @@
 // The mini calendar: the month's cells, month steps, the default reminder,
 // and the day view's reading, editing and saving states with autosave and
 // commits, over the model and an in-memory shared calendar.
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+
+#include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +21,7 @@
 #include "app/system/CalendarMonthGrid.h"
 #include "app/system/DesktopCalendarModule.h"
 #include "app/system/ReminderDatePicker.h"
+#include "app/platform/stall/StallMonitor.h"
 #include "app/support/PopupPlacement.h"
 #include "app/support/UtilityModuleFixture.h"
 #include "app/system/calendarview/FakeCalendarSync.h"
@@ -267,7 +275,7 @@ TEST_F(CalendarModuleTest, ALongEntrysScrollBarStandsClearOfThePencil) {
   module->commitEditing(day_, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !module->isSaving(); }, 5000));
   rendered.settle();
-  auto* reader = module->findChild<QScrollArea*>(QStringLiteral("calendarEntryReader"));
+  auto* reader = module->findChild<QAbstractScrollArea*>(QStringLiteral("calendarEntryReader"));
   ASSERT_NE(reader, nullptr);
   QScrollBar* bar = reader->verticalScrollBar();
   ASSERT_TRUE(bar->isVisible());
@@ -279,6 +287,77 @@ TEST_F(CalendarModuleTest, ALongEntrysScrollBarStandsClearOfThePencil) {
   const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
   const QRect pencilArea(pencil->mapToGlobal(QPoint(0, 0)), pencil->size());
   EXPECT_FALSE(barArea.intersects(pencilArea)) << barArea.x() << " vs " << pencilArea.x();
+}
+
+// Whether a widget has painted since it was made.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) seen = true;
+    return false;
+  }
+};
+
+bool stallWatcherRuns() {
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+    if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "stall-watch") return true;
+  }
+  return false;
+}
+
+// A day whose entry runs to over 120 K characters opens and shows without
+// holding the GUI thread.
+TEST_F(CalendarModuleTest, AVeryLongEntryOpensWithoutAStall) {
+  // Short lines, as a pasted list or log: each is a line of the reader.
+  QStringList lines;
+  for (int i = 0; i < 16'000; ++i) lines << QStringLiteral("line %1 of the day").arg(i);
+  const QString text = lines.join(u'\n');
+  ASSERT_GT(text.size(), 120'000);
+  Orvanta::CalendarEntries entries;
+  entries[Orvanta::calendarDayKey(QDateTime(day_, QTime(12, 0)))] = {text, std::nullopt, std::nullopt};
+  model().setCalendarEntries(entries);
+  auto rendered = OrvantaTest::renderCard(model(), Orvanta::DesktopModule::calendar);
+  auto* module = rendered.view<DesktopCalendarModule>();
+  ASSERT_NE(module, nullptr);
+  rendered.settle();
+
+  std::mutex mutex;
+  std::vector<Orvanta::GUIStall> stalls;
+  {
+    const Orvanta::StallMonitor monitor([&](const Orvanta::GUIStall& stall) {
+      const std::lock_guard lock(mutex);
+      if (stall.ended) stalls.push_back(stall);
+    });
+    // Its watcher names its thread once it runs: on a loaded machine that
+    // may come well after the monitor is made.
+    ASSERT_TRUE(QTest::qWaitFor(stallWatcherRuns, 10'000));
+    // As a click opens it and its column fits the card: each in an event.
+    bool fitted = false;
+    QTimer::singleShot(0, module, [&] {
+      module->selectDay(day_);
+      QTimer::singleShot(0, module, [&] {
+        rendered.backdrop->adjustSize();
+        fitted = true;
+      });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fitted; }, 30'000));
+    // And the frame that shows it.
+    PaintWatch painted(*rendered.backdrop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.seen; }, 30'000));
+  }
+  for (const auto& stall : stalls) {
+    if (stall.ownTime() > Orvanta::StallMonitor::defaultThreshold)
+      ADD_FAILURE() << "GUI thread stall: " << Orvanta::stallLogLine(stall).toStdString();
+  }
+  auto* reader = module->findChild<QPlainTextEdit*>(QStringLiteral("calendarEntryReader"));
+  ASSERT_NE(reader, nullptr);
+  EXPECT_TRUE(reader->isVisible());
+  EXPECT_EQ(reader->toPlainText(), text);
 }
 
 TEST_F(CalendarModuleTest, MonthViewMarksTodayAndDaysWithContent) {
