@@ -218,7 +218,10 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
                                             [this](QMenu& menu) { fillTimelineCommands(menu); }, this);
   column->addWidget(toolbar_);
   timeline_ = new VideoEditorTimelineArea(model_, editor_, this);
-  column->addWidget(timeline_);
+  // Room past the panes' wants goes to the timeline first, up to all its rows.
+  // The timeline takes up to two thirds of the height it shares with the
+  // panes, as its rows need; past that they scroll.
+  column->addWidget(timeline_, 2);
 
   new VideoEditorFrameKeyboardHandler(editor_, this);
   connect(&editor_, &VideoEditorModel::isAudioModeChanged, this, &VideoEditorWorkbench::refreshMode);

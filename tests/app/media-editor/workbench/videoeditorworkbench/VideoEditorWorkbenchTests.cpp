@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -677,7 +678,10 @@ TEST_F(TimelineTest, TheLanesFollowTheTracksAndTheScaleTheAreasWidth) {
   auto* area = bench.timelineArea();
   ASSERT_NE(area, nullptr);
   for (const auto& track : {v1, v2, a1}) ASSERT_NE(area->lane(track), nullptr);
-  const auto scale = timelineScale(area->width(), editor->timelineExtent(), editor->timelineZoom());
+  // Beside the rows' scroll bar, when they scroll.
+  const auto* rows = area->scrollArea()->verticalScrollBar();
+  const int lanesWidth = area->width() - (rows->isVisibleTo(area) ? rows->width() : 0);
+  const auto scale = timelineScale(lanesWidth, editor->timelineExtent(), editor->timelineZoom());
   EXPECT_DOUBLE_EQ(area->scale().pointsPerSecond, scale.pointsPerSecond);
   // Clips stand at time × scale.
   EXPECT_NEAR(lane(v1).blockRect(id(*editor, 1)).left(), 4 * pps(), 1);
@@ -1080,6 +1084,60 @@ TEST_F(TimelineTest, TheTransportReadoutShowsTheLength) {
   ASSERT_NE(readout, nullptr);
   EXPECT_EQ(readout->text(), "00:00:01:13 / 1:05");
   EXPECT_EQ(readout->toolTip(), "Project timecode · non-drop-frame");
+}
+
+// Four tracks in the panel at its first size (920 × 650): the timeline stays
+// inside the workbench and its rows scroll, each header level with its lane;
+// Rado Redozuz has room for every row.
+TEST_F(TimelineTest, FourTracksScrollInsideThePanelWithTheirHeaders) {
+  ASSERT_TRUE(editor->addTrack(VideoEditorMediaKind::audio));
+  const auto tracks = editor->displayedTracks();
+  ASSERT_EQ(tracks.size(), 4u);
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "Rado Redozuz" : "panel");
+    auto& bench = make(full);
+    const QSize size = full ? QSize(1600, 1000) : QSize(920, 650);
+    bench.resize(size);
+    QCoreApplication::processEvents();
+    // The workbench asks for no more than its window's size.
+    EXPECT_EQ(bench.size(), size);
+    auto* area = bench.timelineArea();
+    auto* shown = area->scrollArea()->viewport();
+    auto* bar = area->scrollArea()->verticalScrollBar();
+    EXPECT_LE(area->mapTo(&bench, QPoint(0, area->height())).y(), bench.height());
+    EXPECT_GT(bench.preview()->height(), 100);
+    // At zoom 1 the lanes fill the width beside the bar and never scroll sideways.
+    EXPECT_EQ(area->scrollArea()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(bar->maximum() > 0, !full);
+    for (int value : {0, bar->maximum()}) {
+      bar->setValue(value);
+      const auto& last = tracks.back().id;
+      if (value == bar->maximum()) {
+        const QRect lastLane(area->lane(last)->mapTo(shown, QPoint()), area->lane(last)->size());
+        EXPECT_TRUE(shown->rect().contains(lastLane)) << lastLane.y() << " " << shown->height();
+      }
+      EXPECT_LE(area->headerColumn()->height(), shown->height());
+      QRect above;
+      for (const auto& track : tracks) {
+        auto* header = area->trackHeader(track.id);
+        EXPECT_EQ(header->mapTo(area, QPoint()).y(), area->lane(track.id)->mapTo(area, QPoint()).y());
+        const QRect rect(header->mapTo(area, QPoint()), header->size());
+        EXPECT_FALSE(rect.intersects(above));
+        above = rect;
+      }
+    }
+  }
+  // The wheel over the headers scrolls the rows as over the lanes.
+  auto& bench = make();
+  bench.resize(920, 650);
+  QCoreApplication::processEvents();
+  auto* area = bench.timelineArea();
+  auto* column = area->headerColumn();
+  area->scrollArea()->verticalScrollBar()->setValue(0);
+  QWheelEvent wheel(QPointF(10, 60), column->mapToGlobal(QPointF(10, 60)), {}, QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(column, &wheel);
+  EXPECT_GT(area->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
 // The header column marks the caption lane while cues exist, outside audio mode.
