@@ -944,7 +944,7 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
 }
 
 // At the inspector's default width every row fits: a clip of each kind in
-// both modes scrolls only up and down.
+// both modes scrolls only up and down, at the standard and the largest text.
 TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
   // Clips whose files exist, so every row of a real clip shows.
   auto seed = project();
@@ -954,7 +954,10 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
   editor.reset();
   editor = start(seed);
   ASSERT_FALSE(editor->clips().at(4).isOffline);
+  for (const auto textSize : {AppFontSize::standard, AppFontSize::extraLarge})
   for (const bool full : {false, true}) {
+  SCOPED_TRACE(textSize == AppFontSize::standard ? "standard text" : "largest text");
+  app().setAppFontSize(textSize);
   auto& bench = make(full);
   auto* scroll = bench.inspectorPane()->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
@@ -975,7 +978,9 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
       QApplication::processEvents();
       ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget()->width() > 0; }, 5000));
       QApplication::processEvents();
-      EXPECT_LE(bench.inspectorPane()->width(), workbenchRegions(full).inspectorIdealWidth);
+      // Wider only as the text grows.
+      EXPECT_LE(bench.inspectorPane()->width(),
+                workbenchRegions(full).inspectorIdealWidth * (textSize == AppFontSize::standard ? 1 : 1.36));
       QStringList wide;
       for (auto* child : scroll->widget()->findChildren<QWidget*>()) {
         if (child->isVisibleTo(scroll->widget()) && child->minimumSizeHint().width() > scroll->viewport()->width()) {
