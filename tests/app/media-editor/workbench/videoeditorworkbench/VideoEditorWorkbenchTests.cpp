@@ -1091,6 +1091,41 @@ TEST_F(TimelineTest, TheTransportReadoutShowsTheLength) {
   EXPECT_EQ(readout->toolTip(), "Project timecode · non-drop-frame");
 }
 
+// How far the Export label stands out of the panel's surface, as drawn.
+int exportLabelContrast(VideoEditorWorkbench& bench, const QColor& surface) {
+  QToolButton* button = bench.header()->exportControl();
+  QImage image(button->size(), QImage::Format_ARGB32);
+  image.fill(surface);
+  button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  int most = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      most = std::max(most, std::abs(qGray(c.rgb()) - qGray(surface.rgb())));
+    }
+  }
+  return most;
+}
+
+// The Export label reads in either theme, and as unavailable while nothing
+// can be exported.
+TEST_F(WorkbenchTest, TheExportLabelReadsInEitherThemeAndFadesWhileNothingCanBeExported) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app().setUsesDarkDesktopAppearance(dark);
+    auto& bench = make();
+    QApplication::processEvents();
+    const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
+    auto* button = bench.header()->exportControl();
+    button->setEnabled(true);
+    const int enabled = exportLabelContrast(bench, surface);
+    button->setEnabled(false);
+    const int disabled = exportLabelContrast(bench, surface);
+    EXPECT_GT(enabled, 120);
+    EXPECT_LT(disabled, enabled * 2 / 3);
+  }
+}
+
 // Four tracks in the panel at its first size (920 × 650): the timeline stays
 // inside the workbench and its rows scroll, each header level with its lane;
 // Rado Redozuz has room for every row.
