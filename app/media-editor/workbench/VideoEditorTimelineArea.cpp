@@ -437,7 +437,9 @@ void VideoEditorTimelineArea::relayout() {
   // holds), the rows scroll and the lanes' width leaves the bar its room.
   if (const int full = contentHeight + scrollBar; full != fullHeight_) {
     fullHeight_ = full;
-    setMinimumHeight(lanesTop + static_cast<int>(timelineHeight(audio, captions, 0)) + scrollBar);
+    // At the least the ruler rows and one lane's pitch, so that the panel at
+    // its smallest keeps the viewer beside the timeline.
+    setMinimumHeight(lanesTop + static_cast<int>(videoEditorLanePitch) + scrollBar);
     setMaximumHeight(full);
     updateGeometry();
   }

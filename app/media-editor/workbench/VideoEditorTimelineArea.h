@@ -98,7 +98,7 @@ class VideoEditorTimelineArea : public QWidget {
   // Whether the playhead is kept in view while playing.
   bool followsPlayhead = true;
 
-  // Every row; the area may be given less, down to the lowest timeline height.
+  // Every row; the area may be given less, down to the ruler and one lane.
   QSize sizeHint() const override;
 
  protected:

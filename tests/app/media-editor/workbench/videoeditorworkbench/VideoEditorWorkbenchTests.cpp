@@ -1167,6 +1167,8 @@ TEST_F(TimelineTest, FourTracksScrollInsideThePanelWithTheirHeaders) {
       }
     }
   }
+  // The panel at its smallest (720 × 520) still holds the workbench's height.
+  EXPECT_LE(make().minimumSizeHint().height(), 520);
   // The wheel over the headers scrolls the rows as over the lanes.
   auto& bench = make();
   bench.resize(920, 650);
