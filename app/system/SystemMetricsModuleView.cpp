@@ -50,7 +50,7 @@ void SystemMetricTile::apply(const MetricTileContent& content, const QColor& ink
     value_->setFont(fixedFont(13, QFont::DemiBold, FontDesign::standard, metric_ != Metric::memoryPressure));
     caption_->setFont(scaledFont(8, fontSize, QFont::Normal));
   }
-  title_->setText(content.title);
+  titleText_ = content.title;
   fitTitle();
   value_->setText(percentText(content.fraction));
   caption_->setText(content.caption);
@@ -70,14 +70,18 @@ void SystemMetricTile::resizeEvent(QResizeEvent* event) {
 
 void SystemMetricTile::fitTitle() {
   QFont font = titleFont_;
-  // The long title may shrink to 0.7 of its size to stay on one line.
+  QString text = titleText_;
+  // The long title may shrink to 0.7 of its size to stay on one line; past
+  // that its end gives way to an ellipsis.
   if (metric_ == Metric::memoryPressure && width() > 0) {
     const double smallest = font.pointSizeF() * 0.7;
-    while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(title_->text()) > width()) {
+    while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(text) > width()) {
       font.setPointSizeF(std::max(smallest, font.pointSizeF() * 0.95));
     }
+    text = QFontMetrics(font).elidedText(text, Qt::ElideRight, width());
   }
   if (title_->font() != font) title_->setFont(font);
+  if (title_->text() != text) title_->setText(text);
 }
 
 QString SystemMetricTile::valueText() const { return value_->text(); }

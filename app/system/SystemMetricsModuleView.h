@@ -51,6 +51,7 @@ class SystemMetricTile : public QWidget {
   };
   std::optional<Applied> applied_;
   QFont titleFont_;
+  QString titleText_;
   DesktopSystemMetricsLayout::Metric metric_;
   QLabel* title_;
   QLabel* value_;

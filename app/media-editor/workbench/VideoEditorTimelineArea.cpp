@@ -177,18 +177,24 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(columnSpacing);
+  // The column shows the headers of the rows the lanes' view shows: it is as
+  // high as that view and its content follows the view's vertical scroll.
   headerColumn_ = new QWidget(this);
   headerColumn_->setObjectName(QStringLiteral("videoEditorTrackHeaders"));
   headerColumn_->setFixedWidth(headerWidth);
   row->addWidget(headerColumn_, 0, Qt::AlignTop);
+  headerContent_ = new QWidget(headerColumn_);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("videoEditorTimelineScroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, headerContent_,
+          [this](int value) { headerContent_->move(0, -value); });
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->viewport()->installEventFilter(this);
+  headerColumn_->installEventFilter(this);
   row->addWidget(scroll_, 1);
   content_ = new QWidget(scroll_);
   content_->setObjectName(QStringLiteral("videoEditorTimelineContent"));
@@ -258,7 +264,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   textLane_->setViewport(viewport_);
   captionLane_ = new VideoEditorCaptionLane(editor_, content_);
   const auto headerLabel = [this](const QString& text, const char* name, int pixels) {
-    auto* label = new QLabel(text, headerColumn_);
+    auto* label = new QLabel(text, headerContent_);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
@@ -402,7 +408,7 @@ void VideoEditorTimelineArea::syncTracks() {
         lane->show();
       }
       if (!header) {
-        header = new VideoEditorTrackHeader(model_, editor_, id, headerColumn_);
+        header = new VideoEditorTrackHeader(model_, editor_, id, headerContent_);
         header->show();
       }
       lanes.insert(id, lane);
@@ -419,16 +425,31 @@ void VideoEditorTimelineArea::syncTracks() {
   relayout();
 }
 
+QSize VideoEditorTimelineArea::sizeHint() const { return {QWidget::sizeHint().width(), fullHeight_}; }
+
 void VideoEditorTimelineArea::relayout() {
-  scale_ = timelineScale(width(), editor_.timelineExtent(), editor_.timelineZoom());
-  const double height = timelineHeight(editor_.isAudioMode(), !editor_.captions().empty(), trackOrder_.size());
-  const int contentWidth = static_cast<int>(std::ceil(scale_.contentWidth)) + trailingPadding;
+  const bool audio = editor_.isAudioMode();
+  const bool captions = !editor_.captions().empty();
+  const double height = timelineHeight(audio, captions, trackOrder_.size());
   const int contentHeight = lanesTop + static_cast<int>(height);
-  content_->resize(contentWidth, contentHeight);
   const int scrollBar = scroll_->horizontalScrollBar()->sizeHint().height();
-  scroll_->setFixedHeight(contentHeight + scrollBar);
-  headerColumn_->setFixedHeight(contentHeight);
-  setFixedHeight(contentHeight + scrollBar);
+  // The area asks for every row; given less (more tracks than the panel
+  // holds), the rows scroll and the lanes' width leaves the bar its room.
+  if (const int full = contentHeight + scrollBar; full != fullHeight_) {
+    fullHeight_ = full;
+    // At the least the ruler rows and one lane's pitch, so that the panel at
+    // its smallest keeps the viewer beside the timeline.
+    setMinimumHeight(lanesTop + static_cast<int>(videoEditorLanePitch) + scrollBar);
+    setMaximumHeight(full);
+    updateGeometry();
+  }
+  const bool scrollsDown = this->height() < fullHeight_;
+  scroll_->setVerticalScrollBarPolicy(scrollsDown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const int barWidth = scrollsDown ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+  scale_ = timelineScale(width() - barWidth, editor_.timelineExtent(), editor_.timelineZoom());
+  const int contentWidth = static_cast<int>(std::ceil(scale_.contentWidth)) + trailingPadding;
+  content_->resize(contentWidth, contentHeight);
+  headerContent_->resize(headerWidth, contentHeight);
   const int trackWidth = static_cast<int>(std::ceil(scale_.contentWidth));
   ruler_->setGeometry(0, 0, trackWidth, rulerHeight);
   ruler_->setDuration(scale_.secondsCovered);
@@ -584,6 +605,15 @@ bool VideoEditorTimelineArea::event(QEvent* event) {
 }
 
 bool VideoEditorTimelineArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+    headerColumn_->setFixedHeight(scroll_->viewport()->height());
+  }
+  // The wheel over the headers scrolls the rows as over the lanes.
+  if (watched == headerColumn_ && event->type() == QEvent::Wheel &&
+      !(static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+    QCoreApplication::sendEvent(scroll_->verticalScrollBar(), event);
+    return true;
+  }
   if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (wheel->modifiers() & Qt::ControlModifier) {

@@ -2,7 +2,8 @@
 // The timeline under the toolbar: a column of track headers (name, kind,
 // mute, solo and lock, the track menu) beside a horizontally scrolled strip
 // of the ruler with its marker pins and loop band, the playback scrubber and
-// one lane per shown track, with the playhead over them. The zoomed scale
+// one lane per shown track, with the playhead over them. Rows the area has
+// no room for scroll vertically, the headers with them. The zoomed scale
 // comes from the area's width, the extent and the zoom; Ctrl+wheel and a
 // pinch zoom it with the playhead kept in place.
 //
@@ -82,6 +83,7 @@ class VideoEditorTimelineArea : public QWidget {
   VideoEditorTextTimelineLane* textLane() const { return textLane_; }
   VideoEditorCaptionLane* captionLane() const { return captionLane_; }
   QScrollArea* scrollArea() const { return scroll_; }
+  QWidget* headerColumn() const { return headerColumn_; }
   VideoEditorTimelineViewport* viewport() const { return viewport_; }
   VideoEditorLoopBand* loopBand() const { return loopBand_; }
   VideoEditorTimelineCursor* cursor() const { return playhead_; }
@@ -95,6 +97,9 @@ class VideoEditorTimelineArea : public QWidget {
   std::function<void()> clearFocus;
   // Whether the playhead is kept in view while playing.
   bool followsPlayhead = true;
+
+  // Every row; the area may be given less, down to the ruler and one lane.
+  QSize sizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -117,6 +122,7 @@ class VideoEditorTimelineArea : public QWidget {
   AppModel& model_;
   VideoEditorModel& editor_;
   QWidget* headerColumn_;
+  QWidget* headerContent_;
   QScrollArea* scroll_;
   QWidget* content_;
   MediaTimelineRuler* ruler_;
@@ -133,6 +139,7 @@ class VideoEditorTimelineArea : public QWidget {
   QHash<QUuid, VideoEditorTimelineLane*> lanes_;
   QHash<QUuid, VideoEditorTrackHeader*> headers_;
   VideoEditorTimelineScale scale_;
+  int fullHeight_ = 0;
   double shownZoom_ = 1;
   double gestureStartZoom_ = 1;
   bool scrubbing_ = false;

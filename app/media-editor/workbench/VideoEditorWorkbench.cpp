@@ -166,7 +166,13 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
 
   inspector_ = new QWidget(split_);
   inspector_->setObjectName(QStringLiteral("videoEditorInspector"));
-  inspector_->setMinimumWidth(regions.inspectorMinimumWidth);
+  // Its rows' titles and values grow with the text: so does the pane's least width.
+  const auto fitInspectorToText = [this, least = regions.inspectorMinimumWidth] {
+    const double factor = std::max(scale(model_.appFontSize()), 1.0);
+    inspector_->setMinimumWidth(static_cast<int>(std::lround(least * factor)));
+  };
+  fitInspectorToText();
+  connect(&model_, &AppModel::appFontSizeChanged, this, fitInspectorToText);
   inspector_->setMaximumWidth(regions.inspectorMaximumWidth);
   auto* inspectorLayout = new QVBoxLayout(inspector_);
   inspectorLayout->setContentsMargins(14, 14, 14, 14);
@@ -218,7 +224,10 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
                                             [this](QMenu& menu) { fillTimelineCommands(menu); }, this);
   column->addWidget(toolbar_);
   timeline_ = new VideoEditorTimelineArea(model_, editor_, this);
-  column->addWidget(timeline_);
+  // Room past the panes' wants goes to the timeline first, up to all its rows.
+  // The timeline takes up to two thirds of the height it shares with the
+  // panes, as its rows need; past that they scroll.
+  column->addWidget(timeline_, 2);
 
   new VideoEditorFrameKeyboardHandler(editor_, this);
   connect(&editor_, &VideoEditorModel::isAudioModeChanged, this, &VideoEditorWorkbench::refreshMode);

@@ -123,13 +123,8 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   export_->setObjectName(QStringLiteral("videoEditorExport"));
   export_->setText(tr("Export"));
   export_->setAutoRaise(true);
-  // The style's raised panel is light under the light ink of the dark
-  // editor: a neutral wash instead, the label keeping the palette's ink in
-  // every state, its menu open or closed.
-  export_->setStyleSheet(QStringLiteral(
-      "QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px 8px; }"
-      "QToolButton:hover, QToolButton:pressed, QToolButton:open { background: rgba(128, 128, 128, 0.22); }"
-      "QToolButton::menu-indicator { image: none; width: 0; }"));
+  styleExport();
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbenchHeader::styleExport);
   exportMenu_ = new QMenu(export_);
   connect(exportMenu_, &QMenu::aboutToShow, this, &VideoEditorWorkbenchHeader::refreshExportMenu);
   connect(export_, &QToolButton::clicked, this, [this] {
@@ -192,6 +187,28 @@ void VideoEditorWorkbenchHeader::refreshExportMenu() {
       if (actions_.startExport) actions_.startExport(resolution);
     });
   }
+}
+
+void VideoEditorWorkbenchHeader::styleExport() {
+  // The style's raised panel is light under the light ink of the dark
+  // editor: a neutral wash instead, its menu open or closed. A style sheet
+  // takes no colour from the parents' palette: the label's ink is named
+  // here, dimmed as the hover buttons' while nothing can be exported.
+  const auto rgba = [](const QColor& colour) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF(), 0, 'f', 3);
+  };
+  const double ink = 0.82;
+  export_->setStyleSheet(
+      QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px 8px;"
+                     " color: %1; }"
+                     "QToolButton:disabled { color: %2; }"
+                     "QToolButton:hover, QToolButton:pressed, QToolButton:open { background: rgba(128, 128, 128, 0.22); }"
+                     "QToolButton::menu-indicator { image: none; width: 0; }")
+          .arg(rgba(videoEditorInk(model_, ink)), rgba(videoEditorInk(model_, ink * HoverButton::disabledOpacity))));
 }
 
 void VideoEditorWorkbenchHeader::refresh() {

@@ -52,6 +52,7 @@ class VideoEditorWorkbenchHeader : public QWidget {
 
  private:
   void refreshExportMenu();
+  void styleExport();
 
   AppModel& model_;
   VideoEditorModel& editor_;

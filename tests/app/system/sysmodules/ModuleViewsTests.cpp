@@ -369,3 +369,26 @@ TEST_F(ModuleViewsTest, DisplaySleepNoticeAppearsOnlyForChangesThroughItsControl
 }
 
 }  // namespace
+
+namespace {
+
+// At every text size the long tile title stays whole on its line, shrunk or
+// cut with an ellipsis, never clipped mid-letter.
+TEST_F(ModuleViewsTest, TheMemoryPressureTitleFitsItsTileAtEveryTextSize) {
+  for (auto size : {Orvanta::AppFontSize::standard, Orvanta::AppFontSize::extraLarge}) {
+    model().setAppFontSize(size);
+    auto rendered = OrvantaTest::renderCard(model(), DesktopModule::systemMetrics);
+    rendered.settle();
+    auto* tile = rendered.view<Orvanta::SystemMetricsModuleView>()->tiles()[0];
+    QLabel* title = nullptr;
+    for (auto* label : tile->findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("MEMORY"))) title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_LE(QFontMetricsF(title->font()).horizontalAdvance(title->text()), title->width()) << title->text().toStdString();
+    // Whole at the standard size; past its smallest size at the largest, cut with an ellipsis.
+    EXPECT_EQ(title->text().endsWith(QChar(0x2026)), size == Orvanta::AppFontSize::extraLarge);
+  }
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -677,7 +678,10 @@ TEST_F(TimelineTest, TheLanesFollowTheTracksAndTheScaleTheAreasWidth) {
   auto* area = bench.timelineArea();
   ASSERT_NE(area, nullptr);
   for (const auto& track : {v1, v2, a1}) ASSERT_NE(area->lane(track), nullptr);
-  const auto scale = timelineScale(area->width(), editor->timelineExtent(), editor->timelineZoom());
+  // Beside the rows' scroll bar, when they scroll.
+  const auto* rows = area->scrollArea()->verticalScrollBar();
+  const int lanesWidth = area->width() - (rows->isVisibleTo(area) ? rows->width() : 0);
+  const auto scale = timelineScale(lanesWidth, editor->timelineExtent(), editor->timelineZoom());
   EXPECT_DOUBLE_EQ(area->scale().pointsPerSecond, scale.pointsPerSecond);
   // Clips stand at time × scale.
   EXPECT_NEAR(lane(v1).blockRect(id(*editor, 1)).left(), 4 * pps(), 1);
@@ -940,7 +944,7 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
 }
 
 // At the inspector's default width every row fits: a clip of each kind in
-// both modes scrolls only up and down.
+// both modes scrolls only up and down, at the standard and the largest text.
 TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
   // Clips whose files exist, so every row of a real clip shows.
   auto seed = project();
@@ -950,7 +954,10 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
   editor.reset();
   editor = start(seed);
   ASSERT_FALSE(editor->clips().at(4).isOffline);
+  for (const auto textSize : {AppFontSize::standard, AppFontSize::extraLarge})
   for (const bool full : {false, true}) {
+  SCOPED_TRACE(textSize == AppFontSize::standard ? "standard text" : "largest text");
+  app().setAppFontSize(textSize);
   auto& bench = make(full);
   auto* scroll = bench.inspectorPane()->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
@@ -971,7 +978,9 @@ TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
       QApplication::processEvents();
       ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->widget()->width() > 0; }, 5000));
       QApplication::processEvents();
-      EXPECT_LE(bench.inspectorPane()->width(), workbenchRegions(full).inspectorIdealWidth);
+      // Wider only as the text grows.
+      EXPECT_LE(bench.inspectorPane()->width(),
+                workbenchRegions(full).inspectorIdealWidth * (textSize == AppFontSize::standard ? 1 : 1.36));
       QStringList wide;
       for (auto* child : scroll->widget()->findChildren<QWidget*>()) {
         if (child->isVisibleTo(scroll->widget()) && child->minimumSizeHint().width() > scroll->viewport()->width()) {
@@ -1080,6 +1089,97 @@ TEST_F(TimelineTest, TheTransportReadoutShowsTheLength) {
   ASSERT_NE(readout, nullptr);
   EXPECT_EQ(readout->text(), "00:00:01:13 / 1:05");
   EXPECT_EQ(readout->toolTip(), "Project timecode · non-drop-frame");
+}
+
+// How far the Export label stands out of the panel's surface, as drawn.
+int exportLabelContrast(VideoEditorWorkbench& bench, const QColor& surface) {
+  QToolButton* button = bench.header()->exportControl();
+  QImage image(button->size(), QImage::Format_ARGB32);
+  image.fill(surface);
+  button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  int most = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      most = std::max(most, std::abs(qGray(c.rgb()) - qGray(surface.rgb())));
+    }
+  }
+  return most;
+}
+
+// The Export label reads in either theme, and as unavailable while nothing
+// can be exported.
+TEST_F(WorkbenchTest, TheExportLabelReadsInEitherThemeAndFadesWhileNothingCanBeExported) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app().setUsesDarkDesktopAppearance(dark);
+    auto& bench = make();
+    QApplication::processEvents();
+    const QColor surface = DesktopDashboardPalette::forDarkAppearance(dark).surface;
+    auto* button = bench.header()->exportControl();
+    button->setEnabled(true);
+    const int enabled = exportLabelContrast(bench, surface);
+    button->setEnabled(false);
+    const int disabled = exportLabelContrast(bench, surface);
+    EXPECT_GT(enabled, 120);
+    EXPECT_LT(disabled, enabled * 2 / 3);
+  }
+}
+
+// Four tracks in the panel at its first size (920 × 650): the timeline stays
+// inside the workbench and its rows scroll, each header level with its lane;
+// Rado Redozuz has room for every row.
+TEST_F(TimelineTest, FourTracksScrollInsideThePanelWithTheirHeaders) {
+  ASSERT_TRUE(editor->addTrack(VideoEditorMediaKind::audio));
+  const auto tracks = editor->displayedTracks();
+  ASSERT_EQ(tracks.size(), 4u);
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "Rado Redozuz" : "panel");
+    auto& bench = make(full);
+    const QSize size = full ? QSize(1600, 1000) : QSize(920, 650);
+    bench.resize(size);
+    QCoreApplication::processEvents();
+    // The workbench asks for no more than its window's size.
+    EXPECT_EQ(bench.size(), size);
+    auto* area = bench.timelineArea();
+    auto* shown = area->scrollArea()->viewport();
+    auto* bar = area->scrollArea()->verticalScrollBar();
+    EXPECT_LE(area->mapTo(&bench, QPoint(0, area->height())).y(), bench.height());
+    EXPECT_GT(bench.preview()->height(), 100);
+    // At zoom 1 the lanes fill the width beside the bar and never scroll sideways.
+    EXPECT_EQ(area->scrollArea()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(bar->maximum() > 0, !full);
+    for (int value : {0, bar->maximum()}) {
+      bar->setValue(value);
+      const auto& last = tracks.back().id;
+      if (value == bar->maximum()) {
+        const QRect lastLane(area->lane(last)->mapTo(shown, QPoint()), area->lane(last)->size());
+        EXPECT_TRUE(shown->rect().contains(lastLane)) << lastLane.y() << " " << shown->height();
+      }
+      EXPECT_LE(area->headerColumn()->height(), shown->height());
+      QRect above;
+      for (const auto& track : tracks) {
+        auto* header = area->trackHeader(track.id);
+        EXPECT_EQ(header->mapTo(area, QPoint()).y(), area->lane(track.id)->mapTo(area, QPoint()).y());
+        const QRect rect(header->mapTo(area, QPoint()), header->size());
+        EXPECT_FALSE(rect.intersects(above));
+        above = rect;
+      }
+    }
+  }
+  // The panel at its smallest (720 × 520) still holds the workbench's height.
+  EXPECT_LE(make().minimumSizeHint().height(), 520);
+  // The wheel over the headers scrolls the rows as over the lanes.
+  auto& bench = make();
+  bench.resize(920, 650);
+  QCoreApplication::processEvents();
+  auto* area = bench.timelineArea();
+  auto* column = area->headerColumn();
+  area->scrollArea()->verticalScrollBar()->setValue(0);
+  QWheelEvent wheel(QPointF(10, 60), column->mapToGlobal(QPointF(10, 60)), {}, QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(column, &wheel);
+  EXPECT_GT(area->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
 // The header column marks the caption lane while cues exist, outside audio mode.
