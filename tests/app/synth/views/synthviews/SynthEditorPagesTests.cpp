@@ -707,7 +707,9 @@ TEST_F(SynthEditorPagesTest, TheWheelOverAnUnclickedControlChangesNoPage) {
     const QStringList moved = OrvantaTest::controlsTheWheelMoved(scroll->widget(), turned);
     EXPECT_EQ(moved.join(u", ").toStdString(), "") << name.toStdString();
     // The sample page shows its pickers only once a sample is loaded.
-    if (name != QStringLiteral("Sample")) EXPECT_GT(turned, 0) << name.toStdString();
+    if (name != QStringLiteral("Sample")) {
+      EXPECT_GT(turned, 0) << name.toStdString();
+    }
   }
 }
 
