@@ -728,8 +728,9 @@ void UserDefaults::load() {
   }
   if (aside) {
     qCWarning(defaultsLog) << "unreadable settings moved to" << aside->c_str();
-    if (!decoded) return;
     UserDefaultsSetAside setAside{.keptIn = QString::fromStdString(aside->string())};
+    // Nothing read: every setting starts afresh, which the user hears too.
+    if (!decoded) return reportSetAside(std::move(setAside));
     QStringList reasons;
     for (const auto& [key, reason] : decoded->unread) {
       setAside.keys.append(key);

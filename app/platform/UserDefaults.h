@@ -125,7 +125,7 @@ struct UserDefaultsSaveProblem {
 // kept: their keys, where their stored bytes now are (a key of the suite, or
 // the copy of the settings file beside it) and why.
 struct UserDefaultsSetAside {
-  QStringList keys;
+  QStringList keys;  // none when the whole file was set aside
   QString keptIn;
   QString reason;
 };
