@@ -200,7 +200,7 @@ void AppModel::readSettings() {
           : DesktopWallpaperTintScope::fullScreen;
   desktopWallpaperTintOpacity_ =
       readDouble(stored, key("desktopWallpaperTintOpacity"), desktopWallpaperTintOpacityRange);
-  desktopAnimatedWallpaper_ = readDesktopAnimatedWallpaper(stored, automaticallyMatchesSystemWallpaperAppearance_,
+  desktopAnimatedWallpaper_ = readDesktopAnimatedWallpaper(defaults_, automaticallyMatchesSystemWallpaperAppearance_,
                                                           tessarineThemeColor_.wallpaperHue());
 
   snapsDesktopColumnsToGrid_ = stored.boolValue(key("snapsDesktopColumnsToGrid"));

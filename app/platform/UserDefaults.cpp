@@ -571,6 +571,12 @@ std::string_view message(UserDefaultsError error) {
   return "The settings could not be saved.";
 }
 
+QString unsavedChangeMessage(UserDefaultsError error) {
+  const auto text = message(error);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
+         QStringLiteral(" The change was made but lasts only until Orvanta quits.");
+}
+
 std::filesystem::path UserDefaults::defaultFolder() {
   if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr) {
     std::filesystem::path folder(configHome);
@@ -613,20 +619,25 @@ UserDefaults::~UserDefaults() {
   }
 }
 
-void UserDefaults::synchronizeAll() {
+void UserDefaults::synchronizeAll() { [[maybe_unused]] auto written = synchronizeEvery(); }
+
+std::expected<void, UserDefaultsError> UserDefaults::synchronizeEvery() {
   const std::lock_guard guard(openSuitesLock());
+  std::expected<void, UserDefaultsError> first;
   for (auto* suite : openSuites()) {
     if (!suite->hasPendingChanges_) continue;
     if (auto written = suite->synchronize(); !written) {
       qCWarning(defaultsLog) << suite->suiteName_ << message(written.error()).data();
+      if (first) first = written;
     }
   }
+  return first;
 }
 
 bool UserDefaults::AllSynchronized::await_ready() {
   // Without an event loop to resume on, the writes are made here.
   if (QCoreApplication::instance() == nullptr) {
-    synchronizeAll();
+    result = synchronizeEvery();
     return true;
   }
   const std::lock_guard guard(openSuitesLock());
@@ -640,13 +651,21 @@ void UserDefaults::AllSynchronized::await_suspend(std::coroutine_handle<> waitin
   for (auto* suite : openSuites()) {
     if (suite->hasPendingChanges_ || suite->writeQueued_) writing.push_back(suite);
   }
-  auto remaining = std::make_shared<std::size_t>(writing.size());
+  struct Waiting {
+    std::size_t remaining = 0;
+    std::expected<void, UserDefaultsError> first;
+  };
+  auto state = std::make_shared<Waiting>(Waiting{writing.size(), {}});
   for (auto* suite : writing) {
     suite->writeTimer_.stop();
     // A write still out is followed by this one, so its answer comes after.
     suite->hasPendingChanges_ = true;
-    suite->writeInBackground([remaining, waiting] {
-      if (--*remaining == 0) waiting.resume();
+    // The awaiter lives in the suspended coroutine's frame until it resumes.
+    suite->writeInBackground([state, waiting, this](std::expected<void, UserDefaultsError> written) {
+      if (!written && state->first) state->first = written;
+      if (--state->remaining != 0) return;
+      result = state->first;
+      waiting.resume();
     });
   }
 }
@@ -709,8 +728,9 @@ void UserDefaults::load() {
   }
   if (aside) {
     qCWarning(defaultsLog) << "unreadable settings moved to" << aside->c_str();
-    if (!decoded) return;
     UserDefaultsSetAside setAside{.keptIn = QString::fromStdString(aside->string())};
+    // Nothing read: every setting starts afresh, which the user hears too.
+    if (!decoded) return reportSetAside(std::move(setAside));
     QStringList reasons;
     for (const auto& [key, reason] : decoded->unread) {
       setAside.keys.append(key);
@@ -887,7 +907,24 @@ DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
   return all;
 }
 
+namespace {
+
+std::uint64_t& changesMade() {
+  static std::uint64_t count = 0;
+  return count;
+}
+
+}  // namespace
+
+std::uint64_t UserDefaults::changeCount() { return changesMade(); }
+
+std::expected<void, UserDefaultsError> UserDefaults::AllSynchronized::await_resume() const {
+  if (changesMade() == changesSince) return {};
+  return result;
+}
+
 void UserDefaults::changed() {
+  ++changesMade();
   hasPendingChanges_ = true;
   if (!writeTimer_.isActive()) writeTimer_.start();
 }
@@ -949,19 +986,21 @@ std::expected<void, UserDefaultsError> UserDefaults::write() {
   return {};
 }
 
-void UserDefaults::writeInBackground(std::function<void()> written) {
+void UserDefaults::writeInBackground(std::function<void(std::expected<void, UserDefaultsError>)> written) {
   const bool awaited = static_cast<bool>(written);
   // Posted to the application rather than the timer: it is owed even when
   // the suite closes before the answer comes.
-  const auto answer = [written = std::move(written)] {
-    if (written) QMetaObject::invokeMethod(QCoreApplication::instance(), written, Qt::QueuedConnection);
+  const auto answer = [written = std::move(written)](std::expected<void, UserDefaultsError> result) {
+    if (!written) return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [written, result] { written(result); },
+                              Qt::QueuedConnection);
   };
-  if (!hasPendingChanges_) return answer();
+  if (!hasPendingChanges_) return answer({});
   auto action = writeAction();
   if (!action) {
     failedWrite(action.error());
     qCWarning(defaultsLog) << suiteName_ << message(action.error().error).data();
-    return answer();
+    return answer(std::unexpected(action.error().error));
   }
   hasPendingChanges_ = false;
   writeQueued_ = true;
@@ -978,7 +1017,7 @@ void UserDefaults::writeInBackground(std::function<void()> written) {
       failedWrite(result.error());
       qCWarning(defaultsLog) << suiteName_ << message(result.error().error).data();
     }, Qt::QueuedConnection);
-    answer();
+    answer(result ? std::expected<void, UserDefaultsError>() : std::unexpected(result.error().error));
   };
   if (awaited) {
     writer_->saveAwaited(revision, std::move(*action), std::move(landed));

@@ -108,6 +108,9 @@ enum class UserDefaultsError { invalidSuiteName, folderUnavailable, writeFailed,
 
 // Fixed English text of each failure.
 std::string_view message(UserDefaultsError error);
+// What a caller that made a change tells whoever asked for it when the
+// change did not reach the disk.
+QString unsavedChangeMessage(UserDefaultsError error);
 
 // Why a suite's changes cannot reach its file: the file, and a sentence
 // naming the reason ("The file cannot be read (it is a folder, not a
@@ -122,7 +125,7 @@ struct UserDefaultsSaveProblem {
 // kept: their keys, where their stored bytes now are (a key of the suite, or
 // the copy of the settings file beside it) and why.
 struct UserDefaultsSetAside {
-  QStringList keys;
+  QStringList keys;  // none when the whole file was set aside
   QString keptIn;
   QString reason;
 };
@@ -187,13 +190,21 @@ class UserDefaults {
   // synchronizeAll() with the writes on the suites' own writer threads: the
   // settings are taken as they are now, and the awaiting coroutine resumes on
   // the main thread once each is on disk or has failed (failures go where the
-  // timer's go). A suite closed meanwhile finishes its write as it closes.
+  // timer's go). The await answers the first failure when any suite changed
+  // after `changesSince` (a changeCount() taken before the caller's work),
+  // so that no caller reports done what is not kept, while one that changed
+  // nothing is not failed by an earlier change. A suite closed meanwhile
+  // finishes its write as it closes.
   struct AllSynchronized {
     bool await_ready();
     void await_suspend(std::coroutine_handle<> waiting);
-    void await_resume() {}
+    std::expected<void, UserDefaultsError> await_resume() const;
+    std::uint64_t changesSince = 0;
+    std::expected<void, UserDefaultsError> result;
   };
-  static AllSynchronized allSynchronized() { return {}; }
+  static AllSynchronized allSynchronized(std::uint64_t changesSince = 0) { return {changesSince, {}}; }
+  // Every change made to any suite so far (main thread).
+  static std::uint64_t changeCount();
 
   // Called once per suite, for the first write that fails; main thread.
   // Cleared by passing an empty function.
@@ -226,7 +237,9 @@ class UserDefaults {
   std::expected<void, UserDefaultsError> write();
   // The timer's write: on the writer's thread, the answer back here;
   // `written`, when given, runs on the main thread after it.
-  void writeInBackground(std::function<void()> written = {});
+  void writeInBackground(std::function<void(std::expected<void, UserDefaultsError>)> written = {});
+  // synchronizeAll()'s writes; the first failure, if any.
+  static std::expected<void, UserDefaultsError> synchronizeEvery();
   void failedWrite(const WriteFailure& failure);
   void reportSaveFailure(UserDefaultsError error, const QString& reason);
   void reportSetAside(UserDefaultsSetAside setAside);

@@ -144,9 +144,13 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
 // it changed are on disk.
 QCoro::Task<OrvanCapabilityReply> runAndStoreCapability(OrvanCapabilityBridgeEnvironment environment,
                                                         OrvanCapabilityInvocation invocation, std::stop_token stop) {
+  const auto changes = UserDefaults::changeCount();
   auto running = runBridgedCapability(std::move(environment), std::move(invocation), stop);
   OrvanCapabilityReply reply = co_await running;
-  if (reply) co_await UserDefaults::allSynchronized();
+  if (!reply) co_return reply;
+  if (const auto saved = co_await UserDefaults::allSynchronized(changes); !saved) {
+    co_return capabilityFailure("unavailable", utf8(unsavedChangeMessage(saved.error())));
+  }
   co_return reply;
 }
 

@@ -161,6 +161,7 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
   if (call.action == Action::controlApp) {
     if (isBlank(call.module)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("module")));
     if (isBlank(call.command)) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("command")));
+    const auto changes = UserDefaults::changeCount();
     auto dispatching = performModuleControl(*call.module, *call.command,
                                             call.arguments.value_or(AIJSONValue::object()), model, std::move(progress),
                                             stop);
@@ -171,7 +172,10 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
     // The assistant is told "done" only once the change is on disk; the
     // settings' coalescing timer is for the views. The write's fsync runs on
     // the settings' writers, not here.
-    if (reply) co_await UserDefaults::allSynchronized();
+    if (!reply) co_return reply;
+    if (const auto saved = co_await UserDefaults::allSynchronized(changes); !saved) {
+      co_return std::unexpected(AIAppControlError::unavailable(unsavedChangeMessage(saved.error())));
+    }
     co_return reply;
   }
   if (call.scopes && call.scope) {

@@ -746,8 +746,15 @@ QCoro::Task<AIControlReply> newOrDuplicateProject(VideoEditorModel& editorRef, A
   co_return editorStatusLine(*editor);
 }
 
-// An edit is answered once the project holding it is on disk.
-QCoro::Task<AIControlReply> answeredAfterSave(QPointer<VideoEditorModel> editor, AIControlReply reply) {
+// An edit is answered once the project holding it is on disk; after a failed
+// load nothing is saved, so an edit made then is answered as not saved.
+QCoro::Task<AIControlReply> answeredAfterSave(QPointer<VideoEditorModel> editor, std::uint64_t editsBefore,
+                                              AIControlReply reply) {
+  if (reply && editor && editor->projectLoadError() && editor->projectEditCount() != editsBefore) {
+    co_return std::unexpected(AIAppControlError::unavailable(
+        QStringLiteral("The change was made, but the project could not be saved: %1")
+            .arg(oneLineText(editor->feedback().value_or(editor->projectLoadError()->description)))));
+  }
   if (!reply || !editor || !editor->hasPendingProjectSave()) co_return reply;
   auto saving = editor->saveProjectOffThread();
   const auto saved = co_await saving;
@@ -782,10 +789,11 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
   auto* editor = dynamic_cast<VideoEditorModel*>(model.videoEditor());
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   const QPointer<VideoEditorModel> guarded(editor);
+  const std::uint64_t editsBefore = editor->projectEditCount();
   if (command == QLatin1String("white_balance")) {
     auto balancing = runWhiteBalanceControl(model, *editor, arguments, stop);
     auto balanced = co_await balancing;
-    auto answering = answeredAfterSave(guarded, std::move(balanced));
+    auto answering = answeredAfterSave(guarded, editsBefore, std::move(balanced));
     co_return co_await answering;
   }
   if (command == QLatin1String("new_project") || command == QLatin1String("duplicate_project")) {
@@ -796,7 +804,7 @@ QCoro::Task<AIControlReply> AIVideoEditorControl::handleModuleCommand(AppModel& 
   auto waited = co_await handling;
   if (!guarded) co_return std::unexpected(editorUnavailable());
   AIControlReply reply = waited ? std::move(*waited) : controlVideoEditor(model, *guarded, command, arguments, progress);
-  auto answering = answeredAfterSave(guarded, std::move(reply));
+  auto answering = answeredAfterSave(guarded, editsBefore, std::move(reply));
   co_return co_await answering;
 }
 

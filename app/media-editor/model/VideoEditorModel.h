@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -260,6 +261,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   bool hasPendingProjectSave() const {
     return store_ && !projectLoadError_ && !isLoadingProjects_ && (unsavedEdits_ || saveQueued_);
   }
+  // Edits that asked for a save so far, also those refused after a failed
+  // load: an answer compares it to tell whether its command changed anything.
+  std::uint64_t projectEditCount() const { return projectEdits_; }
   // Commits and stops saving; the last save goes to the save queue's worker,
   // which finishes it before the store goes. When it fails, and after a
   // failed load, the session's projects go beside the archive.
@@ -1060,6 +1064,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // The archive is still being read: nothing is written over it meanwhile.
   bool isLoadingProjects_ = false;
   bool editedWhileLoading_ = false;
+  std::uint64_t projectEdits_ = 0;
   bool isStartingNewProject_ = false;
   // Where the session goes after a failed load, named in the message.
   std::string unsavedFileName_;

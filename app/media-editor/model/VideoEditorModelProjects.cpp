@@ -282,6 +282,7 @@ VideoEditorSharedArchive VideoEditorModel::currentArchive() const {
 
 void VideoEditorModel::scheduleProjectSave() {
   if (!store_) return;
+  ++projectEdits_;
   if (projectLoadError_) {
     // Nothing is saved, but an opened backup keeps this work beside its projects.
     editedWhileLoading_ = true;

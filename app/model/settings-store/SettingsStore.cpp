@@ -262,7 +262,7 @@ XFeedSelectionSettings readXFeedSelection(const UserDefaults& defaults) {
   };
 }
 
-DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(const UserDefaults& defaults,
+DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(UserDefaults& defaults,
                                                                    bool automaticallyMatchesSystemWallpaperAppearance,
                                                                    double themeHue) {
   const QString key = QStringLiteral("desktopAnimatedWallpaper");
@@ -273,9 +273,18 @@ DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(const UserDef
       configuration.isEnabled = true;
       configuration.animation = DesktopWallpaperAnimation::fractalTerrain;
     }
-  } else if (const auto data = defaults.data(key)) {
-    if (const auto json = decodedJSON(*data)) {
-      if (auto stored = decodeDesktopAnimatedWallpaperConfiguration(*json)) configuration = std::move(*stored);
+  } else {
+    std::optional<DesktopAnimatedWallpaperConfiguration> read;
+    if (const auto data = defaults.data(key)) {
+      if (const auto json = decodedJSON(*data)) {
+        if (auto stored = decodeDesktopAnimatedWallpaperConfiguration(*json)) read = std::move(*stored);
+      }
+    }
+    if (read) {
+      configuration = std::move(*read);
+    } else if (const DefaultsValue* kept = defaults.storedObject(key + QStringLiteral(".corrupt"));
+               kept == nullptr || !(*kept == *defaults.storedObject(key))) {
+      defaults.keepAside(key, QStringLiteral("The animated wallpaper's settings cannot be read."));
     }
   }
   configuration.hue = themeHue;

@@ -115,8 +115,11 @@ XFeedSelectionSettings readXFeedSelection(const UserDefaults& defaults);
 // The stored animated wallpaper, or the default when nothing readable is
 // stored; with the key absent, the wallpaper recommendation shown and
 // automatic appearance on, the default runs the fractal terrain. Its hue is
-// then `themeHue`.
-DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(const UserDefaults& defaults,
+// then `themeHue`. A stored value that does not read stays (a built-in
+// picture leaves any stored configuration alone) and a copy of it is kept
+// aside once, so the next change of the wallpaper, which replaces it, loses
+// nothing.
+DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(UserDefaults& defaults,
                                                                    bool automaticallyMatchesSystemWallpaperAppearance,
                                                                    double themeHue);
 

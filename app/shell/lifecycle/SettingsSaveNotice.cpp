@@ -29,6 +29,12 @@ std::unique_ptr<QMessageBox> makeSettingsSaveNoticeBox(const UserDefaultsSavePro
 }
 
 std::unique_ptr<QMessageBox> makeSettingsSetAsideNoticeBox(const UserDefaultsSetAside& setAside) {
+  if (setAside.keys.isEmpty()) {
+    return warningBox(QStringLiteral("Orvanta could not read its settings"),
+                      QStringLiteral("The settings file is damaged, so Orvanta started with its default settings.\n\n"
+                                     "The damaged file is kept in %1.")
+                          .arg(setAside.keptIn));
+  }
   return warningBox(QStringLiteral("Orvanta could not read some of its settings"),
                     QStringLiteral("These settings were set aside and every other setting kept: %1.\n\n%2\n\n"
                                    "Their stored form is kept in %3.")

@@ -216,13 +216,16 @@ QCoro::Task<AIAppActionResult> DesktopOnboardingController::routeOrientationTool
   } else if (controls && call.module == QLatin1String("onboarding")) {
     AppModel& model = *self->model_;
     if (model.aiModuleActivityHandler) model.aiModuleActivityHandler(true);
+    const auto changes = UserDefaults::changeCount();
     const auto reply = self->handleOrientationCommand(call.command.value_or(QStringLiteral("status")),
                                                       call.arguments.value_or(AIJSONValue::object()));
     if (self->model_ && self->model_->aiModuleActivityHandler) self->model_->aiModuleActivityHandler(false);
     if (!reply) co_return std::unexpected(orientationToolFailure(reply.error()));
     // What the assistant is told is done is on disk first.
     const QString text = *reply;
-    co_await UserDefaults::allSynchronized();
+    if (const auto saved = co_await UserDefaults::allSynchronized(changes); !saved) {
+      co_return std::unexpected(AIToolFailure{unsavedChangeMessage(saved.error())});
+    }
     co_return text;
   } else if (controls) {
     if ((command == QLatin1String("show") || command == QLatin1String("move")) && call.module) {

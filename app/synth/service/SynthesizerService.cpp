@@ -153,7 +153,15 @@ void SynthesizerService::readSettings() {
                              .value_or(SynthGeneratedVisualizer::terrain);
   abstractExpression_ = fromRawValue<SynthAbstractExpression>(defaults_.string(expressionKey).value_or(QString()))
                             .value_or(SynthAbstractExpression::soundDriven);
-  if (const auto data = defaults_.data(designKey)) soundDesign_ = decodedDesign(*data);
+  if (const auto data = defaults_.data(designKey)) {
+    soundDesign_ = decodedDesign(*data);
+    // The next change stores the sound without it: its bytes are kept aside
+    // first, once, rather than lost.
+    if (!soundDesign_ && persistsSettings_) {
+      defaults_.keepAside(designKey, QStringLiteral("The synthesizer's designed sound cannot be read."));
+      defaults_.removeObject(designKey);
+    }
+  }
 }
 
 void SynthesizerService::makeMIDIInput(std::unique_ptr<MIDISequencerBackend> backend) {

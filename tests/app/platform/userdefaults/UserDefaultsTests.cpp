@@ -633,8 +633,10 @@ TEST_F(UserDefaultsTest, SynchronizeAllWritesEverySuiteWithPendingChangesAtOnce)
   EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Kestrelwood.json"));
 }
 
-QCoro::Task<void> awaitAllSynchronized(bool& ended) {
-  co_await UserDefaults::allSynchronized();
+QCoro::Task<void> awaitAllSynchronized(bool& ended, std::expected<void, UserDefaultsError>* answer = nullptr,
+                                       std::uint64_t changesSince = 0) {
+  const auto saved = co_await UserDefaults::allSynchronized(changesSince);
+  if (answer) *answer = saved;
   ended = true;
 }
 
@@ -668,6 +670,47 @@ TEST_F(UserDefaultsTest, AllSynchronizedEndsOnceEverySuitesWriteHasLanded) {
   failing.reset();
   auto idle = awaitAllSynchronized(ended);
   EXPECT_TRUE(ended);
+}
+
+// The await's answer is what a caller reports: a change that could not be
+// written is a failure, told whether the write failed on the writer or could
+// not even start; a caller that changed nothing since a failed change hears
+// success, and the failed change is written again (and fails again) for the
+// next caller that did change something.
+TEST_F(UserDefaultsTest, AllSynchronizedAnswersAFailureForAChangeThatIsNotOnDisk) {
+  auto current = open();
+  writeFile(home.path() / "notAFolder", "");
+  auto failing = UserDefaults::open("com.kestrelwood.Kestrelwood", home.path() / "notAFolder").value();
+  std::filesystem::create_directory(home.path() / "blocked");
+  auto blocked = UserDefaults::open("com.kestrelwood.Wrenfield", home.path() / "blocked").value();
+  // A folder where the file goes: only the rename on the writer fails.
+  std::filesystem::create_directory(home.path() / "blocked" / "com.kestrelwood.Wrenfield.json");
+  const auto await = [&](std::uint64_t changesSince) {
+    bool ended = false;
+    std::expected<void, UserDefaultsError> answer;
+    auto awaiting = awaitAllSynchronized(ended, &answer, changesSince);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 10'000));
+    return answer;
+  };
+
+  current->set("desktopNote", "kept");
+  EXPECT_TRUE(await(0));
+
+  blocked->set("lost", true);
+  EXPECT_EQ(await(0), std::unexpected(UserDefaultsError::writeFailed));
+  const auto afterBlocked = UserDefaults::changeCount();
+  EXPECT_TRUE(await(afterBlocked)) << "nothing changed since";
+  blocked.reset();
+
+  const auto beforeFailing = UserDefaults::changeCount();
+  failing->set("lost", true);
+  EXPECT_EQ(await(beforeFailing), std::unexpected(UserDefaultsError::folderUnavailable));
+  failing.reset();
+
+  current->set("desktopNote", "kept again");
+  EXPECT_TRUE(await(0));
+  EXPECT_EQ(UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value()->string("desktopNote"),
+            QStringLiteral("kept again"));
 }
 
 // A write that must be on disk before its caller hears: replaced by a newer

@@ -10,6 +10,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityBridge.h"
 #include "app/model/AppModel.h"
 #include "tests/app/agent-access/capabilities/CapabilityFailureCode.h"
+#include "tests/app/support/ModelFixture.h"
 
 namespace Orvanta {
 namespace {
@@ -64,6 +65,31 @@ TEST_F(CapabilityBridgeTest, TheScopeIsTestedBeforeTheModel) {
   EXPECT_EQ(code(run("app.snapshot.v1", {{"scope", "no such scope"}}).error()), "invalid_scope");
   EXPECT_EQ(describe(run("app.snapshot.v1", {{"scope", "weather"}}).error()), "The app model is no longer available.");
   EXPECT_EQ(describe(run("state.note.v1", AIJSONValue::object()).error()), "The app model closed.");
+}
+
+// A step is done once what it changed is on disk: with a folder where the
+// settings file goes, a write fails with the reason and a read still answers.
+class StoredCapabilityTest : public OrvantaTest::ModelFixture {};
+
+TEST_F(StoredCapabilityTest, AStepWhoseChangeCannotBeSavedFailsAndAReadStillAnswers) {
+  QTemporaryDir folder;
+  const fs::path workspace = fs::path(folder.path().toStdString()) / "AI Workspace";
+  auto executor = makeCapabilityExecutor(
+      {&model(), std::make_shared<AIWorkspaceService>(workspace), workspace, [] { return std::optional<std::string>("A"); },
+       nullptr});
+  const auto run = [&](std::string capability, AIJSONValue inputs) {
+    auto running = executor({UUID::random(), "s", std::move(capability), std::move(inputs), "local"}, {});
+    return QCoro::waitFor(running);
+  };
+  ASSERT_TRUE(fs::create_directory(store().folder() / (UserDefaults::standardSuiteName.toStdString() + ".json")));
+  const auto read = run("state.note.v1", AIJSONValue::object());
+  ASSERT_TRUE(read) << describe(read.error());
+  const auto set = run("note.set.v1", {{"text", "new"}, {"expected_revision", read->json["revision"]}});
+  ASSERT_FALSE(set);
+  EXPECT_EQ(code(set.error()), "unavailable");
+  EXPECT_EQ(describe(set.error()),
+            "The settings could not be saved. The change was made but lasts only until Orvanta quits.");
+  EXPECT_TRUE(run("state.note.v1", AIJSONValue::object()));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The dispatcher's routing, step by step, and the tool route around it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/commands/control/AIModuleGuides.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/prompts/AIAppDataCapturing.h"
@@ -171,6 +173,23 @@ TEST_F(Dispatcher, AControlThatSucceedsIsOnDiskWhenItAnswers) {
   ASSERT_TRUE(QCoro::waitFor(appending));
   EXPECT_EQ(onDisk(), model().desktopNote());
   EXPECT_TRUE(model().desktopNote().endsWith("milk"));
+}
+
+// A change the settings cannot keep (a folder where their file goes) is not
+// answered as done; a status that changes nothing still answers.
+TEST_F(Dispatcher, AControlWhoseChangeCannotBeSavedAnswersThatItWasNotSaved) {
+  model();
+  const auto file = store().folder() / (UserDefaults::standardSuiteName.toStdString() + ".json");
+  ASSERT_TRUE(std::filesystem::create_directory(file));
+  const auto route = [&](const char* command, AIJSONValue arguments) {
+    auto task = performAppToolCall(controlCall("notepad", command, std::move(arguments)), model(), {});
+    const auto reply = QCoro::waitFor(task);
+    return reply ? "ok: " + *reply : "error: " + message(reply.error());
+  };
+  EXPECT_EQ(route("set", {{"text", "milk"}}),
+            "error: The settings could not be saved. The change was made but lasts only until Orvanta quits.");
+  EXPECT_EQ(model().desktopNote(), "milk");
+  EXPECT_TRUE(route("status", AIJSONValue::object()).startsWith("ok: Notepad")) << route("status", AIJSONValue::object()).toStdString();
 }
 
 }  // namespace

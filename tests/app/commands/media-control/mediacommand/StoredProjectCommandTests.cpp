@@ -86,4 +86,22 @@ TEST_F(StoredProjectCommands, AnEditIsAnsweredAfterItsSave) {
   EXPECT_EQ(stored().projects[0].tracks->size(), editor().tracks().size());
 }
 
+// Over a projects.json that did not load nothing is saved: an edit is
+// answered as not saved, with the load's message, and the file stays as it
+// was; a command that changes nothing still answers.
+TEST_F(StoredProjectCommands, AnEditOverAnArchiveThatDidNotLoadIsAnsweredAsNotSaved) {
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "projects.json", std::ios::binary) << "not an archive";
+  const auto renamed = run("rename_project", {{"name", "Harbour"}});
+  ASSERT_FALSE(renamed);
+  EXPECT_TRUE(message(renamed.error()).startsWith("The change was made, but the project could not be saved: Saved video "
+                                                  "projects could not be loaded"))
+      << message(renamed.error()).toStdString();
+  EXPECT_EQ(editor().projectName(), QStringLiteral("Harbour"));
+  const auto status = run("pause");
+  EXPECT_TRUE(status) << message(status.error()).toStdString();
+  std::ifstream in(root / "projects.json", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "not an archive");
+}
+
 }  // namespace

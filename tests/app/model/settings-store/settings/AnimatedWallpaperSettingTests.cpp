@@ -105,4 +105,28 @@ TEST_F(AnimatedWallpaperSetting, InPlaceEditsRunTheActionAndSurviveARelaunch) {
   EXPECT_EQ(relaunched.desktopAnimatedWallpaper().focusPointCount, 720);
 }
 
+// A stored wallpaper that does not read (an animation this version does not
+// know, or not data at all) shows the default and stays where it is; a copy
+// is kept aside once, at the first launch, so the next change loses nothing.
+TEST_F(AnimatedWallpaperSetting, AStoredWallpaperThatDoesNotReadIsKeptAsideOnceBeforeAChangeReplacesIt) {
+  const QString key = QStringLiteral("desktopAnimatedWallpaper");
+  for (const DefaultsValue& unread :
+       {DefaultsValue(QByteArray(R"({"isEnabled":true,"animation":"laterScene"})")), DefaultsValue("fluidSilk")}) {
+    SCOPED_TRACE(unread.asString() ? "text" : "data");
+    store().removeObject(key + QStringLiteral(".corrupt"));
+    store().set(key, unread);
+    EXPECT_FALSE(connectedModel().desktopAnimatedWallpaper().isEnabled);
+    relaunch();
+    auto& model = connectedModel();
+    EXPECT_EQ(*store().storedObject(key), unread);
+    model.modifyDesktopAnimatedWallpaper([](Configuration& configuration) { configuration.isEnabled = true; });
+    EXPECT_TRUE(storedConfiguration().isEnabled);
+    const DefaultsValue* kept = store().storedObject(key + QStringLiteral(".corrupt"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, unread);
+    EXPECT_FALSE(store().hasStoredValue(key + QStringLiteral(".corrupt-2")));
+    relaunch();
+  }
+}
+
 }  // namespace

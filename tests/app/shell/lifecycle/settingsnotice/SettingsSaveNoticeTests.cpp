@@ -97,4 +97,29 @@ TEST(SettingsSaveNotice, SettingsSetAsideAreToldOnce) {
   EXPECT_EQ(shownNotices(), 1);
 }
 
+// A file of which nothing reads (cut short by a crash, garbage) starts every
+// setting afresh: the user hears that, and where the damaged file is kept.
+TEST(SettingsSaveNotice, AWholeFileSetAsideIsToldWithWhereItIsKept) {
+  for (const char* damaged : {R"({"desktopNote": "cut sh)", "\x01garbage"}) {
+    SCOPED_TRACE(damaged);
+    OrvantaTest::TemporaryConfigHome home;
+    const auto file = home.path() / "com.kestrelwood.Tessarine.json";
+    {
+      std::ofstream out(file);
+      out << damaged;
+    }
+    auto defaults = UserDefaults::open(UserDefaults::standardSuiteName, home.path()).value();
+    SettingsSaveNotice notice(*defaults);
+    QMessageBox* box = notice.setAsideBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("Orvanta could not read its settings"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("The settings file is damaged, so Orvanta started with its default settings.\n\n"
+                             "The damaged file is kept in %1.corrupt.")
+                  .arg(QString::fromStdString(file.string())));
+    EXPECT_FALSE(defaults->hasStoredValue("desktopNote"));
+  }
+}
+
 }  // namespace

@@ -75,6 +75,22 @@ TEST_F(SynthServiceTest, DamagedStoredSettingsAreReadWithinTheirRanges) {
   EXPECT_EQ(restart().keyboardOctave(), 7);
 }
 
+// A stored sound design that does not read (damaged, or written by a newer
+// version) is kept aside once, so the next change of a knob, which stores the
+// sound without it, loses nothing.
+TEST_F(SynthServiceTest, AStoredDesignThatDoesNotReadIsKeptAsideBeforeAChangeReplacesIt) {
+  restart();
+  const QByteArray unread("{\"version\": 99, \"seed\": 7}");
+  defaults->set(QStringLiteral("synthSoundDesign"), DefaultsValue(unread));
+  auto& synth = restart();
+  EXPECT_FALSE(synth.soundDesign());
+  synth.setBrightness(0.5);
+  EXPECT_EQ(defaults->data(QStringLiteral("synthSoundDesign.corrupt")), unread);
+  restart().setBrightness(0.6);
+  EXPECT_FALSE(defaults->hasStoredValue(QStringLiteral("synthSoundDesign.corrupt-2")));
+  EXPECT_EQ(defaults->data(QStringLiteral("synthSoundDesign.corrupt")), unread);
+}
+
 TEST_F(SynthServiceTest, TheInstrumentOctaveAndDesignAreKeptAcrossARestart) {
   auto& synth = restart();
   synth.setInstrument(SynthInstrument::concertPiano);
