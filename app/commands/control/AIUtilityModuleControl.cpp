@@ -99,6 +99,22 @@ QString visualizerStatus(const AppModel& model) {
            model.audioVisualizerIsDetached() ? QStringLiteral("detached") : QStringLiteral("in dashboard"));
 }
 
+// Why the user's start left no capture running; none when it ran.
+std::optional<QString> captureFailure(const std::optional<SystemAudioVisualizerState>& started) {
+  using Phase = SystemAudioVisualizerState::Phase;
+  if (!started) return QStringLiteral("System audio capture is not available.");
+  switch (started->phase) {
+    case Phase::capturing: return std::nullopt;
+    case Phase::failed:
+      if (!started->message.isEmpty()) return started->message;
+      break;
+    case Phase::permissionDenied: return QStringLiteral("System audio recording permission was not granted.");
+    case Phase::idle:
+    case Phase::requestingPermission: break;
+  }
+  return QStringLiteral("System audio capture did not start.");
+}
+
 QString calculatorReply(const AppModel& model) {
   const auto& state = model.calculator();
   // Blanks at the ends go, line breaks stay; an empty expression leaves two
@@ -220,8 +236,11 @@ QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model,
   if (command == QLatin1String("request_audio_access")) {
     QPointer<AppModel> held(&model);
     auto requesting = model.requestSystemAudioAccess();
-    co_await requesting;
+    const auto started = co_await requesting;
     if (!held) co_return std::unexpected(applicationGone());
+    if (const auto failure = captureFailure(started)) {
+      co_return std::unexpected(AIAppControlError::unavailable(*failure));
+    }
     co_return visualizerStatus(*held);
   }
   co_return std::unexpected(
