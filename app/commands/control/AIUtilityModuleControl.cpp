@@ -27,6 +27,8 @@ const std::map<DesktopModule, ConfigureKeys>& configureKeys() {
       {Module::aiChat, {{}, {}, {}, {"detached"}}},
       {Module::weather, {{"location"}, {}, {"days"}, {}}},
       {Module::moon, {{"date", "rate", "speed", "planet", "body"}, {"zoom", "yaw", "tilt"}, {}, {"playing"}}},
+      {Module::synthesizer,
+       {{"instrument"}, {"tuning_cents", "brightness", "texture", "motion", "space", "gain"}, {"octave"}, {}}},
       {Module::audioRecorder, {{"input_id", "second_input_id"}, {}, {}, {"system_audio", "audio_input"}}},
       {Module::audioVisualizer, {{"preset", "color_mode"}, {}, {}, {"detached"}}},
       {Module::earthquakes, {{}, {}, {"display_count"}, {}}},
@@ -147,10 +149,8 @@ AIAppControlResult<CalculatorOperation> calculatorOperation(const AIControlArgum
 
 AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments) {
-  // The synthesizer's handler reads its settings one by one, keeping those
-  // set before a bad one, ignores other keys and answers an empty configure
-  // with its status.
-  if (module == Module::synthesizer) return {};
+  // An empty configure of the synthesizer reads its status.
+  if (module == Module::synthesizer && arguments.is_object() && arguments.empty()) return {};
   if (!arguments.is_object() || arguments.empty()) {
     return std::unexpected(
         AIAppControlError::invalid(QStringLiteral("configure requires settings; use status to read the current state")));
