@@ -185,8 +185,11 @@ AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& co
   } else if (command == QLatin1String("digit")) {
     const auto digit = requiredIntegerArgument("value", arguments);
     if (!digit) return std::unexpected(digit.error());
-    // The state ignores values outside 0...9; so does a value past int.
-    const int value = *digit >= 0 && *digit <= 9 ? static_cast<int>(*digit) : -1;
+    // The state would ignore any other value, which is no digit pressed.
+    if (*digit < 0 || *digit > 9) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("value must be a digit 0...9")));
+    }
+    const int value = static_cast<int>(*digit);
     change = [value](CalculatorState& state) { state.inputDigit(value); };
   } else if (command == QLatin1String("decimal")) {
     change = [](CalculatorState& state) { state.inputDecimalPoint(); };
