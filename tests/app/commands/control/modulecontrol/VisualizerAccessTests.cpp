@@ -2,6 +2,7 @@
 // started: a sound server that is absent or refuses is the answer.
 #include <gtest/gtest.h>
 
+#include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
 #include "app/model/AppModelServices.h"
 #include "tests/app/commands/control/modulecontrol/ControlFixture.h"
 
@@ -9,39 +10,23 @@ namespace {
 
 using namespace Orvanta;
 
-// Capture whose start ends in the state a test chooses.
-class StartScriptedCapture final : public SystemAudioCaptureControlling {
- public:
-  explicit StartScriptedCapture(SystemAudioVisualizerState* outcome) : outcome_(outcome) {}
-  SystemAudioVisualizerState state() const override { return state_; }
-  void setStateDidChange(std::function<void()>) override {}
-  bool wasUserInitiated() const override { return initiated_; }
-  void setWasUserInitiated(bool initiated) override { initiated_ = initiated; }
-  QCoro::Task<void> start() override {
-    state_ = *outcome_;
-    co_return;
-  }
-  QCoro::Task<void> resumeIfAllowed() override { co_return; }
-  QCoro::Task<void> stop() override {
-    state_ = {};
-    co_return;
-  }
-  void setNowPlayingAvailabilityDidChange(std::function<void()>) override {}
-
- private:
-  SystemAudioVisualizerState* outcome_;
-  SystemAudioVisualizerState state_;
-  bool initiated_ = false;
-};
-
 class VisualizerAccess : public OrvantaTest::ControlFixture {
  protected:
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
-    services.workServices.systemAudioVisualizer = std::make_unique<StartScriptedCapture>(&outcome);
+    auto capture = std::make_unique<OrvantaTest::FakeSystemAudio>();
+    capture_ = capture.get();
+    services.workServices.systemAudioVisualizer = std::move(capture);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
-  SystemAudioVisualizerState outcome;
+  // Where the next start of capture ends.
+  SystemAudioVisualizerState& outcome() {
+    model();
+    return capture_->outcome;
+  }
+
+ private:
+  OrvantaTest::FakeSystemAudio* capture_ = nullptr;
 };
 
 TEST_F(VisualizerAccess, TheAnswerIsWhetherCaptureStarted) {
@@ -63,7 +48,7 @@ TEST_F(VisualizerAccess, TheAnswerIsWhetherCaptureStarted) {
       {{Phase::permissionDenied, {}}, true, "error: System audio recording permission was not granted."},
   };
   for (const auto& test : cases) {
-    outcome = test.started;
+    outcome() = test.started;
     model().setShowsAudioVisualizerModule(test.visualizerShown);
     EXPECT_EQ(control("audioVisualizer", "request_audio_access"), test.answer)
         << static_cast<int>(test.started.phase) << " shown " << test.visualizerShown;
