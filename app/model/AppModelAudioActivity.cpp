@@ -120,15 +120,20 @@ QCoro::Task<void> AppModel::startSystemAudioVisualizer() {
   co_await starting;
 }
 
-QCoro::Task<void> AppModel::requestSystemAudioAccess() {
+QCoro::Task<std::optional<SystemAudioVisualizerState>> AppModel::requestSystemAudioAccess() {
   QPointer<AppModel> self(this);
   auto starting = startSystemAudioVisualizer();
   co_await starting;
-  if (!self || systemAudioCaptureIsNeeded()) co_return;
-  if (auto* visualizer = systemAudioVisualizer()) {
+  if (!self) co_return std::nullopt;
+  auto* visualizer = systemAudioVisualizer();
+  if (visualizer == nullptr) co_return std::nullopt;
+  // Read before a stop, which sets the capture idle again.
+  const SystemAudioVisualizerState started = visualizer->state();
+  if (!systemAudioCaptureIsNeeded()) {
     auto stopping = visualizer->stop();
     co_await stopping;
   }
+  co_return started;
 }
 
 QCoro::Task<void> AppModel::setAudioRecording(bool recording) {

@@ -41,8 +41,13 @@ QString timestampText(KestrelwoodCore::Date date, const QTimeZone& zone) {
 }
 
 QTimeZone zoneOrSystem(const QString& identifier) {
+  // The clocks accept every zone the database knows, links and Etc zones
+  // too, which the list of available IDs leaves out.
   const QByteArray id = identifier.toUtf8();
-  if (!id.isEmpty() && QTimeZone::isTimeZoneIdAvailable(id)) return QTimeZone(id);
+  if (!id.isEmpty()) {
+    QTimeZone zone(id);
+    if (zone.isValid()) return zone;
+  }
   return QTimeZone::systemTimeZone();
 }
 

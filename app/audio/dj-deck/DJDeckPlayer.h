@@ -89,7 +89,7 @@ class DJDeckPlayer final : public QObject, public DJDeckControlling {
   void stopForTermination() override;
 
   std::optional<QUrl> sourceURL() const { return sourceURL_; }
-  double outputGain() const { return outputGain_; }
+  double outputGain() const override { return outputGain_; }
   bool isHighPassFilterEnabled() const { return highPassAmount_ > 0.001; }
   std::optional<QString> errorMessage() const { return errorMessage_; }
   // Whether the sound server plays the loaded track.

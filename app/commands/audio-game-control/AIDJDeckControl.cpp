@@ -142,15 +142,23 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
   if (is("gain") || is("rate") || is("high_pass_amount") || is("crossfader")) {
     const auto value = requiredNumberArgument("value", arguments);
     if (!value) return std::unexpected(value.error());
+    // The status with the level as the deck or the mixer clamped it.
+    const auto withLevel = [&](double stored) {
+      QString text = status();
+      text.insert(text.size() - 1, QStringLiteral("; %1 %2").arg(command, assistantFixedText(stored)));
+      return text;
+    };
     if (is("crossfader")) {
       model.setDJCrossfader(*value);
-      return status();
+      return withLevel(model.djCrossfaderPosition());
     }
     if (!deck) return std::unexpected(missingDeck());
     if (is("gain")) deck->setOutputGain(*value);
     if (is("rate")) deck->setPlaybackRate(*value);
     if (is("high_pass_amount")) deck->setHighPassFilterAmount(*value);
-    return status();
+    return withLevel(is("gain")   ? deck->outputGain()
+                     : is("rate") ? deck->playbackRate()
+                                  : deck->highPassFilterAmount());
   }
   if (is("high_pass") || is("low_pass")) {
     const auto enabled = optionalBoolArgument("enabled", arguments);

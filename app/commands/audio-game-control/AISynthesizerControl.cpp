@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "app/commands/audio-game-control/AISynthScoreCommand.h"
 #include "app/commands/audio-game-control/AISynthScoreImport.h"
@@ -34,8 +35,10 @@ AIAppControlError notYet(const QString& what) {
 }
 
 // Each given setting in its fixed order; a failing one ends the command
-// with what came before it kept.
-AIAppControlResult<void> configure(SynthesizerControlling& synthesizer, const AIControlArguments& arguments) {
+// with what came before it kept (the dispatcher checked every key and kind
+// first, so only the instrument, read first, can fail there). The answer
+// adds the levels given beside the gain as the synthesizer clamped them.
+AIAppControlResult<QString> configure(SynthesizerControlling& synthesizer, const AIControlArguments& arguments) {
   const auto name = optionalStringArgument("instrument", arguments);
   if (!name) return std::unexpected(name.error());
   if (*name) {
@@ -47,23 +50,39 @@ AIAppControlResult<void> configure(SynthesizerControlling& synthesizer, const AI
     synthesizer.setInstrument(*instrument);
   }
   using Setter = void (SynthesizerControlling::*)(double);
-  const std::array<std::pair<const char*, Setter>, 6> levels{{
-      {"tuning_cents", &SynthesizerControlling::setTuningCents},
-      {"brightness", &SynthesizerControlling::setBrightness},
-      {"texture", &SynthesizerControlling::setTexture},
-      {"motion", &SynthesizerControlling::setMotion},
-      {"space", &SynthesizerControlling::setSpace},
-      {"gain", &SynthesizerControlling::setMasterGain},
+  struct Level {
+    const char* key;
+    Setter set;
+    double SynthParameters::*stored;
+  };
+  const std::array<Level, 6> levels{{
+      {"tuning_cents", &SynthesizerControlling::setTuningCents, &SynthParameters::tuningCents},
+      {"brightness", &SynthesizerControlling::setBrightness, &SynthParameters::brightness},
+      {"texture", &SynthesizerControlling::setTexture, &SynthParameters::texture},
+      {"motion", &SynthesizerControlling::setMotion, &SynthParameters::motion},
+      {"space", &SynthesizerControlling::setSpace, &SynthParameters::space},
+      {"gain", &SynthesizerControlling::setMasterGain, &SynthParameters::masterGain},
   }};
-  for (const auto& [key, setter] : levels) {
-    const auto value = optionalNumberArgument(key, arguments);
+  std::vector<const Level*> given;
+  for (const Level& level : levels) {
+    const auto value = optionalNumberArgument(level.key, arguments);
     if (!value) return std::unexpected(value.error());
-    if (*value) (synthesizer.*setter)(**value);
+    if (!*value) continue;
+    (synthesizer.*level.set)(**value);
+    // The status line shows the gain already.
+    if (level.set != &SynthesizerControlling::setMasterGain) given.push_back(&level);
   }
   const auto octave = optionalIntegerArgument("octave", arguments);
   if (!octave) return std::unexpected(octave.error());
   if (*octave) synthesizer.setKeyboardOctave(static_cast<int>(std::clamp<std::int64_t>(**octave, -1000, 1000)));
-  return {};
+  QString text = statusText(synthesizer);
+  if (given.empty()) return text;
+  const SynthParameters stored = synthesizer.parameters();
+  text.chop(1);
+  for (const Level* level : given) {
+    text += QStringLiteral(", %1 %2").arg(QString::fromLatin1(level->key), assistantFixedText(stored.*(level->stored)));
+  }
+  return text + QLatin1Char('.');
 }
 
 struct PendingRelease final : QObject {
@@ -124,10 +143,7 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
   }
   if (command == QLatin1String("status")) co_return statusText(*synthesizer);
   if (command == QLatin1String("configure")) {
-    if (const auto configured = configure(*synthesizer, arguments); !configured) {
-      co_return std::unexpected(configured.error());
-    }
-    co_return statusText(*synthesizer);
+    co_return configure(*synthesizer, arguments);
   }
   if (command == QLatin1String("play_note")) co_return playNote(model, *synthesizer, arguments);
   if (command == QLatin1String("authorize_import")) {

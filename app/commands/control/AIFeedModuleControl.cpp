@@ -93,7 +93,10 @@ AIAppControlResult<QString> configureXFeed(AppModel& model, const AIControlArgum
     model.setXFeedDisplayCount(static_cast<int>(std::clamp<std::int64_t>(**count, INT_MIN, INT_MAX)));
   }
   if (*interval) model.setXFeedRefreshInterval(**interval);
-  return xFeedStatusLine(model);
+  QString line = xFeedStatusLine(model);
+  // The count asked for may have been clamped: the answer names the one kept.
+  if (*count) line.insert(line.size() - 1, QStringLiteral("; showing %1").arg(model.xFeedDisplayCount()));
+  return line;
 }
 
 QCoro::Task<AIAppControlResult<QString>> refreshFlight(AppModel& model) {

@@ -257,6 +257,8 @@ AIAppControlError controlNotAvailableYet(const QString& name) {
 double moduleCommandDeadlineSeconds(const QString& module, const QString& command) {
   if (normalizedControlName(module) == QLatin1String("runtime")) return longModuleCommandSeconds;
   if (module.startsWith(QStringLiteral("created:"))) return shortModuleCommandSeconds;
+  // The report waits on the user's consent.
+  if (module == QLatin1String("assistantSupport")) return longModuleCommandSeconds;
   const auto resolved = resolveControlModule(module);
   if (!resolved) return shortModuleCommandSeconds;
   switch (*resolved) {

@@ -27,6 +27,8 @@ const std::map<DesktopModule, ConfigureKeys>& configureKeys() {
       {Module::aiChat, {{}, {}, {}, {"detached"}}},
       {Module::weather, {{"location"}, {}, {"days"}, {}}},
       {Module::moon, {{"date", "rate", "speed", "planet", "body"}, {"zoom", "yaw", "tilt"}, {}, {"playing"}}},
+      {Module::synthesizer,
+       {{"instrument"}, {"tuning_cents", "brightness", "texture", "motion", "space", "gain"}, {"octave"}, {}}},
       {Module::audioRecorder, {{"input_id", "second_input_id"}, {}, {}, {"system_audio", "audio_input"}}},
       {Module::audioVisualizer, {{"preset", "color_mode"}, {}, {}, {"detached"}}},
       {Module::earthquakes, {{}, {}, {"display_count"}, {}}},
@@ -99,6 +101,22 @@ QString visualizerStatus(const AppModel& model) {
            model.audioVisualizerIsDetached() ? QStringLiteral("detached") : QStringLiteral("in dashboard"));
 }
 
+// Why the user's start left no capture running; none when it ran.
+std::optional<QString> captureFailure(const std::optional<SystemAudioVisualizerState>& started) {
+  using Phase = SystemAudioVisualizerState::Phase;
+  if (!started) return QStringLiteral("System audio capture is not available.");
+  switch (started->phase) {
+    case Phase::capturing: return std::nullopt;
+    case Phase::failed:
+      if (!started->message.isEmpty()) return started->message;
+      break;
+    case Phase::permissionDenied: return QStringLiteral("System audio recording permission was not granted.");
+    case Phase::idle:
+    case Phase::requestingPermission: break;
+  }
+  return QStringLiteral("System audio capture did not start.");
+}
+
 QString calculatorReply(const AppModel& model) {
   const auto& state = model.calculator();
   // Blanks at the ends go, line breaks stay; an empty expression leaves two
@@ -131,10 +149,8 @@ AIAppControlResult<CalculatorOperation> calculatorOperation(const AIControlArgum
 
 AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments) {
-  // The synthesizer's handler reads its settings one by one, keeping those
-  // set before a bad one, ignores other keys and answers an empty configure
-  // with its status.
-  if (module == Module::synthesizer) return {};
+  // An empty configure of the synthesizer reads its status.
+  if (module == Module::synthesizer && arguments.is_object() && arguments.empty()) return {};
   if (!arguments.is_object() || arguments.empty()) {
     return std::unexpected(
         AIAppControlError::invalid(QStringLiteral("configure requires settings; use status to read the current state")));
@@ -169,8 +185,11 @@ AIAppControlResult<QString> controlCalculator(AppModel& model, const QString& co
   } else if (command == QLatin1String("digit")) {
     const auto digit = requiredIntegerArgument("value", arguments);
     if (!digit) return std::unexpected(digit.error());
-    // The state ignores values outside 0...9; so does a value past int.
-    const int value = *digit >= 0 && *digit <= 9 ? static_cast<int>(*digit) : -1;
+    // The state would ignore any other value, which is no digit pressed.
+    if (*digit < 0 || *digit > 9) {
+      return std::unexpected(AIAppControlError::invalid(QStringLiteral("value must be a digit 0...9")));
+    }
+    const int value = static_cast<int>(*digit);
     change = [value](CalculatorState& state) { state.inputDigit(value); };
   } else if (command == QLatin1String("decimal")) {
     change = [](CalculatorState& state) { state.inputDecimalPoint(); };
@@ -220,8 +239,11 @@ QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model,
   if (command == QLatin1String("request_audio_access")) {
     QPointer<AppModel> held(&model);
     auto requesting = model.requestSystemAudioAccess();
-    co_await requesting;
+    const auto started = co_await requesting;
     if (!held) co_return std::unexpected(applicationGone());
+    if (const auto failure = captureFailure(started)) {
+      co_return std::unexpected(AIAppControlError::unavailable(*failure));
+    }
     co_return visualizerStatus(*held);
   }
   co_return std::unexpected(

@@ -56,6 +56,7 @@ class DJDeckControlling {
   virtual void setPlaybackRate(double rate) = 0;
   // Clamped to 0...1.
   virtual void setOutputGain(double gain) = 0;
+  virtual double outputGain() const = 0;
   // Clamped to 0...1; 1 removes the bass fully.
   virtual void setHighPassFilterAmount(double amount) = 0;
   virtual void setLowPassEnabled(bool enabled) = 0;

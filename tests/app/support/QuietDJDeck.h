@@ -26,6 +26,7 @@ struct QuietDJDeck : Orvanta::DJDeckControlling {
   void seek(double) override {}
   void setPlaybackRate(double) override {}
   void setOutputGain(double) override {}
+  double outputGain() const override { return 1; }
   void setHighPassFilterAmount(double) override {}
   void setLowPassEnabled(bool) override {}
   void beginScratch(double) override {}

@@ -71,6 +71,7 @@ class FakeDeck final : public Orvanta::DJDeckControlling {
     rate_ = std::clamp(rate, 0.5, 2.0);
   }
   void setOutputGain(double value) override { gain = std::clamp(value, 0.0, 1.0); }
+  double outputGain() const override { return gain; }
   void setHighPassFilterAmount(double amount) override { highPass = std::clamp(amount, 0.0, 1.0); }
   void setLowPassEnabled(bool enabled) override {
     calls.push_back("lowPass");

@@ -57,7 +57,8 @@ TEST_F(DJDeckCommandTest, CommandsChangeTheSelectedTrackAndAnswerItsStatus) {
       {"seek", {{"seconds", 2.5}}, "DJ track 1: Night Drive, paused, 2.50/8.00 seconds; BPM 120.00; 8 snare markers; AI mix idle."},
       {"skip", {{"seconds", -10}}, "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 120.00; 8 snare markers; AI mix idle."},
       {"adjust_bpm", {{"delta", 2}}, "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 122.00; 8 snare markers; AI mix idle."},
-      {"rate", {{"value", 5}}, "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 240.00; 8 snare markers; AI mix idle."},
+      {"rate", {{"value", 5}},
+       "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 240.00; 8 snare markers; AI mix idle; rate 2.00."},
       {"play", AIJSONValue::object(),
        "DJ track 1: Night Drive, playing, 0.00/8.00 seconds; BPM 240.00; 8 snare markers; AI mix idle."},
       {"pause", {{"track", 2}}, "DJ track 2: Dawn, paused, 0.00/8.00 seconds; BPM 124.50; 6 snare markers; AI mix idle."},
@@ -74,14 +75,23 @@ TEST_F(DJDeckCommandTest, CommandsChangeTheSelectedTrackAndAnswerItsStatus) {
 
   ASSERT_TRUE(run("high_pass", {{"enabled", true}}));
   EXPECT_EQ(mainDeck->highPassFilterAmount(), 1);
+  // A level's answer names it as the deck or the mixer clamped it.
+  EXPECT_EQ(run("high_pass_amount", {{"value", 7}, {"track", 2}}),
+            QStringLiteral("DJ track 2: Dawn, paused, 0.00/8.00 seconds; BPM 124.50; 6 snare markers; AI mix idle; "
+                           "high_pass_amount 1.00."));
   ASSERT_TRUE(run("high_pass_amount", {{"value", 0.25}, {"track", 2}}));
   EXPECT_EQ(secondDeck->highPassFilterAmount(), 0.25);
   ASSERT_TRUE(run("low_pass", {{"enabled", true}}));
   ASSERT_TRUE(run("low_pass", {{"enabled", true}}));
   EXPECT_TRUE(mainDeck->isLowPassEnabled());
-  ASSERT_TRUE(run("gain", {{"value", -1}, {"track", 2}}));
+  const auto level = [&](const char* command, double value) {
+    const auto reply = run(command, {{"value", value}, {"track", 2}});
+    return reply ? reply->section(QStringLiteral("AI mix idle"), 1) : message(reply.error());
+  };
+  EXPECT_EQ(level("gain", -1), "; gain 0.00.");
   EXPECT_EQ(secondDeck->outputGain(), 0);
-  ASSERT_TRUE(run("crossfader", {{"value", 0.75}}));
+  EXPECT_EQ(level("crossfader", 1.5), "; crossfader 1.00.");
+  EXPECT_EQ(level("crossfader", 0.75), "; crossfader 0.75.");
   EXPECT_EQ(model().djCrossfaderPosition(), 0.75);
   ASSERT_TRUE(run("match_tempo"));
   EXPECT_EQ(secondDeck->playbackRate(), djTempoMatchRate(240, *secondDeck->detectedBPM()));

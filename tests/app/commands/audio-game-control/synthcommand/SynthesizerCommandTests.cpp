@@ -62,7 +62,7 @@ TEST_F(SynthesizerCommandTest, ConfigureSetsInOrderAndKeepsWhatCameBeforeAFailur
   synth->setMasterGain(0.8);
   EXPECT_EQ(text(run("status")), "Synthesizer: concertPiano, octave 4, gain 0.80.");
   EXPECT_EQ(text(run("configure", {{"instrument", "marimba"}, {"gain", 0.004}, {"octave", 9}, {"space", 0.5}})),
-            "Synthesizer: marimba, octave 7, gain 0.00.");
+            "Synthesizer: marimba, octave 7, gain 0.00, space 0.50.");
   EXPECT_EQ(synth->space(), 0.5);
   EXPECT_EQ(text(run("configure", {{"brightness", 0.25}, {"gain", "loud"}, {"octave", 2}})), "'gain' must be a finite number");
   EXPECT_EQ(synth->brightness(), 0.25) << "what came before the failing argument stays set";
@@ -72,10 +72,10 @@ TEST_F(SynthesizerCommandTest, ConfigureSetsInOrderAndKeepsWhatCameBeforeAFailur
   EXPECT_EQ(synth->instrument(), SynthInstrument::marimba);
 }
 
-// Through the dispatcher, as the assistant reaches it: configure's checks
-// are the handler's own (an empty configure reads the status, other keys are
-// ignored, what came before a bad value stays set).
-TEST_F(SynthesizerCommandTest, TheDispatcherLeavesConfigureToTheHandler) {
+// Through the dispatcher, as the assistant reaches it: an empty configure
+// reads the status; an unknown key or a value of the wrong kind is refused
+// before anything is set; the answer names the levels as they were stored.
+TEST_F(SynthesizerCommandTest, TheDispatcherRefusesABadConfigureWhole) {
   installSynthesizerControl();
   model();
   synth->setInstrument(SynthInstrument::marimba);
@@ -86,10 +86,15 @@ TEST_F(SynthesizerCommandTest, TheDispatcherLeavesConfigureToTheHandler) {
   };
   EXPECT_EQ(configure(AIJSONValue::object()), "Synthesizer: marimba, octave 4, gain 0.80.");
   EXPECT_EQ(configure({{"instrument", "piano"}, {"brightness", "high"}}), "'brightness' must be a finite number");
-  EXPECT_EQ(synth->instrument(), SynthInstrument::concertPiano);
+  EXPECT_EQ(configure({{"instrument", "piano"}, {"octave", 4.5}}), "'octave' must be an integer");
+  EXPECT_EQ(configure({{"gain", 0.5}, {"master_gain", 0.5}}), "Unknown fields: master_gain");
   EXPECT_EQ(configure({{"instrument", ""}}),
             "unknown synth instrument ''; use a Orvanta instrument id such as concertPiano");
-  EXPECT_EQ(configure({{"gain", 0.5}, {"colour", "red"}}), "Synthesizer: concertPiano, octave 4, gain 0.50.");
+  EXPECT_EQ(synth->instrument(), SynthInstrument::marimba);
+  EXPECT_EQ(synth->parameters().masterGain, 0.8);
+  EXPECT_EQ(configure({{"instrument", "piano"}, {"brightness", 7}, {"gain", 2}, {"tuning_cents", -12.5}}),
+            "Synthesizer: concertPiano, octave 4, gain 1.00, tuning_cents -12.50, brightness 1.00.");
+  EXPECT_EQ(synth->brightness(), 1);
 }
 
 TEST_F(SynthesizerCommandTest, NotesPlayAndAreReleasedOnTheModelsClock) {

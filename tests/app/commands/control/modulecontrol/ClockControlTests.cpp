@@ -2,6 +2,8 @@
 // answer is the clocks text read back from the model.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/prompts/AIAppData.h"
 #include "app/assistant/prompts/AIAppDataCapturing.h"
@@ -107,6 +109,14 @@ TEST_F(ClockControl, TheConverterIsEnabledBeforeItsOffsetAndHidingStopsIt) {
   EXPECT_FALSE(m.showsTimeZoneConverter());
   EXPECT_FALSE(m.isTimeZoneConverterActive());
   EXPECT_EQ(m.timeZoneConverterOffsetMinutes(), 0);
+}
+
+// Zones the database knows outside its list of available IDs (a link, an Etc
+// zone) read in their own time, as the module shows them.
+TEST_F(ClockControl, EveryAcceptedZoneIsReadInItsOwnTime) {
+  const QString text = reply("clock", "configure", R"({"timezones":["EST","Etc/GMT-14"]})");
+  EXPECT_TRUE(text.contains(QRegularExpression("\n- EST: [^\n]* -05:00 \\[EST\\]\n"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(" +14:00 [Etc/GMT-14]")) << text.toStdString();
 }
 
 // A list of one clock while the converter runs: it goes off as when the user

@@ -172,6 +172,10 @@ TEST_F(Handlers, CalculatorNotepadAndVisualizer) {
   auto& m = model();
   EXPECT_EQ(reply("calculator", "clear"), "Calculator:  0");
   EXPECT_EQ(control("calculator", "digit"), "error: The app action requires 'value'.");
+  for (const char* notADigit : {R"({"value":12})", R"({"value":-1})", R"({"value":9007199254740993})"}) {
+    EXPECT_EQ(control("calculator", "digit", notADigit), "error: Invalid app action: value must be a digit 0...9")
+        << notADigit;
+  }
   reply("calculator", "digit", R"({"value":5})");
   reply("calculator", "digit", R"({"value":0})");
   EXPECT_EQ(reply("calculator", "percent"), "Calculator:  0.5");

@@ -1,7 +1,9 @@
 // Anonymous issue reports: the fixed categories only, the user's answer
 // before anything is written, the 100-report window and the file's size
 // bound, against a real temporary AI Workspace folder.
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 
 #include "app/commands/control/AIModuleIssueReport.h"
 #include "app/model/AppModel.h"
+#include "app/support/Gate.h"
+#include "app/support/ManualClock.h"
 #include "core/AtomicFile.h"
 #include "tests/app/commands/control/modulecontrol/ControlFixture.h"
 
@@ -99,6 +103,32 @@ TEST_F(IssueReports, TheAnswerDecidesWhetherAnythingIsWritten) {
                     R"({"module":"clock","operation":"read","reason":"tool_error"})"),
             "ok: Anonymous local issue report saved. Nothing was uploaded.");
   EXPECT_EQ(control("assistantSupport", "report", "{}"), "error: Invalid app action: unsupported support command");
+}
+
+// The user's answer may take longer than a quick command's deadline: the
+// assistant hears what the user chose, not that the module is unavailable.
+TEST_F(IssueReports, TheAnswerWaitsForTheUsersChoice) {
+  auto clock = std::make_shared<OrvantaTest::ManualClock>();
+  model().installClock(clock);
+  OrvantaTest::Gate answered;
+  installIssueReportConsent([&](AIModuleIssueReport) -> QCoro::Task<bool> {
+    co_await answered;
+    co_return true;
+  });
+  auto asking = performAppToolCall(
+      controlCall("assistantSupport", "report_failure",
+                  AIJSONValue::parse(R"({"module":"clock","operation":"read","reason":"tool_error"})")),
+      model(), {});
+  QCoreApplication::processEvents();
+  clock->advance(shortModuleCommandSeconds + 40);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(asking.isReady()) << "answered before the user chose";
+  answered.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asking.isReady(); }, 10'000));
+  const auto reply = QCoro::waitFor(asking);
+  EXPECT_EQ(reply ? *reply : message(reply.error()), "Anonymous local issue report saved. Nothing was uploaded.");
+  EXPECT_TRUE(std::filesystem::exists(issueStore().fileURL()));
+  QCoreApplication::processEvents();
 }
 
 TEST_F(IssueReports, TheHundredAndFirstReportDropsTheOldest) {

@@ -75,6 +75,22 @@ TEST_F(EditorCancellation, ACancelledPlaybackCheckPausesAndAnswersAtOnce) {
 // frame, never answering that the playhead is outside the clip.
 using SeededEditor = OrvantaTest::MediaCommandFixture;
 
+// play answers success only once the preview plays: an empty timeline
+// starts nothing, and the assistant hears so.
+TEST_F(EditorCancellation, PlayAnswersWhetherPlaybackStarted) {
+  installPlayer();
+  const auto empty = run("play");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(message(empty.error()),
+            "Playback did not start: the video timeline is empty, still preparing, or exporting.");
+  EXPECT_FALSE(playing);
+  build(30);
+  const auto started = run("play");
+  EXPECT_TRUE(started) << message(started.error()).toStdString();
+  EXPECT_TRUE(editor().isPlaying());
+  EXPECT_TRUE(playing);
+}
+
 TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
   editor().seek(0.5);
   const AIJSONValue arguments = substitutedJSON({{"id", "$V1"}, {"x", 0.5}, {"y", 0.5}});
