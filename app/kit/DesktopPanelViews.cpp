@@ -17,7 +17,9 @@ DesktopIconButton::DesktopIconButton(QString systemName, QString helpText, QColo
                                      std::function<void()> action, QWidget* parent)
     : QToolButton(parent) {
   setAutoRaise(true);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it, a click leaves the focus where it was (a note being
+  // typed, a game's keys).
+  setFocusPolicy(Qt::TabFocus);
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setFixedSize(28, 28);
   setIconSize(QSize(14, 14));
@@ -51,6 +53,12 @@ void DesktopIconButton::paintEvent(QPaintEvent* event) {
   QStyleOptionToolButton option;
   initStyleOption(&option);
   painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tints_.hovered, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+  }
 }
 
 void DesktopIconButton::enterEvent(QEnterEvent* event) {

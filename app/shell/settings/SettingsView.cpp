@@ -1,6 +1,7 @@
 #include "app/shell/settings/SettingsView.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -118,6 +119,7 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
   search_->setPlaceholderText(settingsText("Search settings or tasks"));
   search_->setAccessibleName(settingsText("Search settings"));
   search_->setClearButtonEnabled(true);
+  search_->installEventFilter(this);
   barRows->addWidget(search_);
   results_ = new QWidget(bar);
   results_->setObjectName(QStringLiteral("settingsSearchResults"));
@@ -176,6 +178,19 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
 }
 
 SettingsView::~SettingsView() = default;
+
+// Escape in a typed search gives the search up, as a search entry does; the
+// next Escape closes the window.
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+  const bool typedEscape = watched == search_ && !search_->text().isEmpty() &&
+                           (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                           static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+  if (!typedEscape) return QWidget::eventFilter(watched, event);
+  event->accept();
+  if (event->type() == QEvent::KeyPress) state_->setSettingsQuery({});
+  return true;
+}
 
 QWidget* SettingsView::dialog() const { return dialog_.data(); }
 

@@ -2,8 +2,11 @@
 // and reported height, and the presentation controls' actions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -739,6 +742,60 @@ TEST(DesktopIconButtonLook, DrawsItsIconAloneInEveryState) {
     EXPECT_GT(iconPixels, 10) << c.state;
     EXPECT_FALSE(panel) << c.state;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The module's symbol buttons are reached with Tab and Shift+Tab in their
+// order, show where the focus is, and answer Space; a click acts and leaves
+// the focus where it was, so a note being typed keeps its keys.
+TEST(DesktopIconButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  auto* edit = new QLineEdit(&window);
+  int pressed[2] = {0, 0};
+  auto* first = new DesktopIconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), Qt::white, true,
+                                      [&] { ++pressed[0]; }, &window);
+  auto* second = new DesktopIconButton(QStringLiteral("questionmark"), QStringLiteral("Help"), Qt::white, true,
+                                       [&] { ++pressed[1]; }, &window);
+  row->addWidget(edit);
+  row->addWidget(first);
+  row->addWidget(second);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus(Qt::OtherFocusReason);
+
+  // Pixels around the icon that differ from the button at rest.
+  const QImage resting = first->grab().toImage();
+  const auto ringPixels = [&](QWidget* button) {
+    const QImage shown = button->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        if (!QRect(5, 5, 18, 18).contains(x, y) && shown.pixel(x, y) != resting.pixel(x, y)) ++changed;
+      }
+    }
+    return changed;
+  };
+
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  EXPECT_GT(ringPixels(first), 20) << "the focused button shows it";
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), second);
+  QTest::keyClick(second, Qt::Key_Space);
+  EXPECT_EQ(pressed[1], 1);
+  QTest::keyClick(second, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+
+  edit->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(ringPixels(first), 0) << "the ring goes with the focus";
+  QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_EQ(pressed[1], 2);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 }  // namespace

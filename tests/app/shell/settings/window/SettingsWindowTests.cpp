@@ -133,6 +133,34 @@ TEST_F(SettingsFixture, EscapeAndCtrlWCloseTheWindow) {
   }
 }
 
+// A typed search is given up by the first Escape, with the window left open;
+// the next Escape closes it, and Ctrl+W closes it over a typed search.
+TEST_F(SettingsFixture, EscapeInATypedSearchClearsItBeforeClosing) {
+  view().show();
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  auto* search = find<QLineEdit>(QStringLiteral("settingsSearchField"));
+  search->setFocus();
+  QTest::keyClicks(search, QStringLiteral("weat"));
+  ASSERT_EQ(state().settingsQuery(), QStringLiteral("weat"));
+  QTest::keyClick(search, Qt::Key_Escape);
+  EXPECT_TRUE(view().isVisible());
+  EXPECT_EQ(search->text(), QString());
+  EXPECT_EQ(state().settingsQuery(), QString());
+  EXPECT_FALSE(view().searchResults()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), search);
+  QTest::keyClick(search, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !view().isVisible(); }, 2000));
+
+  view().show();
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  search->setFocus();
+  QTest::keyClicks(search, QStringLiteral("clock"));
+  QTest::keyClick(search, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !view().isVisible(); }, 2000));
+}
+
 TEST_F(SettingsFixture, SearchCombinesPagesAndModules) {
   view();
   struct Case {
