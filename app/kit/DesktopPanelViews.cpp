@@ -53,7 +53,9 @@ void DesktopIconButton::paintEvent(QPaintEvent* event) {
   QStyleOptionToolButton option;
   initStyleOption(&option);
   painter.drawControl(QStyle::CE_ToolButtonLabel, option);
-  if (hasFocus()) {
+  // As the styles do: the ring shows once the keyboard moved the focus, not
+  // when it lands here after a field closes.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(tints_.hovered, 1.5));
     painter.setBrush(Qt::NoBrush);

@@ -749,7 +749,7 @@ TEST(DesktopIconButtonLook, DrawsItsIconAloneInEveryState) {
 namespace {
 
 // The module's symbol buttons are reached with Tab and Shift+Tab in their
-// order, show where the focus is, and answer Space; a click acts and leaves
+// order, show where the keyboard put the focus, and answer Space; a click acts and leaves
 // the focus where it was, so a note being typed keeps its keys.
 TEST(DesktopIconButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
   QWidget window;
@@ -780,6 +780,12 @@ TEST(DesktopIconButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
     }
     return changed;
   };
+
+  // Focus that comes without the keyboard (a closing field hands it on)
+  // shows no ring.
+  first->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(ringPixels(first), 0);
+  edit->setFocus(Qt::OtherFocusReason);
 
   QTest::keyClick(edit, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), first);
