@@ -694,5 +694,31 @@ TEST_F(SettingsFixture, TheWheelScrollsPastValueControlsNoClickFocused) {
   EXPECT_NE(stepper->value(), 4);
 }
 
+// A page picker is a stop of Tab between the tabs and the page, with the
+// chosen option focused; the arrows move the choice along it, as a radio
+// group's do.
+TEST_F(SettingsFixture, TabReachesThePagePickerAndTheArrowsChooseAPage) {
+  state().setSelectedTab(QStringLiteral("modules"));
+  view().show();
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  auto* picker = find<SegmentedPicker>(QStringLiteral("ModulesPagePicker"));
+  auto* tabBar = view().tabs()->tabBar();
+  tabBar->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(tabBar, Qt::Key_Tab);
+  auto* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused && picker->isAncestorOf(focused)) << (focused ? focused->metaObject()->className() : "none");
+  EXPECT_EQ(focused, picker->buttons().at(0)) << "the chosen option takes the focus";
+  QTest::keyClick(focused, Qt::Key_Right);
+  EXPECT_EQ(state().modulesPage(), QStringLiteral("store"));
+  EXPECT_EQ(QApplication::focusWidget(), picker->buttons().at(1));
+  QTest::keyClick(picker->buttons().at(1), Qt::Key_Left);
+  EXPECT_EQ(state().modulesPage(), QStringLiteral("builtIn"));
+  QTest::keyClick(picker->buttons().at(0), Qt::Key_Tab);
+  EXPECT_FALSE(picker->isAncestorOf(QApplication::focusWidget())) << "one stop for the whole picker";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), picker->buttons().at(0));
+}
+
 }  // namespace
 }  // namespace OrvantaTest
