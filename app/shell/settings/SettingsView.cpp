@@ -298,6 +298,8 @@ void SettingsView::presentDialogs() {
     box->setObjectName(QStringLiteral("settingsConfirmation"));
     box->setWindowModality(Qt::WindowModal);
     auto* destructive = box->addButton(action, QMessageBox::DestructiveRole);
+    // Return must not do what cannot be undone.
+    box->setDefaultButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [box, destructive, confirmed, closed] {
       if (box->clickedButton() == destructive) confirmed();

@@ -2,6 +2,7 @@
 // through its widgets offscreen.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <optional>
 
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/agent-access/mcp/OrvanMCPInstallation.h"
@@ -718,6 +720,39 @@ TEST_F(SettingsFixture, TabReachesThePagePickerAndTheArrowsChooseAPage) {
   EXPECT_FALSE(picker->isAncestorOf(QApplication::focusWidget())) << "one stop for the whole picker";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), picker->buttons().at(0));
+}
+
+// A confirmation of what cannot be undone answers Return with Cancel: the
+// destructive button is never the default one.
+TEST_F(SettingsFixture, ReturnInADestructiveConfirmationCancels) {
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  struct Case {
+    const char* confirmation;
+    std::function<void(bool)> ask;
+    std::function<bool()> asking;
+  };
+  const Case cases[] = {
+      {"clear history", [this](bool on) { state().setConfirmingClearHistory(on); },
+       [this] { return state().confirmingClearHistory(); }},
+      {"reset AI history", [this](bool on) { state().setConfirmingResetAIHistory(on); },
+       [this] { return state().confirmingResetAIHistory(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.confirmation);
+    c.ask(true);
+    auto* box = qobject_cast<QMessageBox*>(view().dialog());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    std::optional<QMessageBox::ButtonRole> chosen;
+    QObject::connect(box, &QMessageBox::finished, box, [&chosen, box] { chosen = box->buttonRole(box->clickedButton()); });
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && box->isAncestorOf(focused) ? focused : box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, 2000));
+    EXPECT_EQ(*chosen, QMessageBox::RejectRole);
+    EXPECT_FALSE(c.asking());
+  }
 }
 
 }  // namespace
