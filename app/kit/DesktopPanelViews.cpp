@@ -7,6 +7,9 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include <algorithm>
+
+#include "app/kit/ControlHover.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanel.h"
 #include "app/kit/SymbolIcons.h"
@@ -53,14 +56,12 @@ void DesktopIconButton::paintEvent(QPaintEvent* event) {
   QStyleOptionToolButton option;
   initStyleOption(&option);
   painter.drawControl(QStyle::CE_ToolButtonLabel, option);
-  // As the styles do: the ring shows once the keyboard moved the focus, not
-  // when it lands here after a field closes.
-  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(tints_.hovered, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
-  }
+  // Close around the icon: the button may reach past its card's edge.
+  const double side = std::min({static_cast<double>(width()), static_cast<double>(height()),
+                                static_cast<double>(iconSize().width() + 8)}) - 2;
+  QRectF ring(0, 0, side, side);
+  ring.moveCenter(QRectF(rect()).center());
+  paintKeyboardFocusRing(painter, *this, ring, tints_.hovered, 6);
 }
 
 void DesktopIconButton::enterEvent(QEnterEvent* event) {

@@ -28,6 +28,7 @@
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopModuleTitle.h"
@@ -748,18 +749,19 @@ TEST(DesktopIconButtonLook, DrawsItsIconAloneInEveryState) {
 
 namespace {
 
-// The module's symbol buttons are reached with Tab and Shift+Tab in their
-// order, show where the keyboard put the focus, and answer Space; a click acts and leaves
-// the focus where it was, so a note being typed keeps its keys.
-TEST(DesktopIconButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
+// The desktop's symbol and plain buttons are reached with Tab and Shift+Tab
+// in their order, show where the keyboard put the focus, and answer Space;
+// a click acts and leaves the focus where it was, so a note being typed
+// keeps its keys.
+TEST(DesktopButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
   QWidget window;
   auto* row = new QHBoxLayout(&window);
   auto* edit = new QLineEdit(&window);
   int pressed[2] = {0, 0};
   auto* first = new DesktopIconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), Qt::white, true,
                                       [&] { ++pressed[0]; }, &window);
-  auto* second = new DesktopIconButton(QStringLiteral("questionmark"), QStringLiteral("Help"), Qt::white, true,
-                                       [&] { ++pressed[1]; }, &window);
+  auto* second = new HoverButton(QStringLiteral("Clear done"), &window);
+  QObject::connect(second, &QAbstractButton::clicked, [&] { ++pressed[1]; });
   row->addWidget(edit);
   row->addWidget(first);
   row->addWidget(second);
@@ -768,14 +770,15 @@ TEST(DesktopIconButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   edit->setFocus(Qt::OtherFocusReason);
 
-  // Pixels around the icon that differ from the button at rest.
-  const QImage resting = first->grab().toImage();
-  const auto ringPixels = [&](QWidget* button) {
+  // Pixels that differ from the button at rest (its icon and text stay).
+  const QImage resting[2] = {first->grab().toImage(), second->grab().toImage()};
+  const auto ringPixels = [&](int index) {
+    QWidget* button = index == 0 ? static_cast<QWidget*>(first) : second;
     const QImage shown = button->grab().toImage();
     int changed = 0;
     for (int y = 0; y < shown.height(); ++y) {
       for (int x = 0; x < shown.width(); ++x) {
-        if (!QRect(5, 5, 18, 18).contains(x, y) && shown.pixel(x, y) != resting.pixel(x, y)) ++changed;
+        if (shown.pixel(x, y) != resting[index].pixel(x, y)) ++changed;
       }
     }
     return changed;
@@ -784,23 +787,28 @@ TEST(DesktopIconButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
   // Focus that comes without the keyboard (a closing field hands it on)
   // shows no ring.
   first->setFocus(Qt::OtherFocusReason);
-  EXPECT_EQ(ringPixels(first), 0);
+  EXPECT_EQ(ringPixels(0), 0);
   edit->setFocus(Qt::OtherFocusReason);
 
   QTest::keyClick(edit, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), first);
-  EXPECT_GT(ringPixels(first), 20) << "the focused button shows it";
+  EXPECT_GT(ringPixels(0), 20) << "the focused symbol button shows it";
   QTest::keyClick(first, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), second);
+  EXPECT_GT(ringPixels(1), 20) << "the focused plain button shows it";
   QTest::keyClick(second, Qt::Key_Space);
   EXPECT_EQ(pressed[1], 1);
   QTest::keyClick(second, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), first);
+  QTest::keyClick(first, Qt::Key_Space);
+  EXPECT_EQ(pressed[0], 1);
 
   edit->setFocus(Qt::OtherFocusReason);
-  EXPECT_EQ(ringPixels(first), 0) << "the ring goes with the focus";
+  EXPECT_EQ(ringPixels(0), 0) << "the ring goes with the focus";
   QTest::mouseClick(second, Qt::LeftButton);
+  QTest::mouseClick(first, Qt::LeftButton);
   EXPECT_EQ(pressed[1], 2);
+  EXPECT_EQ(pressed[0], 2);
   EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
