@@ -718,6 +718,8 @@ TEST_F(SettingsFixture, TabReachesThePagePickerAndTheArrowsChooseAPage) {
   EXPECT_EQ(state().modulesPage(), QStringLiteral("builtIn"));
   QTest::keyClick(picker->buttons().at(0), Qt::Key_Tab);
   EXPECT_FALSE(picker->isAncestorOf(QApplication::focusWidget())) << "one stop for the whole picker";
+  EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(QApplication::focusWidget()), nullptr)
+      << "Tab goes on to the page's first control, not to its scrolling frame, which shows no focus";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), picker->buttons().at(0));
 }
