@@ -44,9 +44,21 @@ QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, 
   return base;
 }
 
+void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,
+                            double radius) {
+  if (!widget.hasFocus() || !widget.window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(ring, radius, radius);
+  painter.restore();
+}
+
 HoverButton::HoverButton(QString text, QWidget* parent) : QAbstractButton(parent) {
   setText(std::move(text));
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it; a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::ArrowCursor);
 }
@@ -197,6 +209,7 @@ void HoverButton::paintEvent(QPaintEvent*) {
     const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(area.width(), 0));
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   }
+  paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1), titleColour, groundRadius_.value_or(5));
 }
 
 void HoverButton::enterEvent(QEnterEvent* event) {

@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
+
 #include <functional>
 #include <optional>
 
@@ -21,6 +23,11 @@ namespace Orvanta {
 // grey 0.18; either turns pure white or black while hovered and enabled.
 // Outside a control, disabled, or not neutral of the ink: unchanged.
 QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, bool enabled, bool lightInk);
+
+// A ring in `color` along `ring`, while `widget` has the focus and the
+// keyboard moved it there (as the styles show focus); nothing otherwise.
+void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,
+                            double radius);
 
 // The plain button of the desktop controls (the platform's hover button
 // style): an optional leading symbol, a title, an optional trailing symbol,

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
+#include "app/kit/ControlHover.h"
+
 namespace Orvanta {
 
 void fillRoundedBox(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
@@ -73,6 +75,7 @@ void DesktopPaintedButton::paintEvent(QPaintEvent*) {
     QRect place(QPoint(), iconSize());
     place.moveCenter(content.center());
     icon().paint(&painter, place, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    paintFocusRing(painter);
     return;
   }
   painter.setPen(look_.text);
@@ -83,6 +86,14 @@ void DesktopPaintedButton::paintEvent(QPaintEvent*) {
   const bool fits = metrics.size(Qt::TextShowMnemonic, text()).width() <= content.width();
   painter.drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic,
                    fits ? text() : metrics.elidedText(text(), Qt::ElideRight, content.width(), Qt::TextShowMnemonic));
+  paintFocusRing(painter);
+}
+
+// In the text's colour; a button without text (a preset dot) rings itself in
+// the window's.
+void DesktopPaintedButton::paintFocusRing(QPainter& painter) const {
+  const QColor ink = look_.text.isValid() ? look_.text : palette().color(QPalette::WindowText);
+  paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), ink, look_.radius);
 }
 
 DesktopMeterBar::DesktopMeterBar(QWidget* parent) : QProgressBar(parent) {

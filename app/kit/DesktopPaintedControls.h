@@ -50,6 +50,8 @@ class DesktopPaintedButton : public QToolButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintFocusRing(QPainter& painter) const;
+
   PaintedBoxLook look_;
 };
 

@@ -7,6 +7,9 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include <algorithm>
+
+#include "app/kit/ControlHover.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanel.h"
 #include "app/kit/SymbolIcons.h"
@@ -17,7 +20,9 @@ DesktopIconButton::DesktopIconButton(QString systemName, QString helpText, QColo
                                      std::function<void()> action, QWidget* parent)
     : QToolButton(parent) {
   setAutoRaise(true);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it, a click leaves the focus where it was (a note being
+  // typed, a game's keys).
+  setFocusPolicy(Qt::TabFocus);
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setFixedSize(28, 28);
   setIconSize(QSize(14, 14));
@@ -51,6 +56,12 @@ void DesktopIconButton::paintEvent(QPaintEvent* event) {
   QStyleOptionToolButton option;
   initStyleOption(&option);
   painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+  // Close around the icon: the button may reach past its card's edge.
+  const double side = std::min({static_cast<double>(width()), static_cast<double>(height()),
+                                static_cast<double>(iconSize().width() + 8)}) - 2;
+  QRectF ring(0, 0, side, side);
+  ring.moveCenter(QRectF(rect()).center());
+  paintKeyboardFocusRing(painter, *this, ring, tints_.hovered, 6);
 }
 
 void DesktopIconButton::enterEvent(QEnterEvent* event) {

@@ -209,6 +209,7 @@ class TodoListRow : public QWidget {
   QLineEdit* textField() const { return text_; }
   DesktopIconButton* bell() const { return bell_; }
   DesktopIconButton* completeButton() const { return complete_; }
+  QList<QWidget*> tabStops() const { return {complete_, text_, bell_, remove_}; }
 
   void setTargeted(bool targeted) {
     if (targeted == targeted_) return;
@@ -430,6 +431,15 @@ void DesktopTodoListModule::rebuild() {
     shown->render(item, reduceMotion_);
     shown->show();
     ++index;
+  }
+  // A row made later would come last in the window's Tab order: the rows go,
+  // in the list's order, after the list and before the entry field.
+  QWidget* previous = scroll_;
+  for (const auto& item : items) {
+    for (auto* stop : row(item.id)->tabStops()) {
+      QWidget::setTabOrder(previous, stop);
+      previous = stop;
+    }
   }
   if (targetedItemID_ && !row(*targetedItemID_)) targetedItemID_.reset();
   const auto count = items.size();

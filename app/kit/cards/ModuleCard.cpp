@@ -58,17 +58,8 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   setObjectName(QStringLiteral("moduleCard.") + rawValueString(module));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (bodyHeight >= 0) {
-    view_ = new QWidget(this);
-    view_->setFixedHeight(bodyHeight);
-    viewIsPlaceholder_ = true;
-  } else {
-    view_ = moduleView(module, model, this);
-  }
-  layout->addWidget(view_);
-  // Behind the content: the usage recorder's minute tick and clicks look at it.
-  usageProbe_ = attachUsageProbe(model.usageRecorder(), module, this);
-
+  // The title row is made before the content, so that Tab reaches its
+  // controls first, as they read.
   titleRow_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleRow_);
   row->setContentsMargins(12, 4, 6, 0);
@@ -98,6 +89,16 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   row->addWidget(controls_);
   row->addWidget(remove);
   row->addWidget(handle);
+  if (bodyHeight >= 0) {
+    view_ = new QWidget(this);
+    view_->setFixedHeight(bodyHeight);
+    viewIsPlaceholder_ = true;
+  } else {
+    view_ = moduleView(module, model, this);
+  }
+  layout->addWidget(view_);
+  // Behind the content: the usage recorder's minute tick and clicks look at it.
+  usageProbe_ = attachUsageProbe(model.usageRecorder(), module, this);
   takeTitleAccessory();
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->raise();

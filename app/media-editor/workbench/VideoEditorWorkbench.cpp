@@ -89,7 +89,8 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
     setAlertTexts(box, QObject::tr("Cancel export?"), QObject::tr("The current export will be stopped."));
     box.setWindowModality(Qt::WindowModal);
-    box.addButton(QObject::tr("Keep Exporting"), QMessageBox::RejectRole);
+    // Return keeps the export going.
+    box.setDefaultButton(box.addButton(QObject::tr("Keep Exporting"), QMessageBox::RejectRole));
     auto* cancel = box.addButton(QObject::tr("Cancel Export"), QMessageBox::DestructiveRole);
     box.exec();
     return box.clickedButton() == cancel;
@@ -99,7 +100,8 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     setAlertTexts(box, QObject::tr("Delete this project?"), QObject::tr("The original media files will not be deleted."));
     box.setWindowModality(Qt::WindowModal);
     auto* remove = box.addButton(QObject::tr("Delete Project"), QMessageBox::DestructiveRole);
-    box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    // Return keeps the project.
+    box.setDefaultButton(box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole));
     box.exec();
     return box.clickedButton() == remove;
   };

@@ -119,7 +119,6 @@ void DesktopDashboardView::buildHeader() {
     presetNameButton_ = new DesktopPaintedButton(header_);
     presetNameButton_->setObjectName(QStringLiteral("presetNameButton"));
     presetNameButton_->setAutoRaise(true);
-    presetNameButton_->setFocusPolicy(Qt::NoFocus);
     presetNameButton_->setToolTip(tr("Rename this preset"));
     presetNameButton_->setAccessibleName(tr("Rename this preset"));
     connect(presetNameButton_, &QToolButton::clicked, this, [this] { beginPresetRename(); });
@@ -137,7 +136,6 @@ void DesktopDashboardView::buildHeader() {
     auto* dot = new DesktopPaintedButton(presetDots_);
     dot->setObjectName(QStringLiteral("presetDot%1").arg(index));
     dot->setFixedSize(dotSize, dotSize);
-    dot->setFocusPolicy(Qt::NoFocus);
     connect(dot, &QToolButton::clicked, this, [this, index] { selectPreset(index); });
     dots->addWidget(dot);
     presetDotButtons_.append(dot);

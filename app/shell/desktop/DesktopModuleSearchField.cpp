@@ -89,7 +89,10 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
     rebuildDropDown();
     updateDropDownVisibility();
   });
-  connect(edit_, &QLineEdit::returnPressed, this, [this] { selectSearchedModule(std::nullopt); });
+  connect(edit_, &QLineEdit::returnPressed, this, [this] {
+    if (highlighted_ >= 0 && highlighted_ < shownIDs_.size()) selectSearchedIdentifier(shownIDs_[highlighted_]);
+    else selectSearchedModule(std::nullopt);
+  });
   // Ctrl+K reaches the search from every column, not only from main windows.
   if (auto* command = moduleSearchAction()) addAction(command);
 
@@ -146,8 +149,14 @@ bool DesktopModuleSearchField::eventFilter(QObject* watched, QEvent* event) {
                            popup->parentWidget() == edit_;
       if (!ownMenu) setFocused(false);
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        focused_) {
+    const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+    // The arrows move through the list, as in any search with one.
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && isDropDownShown() && !shownIDs_.isEmpty()) {
+      highlightRow(key == Qt::Key_Down ? std::min(highlighted_ + 1, static_cast<int>(shownIDs_.size()) - 1)
+                                       : std::max(highlighted_ - 1, -1));
+      return true;
+    }
+    if (key == Qt::Key_Escape && focused_) {
       // Escape gives the search up, as a search entry does.
       edit_->clear();
       edit_->clearFocus();
@@ -240,6 +249,8 @@ void DesktopModuleSearchField::rebuildDropDown() {
 
 void DesktopModuleSearchField::buildDropDownRows() {
   dropDownIsStale_ = false;
+  shownIDs_.clear();
+  highlighted_ = -1;
   // A row may be rebuilt away from inside its own click: it leaves the list
   // at once and goes once control is back in the event loop.
   while (auto* item = dropDownLayout_->takeAt(0)) {
@@ -281,8 +292,17 @@ void DesktopModuleSearchField::buildDropDownRows() {
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(row, &HoverButton::clicked, this, [this, id = result.moduleID] { selectSearchedIdentifier(id); });
     dropDownLayout_->addWidget(row);
+    shownIDs_.append(result.moduleID);
   }
   fitDropDownToItsRows();
+}
+
+void DesktopModuleSearchField::highlightRow(int index) {
+  highlighted_ = index;
+  const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.desktopChromeIsOnDark());
+  const auto rows = resultRows();
+  for (int row = 0; row < rows.size(); ++row)
+    rows[row]->setGround(row == index ? withAlpha(palette.ink, 0.1) : QColor(), 5);
 }
 
 // Not adjustSize(): it makes a window at least 200 wide, wider than the list

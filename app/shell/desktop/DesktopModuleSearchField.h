@@ -16,6 +16,7 @@
 // found" and Return then changes nothing.
 #include <QFrame>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -84,6 +85,8 @@ class DesktopModuleSearchField : public QFrame {
   void fitDropDownToItsRows();
   void cutDropDownToItsSurface();
   void updateDropDownVisibility();
+  // Marks the row the arrow keys reached; -1: none, Return takes the first.
+  void highlightRow(int index);
 
   AppModel& model_;
   DesktopDisplayContext displayContext_;
@@ -93,6 +96,8 @@ class DesktopModuleSearchField : public QFrame {
   QVBoxLayout* dropDownLayout_;
   bool focused_ = false;
   bool dropDownIsStale_ = true;
+  QStringList shownIDs_;
+  int highlighted_ = -1;
   // Room each side of the list for its shadow; none without a compositor.
   int dropDownShadowRoom_ = 8;
 };

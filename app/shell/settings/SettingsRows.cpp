@@ -133,6 +133,9 @@ QVBoxLayout* pageColumn(QWidget* content) {
 QWidget* scrollingPage(QWidget* content, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
+  // No stop of Tab of its own, which would show nothing: the control that
+  // Tab reaches is scrolled into view, and the wheel scrolls the page.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(content);

@@ -1,6 +1,7 @@
 #include "app/shell/settings/SettingsView.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -59,9 +60,11 @@ class LazySettingsPage : public QWidget {
 const QStringList tabTags{QStringLiteral("general"), QStringLiteral("modules"), QStringLiteral("about")};
 
 // A tab's page picker over its stacked pages; an unknown page value shows
-// the first page with no option chosen.
+// the first page with no option chosen. The pages are made after the picker,
+// so that Tab reaches it before them, as they read.
 QWidget* pagedTab(QWidget* parent, SettingsViewState& state, const QString& name,
-                  const std::vector<std::pair<QString, QString>>& pages, const std::vector<QWidget*>& bodies,
+                  const std::vector<std::pair<QString, QString>>& pages,
+                  const std::function<std::vector<QWidget*>()>& makeBodies,
                   const QString& (SettingsViewState::*page)() const, void (SettingsViewState::*setPage)(QString),
                   void (SettingsViewState::*pageChanged)()) {
   auto* tab = new QWidget(parent);
@@ -79,7 +82,7 @@ QWidget* pagedTab(QWidget* parent, SettingsViewState& state, const QString& name
   column->addLayout(pickerRow);
   column->addWidget(settingsDivider(tab));
   auto* stack = new QStackedWidget(tab);
-  for (auto* body : bodies) stack->addWidget(body);
+  for (auto* body : makeBodies()) stack->addWidget(body);
   column->addWidget(stack, 1);
   picker->chosen = [&state, setPage, pages](int index) { (state.*setPage)(pages[index].first); };
   follow(&state, tab, [&state, page, pages, picker, stack] {
@@ -118,6 +121,7 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
   search_->setPlaceholderText(settingsText("Search settings or tasks"));
   search_->setAccessibleName(settingsText("Search settings"));
   search_->setClearButtonEnabled(true);
+  search_->installEventFilter(this);
   barRows->addWidget(search_);
   results_ = new QWidget(bar);
   results_->setObjectName(QStringLiteral("settingsSearchResults"));
@@ -177,6 +181,19 @@ SettingsView::SettingsView(AppModel& model, SettingsViewServices services, QWidg
 
 SettingsView::~SettingsView() = default;
 
+// Escape in a typed search gives the search up, as a search entry does; the
+// next Escape closes the window.
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+  const bool typedEscape = watched == search_ && !search_->text().isEmpty() &&
+                           (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                           static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+  if (!typedEscape) return QWidget::eventFilter(watched, event);
+  event->accept();
+  if (event->type() == QEvent::KeyPress) state_->setSettingsQuery({});
+  return true;
+}
+
 QWidget* SettingsView::dialog() const { return dialog_.data(); }
 
 void SettingsView::showEvent(QShowEvent* event) {
@@ -196,40 +213,49 @@ QWidget* SettingsView::generalTab() {
                   {{QStringLiteral("app"), settingsText("App")},
                    {QStringLiteral("layout"), settingsText("Layout")},
                    {QStringLiteral("thermal"), settingsText("Thermal")}},
-                  {appSettingsPage(*state_, services_.usage, this), layoutSettingsPage(*state_, this),
-                   thermalSettingsPage(*state_, this)},
+                  [this] {
+                    return std::vector<QWidget*>{appSettingsPage(*state_, services_.usage, this),
+                                                 layoutSettingsPage(*state_, this), thermalSettingsPage(*state_, this)};
+                  },
                   &SettingsViewState::generalPage, &SettingsViewState::setGeneralPage,
                   &SettingsViewState::generalPageChanged);
 }
 
 QWidget* SettingsView::modulesTab() {
-  modules_ = new ModulesSettingsPage(*state_, this);
-  // The store page, with its own store model on a new hosted client, is
-  // made when it is first shown.
-  auto* store = new LazySettingsPage([this](QWidget* holder) {
-    auto* library = dynamic_cast<ModuleCreatorModel*>(model_.moduleCreatorControl());
-    auto storeModel = std::make_unique<ModuleStoreModel>(currentTessarineBillingClient(model_.defaults()));
-    auto* page = new ModuleStoreView(model_, library, std::move(storeModel), holder);
-    page->setObjectName(QStringLiteral("moduleStoreView"));
-    return page;
-  }, this);
   return pagedTab(this, *state_, QStringLiteral("Modules"),
                   {{QStringLiteral("builtIn"), settingsText("Built-in")},
                    {QStringLiteral("store"), settingsText("Module Store")}},
-                  {modules_, store}, &SettingsViewState::modulesPage, &SettingsViewState::setModulesPage,
+                  [this] {
+                    modules_ = new ModulesSettingsPage(*state_, this);
+                    // The store page, with its own store model on a new hosted
+                    // client, is made when it is first shown.
+                    auto* store = new LazySettingsPage([this](QWidget* holder) {
+                      auto* library = dynamic_cast<ModuleCreatorModel*>(model_.moduleCreatorControl());
+                      auto storeModel =
+                          std::make_unique<ModuleStoreModel>(currentTessarineBillingClient(model_.defaults()));
+                      auto* page = new ModuleStoreView(model_, library, std::move(storeModel), holder);
+                      page->setObjectName(QStringLiteral("moduleStoreView"));
+                      return page;
+                    }, this);
+                    return std::vector<QWidget*>{modules_, store};
+                  },
+                  &SettingsViewState::modulesPage, &SettingsViewState::setModulesPage,
                   &SettingsViewState::modulesPageChanged);
 }
 
 QWidget* SettingsView::aboutTab() {
-  auto* about = new QWidget(this);
-  auto* aboutColumn = new QVBoxLayout(about);
-  aboutColumn->setContentsMargins(0, 0, 0, 0);
-  aboutColumn->addWidget(scrollingPage(aboutCard(*state_, nullptr), about));
-  auto* documents = new ModuleDocumentationSettingsView(services_.openDocumentation, this);
   return pagedTab(this, *state_, QStringLiteral("About"),
                   {{QStringLiteral("about"), settingsText("About")},
                    {QStringLiteral("documentation"), settingsText("Documentation")}},
-                  {about, documents}, &SettingsViewState::aboutPage, &SettingsViewState::setAboutPage,
+                  [this] {
+                    auto* about = new QWidget(this);
+                    auto* aboutColumn = new QVBoxLayout(about);
+                    aboutColumn->setContentsMargins(0, 0, 0, 0);
+                    aboutColumn->addWidget(scrollingPage(aboutCard(*state_, nullptr), about));
+                    auto* documents = new ModuleDocumentationSettingsView(services_.openDocumentation, this);
+                    return std::vector<QWidget*>{about, documents};
+                  },
+                  &SettingsViewState::aboutPage, &SettingsViewState::setAboutPage,
                   &SettingsViewState::aboutPageChanged);
 }
 
@@ -272,6 +298,8 @@ void SettingsView::presentDialogs() {
     box->setObjectName(QStringLiteral("settingsConfirmation"));
     box->setWindowModality(Qt::WindowModal);
     auto* destructive = box->addButton(action, QMessageBox::DestructiveRole);
+    // Return must not do what cannot be undone.
+    box->setDefaultButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [box, destructive, confirmed, closed] {
       if (box->clickedButton() == destructive) confirmed();

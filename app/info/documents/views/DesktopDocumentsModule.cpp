@@ -825,7 +825,8 @@ void DesktopDocumentsModule::confirmRemoval(const QUuid& id) {
                              QMessageBox::NoButton, this);
   removal_->setObjectName(QStringLiteral("removeFactConfirmation"));
   removal_->setInformativeText(tr("Existing document reviews and filled drafts may still contain this information."));
-  removal_->addButton(QMessageBox::Cancel);
+  // Return keeps the fact.
+  removal_->setDefaultButton(removal_->addButton(QMessageBox::Cancel));
   QPushButton* remove = removal_->addButton(tr("Remove"), QMessageBox::DestructiveRole);
   connect(removal_, &QMessageBox::finished, this, [this, box = removal_, remove, id] {
     if (box->clickedButton() == remove && documents_ != nullptr) documents_->removeFact(id);

@@ -349,6 +349,7 @@ TEST_F(DocumentsCardTest, AFactIsRemovedOnlyAfterConfirmationAndTheAssistantsWai
     auto* box = workspace.findChild<QMessageBox*>(QStringLiteral("removeFactConfirmation"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Remove this personal fact?"));
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel)) << "Return keeps the fact";
     for (QAbstractButton* button : box->buttons()) {
       if ((box->buttonRole(button) == QMessageBox::DestructiveRole) == confirmed) {
         button->click();

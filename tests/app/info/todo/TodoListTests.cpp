@@ -133,6 +133,47 @@ TEST_F(TodoListTest, EntryAddsTheTrimmedDraftAndKeepsBlankOnes) {
   EXPECT_EQ(view().entryField()->text(), QStringLiteral("   "));
 }
 
+// Tab goes through the rows in the list's order, each row's tick, text,
+// bell and delete, and then to the entry field below them; a row added
+// later or moved takes its place in that order, not the end of the window's.
+TEST_F(TodoListTest, TabGoesThroughTheRowsInTheirOrderAndThenToTheEntry) {
+  const auto ids = addItems({"A", "B"});
+  QWidget window;
+  view().setParent(&window);
+  window.show();
+  // A row's controls, found by its text.
+  const auto rowControls = [&](const QString& text) {
+    QWidget* row = nullptr;
+    for (auto* field : view().findChildren<QLineEdit*>(QStringLiteral("todoRowText")))
+      if (field->text() == text) row = field->parentWidget();
+    if (!row) return QList<QWidget*>{};
+    QList<QWidget*> controls;
+    for (const char* name : {"todoCompleteButton", "todoRowText", "todoBellButton", "todoDeleteButton"})
+      controls.append(row->findChild<QWidget*>(QString::fromLatin1(name)));
+    return controls;
+  };
+  const auto expectOrder = [&](const QStringList& order) {
+    QList<QWidget*> expected;
+    for (const auto& text : order) expected += rowControls(text);
+    expected += {view().entryField(), view().addButton()};
+    QList<QWidget*> reached;
+    QWidget* widget = expected.front();
+    for (int step = 0; step < 400 && reached.size() < expected.size(); ++step) {
+      if (expected.contains(widget)) reached.append(widget);
+      widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(reached, expected);
+  };
+  expectOrder({"A", "B"});
+  view().entryField()->setText(QStringLiteral("C"));
+  view().addDraft();
+  expectOrder({"A", "B", "C"});
+  model().moveTodoItem(model().todoItems().back().id, ids[0]);
+  ASSERT_EQ(texts(), (QStringList{"C", "A", "B"}));
+  expectOrder({"C", "A", "B"});
+  view().setParent(nullptr);
+}
+
 // A text longer than its row shows from its start, as a field the user is
 // not typing in does, whether it was added here or by the assistant.
 TEST_F(TodoListTest, LongItemTextsShowTheirStart) {

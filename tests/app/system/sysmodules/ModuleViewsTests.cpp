@@ -14,6 +14,8 @@
 
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/system/DesktopNoteContent.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/DisplaySleepNotice.h"
@@ -316,6 +318,30 @@ TEST_F(ModuleViewsTest, NoteEditsInPlaceAndEveryWayOutKeepsTheText) {
   EXPECT_FALSE(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())
                    .intersects(QRect(done->mapToGlobal(QPoint(0, 0)), done->size())));
   note->endEditing();
+}
+
+// Tab reaches a card's title-row controls before its content's, as they
+// read: the note's pencil comes after the card's own buttons.
+TEST_F(ModuleViewsTest, TabReachesACardsTitleRowBeforeItsContent) {
+  auto rendered = OrvantaTest::renderCard(model(), DesktopModule::notepad);
+  auto* pencil = rendered.view<Orvanta::DesktopNoteContent>()->findChild<Orvanta::DesktopIconButton*>();
+  auto* controls = rendered.card->findChild<Orvanta::ModulePresentationControls*>();
+  ASSERT_TRUE(pencil && controls);
+  QList<QWidget*> stops;
+  QWidget* widget = rendered.card;
+  do {
+    widget = widget->nextInFocusChain();
+    if (rendered.card->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus)) stops.append(widget);
+  } while (widget != rendered.backdrop.get());
+  const auto pencilAt = stops.indexOf(pencil);
+  ASSERT_GE(pencilAt, 0);
+  int before = 0;
+  for (int index = 0; index < stops.size(); ++index) {
+    if (!controls->isAncestorOf(stops[index])) continue;
+    EXPECT_LT(index, pencilAt) << stops[index]->accessibleName().toStdString();
+    ++before;
+  }
+  EXPECT_GT(before, 0);
 }
 
 TEST_F(ModuleViewsTest, DisplaySleepNoticeAppearsOnlyForChangesThroughItsControl) {

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+#include <QMessageBox>
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -1196,6 +1199,42 @@ TEST_F(TimelineTest, TheCaptionsMarkStandsBesideTheCaptionLane) {
   editor->setAudioMode(true);
   QCoreApplication::processEvents();
   EXPECT_FALSE(area->captionsMark()->isVisibleTo(area));
+}
+
+// The standard confirmations answer Return with their safe button: the
+// project is not deleted and the export goes on.
+TEST(WorkbenchConfirmations, ReturnKeepsTheProjectAndTheExport) {
+  QWidget parent;
+  parent.show();
+  const auto dialogs = VideoEditorWorkbench::Dialogs::standard();
+  struct Case {
+    const char* confirmation;
+    std::function<bool()> ask;
+  };
+  const Case cases[] = {
+      {"delete project", [&] { return dialogs.confirmProjectDelete(&parent, QStringLiteral("Trip")); }},
+      {"cancel export", [&] { return dialogs.confirmCancelExport(&parent); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.confirmation);
+    // Return once the alert is up; a default that never comes is refused
+    // after a while, so that the alert cannot stay open.
+    QTimer press;
+    int waited = 0;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      if (waited++ == 0) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && box->isAncestorOf(focused) ? focused : box, Qt::Key_Return);
+      } else if (waited > 100) {
+        box->reject();
+      }
+    });
+    press.start(20);
+    EXPECT_FALSE(c.ask());
+    EXPECT_EQ(waited, 1) << "Return closed the alert";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The column header's arrangement and preset controls, and the drop
 // delegate every drop area shares.
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -132,6 +134,39 @@ TEST_F(ColumnHeader, PresetNamesAreRenamedCutAndFallBack) {
   EXPECT_EQ(model().desktopPresetIndex(DesktopDisplayContext::primary), 2);
   EXPECT_FALSE(right->isEditingPresetName());
   EXPECT_EQ(button(*right, "presetDot1")->toolTip(), "Select Focus");
+}
+
+// The preset name and the dots are stops of Tab in the header's order, show
+// the keyboard's focus, and answer Space: a dot switches, the name renames.
+TEST_F(ColumnHeader, TabReachesThePresetNameAndDotsAndSpaceUsesThem) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  auto right = column(DesktopSide::right);
+  right->show();
+  QApplication::setActiveWindow(right.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(right.get()));
+  auto* title = button(*right, "presetNameButton");
+  const QList<QToolButton*> order{title, button(*right, "presetDot0"), button(*right, "presetDot1"),
+                                  button(*right, "presetDot2"), button(*right, "arrangeButton")};
+  title->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), title);
+  for (int index = 1; index < order.size(); ++index) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), order[index]) << index;
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  auto* dot = order[2];
+  ASSERT_EQ(QApplication::focusWidget(), dot);
+  QTest::keyClick(dot, Qt::Key_Space);
+  EXPECT_EQ(model().desktopPresetIndex(DesktopDisplayContext::primary), 1);
+  const QImage focused = dot->grab().toImage();
+  QTest::keyClick(dot, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_NE(dot->grab().toImage(), focused) << "the focused dot shows a ring";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), title);
+  QTest::keyClick(title, Qt::Key_Space);
+  EXPECT_TRUE(right->isEditingPresetName());
+  right->cancelPresetRename();
 }
 
 // The longest name a preset keeps gives way to the dots and the arrangement

@@ -2,8 +2,11 @@
 // and reported height, and the presentation controls' actions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -25,6 +28,7 @@
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopModuleTitle.h"
@@ -766,6 +770,73 @@ TEST(DesktopIconButtonLook, DrawsItsIconAloneInEveryState) {
     EXPECT_GT(iconPixels, 10) << c.state;
     EXPECT_FALSE(panel) << c.state;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's symbol and plain buttons are reached with Tab and Shift+Tab
+// in their order, show where the keyboard put the focus, and answer Space;
+// a click acts and leaves the focus where it was, so a note being typed
+// keeps its keys.
+TEST(DesktopButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  auto* edit = new QLineEdit(&window);
+  int pressed[2] = {0, 0};
+  auto* first = new DesktopIconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), Qt::white, true,
+                                      [&] { ++pressed[0]; }, &window);
+  auto* second = new HoverButton(QStringLiteral("Clear done"), &window);
+  QObject::connect(second, &QAbstractButton::clicked, [&] { ++pressed[1]; });
+  row->addWidget(edit);
+  row->addWidget(first);
+  row->addWidget(second);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus(Qt::OtherFocusReason);
+
+  // Pixels that differ from the button at rest (its icon and text stay).
+  const QImage resting[2] = {first->grab().toImage(), second->grab().toImage()};
+  const auto ringPixels = [&](int index) {
+    QWidget* button = index == 0 ? static_cast<QWidget*>(first) : second;
+    const QImage shown = button->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        if (shown.pixel(x, y) != resting[index].pixel(x, y)) ++changed;
+      }
+    }
+    return changed;
+  };
+
+  // Focus that comes without the keyboard (a closing field hands it on)
+  // shows no ring.
+  first->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(ringPixels(0), 0);
+  edit->setFocus(Qt::OtherFocusReason);
+
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  EXPECT_GT(ringPixels(0), 20) << "the focused symbol button shows it";
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), second);
+  EXPECT_GT(ringPixels(1), 20) << "the focused plain button shows it";
+  QTest::keyClick(second, Qt::Key_Space);
+  EXPECT_EQ(pressed[1], 1);
+  QTest::keyClick(second, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  QTest::keyClick(first, Qt::Key_Space);
+  EXPECT_EQ(pressed[0], 1);
+
+  edit->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(ringPixels(0), 0) << "the ring goes with the focus";
+  QTest::mouseClick(second, Qt::LeftButton);
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_EQ(pressed[1], 2);
+  EXPECT_EQ(pressed[0], 2);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 }  // namespace

@@ -177,6 +177,49 @@ TEST_F(SearchField, ReturnOpensTheFirstResultOrLeavesEverythingAsItWas) {
   EXPECT_EQ(field().query(), "");
 }
 
+// Down and Up move a mark through the list, from none to the last row and
+// back to none; Return opens the marked row, or without one the first result.
+TEST_F(SearchField, ArrowsMarkARowAndReturnOpensIt) {
+  focusField();
+  type("no");
+  auto* edit = field().findChild<QLineEdit*>();
+  const auto rows = field().resultRows();
+  ASSERT_GE(rows.size(), 3);
+  const auto marked = [&] {
+    QList<int> found;
+    for (int row = 0; row < rows.size(); ++row)
+      if (rows[row]->groundColor().isValid()) found.append(row);
+    return found;
+  };
+  EXPECT_EQ(marked(), QList<int>{});
+  struct Step {
+    Qt::Key key;
+    int presses;
+    QList<int> marked;
+  };
+  for (const auto& [key, presses, expected] :
+       {Step{Qt::Key_Down, 1, {0}}, Step{Qt::Key_Down, 1, {1}}, Step{Qt::Key_Up, 2, {}}, Step{Qt::Key_Up, 1, {}},
+        Step{Qt::Key_Down, static_cast<int>(rows.size()) + 2, {static_cast<int>(rows.size()) - 1}},
+        Step{Qt::Key_Up, static_cast<int>(rows.size()) - 2, {1}}}) {
+    for (int press = 0; press < presses; ++press) QTest::keyClick(edit, key);
+    EXPECT_EQ(marked(), expected) << presses << " x " << key;
+  }
+  EXPECT_EQ(field().query(), "no") << "the arrows leave the text alone";
+  const QString second = rows[1]->objectName().section(u'.', 1);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(model().menuLaunchedModule().has_value());
+  EXPECT_EQ(rawValueString(*model().menuLaunchedModule()), second);
+  EXPECT_EQ(field().query(), "");
+
+  // A new query starts with no mark: Return takes its first result.
+  focusField();
+  type("no");
+  QTest::keyClick(edit, Qt::Key_Down);
+  type("moon");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::moon);
+}
+
 // Escape gives the search up: the list closes, the text goes and the field
 // lets the keyboard go, with nothing opened.
 TEST_F(SearchField, EscapeClosesTheListAndLeavesTheField) {

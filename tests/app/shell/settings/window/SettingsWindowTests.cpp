@@ -2,6 +2,7 @@
 // through its widgets offscreen.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <optional>
 
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/agent-access/mcp/OrvanMCPInstallation.h"
@@ -131,6 +133,34 @@ TEST_F(SettingsFixture, EscapeAndCtrlWCloseTheWindow) {
     QTest::keyClick(search, key, modifiers);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !view().isVisible(); }, 2000));
   }
+}
+
+// A typed search is given up by the first Escape, with the window left open;
+// the next Escape closes it, and Ctrl+W closes it over a typed search.
+TEST_F(SettingsFixture, EscapeInATypedSearchClearsItBeforeClosing) {
+  view().show();
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  auto* search = find<QLineEdit>(QStringLiteral("settingsSearchField"));
+  search->setFocus();
+  QTest::keyClicks(search, QStringLiteral("weat"));
+  ASSERT_EQ(state().settingsQuery(), QStringLiteral("weat"));
+  QTest::keyClick(search, Qt::Key_Escape);
+  EXPECT_TRUE(view().isVisible());
+  EXPECT_EQ(search->text(), QString());
+  EXPECT_EQ(state().settingsQuery(), QString());
+  EXPECT_FALSE(view().searchResults()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), search);
+  QTest::keyClick(search, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !view().isVisible(); }, 2000));
+
+  view().show();
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  search->setFocus();
+  QTest::keyClicks(search, QStringLiteral("clock"));
+  QTest::keyClick(search, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !view().isVisible(); }, 2000));
 }
 
 TEST_F(SettingsFixture, SearchCombinesPagesAndModules) {
@@ -664,6 +694,67 @@ TEST_F(SettingsFixture, TheWheelScrollsPastValueControlsNoClickFocused) {
   stepper->setFocus(Qt::MouseFocusReason);
   turn(stepper);
   EXPECT_NE(stepper->value(), 4);
+}
+
+// A page picker is a stop of Tab between the tabs and the page, with the
+// chosen option focused; the arrows move the choice along it, as a radio
+// group's do.
+TEST_F(SettingsFixture, TabReachesThePagePickerAndTheArrowsChooseAPage) {
+  state().setSelectedTab(QStringLiteral("modules"));
+  view().show();
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  auto* picker = find<SegmentedPicker>(QStringLiteral("ModulesPagePicker"));
+  auto* tabBar = view().tabs()->tabBar();
+  tabBar->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(tabBar, Qt::Key_Tab);
+  auto* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused && picker->isAncestorOf(focused)) << (focused ? focused->metaObject()->className() : "none");
+  EXPECT_EQ(focused, picker->buttons().at(0)) << "the chosen option takes the focus";
+  QTest::keyClick(focused, Qt::Key_Right);
+  EXPECT_EQ(state().modulesPage(), QStringLiteral("store"));
+  EXPECT_EQ(QApplication::focusWidget(), picker->buttons().at(1));
+  QTest::keyClick(picker->buttons().at(1), Qt::Key_Left);
+  EXPECT_EQ(state().modulesPage(), QStringLiteral("builtIn"));
+  QTest::keyClick(picker->buttons().at(0), Qt::Key_Tab);
+  EXPECT_FALSE(picker->isAncestorOf(QApplication::focusWidget())) << "one stop for the whole picker";
+  EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(QApplication::focusWidget()), nullptr)
+      << "Tab goes on to the page's first control, not to its scrolling frame, which shows no focus";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), picker->buttons().at(0));
+}
+
+// A confirmation of what cannot be undone answers Return with Cancel: the
+// destructive button is never the default one.
+TEST_F(SettingsFixture, ReturnInADestructiveConfirmationCancels) {
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  struct Case {
+    const char* confirmation;
+    std::function<void(bool)> ask;
+    std::function<bool()> asking;
+  };
+  const Case cases[] = {
+      {"clear history", [this](bool on) { state().setConfirmingClearHistory(on); },
+       [this] { return state().confirmingClearHistory(); }},
+      {"reset AI history", [this](bool on) { state().setConfirmingResetAIHistory(on); },
+       [this] { return state().confirmingResetAIHistory(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.confirmation);
+    c.ask(true);
+    auto* box = qobject_cast<QMessageBox*>(view().dialog());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    std::optional<QMessageBox::ButtonRole> chosen;
+    QObject::connect(box, &QMessageBox::finished, box, [&chosen, box] { chosen = box->buttonRole(box->clickedButton()); });
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && box->isAncestorOf(focused) ? focused : box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, 2000));
+    EXPECT_EQ(*chosen, QMessageBox::RejectRole);
+    EXPECT_FALSE(c.asking());
+  }
 }
 
 }  // namespace
