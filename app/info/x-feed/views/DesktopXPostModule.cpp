@@ -112,12 +112,15 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   caption_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);
-  terms_ = plainTextLabel({}, moduleTextFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
+  // The caption stays whole; the terms give way, cut with "…".
+  terms_ = elidedPlainTextLabel({}, moduleTextFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
   terms_->setObjectName(QStringLiteral("xFeedTerms"));
   header->addWidget(terms_);
   header->addStretch(1);
   refreshButton_ = new HoverButton(QString(), this);
   refreshButton_->setObjectName(QStringLiteral("xFeedRefresh"));
+  // Its grey and hover follow the card: white on a light card would vanish.
+  refreshButton_->setLightInk(palette_.isForDarkWallpaper);
   refreshButton_->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
   refreshButton_->setToolTip(tr("Refresh X feed"));
   refreshButton_->setAccessibleName(tr("Refresh X feed"));
@@ -344,6 +347,7 @@ QWidget* DesktopXPostModule::statusBlock(const QString& title, const QString& me
   if (showsRetry) {
     auto* retry = new HoverButton(tr("Try Again"), block);
     retry->setObjectName(QStringLiteral("xFeedTryAgain"));
+    retry->setLightInk(palette_.isForDarkWallpaper);
     connect(retry, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
     buttons->addWidget(retry);
   }
@@ -375,6 +379,7 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   author->setObjectName(QStringLiteral("xPostAuthor"));
   author->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
   author->setTitleColor(rowInk);
+  author->setLightInk(palette_.isForDarkWallpaper);
   author->setEnabled(linksAuthor);
   connect(author, &QAbstractButton::clicked, row, [post] {
     if (const auto url = xPostAuthorURL(post)) QDesktopServices::openUrl(*url);

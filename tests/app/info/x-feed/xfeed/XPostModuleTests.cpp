@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
+#include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/RecordedReplyServer.h"
+#include "app/support/WidgetLayoutFaults.h"
 
 namespace Orvanta {
 namespace {
@@ -98,6 +101,39 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->isRefreshing(); }, 5000));
   EXPECT_EQ(view_->state().feed->posts.size(), 1u);
+}
+
+// On the light card at its width: the caption stays whole and the terms
+// give way; every button keeps dark ink, hovered too (white would vanish).
+TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
+  model().setUsesDarkDesktopAppearance(false);
+  model().setXFeedHashtag(QStringLiteral("eclipse"));
+  model().setXFeedMentionUsername(QStringLiteral("observatory"));
+  server_.responses.append(CannedResponse{401, "application/json", R"({"title":"Unauthorized"})"});
+  view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
+  view_->resize(320, 300);
+  view_->show();
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::failed; }, 5000));
+  QCoreApplication::processEvents();
+  // The header asks for no more than the card's width, where nothing is cut.
+  EXPECT_LE(view_->minimumSizeHint().width(), 320);
+  EXPECT_EQ(OrvantaTest::layoutFaults(*view_), QStringList());
+  auto* caption = view_->findChild<QLabel*>(QStringLiteral("xFeedCaption"));
+  EXPECT_EQ(caption->text(), QStringLiteral("HASHTAGS + MENTIONS"));
+  EXPECT_GE(caption->width(), caption->sizeHint().width());
+  EXPECT_EQ(shownTerms(), QStringLiteral("#eclipse · @observatory"));
+
+  for (const char* name : {"xFeedRefresh", "xFeedTryAgain"}) {
+    SCOPED_TRACE(name);
+    auto* button = view_->findChild<HoverButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(button->labelColor().lightnessF(), 0.5);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(button, &enter);
+    ASSERT_TRUE(button->isHovered());
+    EXPECT_LT(button->labelColor().lightnessF(), 0.5);
+  }
 }
 
 }  // namespace
