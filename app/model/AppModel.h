@@ -1133,8 +1133,9 @@ class AppModel : public QObject {
   // editor is busy. A source without files says so in the editor.
   QCoro::Task<void> openRecordingInMediaEditor(AudioRecordingSummary recording, AudioRecorderSource source);
   // The user's start, after which capture keeps running only while a
-  // consumer needs it: asks for access on the user's behalf.
-  QCoro::Task<void> requestSystemAudioAccess();
+  // consumer needs it: asks for access on the user's behalf. Answers the
+  // capture's state right after the start, before any stop makes it idle.
+  QCoro::Task<SystemAudioVisualizerState> requestSystemAudioAccess();
   // Ignored while one runs; never fails.
   QCoro::Task<void> resetAIHistory();
   ~AppModel() override;

@@ -120,15 +120,18 @@ QCoro::Task<void> AppModel::startSystemAudioVisualizer() {
   co_await starting;
 }
 
-QCoro::Task<void> AppModel::requestSystemAudioAccess() {
+QCoro::Task<SystemAudioVisualizerState> AppModel::requestSystemAudioAccess() {
   QPointer<AppModel> self(this);
   auto starting = startSystemAudioVisualizer();
   co_await starting;
-  if (!self || systemAudioCaptureIsNeeded()) co_return;
-  if (auto* visualizer = systemAudioVisualizer()) {
+  if (!self) co_return SystemAudioVisualizerState{};
+  auto* visualizer = systemAudioVisualizer();
+  const SystemAudioVisualizerState started = visualizer ? visualizer->state() : SystemAudioVisualizerState{};
+  if (visualizer && !systemAudioCaptureIsNeeded()) {
     auto stopping = visualizer->stop();
     co_await stopping;
   }
+  co_return SystemAudioVisualizerState(started);
 }
 
 QCoro::Task<void> AppModel::setAudioRecording(bool recording) {

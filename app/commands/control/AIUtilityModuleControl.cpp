@@ -220,8 +220,17 @@ QCoro::Task<AIAppControlResult<QString>> controlAudioVisualizer(AppModel& model,
   if (command == QLatin1String("request_audio_access")) {
     QPointer<AppModel> held(&model);
     auto requesting = model.requestSystemAudioAccess();
-    co_await requesting;
+    const SystemAudioVisualizerState started = co_await std::move(requesting);
     if (!held) co_return std::unexpected(applicationGone());
+    // A start that failed is no success, though the status line reads the same.
+    if (started.phase == SystemAudioVisualizerState::Phase::failed) {
+      co_return std::unexpected(
+          AIAppControlError::unavailable(QStringLiteral("System audio capture failed: ") + started.message));
+    }
+    if (started.phase == SystemAudioVisualizerState::Phase::permissionDenied) {
+      co_return std::unexpected(AIAppControlError::unavailable(
+          QStringLiteral("System audio capture needs recording permission from the sound server.")));
+    }
     co_return visualizerStatus(*held);
   }
   co_return std::unexpected(

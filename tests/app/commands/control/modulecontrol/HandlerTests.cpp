@@ -197,6 +197,64 @@ TEST_F(Handlers, CalculatorNotepadAndVisualizer) {
   EXPECT_EQ(m.audioVisualizerPreset(), AudioVisualizerPreset::halo);
 }
 
+// A capture whose start ends in the state a test sets, and whose stop
+// leaves it idle, as the sound server's capture does.
+class ScriptedCapture final : public SystemAudioCaptureControlling {
+ public:
+  SystemAudioVisualizerState afterStart;
+  SystemAudioVisualizerState current;
+  SystemAudioVisualizerState state() const override { return current; }
+  void setStateDidChange(std::function<void()>) override {}
+  bool wasUserInitiated() const override { return initiated; }
+  void setWasUserInitiated(bool value) override { initiated = value; }
+  QCoro::Task<void> start() override {
+    current = afterStart;
+    co_return;
+  }
+  QCoro::Task<void> resumeIfAllowed() override { co_return; }
+  QCoro::Task<void> stop() override {
+    current = {};
+    co_return;
+  }
+  void setNowPlayingAvailabilityDidChange(std::function<void()>) override {}
+  bool initiated = false;
+};
+
+class VisualizerAccess : public OrvantaTest::ControlFixture {
+ protected:
+  std::unique_ptr<AppModel> makeModel() override {
+    AppModelServices services;
+    auto made = std::make_unique<ScriptedCapture>();
+    capture = made.get();
+    services.workServices.systemAudioVisualizer = std::move(made);
+    return std::make_unique<AppModel>(store(), std::move(services));
+  }
+  ScriptedCapture* capture = nullptr;
+};
+
+// The assistant hears whether capture started: a refused or failed start
+// is an error, though capture is stopped again when nothing shows it.
+TEST_F(VisualizerAccess, TheReplySaysWhenCaptureCouldNotStart) {
+  using Phase = SystemAudioVisualizerState::Phase;
+  model();
+  const struct {
+    SystemAudioVisualizerState afterStart;
+    const char* answer;
+  } cases[] = {
+      {{Phase::capturing, {}}, "ok: Audio Visualizer: columns, grayscale, in dashboard."},
+      {{Phase::failed, QStringLiteral("Orvanta could not connect to the sound server.")},
+       "error: System audio capture failed: Orvanta could not connect to the sound server."},
+      {{Phase::permissionDenied, {}},
+       "error: System audio capture needs recording permission from the sound server."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.answer);
+    capture->afterStart = test.afterStart;
+    EXPECT_EQ(control("audioVisualizer", "request_audio_access"), QString::fromUtf8(test.answer));
+    EXPECT_TRUE(capture->initiated);
+  }
+}
+
 class AcceptingScheduler : public ReminderNotificationScheduling {
  public:
   QCoro::Task<std::expected<void, ReminderNotificationError>> schedule(QString, QString, QString, QDateTime) override {
