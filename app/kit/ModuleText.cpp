@@ -17,9 +17,7 @@ QFont moduleTextFont(double points, QFont::Weight weight, double fontScale, doub
   return font;
 }
 
-namespace {
-
-QLabel* styledPlainText(QLabel* label, const QString& text, const QFont& font, const QColor& colour) {
+QLabel* styledPlainTextLabel(QLabel* label, const QString& text, const QFont& font, const QColor& colour) {
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setFont(font);
@@ -29,14 +27,12 @@ QLabel* styledPlainText(QLabel* label, const QString& text, const QFont& font, c
   return label;
 }
 
-}  // namespace
-
 QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-  return styledPlainText(new QLabel(parent), text, font, colour);
+  return styledPlainTextLabel(new QLabel(parent), text, font, colour);
 }
 
 QLabel* elidedPlainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-  return styledPlainText(new ElidedLineLabel(parent), text, font, colour);
+  return styledPlainTextLabel(new ElidedLineLabel(parent), text, font, colour);
 }
 
 QSize ElidedLineLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }

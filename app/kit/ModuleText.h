@@ -17,6 +17,8 @@ QFont moduleTextFont(double points, QFont::Weight weight, double fontScale, doub
 QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 // The same as an ElidedLineLabel (below).
 QLabel* elidedPlainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
+// Gives a label of the caller's own kind that text, font and colour.
+QLabel* styledPlainTextLabel(QLabel* label, const QString& text, const QFont& font, const QColor& colour);
 
 // One line that ends in "…" where its row is too narrow for it, so the row
 // never grows past its card; text() keeps the whole line.

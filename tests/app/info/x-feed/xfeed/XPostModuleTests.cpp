@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
@@ -133,6 +135,37 @@ TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
     QCoreApplication::sendEvent(button, &enter);
     ASSERT_TRUE(button->isHovered());
     EXPECT_LT(button->labelColor().lightnessF(), 0.5);
+  }
+}
+
+// The list scrolls down only: a post's long word, a long name or handle
+// never widens it past the card, where every row would be cut at the edge.
+TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways) {
+  const QString longWord(90, QLatin1Char('a'));
+  XPost wide{QStringLiteral("1"), QStringLiteral("See ") + longWord + QStringLiteral(" now"),
+             clock_->wallNow() - KestrelwoodCore::TimeInterval(60), QStringLiteral("Observatory of the Very Long Name Institute"),
+             QStringLiteral("observatory_with_a_long_handle"), std::nullopt};
+  XPost plain{QStringLiteral("2"), QStringLiteral("Totality in four minutes, the corona is already visible over the bay"),
+              clock_->wallNow() - KestrelwoodCore::TimeInterval(120), QStringLiteral("Ada"), QStringLiteral("ada"),
+              std::nullopt};
+  model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), {wide, plain}});
+  view_->hide();
+  view_->show();
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000));
+  QCoreApplication::processEvents();
+  auto* list = view_->findChild<QScrollArea*>(QStringLiteral("xFeedPosts"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(view_->minimumSizeHint().width(), 320);
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_LE(list->widget()->width(), list->viewport()->width());
+  const auto texts = list->findChildren<QLabel*>(QStringLiteral("xPostText"));
+  ASSERT_EQ(texts.size(), 2);
+  for (const QLabel* text : texts) {
+    EXPECT_LE(text->mapTo(list->widget(), QPoint(text->width(), 0)).x(), list->viewport()->width());
+    // Wrapped, not cut: the label is as tall as its text needs at its width.
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(text->height(), text->fontMetrics().height());
   }
 }
 
