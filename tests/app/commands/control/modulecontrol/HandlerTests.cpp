@@ -8,6 +8,7 @@
 #include "app/commands/control/AIModuleGuides.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/commands/app-data-scopes/AIAppDataCapture.h"
+#include "app/audio/recorder/recorderservice/RecorderServiceFakes.h"
 #include "app/platform/ReminderNotificationScheduling.h"
 #include "tests/app/commands/control/modulecontrol/ControlFixture.h"
 
@@ -197,39 +198,16 @@ TEST_F(Handlers, CalculatorNotepadAndVisualizer) {
   EXPECT_EQ(m.audioVisualizerPreset(), AudioVisualizerPreset::halo);
 }
 
-// A capture whose start ends in the state a test sets, and whose stop
-// leaves it idle, as the sound server's capture does.
-class ScriptedCapture final : public SystemAudioCaptureControlling {
- public:
-  SystemAudioVisualizerState afterStart;
-  SystemAudioVisualizerState current;
-  SystemAudioVisualizerState state() const override { return current; }
-  void setStateDidChange(std::function<void()>) override {}
-  bool wasUserInitiated() const override { return initiated; }
-  void setWasUserInitiated(bool value) override { initiated = value; }
-  QCoro::Task<void> start() override {
-    current = afterStart;
-    co_return;
-  }
-  QCoro::Task<void> resumeIfAllowed() override { co_return; }
-  QCoro::Task<void> stop() override {
-    current = {};
-    co_return;
-  }
-  void setNowPlayingAvailabilityDidChange(std::function<void()>) override {}
-  bool initiated = false;
-};
-
 class VisualizerAccess : public OrvantaTest::ControlFixture {
  protected:
   std::unique_ptr<AppModel> makeModel() override {
     AppModelServices services;
-    auto made = std::make_unique<ScriptedCapture>();
+    auto made = std::make_unique<OrvantaTest::FakeSystemAudio>();
     capture = made.get();
     services.workServices.systemAudioVisualizer = std::move(made);
     return std::make_unique<AppModel>(store(), std::move(services));
   }
-  ScriptedCapture* capture = nullptr;
+  OrvantaTest::FakeSystemAudio* capture = nullptr;
 };
 
 // The assistant hears whether capture started: a refused or failed start
@@ -249,9 +227,9 @@ TEST_F(VisualizerAccess, TheReplySaysWhenCaptureCouldNotStart) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.answer);
-    capture->afterStart = test.afterStart;
+    capture->outcome = test.afterStart;
     EXPECT_EQ(control("audioVisualizer", "request_audio_access"), QString::fromUtf8(test.answer));
-    EXPECT_TRUE(capture->initiated);
+    EXPECT_TRUE(capture->wasUserInitiated());
   }
 }
 
