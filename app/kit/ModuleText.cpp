@@ -1,6 +1,7 @@
 #include "app/kit/ModuleText.h"
 
 #include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,7 @@ QFont moduleTextFont(double points, QFont::Weight weight, double fontScale, doub
   return font;
 }
 
-QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(parent);
+QLabel* styledPlainTextLabel(QLabel* label, const QString& text, const QFont& font, const QColor& colour) {
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   label->setFont(font);
@@ -25,6 +25,25 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
   colours.setColor(QPalette::WindowText, colour);
   label->setPalette(colours);
   return label;
+}
+
+QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+  return styledPlainTextLabel(new QLabel(parent), text, font, colour);
+}
+
+QLabel* elidedPlainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+  return styledPlainTextLabel(new ElidedLineLabel(parent), text, font, colour);
+}
+
+QSize ElidedLineLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ElidedLineLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setFont(font());
+  const QRect area = contentsRect();
+  painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 }  // namespace Orvanta

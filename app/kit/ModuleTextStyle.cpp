@@ -1,5 +1,7 @@
 #include "app/kit/ModuleTextStyle.h"
 
+#include "app/kit/ModuleText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,12 +19,24 @@ void setModuleTextStyle(QWidget* widget, const QColor& colour, double size, QFon
   widget->setPalette(colours);
 }
 
-QLabel* moduleTextLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
-                        QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+namespace {
+
+QLabel* styledModuleText(QLabel* label, const QColor& colour, double size, QFont::Weight weight, double scale) {
   label->setTextFormat(Qt::PlainText);
   setModuleTextStyle(label, colour, size, weight, scale);
   return label;
+}
+
+}  // namespace
+
+QLabel* moduleTextLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
+                        QWidget* parent) {
+  return styledModuleText(new QLabel(text, parent), colour, size, weight, scale);
+}
+
+QLabel* elidedModuleTextLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight,
+                              double scale, QWidget* parent) {
+  return styledModuleText(new ElidedLineLabel(text, parent), colour, size, weight, scale);
 }
 
 }  // namespace Orvanta

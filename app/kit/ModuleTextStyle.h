@@ -13,5 +13,8 @@ namespace Orvanta {
 void setModuleTextStyle(QWidget* widget, const QColor& colour, double size, QFont::Weight weight, double scale);
 QLabel* moduleTextLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
                         QWidget* parent);
+// The same on one line that ends in "…" where it is too narrow (ModuleText.h).
+QLabel* elidedModuleTextLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight,
+                              double scale, QWidget* parent);
 
 }  // namespace Orvanta

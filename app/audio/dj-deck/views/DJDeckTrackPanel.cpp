@@ -16,6 +16,7 @@
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleText.h"
 
 namespace Orvanta {
 
@@ -48,24 +49,6 @@ class Track2Handle final : public QLabel {
   QPoint pressedAt_;
 };
 
-// The track's title on one line, ending in "…" where the row is too narrow
-// for it; text() keeps the whole title.
-class DJTrackTitleLabel final : public QLabel {
- public:
-  using QLabel::QLabel;
-  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.setFont(font());
-    const QRect area = contentsRect();
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-  }
-};
-
 }  // namespace
 
 DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actions, QWidget* parent)
@@ -82,7 +65,7 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
   row->addWidget(title_);
   auto* info = new QVBoxLayout;
   info->setSpacing(1);
-  trackTitle_ = new DJTrackTitleLabel(this);
+  trackTitle_ = new ElidedLineLabel(this);
   trackTitle_->setTextFormat(Qt::PlainText);
   bpm_ = new QLabel(this);
   // Beside the handle a matched tempo may need a second line.

@@ -97,6 +97,11 @@ bool DesktopDJDeckPanelController::handleKeyDown(const QKeyEvent& event) {
     case Qt::Key_C: model_->setDJCrossfader(1); return true;
     case Qt::Key_Up: return model_->nudgeDJTempo(1);
     case Qt::Key_Down: return model_->nudgeDJTempo(-1);
+    // Before the record, which keeps the focus once clicked and would take
+    // the key for itself: Escape collapses the deck, captured or not.
+    case Qt::Key_Escape:
+      if (panel_->escapeKeyAction) panel_->escapeKeyAction();
+      return true;
     default: return false;
   }
 }

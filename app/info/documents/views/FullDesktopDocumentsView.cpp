@@ -1,9 +1,12 @@
 #include "app/info/documents/views/FullDesktopDocumentsView.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -19,7 +22,20 @@ FullDesktopDocumentsView::FullDesktopDocumentsView(AppModel& model, DocumentsMod
   setObjectName(QStringLiteral("fullDesktopDocuments"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 20, 20, 20);
-  layout->addWidget(new DesktopDocumentsModule(model, documents, true, this));
+  // Nothing else of the screen is left to close it or go back to the panel.
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  header->addWidget(new ModulePresentationControls(model, DesktopModule::documents, false, this));
+  auto* title = new QLabel(tr("Documents"), this);
+  title->setObjectName(QStringLiteral("documentsFullDesktopTitle"));
+  QFont font = title->font();
+  font.setPointSizeF(17 * scale(model.appFontSize()));
+  font.setWeight(QFont::DemiBold);
+  title->setFont(font);
+  header->addWidget(title);
+  header->addStretch(1);
+  layout->addLayout(header);
+  layout->addWidget(new DesktopDocumentsModule(model, documents, true, this), 1);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &FullDesktopDocumentsView::applyAppearance);
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &FullDesktopDocumentsView::applyAppearance);
   applyAppearance();

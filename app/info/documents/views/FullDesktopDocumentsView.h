@@ -1,5 +1,6 @@
 #pragma once
-// The documents workspace in Rado Redozuz: the whole module with a 20-point
+// The documents workspace in Rado Redozuz: a header with the module's
+// controls and its title, then the whole module, with a 20-point
 // margin on a window-coloured background, in the desktop's dark or light
 // appearance and the theme colour, whatever the system's appearance.
 // Owner: the Rado Redozuz panel. Thread: main thread only.

@@ -135,9 +135,11 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
                            scale, this);
     code->setObjectName(QStringLiteral("airportCode"));
     column->addWidget(code, 0, alignment);
-    column->addWidget(moduleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.46),
-                                7.5, QFont::Medium, scale, this),
-                      0, alignment);
+    // One line of at most 92 points, ending in "…" where the name is longer.
+    auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.46),
+                                       7.5, QFont::Medium, scale, this);
+    name->setMaximumWidth(static_cast<int>(std::ceil(92 * scale)));
+    column->addWidget(name, 0, alignment);
     return column;
   };
   auto* route = new QHBoxLayout;
@@ -146,8 +148,8 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   auto* progress = new QVBoxLayout;
   progress->setSpacing(2);
   progress->addWidget(new RouteProgressTrack(flight_, model_, this));
-  auto* airline = moduleTextLabel(flight_.airlineName.value_or(flight_.flightICAO.value_or(flight_.flightIATA)),
-                            withAlpha(ink, 0.42), 7.5, QFont::Medium, scale, this);
+  auto* airline = elidedModuleTextLabel(flight_.airlineName.value_or(flight_.flightICAO.value_or(flight_.flightIATA)),
+                                        withAlpha(ink, 0.42), 7.5, QFont::Medium, scale, this);
   airline->setObjectName(QStringLiteral("airline"));
   progress->addWidget(airline, 0, Qt::AlignHCenter);
   route->addLayout(progress, 1);

@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/info/support/RemoteImageLoader.h"
@@ -76,6 +78,49 @@ class XPostAvatar final : public QWidget {
   std::stop_source loading_;
 };
 
+// A post's text in full at the list's width: it breaks between words, and
+// inside a word only where one word is wider than the line, so a long run
+// never widens the list past the card.
+class XPostTextLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return layOut(width, nullptr); }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+  QSize sizeHint() const override {
+    const int width = QLabel::sizeHint().width();
+    return {width, heightForWidth(width)};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    layOut(contentsRect().width(), &painter);
+  }
+
+ private:
+  // The height of the lines at `width`; drawn too when given a painter.
+  int layOut(int width, QPainter* painter) const {
+    QString shown = text();
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max(width, 1));
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+    }
+    layout.endLayout();
+    if (painter) layout.draw(painter, contentsRect().topLeft());
+    return static_cast<int>(std::ceil(height));
+  }
+};
+
 // A row that opens its post when clicked.
 class XPostRow final : public QWidget {
  public:
@@ -112,12 +157,15 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   caption_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);
-  terms_ = plainTextLabel({}, moduleTextFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
+  // The caption stays whole; the terms give way, cut with "…".
+  terms_ = elidedPlainTextLabel({}, moduleTextFont(10, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.42), this);
   terms_->setObjectName(QStringLiteral("xFeedTerms"));
   header->addWidget(terms_);
   header->addStretch(1);
   refreshButton_ = new HoverButton(QString(), this);
   refreshButton_->setObjectName(QStringLiteral("xFeedRefresh"));
+  // Its grey and hover follow the card: white on a light card would vanish.
+  refreshButton_->setLightInk(palette_.isForDarkWallpaper);
   refreshButton_->setLeadingSymbol(QStringLiteral("arrow.clockwise"));
   refreshButton_->setToolTip(tr("Refresh X feed"));
   refreshButton_->setAccessibleName(tr("Refresh X feed"));
@@ -344,6 +392,7 @@ QWidget* DesktopXPostModule::statusBlock(const QString& title, const QString& me
   if (showsRetry) {
     auto* retry = new HoverButton(tr("Try Again"), block);
     retry->setObjectName(QStringLiteral("xFeedTryAgain"));
+    retry->setLightInk(palette_.isForDarkWallpaper);
     connect(retry, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
     buttons->addWidget(retry);
   }
@@ -373,8 +422,11 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   const QColor rowInk = withAlpha(palette_.ink, 0.78);
   auto* author = new HoverButton(post.authorName, row);
   author->setObjectName(QStringLiteral("xPostAuthor"));
+  // A long name ends in "…" rather than widening the list.
+  author->setSizePolicy(QSizePolicy::Preferred, author->sizePolicy().verticalPolicy());
   author->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
   author->setTitleColor(rowInk);
+  author->setLightInk(palette_.isForDarkWallpaper);
   author->setEnabled(linksAuthor);
   connect(author, &QAbstractButton::clicked, row, [post] {
     if (const auto url = xPostAuthorURL(post)) QDesktopServices::openUrl(*url);
@@ -383,14 +435,15 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   authorLine->setSpacing(5);
   authorLine->addWidget(author);
   if (!post.authorUsername.isEmpty()) {
-    authorLine->addWidget(plainTextLabel(u'@' + post.authorUsername, moduleTextFont(10, QFont::Normal, fontScale_),
-                                     withAlpha(palette_.ink, 0.46), row));
+    authorLine->addWidget(elidedPlainTextLabel(u'@' + post.authorUsername,
+                                               moduleTextFont(10, QFont::Normal, fontScale_),
+                                               withAlpha(palette_.ink, 0.46), row));
   }
   authorLine->addStretch(1);
   column->addLayout(authorLine);
-  auto* text = plainTextLabel(post.text, moduleTextFont(10.5, QFont::Normal, fontScale_), rowInk, row);
+  auto* text = styledPlainTextLabel(new XPostTextLabel(row), post.text, moduleTextFont(10.5, QFont::Normal, fontScale_),
+                                    rowInk);
   text->setObjectName(QStringLiteral("xPostText"));
-  text->setWordWrap(true);
   column->addWidget(text);
   const QString meta = xPostRelativeTime(post.createdAt, clock_->wallNow()) + QStringLiteral(" \u00B7 ") + tr("View on X");
   auto* metaLabel = plainTextLabel(meta, moduleTextFont(8.5, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.42), row);
@@ -427,6 +480,8 @@ void DesktopXPostModule::render() {
     scroll->setObjectName(QStringLiteral("xFeedPosts"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Down only: the rows wrap to the card's width.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll);

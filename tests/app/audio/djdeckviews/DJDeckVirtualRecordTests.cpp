@@ -1,6 +1,7 @@
 // The detached deck: the record's pointer capture and its callbacks, the
 // virtual record over two real decks off the sound server, and the panel's
 // visibility, keys and frame.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
@@ -300,6 +301,31 @@ TEST_F(ExpandedDJDeckTest, KeysSetTheFaderAndNudgeOnlyInTheActivePanel) {
   model().collapseModule(DesktopModule::djDeck);
   EXPECT_FALSE(key(Qt::Key_Z));
   EXPECT_DOUBLE_EQ(model().djCrossfaderPosition(), 0.5);
+}
+
+// The record, once clicked, holds the keyboard focus: Escape still reaches
+// the panel first and collapses the deck, captured or not.
+TEST_F(ExpandedDJDeckTest, EscapeCollapsesTheDeckAfterTheRecordWasClicked) {
+  screens.screens_ = {{QStringLiteral("display-a"), QRectF(0, 0, 1600, 1000), QRectF(0, 0, 1600, 1000)}};
+  activate();
+  give(*mainDeck, QStringLiteral("One"));
+  auto& controller = panels();
+  controller.dashboardIsVisible = true;
+  for (const bool capturing : {true, false}) {
+    SCOPED_TRACE(capturing ? "captured" : "released");
+    activate();
+    controller.updatePanelVisibility();
+    QApplication::setActiveWindow(controller.panel());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel()));
+    auto* record = controller.root()->captureView();
+    record->setFocus(Qt::MouseFocusReason);
+    record->setCapturing(capturing, true);
+    QTest::keyClick(controller.panel()->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(model().djDeckIsExpanded());
+    controller.updatePanelVisibility();
+    EXPECT_FALSE(controller.panel()->isVisible());
+    EXPECT_FALSE(controller.root()->isCapturingTrackpad());
+  }
 }
 
 TEST_F(ExpandedDJDeckTest, TheFrameIsSavedAndComesBackOnAScreen) {

@@ -30,6 +30,7 @@
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {
@@ -565,6 +566,22 @@ TEST_F(DocumentsCardTest, RadoRedozuzShowsTheWorkspaceInTheDesktopsAppearance) {
   theme.blue = 0;
   app.setTessarineThemeColor(theme);
   EXPECT_EQ(view.palette().color(QPalette::Highlight), QColor(255, 0, 0));
+}
+
+// The workspace fills the screen there: its header names it and holds the
+// module's controls, the way back to the panel and off the screen.
+TEST_F(DocumentsCardTest, RadoRedozuzLeadsWithTheTitleAndTheModulesControls) {
+  AppModel& app = model();
+  app.showFullDesktop(DesktopModule::documents);
+  FullDesktopDocumentsView view(app, documents);
+  QStringList texts;
+  for (const QLabel* label : view.findChildren<QLabel*>()) texts.append(label->text());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Documents"))) << texts.join(u'|').toStdString();
+  auto* controls = view.findChild<ModulePresentationControls*>();
+  ASSERT_NE(controls, nullptr);
+  controls->changePresentation();
+  EXPECT_FALSE(app.fullDesktopModule().has_value());
+  EXPECT_EQ(app.expandedDesktopModule(), DesktopModule::documents);
 }
 
 TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {

@@ -15,6 +15,7 @@
 #include "app/info/flights/views/FlightCard.h"
 #include "app/info/flights/views/FlightTrackerSettings.h"
 #include "app/model/AppModel.h"
+#include "app/support/WidgetLayoutFaults.h"
 
 using namespace Orvanta;
 using Json = nlohmann::json;
@@ -174,6 +175,34 @@ TEST(FlightCardTexts, StatusesTimesDetailsAndTheTrack) {
   EXPECT_EQ(trackAirplaneX(0.9, 8), 6);
   EXPECT_EQ(trackAirplaneX(1, 100), 94);
   EXPECT_EQ(footerLeftText(std::nullopt, std::nullopt), "");
+}
+
+// Long airport and airline names keep to the card: each ends in "…" on its
+// one line (an airport's in at most 92 points), nothing is cut at the edge.
+TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
+  TrackedFlight flight;
+  flight.flightIATA = QStringLiteral("NH105");
+  flight.airlineName = QStringLiteral("All Nippon Airways International Long Name");
+  flight.status = QStringLiteral("active");
+  flight.departure.iataCode = QStringLiteral("HND");
+  flight.departure.airportName = QStringLiteral("Tokyo International (Haneda) Airport Terminal Extra Long");
+  flight.arrival.iataCode = QStringLiteral("LAX");
+  flight.arrival.airportName = QStringLiteral("Los Angeles International");
+  FlightCardView card(*model, flight);
+  card.resize(296, card.sizeHint().height());
+  card.show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(card.minimumSizeHint().width(), 296);
+  EXPECT_EQ(card.width(), 296);
+  EXPECT_EQ(OrvantaTest::layoutFaults(card), QStringList());
+  QStringList names;
+  for (const QLabel* label : card.findChildren<QLabel*>()) {
+    if (label->text() == flight.departure.airportName || label->text() == flight.arrival.airportName) {
+      names << label->text();
+      EXPECT_LE(label->width(), 92 * 1.0 + 1) << label->text().toStdString();
+    }
+  }
+  EXPECT_EQ(names.size(), 2);
 }
 
 using FlightSettings = FlightModule;

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
+#include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/RecordedReplyServer.h"
+#include "app/support/WidgetLayoutFaults.h"
 
 namespace Orvanta {
 namespace {
@@ -98,6 +103,70 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->isRefreshing(); }, 5000));
   EXPECT_EQ(view_->state().feed->posts.size(), 1u);
+}
+
+// On the light card at its width: the caption stays whole and the terms
+// give way; every button keeps dark ink, hovered too (white would vanish).
+TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
+  model().setUsesDarkDesktopAppearance(false);
+  model().setXFeedHashtag(QStringLiteral("eclipse"));
+  model().setXFeedMentionUsername(QStringLiteral("observatory"));
+  server_.responses.append(CannedResponse{401, "application/json", R"({"title":"Unauthorized"})"});
+  view_ = std::make_unique<DesktopXPostModule>(model(), client_, clock_);
+  view_->resize(320, 300);
+  view_->show();
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::failed; }, 5000));
+  QCoreApplication::processEvents();
+  // The header asks for no more than the card's width, where nothing is cut.
+  EXPECT_LE(view_->minimumSizeHint().width(), 320);
+  EXPECT_EQ(OrvantaTest::layoutFaults(*view_), QStringList());
+  auto* caption = view_->findChild<QLabel*>(QStringLiteral("xFeedCaption"));
+  EXPECT_EQ(caption->text(), QStringLiteral("HASHTAGS + MENTIONS"));
+  EXPECT_GE(caption->width(), caption->sizeHint().width());
+  EXPECT_EQ(shownTerms(), QStringLiteral("#eclipse · @observatory"));
+
+  for (const char* name : {"xFeedRefresh", "xFeedTryAgain"}) {
+    SCOPED_TRACE(name);
+    auto* button = view_->findChild<HoverButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(button->labelColor().lightnessF(), 0.5);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(button, &enter);
+    ASSERT_TRUE(button->isHovered());
+    EXPECT_LT(button->labelColor().lightnessF(), 0.5);
+  }
+}
+
+// The list scrolls down only: a post's long word, a long name or handle
+// never widens it past the card, where every row would be cut at the edge.
+TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways) {
+  const QString longWord(90, QLatin1Char('a'));
+  XPost wide{QStringLiteral("1"), QStringLiteral("See ") + longWord + QStringLiteral(" now"),
+             clock_->wallNow() - KestrelwoodCore::TimeInterval(60), QStringLiteral("Observatory of the Very Long Name Institute"),
+             QStringLiteral("observatory_with_a_long_handle"), std::nullopt};
+  XPost plain{QStringLiteral("2"), QStringLiteral("Totality in four minutes, the corona is already visible over the bay"),
+              clock_->wallNow() - KestrelwoodCore::TimeInterval(120), QStringLiteral("Ada"), QStringLiteral("ada"),
+              std::nullopt};
+  model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), {wide, plain}});
+  view_->hide();
+  view_->show();
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000));
+  QCoreApplication::processEvents();
+  auto* list = view_->findChild<QScrollArea*>(QStringLiteral("xFeedPosts"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(view_->minimumSizeHint().width(), 320);
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_LE(list->widget()->width(), list->viewport()->width());
+  const auto texts = list->findChildren<QLabel*>(QStringLiteral("xPostText"));
+  ASSERT_EQ(texts.size(), 2);
+  for (const QLabel* text : texts) {
+    EXPECT_LE(text->mapTo(list->widget(), QPoint(text->width(), 0)).x(), list->viewport()->width());
+    // Wrapped, not cut: the label is as tall as its text needs at its width.
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(text->height(), text->fontMetrics().height());
+  }
 }
 
 }  // namespace
