@@ -1,6 +1,7 @@
 #include "app/kit/ControlHover.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -55,10 +56,32 @@ void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRec
   painter.restore();
 }
 
+namespace {
+constexpr const char* keyboardOnlyFocusProperty = "keyboardOnlyFocus";
+}  // namespace
+
+void markKeyboardOnlyFocus(QWidget& button) { button.setProperty(keyboardOnlyFocusProperty, true); }
+
+bool handOnActivationFocus(QWidget& button, const QFocusEvent& event) {
+  QWidget* window = button.window();
+  if (event.reason() != Qt::ActiveWindowFocusReason || window->testAttribute(Qt::WA_KeyboardFocusChange)) return false;
+  for (QWidget* next = button.nextInFocusChain(); next != nullptr && next != &button; next = next->nextInFocusChain()) {
+    if (next == window || next->window() != window || !next->isVisible() || !next->isEnabled() ||
+        (next->focusPolicy() & Qt::TabFocus) == 0 || next->property(keyboardOnlyFocusProperty).toBool()) {
+      continue;
+    }
+    next->setFocus(Qt::ActiveWindowFocusReason);
+    return true;
+  }
+  button.clearFocus();
+  return true;
+}
+
 HoverButton::HoverButton(QString text, QWidget* parent) : QAbstractButton(parent) {
   setText(std::move(text));
   // Tab reaches it; a click leaves the focus where it was.
   setFocusPolicy(Qt::TabFocus);
+  markKeyboardOnlyFocus(*this);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::ArrowCursor);
 }
@@ -210,6 +233,10 @@ void HoverButton::paintEvent(QPaintEvent*) {
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   }
   paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1), titleColour, groundRadius_.value_or(5));
+}
+
+void HoverButton::focusInEvent(QFocusEvent* event) {
+  if (!handOnActivationFocus(*this, *event)) QAbstractButton::focusInEvent(event);
 }
 
 void HoverButton::enterEvent(QEnterEvent* event) {

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QString>
 
+class QFocusEvent;
 class QPainter;
 
 #include <functional>
@@ -28,6 +29,14 @@ QColor hoverForegroundColor(const QColor& base, bool interactive, bool hovered, 
 // keyboard moved it there (as the styles show focus); nothing otherwise.
 void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRectF& ring, const QColor& color,
                             double radius);
+
+// The desktop's buttons take the focus only from the keyboard. A window's
+// activation hands its first Tab stop the focus, which would let Space and
+// Return press a header button instead of reaching the module: from a
+// button marked by markKeyboardOnlyFocus, such a focus goes on to the next
+// stop that is not one, or nowhere. True when it was handed on.
+void markKeyboardOnlyFocus(QWidget& button);
+bool handOnActivationFocus(QWidget& button, const QFocusEvent& event);
 
 // The plain button of the desktop controls (the platform's hover button
 // style): an optional leading symbol, a title, an optional trailing symbol,
@@ -79,6 +88,7 @@ class HoverButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   // A colour of this button's own drawing, dimmed as its ink and ground are
   // while it is disabled.
   QColor dimmedWhenDisabled(QColor colour) const;

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QProxyStyle>
+#include <QFocusEvent>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
@@ -28,7 +29,11 @@ void fillRoundedBox(QPainter& painter, const QRectF& rect, double radius, const 
   painter.restore();
 }
 
-DesktopPaintedButton::DesktopPaintedButton(QWidget* parent) : QToolButton(parent) {}
+DesktopPaintedButton::DesktopPaintedButton(QWidget* parent) : QToolButton(parent) { markKeyboardOnlyFocus(*this); }
+
+void DesktopPaintedButton::focusInEvent(QFocusEvent* event) {
+  if (!handOnActivationFocus(*this, *event)) QToolButton::focusInEvent(event);
+}
 
 void DesktopPaintedButton::setLook(const PaintedBoxLook& look) {
   if (look == look_) return;

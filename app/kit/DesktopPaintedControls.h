@@ -48,6 +48,7 @@ class DesktopPaintedButton : public QToolButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void paintFocusRing(QPainter& painter) const;

@@ -1,6 +1,7 @@
 #include "app/kit/DesktopPanelViews.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +24,7 @@ DesktopIconButton::DesktopIconButton(QString systemName, QString helpText, QColo
   // Tab reaches it, a click leaves the focus where it was (a note being
   // typed, a game's keys).
   setFocusPolicy(Qt::TabFocus);
+  markKeyboardOnlyFocus(*this);
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setFixedSize(28, 28);
   setIconSize(QSize(14, 14));
@@ -62,6 +64,10 @@ void DesktopIconButton::paintEvent(QPaintEvent* event) {
   QRectF ring(0, 0, side, side);
   ring.moveCenter(QRectF(rect()).center());
   paintKeyboardFocusRing(painter, *this, ring, tints_.hovered, 6);
+}
+
+void DesktopIconButton::focusInEvent(QFocusEvent* event) {
+  if (!handOnActivationFocus(*this, *event)) QToolButton::focusInEvent(event);
 }
 
 void DesktopIconButton::enterEvent(QEnterEvent* event) {

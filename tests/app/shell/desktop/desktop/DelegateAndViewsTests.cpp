@@ -29,6 +29,7 @@
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopModuleTitle.h"
@@ -837,6 +838,37 @@ TEST(DesktopButtonKeys, TabReachesThemInOrderAndAClickKeepsTheFocus) {
   EXPECT_EQ(pressed[1], 2);
   EXPECT_EQ(pressed[0], 2);
   EXPECT_EQ(QApplication::focusWidget(), edit);
+}
+
+// A window's activation gives no desktop button the focus: Space and Return
+// go on to the module (or to its first field) instead of pressing the
+// header's first button.
+TEST(DesktopButtonKeys, AWindowsActivationLeavesThemWithoutTheFocus) {
+  for (const bool withField : {true, false}) {
+    SCOPED_TRACE(withField ? "a field after the buttons" : "buttons only");
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    int pressed = 0;
+    row->addWidget(new DesktopIconButton(QStringLiteral("xmark"), QStringLiteral("Close"), Qt::white, true,
+                                         [&] { ++pressed; }, &window));
+    auto* plain = new HoverButton(QStringLiteral("Record"), &window);
+    QObject::connect(plain, &QAbstractButton::clicked, [&] { ++pressed; });
+    row->addWidget(plain);
+    auto* painted = new DesktopPaintedButton(&window);
+    QObject::connect(painted, &QAbstractButton::clicked, [&] { ++pressed; });
+    row->addWidget(painted);
+    QLineEdit* edit = withField ? new QLineEdit(&window) : nullptr;
+    if (edit) row->addWidget(edit);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    // As the server's keys come: to the focused widget, else the window.
+    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(receiver, Qt::Key_Space);
+    QTest::keyClick(receiver, Qt::Key_Return);
+    EXPECT_EQ(pressed, 0);
+  }
 }
 
 }  // namespace
