@@ -101,9 +101,8 @@ class LaunchGate {
 
 // Made while the services are, in the order they need them: the session
 // bus's connection (the accessibility bridge's first use, in the first
-// column), GIO's settings backend (the delegate reads it) and the fonts the
-// columns' header symbols fall back to. Once the first column shows: the
-// fonts of every other symbol (the cards'). Once every column has its first
+// column) and GIO's settings backend (the delegate reads it). Once the first
+// column shows: the fonts of every other symbol (the cards'). Once every column has its first
 // frame: the network's TLS and proxy set-up, which a card needs as it is
 // made (its first request) and whose libraries took the GUI thread's cores
 // and the loader's lock while it made the other columns. ALSA's sequencer
@@ -111,8 +110,6 @@ class LaunchGate {
 void warmUpAroundTheFirstColumn(std::stop_token stop, LaunchGate& firstColumn, LaunchGate& columnsFramed) {
   Orvanta::preloadSessionBus();
   Orvanta::preloadDesktopInterfaceSettings();
-  // The arrangement's and the search's symbols.
-  Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
   if (!firstColumn.wait(stop)) return;
   Orvanta::preloadSymbolGlyphFonts();
   if (!columnsFramed.wait(stop)) return;
@@ -173,6 +170,11 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
+  // The font database's first fill and the fonts the columns' header symbols
+  // (the arrangement's, the search's) fall back to take milliseconds under
+  // the database's lock: made beside the bus and GIO, they are done before
+  // the first dashboard's text, which waited for them behind those two.
+  const std::jthread headerFontsWarmUp([] { Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315"); });
   LaunchGate firstColumn;
   LaunchGate columnsFramed;
   const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(firstColumn), std::ref(columnsFramed));
