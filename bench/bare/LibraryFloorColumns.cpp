@@ -11,11 +11,8 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QScreen>
 #include <QSslSocket>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <qt6keychain/keychain.h>
 #include <unicode/dtptngen.h>
@@ -23,7 +20,8 @@
 #include <unicode/timezone.h>
 
 #include <memory>
-#include <vector>
+
+#include "ColumnWindows.h"
 
 namespace {
 
@@ -53,34 +51,20 @@ QFont font(const char* family, int pixels, QFont::Weight weight) {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  std::vector<std::unique_ptr<QWidget>> columns;
-  constexpr int width = 358;
-  constexpr int margin = 24;
   const QString time = clockText(u"jmm");
   const QString date = clockText(u"EEEEdMMMM");
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const QRect area = screen->availableGeometry();
-    for (const bool right : {false, true}) {
-      auto column = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool);
-      column->setWindowTitle(right ? QStringLiteral("Orvanta Desktop Dashboard Right")
-                                   : QStringLiteral("Orvanta Desktop Dashboard Left"));
-      auto* layout = new QVBoxLayout(column.get());
-      for (const auto& [text, shown] :
-           {std::pair{time, font("DejaVu Sans", 34, QFont::ExtraLight)},
-            std::pair{date, font("DejaVu Sans", 12, QFont::Normal)},
-            std::pair{QStringLiteral("Temperature"), font("DejaVu Sans", 13, QFont::Bold)},
-            std::pair{QStringLiteral("\u2630 \u2315 System 12 %"), font("DejaVu Sans", 12, QFont::Normal)},
-            std::pair{QStringLiteral("0.0.0.0"), font("DejaVu Sans Mono", 11, QFont::Normal)}}) {
-        auto* label = new QLabel(text);
-        label->setFont(shown);
-        layout->addWidget(label);
-      }
-      const int x = right ? area.right() + 1 - margin - width : area.left() + margin;
-      column->setGeometry(x, area.top() + margin, width, area.height() / 2);
-      column->show();
-      columns.push_back(std::move(column));
+  const auto columns = showColumnWindows([&](QVBoxLayout& layout) {
+    for (const auto& [text, shown] :
+         {std::pair{time, font("DejaVu Sans", 34, QFont::ExtraLight)},
+          std::pair{date, font("DejaVu Sans", 12, QFont::Normal)},
+          std::pair{QStringLiteral("Temperature"), font("DejaVu Sans", 13, QFont::Bold)},
+          std::pair{QStringLiteral("\u2630 \u2315 System 12 %"), font("DejaVu Sans", 12, QFont::Normal)},
+          std::pair{QStringLiteral("0.0.0.0"), font("DejaVu Sans Mono", 11, QFont::Normal)}}) {
+      auto* label = new QLabel(text);
+      label->setFont(shown);
+      layout.addWidget(label);
     }
-  }
+  });
   // The start's first request and keyring read, once the columns show.
   QNetworkAccessManager network;
   QKeychain::ReadPasswordJob presence(QStringLiteral("com.kestrelwood.Tessarine.floor"));
