@@ -101,22 +101,28 @@ class LaunchGate {
 
 // Made while the services are, in the order they need them: the session
 // bus's connection (the accessibility bridge's first use, in the first
-// column), GIO's settings backend (the delegate reads it) and the fonts the
-// columns' header symbols fall back to. Once the first column shows: the
-// fonts of every other symbol (the cards'). Once every column has its first
-// frame: the network's TLS and proxy set-up, which a card needs as it is
-// made (its first request) and whose libraries took the GUI thread's cores
-// and the loader's lock while it made the other columns. ALSA's sequencer
-// loads with the synthesizer's first show.
-void warmUpAroundTheFirstColumn(std::stop_token stop, LaunchGate& firstColumn, LaunchGate& columnsFramed) {
+// column) and GIO's settings backend (the delegate reads it). Once every
+// column has its first frame: the network's TLS and proxy set-up, which a
+// card needs as it is made (its first request) and whose libraries took the
+// GUI thread's cores and the loader's lock while it made the other columns.
+// ALSA's sequencer loads with the synthesizer's first show.
+void warmUpAroundTheFirstColumn(std::stop_token stop, LaunchGate& columnsFramed) {
   Orvanta::preloadSessionBus();
   Orvanta::preloadDesktopInterfaceSettings();
-  // The arrangement's and the search's symbols.
+  if (!columnsFramed.wait(stop)) return;
+  Orvanta::preloadNetworkSetUp();
+}
+
+// The font database's first fill and the fonts the columns' header symbols
+// (the arrangement's, the search's) fall back to take milliseconds under the
+// database's lock: beside the bus and GIO, they are done before the first
+// dashboard's text asks for it. Once the first column shows, the fonts of
+// every other symbol (the cards'), on the same thread, whose font engines
+// Qt keeps per thread.
+void warmUpSymbolFonts(std::stop_token stop, LaunchGate& firstColumn) {
   Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
   if (!firstColumn.wait(stop)) return;
   Orvanta::preloadSymbolGlyphFonts();
-  if (!columnsFramed.wait(stop)) return;
-  Orvanta::preloadNetworkSetUp();
 }
 
 }  // namespace
@@ -175,7 +181,8 @@ int main(int argc, char* argv[]) {
   parser.process(application);
   LaunchGate firstColumn;
   LaunchGate columnsFramed;
-  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(firstColumn), std::ref(columnsFramed));
+  const std::jthread fontsWarmUp(warmUpSymbolFonts, std::ref(firstColumn));
+  const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(columnsFramed));
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
   Orvanta::installAIChatModuleViews();

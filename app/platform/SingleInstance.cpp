@@ -79,11 +79,12 @@ std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceLock::Failure> 
     ::close(fd);
     return std::unexpected(error == EWOULDBLOCK ? Failure::held : Failure::unusable);
   }
-  // The holder's id, for whoever looks at the file.
+  // The holder's id, for whoever looks at the file. Written over the last
+  // holder's and cut to its length: emptying the file first frees its block,
+  // which a disk mounted with discard trims before the call returns.
   const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const auto written = ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
-  }
+  const bool written = ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0) == pid.size();
+  [[maybe_unused]] const int cut = ::ftruncate(fd, written ? pid.size() : 0);
   return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
 }
 

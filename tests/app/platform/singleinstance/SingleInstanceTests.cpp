@@ -38,6 +38,18 @@ TEST(SingleInstanceLock, IsExclusiveUntilReleasedAndRefusesWhatCannotHoldIt) {
   first->reset();
   EXPECT_TRUE(SingleInstanceLock::tryAcquire(runtime.path())) << "free once the holder is gone";
 
+  // A longer id left by an earlier holder is replaced whole.
+  {
+    QFile stale(file.fileName());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stale.write("123456789012345678901234567890\n");
+  }
+  auto again = SingleInstanceLock::tryAcquire(runtime.path());
+  ASSERT_TRUE(again);
+  file.seek(0);
+  EXPECT_EQ(file.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+  again->reset();
+
   QTemporaryDir linked;
   ASSERT_TRUE(QFile::link(QDir(runtime.path()).filePath(SingleInstanceLock::fileName()),
                           QDir(linked.path()).filePath(SingleInstanceLock::fileName())));
