@@ -1,7 +1,7 @@
 #pragma once
-// Holds askInspectionConsent open until dismissInspectionConsent() is
-// called or ten seconds pass, then answers allowOnce; the file prompts are
-// refused. Lets a test cancel while the prompt is still up.
+// A test's stand-in for the consent questions: the inspection question stays
+// open until the test dismisses it (or a deadline passes), so a test can
+// cancel while it is open; a file is never granted.
 #include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +15,7 @@ namespace OrvantaTest {
 
 class HeldInspectionPrompter : public Orvanta::AIFileAccessPrompting {
  public:
+  static constexpr qint64 openAtMostMs = 10'000;
   bool asked = false;
   bool dismissed = false;
   QCoro::Task<Orvanta::AIFileAccessConsent> askConsent(QString) override {
@@ -25,7 +26,7 @@ class HeldInspectionPrompter : public Orvanta::AIFileAccessPrompting {
     asked = true;
     QElapsedTimer open;
     open.start();
-    while (!dismissed && open.elapsed() < 10'000) {
+    while (!dismissed && open.elapsed() < openAtMostMs) {
       auto turn = QCoro::sleepFor(std::chrono::milliseconds(5));
       co_await turn;
     }
