@@ -282,9 +282,12 @@ DesktopAnimatedWallpaperConfiguration readDesktopAnimatedWallpaper(UserDefaults&
     }
     if (read) {
       configuration = std::move(*read);
-    } else if (const DefaultsValue* kept = defaults.storedObject(key + QStringLiteral(".corrupt"));
-               kept == nullptr || !(*kept == *defaults.storedObject(key))) {
-      defaults.keepAside(key, QStringLiteral("The animated wallpaper's settings cannot be read."));
+    } else if (const DefaultsValue* unread = defaults.storedObject(key)) {
+      // Once: a later start finds the same value aside already.
+      const DefaultsValue* kept = defaults.storedObject(key + QStringLiteral(".corrupt"));
+      if (kept == nullptr || !(*kept == *unread)) {
+        defaults.keepAside(key, QStringLiteral("The animated wallpaper's settings cannot be read."));
+      }
     }
   }
   configuration.hue = themeHue;
