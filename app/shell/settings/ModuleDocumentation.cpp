@@ -1,5 +1,6 @@
 #include "app/shell/settings/ModuleDocumentation.h"
 
+#include "app/interfaces/info/VocabularyCatalog.h"
 #include "app/shell/settings/ModuleDocumentationSections.h"
 
 namespace Orvanta {
@@ -103,7 +104,12 @@ Header header(DesktopModule module) {
               "Orvanta AI chat with native dictation, local workspace tools, bounded app data, and reviewable "
               "memory."};
     case DesktopModule::vocabularyStudy:
-      // The generated-card form: this build has no vocabulary catalogue.
+      // The hosted catalogue's form, or the generated cards'; asked on every
+      // call, as the sections are.
+      if (VocabularyCatalog::isEnabled()) {
+        return {"Vocabulary Study", "character.book.closed", Category::productivity,
+                "Parallax Digest vocabulary cards with matching recorded pronunciation."};
+      }
       return {"Vocabulary Study", "character.book.closed", Category::intelligence,
               "Daily AI-generated bilingual vocabulary cards with on-demand on-device pronunciation."};
     case DesktopModule::documents:

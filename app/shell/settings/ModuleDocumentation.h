@@ -1,8 +1,8 @@
 #pragma once
 // The technical document of each built-in module kind: title, symbol,
 // category, a one-sentence summary and its sections (heading, paragraph,
-// bullets). Constant content that ships with the application; documents of
-// modules not built yet carry their header and summary only.
+// bullets). Constant content that ships with the application. The
+// vocabulary study's follows the hosted catalogue's switch.
 // Pure; any thread (the list is built once, thread-safely).
 #include <QList>
 #include <QString>

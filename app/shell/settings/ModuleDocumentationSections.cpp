@@ -1,14 +1,19 @@
 #include "app/shell/settings/ModuleDocumentationSections.h"
 
+#include "app/interfaces/info/VocabularyCatalog.h"
+
 namespace Orvanta {
 
-namespace {
-
-ModuleDocumentationSection section(const char* title, const char* body, std::initializer_list<const char*> bullets) {
+ModuleDocumentationSection documentationSection(const char* title, const char* body,
+                                                std::initializer_list<const char*> bullets) {
   ModuleDocumentationSection result{QString::fromUtf8(title), QString::fromUtf8(body), {}};
   for (const char* bullet : bullets) result.bullets.append(QString::fromUtf8(bullet));
   return result;
 }
+
+namespace {
+
+constexpr auto section = documentationSection;
 
 QList<ModuleDocumentationSection> clockSections() {
   return {
@@ -516,8 +521,30 @@ QList<ModuleDocumentationSection> moduleDocumentationSections(DesktopModule modu
     case DesktopModule::notepad: return notepadSections();
     case DesktopModule::aiChat: return aiChatSections();
     case DesktopModule::modelViewer: return modelViewerSections();
-    default: return {};
+    case DesktopModule::audioVisualizer: return audioVisualizerDocumentationSections();
+    case DesktopModule::audioRecorder: return audioRecorderDocumentationSections();
+    case DesktopModule::synthesizer: return synthesizerDocumentationSections();
+    case DesktopModule::djDeck: return djDeckDocumentationSections();
+    case DesktopModule::videoEditor: return videoEditorDocumentationSections();
+    case DesktopModule::imageEditor: return imageEditorDocumentationSections();
+    case DesktopModule::rorirEvizar: return {};
+    case DesktopModule::divaderaArena: return divaderaArenaDocumentationSections();
+    case DesktopModule::radaRozev: return radaRozevDocumentationSections();
+    case DesktopModule::moonLander: return moonLanderDocumentationSections();
+    case DesktopModule::weather: return weatherDocumentationSections();
+    case DesktopModule::moon: return moonDocumentationSections();
+    case DesktopModule::tides: return tidesDocumentationSections();
+    case DesktopModule::earthquakes: return earthquakesDocumentationSections();
+    case DesktopModule::flightTracker: return flightTrackerDocumentationSections();
+    case DesktopModule::xFeed: return xFeedDocumentationSections();
+    case DesktopModule::podcasts: return podcastsDocumentationSections();
+    case DesktopModule::todoList: return todoListDocumentationSections();
+    case DesktopModule::vocabularyStudy:
+      return VocabularyCatalog::isEnabled() ? vocabularyCatalogDocumentationSections()
+                                            : vocabularyCardsDocumentationSections();
+    case DesktopModule::documents: return documentsDocumentationSections();
   }
+  return {};
 }
 
 }  // namespace Orvanta

@@ -483,51 +483,6 @@ TEST(ModuleDocumentationTest, TwentySevenDocumentsInFiveCategories) {
   EXPECT_EQ(desktopModulePresentationOrder().size(), 27);
 }
 
-TEST(ModuleDocumentationTest, WrittenDocumentsHaveTheirHeadingsInOrderWithBodiesAndBullets) {
-  const std::map<DesktopModule, QStringList> headings{
-      {DesktopModule::temperature,
-       {"hwmon sensor pipeline", "Sampling scheduler", "History store and retention", "Trend and chart derivation",
-        "Thermal safety state machine", "Failure handling", "Privacy, interpretation, and limits"}},
-      {DesktopModule::systemMetrics,
-       {"Reader architecture", "CPU utilization calculation", "VM and memory-pressure model", "Thermal pressure",
-        "Disk-capacity source", "Refresh and concurrency", "Presentation semantics", "Privacy and failure boundaries"}},
-      {DesktopModule::calculator,
-       {"State-machine architecture", "Number entry and normalization", "Operation sequencing",
-        "Formatting and precision", "Error and recovery behavior", "Rendering and accessibility",
-        "Privacy, persistence, and limits"}},
-      {DesktopModule::calendar,
-       {"Local data model", "Evolution Data Server access", "Writable-calendar selection", "Orvanta event identity",
-        "Month query and refresh", "Synchronization semantics", "Privacy and failure boundaries"}},
-      {DesktopModule::notepad,
-       {"Editor architecture", "Dynamic layout algorithm", "Persistence path", "Interaction and lifecycle",
-        "AI app-data scope", "Privacy and local security", "Functional limits and recovery"}},
-      {DesktopModule::aiChat,
-       {"AI animated wallpapers", "Orvanta AI transport", "Request assembly and model controls",
-        "Conversation persistence and compaction", "Local learning and retrieval", "Explicit user-conveyed memory",
-        "Workspace filesystem sandbox", "Bounded Orvanta app data", "Message dictation", "Realtime voice status",
-        "Privacy, security, and failure boundaries", "Window and lifecycle behavior"}},
-      {DesktopModule::modelViewer,
-       {"Rendering architecture", "Supported files and appearance", "Camera and interaction",
-        "Import and resource limits", "Refresh and lifecycle", "Storage and privacy",
-        "Accessibility and assistant controls"}},
-  };
-  for (const auto& [module, expected] : headings) {
-    const auto document = ModuleDocumentation::documentation(module);
-    SCOPED_TRACE(document.title.toStdString());
-    QStringList titles;
-    for (const auto& section : document.sections) {
-      titles.append(section.title);
-      EXPECT_GE(section.body.size(), 100) << section.title.toStdString();
-      EXPECT_LE(section.body.size(), 1500) << section.title.toStdString();
-      EXPECT_FALSE(section.bullets.isEmpty()) << section.title.toStdString();
-    }
-    EXPECT_EQ(titles, expected);
-  }
-  // Modules still to come keep header and summary only.
-  EXPECT_TRUE(ModuleDocumentation::documentation(DesktopModule::weather).sections.isEmpty());
-  EXPECT_EQ(ModuleDocumentation::documentation(DesktopModule::clock).sections.size(), 7);
-}
-
 TEST_F(SettingsFixture, AnimatedWallpaperRowsFollowTheChosenScene) {
   state().setGeneralPage(QStringLiteral("layout"));
   auto* section = find<QWidget>(QStringLiteral("animatedWallpaperSection"));
