@@ -25,9 +25,9 @@ QList<ModuleDocumentationSection> divaderaArenaDocumentationSections() {
       documentationSection(
           "Multiplayer and privacy",
           "Matches are played against computer fighters, by two players at one keyboard, or as an online duel through "
-          "Orvanta’s game relay: the host asks the relay for a room over HTTPS and shares the invitation link, and "
-          "both sides exchange JSON frames over a WebSocket. The host runs the match; the guest sends its controls and "
-          "draws the host’s states.",
+          "the game relay of the Rorir Evizar invite service: the host asks the relay for a room over HTTPS and shares "
+          "the invitation link, and both sides exchange JSON frames over a WebSocket. The host runs the match; the "
+          "guest sends its controls and draws the host’s states.",
           {"Tokens and invitation links never reach the log or the status text.",
            "Only the room member pinned as the peer is heard, and every message is decoded strictly and checked.",
            "No account, name or profile is exchanged beyond the game’s own messages."}),
@@ -85,13 +85,13 @@ QList<ModuleDocumentationSection> radaRozevDocumentationSections() {
           "engines fed the same inputs stay identical.",
           {"Collisions use oriented boxes and separating-axis tests, and each contact sounds once per touch.",
            "Computer drivers choose among nine lanes, slow for bends, drops, rocks and trees, and back out when stuck.",
-           "The course is 63.36 m wide."}),
+           "Falls, recoveries and salvage pickups are events the sounds and heads-up display follow."}),
       documentationSection(
           "Lobby and invitations",
           "A race is against computer racers, between two players at one keyboard, or with friends through the game "
           "relay: the host invites, a friend pastes the link and accepts, and up to six players race in one room. The "
           "host runs the engine; guests send their controls and draw the host’s frames.",
-          {"Computer racers fill the field up to six racers in all.",
+          {"Computer racers are added up to six racers in all.",
            "“Leave race” leaves the relay room.",
            "Relay failures show in the relay’s status line."}),
       documentationSection(
@@ -177,7 +177,7 @@ QList<ModuleDocumentationSection> moonLanderDocumentationSections() {
           "The frame loop runs at 60 Hz only while an attempt flies on a surface someone sees, and an unseen or still "
           "scene costs no frames. The four sounds, engine rumble, thruster hiss, a leg snapping and the break-up, are "
           "made in code, and their stream pauses when all are silent.",
-          {"Pausing stops the loop.",
+          {"P pauses and resumes the attempt.",
            "Without a sound server, sound latches off and the game plays silently.",
            "The attempt is advanced once a frame in whole fixed steps."}),
       documentationSection(
@@ -202,13 +202,13 @@ QList<ModuleDocumentationSection> moonLanderDocumentationSections() {
           "an attempt paused for planning, pulse the engine and thrusters for 0.05 to 2 seconds within a cone of at "
           "most 15°, survey the collision grid and candidate sites, and autoland. The autopilot ranks sites over a 7 m "
           "by 5 m footprint and turns the flight into its three controls once per step.",
-          {"Autoland is offered for lunar surface landings.",
+          {"Autoland can aim at a chosen point for lunar surface landings.",
            "A booster catch counts as complete only when the outcome is landed.",
            "Switching the vehicle replaces an active attempt; the assistant never does so silently."}),
       documentationSection(
           "Scope, storage and limitations",
           "The lander is a desktop game with arcade-level physics: there is no orbital flight, no fuel planning beyond "
-          "the tank, and no failure of individual systems. Attempts are not saved, and nothing leaves the computer.",
+          "the tank, and no failure of individual systems. Nothing of an attempt leaves the computer.",
           {"New terrain makes a new ground and keeps the craft, fuel and controls.",
            "Vehicles are stylized wireframes, not engineering models.",
            "The terrain follows the wallpaper’s configuration."}),

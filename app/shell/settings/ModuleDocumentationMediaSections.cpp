@@ -63,7 +63,7 @@ QList<ModuleDocumentationSection> audioVisualizerDocumentationSections() {
           "nothing, and a stopped capture releases the stream at once.",
           {"The state is shown on the capture control, whose look follows it.",
            "A capture the user stopped is not resumed by itself.",
-           "The audio self-test uses a tap of its own and never disturbs the visualizer."}),
+           "The audio self-test makes a tap of its own."}),
       documentationSection(
           "Lifecycle, privacy, and limits",
           "The visualizer is transient: it keeps no audio and writes nothing but its window frame and choices to the "
@@ -330,7 +330,7 @@ QList<ModuleDocumentationSection> videoEditorDocumentationSections() {
           "a video, get a fresh identity with every value brought back into its range.",
           {"Cut, copy and paste work within the editor’s own clipboard.",
            "A reversed clip is rendered once to a working copy on the thread pool.",
-           "Markers and a loop range help align edits; a beat analysis can place them on the music."}),
+           "Markers and a loop range help align edits, and a beat analysis helps align clips to the music."}),
       documentationSection(
           "Lazy FFmpeg composition",
           "The tracks become the media engine’s composition only when the timeline changes, 0.06 seconds after the "

@@ -125,7 +125,7 @@ QList<ModuleDocumentationSection> documentsDocumentationSections() {
           "below the root is refused, and the stored name keeps only the last extension.",
           {"Absolute paths and . or .. parts are refused inside the archive.",
            "The original is only read, never modified.",
-           "One operation runs at a time; a second waits for the first to finish or cancel."}),
+           "One operation runs at a time; another asked for meanwhile starts nothing and says to wait."}),
       documentationSection(
           "Local extraction and OCR",
           "Text is extracted on this computer: a PDF’s text layer with OCR by Tesseract for pages without one, its "
