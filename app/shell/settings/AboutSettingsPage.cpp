@@ -5,10 +5,14 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QUrl>
+
+#include <memory>
 
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/kit/SymbolIcons.h"
@@ -20,6 +24,41 @@
 namespace Orvanta {
 
 namespace {
+
+// A document card's summary: at most two lines from the top, the second
+// ending in "…" when the summary needs more; text() keeps all of it.
+class DocumentCardSummary final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const QFontMetrics metrics(font());
+    const QString whole = text();
+    QTextLayout layout(whole, font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+      layout.endLayout();
+      return;
+    }
+    first.setLineWidth(area.width());
+    QTextLine second = layout.createLine();
+    if (second.isValid()) second.setLineWidth(area.width());
+    layout.endLayout();
+    int baseline = area.top() + metrics.ascent();
+    painter.drawText(area.left(), baseline, whole.mid(first.textStart(), first.textLength()).trimmed());
+    if (!second.isValid()) return;
+    const QString rest = whole.mid(second.textStart()).trimmed();
+    const bool cut = second.textStart() + second.textLength() < whole.size();
+    baseline += metrics.lineSpacing();
+    painter.drawText(area.left(), baseline, cut ? metrics.elidedText(rest, Qt::ElideRight, area.width()) : rest);
+  }
+};
 
 QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent) {
   auto* label = plainLabel(text, parent);
@@ -342,7 +381,12 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
       texts->addWidget(scaledLabel(document.title, 1.0, QFont::DemiBold, card));
-      auto* summary = captionLabel(document.summary, card);
+      // Styled as a caption, painted as at most two lines.
+      const std::unique_ptr<QLabel> caption(captionLabel(document.summary, nullptr));
+      auto* summary = new DocumentCardSummary(document.summary, card);
+      summary->setFont(caption->font());
+      summary->setPalette(caption->palette());
+      summary->setWordWrap(true);
       summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
       texts->addWidget(summary);
       label->addLayout(texts, 1);
