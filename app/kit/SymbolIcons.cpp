@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 
 #include <algorithm>
@@ -72,6 +73,7 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
     {"list.bullet", "view-list", u"\u2261"},
     {"mic.fill", "audio-input-microphone", u"\u266A"},
     {"plus", "list-add", u"+"},
+    // Drawn by drawTrash() when the theme has none.
     {"trash", "user-trash", u"\u2716"},
     {"checkmark.circle.fill", "emblem-ok", u"\u2714"},
     {"arrow.clockwise", "view-refresh", u"\u21BB"},
@@ -162,6 +164,19 @@ const SymbolMapping* mapping(const QString& systemName) {
   return nullptr;
 }
 
+// A waste bin (lid, handle, body): no common font's glyph reads as one,
+// and the cross it had been read as "close".
+void drawTrash(QPainter& painter, const QRectF& bounds, const QColor& tint) {
+  const double w = bounds.width();
+  const double h = bounds.height();
+  const QPointF o = bounds.topLeft();
+  painter.setPen(QPen(tint, std::max(1.0, w / 12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawLine(o + QPointF(w * 0.18, h * 0.26), o + QPointF(w * 0.82, h * 0.26));
+  painter.drawLine(o + QPointF(w * 0.4, h * 0.14), o + QPointF(w * 0.6, h * 0.14));
+  painter.drawRoundedRect(QRectF(o + QPointF(w * 0.27, h * 0.26), QSizeF(w * 0.46, h * 0.6)), w * 0.06, w * 0.06);
+}
+
 std::map<QString, SymbolPainter>& symbolPainters() {
   static std::map<QString, SymbolPainter> painters;
   return painters;
@@ -230,6 +245,8 @@ QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx) {
     QIcon::fromTheme(themeName).paint(&painter, pixmap.rect());
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), tint);
+  } else if (systemName == QLatin1StringView("trash")) {
+    drawTrash(painter, QRectF(pixmap.rect()), tint);
   } else if (const auto drawn = symbolPainters().find(systemName); !entry && drawn != symbolPainters().end()) {
     drawn->second(painter, QRectF(pixmap.rect()), tint);
   } else {

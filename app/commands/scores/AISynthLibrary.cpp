@@ -150,16 +150,11 @@ std::filesystem::path aiMusicLibraryFolder(const std::filesystem::path& workspac
   return workspaceRoot / "Music Library";
 }
 
-AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& file, std::size_t maxBytes) {
-  // Non-blocking, so a FIFO or device in the file's place is refused instead
-  // of holding the library's thread for good.
-  auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
-  if (!opened && opened.error() == std::errc::invalid_argument) {
-    return std::unexpected(
-        AIAppControlError::invalid(qtext(file.filename().string()) + QStringLiteral(" is not a regular file")));
-  }
-  if (!opened) return std::unexpected(fileError(opened.error()));
-  const int fd = *opened;
+namespace {
+
+// The open file whole, refused past `maxBytes` without reading further.
+// Closes `fd`.
+AIAppControlResult<std::string> readBoundedDescriptor(int fd, const std::string& name, std::size_t maxBytes) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     const auto error = KestrelwoodCore::lastErrno();
@@ -182,9 +177,27 @@ AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& fil
     filled += static_cast<std::size_t>(count);
   }
   ::close(fd);
-  if (filled > maxBytes) return std::unexpected(libraryRefusal("Saved music file exceeds supported size"));
+  if (filled > maxBytes) {
+    return std::unexpected(
+        AIAppControlError::invalid(QStringLiteral("Saved music file %1 exceeds supported size").arg(qtext(name))));
+  }
   bytes.resize(filled);
   return bytes;
+}
+
+AIAppControlError notRegular(const std::string& name) {
+  return AIAppControlError::invalid(qtext(name) + QStringLiteral(" is not a regular file"));
+}
+
+}  // namespace
+
+AIAppControlResult<std::string> readBoundedFile(const std::filesystem::path& file, std::size_t maxBytes) {
+  // Non-blocking, so a FIFO or device in the file's place is refused instead
+  // of holding the library's thread for good.
+  auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
+  if (!opened && opened.error() == std::errc::invalid_argument) return std::unexpected(notRegular(file.filename().string()));
+  if (!opened) return std::unexpected(fileError(opened.error()));
+  return readBoundedDescriptor(*opened, file.filename().string(), maxBytes);
 }
 
 namespace {
@@ -203,21 +216,33 @@ AIAppControlResult<void> refuseLinkedRoot(const std::filesystem::path& root) {
 AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const {
   if (const auto root = refuseLinkedRoot(root_); !root) return std::unexpected(root.error());
   const auto file = root_ / catalogName;
+  auto opened = KestrelwoodCore::openRegularFile(file, O_RDONLY);
+  if (!opened) {
+    if (opened.error() == std::errc::no_such_file_or_directory) return Catalog{};
+    // A link, FIFO or device in its place stays as it is; the work files
+    // say what was saved, and no catalog is written over it.
+    if (opened.error() == std::errc::too_many_symbolic_link_levels || opened.error() == std::errc::invalid_argument) {
+      return rebuildCatalog(false);
+    }
+    // A file that cannot be read at all stays where it is, and is refused.
+    return std::unexpected(catalogFailure(fileError(opened.error())));
+  }
+  // Past its limit it is as unreadable as damaged bytes: set aside below.
   struct stat status {};
-  if (::lstat(file.c_str(), &status) != 0) {
-    if (errno == ENOENT) return Catalog{};
-    return std::unexpected(catalogFailure(fileError(KestrelwoodCore::lastErrno())));
+  const bool oversized =
+      ::fstat(*opened, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > aiMusicCatalogByteLimit;
+  std::optional<nlohmann::json> json;
+  if (oversized) {
+    ::close(*opened);
+  } else {
+    const auto bytes = readBoundedDescriptor(*opened, catalogName, aiMusicCatalogByteLimit);
+    // A file that cannot be read at all stays where it is, and is refused;
+    // one that grew past the limit meanwhile is set aside.
+    if (!bytes && !bytes.error().text.endsWith(QStringLiteral("exceeds supported size"))) {
+      return std::unexpected(catalogFailure(bytes.error()));
+    }
+    if (bytes) json = KestrelwoodCore::parseJSON(*bytes);
   }
-  if (!S_ISREG(status.st_mode)) {
-    return std::unexpected(libraryRefusal("Music catalog (catalog.json) is not a regular file; it was left as it is"));
-  }
-  if (static_cast<std::uint64_t>(status.st_size) > aiMusicCatalogByteLimit) {
-    return std::unexpected(libraryRefusal("Saved music file exceeds supported size"));
-  }
-  const auto bytes = readBoundedFile(file, aiMusicCatalogByteLimit);
-  // A file that cannot be read stays where it is, and is refused.
-  if (!bytes) return std::unexpected(catalogFailure(bytes.error()));
-  const auto json = KestrelwoodCore::parseJSON(*bytes);
   const nlohmann::json* entries = nullptr;
   const nlohmann::json* version = nullptr;
   if (json && json->is_object()) {
@@ -227,10 +252,14 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const 
     }
   }
   if (!entries || !version) {
-    // Damaged: kept aside for inspection, and the work files say what was saved.
+    // Damaged or too large to read: kept aside for inspection, and the work
+    // files say what was saved.
     const auto aside = KestrelwoodCore::moveAsideAsCorrupt(file);
-    if (!aside) return std::unexpected(catalogFailure(libraryRefusal("not valid JSON and could not be moved aside")));
-    return rebuildCatalog();
+    if (!aside) {
+      return std::unexpected(catalogFailure(
+          libraryRefusal("unreadable and could not be moved aside")));
+    }
+    return rebuildCatalog(true);
   }
   if (version->get<std::int64_t>() != 1 || entries->size() > aiMusicLibraryVersionLimit) {
     return std::unexpected(libraryRefusal("Unsupported music library version or size; existing files were left unchanged"));
@@ -244,8 +273,9 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const 
   return catalog;
 }
 
-AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::rebuildCatalog() const {
+AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::rebuildCatalog(bool writes) const {
   Catalog catalog;
+  catalog.writable = writes;
   std::error_code error;
   for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
@@ -271,6 +301,7 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::rebuildCatalog() con
     catalog.stored.push_back(encodeEntry(entry, KestrelwoodCore::DateCodingStrategy::deferredToDate));
     stored.push_back(catalog.stored.back());
   }
+  if (!writes) return catalog;
   const auto catalogBytes = KestrelwoodCore::writeJSON(AIJSONValue{{"version", 1}, {"entries", std::move(stored)}}, fileForm);
   if (catalogBytes) {
     if (const auto written = KestrelwoodCore::writeFileAtomically(root_ / catalogName, *catalogBytes); !written) {
@@ -328,6 +359,8 @@ AIAppControlResult<AISynthLibraryEntry> AISynthLibrary::save(const AISynthScore&
   if (const auto written = KestrelwoodCore::writeFileAtomically(workFile(root_, entry.id), *workBytes); !written) {
     return std::unexpected(fileError(written.error()));
   }
+  // With no catalog to write, the work file carries its own entry.
+  if (!catalog->writable) return entry;
   if (const auto written = KestrelwoodCore::writeFileAtomically(root_ / catalogName, *catalogBytes); !written) {
     return std::unexpected(fileError(written.error()));
   }

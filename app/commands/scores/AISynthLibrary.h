@@ -7,8 +7,10 @@
 // (a FIFO in a file's place is refused at once). A linked library folder is
 // refused before anything is read. A catalog entry that does not decode is
 // left out of the listing (and kept as it is on the next save); a catalog
-// that does not parse is moved aside and rebuilt from the work files, each
-// of which carries its own entry.
+// that does not parse or is past its limit is moved aside and rebuilt from
+// the work files, each of which carries its own entry; a link or FIFO in
+// its place stays, the listing comes from the work files and saves write
+// only their work files.
 //
 // Thread: the operations do blocking file work and decode up to 32 MB, so
 // the score command runs them on its own one-thread pool (one writer);
@@ -67,9 +69,13 @@ class AISynthLibrary {
     std::vector<AISynthLibraryEntry> entries;
     // Every stored entry as it was, the undecodable ones too.
     std::vector<AIJSONValue> stored;
+    // False while something other than a regular file holds the catalog's
+    // name: saves then write their work files only.
+    bool writable = true;
   };
   AIAppControlResult<Catalog> readCatalog() const;
-  AIAppControlResult<Catalog> rebuildCatalog() const;
+  // From the work files; `writes`: and stored as the catalog.
+  AIAppControlResult<Catalog> rebuildCatalog(bool writes) const;
 
   std::filesystem::path root_;
 };

@@ -44,8 +44,10 @@ struct RawValues<SynthInstrument> {
       "breathFlute",  "chamberClarinet", "uprightBass", "marimba"};
 };
 
-// The name an instrument is shown by: its words capitalised ("Aether Glass").
+// The name an instrument is shown by: its words capitalised ("Aether Glass"),
+// but the piano, whose raw value stays as stored, is the "Concert Grand".
 inline QString displayName(SynthInstrument instrument) {
+  if (instrument == SynthInstrument::concertPiano) return QStringLiteral("Concert Grand");
   const QString raw = rawValueString(instrument);
   QString name;
   for (qsizetype index = 0; index < raw.size(); ++index) {

@@ -28,6 +28,7 @@
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 
 namespace Orvanta {
 
@@ -389,7 +390,10 @@ void ModuleNativeView::rebuildInstrument() {
   }
   row->addStretch(1);
   section->addWidget(keys);
-  section->addWidget(new SynthInstrumentEditor(*synthesizer, instrument_));
+  auto* editor = new SynthInstrumentEditor(*synthesizer, instrument_);
+  // The effect drawings stand still while the desktop's animations are off.
+  followSynthReducedMotion(*editor, [editor](bool reduces) { editor->setReducesMotion(reduces); });
+  section->addWidget(editor);
 }
 
 void ModuleNativeView::refresh() {

@@ -63,6 +63,7 @@ class SynthInstrumentEditor : public QWidget {
   void stopAllNotes();
   // The desktop's reduced motion: the effect drawings stand still.
   void setReducesMotion(bool reduces);
+  bool reducesMotion() const { return reducesMotion_; }
 
  signals:
   // The drawer opened or closed (the designer's `expanded`).

@@ -418,6 +418,10 @@ class SynthesizerService final : public QObject,
   bool studioRecordsOrWaits() const;
   void loadSelectedTrackSound();
   void postTrackSound(int track);
+  // While a take runs: a point for each effect of `after` whose settings
+  // differ from its own in `before`.
+  void automateChangedPedals(const std::vector<SynthPedalSettings>& before,
+                             const std::vector<SynthPedalSettings>& after);
   // The track's sound into the edit, its runtime made only for a design the
   // track's runtime was not made from.
   void prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals);

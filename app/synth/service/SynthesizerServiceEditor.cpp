@@ -123,19 +123,12 @@ void SynthesizerService::addStudioPedal(SynthPedalKind kind) {
 void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
   if (studioBusy_) return;
   enableTrackInput();
+  // The track takes the sound, and a take its automation, on the way every
+  // design edit goes.
   designer_.applyDesign([&](SynthSoundDesign& design) {
     const auto found = std::ranges::find(design.effects, pedal.id, &SynthPedalSettings::id);
     if (found != design.effects.end()) *found = pedal;
   });
-  // A change the chain took, while the track records, is the take's
-  // automation.
-  const auto live = liveEffects();
-  const auto taken = std::ranges::find(live, pedal.id, &SynthPedalSettings::id);
-  if (trackInput_ && taken != live.end() && *taken == pedal) {
-    auto edit = SynthStudioEdit::make(Edit::automate, selectedTrack_);
-    edit->automated = normalized(pedal);
-    postStudio(std::move(edit));
-  }
   refreshStatus();
 }
 

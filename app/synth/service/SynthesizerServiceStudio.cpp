@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "app/platform/ThreadPoolWork.h"
+#include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/engine/SynthStudioMixdown.h"
 #include "app/synth/service/SynthesizerService.h"
 
@@ -89,18 +90,35 @@ void SynthesizerService::postTrackSound(int track) {
       engine_.readout().studio.tracks[index].hasAudio)
     return;
   if (track == selectedTrack_) {
-    const auto previous = chainOf(pedalsOf(settings.sound));
+    const auto before = pedalsOf(settings.sound);
+    const auto previous = chainOf(before);
     settings.sound = parameters();
     if (settings.instrumentID != drumKitID && settings.instrumentID != micSampleID)
       settings.instrumentID = rawValueString(instrument_);
     auto edit = SynthStudioEdit::make(Edit::trackSound, track);
     prepareTrackSound(*edit, index, previous == chainOf(pedalsOf(settings.sound)) && !previous.empty());
     postStudio(std::move(edit));
+    automateChangedPedals(before, pedalsOf(settings.sound));
     return;
   }
   auto edit = SynthStudioEdit::make(Edit::trackSound, track);
   prepareTrackSound(*edit, index, false);
   postStudio(std::move(edit));
+}
+
+void SynthesizerService::automateChangedPedals(const std::vector<SynthPedalSettings>& before,
+                                               const std::vector<SynthPedalSettings>& after) {
+  // Every way an effect changes (the track's cards, the sound drawer, the
+  // assistant) comes here: while the take runs each changed effect is a
+  // point at the playhead; the renderer drops it unless the track records.
+  if (!studioRecordsOrWaits()) return;
+  for (const SynthPedalSettings& pedal : after) {
+    const auto old = std::ranges::find(before, pedal.id, &SynthPedalSettings::id);
+    if (old == before.end() || old->kind != pedal.kind || *old == pedal) continue;
+    auto edit = SynthStudioEdit::make(Edit::automate, selectedTrack_);
+    edit->automated = normalized(pedal);
+    postStudio(std::move(edit));
+  }
 }
 
 void SynthesizerService::prepareTrackSound(SynthStudioEdit& edit, std::size_t track, bool keepsPedals) {
@@ -272,16 +290,19 @@ void SynthesizerService::clearTrack(int track) {
       (studioStatus_.tracks[index].isRecording || studioStatus_.tracks[index].isQueued))
     return;
   stopMicrophone();
-  // The track starts afresh with the sound it had, so it plays as before.
-  TrackSettings kept = trackSettings_[index];
+  // A cleared track keeps nothing: sound, effects, drums and texture are a
+  // new track's, as the renderer's empty track is.
   trackSettings_[index] = TrackSettings{};
-  trackSettings_[index].sound = kept.sound;
-  trackSettings_[index].instrumentID = kept.instrumentID;
+  trackTextures_[index].reset();
   postStudio(SynthStudioEdit::make(Edit::clearTrack, track));
   // The empty track holds no runtime.
   trackRuntimeDesigns_[index].reset();
-  if (trackTextures_[index]) installTrackTexture(track, trackTextures_[index]);
-  postTrackSound(track);
+  if (track != selectedTrack_) {
+    postTrackSound(track);
+  } else if (trackInput_) {
+    // The controls show the new track's sound, and it reaches the track.
+    loadSelectedTrackSound();
+  }
   refreshStatus();
 }
 
@@ -289,6 +310,11 @@ void SynthesizerService::startTrackRecording(int track) {
   if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
   const auto index = static_cast<std::size_t>(track);
   if (index < studioStatus_.tracks.size() && studioStatus_.tracks[index].hasAudio) return;
+  // The live microphone would play into the take.
+  if (microphoneMonitoring_) {
+    setStudioMessage(tr("Capture the mic texture before recording MIDI."));
+    return;
+  }
   startIfActive();
   if (audioError_) return;
   enableTrackInput();

@@ -1,5 +1,7 @@
 #include "app/synth/studio/SynthMicTexture.h"
 
+#include "app/synth/studio/SynthPackageFile.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -90,13 +92,11 @@ std::expected<std::shared_ptr<const SynthMicTexture>, QString> SynthMicTexture::
                                                                                      std::int64_t count) {
   if (count < static_cast<std::int64_t>(minimumSamples) || count > static_cast<std::int64_t>(maximumSamples))
     return std::unexpected(damagedTexture(file));
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error) return std::unexpected(QString::fromStdString(error.message()));
-  if (size != textureHeaderBytes + 4 * static_cast<std::uint64_t>(count)) return std::unexpected(damagedTexture(file));
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> buffer(static_cast<std::size_t>(size));
-  if (!in || !in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) return std::unexpected(damagedTexture(file));
+  auto in = SynthPackageFile::open(file);
+  if (!in) return std::unexpected(in.error());
+  if (in->size() != textureHeaderBytes + 4 * static_cast<std::uint64_t>(count)) return std::unexpected(damagedTexture(file));
+  std::vector<char> buffer(static_cast<std::size_t>(in->size()));
+  if (!in->read(buffer.data(), buffer.size())) return std::unexpected(damagedTexture(file));
   const bool known = std::equal(textureMagic.begin(), textureMagic.end(), buffer.begin()) ||
                      std::equal(textureOtherMagic.begin(), textureOtherMagic.end(), buffer.begin());
   std::uint32_t stored = 0;

@@ -1,5 +1,7 @@
 #include "app/synth/studio/SynthNoteFile.h"
 
+#include "app/synth/studio/SynthPackageFile.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -67,15 +69,12 @@ std::expected<void, QString> writeSynthNoteFile(const std::filesystem::path& fil
 std::expected<std::shared_ptr<SynthNoteStorage>, QString> readSynthNoteFile(const std::filesystem::path& file,
                                                                             std::int64_t count) {
   if (count < 0 || count > static_cast<std::int64_t>(SynthNoteStorage::maximumNotes)) return std::unexpected(corrupt(file));
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error) return std::unexpected(QString::fromStdString(error.message()));
-  if (size != synthNoteFileHeaderBytes + synthNoteRecordBytes * static_cast<std::uint64_t>(count))
+  auto in = SynthPackageFile::open(file);
+  if (!in) return std::unexpected(in.error());
+  if (in->size() != synthNoteFileHeaderBytes + synthNoteRecordBytes * static_cast<std::uint64_t>(count))
     return std::unexpected(corrupt(file));
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::unexpected(QStringLiteral("Could not read \"%1\".").arg(QString::fromStdString(file.string())));
   std::array<char, synthNoteFileHeaderBytes> header{};
-  if (!in.read(header.data(), header.size())) return std::unexpected(corrupt(file));
+  if (!in->read(header.data(), header.size())) return std::unexpected(corrupt(file));
   const bool known = std::equal(writtenMagic.begin(), writtenMagic.end(), header.begin()) ||
                      std::equal(otherMagic.begin(), otherMagic.end(), header.begin());
   if (!known || take<std::int64_t>(header.data() + 4) != count) return std::unexpected(corrupt(file));
@@ -86,7 +85,7 @@ std::expected<std::shared_ptr<SynthNoteStorage>, QString> readSynthNoteFile(cons
   std::size_t stored = 0;
   while (stored < static_cast<std::size_t>(count)) {
     const std::size_t notes = std::min(static_cast<std::size_t>(count) - stored, SynthNoteStorage::pageSize);
-    if (!in.read(chunk.data(), static_cast<std::streamsize>(notes * synthNoteRecordBytes)))
+    if (!in->read(chunk.data(), notes * synthNoteRecordBytes))
       return std::unexpected(corrupt(file));
     storage->addPage();
     for (std::size_t at = 0; at < notes; ++at) {

@@ -8,6 +8,8 @@
 
 #include "app/platform/RawValueEnum.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
+#include "app/synth/studio/SynthPackageFile.h"
+#include "core/JSONWriter.h"
 
 namespace Orvanta {
 
@@ -284,17 +286,18 @@ template <typename T>
 std::expected<std::vector<T>, QString> readSideFile(const std::filesystem::path& file,
                                                     std::expected<T, DecodingError> (*decode)(const Json&)) {
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return std::vector<T>{};
+  // Only a file that is not there at all (a link to nothing is there) is an
+  // empty list.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return std::vector<T>{};
   const auto name = QString::fromStdString(file.filename().string());
-  const auto size = std::filesystem::file_size(file, error);
-  if (error || size > synthStudioSideFileLimitBytes)
+  auto in = SynthPackageFile::open(file);
+  if (!in) return std::unexpected(in.error());
+  const auto text = in->readAll(synthStudioSideFileLimitBytes);
+  if (!text) return std::unexpected(text.error());
+  const std::optional<Json> read = KestrelwoodCore::parseJSON(*text);
+  if (!read || !read->is_array())
     return std::unexpected(QStringLiteral("The session file \"%1\" is damaged.").arg(name));
-  std::ifstream in(file, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (!in && !in.eof()) return std::unexpected(QStringLiteral("Could not read \"%1\".").arg(name));
-  const Json parsed = Json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_array())
-    return std::unexpected(QStringLiteral("The session file \"%1\" is damaged.").arg(name));
+  const Json& parsed = *read;
   std::vector<T> records;
   records.reserve(parsed.size());
   for (const Json& item : parsed) {

@@ -17,6 +17,7 @@
 #include "app/synth/sound-design/SynthSampleStore.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"
 #include "app/synth/studio/SynthNoteFile.h"
+#include "app/synth/studio/SynthPackageFile.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 
@@ -84,7 +85,10 @@ std::expected<void, QString> writeLoop(const SynthLoopAudio& audio, const fs::pa
 }
 
 std::expected<std::shared_ptr<SynthLoopAudio>, QString> readLoop(const fs::path& file, std::int64_t frames) {
-  auto reader = AudioSampleReader::open(QString::fromStdString(file.string()), {});
+  // The decoder opens the file this descriptor holds, never a link's target.
+  const auto held = SynthPackageFile::open(file);
+  if (!held) return std::unexpected(held.error());
+  auto reader = AudioSampleReader::open(held->descriptorPath(), {});
   if (!reader) return std::unexpected(reader.error().description());
   if ((*reader)->channels() != 2 || (*reader)->sampleRate() != 48'000) return std::unexpected(corrupt());
   auto loop = std::make_shared<SynthLoopAudio>(frames);
@@ -290,13 +294,11 @@ std::expected<SynthStudioSnapshot, QString> readSynthStudioPackage(const fs::pat
 namespace {
 
 std::expected<SynthStudioSnapshot, QString> readPackage(const fs::path& folder, bool addsSamples) {
-  std::error_code error;
-  const auto size = fs::file_size(folder / sessionFile, error);
-  if (error) return std::unexpected(systemText(error));
-  if (size >= sessionFileLimit) return std::unexpected(corrupt());
-  const auto text = KestrelwoodCore::readRegularFile(folder / sessionFile);
-  if (!text) return std::unexpected(systemText(text.error()));
-  if (text->size() >= sessionFileLimit) return std::unexpected(corrupt());
+  auto session = SynthPackageFile::open(folder / sessionFile);
+  if (!session) return std::unexpected(session.error());
+  if (session->size() >= sessionFileLimit) return std::unexpected(corrupt());
+  const auto text = session->readAll(sessionFileLimit - 1);
+  if (!text) return std::unexpected(corrupt());
   const auto json = KestrelwoodCore::parseJSON(*text);
   if (!json) return std::unexpected(QStringLiteral("The session file is not valid JSON."));
   auto document = decodeSynthStudioDocument(*json);

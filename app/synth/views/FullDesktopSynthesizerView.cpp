@@ -25,6 +25,7 @@
 #include "app/synth/views/SynthKeyboard.h"
 #include "app/synth/views/SynthPresetButton.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/views/SynthViewStyle.h"
 #include "app/kit/ModuleContentStyle.h"
 

@@ -52,13 +52,6 @@ const std::vector<SynthPedalSettings>& selectedChain(const SynthesizerService& s
 
 }  // namespace
 
-void followSynthReducedMotion(QObject& receiver, const std::function<void(bool)>& set) {
-  auto& environment = SynthVisualizerEnvironment::shared();
-  set(environment.reducesMotion());
-  QObject::connect(&environment, &SynthVisualizerEnvironment::reducesMotionChanged, &receiver,
-                   [set, &environment] { set(environment.reducesMotion()); });
-}
-
 SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthTrackEffects"));

@@ -25,9 +25,6 @@ class SynthEffectReadoutWatch;
 class SynthEffectUnitEditor;
 class SynthesizerService;
 
-// Gives `set` the visualizers' reduced motion now and at each change, for
-// as long as `receiver` lives.
-void followSynthReducedMotion(QObject& receiver, const std::function<void(bool)>& set);
 
 class SynthTrackEffectsPanel : public QWidget {
   Q_OBJECT

@@ -99,8 +99,9 @@ QString synthPlaybackTime(double beat, int bpm) {
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack) {
+QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack, bool monitoring) {
   const auto selected = static_cast<std::size_t>(selectedTrack);
+  if (monitoring) return SynthTrackWorkspace::tr("Capture the mic texture before recording MIDI.");
   if (synthStudioRecordsOrWaits(status)) return SynthTrackWorkspace::tr("Playing and recording. Press Stop when you're finished.");
   if (selected < status.tracks.size() && status.tracks[selected].hasAudio)
     return SynthTrackWorkspace::tr("Select an empty track to record another part, or edit this track below.");
@@ -120,6 +121,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   mode_ = new QComboBox(this);
   keepWheelForScrolling(mode_);
   mode_->setObjectName(QStringLiteral("synthStudioMode"));
+  mode_->setAccessibleName(tr("Recording mode"));
   mode_->addItem(tr("Song"), true);
   mode_->addItem(tr("Loop"), false);
   mode_->setFixedWidth(140);
@@ -139,6 +141,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   bars_ = new QComboBox(this);
   keepWheelForScrolling(bars_);
   bars_->setObjectName(QStringLiteral("synthStudioBars"));
+  bars_->setAccessibleName(tr("Loop length"));
   for (int bars : {1, 2, 4, 8}) bars_->addItem(bars == 1 ? tr("1 bar") : tr("%1 bars").arg(bars), bars);
   bars_->setFixedWidth(85);
   connect(bars_, &QComboBox::activated, this, [this](int index) {
@@ -317,11 +320,16 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   variation->addStretch(1);
   column->addWidget(variationRow_);
 
-  auto* switcher = new QHBoxLayout;
+  auto* switcherRow = new QHBoxLayout;
+  panelPicker_ = new QWidget(this);
+  panelPicker_->setObjectName(QStringLiteral("synthTrackEditorPicker"));
+  panelPicker_->setAccessibleName(tr("Track editor"));
+  auto* switcher = new QHBoxLayout(panelPicker_);
+  switcher->setContentsMargins(0, 0, 0, 0);
   switcher->setSpacing(0);
   auto* panelGroup = new QButtonGroup(this);
   for (const SynthTrackPanel panel : declaredCases<SynthTrackPanel>()) {
-    auto* button = new QPushButton(tr(rawValue(panel).data()), this);
+    auto* button = new QPushButton(tr(rawValue(panel).data()), panelPicker_);
     button->setObjectName(QStringLiteral("synthTrackPanel") + rawValueString(panel));
     button->setCheckable(true);
     panelGroup->addButton(button);
@@ -329,8 +337,9 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     panelButtons_[static_cast<std::size_t>(panel)] = button;
     switcher->addWidget(button);
   }
-  switcher->addStretch(1);
-  column->addLayout(switcher);
+  switcherRow->addWidget(panelPicker_);
+  switcherRow->addStretch(1);
+  column->addLayout(switcherRow);
 
   panels_ = new QStackedWidget(this);
   auto* notesPage = new QWidget(panels_);
@@ -378,6 +387,9 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   notes->addWidget(quantizeRow_);
   roll_ = new SynthPianoRoll(synthesizer_, notesPage);
   notes->addWidget(roll_);
+  // The stack is as tall as its tallest page: the room left over goes below
+  // the roll, not around the quantize row.
+  notes->addStretch(1);
   panels_->addWidget(notesPage);
   effects_ = new SynthTrackEffectsPanel(synthesizer_, panels_);
   panels_->addWidget(effects_);
@@ -410,7 +422,8 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
       });
 
   for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::studioBusyChanged,
-                      &SynthesizerService::selectedTrackChanged, &SynthesizerService::soundChanged})
+                      &SynthesizerService::selectedTrackChanged, &SynthesizerService::soundChanged,
+                      &SynthesizerService::microphoneChanged})
     connect(&synthesizer_, signal, this, &SynthTrackWorkspace::refresh);
   connect(&synthesizer_, &SynthesizerService::studioMessageChanged, this, &SynthTrackWorkspace::refreshMessage);
   connect(&synthesizer_, &SynthesizerService::editorChanged, this, &SynthTrackWorkspace::refreshNotesPanel);
@@ -496,13 +509,13 @@ void SynthTrackWorkspace::refresh() {
   play_->setText(status.playing ? tr("Stop") : tr("Play"));
   play_->setEnabled(!busy && (content || status.playing));
   record_->setText(recording ? tr("Recording…") : tr("Record Track %1").arg(selected + 1));
-  record_->setEnabled(!selectedHasContent && !recording && !busy);
+  record_->setEnabled(!selectedHasContent && !recording && !busy && !synthesizer_.microphoneMonitoring());
   time_->setText(synthPlaybackTime(status.beat, status.bpm));
   {
     const QSignalBlocker blocking(metronome_);
     metronome_->setChecked(status.metronome);
   }
-  hint_->setText(synthStudioHint(status, selected));
+  hint_->setText(synthStudioHint(status, selected, synthesizer_.microphoneMonitoring()));
 
   for (std::size_t index = 0; index < cards_.size(); ++index) {
     QPushButton* card = cards_[index];

@@ -51,7 +51,7 @@ bool synthStudioRecordsOrWaits(const SynthStudioStatus& status);
 // "%d:%02d" of the playback position.
 QString synthPlaybackTime(double beat, int bpm);
 // The hint under the transport.
-QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack);
+QString synthStudioHint(const SynthStudioStatus& status, int selectedTrack, bool monitoring);
 
 class SynthTrackWorkspace : public QWidget {
   Q_OBJECT
@@ -70,10 +70,13 @@ class SynthTrackWorkspace : public QWidget {
   QPushButton* trackCard(int track) const { return cards_[static_cast<std::size_t>(track)]; }
   QComboBox* instrumentPicker() const { return instrument_; }
   QLabel* messageLine() const { return message_; }
+  QLabel* hintLine() const { return hint_; }
   QLabel* timeLabel() const { return time_; }
   SynthTrackPanel panel() const { return panel_; }
   void setPanel(SynthTrackPanel panel);
   QPushButton* panelButton(SynthTrackPanel panel) const { return panelButtons_[static_cast<std::size_t>(panel)]; }
+  // The row of the three panel buttons, named for assistive technology.
+  QWidget* panelPicker() const { return panelPicker_; }
   SynthPianoRoll* pianoRoll() const { return roll_; }
   SynthTrackEffectsPanel* effectsPanel() const { return effects_; }
   SynthTrackSamplerPanel* samplerPanel() const { return sampler_; }
@@ -130,6 +133,7 @@ class SynthTrackWorkspace : public QWidget {
   QLabel* drumVariationText_;
   SynthTrackPanel panel_ = SynthTrackPanel::notes;
   std::array<QPushButton*, 3> panelButtons_{};
+  QWidget* panelPicker_;
   QStackedWidget* panels_;
   QLabel* audioOnly_;
   QWidget* quantizeRow_;

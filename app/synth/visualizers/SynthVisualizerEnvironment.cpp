@@ -38,4 +38,11 @@ void SynthVisualizerEnvironment::setClock(std::shared_ptr<Clock> clock) {
   if (clock) clock_ = std::move(clock);
 }
 
+void followSynthReducedMotion(QObject& receiver, const std::function<void(bool)>& set) {
+  auto& environment = SynthVisualizerEnvironment::shared();
+  set(environment.reducesMotion());
+  QObject::connect(&environment, &SynthVisualizerEnvironment::reducesMotionChanged, &receiver,
+                   [set, &environment] { set(environment.reducesMotion()); });
+}
+
 }  // namespace Orvanta

@@ -61,4 +61,8 @@ class SynthVisualizerEnvironment final : public QObject {
   std::shared_ptr<Clock> clock_;
 };
 
+// Gives `set` the visualizers' reduced motion now and at each change, for
+// as long as `receiver` lives.
+void followSynthReducedMotion(QObject& receiver, const std::function<void(bool)>& set);
+
 }  // namespace Orvanta

@@ -59,8 +59,9 @@ struct Hint {
   const char* text;
   const char* symbol;
 };
+// No hint for the trackpad's left edge: X11 and Wayland hand no resting
+// fingers to applications, so it cannot move the crossfader here.
 constexpr Hint hints[] = {{"UP / DOWN · SCRATCH", "arrow.up.and.down"},
-                          {"LEFT EDGE · CROSSFADER", "slider.horizontal.3"},
                           {"Z / X / C · FADER", "keyboard"},
                           {"↑ / ↓ · BPM", "metronome"},
                           {"ESC / CLICK · RELEASE", "escape"}};
@@ -204,7 +205,7 @@ class ExpandedDJDeckContent : public QWidget {
     faderRow->addWidget(track2_);
     column->addWidget(fader, 0, Qt::AlignHCenter);
 
-    // Two centred rows: the five hints are wider than the window.
+    // Two centred rows: the hints are wider than the window.
     QHBoxLayout* hintRow = nullptr;
     for (const auto& hint : hints) {
       if (!hintRow || hintRow->count() == 4) {

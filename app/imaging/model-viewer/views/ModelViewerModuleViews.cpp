@@ -36,7 +36,6 @@ void chooseModelFile(ModelViewerModel::OpenPanelCompletion completion) { openMod
 
 void installModelViewerViews() {
   registerGlyphSymbol(QStringLiteral("cube.transparent"), QStringLiteral("\u2B1A"));
-  registerGlyphSymbol(QStringLiteral("trash"), QStringLiteral("\u2716"));
   registerGlyphSymbol(QStringLiteral("arrow.left"), QStringLiteral("\u2190"));
   registerGlyphSymbol(QStringLiteral("arrow.right"), QStringLiteral("\u2192"));
   registerGlyphSymbol(QStringLiteral("arrow.up"), QStringLiteral("\u2191"));

@@ -217,16 +217,21 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   side->setFixedWidth(280);
   auto* sideLayout = new QVBoxLayout(side);
   sideLayout->setContentsMargins(0, 0, 0, 0);
-  auto* tabs = new QHBoxLayout;
-  solarTab_ = flatButton(astronomyText("Solar System"), QStringLiteral("solarSystemTab"), side);
-  starTab_ = flatButton(astronomyText("Star Map"), QStringLiteral("starMapTab"), side);
+  // The two tabs as one picker, named for assistive technology.
+  auto* picker = new QWidget(side);
+  picker->setObjectName(QStringLiteral("astronomyViewPicker"));
+  picker->setAccessibleName(astronomyText("Astronomy view"));
+  auto* tabs = new QHBoxLayout(picker);
+  tabs->setContentsMargins(0, 0, 0, 0);
+  solarTab_ = flatButton(astronomyText("Solar System"), QStringLiteral("solarSystemTab"), picker);
+  starTab_ = flatButton(astronomyText("Star Map"), QStringLiteral("starMapTab"), picker);
   for (QPushButton* tab : {solarTab_, starTab_}) {
     tab->setCheckable(true);
     tabs->addWidget(tab);
   }
   connect(solarTab_, &QPushButton::clicked, this, [this] { workspace_.setShowsStarMap(false); });
   connect(starTab_, &QPushButton::clicked, this, [this] { workspace_.setShowsStarMap(true); });
-  sideLayout->addLayout(tabs);
+  sideLayout->addWidget(picker);
   sides_ = new QStackedWidget(side);
   auto* planetPanel = new QWidget(sides_);
   planets_ = new QVBoxLayout(planetPanel);

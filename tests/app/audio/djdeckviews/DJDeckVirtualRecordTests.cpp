@@ -181,6 +181,11 @@ TEST_F(ExpandedDJDeckTest, EmptyUntilActiveThenTheRecordFollowsTrack2) {
   ASSERT_TRUE(record.content()) << "the module is expanded on the desktop";
   EXPECT_EQ(record.titleLabel()->text(), QStringLiteral("No track loaded"));
   EXPECT_EQ(record.statusLabel()->text(), QStringLiteral("CLICK RECORD TO CONTROL"));
+  // The hints name what works here: no trackpad edge reaches the program.
+  QStringList texts;
+  for (const QLabel* label : record.content()->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Z / X / C · FADER")));
+  EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("EDGE"))) << texts.join(u'|').toStdString();
   give(*mainDeck, QStringLiteral("One"));
   EXPECT_EQ(record.recordDeck(), mainDeck);
   EXPECT_EQ(record.titleLabel()->text(), QStringLiteral("One"));

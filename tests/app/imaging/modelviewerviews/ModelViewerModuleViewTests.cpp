@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLayout>
 #include <QLabel>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "app/imaging/model-viewer/ModelViewerModel.h"
@@ -86,6 +88,11 @@ TEST_F(ModelViewerModuleView, EachLayoutShowsWhatTheViewerHolds) {
             (QStringList{"Open…", "Reset View", "Wireframe", "Clear model"}));
   EXPECT_EQ(shownControls(*expanded), (QStringList{"Open…", "Reset View", "Wireframe", "Clear model", "Orbit left",
                                                    "Orbit right", "Orbit up", "Orbit down", "Zoom out", "Zoom in"}));
+  // "Clear model" is a waste bin (lid over an empty body), not the cross
+  // that reads as close.
+  const QImage bin = button(*card, "Clear model")->icon().pixmap(16, 16).toImage();
+  EXPECT_GT(qAlpha(bin.pixel(8, 4)), 0) << "the lid";
+  EXPECT_EQ(qAlpha(bin.pixel(8, 9)), 0) << "the body's inside";
   ASSERT_NE(card->surface(), nullptr);
   EXPECT_EQ(card->surface()->frameState().content, viewer().loadedModel()->node);
   const QString triangles = QString("%1 triangles").arg(QLocale().toString(viewer().loadedModel()->triangles));

@@ -28,7 +28,9 @@
 #include "app/support/ManualClock.h"
 #include "app/support/SinkMonitorSamples.h"
 #include "app/support/WheelOverControl.h"
+#include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/service/SynthesizerService.h"
+#include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "app/synth/service/synthservice/SynthSoundFixture.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "core/JSONWriter.h"
@@ -343,6 +345,23 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, ANoteSoundsWhileActiveAndTheSoundIs
   ModuleNativeLive restored(instrument(), *state);
   ASSERT_TRUE(restored.pausedSound());
   EXPECT_EQ(restored.pausedSound()->brightness, 0.6);
+}
+
+// The instrument's editor follows the desktop's reduced motion, so its
+// effect drawings stand still (no moving phase marker) while it is on.
+TEST_F(NativeInstrumentOnPrivateSoundServer, TheInstrumentEditorFollowsReducedMotion) {
+  auto runtime = std::make_shared<ModuleNativeLive>(instrument(), std::nullopt);
+  runtime->activate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runtime->isActive() && !runtime->preparing(); }, 10'000));
+  auto& environment = SynthVisualizerEnvironment::shared();
+  environment.setReducesMotion(true);
+  ModuleNativeView view(instrument(), runtime, {});
+  auto* editor = view.findChild<SynthInstrumentEditor*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->reducesMotion());
+  environment.setReducesMotion(false);
+  EXPECT_FALSE(editor->reducesMotion());
+  runtime->deactivate();
 }
 
 TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnWithANotice) {

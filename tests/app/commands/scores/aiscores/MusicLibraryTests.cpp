@@ -208,41 +208,70 @@ TEST_F(MusicLibrary, RefusesMismatchedOrOversizedWorkFiles) {
   write("big.json", std::string(aiMusicWorkByteLimit, ' '));
   EXPECT_EQ(readBoundedFile(root() / "big.json", aiMusicWorkByteLimit)->size(), aiMusicWorkByteLimit);
   write("big.json", std::string(aiMusicWorkByteLimit + 1, ' '));
-  EXPECT_EQ(outcome(readBoundedFile(root() / "big.json", aiMusicWorkByteLimit)), "Saved music file exceeds supported size");
-  write("catalog.json", std::string(aiMusicCatalogByteLimit + 1, ' '));
-  EXPECT_EQ(outcome(library().list({}, 0, 20)), "Saved music file exceeds supported size");
+  EXPECT_EQ(outcome(readBoundedFile(root() / "big.json", aiMusicWorkByteLimit)),
+            "Saved music file big.json exceeds supported size");
 }
 
-// A FIFO in place of the catalog or of a work file answers at once with a
-// refusal, never holds the library's thread; the FIFO stays where it is.
-TEST_F(MusicLibrary, AFIFOInPlaceOfAFileIsRefusedAtOnce) {
+// A FIFO in place of a work file answers at once with a refusal naming it,
+// never holds the library's thread; the FIFO stays where it is.
+TEST_F(MusicLibrary, AFIFOInPlaceOfAWorkIsRefusedAtOnce) {
   const auto entry = library().save(song(), {});
   ASSERT_TRUE(entry);
-  for (const std::string& name : {workName(*entry), std::string("catalog.json")}) {
-    SCOPED_TRACE(name);
-    const auto path = root() / name;
-    std::filesystem::remove(path);
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    auto loading = std::async(std::launch::async, [&] { return library().load(entry->id); });
-    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      // Lets the blocked open go (it then reads an end) before failing.
-      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-      if (writer >= 0) ::close(writer);
-      loading.wait();
-      FAIL() << "the read waited on the FIFO";
-    }
-    const auto refused = loading.get();
-    ASSERT_FALSE(refused);
-    // The message names the file it refused.
-    EXPECT_TRUE(refused.error().text.contains(QString::fromStdString(name)) &&
-                refused.error().text.contains("is not a regular file"))
-        << refused.error().text.toStdString();
-    struct stat status {};
-    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "a file it cannot read stays";
+  const std::string name = workName(*entry);
+  const auto path = root() / name;
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return library().load(entry->id); });
+  if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Lets the blocked open go (it then reads an end) before failing.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    loading.wait();
+    FAIL() << "the read waited on the FIFO";
   }
-  EXPECT_FALSE(library().list({}, 0, 20));
-  EXPECT_FALSE(std::filesystem::exists(root() / "catalog.json.corrupt"));
+  EXPECT_EQ(outcome(loading.get()), QString::fromStdString(name) + " is not a regular file");
+  struct stat status {};
+  ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "a file it cannot read stays";
+  EXPECT_EQ(listed(), 1U) << "the catalog still lists it";
+}
+
+// A catalog past its limit, a FIFO or a link in its place never locks the
+// library: a regular file is set aside, a FIFO or link stays untouched, and
+// the listing comes from the works, which keep loading and saving.
+TEST_F(MusicLibrary, AnUnreadableCatalogIsListedFromTheWorks) {
+  const auto first = library().save(song("First"), {});
+  ASSERT_TRUE(first);
+  const auto theirs = std::filesystem::path(folder_.path().toStdString()) / "their-catalog.json";
+  std::ofstream(theirs, std::ios::binary) << R"({"version":1,"entries":[]})";
+  const std::vector<std::pair<std::string, std::function<void()>>> cases{
+      {"too large", [&] { write("catalog.json", std::string(aiMusicCatalogByteLimit + 1, ' ')); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((root() / "catalog.json").c_str(), 0600), 0); }},
+      {"a link", [&] { std::filesystem::create_symlink(theirs, root() / "catalog.json"); }},
+  };
+  std::size_t saved = 1;
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(root() / "catalog.json");
+    make();
+    auto listing = std::async(std::launch::async, [&] { return library().list({}, 0, 20); });
+    ASSERT_EQ(listing.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "waited on the catalog";
+    const auto page = listing.get();
+    ASSERT_TRUE(page) << page.error().text.toStdString();
+    EXPECT_TRUE(page->startsWith(QStringLiteral("Saved music: %1 matches.").arg(saved))) << page->toStdString();
+    EXPECT_TRUE(library().load(first->id));
+    const auto next = library().save(song("Next"), {});
+    ASSERT_TRUE(next) << next.error().text.toStdString();
+    ++saved;
+    EXPECT_TRUE(library().load(next->id));
+    EXPECT_EQ(listed(), saved);
+  }
+  EXPECT_EQ(read("catalog.json.corrupt"), std::string(aiMusicCatalogByteLimit + 1, ' '));
+  struct stat status {};
+  ASSERT_EQ(::lstat((root() / "catalog.json").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays";
+  std::ifstream in(theirs, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"version":1,"entries":[]})") << "never written through";
 }
 
 // Entries that do not decode are left out and kept; a catalog that does not

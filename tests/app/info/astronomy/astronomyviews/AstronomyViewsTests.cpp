@@ -369,6 +369,11 @@ TEST_F(AtlasView, SwitchingTabsStopsTheTimelapseAndTheHourStepsDetach) {
   AstronomyWorkspaceModel workspace(KestrelwoodCore::dateFromUnixSeconds(1767268800),
                                     [](const StarMapRequest&) { return StarMapSnapshot{}; });
   AstronomyAtlasView atlas(model(), workspace);
+  // The two tabs form one picker that assistive technology names.
+  auto* picker = atlas.findChild<QWidget*>(QStringLiteral("astronomyViewPicker"));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->accessibleName(), QStringLiteral("Astronomy view"));
+  EXPECT_EQ(atlas.findChild<QPushButton*>(QStringLiteral("starMapTab"))->parentWidget(), picker);
   workspace.play();
   workspace.setShowsStarMap(true);
   EXPECT_FALSE(workspace.isPlaying());

@@ -1,7 +1,7 @@
 // Orvanta itself on the two-screen dummy X server with a private sound
 // server, the synthesizer its only card: Rado Redozuz from the card, z, x and
 // c typed there are heard on the sink's monitor at the C, D and E of the
-// keyboard's octave; Concert Piano from the panel's menu changes the
+// keyboard's octave; Concert Grand from the panel's menu changes the
 // spectrum; the instrument and the octave (raised with the Up arrow) are kept
 // after a restart.
 #include <gtest/gtest.h>
@@ -98,7 +98,7 @@ TEST_F(SynthKeyboardInRadoRedozuz, KeysPlayTheirNotesTheMenuChangesTheSoundAndAR
     if (organ.empty()) organ = heard;
   }
 
-  // Instrument → Concert Piano: the menu bar's first menu, one to the right
+  // Instrument → Concert Grand: the menu bar's first menu, one to the right
   // (which opens on its first item), the twelfth item.
   click(panel_[0].x + 24, panel_[0].y + 10);
   QThread::msleep(300);

@@ -239,6 +239,10 @@ TEST_F(SynthServiceTest, AFactoryPresetKeepsTheTuningAndTheDrumKitTakesTheLiveTr
   EXPECT_FALSE(synth.isDrumKitSelected());
   EXPECT_EQ(synth.instrument(), SynthInstrument::marimba);
   EXPECT_EQ(synth.soundTitle(), QStringLiteral("Marimba"));
+  // The piano keeps its stored raw value and is shown as the grand.
+  synth.selectInstrument(0, QStringLiteral("concertPiano"));
+  EXPECT_EQ(synth.instrument(), SynthInstrument::concertPiano);
+  EXPECT_EQ(synth.soundTitle(), QStringLiteral("Concert Grand"));
 }
 
 TEST_F(SynthServiceTest, ApplyingAnInvalidDesignChangesNothing) {

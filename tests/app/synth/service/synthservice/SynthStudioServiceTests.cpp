@@ -78,6 +78,47 @@ TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionCom
   EXPECT_FALSE(synth.studioBusy());
 }
 
+// "Clear track…" leaves a new track: notes, instrument, effects and drum
+// settings go, the selected track's sound reaches the controls, and
+// clearing another track leaves the controls alone.
+TEST_F(SynthServiceTest, ClearingATrackGivesItANewTracksDefaults) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  synth.selectInstrument(0, QStringLiteral("drumKit"));
+  synth.setDrumStyle(SynthDrumStyle::glitch);
+  synth.generateDrumKit(false);
+  synth.addStudioPedal(SynthPedalKind::reverb);
+  synth.selectInstrument(0, QStringLiteral("marimba"));
+  synth.addStudioPedal(SynthPedalKind::tremolo);
+  synth.selectInstrument(1, QStringLiteral("warmCello"));
+  auto& studio = service->renderEngine().renderer().studio();
+  for (std::size_t track : {0u, 1u}) {
+    studio.tracks[track].notes = std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{{0, 1, 1, 5, 60, 90, 0, 0}});
+    ++studio.tracks[track].revision;
+  }
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  ASSERT_EQ(synth.studioStatus().tracks[0].pedals.size(), 2u);
+  ASSERT_EQ(synth.instrument(), SynthInstrument::marimba);
+
+  synth.clearTrack(0);
+  const SynthTrackInfo& cleared = synth.studioStatus().tracks[0];
+  EXPECT_EQ(cleared.noteCount, 0);
+  EXPECT_TRUE(cleared.pedals.empty());
+  EXPECT_EQ(cleared.instrumentID, QStringLiteral("aetherGlass"));
+  EXPECT_EQ(cleared.drumStyle, SynthDrumStyle::classic);
+  EXPECT_EQ(cleared.drumKitSeed, 0u);
+  EXPECT_TRUE(studio.tracks[0].pedals.empty()) << "the renderer's chain too";
+  EXPECT_EQ(synth.instrument(), SynthInstrument::aetherGlass);
+  EXPECT_FALSE(synth.soundDesign()) << "the controls hold the new track's sound";
+  EXPECT_EQ(synth.parameters().brightness, synthStudioTrackSound().brightness);
+
+  synth.selectInstrument(0, QStringLiteral("vibraphone"));
+  synth.clearTrack(1);
+  EXPECT_EQ(synth.studioStatus().tracks[1].instrumentID, QStringLiteral("aetherGlass"));
+  EXPECT_EQ(synth.instrument(), SynthInstrument::vibraphone) << "another track's clear leaves the controls";
+}
+
 // The effects' live readouts: taken only while an expanded view is shown
 // and an owner watches, from the selected track's chain as the last block
 // left it; the last owner's leaving, or the last expanded view's, empties

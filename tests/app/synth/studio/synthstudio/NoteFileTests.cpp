@@ -103,3 +103,23 @@ TEST(SynthNoteFile, EachTamperIsRefusedAndTheOtherMagicReads) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+// A link in the note file's place is refused by name, its target unread.
+TEST(SynthNoteFile, ALinkInItsPlaceIsRefusedByName) {
+  QTemporaryDir folder;
+  const auto outside = std::filesystem::path(folder.path().toStdString()) / "theirs.midi-data";
+  const SynthNoteStorage one(std::vector<SynthTrackNote>{{0, 1, 1, 1, 60, 90, 0, 0}});
+  ASSERT_TRUE(writeSynthNoteFile(outside, one));
+  ASSERT_TRUE(readSynthNoteFile(outside, 1));
+  const auto file = std::filesystem::path(folder.path().toStdString()) / "notes-0.midi-data";
+  std::filesystem::create_symlink(outside, file);
+  const auto read = readSynthNoteFile(file, 1);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), QStringLiteral("The session file \"notes-0.midi-data\" is a link or not a regular file."));
+}
+
+}  // namespace

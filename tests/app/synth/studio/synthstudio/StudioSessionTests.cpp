@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -183,6 +185,14 @@ void writeFirstBeat(const fs::path& notes, double beat) {
   writePackageText(notes, bytes);
 }
 
+// The file moved out of the package, a link to its untouched copy in its
+// place: the reader never follows it.
+void linkOutside(const fs::path& package, const char* name) {
+  const fs::path outside = package.parent_path() / (std::string("outside-") + name);
+  fs::rename(package / name, outside);
+  fs::create_symlink(outside, package / name);
+}
+
 class SynthStudioPackageTamper : public ::testing::TestWithParam<Tamper> {};
 
 TEST_P(SynthStudioPackageTamper, EachCheckOfTheReader) {
@@ -230,6 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
                },
                false},
         Tamper{"sessionTooLarge", [](const fs::path& p) { writePackageText(p / "session.json", std::string(70'000, ' ')); },
+               false},
+        Tamper{"sessionLinked", [](const fs::path& p) { linkOutside(p, "session.json"); }, false},
+        Tamper{"notesLinked", [](const fs::path& p) { linkOutside(p, "notes-0.midi-data"); }, false},
+        Tamper{"controllersLinked", [](const fs::path& p) { linkOutside(p, "controllers-0.json"); }, false},
+        Tamper{"loopLinked", [](const fs::path& p) { linkOutside(p, "track-3.wav"); }, false},
+        Tamper{"notesAFIFO",
+               [](const fs::path& p) {
+                 fs::remove(p / "notes-0.midi-data");
+                 ASSERT_EQ(::mkfifo((p / "notes-0.midi-data").c_str(), 0600), 0);
+               },
                false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -549,3 +549,104 @@ TEST_F(SynthRollViewTest, TheStudiosControlsLeaveThePassingWheelToTheScroll) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+// A take on track 1 with a tremolo on its card: the card's sliders and the
+// modulation switch write automation points as the take's settings change.
+TEST_F(SynthRollViewTest, TheTrackCardsSlidersRecordAutomationDuringATake) {
+  service->setActive(true);
+  SynthTrackEffectsPanel panel(*service);
+  panel.resize(600, 900);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  service->addStudioPedal(SynthPedalKind::tremolo);
+  ASSERT_EQ(panel.cards().size(), 1u);
+  auto& studio = service->renderEngine().renderer().studio();
+  SynthStudioTake take = SynthTrackStudio::prepareTake();
+  ASSERT_TRUE(studio.startMIDIRecording(0, take));
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  ASSERT_TRUE(service->studioStatus().tracks[0].isRecording);
+  const auto& points = studio.tracks[0].automation;
+  ASSERT_EQ(points.size(), 1u) << "the seed point";
+  studio.position = 96'000;
+
+  SynthEffectUnitEditor* editor = panel.cards()[0].editor;
+  editor->knob(SynthEffectUnitEditor::mixKnob)->setValue(800);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_DOUBLE_EQ(points[1].beat, 4.0);
+  EXPECT_DOUBLE_EQ(points[1].settings.mix, 0.8);
+  editor->modulationToggle()->click();
+  ASSERT_EQ(points.size(), 3u);
+  ASSERT_TRUE(points[2].settings.modulation);
+  editor->depthSlider()->setValue(900);
+  editor->rateSlider()->setValue(100);
+  ASSERT_EQ(points.size(), 5u);
+  EXPECT_DOUBLE_EQ(points[3].settings.modulation->depth, 0.9);
+  EXPECT_DOUBLE_EQ(points[4].settings.modulation->rate, 0.1);
+  EXPECT_EQ(studio.tracks[0].pedals[0].settings(), points[4].settings) << "the effect plays what was recorded";
+  panel.cards()[0].card->findChild<QCheckBox*>()->click();
+  ASSERT_EQ(points.size(), 6u);
+  EXPECT_TRUE(points[5].settings.bypassed) << "the switch still records, once";
+  service->stopStudio();
+  editor->knob(SynthEffectUnitEditor::amountKnob)->setValue(100);
+  EXPECT_EQ(points.size(), 6u) << "no take, no point";
+}
+
+// Monitoring the microphone holds Record, the hint says why, and a record
+// asked anyway (the assistant's) is refused with the same words.
+TEST_F(SynthRollViewTest, RecordIsRefusedWhileTheMicrophoneIsMonitored) {
+  auto rig = std::make_shared<OrvantaTest::MicrophoneRig>();
+  service->setMicrophoneSourceFactory([rig] { return std::make_unique<OrvantaTest::FakeMicrophone>(rig); });
+  service->setActive(true);
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 900);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  QPushButton* record = workspace.recordButton();
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->isEnabled());
+  const QString refusal = QStringLiteral("Capture the mic texture before recording MIDI.");
+  service->enableMicrophone();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service->microphoneEnabled(); }, 10'000));
+  service->setMicrophoneMonitoring(true);
+  EXPECT_FALSE(record->isEnabled());
+  EXPECT_EQ(workspace.hintLine()->text(), refusal);
+  service->startTrackRecording(0);
+  EXPECT_EQ(service->studioMessage(), refusal);
+  EXPECT_FALSE(service->renderEngine().renderer().studio().tracks[0].recording);
+  EXPECT_FALSE(synthStudioRecordsOrWaits(service->studioStatus()));
+  service->setMicrophoneMonitoring(false);
+  EXPECT_TRUE(record->isEnabled());
+  EXPECT_NE(workspace.hintLine()->text(), refusal);
+}
+
+// The Notes page starts with its quantize row however tall the other pages
+// make the stack; the named pickers keep their hidden titles for assistive
+// technology.
+TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
+  service->setActive(true);
+  for (const auto kind : {SynthPedalKind::tremolo, SynthPedalKind::lowpass, SynthPedalKind::classicPhaser,
+                          SynthPedalKind::ringModulator})
+    service->addStudioPedal(kind);
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 1400);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  QWidget* row = workspace.quantizeToggle()->parentWidget();
+  QWidget* page = row->parentWidget();
+  ASSERT_GT(page->height(), row->height() + workspace.pianoRoll()->height() + 100) << "a taller page than the notes need";
+  EXPECT_LE(row->y(), 2);
+  EXPECT_LE(workspace.quantizeToggle()->mapTo(page, QPoint(0, 0)).y(), 8);
+  EXPECT_EQ(workspace.findChild<QComboBox*>(QStringLiteral("synthStudioMode"))->accessibleName(),
+            QStringLiteral("Recording mode"));
+  EXPECT_EQ(workspace.findChild<QComboBox*>(QStringLiteral("synthStudioBars"))->accessibleName(),
+            QStringLiteral("Loop length"));
+  EXPECT_EQ(workspace.panelPicker()->accessibleName(), QStringLiteral("Track editor"));
+  EXPECT_EQ(workspace.panelButton(SynthTrackPanel::sampler)->parentWidget(), workspace.panelPicker());
+}
+
+}  // namespace
