@@ -1232,9 +1232,30 @@ void DesktopAIChatModuleView::followConversation() {
 
 void DesktopAIChatModuleView::scrollToLatest() {
   list_->adjustSize();
-  // Every target sits at the end of the list: the thinking row, the last
-  // message or the bottom.
-  scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+  auto* bar = scroll_->verticalScrollBar();
+  // The target's bottom at the viewport's bottom: the thinking row, else the
+  // last message (the creator's draft card may follow it), else the end.
+  const QWidget* target = thinkingRow_;
+  if (!target) {
+    if (const auto messages = visibleMessages(); !messages.isEmpty()) {
+      target = list_->findChild<QWidget*>(QStringLiteral("aiChatMessage.") +
+                                              messages.back().id.toString(QUuid::WithoutBraces),
+                                          Qt::FindDirectChildrenOnly);
+    }
+  }
+  // Nothing below it: the end of the list, its padding included.
+  const auto followedByAnotherRow = [this](const QWidget* row) {
+    for (int index = listLayout_->indexOf(row) + 1; index > 0 && index < listLayout_->count(); ++index) {
+      if (listLayout_->itemAt(index)->widget()) return true;
+    }
+    return false;
+  };
+  if (!target || !followedByAnotherRow(target)) {
+    bar->setValue(bar->maximum());
+    return;
+  }
+  const int bottom = target->mapTo(list_, QPoint(0, target->height())).y();
+  bar->setValue(std::clamp(bottom - scroll_->viewport()->height(), bar->minimum(), bar->maximum()));
 }
 
 void DesktopAIChatModuleView::showConversationMenu() {

@@ -1,5 +1,6 @@
 #include "app/kit/FileDialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -97,6 +98,11 @@ void deleteFileDialog(QFileDialog* dialog) {
 }
 
 QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest request) {
+  // A bare proposed name would open in the program's working folder; it is
+  // proposed in the user's home instead.
+  if (!request.directory.isEmpty() && QDir::isRelativePath(request.directory)) {
+    request.directory = QDir::home().filePath(request.directory);
+  }
   QPointer<QFileDialog> dialog = new DocumentFolderDialog(parent, request);
   if (!request.objectName.isEmpty()) dialog->setObjectName(request.objectName);
   // Qt's own dialog, so the icons below are the ones it asks.

@@ -73,6 +73,14 @@ void DesktopExpandedModulePanelController::updatePresentation() {
   if ((dashboardIsVisible || launchedFromMenu) && !model_->fullDesktopModule() && expanded) {
     if (presentedModule_ == expanded && panel_->isVisible()) return;
     presentedModule_ = expanded;
+    if (!panel_->isVisible()) {
+      // Stepping aside for the chat is no move of the user's.
+      isRestoringFrame_ = true;
+      keepClearOfDetachedChat(*panel_, screens_);
+      panel_->makeKeyAndOrderFront();
+      isRestoringFrame_ = false;
+      return;
+    }
     panel_->makeKeyAndOrderFront();
     return;
   }
@@ -91,7 +99,9 @@ void DesktopExpandedModulePanelController::saveFrame() {
 }
 
 void DesktopExpandedModulePanelController::windowWillClose() {
-  if (model_) model_->collapseModule(std::nullopt);
+  // The detached windows beside it stay, as with Escape.
+  if (!model_) return;
+  if (const auto shown = model_->expandedDesktopModule()) model_->collapseModule(shown);
 }
 
 }  // namespace Orvanta

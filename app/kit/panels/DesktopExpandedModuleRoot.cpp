@@ -67,7 +67,11 @@ bool escapeCancelsEditIn(AppModel& model, std::optional<DesktopModule> shown) {
 }
 
 void leaveExpandedModule(AppModel& model) {
-  if (!escapeCancelsEditIn(model, model.expandedDesktopModule())) model.collapseModule(std::nullopt);
+  const auto shown = model.expandedDesktopModule();
+  if (escapeCancelsEditIn(model, shown)) return;
+  // Only the module of this window closes: a detached chat or deck beside it
+  // has its own window and its own Escape.
+  if (shown) model.collapseModule(shown);
 }
 
 DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* parent)

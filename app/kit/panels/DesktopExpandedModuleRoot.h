@@ -45,7 +45,8 @@ void registerExpandedModuleView(DesktopModule module, ExpandedModuleViewMaker ma
 // cancels its unfinished edit (the image canvas's) and the view stays (true).
 bool escapeCancelsEditIn(AppModel& model, std::optional<DesktopModule> shown);
 
-// Escape over the expanded module: after escapeCancelsEditIn, it collapses.
+// Escape over the expanded module: after escapeCancelsEditIn, that module
+// collapses; the detached windows stay.
 void leaveExpandedModule(AppModel& model);
 
 class DesktopExpandedModuleRoot : public QWidget {

@@ -60,6 +60,7 @@ bool DetachedModulePanelFrame::present(bool menuLaunch, bool dashboardIsVisible,
     return false;
   }
   if (!panel_->isVisible()) {
+    keepClearOfDetachedChat(*panel_, screens_);
     panel_->makeKeyAndOrderFront();
     showOnAllDesktops(*panel_);
   }

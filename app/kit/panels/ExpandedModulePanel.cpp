@@ -271,4 +271,44 @@ void centerOnMainScreen(TopEdgeMovableDesktopPanel& panel, const ScreenProvider&
   }
 }
 
+QRectF frameBeside(const QRectF& frame, const QRectF& kept, const QRectF& visible) {
+  if (!frame.intersects(kept)) return frame;
+  constexpr double gap = 12;
+  const double width = frame.width();
+  const double roomRight = visible.right() - (kept.right() + gap);
+  const double roomLeft = (kept.left() - gap) - visible.left();
+  double x = 0;
+  if (roomRight >= width) {
+    x = kept.right() + gap;
+  } else if (roomLeft >= width) {
+    x = kept.left() - gap - width;
+  } else if (roomRight >= roomLeft) {
+    x = std::max(visible.right() - width, visible.left());
+  } else {
+    x = visible.left();
+  }
+  QRectF moved = frame;
+  moved.moveLeft(x);
+  return moved;
+}
+
+void keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens) {
+  const QWidget* chat = nullptr;
+  for (const auto* window : QApplication::topLevelWidgets()) {
+    if (window != &panel && window->isVisible() && window->objectName() == QLatin1String("detachedChatPanel")) {
+      chat = window;
+    }
+  }
+  if (!chat) return;
+  const auto* kept = qobject_cast<const TopEdgeMovableDesktopPanel*>(chat);
+  if (!kept) return;
+  const QRectF chatFrame = kept->frame();
+  for (const auto& screen : screens.screens()) {
+    if (!screen.visibleFrame.contains(chatFrame.center())) continue;
+    const QRectF frame = panel.frame();
+    if (const QRectF beside = frameBeside(frame, chatFrame, screen.visibleFrame); beside != frame) panel.setFrame(beside);
+    return;
+  }
+}
+
 }  // namespace Orvanta

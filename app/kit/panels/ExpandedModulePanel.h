@@ -136,4 +136,12 @@ std::optional<QRectF> restoredExpandedModulePanelFrame(const QString& saved, QSi
 // middle of the window system's primary screen without one.
 void centerOnMainScreen(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
 
+// A frame that does not cover `kept`: moved beside it, to the right or else
+// to the left, as far as `visible` has room; with room on neither side, to
+// the edge of the wider one. A frame clear of it stays.
+QRectF frameBeside(const QRectF& frame, const QRectF& kept, const QRectF& visible);
+// A window opening while the detached chat shows (the assistant asked for it
+// from there) steps aside so the answer stays readable.
+void keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
+
 }  // namespace Orvanta

@@ -102,6 +102,7 @@ void DesktopVideoEditorPanelController::updatePanel() {
     // shown window makes Qt create the window anew, and a click or key meant
     // for it meanwhile is lost.
     root_->refresh();
+    keepClearOfDetachedChat(*panel_, screens_);
     panel_->makeKeyAndOrderFront();
     showOnAllDesktops(*panel_);
     return;

@@ -218,6 +218,10 @@ void DesktopDashboardView::reload() {
     reloadAfterDrag_ = true;
     return;
   }
+  if (rebuilding_) {
+    reloadAfterRebuild_ = true;
+    return;
+  }
   // The entries that show a card: built-in kinds (a detached chat left out)
   // and the created modules placed on the desktop.
   const auto created = desktopCreatedModules(model_);
@@ -244,7 +248,9 @@ void DesktopDashboardView::reload() {
   // Only a change of the entries rebuilds the stack; a library save that keeps
   // them (a counter step, a revision) reaches the created cards in place.
   if (entries != shownEntries_ || pinsChatControls(entries) != shownPinnedChat_) {
+    rebuilding_ = true;
     rebuildCards(entries, created);
+    rebuilding_ = false;
   } else if (created != shownCreated_) {
     updateCreatedCards(created);
   }
@@ -253,6 +259,7 @@ void DesktopDashboardView::reload() {
   refreshArrangementFeedback();
   scheduleReport();
   if (pendingReveal_) revealEntry(*pendingReveal_);
+  if (std::exchange(reloadAfterRebuild_, false)) reload();
 }
 
 void DesktopDashboardView::showEvent(QShowEvent* event) {

@@ -231,6 +231,11 @@ class DesktopDashboardView : public QWidget {
   // its stack, which may end below the screen).
   std::optional<QSet<QUuid>> knownInstalled_;
   bool reloadAfterDrag_ = false;
+  // A card made during a rebuild can lay the columns out again, which reloads
+  // this one: that reload waits for the rebuild, which would otherwise go on
+  // adding its remaining cards after a second full set.
+  bool rebuilding_ = false;
+  bool reloadAfterRebuild_ = false;
 
   bool arrangementSavePending_ = false;
   std::optional<QString> targetedModule_;

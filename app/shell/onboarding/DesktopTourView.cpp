@@ -1,5 +1,11 @@
 #include "app/shell/onboarding/DesktopTourView.h"
 
+#include <QEasingCurve>
+
+#include <QVariantAnimation>
+
+#include <QAccessible>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -171,6 +177,9 @@ void DesktopTourView::rebuild() {
   }
   tourSymbol_ = tourTitle_ = tourText_ = tourHint_ = tourDots_ = personalizingTitle_ = sizePill_ = nullptr;
   tourBack_ = tourNext_ = tourSkip_ = nullptr;
+  pageTitle_ = nullptr;
+  tourCard_ = nullptr;
+  shownStep_.reset();
   revealList_ = nullptr;
   revealScroll_ = nullptr;
   pendingRows_.clear();
@@ -202,10 +211,53 @@ void DesktopTourView::rebuild() {
     case Page::intro: card(column); buildIntro(column); break;
     case Page::backdrop: card(column); buildBackdrop(column); break;
     case Page::personalizing: card(column); buildPersonalizing(column); break;
-    case Page::tour: card(column); buildTour(column); break;
+    case Page::tour: tourCard_ = card(column); buildTour(column); break;
   }
   body_->show();
+  // A new stage comes in over 0.2 s; the first page is simply there.
+  if (std::exchange(built_, true)) easeIn(body_, 200, QEasingCurve::InOutQuad);
+  focusTitle(pageTitle_);
   update();
+}
+
+bool DesktopTourView::reducesMotion() const { return controller_.reducesMotion && controller_.reducesMotion(); }
+
+void DesktopTourView::easeIn(QWidget* target, int ms, int curve, bool fromTop) {
+  if (!target || reducesMotion()) return;
+  // A newer entry takes over from one still running.
+  for (auto* running : target->findChildren<QVariantAnimation*>(QStringLiteral("tourEntry"), Qt::FindDirectChildrenOnly)) {
+    running->stop();
+  }
+  QPointer<QGraphicsOpacityEffect> fade = new QGraphicsOpacityEffect(target);
+  fade->setOpacity(0);
+  target->setGraphicsEffect(fade);
+  const int fullHeight = target->sizeHint().height();
+  if (fromTop) target->setMaximumHeight(0);
+  auto* animation = new QVariantAnimation(target);
+  animation->setObjectName(QStringLiteral("tourEntry"));
+  animation->setDuration(ms);
+  animation->setEasingCurve(static_cast<QEasingCurve::Type>(curve));
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  QPointer<QWidget> shown(target);
+  connect(animation, &QVariantAnimation::valueChanged, target, [fade, shown, fromTop, fullHeight](const QVariant& value) {
+    const double level = value.toDouble();
+    if (fade) fade->setOpacity(level);
+    if (fromTop && shown) shown->setMaximumHeight(static_cast<int>(std::ceil(fullHeight * level)));
+  });
+  // The effect costs every repaint: it goes once the entry is done.
+  connect(animation, &QVariantAnimation::finished, target, [shown, fade, fromTop] {
+    if (!shown) return;
+    if (fromTop) shown->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (fade && shown->graphicsEffect() == fade) shown->setGraphicsEffect(nullptr);
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DesktopTourView::focusTitle(QLabel* title) {
+  if (!title) return;
+  QAccessibleEvent focus(title, QAccessible::Focus);
+  QAccessible::updateAccessibility(&focus);
 }
 
 void DesktopTourView::followShape(QWidget* shape, double radius) {
@@ -288,7 +340,8 @@ void DesktopTourView::buildLaunch(QVBoxLayout* column) {
 void DesktopTourView::buildIntro(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->addWidget(stepHeader(parent));
-  column->addWidget(label(onboardingText("Small app. Big possibilities."), 22, 1.0, parent));
+  pageTitle_ = label(onboardingText("Small app. Big possibilities."), 22, 1.0, parent);
+  column->addWidget(pageTitle_);
   column->addWidget(label(onboardingText("Choose a starting desktop"), 13, 1.0, parent, true));
   column->addWidget(label(onboardingText("Start with a few useful tools. Preview the layout, then add, remove or move anything "
                                "before personalizing."),
@@ -433,7 +486,8 @@ void DesktopTourView::buildArrangementBar(QVBoxLayout* column) {
 void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->addWidget(stepHeader(parent));
-  column->addWidget(label(onboardingText("Choose your atmosphere."), 22, 1.0, parent));
+  pageTitle_ = label(onboardingText("Choose your atmosphere."), 22, 1.0, parent);
+  column->addWidget(pageTitle_);
   column->addWidget(
       label(onboardingText("Two independent choices. Your selection is applied when you personalize."), 11, 0.7, parent));
   const auto choice = [this, parent, column](const QString& title, const QString& detail, const char* name,
@@ -497,6 +551,7 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
   column->addWidget(stepHeader(parent));
   personalizingTitle_ = label(onboardingText("Personalizing Orvanta…"), 22, 1.0, parent);
+  pageTitle_ = personalizingTitle_;
   column->addWidget(personalizingTitle_);
   column->addWidget(label(onboardingText("Your selected modules, in desktop order. Left and Right show where each one lives."),
                           11, 0.7, parent));
@@ -569,6 +624,7 @@ void DesktopTourView::revealNext() {
   QTimer::singleShot(revealStepMs(total), row, [this, row] {
     if (!row) return;
     row->show();
+    easeIn(row, 220, QEasingCurve::OutQuad, true);
     if (revealScroll_) revealScroll_->ensureWidgetVisible(row, 0, 0);
     revealNext();
   });
@@ -593,6 +649,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   column->addWidget(tourSymbol_);
   tourTitle_ = label({}, 24, 1.0, parent);
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
+  pageTitle_ = tourTitle_;
   tourText_ = label({}, 12, 0.78, parent);
   tourHint_ = label({}, 10, 0.55, parent);
   column->addWidget(tourTitle_);
@@ -663,6 +720,11 @@ void DesktopTourView::showTourStep() {
   }
   tourDots_->setText(dots.trimmed());
   tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));
+  // A new step eases in over 0.18 s and its title takes the accessibility focus.
+  if (const auto previous = std::exchange(shownStep_, step); previous && *previous != step) {
+    easeIn(tourCard_, 180, QEasingCurve::InOutQuad);
+    focusTitle(tourTitle_);
+  }
 }
 
 namespace {

@@ -69,6 +69,13 @@ class DesktopTourView final : public QWidget {
   void revealNext();
   QWidget* stepHeader(QWidget* parent);
   QLabel* errorLine(QWidget* parent);
+  bool reducesMotion() const;
+  // Fades `target` in over `ms` with `curve` (a row also grows from its top
+  // edge); nothing with Reduce Motion on.
+  void easeIn(QWidget* target, int ms, int curve, bool fromTop = false);
+  // The accessibility focus goes to the page's new title, so a screen reader
+  // reads it.
+  void focusTitle(QLabel* title);
 
   DesktopOnboardingController& controller_;
   Page page_ = Page::launch;
@@ -91,6 +98,11 @@ class DesktopTourView final : public QWidget {
   QList<QWidget*> pendingRows_;
   QList<QPushButton*> readyButtons_;
   QLabel* personalizingTitle_ = nullptr;
+  // The title the page's accessibility focus goes to.
+  QLabel* pageTitle_ = nullptr;
+  QWidget* tourCard_ = nullptr;
+  std::optional<DesktopTourStep> shownStep_;
+  bool built_ = false;
   // The installed size for the About section, once measured.
   QLabel* sizePill_ = nullptr;
   std::optional<std::int64_t> installedBytes_;

@@ -497,6 +497,37 @@ TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
   keep(QStringLiteral("long-conversation"));
 }
 
+// In the Module Creator the draft card follows the conversation: the end in
+// view is the last message, not the bottom of the card below it.
+TEST_F(ChatModuleViewTest, TheCreatorsLastMessageStaysInViewAboveItsDraftCard) {
+  registerModuleCreatorDraftView([](AppModel&, ModuleCreatorModel&, QWidget* parent) {
+    auto* card = new QWidget(parent);
+    card->setFixedHeight(900);
+    return card;
+  });
+  auto* view = makeView();
+  creator().requestCreatorMode();
+  creator().acceptBetaWarning();
+  ASSERT_TRUE(creator().isCreatorMode());
+  for (int i = 0; i < 4; ++i) {
+    creator().appendMessage(i % 2 ? AIChatMessage::Role::assistant : AIChatMessage::Role::user,
+                            QStringLiteral("Creator message %1").arg(i));
+  }
+  const QList<AIChatMessage> messages = creator().messages();
+  ASSERT_FALSE(messages.isEmpty());
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  const auto lastInView = [&] {
+    auto* last = view->findChild<QWidget*>(QStringLiteral("aiChatMessage.") +
+                                           messages.back().id.toString(QUuid::WithoutBraces));
+    if (!last || !last->isVisible()) return false;
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    return scroll->viewport()->rect().contains(shown);
+  };
+  EXPECT_TRUE(waitUntil(lastInView));
+  EXPECT_LT(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+  registerModuleCreatorDraftView({});
+}
+
 // A reply of 5 MB: laid out once per width off the main thread, never again
 // for a repaint, a scroll or a rebuild of the list, and its bubble stays
 // inside the list even where a word is longer than a line.

@@ -193,22 +193,28 @@ TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
   EXPECT_FALSE(panel->isVisible());
 }
 
-TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
+// Escape or closing the window ends its module only: a chat detached beside
+// it (the assistant opened the module from there) stays where it is.
+TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseTheWindowsModuleAlone) {
   auto owner = makeController();
   auto& controller = *owner;
   auto& m = model();
   controller.start(m);
   controller.dashboardIsVisible = true;
 
-  m.expandModule(DesktopModule::calculator, false);
+  m.expandModule(DesktopModule::aiChat, false);
+  m.expandModule(DesktopModule::calculator, true);
+  ASSERT_TRUE(m.aiChatIsDetached());
   controller.updatePresentation();
   QTest::keyClick(controller.panel(), Qt::Key_Escape);
   EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
+  EXPECT_TRUE(m.aiChatIsDetached());
 
-  m.expandModule(DesktopModule::calculator, false);
+  m.expandModule(DesktopModule::calculator, true);
   controller.updatePresentation();
   controller.panel()->close();
   EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
+  EXPECT_TRUE(m.aiChatIsDetached());
   controller.updatePresentation();
   EXPECT_FALSE(controller.panel()->isVisible());
 
@@ -216,6 +222,39 @@ TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
   m.expandModule(DesktopModule::moon, false);
   controller.updatePresentation();
   EXPECT_TRUE(controller.panel()->isVisible());
+}
+
+// What opens while the detached chat shows (the assistant asked for it there)
+// steps aside instead of covering the answer; with no room beside it, it
+// goes to the edge of the wider side.
+TEST_F(ExpandedPanelTest, AModuleOpenedBesideTheDetachedChatLeavesItReadable) {
+  TopEdgeMovableDesktopPanel chat(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
+  chat.setObjectName(QStringLiteral("detachedChatPanel"));
+  chat.setFrame(QRectF(40, 190, 430, 520));
+  chat.show();
+  auto owner = makeController();
+  auto& controller = *owner;
+  auto& m = model();
+  controller.start(m);
+  controller.dashboardIsVisible = true;
+  m.expandModule(DesktopModule::weather, true);
+  controller.updatePresentation();
+  ASSERT_TRUE(controller.panel()->isVisible());
+  EXPECT_FALSE(controller.panel()->frame().intersects(chat.frame()));
+  EXPECT_TRUE(screens.screens_.front().visibleFrame.contains(controller.panel()->frame()));
+  chat.hide();
+
+  const QRectF visible(0, 0, 1440, 852);
+  const struct {
+    QRectF frame, kept;
+    double left;
+  } cases[] = {
+      {{100, 100, 300, 200}, {600, 100, 400, 400}, 100},  // clear of it: stays
+      {{500, 100, 300, 200}, {600, 100, 400, 400}, 1012},  // room on the right
+      {{900, 100, 300, 200}, {1000, 100, 400, 400}, 688},  // only on the left
+      {{300, 100, 720, 200}, {400, 100, 400, 400}, 720},  // neither: the wider side's edge
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(frameBeside(c.frame, c.kept, visible).left(), c.left) << c.kept.left();
 }
 
 // As in Rado Redozuz, a first Escape over the expanded image editor cancels

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/desktop/arrangement/ArrangementFixture.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
 
 using namespace Orvanta;
@@ -233,6 +234,39 @@ TEST_F(ColumnDrops, RemovingHidesBuiltInAndCreatedEntries) {
   // Names nothing: nothing changes.
   view->removeEntry("created:nothing");
   EXPECT_EQ(created.saves, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Docking the chat rebuilds its column; a card made in that rebuild may lay
+// the columns out again, which reloads the column inside its own rebuild.
+// The cards after the chat are there once, and only the latest are live.
+TEST_F(ArrangementFixture, AReloadDuringARebuildLeavesEachCardOnce) {
+  showModules({{DesktopModule::aiChat, DesktopSide::left},
+               {DesktopModule::vocabularyStudy, DesktopSide::left},
+               {DesktopModule::documents, DesktopSide::left}});
+  model().setAIChatIsDetached(true);
+  auto view = column(DesktopSide::left);
+  ASSERT_EQ(view->entryIDs(), (QStringList{"aiChat", "vocabularyStudy", "documents"}));
+
+  bool reloadInside = false;
+  registerModuleView(DesktopModule::vocabularyStudy, [&](AppModel&, QWidget* parent) {
+    if (std::exchange(reloadInside, false)) view->reload();
+    return new QWidget(parent);
+  });
+  reloadInside = true;
+  model().setAIChatIsDetached(false);
+  view->reload();
+  QApplication::processEvents();
+  registerModuleView(DesktopModule::vocabularyStudy, {});
+
+  for (const QString entry : {"aiChat", "vocabularyStudy", "documents"}) {
+    const auto cards = stackOf(*view)->findChildren<ModuleCard*>("moduleCard." + entry);
+    EXPECT_EQ(std::ranges::count_if(cards, [](const ModuleCard* card) { return card->isVisible(); }), 1)
+        << entry.toStdString();
+  }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(ExpandedRoot, ShowsTheExpandedModuleUntilRadoRedozuzOrACollapse) {
   model().expandModule(DesktopModule::documents, false);
   EXPECT_TRUE(root.hasBackdrop());
 
-  // Escape collapses every module.
+  // Escape collapses the shown module.
   auto shortcuts = root.findChildren<QShortcut*>();
   ASSERT_EQ(shortcuts.size(), 1);
   EXPECT_EQ(shortcuts.front()->key(), QKeySequence(Qt::Key_Escape));

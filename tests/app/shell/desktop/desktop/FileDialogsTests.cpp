@@ -56,4 +56,21 @@ TEST(FileDialogs, AClosedDialogsFolderIsKeptByAWorkerAndQtsOwnSaveWritesNothing)
   QCoro::waitFor(again);
 }
 
+// A bare proposed name ("history.csv") is proposed in the user's home, not in
+// the folder the program was started from.
+TEST(FileDialogs, ABareProposedNameOpensAtHome) {
+  QTemporaryDir working;
+  const QString started = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(working.path()));
+  auto choosing = openFileDialog(nullptr, {.title = QStringLiteral("Export"),
+                                           .acceptMode = QFileDialog::AcceptSave,
+                                           .fileMode = QFileDialog::AnyFile,
+                                           .directory = QStringLiteral("history.csv")});
+  ASSERT_TRUE(QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 10000));
+  EXPECT_EQ(QDir(shownFileDialog()->directory()), QDir(QDir::homePath()));
+  shownFileDialog()->reject();
+  QCoro::waitFor(choosing);
+  QDir::setCurrent(started);
+}
+
 }  // namespace

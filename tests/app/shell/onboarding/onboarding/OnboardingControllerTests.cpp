@@ -2,6 +2,7 @@
 // finish() restores and stores, the staged desktop and the chooser's
 // placements on a manual clock.
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QApplication>
 #include <QCheckBox>
 #include <QStyle>
@@ -704,6 +705,40 @@ TEST_F(OnboardingControllerTest, TheTourKeysWorkOnEveryStepThoughTheFullDesktopT
   ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 5000));
   press(Qt::Key_Escape);
   EXPECT_EQ(controller->panel(), nullptr);
+}
+
+// Each new stage and tour step eases in (0.2 s, 0.18 s) and the entry's
+// effect goes once it is done; with Reduce Motion every change is at once.
+TEST_F(OnboardingControllerTest, StagesAndStepsEaseInUnlessMotionIsReduced) {
+  bool reduced = false;
+  installDesktopOnboardingViews(*controller);
+  controller->reducesMotion = [&reduced] { return reduced; };
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  const auto easing = [&] { return view->findChildren<QGraphicsOpacityEffect*>().size(); };
+  view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
+  EXPECT_GT(easing(), 0u);
+  // Once an entry is done its effect goes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return easing() == 0; }, 5000));
+  reduced = true;
+  view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
+  view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
+  EXPECT_EQ(easing(), 0u);
+  controller->finish();
+
+  // The tour's card: a step eases in.
+  reduced = false;
+  controller->begin(model(), false);
+  view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_EQ(view->page(), DesktopTourView::Page::tour);
+  view->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
+  EXPECT_GT(easing(), 0u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return easing() == 0; }, 5000));
+  reduced = true;
+  view->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
+  EXPECT_EQ(easing(), 0u);
 }
 
 // The chooser's rows follow every change in place: the lit arrow and its
