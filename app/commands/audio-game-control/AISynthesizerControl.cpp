@@ -147,7 +147,7 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
   }
   if (command == QLatin1String("play_note")) co_return playNote(model, *synthesizer, arguments);
   if (command == QLatin1String("authorize_import")) {
-    auto authorizing = authorizeMIDIScoreImport();
+    auto authorizing = authorizeMIDIScoreImport(stop);
     co_return co_await authorizing;
   }
   if (command == QLatin1String("import_authorized")) {
