@@ -1,8 +1,9 @@
 #pragma once
 // The texts the read side places but other areas own: module control's chat
-// and voice policies, the synthesizer score guide and the status texts of the modules it answers for (star map,
-// documents, capability directory, settings, 3D viewer, image editor,
-// generated wallpaper, lander, the two games, the created-module listing).
+// and voice policies, the synthesizer score guide and the status texts of the
+// modules it answers for (star map, documents, capability directory,
+// settings, 3D viewer, image editor, generated wallpaper, lander, the two
+// games, the created-module listing).
 // Module control implements it and the application installs it at start;
 // until then the chat prompt ends without a policy and those scopes have no
 // section ("No cached data ...").
