@@ -16,6 +16,7 @@
 
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/hosted/TessarineHostedRequests.h"
+#include "app/assistant/prompts/AIAppDataTextSources.h"
 #include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/assistant/prompts/AISystemPrompts.h"
 #include "app/assistant/providers/AIChatContext.h"
@@ -532,9 +533,11 @@ QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>> DesktopAIChatM
 AIAppDataSnapshot DesktopAIChatModuleView::captureSnapshot() const { return captureAppDataSnapshot(); }
 
 QString DesktopAIChatModuleView::voiceInstructionsFor(const AIAppDataSnapshot& snapshot) const {
-  // Module control's voice guide and the synthesizer's score guide come
-  // with module control's voice texts; until then their sections are empty.
-  return voiceInstructions({realtimeVoiceSystemPrompt(snapshot), QString(), QString(),
+  // Module control owns the voice guide and the score guide; a run without
+  // its texts installed leaves their sections empty.
+  const auto sources = installedAIAppDataTextSources();
+  return voiceInstructions({realtimeVoiceSystemPrompt(snapshot), sources ? sources->voicePolicyPrompt() : QString(),
+                            sources ? sources->synthScoreGuide() : QString(),
                             session_ ? session_->memoryContext() : QString(), todoListContext(model_.todoItems())});
 }
 

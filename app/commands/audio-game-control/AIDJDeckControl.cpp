@@ -213,7 +213,7 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
 
 QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model, QString command,
                                                                  AIControlArguments arguments, AIControlProgress,
-                                                                 std::stop_token) {
+                                                                 std::stop_token stop) {
   if (command == QLatin1String("import_latest_recording")) {
     auto importing = importLatestRecording(model, arguments);
     co_return co_await importing;
@@ -226,7 +226,7 @@ QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model
     const QString module = QStringLiteral("djDeck");
     const QString reason = QStringLiteral("AI Chat requested a media import.");
     const QString folder = QStringLiteral("media");
-    auto authorizing = authorizeMediaImportReply(arguments, module, reason, folder);
+    auto authorizing = authorizeMediaImportReply(arguments, module, reason, folder, {}, stop);
     auto reply = co_await authorizing;
     co_return reply;
   }

@@ -12,6 +12,8 @@ AIGameTextSources::AIGameTextSources(std::shared_ptr<const AIAppDataTextSources>
     : wrapped_(std::move(wrapped)), model_(model) {}
 
 QString AIGameTextSources::chatPolicyPrompt() const { return wrapped_ ? wrapped_->chatPolicyPrompt() : QString(); }
+QString AIGameTextSources::voicePolicyPrompt() const { return wrapped_ ? wrapped_->voicePolicyPrompt() : QString(); }
+QString AIGameTextSources::synthScoreGuide() const { return wrapped_ ? wrapped_->synthScoreGuide() : QString(); }
 
 std::optional<QString> AIGameTextSources::statusText(AIAppDataStatus status) const {
   if (model_) {

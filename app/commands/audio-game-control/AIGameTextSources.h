@@ -20,6 +20,8 @@ class AIGameTextSources final : public AIAppDataTextSources {
  public:
   AIGameTextSources(std::shared_ptr<const AIAppDataTextSources> wrapped, AppModel* model);
   QString chatPolicyPrompt() const override;
+  QString voicePolicyPrompt() const override;
+  QString synthScoreGuide() const override;
   std::optional<QString> statusText(AIAppDataStatus status) const override;
 
  private:

@@ -66,14 +66,14 @@ AIAppControlResult<AIImportedMIDIScore> readMIDIScoreFile(const std::filesystem:
   return AIImportedMIDIScore{std::move(*score), std::move(*report)};
 }
 
-QCoro::Task<AIControlReply> authorizeMIDIScoreImport() {
+QCoro::Task<AIControlReply> authorizeMIDIScoreImport(std::stop_token stop) {
   const auto broker = installedFileAccessBroker();
   if (!broker) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
   }
   const QString reason = QStringLiteral("Choose a complete MIDI score for accurate synth performance.");
   const QString folder = QStringLiteral("scores");
-  auto authorizing = broker->authorize(AIMediaFileKind::midiScore, reason, folder);
+  auto authorizing = broker->authorize(AIMediaFileKind::midiScore, reason, folder, std::move(stop));
   const auto file = co_await authorizing;
   if (!file) co_return std::unexpected(file.error());
   co_return QStringLiteral("MIDI score permission token: %1. File: %2. Call synthesizer import_authorized {token}; no "

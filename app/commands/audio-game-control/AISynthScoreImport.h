@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <filesystem>
+#include <stop_token>
 
 #include "app/commands/control/AIModuleControl.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
@@ -26,7 +27,7 @@ struct AIImportedMIDIScore {
 // without its extension. Any thread.
 AIAppControlResult<AIImportedMIDIScore> readMIDIScoreFile(const std::filesystem::path& file);
 
-QCoro::Task<AIControlReply> authorizeMIDIScoreImport();
+QCoro::Task<AIControlReply> authorizeMIDIScoreImport(std::stop_token stop = {});
 QCoro::Task<AIControlReply> importAuthorizedMIDIScore(AppModel& model, AIControlArguments arguments);
 
 }  // namespace Orvanta

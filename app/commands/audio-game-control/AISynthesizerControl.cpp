@@ -45,7 +45,7 @@ AIAppControlResult<QString> configure(SynthesizerControlling& synthesizer, const
     const auto instrument = synthInstrument(**name);
     if (!instrument) {
       return std::unexpected(AIAppControlError::invalid(
-          QStringLiteral("unknown synth instrument '%1'; use a Orvanta instrument id such as concertPiano").arg(**name)));
+          QStringLiteral("unknown synth instrument '%1'; use an Orvanta instrument id such as concertPiano").arg(**name)));
     }
     synthesizer.setInstrument(*instrument);
   }
@@ -147,7 +147,7 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
   }
   if (command == QLatin1String("play_note")) co_return playNote(model, *synthesizer, arguments);
   if (command == QLatin1String("authorize_import")) {
-    auto authorizing = authorizeMIDIScoreImport();
+    auto authorizing = authorizeMIDIScoreImport(stop);
     co_return co_await authorizing;
   }
   if (command == QLatin1String("import_authorized")) {

@@ -1,5 +1,7 @@
-// The chat's module-control policy and the capability directory.
+// The chat's and the voice's module-control policies and the capability directory.
 #include <QStringList>
+
+#include <initializer_list>
 
 #include "app/commands/control/AIModuleGuides.h"
 
@@ -149,12 +151,65 @@ const char* const chatTransportSection =
     "{\"date\":\"2026-09-03\",\"text\":\"Dentist\"}}}\n"
     "{\"tessarine_tool\":{\"action\":\"control_app\",\"module\":\"videoEditor\",\"command\":\"trim\",\"arguments\":"
     "{\"id\":\"clip UUID\",\"start\":2.0,\"end\":1.0}}}\n"
-    "\n"
+    "\n";
+
+// Both transports tell the model the same about the document inbox.
+const char* const documentsParagraph =
     "Documents: show, open, expand and full_desktop present the private document inbox; import, analysis and filling "
     "need the user-facing Documents workspace and its transmission review. No document contents or personal form "
-    "facts are available through chat tools.\n"
+    "facts are available through chat tools.\n";
+
+const char* const chatModuleIdsLead =
     "Every desktop module supports show, hide, open, expand, compact, full_desktop, and move (arguments: side "
     "left/right, optional before module id). Module ids: ";
+
+const char* const voiceTransportSection =
+    "\nYou can directly read and control Orvanta through the provided read_tessarine_data and control_tessarine_module "
+    "functions. Call the function, wait for its result and then briefly speak the confirmed outcome. Use only "
+    "supported commands; when a capability is missing, explain the specific limitation and offer the issue-report "
+    "flow.\n";
+
+const char* const voiceModuleIdsLead =
+    "Every desktop module supports show, hide, open, expand, compact, full_desktop, and move (side left/right, "
+    "optional before module id). Module ids: ";
+
+const char* const voiceCoreSection =
+    ".\nNote means the desktop notepad module, not assistant memory. To edit its wording read scope note, then send "
+    "set {text: the complete revised content}, keeping unrelated text; append {text} adds and set {text} replaces; "
+    "the text goes inside the arguments object. Report a saved edit only after success. For times in the user's "
+    "clocks read scope clocks on each request (all zones, displayed times and the converter); local_time is only "
+    "this computer's time, and never infer a time from the session-start timestamp. Adding, removing or rearranging "
+    "built-in modules uses show {}, hide {} and move {side:\"left\"|\"right\", before?: module id} after reading "
+    "modules for the saved order; confirm only after success. View modes are compact, expand (Expanded) and "
+    "full_desktop (Rado Redozuz), each with arguments {}.\n"
+    "Core: notepad set/append {text}, clear; todoList add {text,reminder_at?}, update {id,text,reminder_at?}, "
+    "set_reminder {id,reminder_at}, clear_reminder/complete/reopen/delete {id}, clear_completed; calendar set/append "
+    "{date,text,reminder_at?}, set_reminder {date,reminder_at}, clear_reminder/delete {date}; reminder_at is a "
+    "future ISO-8601 timestamp with a time zone; calculator digit, decimal, toggle_sign, percent, operation, equals, "
+    "clear.\n";
+
+const char* const voiceAudioSection =
+    "\ninspect_timeline creates one bounded edited-frame contact sheet plus waveform and beat markers after local "
+    "permission. For an outside file call authorize_import first so that Orvanta asks the user locally; never ask "
+    "the user to speak a path.\n"
+    "Audio editing uses Media Editor, module videoEditor: set_mode {mode:audio}, then read video_editor. The "
+    "standalone audioClipEditor is retired: never send its gain, move {id,seconds} or WAV-export commands.\n"
+    "DJ Deck takes permission-token imports and its deck playback and editing controls; read dj_deck for the "
+    "waveform and snare landmarks. auto_mix accepts transition_beats and scratch_entry and performs tempo matching, "
+    "snare alignment, filtered beat entry and a complete gradual crossfade: use it instead of many fader calls.\n"
+    "Audio Recorder: configure, start, stop, record_synth_sequence. Synthesizer: configure, play_note, note_off, "
+    "all_notes_off, authorize_import, import_authorized; accurate full repertoire needs an imported complete MIDI "
+    "score; sequence modes create, append, inspect, play, stop; compose_song, configure_track and play_song for "
+    "multitrack songs; score performances use play_tessarine_synth_sequence and explicitly accepted simplified "
+    "excerpts play_tessarine_synth_preset, never the generic play_sequence. Visualizer: configure, "
+    "request_audio_access. Moon orbital atlas: set_date, now, play, pause, set_rate, select, step, set_view, "
+    "reset_view, mars_info, configure. Session: start, extend, end. Clock: configure. Weather: configure, use_current_location. Earthquakes: configure, select, "
+    "refresh. Flight Tracker: configure, refresh, clear. X Feed: configure, refresh, clear. Podcasts: "
+    "play_tessarine_podcast. Vocabulary: configure, load, next, play_audio, reset. AI Chat: configure. System Metrics "
+    "and Tides are read-only but can be read and presented.\n"
+    "Read the minimum relevant scope before commands that need an item or clip ID; never invent an ID. Never speak "
+    "file-access tokens or internal UUIDs aloud. Never delete, clear, stop an active recording or session or replace "
+    "content unless asked. Never claim success before the function result.";
 
 const char* const chatCoreSection =
     ".\nCore: notepad set/append {text}, clear; todoList add {text,reminder_at?}, update {id,text,reminder_at?}, "
@@ -234,31 +289,42 @@ const char* const applicationSection =
     "and omitting before moves the module to the bottom, below created modules too. Clip placement in the media "
     "editor belongs to videoEditor help (move is desktop placement).";
 
+// The sections in their order, one after another; each prompt is built once.
+QString assembledPrompt(std::initializer_list<QString> sections) {
+  QString prompt;
+  prompt.reserve(32000);
+  for (const QString& section : sections) prompt += section;
+  return prompt;
+}
+
 }  // namespace
 
 const QString& chatAppControlPrompt() {
   static const QString text = [] {
-    QString prompt;
-    prompt.reserve(24000);
-    prompt += QString::fromUtf8(createdModuleSection);
-    prompt += QLatin1Char('\n');
-    prompt += QString::fromUtf8(actionPolicySection);
-    prompt += QStringLiteral("\nOrvanta app control (local, authoritative)\n");
-    prompt += QString::fromUtf8(readingSection);
-    prompt += QLatin1Char('\n');
-    prompt += QString::fromUtf8(landerSection);
-    prompt += QLatin1Char('\n');
-    prompt += QString::fromUtf8(issueReportSection);
-    prompt += QLatin1Char('\n');
-    prompt += QString::fromUtf8(scoreMemorySection);
-    prompt += QLatin1Char('\n');
-    prompt += QString::fromUtf8(wallpaperPointer);
-    prompt += QString::fromUtf8(chatTransportSection);
-    prompt += moduleIdentifierList();
-    prompt += QString::fromUtf8(chatCoreSection);
-    prompt += mediaEditorGuideOpening();
-    prompt += QString::fromUtf8(chatAudioSection);
-    return prompt;
+    const QString newline(QLatin1Char('\n'));
+    return assembledPrompt({QString::fromUtf8(createdModuleSection), newline, QString::fromUtf8(actionPolicySection),
+                            QStringLiteral("\nOrvanta app control (local, authoritative)\n"),
+                            QString::fromUtf8(readingSection), newline, QString::fromUtf8(landerSection), newline,
+                            QString::fromUtf8(issueReportSection), newline, QString::fromUtf8(scoreMemorySection),
+                            newline, QString::fromUtf8(wallpaperPointer), QString::fromUtf8(chatTransportSection),
+                            QString::fromUtf8(documentsParagraph), QString::fromUtf8(chatModuleIdsLead),
+                            moduleIdentifierList(), QString::fromUtf8(chatCoreSection), mediaEditorGuideOpening(),
+                            QString::fromUtf8(chatAudioSection)});
+  }();
+  return text;
+}
+
+const QString& voiceAppControlPrompt() {
+  static const QString text = [] {
+    const QString newline(QLatin1Char('\n'));
+    return assembledPrompt({QStringLiteral("Orvanta voice module control (local, authoritative)\n"),
+                            QString::fromUtf8(createdModuleSection), newline, QString::fromUtf8(actionPolicySection),
+                            newline, QString::fromUtf8(readingSection), newline, QString::fromUtf8(landerSection),
+                            newline, QString::fromUtf8(issueReportSection), newline, animatedWallpaperGuide(), newline,
+                            QString::fromUtf8(scoreMemorySection), QString::fromUtf8(voiceTransportSection),
+                            QString::fromUtf8(documentsParagraph), QString::fromUtf8(voiceModuleIdsLead),
+                            moduleIdentifierList(), QString::fromUtf8(voiceCoreSection), mediaEditorGuideOpening(),
+                            QString::fromUtf8(voiceAudioSection)});
   }();
   return text;
 }

@@ -1,5 +1,6 @@
 #include "app/commands/control/AIModuleControlTextSources.h"
 
+#include "app/assistant/prompts/AIAppDataPromptService.h"
 #include "app/commands/control/AIModuleGuides.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
@@ -10,6 +11,8 @@ namespace Orvanta {
 AIModuleControlTextSources::AIModuleControlTextSources(AppModel* model) : model_(model) {}
 
 QString AIModuleControlTextSources::chatPolicyPrompt() const { return chatAppControlPrompt(); }
+QString AIModuleControlTextSources::voicePolicyPrompt() const { return voiceAppControlPrompt(); }
+QString AIModuleControlTextSources::synthScoreGuide() const { return synthesizerPlaybackNote(); }
 
 std::optional<QString> AIModuleControlTextSources::statusText(AIAppDataStatus status) const {
   if (!model_) return std::nullopt;
@@ -26,6 +29,17 @@ std::optional<QString> AIModuleControlTextSources::statusText(AIAppDataStatus st
                                                                : ModuleCreatorDocument{});
     default: return std::nullopt;
   }
+}
+
+LiveVoiceBackendGuides moduleControlLiveVoiceGuides() {
+  LiveVoiceBackendGuides guides;
+  guides.chatSystemPrompt = [](const AIAppDataSnapshot& snapshot) {
+    return AIAppDataChatPrompting().chatSystemPrompt(snapshot);
+  };
+  guides.voiceModuleControlGuide = voiceAppControlPrompt();
+  guides.moduleControlGuides = [](const QString& query) { return moduleControlGuides(query); };
+  guides.localActionRoundLimit = [](const QString& query) { return localActionRoundLimit(query); };
+  return guides;
 }
 
 }  // namespace Orvanta

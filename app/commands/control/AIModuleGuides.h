@@ -41,7 +41,8 @@ const QString& audioModeAndDJDeckGuide();
 const QString& calendarTodoNotepadGuide();
 const QString& podcastCatcherGuide();
 const QString& moonOrbitalAtlasGuide();
-// The timing and reliability note of the voice instructions.
+// The synthesizer score guide of the voice instructions: timing,
+// reliability and music memory.
 const QString& synthesizerPlaybackNote();
 // The six paragraphs the media editor's help, its guide and the prompts share.
 const QString& mediaEditorGuideOpening();
@@ -61,5 +62,8 @@ QString moduleIdentifierList();
 QString capabilityDirectory();
 // Appended to the chat's system prompt; also the start of most help texts.
 const QString& chatAppControlPrompt();
+// A section of the realtime voice's instructions and of the live voice back
+// end's system text: the same policy, told as functions to call and speak.
+const QString& voiceAppControlPrompt();
 
 }  // namespace Orvanta

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QStandardPaths>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include "app/assistant/prompts/AIAppData.h"
@@ -35,6 +37,29 @@ std::optional<std::filesystem::path> pickedFile(const std::filesystem::path& pat
   }
   return canonical;
 }
+
+// Calls `dismiss` on the prompter, on the main thread, when `stop` fires
+// (from any thread) while the prompt it guards is still open.
+class PromptDismissal {
+ public:
+  PromptDismissal(const std::stop_token& stop, std::weak_ptr<AIFileAccessPrompting> prompter,
+                  void (AIFileAccessPrompting::*dismiss)())
+      : open_(std::make_shared<bool>(true)),
+        dismissing_(stop, std::function<void()>([open = open_, prompter = std::move(prompter), dismiss] {
+          QMetaObject::invokeMethod(QCoreApplication::instance(), [open, prompter, dismiss] {
+            const auto alive = prompter.lock();
+            if (*open && alive) (alive.get()->*dismiss)();
+          }, Qt::QueuedConnection);
+        })) {}
+  PromptDismissal(const PromptDismissal&) = delete;
+  PromptDismissal& operator=(const PromptDismissal&) = delete;
+  // A dismissal still queued finds its prompt over and closes nothing newer.
+  ~PromptDismissal() { *open_ = false; }
+
+ private:
+  std::shared_ptr<bool> open_;
+  std::stop_callback<std::function<void()>> dismissing_;
+};
 
 AIFileAccessPrompting::Panel panelFor(AIMediaFileKind kind) {
   AIFileAccessPrompting::Panel panel;
@@ -144,27 +169,33 @@ void AIFileAccessBroker::rememberFolder(const std::filesystem::path& folder, con
 }
 
 QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::authorize(AIMediaFileKind kind,
-                                                                                     QString reason, QString folder) {
+                                                                                     QString reason, QString folder,
+                                                                                     std::stop_token stop) {
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   // One consent dialog at a time: a second request never stacks another.
   if (prompting_) {
     co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("A media permission prompt is open.")));
   }
   prompting_ = true;
-  auto prompting = prompt(kind, std::move(reason), std::move(folder));
+  auto prompting = prompt(kind, std::move(reason), std::move(folder), std::move(stop));
   auto result = co_await prompting;
   prompting_ = false;
   co_return result;
 }
 
 QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::prompt(AIMediaFileKind kind,
-                                                                                  QString reason, QString folder) {
+                                                                                  QString reason, QString folder,
+                                                                                  std::stop_token stop) {
   const QString key = folderKey(folder);
   const auto remembered = rememberedFolder(key);
+  const PromptDismissal dismissal(stop, prompter_, &AIFileAccessPrompting::dismissFileAccess);
   AIFileAccessConsent consent = AIFileAccessConsent::alwaysAllowFolder;
   if (!remembered) {
     const QString text = fileAccessConsentText(reason);
     auto asking = prompter_->askConsent(text);
     consent = co_await asking;
+    // Nobody waits for a file any more: no panel opens.
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
     if (consent == AIFileAccessConsent::denied) co_return std::unexpected(accessError(AIFileAccessError::denied));
   }
   auto panel = panelFor(kind);
@@ -175,6 +206,7 @@ QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> AIFileAccessBroker::promp
   }
   auto choosing = prompter_->chooseFile(std::move(panel));
   const auto chosen = co_await choosing;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   const auto file = chosen ? pickedFile(*chosen) : std::nullopt;
   if (!file) co_return std::unexpected(accessError(AIFileAccessError::cancelled));
   if (consent == AIFileAccessConsent::alwaysAllowFolder) rememberFolder(file->parent_path(), key);
@@ -202,13 +234,7 @@ QCoro::Task<AIAppControlResult<void>> AIFileAccessBroker::requestInspectionPermi
   const QString always =
       image ? QStringLiteral("Always Allow Image Inspection") : QStringLiteral("Always Allow Video Inspection");
   auto asking = prompter_->askInspectionConsent(question, text, always);
-  // The stop may come from another thread; the alert closes on this one.
-  const std::weak_ptr<AIFileAccessPrompting> prompter = prompter_;
-  std::stop_callback dismissing(stop, [prompter] {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [prompter] {
-      if (const auto alive = prompter.lock()) alive->dismissInspectionConsent();
-    }, Qt::QueuedConnection);
-  });
+  const PromptDismissal dismissal(stop, prompter_, &AIFileAccessPrompting::dismissInspectionConsent);
   const auto consent = co_await asking;
   prompting_ = false;
   // Nobody waits for the picture any more, whatever was answered.
@@ -240,7 +266,7 @@ AIAppControlError noBroker() {
 
 QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments arguments, QString module,
                                                       QString defaultReason, QString defaultFolder,
-                                                      AIControlProgress progress) {
+                                                      AIControlProgress progress, std::stop_token stop) {
   const auto reason = optionalStringArgument("reason", arguments);
   if (!reason) co_return std::unexpected(reason.error());
   const auto folder = optionalStringArgument("folder", arguments);
@@ -250,7 +276,7 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
   if (progress) progress(QStringLiteral("A media permission prompt is open."));
   const QString why = reason->value_or(defaultReason);
   const QString where = folder->value_or(defaultFolder);
-  auto authorizing = broker->authorize(AIMediaFileKind::media, why, where);
+  auto authorizing = broker->authorize(AIMediaFileKind::media, why, where, std::move(stop));
   const auto file = co_await authorizing;
   if (!file) co_return std::unexpected(file.error());
   // A file's name is outside text: on one line, it can start no line of the reply.

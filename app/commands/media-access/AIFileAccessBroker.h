@@ -66,6 +66,9 @@ class AIFileAccessPrompting {
   // The asking command was cancelled: the open consent alert closes as a
   // refusal. Main thread.
   virtual void dismissInspectionConsent() {}
+  // Likewise for a media file: the consent alert closes as a refusal, the
+  // panel as no pick, and a panel still being prepared never opens.
+  virtual void dismissFileAccess() {}
 };
 
 inline constexpr auto aiVideoInspectionAlwaysAllowedKey = "aiVideoInspectionAlwaysAllowed";
@@ -79,9 +82,10 @@ class AIFileAccessBroker {
 
   // Consent (skipped for a remembered folder), then the panel. A pick that
   // is not a readable regular file counts as no pick; a request while a
-  // prompt is open is refused.
+  // prompt is open is refused. A stop closes the alert or the panel, opens
+  // no panel after it, grants nothing and answers the cancellation.
   QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> authorize(AIMediaFileKind kind, QString reason,
-                                                                   QString folder);
+                                                                   QString folder, std::stop_token stop = {});
   // Before any picture of the user's media goes to the assistant: asks
   // unless that subject's kind is always allowed; a refusal is "denied". A
   // stop closes the alert and answers the cancellation.
@@ -96,7 +100,8 @@ class AIFileAccessBroker {
   std::optional<std::filesystem::path> rememberedFolder(const QString& key);
 
  private:
-  QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> prompt(AIMediaFileKind kind, QString reason, QString folder);
+  QCoro::Task<AIAppControlResult<AIAuthorizedMediaFile>> prompt(AIMediaFileKind kind, QString reason, QString folder,
+                                                                std::stop_token stop);
   void rememberFolder(const std::filesystem::path& folder, const QString& key);
 
   UserDefaults& defaults_;
@@ -126,7 +131,7 @@ QCoro::Task<AIControlReply> authorizeMediaImportReply(AIControlArguments argumen
                                                       QString defaultReason = QStringLiteral(
                                                           "AI Chat requested a media import."),
                                                       QString defaultFolder = QStringLiteral("media"),
-                                                      AIControlProgress progress = {});
+                                                      AIControlProgress progress = {}, std::stop_token stop = {});
 // The inspection commands' consent: reads `reason` (else `defaultReason`)
 // and asks the installed broker for `subject`.
 QCoro::Task<AIAppControlResult<void>> requestInspectionPermission(AIControlArguments arguments, QString defaultReason,

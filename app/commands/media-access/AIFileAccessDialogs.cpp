@@ -148,7 +148,7 @@ QCoro::Task<AIFileAccessConsent> AIFileAccessDialogs::askConsent(QString informa
   // Plain locals around each co_await: GCC 12 mishandles temporaries in one.
   const QString message = QMessageBox::tr("Allow Orvanta AI to choose a media file?");
   const QString always = QMessageBox::tr("Always Allow Folder");
-  auto asking = askThreeWay(message, informativeText, always);
+  auto asking = askThreeWay(message, informativeText, always, fileAccess_->consent);
   const int answer = co_await asking;
   switch (answer) {
     case 0: co_return AIFileAccessConsent::allowOnce;
@@ -172,13 +172,22 @@ void AIFileAccessDialogs::dismissInspectionConsent() {
   if (*inspectionBox_) (*inspectionBox_)->reject();
 }
 
+void AIFileAccessDialogs::dismissFileAccess() {
+  fileAccess_->dismissed = true;
+  if (*fileAccess_->consent) (*fileAccess_->consent)->reject();
+  if (fileAccess_->panel) fileAccess_->panel->reject();
+}
+
 QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFile(Panel panel) {
+  const std::shared_ptr<FileAccessShown> shown = fileAccess_;
+  shown->dismissed = false;
   const std::filesystem::path startFolder = panel.startFolder;
   ThreadPoolWork<FolderTypes> reading{[startFolder, hold = whileReadingTypes_] {
     if (hold) hold();
     return readFolderTypes(startFolder);
   }};
   FolderTypes read = co_await reading;
+  if (shown->dismissed) co_return std::nullopt;
   auto& provider = ReadTypesIconProvider::shared();
   provider.setTypes(std::move(read.types));
   QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), panel.title, read.folder);
@@ -191,6 +200,7 @@ QCoro::Task<std::optional<std::filesystem::path>> AIFileAccessDialogs::chooseFil
   dialog->setToolTip(panel.message);
   dialog->setNameFilters(panel.nameFilters);
   dialog->setWindowModality(Qt::ApplicationModal);
+  shown->panel = dialog;
   dialog->open();
   DialogFinished<QDialog> finished{dialog.data()};
   const int result = co_await finished;

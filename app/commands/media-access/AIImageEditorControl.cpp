@@ -330,7 +330,7 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
     if (!broker) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Media-file access is not available.")));
     const QString why = reason->value_or(QStringLiteral("Import an image for editing."));
     const QString where = folder->value_or(QStringLiteral("images"));
-    auto authorizing = broker->authorize(AIMediaFileKind::media, why, where);
+    auto authorizing = broker->authorize(AIMediaFileKind::media, why, where, stop);
     const auto file = co_await authorizing;
     if (!file) co_return std::unexpected(file.error());
     co_return QStringLiteral("Image import authorized. Use import_authorized {token:\"%1\"}.")

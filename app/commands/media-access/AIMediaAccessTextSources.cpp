@@ -11,6 +11,8 @@ AIMediaAccessTextSources::AIMediaAccessTextSources(std::shared_ptr<const AIAppDa
     : wrapped_(std::move(wrapped)), model_(model) {}
 
 QString AIMediaAccessTextSources::chatPolicyPrompt() const { return wrapped_ ? wrapped_->chatPolicyPrompt() : QString(); }
+QString AIMediaAccessTextSources::voicePolicyPrompt() const { return wrapped_ ? wrapped_->voicePolicyPrompt() : QString(); }
+QString AIMediaAccessTextSources::synthScoreGuide() const { return wrapped_ ? wrapped_->synthScoreGuide() : QString(); }
 
 std::optional<QString> AIMediaAccessTextSources::statusText(AIAppDataStatus status) const {
   if (status == AIAppDataStatus::imageEditor) {

@@ -18,6 +18,8 @@ class AIMediaAccessTextSources final : public AIAppDataTextSources {
  public:
   AIMediaAccessTextSources(std::shared_ptr<const AIAppDataTextSources> wrapped, AppModel* model);
   QString chatPolicyPrompt() const override;
+  QString voicePolicyPrompt() const override;
+  QString synthScoreGuide() const override;
   std::optional<QString> statusText(AIAppDataStatus status) const override;
 
  private:

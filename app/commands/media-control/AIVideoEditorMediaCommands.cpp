@@ -281,7 +281,7 @@ QCoro::Task<std::optional<AIControlReply>> handleVideoEditorMediaCommand(AppMode
     const QString module = QStringLiteral("videoEditor");
     const QString reason = QStringLiteral("AI Chat requested a media import.");
     const QString folder = QStringLiteral("media");
-    auto authorizing = authorizeMediaImportReply(arguments, module, reason, folder, progress);
+    auto authorizing = authorizeMediaImportReply(arguments, module, reason, folder, progress, stop);
     auto reply = co_await authorizing;
     co_return reply;
   }

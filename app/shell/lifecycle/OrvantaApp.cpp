@@ -292,12 +292,7 @@ int OrvantaApp::run() {
   // live back end speaks with the chat's prompt and module control's guides.
   {
     XAIRealtimeVoice::Dependencies voice;
-    auto guides = std::make_shared<AIModuleControlGuides>();
-    voice.liveVoiceGuides.chatSystemPrompt = [](const AIAppDataSnapshot& snapshot) {
-      return AIAppDataChatPrompting().chatSystemPrompt(snapshot);
-    };
-    voice.liveVoiceGuides.moduleControlGuides = [guides](const QString& query) { return guides->moduleControlGuides(query); };
-    voice.liveVoiceGuides.localActionRoundLimit = [guides](const QString& query) { return guides->localActionRoundLimit(query); };
+    voice.liveVoiceGuides = moduleControlLiveVoiceGuides();
     voice.liveVoiceGuides.hostedClient = [defaults = defaults_.get()] { return currentTessarineBillingClient(*defaults); };
     voice.appDataReader = [](const AIAppDataSnapshot& snapshot,
                              const AIWorkspaceToolCall& call) -> std::expected<QString, QString> {

@@ -1,5 +1,6 @@
 #include "app/shell/settings/AISettingsSection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLocale>
@@ -245,6 +246,19 @@ QWidget* AISettingsSection::serviceSettings(QWidget* parent) {
   custom->setObjectName(QStringLiteral("customAIModelField"));
   custom->setPlaceholderText(settingsText("Custom model ID"));
   connect(custom, &QLineEdit::textEdited, group, [&model](const QString& text) { model.setSelectedAIModel(text); });
+  // Typing through a listed id ("gpt-6-sol" on the way to "gpt-6-sol-2027")
+  // moves the picker but keeps the field, and the keystrokes in it, until
+  // the editing ends; Return hands the focus to the picker, never onwards.
+  // A window that only loses its activation keeps the field for the return.
+  const auto leaveCustomField = [&model, picker, custom] {
+    if (aiModelSelection(model) == QLatin1String(customAIModelTag)) return;
+    if (custom->window()->focusWidget() == custom) picker->setFocus(Qt::OtherFocusReason);
+    custom->setVisible(false);
+  };
+  connect(custom, &QLineEdit::returnPressed, group, leaveCustomField);
+  connect(qApp, &QApplication::focusChanged, custom, [custom, leaveCustomField](QWidget* old, QWidget* now) {
+    if (old == custom && now) leaveCustomField();
+  });
   groupRows->addWidget(custom);
   auto* reasoning = new SegmentedPicker(settingsText("Reasoning level"), group);
   reasoning->setObjectName(QStringLiteral("reasoningLevelPicker"));
@@ -270,7 +284,7 @@ QWidget* AISettingsSection::serviceSettings(QWidget* parent) {
       picker->addItem(settingsText("Custom"), QString::fromLatin1(customAIModelTag));
       const QString selection = aiModelSelection(model);
       picker->setCurrentIndex(picker->findData(selection));
-      custom->setVisible(selection == QLatin1String(customAIModelTag));
+      custom->setVisible(selection == QLatin1String(customAIModelTag) || custom->window()->focusWidget() == custom);
       // Typing keeps the cursor: only a change from elsewhere is written back.
       if (custom->text() != model.selectedAIModel()) custom->setText(model.selectedAIModel());
     }

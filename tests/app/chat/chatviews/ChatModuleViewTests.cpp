@@ -28,6 +28,10 @@
 #include <vector>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/prompts/AIAppDataTextSources.h"
+#include "app/assistant/providers/AIChatContext.h"
+#include "app/commands/control/AIModuleControlTextSources.h"
+#include "app/commands/control/AIModuleGuides.h"
 #include "app/assistant/prompts/AIChatDictationModel.h"
 #include "app/chat/AIChatAttachmentThumbnails.h"
 #include "app/chat/AIChatMessageTextView.h"
@@ -1275,6 +1279,33 @@ TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
   settle();
   view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
   EXPECT_EQ(voice_->stops, 1);
+}
+
+// The instructions a Voice Mode session starts with carry module control's
+// voice policy and the synthesizer's score guide, in their places between
+// the system prompt and the memory and to-do contexts.
+TEST_F(ChatModuleViewTest, TheVoiceSessionIsToldHowToOperateTheModules) {
+  keychain = std::make_shared<OneKeyKeychain>();
+  installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>(&model()));
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { installAIAppDataTextSources(nullptr); });
+  model().setUsesPersonalAIKeys(true);
+  ASSERT_TRUE(waitUntil([&] { return model().usesPersonalAIKey(AIProvider::openAI); }));
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  view->microphoneAccessRequester = []() -> QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> {
+    co_return XAIRealtimeVoiceAudioIO::MicrophoneAccess::authorized;
+  };
+  view->findChild<QToolButton*>(QStringLiteral("aiChatVoiceButton"))->click();
+  ASSERT_TRUE(waitUntil([&] { return !voice_->requests.isEmpty(); }));
+  const QString& instructions = voice_->requests.front().instructions;
+
+  const QString& guide = voiceAppControlPrompt();
+  ASSERT_TRUE(guide.startsWith("Orvanta voice module control (local, authoritative)\n"));
+  const QString tail = "\n\n" + guide + "\n\n" + synthesizerPlaybackNote() + "\n\n" + session().memoryContext() +
+                       "\n\n" + todoListContext(model().todoItems());
+  EXPECT_TRUE(instructions.endsWith(tail)) << instructions.right(400).toStdString();
+  EXPECT_GT(instructions.size(), tail.size()) << "the system prompt comes first";
+  EXPECT_FALSE(instructions.contains("Orvanta app control (local, authoritative)")) << "the chat's policy stays out";
 }
 
 // Without an own key the hosted service hands out a voice session; one

@@ -28,7 +28,10 @@
 #include <numbers>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/prompts/AIAppDataTextSources.h"
 #include "app/commands/control/AIAppToolRoute.h"
+#include "app/commands/control/AIModuleControlTextSources.h"
+#include "app/commands/control/AIModuleGuides.h"
 #include "app/assistant/providers/AIAPIKeyStore.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/chat/AIChatModuleViews.h"
@@ -118,6 +121,9 @@ TEST(VoiceSessionDesktop, RunsASpokenTurn) {
   services.xAIRealtimeVoice = std::make_unique<XAIRealtimeVoice>();
   auto* voice = static_cast<XAIRealtimeVoice*>(services.xAIRealtimeVoice.get());
   AppModel model(**defaults, std::move(services));
+  // Module control's texts, which the voice's instructions carry.
+  installAIAppDataTextSources(std::make_shared<AIModuleControlTextSources>(&model));
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { installAIAppDataTextSources(nullptr); });
   chat->setAppActionPerformer(makeAppActionPerformer(model));
   installAIChatModuleViews();
   QtScreenProvider screens;
@@ -141,6 +147,14 @@ TEST(VoiceSessionDesktop, RunsASpokenTurn) {
   EXPECT_EQ(peer->url.path(), "/v1/realtime");
   EXPECT_EQ(peer->authorization, "Bearer sk-openai-loopback");
   EXPECT_TRUE(peer->received.first().contains("\"session.update\""));
+  {
+    const QByteArray update = peer->received.first().toUtf8();
+    const auto sent = nlohmann::json::parse(update.constData(), update.constData() + update.size(), nullptr, false);
+    const QString instructions =
+        QString::fromStdString(sent.is_object() ? sent["session"].value("instructions", "") : std::string());
+    EXPECT_TRUE(instructions.contains("\n\n" + voiceAppControlPrompt() + "\n\n" + synthesizerPlaybackNote() + "\n\n"))
+        << "the session was not told how to operate the modules";
+  }
   peer->say(R"({"type":"session.updated"})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return voice->phase() == XAIRealtimeVoicePhase::listening; }, 15'000))
       << "the microphone did not start: " << voice->statusText().toStdString();

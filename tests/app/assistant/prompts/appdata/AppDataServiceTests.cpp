@@ -46,6 +46,8 @@ TEST_F(AppDataServiceTest, CatalogueOffersTheReadToolAndLeavesOutTheUnbuiltScore
 class FixedPolicy final : public AIAppDataTextSources {
  public:
   QString chatPolicyPrompt() const override { return QStringLiteral("APP ACTION POLICY"); }
+  QString voicePolicyPrompt() const override { return {}; }
+  QString synthScoreGuide() const override { return {}; }
   std::optional<QString> statusText(AIAppDataStatus) const override { return std::nullopt; }
 };
 

@@ -61,8 +61,8 @@ TEST(ModuleGuides, HelpTextsAndThePromptHaveTheirFixedShape) {
   const QString clock = clockControlGuide();
   EXPECT_TRUE(clock.endsWith("\nfont_weight: ultraLight, light, regular, medium, semibold"));
   EXPECT_TRUE(clock.contains("pilot, california, sector"));
-  // Ctrl+Z, this platform's undo key, in place of the three bytes longer other one.
-  EXPECT_EQ(mediaEditorGuideOpening().toUtf8().size(), 5311);
+  // This platform's undo key, fonts and timeline and viewer zoom in place of another's.
+  EXPECT_EQ(mediaEditorGuideOpening().toUtf8().size(), 5445);
   EXPECT_TRUE(mediaEditorGuide().startsWith(mediaEditorGuideOpening() + "\nFINISHING / CREATIVE WORKFLOW:"));
   EXPECT_TRUE(synthesizerGuide().contains(
       "(send named fields in configure; preserve tuning):\nVelvet Current: velvetCurrent, 0.34, 0.24, 0.22, 0.24, "
@@ -84,6 +84,46 @@ TEST(ModuleGuides, HelpTextsAndThePromptHaveTheirFixedShape) {
   EXPECT_TRUE(capabilityDirectory().startsWith(
       "Orvanta capability directory. Fresh state: read_tessarine_data. Actions: control_tessarine_module. All built-in "
       "module IDs: " + ids + ". Each supports help"));
+}
+
+// The voice's policy: its own header, the chat's shared sections in the
+// voice's order with the whole wallpaper guide, the function transport and
+// no JSON envelope examples, the chat's header or its wallpaper pointer.
+TEST(ModuleGuides, TheVoicePromptHasItsHeaderItsSectionsInOrderAndTheFunctionTransport) {
+  const QString& prompt = voiceAppControlPrompt();
+  const QString ids = moduleIdentifierList();
+  const QStringList inOrder = {
+      "Orvanta voice module control (local, authoritative)\nFor installed created modules, read modules to obtain "
+      "created:UUID IDs;",
+      "\nAPP ACTION POLICY — applies to Chat and Voice\n",
+      "\nTides ARE readable.",
+      "\nLUNAR LANDER (module moonLander, read scope lunar_lander)\n",
+      "\nWhen a requested action fails, cannot be controlled, or is unsupported",
+      "\n" + animatedWallpaperGuide() + "\nPersistent score memory (not compose_song arrangements):",
+      "\nYou can directly read and control Orvanta through the provided read_tessarine_data and "
+      "control_tessarine_module functions.",
+      "\nDocuments: show, open, expand and full_desktop present the private document inbox;",
+      "(side left/right, optional before module id). Module ids: " + ids +
+          ".\nNote means the desktop notepad module, not assistant memory.",
+      "clear.\n" + mediaEditorGuideOpening() +
+          "\ninspect_timeline creates one bounded edited-frame contact sheet plus waveform and beat markers after "
+          "local permission.",
+  };
+  EXPECT_TRUE(prompt.startsWith(inOrder.front()));
+  qsizetype from = 0;
+  for (const QString& section : inOrder) {
+    const qsizetype at = prompt.indexOf(section, from);
+    EXPECT_GE(at, from) << section.left(60).toStdString();
+    if (at >= 0) from = at + section.size();
+  }
+  EXPECT_TRUE(prompt.endsWith("Never claim success before the function result."));
+  EXPECT_EQ(prompt.count(ids), 1);
+  EXPECT_FALSE(prompt.contains("rorirEvizar"));
+  for (const char* chatOnly : {"Orvanta app control (local, authoritative)", "Buy milk", "\"command\":\"trim\"",
+                               "Animated wallpaper: all providers can create"}) {
+    EXPECT_FALSE(prompt.contains(QString::fromUtf8(chatOnly))) << chatOnly;
+  }
+  EXPECT_EQ(&prompt, &voiceAppControlPrompt());
 }
 
 }  // namespace

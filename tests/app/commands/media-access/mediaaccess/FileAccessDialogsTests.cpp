@@ -1,8 +1,11 @@
 // The assistant's file panel: its folder's file types are read on a worker
 // while the event loop runs on, and the panel shows what the mime database
-// makes of each file, contents included.
+// makes of each file, contents included. A cancelled import request closes
+// its alert or its panel and opens none after.
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
@@ -15,8 +18,12 @@
 #include <atomic>
 #include <fstream>
 #include <semaphore>
+#include <thread>
 
+#include "app/commands/audio-game-control/AIDJDeckControl.h"
+#include "app/commands/control/AIModuleCommandHandling.h"
 #include "app/commands/media-access/AIFileAccessDialogs.h"
+#include "app/support/ModelFixture.h"
 #include "app/support/ShownFileDialog.h"
 
 namespace {
@@ -65,6 +72,75 @@ TEST(FileAccessDialogs, TheFolderIsTypedOnAWorkerAndThePanelShowsTheTypesItRead)
   dialog->reject();
   ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, 5000));
   EXPECT_EQ(*chosen, std::nullopt);
+}
+
+QMessageBox* shownAlert() {
+  for (auto* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+void allowOnce(QMessageBox* alert) {
+  for (auto* button : alert->buttons()) {
+    if (button->text() == QLatin1String("Allow Once")) button->click();
+  }
+}
+
+class CancelledImportTest : public OrvantaTest::ModelFixture {
+ protected:
+  void TearDown() override {
+    installModuleCommandHandler(DesktopModule::djDeck, nullptr);
+    installFileAccessBroker(nullptr);
+    ModelFixture::TearDown();
+  }
+};
+
+// The request is cancelled (from the MCP server's thread) while the alert
+// is up, while the panel is up, or while the panel's folder is still being
+// read: what shows closes, nothing opens after, and no token is handed out.
+TEST_F(CancelledImportTest, ACancelledRequestClosesItsPromptAndOpensNoPanelAfter) {
+  enum class When { alert, panel, preparingPanel };
+  for (const When when : {When::alert, When::panel, When::preparingPanel}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    std::binary_semaphore release(0);
+    std::atomic<bool> reading = false;
+    auto dialogs = std::make_shared<AIFileAccessDialogs>([&] {
+      reading = true;
+      if (when == When::preparingPanel) release.acquire();
+    });
+    installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), dialogs));
+    installDJDeckControl();
+    std::stop_source cancel;
+    std::optional<AIControlReply> reply;
+    auto ask = [&]() -> QCoro::Task<void> {
+      auto performing = performModuleControl(QStringLiteral("djDeck"), QStringLiteral("authorize_import"),
+                                             AIJSONValue::object(), model(), {}, cancel.get_token());
+      reply = co_await performing;
+    };
+    auto task = ask();
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownAlert() != nullptr; }, 10000));
+    if (when != When::alert) {
+      allowOnce(shownAlert());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 10000));
+      if (when == When::panel) ASSERT_TRUE(QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 10000));
+    }
+    std::thread([&] { cancel.request_stop(); }).join();
+    if (when == When::preparingPanel) release.release();
+
+    const bool answered = QTest::qWaitFor([&] { return reply.has_value(); }, 5000);
+    EXPECT_TRUE(answered) << "the prompt is still waiting";
+    EXPECT_EQ(shownAlert(), nullptr) << "the alert stays up";
+    EXPECT_EQ(shownFileDialog(), nullptr) << "the panel stays up";
+    if (!answered) {
+      // As a user would: allow what is still up, and close the panel nobody waits for.
+      if (auto* alert = shownAlert()) allowOnce(alert);
+      if (QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 5000)) shownFileDialog()->reject();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    }
+    ASSERT_FALSE(*reply);
+    EXPECT_EQ(message(reply->error()), "The operation was cancelled.");
+  }
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ TEST_F(ImageEditorRuntimeTest, APatchGoesThroughTheAssistantsConfigureAndIsSaved
 
 struct FixedSources final : AIAppDataTextSources {
   QString chatPolicyPrompt() const override { return QStringLiteral("policy"); }
+  QString voicePolicyPrompt() const override { return QStringLiteral("voice policy"); }
+  QString synthScoreGuide() const override { return QStringLiteral("score guide"); }
   std::optional<QString> statusText(AIAppDataStatus) const override { return QStringLiteral("theirs"); }
 };
 
@@ -86,6 +88,8 @@ TEST_F(ImageEditorRuntimeTest, TheImageEditorScopeReadsTheEditorsStatusAndTheRes
   load();
   const AIMediaAccessTextSources sources(std::make_shared<FixedSources>(), &model());
   EXPECT_EQ(sources.chatPolicyPrompt(), "policy");
+  EXPECT_EQ(sources.voicePolicyPrompt(), "voice policy");
+  EXPECT_EQ(sources.synthScoreGuide(), "score guide");
   EXPECT_EQ(sources.statusText(AIAppDataStatus::starMap), "theirs");
   EXPECT_EQ(sources.statusText(AIAppDataStatus::imageEditor), imageEditorStatusText(*editor));
   EXPECT_TRUE(sources.statusText(AIAppDataStatus::imageEditor)->startsWith("Image Editor: loaded=true"));

@@ -394,6 +394,50 @@ TEST_F(AISettingsTest, TheModelPickerFollowsTheStoredId) {
   EXPECT_EQ(find<SegmentedPicker>(QStringLiteral("reasoningLevelPicker"))->buttons().size(), 3);
 }
 
+// Keystrokes go where the focus is, as a user's do: typing a custom id
+// through a listed one stays in the field and never reaches the key field;
+// Return on a listed id gives the focus to the picker.
+TEST_F(AISettingsTest, TypingACustomIdThroughAListedOneStaysInTheField) {
+  keychain->secrets[QStringLiteral("openAI")] = QStringLiteral("sk");
+  model().refreshAIProviderKeys();
+  model().setUsesPersonalAIKeys(true);
+  model().setAIProvider(AIProvider::openAI);
+  open();
+  setAIModelSelection(model(), QString::fromLatin1(customAIModelTag));
+  auto* picker = find<QComboBox>(QStringLiteral("aiModelPicker"));
+  auto* custom = find<QLineEdit>(QStringLiteral("customAIModelField"));
+  auto* key = find<QLineEdit>(QStringLiteral("aiAPIKeyField"));
+  auto* save = find<QPushButton>(QStringLiteral("saveAPIKeyButton"));
+  ASSERT_TRUE(picker && custom && key && save);
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  const auto type = [](const QString& text, Qt::Key last = Qt::Key_unknown) {
+    for (const QChar character : text) QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
+    if (last != Qt::Key_unknown) QTest::keyClick(QApplication::focusWidget(), last);
+  };
+
+  custom->setFocus();
+  ASSERT_TRUE(custom->hasFocus());
+  type(QStringLiteral("gpt-6-sol-2027"));
+  EXPECT_TRUE(custom->hasFocus());
+  EXPECT_TRUE(custom->isVisibleTo(&view()));
+  EXPECT_EQ(custom->text(), "gpt-6-sol-2027");
+  EXPECT_EQ(model().selectedAIModel(), "gpt-6-sol-2027");
+  EXPECT_EQ(picker->currentData().toString(), customAIModelTag);
+  EXPECT_TRUE(key->text().isEmpty());
+  EXPECT_TRUE(state().aiAPIKeyDraft().isEmpty());
+  EXPECT_FALSE(save->isEnabled());
+
+  custom->clear();
+  model().setSelectedAIModel(QString());
+  type(QStringLiteral("gpt-6-sol"), Qt::Key_Return);
+  EXPECT_EQ(model().selectedAIModel(), "gpt-6-sol");
+  EXPECT_EQ(picker->currentData().toString(), "gpt-6-sol");
+  EXPECT_TRUE(picker->hasFocus());
+  EXPECT_FALSE(custom->isVisibleTo(&view()));
+  EXPECT_TRUE(key->text().isEmpty());
+}
+
 TEST_F(AISettingsTest, SubSectionsBuildTheirBodiesOnlyWhileOpen) {
   auto& section = open();
   auto* layout = section.disclosure(QString::fromLatin1(AISettingsTitle::chatLayout));
