@@ -1055,6 +1055,8 @@ void DesktopAIChatModuleView::rebuildMessages() {
     auto* heading = plainLabel(empty, QStringLiteral("aiChatEmptyTitle"));
     heading->setText(connected ? tr("Start a conversation") : tr("AI connection unavailable"));
     heading->setFont(smallFont(12, QFont::DemiBold));
+    // At the largest text size the heading is wider than the card.
+    heading->setWordWrap(true);
     auto* note = plainLabel(empty, QStringLiteral("aiChatEmptyNote"));
     note->setText(connected ? tr("Conversations and projects stay in Orvanta\u2019s local AI Workspace.")
                             : tr("Add a key in Settings \u2192 Modules \u2192 AI Chat."));

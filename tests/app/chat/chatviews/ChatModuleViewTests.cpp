@@ -501,6 +501,24 @@ TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
   keep(QStringLiteral("long-conversation"));
 }
 
+// At the largest text size the empty state wraps inside the card instead of
+// running past its right edge.
+TEST_F(ChatModuleViewTest, TheEmptyStateFitsTheCardAtTheLargestTextSize) {
+  model().setAppFontSize(AppFontSize::extraLarge);
+  auto* view = makeView(220);
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  auto* empty = view->findChild<QWidget*>(QStringLiteral("aiChatEmptyState"));
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return empty->isVisible(); }));
+  for (const char* name : {"aiChatEmptyTitle", "aiChatEmptyNote"}) {
+    auto* label = view->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr) << name;
+    const QPoint right = label->mapTo(scroll->viewport(), QPoint(label->width(), 0));
+    EXPECT_LE(right.x(), scroll->viewport()->width()) << name;
+  }
+}
+
 // In the Module Creator the draft card follows the conversation: the end in
 // view is the last message, not the bottom of the card below it.
 TEST_F(ChatModuleViewTest, TheCreatorsLastMessageStaysInViewAboveItsDraftCard) {
