@@ -241,6 +241,7 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AICont
     if (keys->contains(key)) session.pressKey(key);
   }
   session.runWithoutView();
+  revealRunningGame(model, DesktopModule::radaRozev);
   auto holding = holdGamePulse(model.clock(), QPointer<RallySession>(&session), generation, *seconds, std::move(stop));
   const GamePulseEnd end = co_await holding;
   if (end == GamePulseEnd::cancelled) co_return std::unexpected(controlCancelled());
@@ -366,7 +367,9 @@ QCoro::Task<AIControlReply> AIRadaRozevControl::handleModuleCommand(AppModel& mo
     auto profiling = profile(*session, std::move(arguments));
     co_return co_await profiling;
   }
-  co_return control(*session, command, arguments);
+  AIControlReply reply = control(*session, command, arguments);
+  if (reply && session->running()) revealRunningGame(model, DesktopModule::radaRozev);
+  co_return reply;
 }
 
 void installRadaRozevControl() {

@@ -269,7 +269,7 @@ TEST_F(RallyCommandTest, AThumbnailPickedForTheAssistantIsReadOnlyFromARegularFi
       if (!dialog || !dialog->isVisible()) continue;
       picking.stop();
       dialog->selectFile(fifo);
-      dialog->accept();
+      static_cast<QDialog*>(dialog)->accept();
       return;
     }
   });

@@ -17,6 +17,7 @@
 #include "app/games/rally-views/RallyViews.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
@@ -117,6 +118,43 @@ TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
   ASSERT_TRUE(session.engine().finished);
   expectFits("the result");
   EXPECT_TRUE(arena->menuArea().contains(menu->geometry()));
+}
+
+// The lobby names its pickers in words, every hero's blurb is read whole
+// at the panel's first size, and each symbol of the lobby and the match
+// panel is drawn (none falls back to the unknown name's dot).
+TEST_F(GamePanelsFitTest, TheArenasLobbyShowsItsWordsBlurbsAndSymbols) {
+  show(DesktopModule::divaderaArena);
+  auto& session = *dynamic_cast<DivaderaSession*>(model().divaderaArena());
+  const auto shownLabel = [&](const QString& words) {
+    for (auto* label : panel_->findChildren<QLabel*>()) {
+      if (label->text() == words && label->isVisible()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(shownLabel(QStringLiteral("Play")));
+  EXPECT_TRUE(shownLabel(QStringLiteral("Rival")));
+  session.choose(DivaderaMode::local);
+  settle();
+  EXPECT_TRUE(shownLabel(QStringLiteral("P2")));
+  EXPECT_FALSE(shownLabel(QStringLiteral("Rival")));
+
+  const auto blurbs = panel_->findChildren<QLabel*>(QStringLiteral("divaderaBlurb"));
+  ASSERT_EQ(blurbs.size(), 4);
+  for (auto* blurb : blurbs) {
+    SCOPED_TRACE(blurb->text().toStdString());
+    EXPECT_TRUE(blurb->isVisible());
+    EXPECT_LE(blurb->heightForWidth(blurb->width()), blurb->height()) << "the blurb is cut";
+    EXPECT_LE(blurb->geometry().right(), blurb->parentWidget()->width());
+  }
+
+  const auto picture = [](const QString& name) {
+    return symbolIcon(name, Qt::white, 24).pixmap(24, 24).toImage();
+  };
+  const QImage dot = picture(QStringLiteral("no.such.symbol"));
+  for (const char* name : {"hare.fill", "sparkles", "bolt.fill", "leaf.fill", "crown.fill", "pause.circle", "sparkle"}) {
+    EXPECT_NE(picture(QString::fromLatin1(name)), dot) << name;
+  }
 }
 
 TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
