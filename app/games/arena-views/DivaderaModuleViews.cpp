@@ -77,6 +77,8 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
   const auto line = [&](const QString& text, double points, double alpha) {
     auto* label = new QLabel(text, this);
     label->setTextFormat(Qt::PlainText);
+    // The largest text size takes the tagline to two lines, not past the card.
+    label->setWordWrap(true);
     QFont font = label->font();
     font.setPointSizeF(points * scale(model.appFontSize()));
     label->setFont(font);

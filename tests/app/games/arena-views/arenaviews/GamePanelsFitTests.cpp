@@ -8,14 +8,17 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaArenaView.h"
+#include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -103,6 +106,10 @@ TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
   const auto* menu = arena->findChild<DivaderaMatchPanel*>();
   ASSERT_TRUE(menu && menu->isVisible());
   EXPECT_TRUE(arena->menuArea().contains(menu->geometry())) << OrvantaTest::describedWidget(*menu).toStdString();
+  // The badges along the bottom lie below the stage, not over it.
+  auto* stage = arena->findChild<DivaderaCanvas*>();
+  ASSERT_TRUE(stage);
+  EXPECT_LE(stage->geometry().bottom(), arena->menuArea().bottom());
   session.choose(DivaderaMode::local);
   expectFits("local versus");
   session.start();
@@ -154,6 +161,30 @@ TEST_F(GamePanelsFitTest, TheArenasLobbyShowsItsWordsBlurbsAndSymbols) {
   const QImage dot = picture(QStringLiteral("no.such.symbol"));
   for (const char* name : {"hare.fill", "sparkles", "bolt.fill", "leaf.fill", "crown.fill", "pause.circle", "sparkle"}) {
     EXPECT_NE(picture(QString::fromLatin1(name)), dot) << name;
+  }
+}
+
+// The arena's card in a column at the largest text size: its words wrap
+// inside the card instead of running past it.
+TEST_F(GamePanelsFitTest, TheArenasCardKeepsItsWordsInsideAtTheLargestTextSize) {
+  model().setAppFontSize(AppFontSize::extraLarge);
+  auto& session = *dynamic_cast<DivaderaSession*>(model().divaderaArena());
+  DesktopDivaderaModule card(model(), session, false, systemSceneEnvironment());
+  // The column's width less the card frame's sides, with this machine's fonts a little narrower than the desktop's.
+  const int width = int(desktopColumnWidth) - 80;
+  card.resize(width, card.heightForWidth(width) > 0 ? card.heightForWidth(width) : card.sizeHint().height());
+  card.show();
+  settle();
+  const auto labels = card.findChildren<QLabel*>();
+  ASSERT_FALSE(labels.empty());
+  for (auto* label : labels) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_LE(label->geometry().right(), width - 1);
+    if (label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "cut at the card's foot";
+    } else {
+      EXPECT_LE(label->sizeHint().width(), label->width()) << "cut at the card's edge";
+    }
   }
 }
 
