@@ -17,6 +17,7 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyViews.h"
+#include "app/games/rally-views/RallyWorkspace.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanelViews.h"
@@ -200,6 +201,22 @@ TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
 
 // The workspace's words take the panel's ink in both looks, the captions a
 // lighter shade of it: dark words on the dark panel could not be read.
+// A created race names its workspace: a long name wraps in the header
+// instead of widening the workspace past its window before the first race.
+TEST_F(GamePanelsFitTest, ACreatedRacesNameNeverWidensItsWorkspace) {
+  auto& session = *dynamic_cast<RallySession*>(model().radaRozev());
+  const int plainWidth = RallyWorkspace(session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment())
+                             .minimumSizeHint()
+                             .width();
+  RallyWorkspace named(session, QStringLiteral("CANYON THUNDER DOWNHILL CHAMPIONSHIP"), clock, systemSceneEnvironment());
+  EXPECT_LE(named.minimumSizeHint().width(), plainWidth);
+  named.resize(plainWidth, 480);
+  named.show();
+  settle();
+  const QStringList faults = OrvantaTest::layoutFaults(named);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(GamePanelsFitTest, TheRallysWordsTakeThePanelsInk) {
   for (const bool dark : {true, false}) {
     model().setUsesDarkDesktopAppearance(dark);
