@@ -83,7 +83,13 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 70> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 75> fallbackGlyphs{{
+    // The arena's heroes and its match panel.
+    {"bolt.fill", u"\u26A1"},
+    {"leaf.fill", u"\u2618"},
+    {"crown.fill", u"\u265B"},
+    {"pause.circle", u"\u2016"},
+    {"sparkle", u"\u2726"},
     {"airplane", u"\u2708"},
     {"airplane.arrival", u"\u2708"},
     {"calendar", u"\u25A6"},

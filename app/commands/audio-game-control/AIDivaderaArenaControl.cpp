@@ -103,6 +103,7 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, DivaderaSession& session, AIC
   const std::int64_t generation = session.holdAIKeys(*keys);
   if (!session.running()) session.start();
   session.runWithoutView();
+  revealRunningGame(model, DesktopModule::divaderaArena);
   auto holding = holdGamePulse(model.clock(), QPointer<DivaderaSession>(&session), generation, *seconds, std::move(stop));
   const GamePulseEnd end = co_await holding;
   if (end == GamePulseEnd::cancelled) co_return std::unexpected(controlCancelled());
@@ -120,6 +121,10 @@ AIControlReply control(DivaderaSession& session, const QString& command, const A
     if (!canStartMatch(session) || session.engine().finished) {
       return std::unexpected(
           unavailable("Match cannot start; inspect lobby/readiness or explicitly retry a finished match"));
+    }
+    // "start" asks for a match from its beginning: offline, a paused one is replaced; "resume" continues it.
+    if (is("start") && !session.running() && session.engine().elapsed > 0 && session.mode() != DivaderaMode::online) {
+      session.newMatch();
     }
     if (!session.running()) session.start();
     session.runWithoutView();
@@ -197,7 +202,9 @@ QCoro::Task<AIControlReply> AIDivaderaArenaControl::handleModuleCommand(AppModel
     auto pulsing = pulse(model, *session, std::move(arguments), std::move(stop));
     co_return co_await pulsing;
   }
-  co_return control(*session, command, arguments);
+  AIControlReply reply = control(*session, command, arguments);
+  if (reply && session->running()) revealRunningGame(model, DesktopModule::divaderaArena);
+  co_return reply;
 }
 
 void installDivaderaArenaControl() {

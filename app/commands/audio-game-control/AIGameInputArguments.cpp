@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/model/AppModel.h"
 #include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
@@ -94,6 +95,11 @@ AIAppControlError invalidWordError(const char* key, const QString& text) {
   return AIAppControlError::invalid(QStringLiteral("Invalid %1: %2%3")
                                         .arg(QString::fromUtf8(key), shown,
                                              shown.size() < text.size() ? QStringLiteral("…") : QString()));
+}
+
+void revealRunningGame(AppModel& model, DesktopModule module) {
+  if (model.isModuleExpanded(module) || model.fullDesktopModule() == module) return;
+  if (model.isModuleVisible(module)) Q_EMIT model.desktopModuleRevealRequested(module);
 }
 
 }  // namespace Orvanta

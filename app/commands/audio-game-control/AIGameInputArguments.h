@@ -9,8 +9,11 @@
 #include <set>
 
 #include "app/commands/control/AIControlArguments.h"
+#include "app/common/DesktopModule.h"
 
 namespace Orvanta {
+
+class AppModel;
 
 using GameInputKeys = std::set<std::uint16_t>;
 
@@ -24,5 +27,9 @@ AIAppControlResult<GameInputKeys> gameInputKeys(const AIControlArguments& argume
 AIAppControlResult<double> pulseSecondsArgument(const AIControlArguments& arguments);
 // "Invalid <key>: <text>", the text cut to its first 40 characters.
 AIAppControlError invalidWordError(const char* key, const QString& text);
+
+// A game the assistant set running is brought into view: its card scrolls
+// into its column, unless the game is open larger already.
+void revealRunningGame(AppModel& model, DesktopModule module);
 
 }  // namespace Orvanta

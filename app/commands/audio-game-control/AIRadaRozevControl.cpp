@@ -1,6 +1,5 @@
 #include "app/commands/audio-game-control/AIRadaRozevControl.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include "app/commands/audio-game-control/AIGameInputArguments.h"
@@ -187,10 +186,10 @@ QCoro::Task<std::optional<QByteArray>> pickedThumbnail() {
                                       .startFolder = {}});
   const auto file = co_await choosing;
   if (!file) co_return std::nullopt;
+  // As the garage's own picker: a regular file only, opened without waiting
+  // (a FIFO would hold a pool thread); one that cannot be read is told in the notice.
   ThreadPoolWork<std::optional<QByteArray>> reading{[path = *file]() -> std::optional<QByteArray> {
-    QFile image(QString::fromStdString(path.string()));
-    if (!image.open(QIODevice::ReadOnly)) return QByteArray();
-    return image.read(16 * 1024 + 1);
+    return Rally::RallyProfile::readThumbnailFile(QString::fromStdString(path.string())).value_or(QByteArray());
   }};
   co_return co_await reading;
 }
@@ -242,6 +241,7 @@ QCoro::Task<AIControlReply> pulse(AppModel& model, RallySession& session, AICont
     if (keys->contains(key)) session.pressKey(key);
   }
   session.runWithoutView();
+  revealRunningGame(model, DesktopModule::radaRozev);
   auto holding = holdGamePulse(model.clock(), QPointer<RallySession>(&session), generation, *seconds, std::move(stop));
   const GamePulseEnd end = co_await holding;
   if (end == GamePulseEnd::cancelled) co_return std::unexpected(controlCancelled());
@@ -367,7 +367,9 @@ QCoro::Task<AIControlReply> AIRadaRozevControl::handleModuleCommand(AppModel& mo
     auto profiling = profile(*session, std::move(arguments));
     co_return co_await profiling;
   }
-  co_return control(*session, command, arguments);
+  AIControlReply reply = control(*session, command, arguments);
+  if (reply && session->running()) revealRunningGame(model, DesktopModule::radaRozev);
+  co_return reply;
 }
 
 void installRadaRozevControl() {

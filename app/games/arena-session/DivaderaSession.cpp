@@ -330,7 +330,7 @@ void DivaderaSession::peerJoined(const std::string& member) {
   if (team_->isHost()) {
     if (!peerMember_.empty() && member != peerMember_) return;
     peerMember_ = member;
-  } else if (!peerMember_.empty() || (!team_->hostMember().empty() && member != team_->hostMember())) {
+  } else if (!peerMember_.empty() || member != team_->hostMember()) {
     return;  // only the room's host, arriving after this guest, is greeted
   }
   setPeerReady(false);
@@ -371,9 +371,8 @@ void DivaderaSession::receive(const std::string& type, const nlohmann::json& pay
     if (type == "player") applyControls(payload, at);
     if (type == "action") applyCommand(payload, at);
   } else {
-    // A relay that names no host: the first plausible world names it.
-    if (team_->hostMember().empty() && type == "world") return applyWorld(payload, at);
-    if (!team_->fromHost()) return;
+    // Only the host the invitation named leads this guest, once the relay has let it in.
+    if (!team_->isConnected() || !team_->fromHost()) return;
     if (type == "world") applyWorld(payload, at);
     if (type == "snapshot" && !peerMember_.empty()) applyFrame(payload, at);
   }
@@ -382,8 +381,6 @@ void DivaderaSession::receive(const std::string& type, const nlohmann::json& pay
 void DivaderaSession::applyWorld(const nlohmann::json& payload, double at) {
   auto snapshot = decode<DivaderaSnapshot>(payload);
   if (!snapshot || !snapshot->isPlausible()) return;
-  team_->adoptHost(team_->sender());
-  if (!team_->fromHost()) return;
   peerMember_ = team_->sender();
   stop();
   engine_.apply(*snapshot);

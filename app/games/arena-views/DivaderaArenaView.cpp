@@ -281,7 +281,8 @@ QRect DivaderaArenaView::menuArea() const {
 }
 
 void DivaderaArenaView::layoutLayers() {
-  canvas_->setGeometry(rect());
+  // The stage ends above the fighters' badges, which would hide its lower platforms.
+  canvas_->setGeometry(rect().adjusted(0, 0, 0, -(hudBadgeHeight + hudPadding)));
   hud_->setGeometry(rect());
   const QRect area = menuArea();
   const QSize size = panel_->sizeHint().expandedTo(QSize(360, 0));

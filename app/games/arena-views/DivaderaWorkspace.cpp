@@ -56,6 +56,21 @@ class FighterCard final : public QWidget {
     setObjectName(QStringLiteral("divaderaFighter_") + heroName(hero));
     setMinimumHeight(avatar_ + 22);
     setCursor(Qt::PointingHandCursor);
+    // The words are labels so that a narrow card wraps its blurb instead of cutting it.
+    auto* words = new QVBoxLayout(this);
+    words->setContentsMargins(int(inset() + avatar_ + 9), 6, 24, 6);
+    words->setSpacing(1);
+    words->addStretch(1);
+    auto* name = text(heroName(hero).toUpper(), 11, QFont::Black, this, 1.5);
+    colour(name, Qt::white);
+    words->addWidget(name);
+    blurb_ = text(heroBlurb(hero), 8.5, QFont::Normal, this);
+    blurb_->setObjectName(QStringLiteral("divaderaBlurb"));
+    blurb_->setWordWrap(true);
+    colour(blurb_, secondary());
+    words->addWidget(blurb_);
+    words->addStretch(1);
+    for (auto* label : {name, blurb_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   void setSelected(bool selected) {
     if (selected_ == selected) return;
@@ -82,8 +97,7 @@ class FighterCard final : public QWidget {
     line.setAlphaF(selected_ ? 0.7f : 0.08f);
     p.setPen(QPen(line, 1));
     p.drawPath(shape);
-    const double inset = (avatar_ + 22) / 6.0 + 0.5;
-    const QRectF avatar(inset, (height() - avatar_) / 2.0, avatar_, avatar_);
+    const QRectF avatar(inset(), (height() - avatar_) / 2.0, avatar_, avatar_);
     QColor disc = tint;
     disc.setAlphaF(selected_ ? 0.20f : 0.09f);
     p.setPen(Qt::NoPen);
@@ -92,28 +106,17 @@ class FighterCard final : public QWidget {
     const int glyph = avatar_ * 4 / 7;
     p.drawPixmap(avatar.center() - QPointF(glyph / 2.0, glyph / 2.0),
                  symbolIcon(heroSymbol(hero_), tint, glyph).pixmap(glyph, glyph));
-    const double textLeft = avatar.right() + 9;
-    QFont name = font();
-    name.setPointSizeF(11);
-    name.setWeight(QFont::Black);
-    name.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    p.setFont(name);
-    p.setPen(Qt::white);
-    p.drawText(QPointF(textLeft, height() / 2.0 - 3), heroName(hero_).toUpper());
-    QFont blurb = font();
-    blurb.setPointSizeF(8.5);
-    p.setFont(blurb);
-    p.setPen(secondary());
-    p.drawText(QRectF(textLeft, height() / 2.0 + 2, width() - textLeft - 28, 16), Qt::AlignLeft | Qt::AlignTop,
-               QFontMetrics(blurb).elidedText(heroBlurb(hero_), Qt::ElideRight, int(width() - textLeft - 28)));
     if (selected_)
-      p.drawPixmap(width() - 26, (height() - 16) / 2, symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, 16).pixmap(16, 16));
+      p.drawPixmap(width() - 22, (height() - 16) / 2, symbolIcon(QStringLiteral("checkmark.circle.fill"), tint, 16).pixmap(16, 16));
   }
 
  private:
+  double inset() const { return (avatar_ + 22) / 6.0 + 0.5; }
+
   DivaderaHero hero_;
   std::function<void()> choose_;
   int avatar_;
+  QLabel* blurb_ = nullptr;
   bool selected_ = false;
 };
 
@@ -155,7 +158,17 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
   legend_ = text({}, 9, QFont::Normal, this);
   colour(legend_, secondary());
   legend_->setWordWrap(true);
-  column->addWidget(legend_);
+  if (compact_) {
+    // In the panel the second fighter's picker ends the legend's line: beside
+    // the four cards it would leave their blurbs no room.
+    auto* legendRow = new QHBoxLayout;
+    legendRow->setSpacing(12);
+    legendRow->addWidget(legend_, 1);
+    legendRow->addLayout(secondPicker(this));
+    column->addLayout(legendRow);
+  } else {
+    column->addWidget(legend_);
+  }
   for (auto signal : {&DivaderaSession::modeChanged, &DivaderaSession::stageChanged, &DivaderaSession::heroChanged,
                       &DivaderaSession::secondHeroChanged, &DivaderaSession::computersChanged,
                       &DivaderaSession::runningChanged, &DivaderaSession::mutedChanged, &DivaderaSession::readyChanged,
@@ -237,6 +250,8 @@ QWidget* DivaderaWorkspace::matchRow() {
   leave_ = new QPushButton(QStringLiteral("Leave"), row);
   connect(leave_, &QPushButton::clicked, this, [this] { session_.leaveOnline(); });
   layout->addWidget(leave_);
+  playLabel_ = text(QStringLiteral("Play"), 10, QFont::Normal, row);
+  layout->addWidget(playLabel_);
   mode_ = new QComboBox(row);
   mode_->setObjectName(QStringLiteral("divaderaMode"));
   mode_->setMaximumWidth(210);
@@ -279,7 +294,17 @@ QWidget* DivaderaWorkspace::rosterRow() {
     fighters_[i] = new FighterCard(Arena::allDivaderaHeroes[std::size_t(i)], [this, i] { chooseFighter(i); }, compact_, row);
     layout->addWidget(fighters_[i], 1);
   }
-  second_ = new QComboBox(row);
+  if (!compact_) layout->addLayout(secondPicker(row));
+  return row;
+}
+
+QLayout* DivaderaWorkspace::secondPicker(QWidget* parent) {
+  auto* picker = new QHBoxLayout;
+  picker->setSpacing(8);
+  secondLabel_ = text(QStringLiteral("Rival"), 10, QFont::Normal, parent);
+  secondLabel_->setObjectName(QStringLiteral("divaderaSecondLabel"));
+  picker->addWidget(secondLabel_);
+  second_ = new QComboBox(parent);
   second_->setObjectName(QStringLiteral("divaderaSecond"));
   second_->setFixedWidth(140);
   for (DivaderaHero hero : Arena::allDivaderaHeroes) second_->addItem(heroName(hero));
@@ -287,8 +312,8 @@ QWidget* DivaderaWorkspace::rosterRow() {
     session_.setSecondHero(Arena::allDivaderaHeroes[std::size_t(index)]);
     session_.newMatch();
   });
-  layout->addWidget(second_);
-  return row;
+  picker->addWidget(second_);
+  return picker;
 }
 
 void DivaderaWorkspace::chooseFighter(int index) {
@@ -314,6 +339,7 @@ void DivaderaWorkspace::follow() {
                          ? (session_.peerReady() ? QStringLiteral("Friend ready") : QStringLiteral("Waiting for friend to ready"))
                          : (session_.ready() ? QStringLiteral("Ready") : QStringLiteral("Online duel")));
   }
+  playLabel_->setVisible(!online);
   mode_->setVisible(!online);
   computers_->setVisible(!online);
   if (!online) {
@@ -332,10 +358,12 @@ void DivaderaWorkspace::follow() {
     card->setSelected(session_.hero() == Arena::allDivaderaHeroes[std::size_t(i)]);
     card->setEnabled(!running);
   }
+  secondLabel_->setVisible(!online);
+  secondLabel_->setText(session_.mode() == DivaderaMode::local ? QStringLiteral("P2") : QStringLiteral("Rival"));
   second_->setVisible(!online);
   second_->setCurrentIndex(static_cast<int>(session_.secondHero()));
   second_->setEnabled(!running);
-  second_->setToolTip(session_.mode() == DivaderaMode::local ? QStringLiteral("P2") : QStringLiteral("Rival"));
+  second_->setAccessibleName(secondLabel_->text());
   legend_->setText(session_.mode() == DivaderaMode::local
                        ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special  |  P2 arrows aim · / jump · N "
                                         "strike · M special · , shield · . roll")

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QComboBox;
+class QLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -52,6 +53,7 @@ class DivaderaWorkspace final : public QWidget {
   QWidget* header();
   QWidget* matchRow();
   QWidget* rosterRow();
+  QLayout* secondPicker(QWidget* parent);
   void follow();
   void openPopup(QWidget* content, QWidget* anchor);
   QWidget* moveGuide();
@@ -64,6 +66,8 @@ class DivaderaWorkspace final : public QWidget {
   QComboBox* mode_ = nullptr;
   QSpinBox* computers_ = nullptr;
   QComboBox* second_ = nullptr;
+  QLabel* playLabel_ = nullptr;
+  QLabel* secondLabel_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* leave_ = nullptr;
   QPushButton* end_ = nullptr;

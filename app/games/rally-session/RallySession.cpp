@@ -22,6 +22,10 @@ using KestrelwoodCore::UUID;
 
 constexpr std::int64_t lobbySeed = 7319;
 constexpr double realtimeInterval = 1.0 / 15;
+// A guest says where it stands every two seconds in a friend lobby; one not
+// heard for ten is taken to have left.
+constexpr double lobbyBeatInterval = 2;
+constexpr double lobbySilence = 10;
 constexpr std::size_t lockerCapacity = 60;
 constexpr qsizetype lockerByteLimit = 100'000;
 
@@ -104,7 +108,8 @@ RallySession::RallySession(UserDefaults& defaults, RallySessionOptions options, 
       ownTicks_(clock_, 1.0 / 30, [this] {
         if (!running_) return ownTicks_.stop();
         if (!drivenByView) step({});
-      }) {
+      }),
+      lobbyBeat_(clock_, lobbyBeatInterval, [this] { lobbyBeat(); }) {
   profiles_ = {profile_, Profile{QStringLiteral("Dust Devil"), std::nullopt}};
   engine_ = std::make_unique<RallyEngine>(lobbySeed, std::vector<RallySetup>{setup_, setup_}, stage_, distance_);
   if (!seeds_) {
@@ -567,7 +572,9 @@ void RallySession::hostFriendRace() {
   members_ = {"host"};
   profiles_ = {profile_};
   connectedMembers_.clear();
+  lobbyHeard_.clear();
   resetRace({setup_});
+  lobbyBeat_.start();
   team_->createInvitation();
 }
 
@@ -578,14 +585,17 @@ void RallySession::joinFriendRace(const QString& link) {
   peerReady_ = false;
   readyPlayers_.clear();
   Q_EMIT changed();
+  lobbyBeat_.start();
   team_->join(link.toStdString());
 }
 
 void RallySession::leaveFriendRace() {
   stop();
   if (team_) team_->leave();
+  lobbyBeat_.stop();
   mode_ = RallyMode::computer;
   connectedMembers_.clear();
+  lobbyHeard_.clear();
   npcCount_ = 1;
   refreshLobby();
 }
@@ -972,6 +982,7 @@ void RallySession::memberLeft(const std::string& id) {
   if (!isHost() || it == members_.end()) return;
   const auto index = static_cast<std::size_t>(it - members_.begin());
   connectedMembers_.erase(id);
+  lobbyHeard_.erase(id);
   readyPlayers_.erase(id);
   remote_.erase(id);
   received_.erase(id);
@@ -1011,10 +1022,9 @@ void RallySession::handleMessage(const std::string& type, const nlohmann::json& 
 }
 
 void RallySession::applyOffer(const nlohmann::json& payload) {
-  // A relay that names no host: the first valid offer that lists this
-  // guest names it, as such relays leave no other way.
-  const bool hostKnown = !team_->hostMember().empty();
-  if (hostKnown && !team_->fromHost()) return;
+  // Only the host the invitation named leads this guest, and only once the
+  // relay has let the guest in: whoever else speaks first counts for nothing.
+  if (!team_->isConnected() || !team_->fromHost()) return;
   auto offer = decode<RallyOffer>(payload);
   if (!offer) return;
   if (offer->version != rallyOfferVersion) {
@@ -1024,12 +1034,7 @@ void RallySession::applyOffer(const nlohmann::json& payload) {
     return;
   }
   if (!offer->isValid()) return;
-  const bool listed = std::ranges::find(offer->members, team_->participantID()) != offer->members.end();
-  if (team_->isConnected() && !listed) return;
-  if (!hostKnown) {
-    team_->adoptHost(team_->sender());
-    if (!team_->fromHost()) return;
-  }
+  if (std::ranges::find(offer->members, team_->participantID()) == offer->members.end()) return;
   if (offer->race != race_ || offer->setups != engine_->setups || *offer->stage != engine_->stage) {
     running_ = false;
     if (audio_) audio_->stop();
@@ -1060,10 +1065,18 @@ void RallySession::applyOffer(const nlohmann::json& payload) {
 
 void RallySession::applyCommand(const nlohmann::json& payload) {
   const std::string sender = team_->sender();
+  auto command = decode<RallyCommand>(payload);
+  if (!command || !command->isValid()) return;
+  // The relay names the sender, so a guest heard in the lobby without its
+  // "joined" is in the room all the same.
+  if (isInLobby() && !sender.empty() && !isComputer(sender) && sender != "host" && sender != "local:2" &&
+      std::ranges::find(members_, sender) == members_.end()) {
+    memberJoined(sender);
+  }
   auto it = std::ranges::find(members_, sender);
   if (it == members_.end() || it == members_.begin() || !connectedMembers_.contains(sender)) return;
-  auto command = decode<RallyCommand>(payload);
-  if (!command || command->race != race_ || !command->isValid()) return;
+  lobbyHeard_[sender] = now();
+  if (command->race != race_) return;
   const auto index = static_cast<std::size_t>(it - members_.begin());
   const auto readyBefore = readyPlayers_;
   bool changedGarage = false;
@@ -1097,6 +1110,23 @@ void RallySession::applyCommand(const nlohmann::json& payload) {
   if (!changedGarage && readyPlayers_ == readyBefore) return;
   broadcastLobby();
   bump();
+}
+
+void RallySession::lobbyBeat() {
+  if (mode_ != RallyMode::friendRace || !team_ || !team_->isConnected() || running_) return;
+  if (!isHost()) {
+    // Before the host's world comes the host may not know this guest yet.
+    if (!peerReady_ || isInLobby()) sendCommand(neutralInput(), !(awaitingHost_ || isLocalRacerReady()), false, false);
+    return;
+  }
+  if (!isInLobby()) return;
+  // Only a guest once heard can fall silent; one that never repeats itself stays.
+  const double at = now();
+  std::vector<std::string> silent;
+  for (const auto& [member, heard] : lobbyHeard_) {
+    if (at - heard > lobbySilence) silent.push_back(member);
+  }
+  for (const auto& member : silent) memberLeft(member);
 }
 
 void RallySession::applyFrame(const nlohmann::json& payload) {

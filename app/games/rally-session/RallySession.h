@@ -221,6 +221,7 @@ class RallySession final : public QObject, public RallySessionControlling {
 
   void applyOffer(const nlohmann::json& payload);
   void applyCommand(const nlohmann::json& payload);
+  void lobbyBeat();
   void applyFrame(const nlohmann::json& payload);
 
   UserDefaults& defaults_;
@@ -272,6 +273,10 @@ class RallySession final : public QObject, public RallySessionControlling {
   double startedAt_ = 0;
   bool awaitingHost_ = false;
   ClockTicks ownTicks_;
+  // A friend lobby outlives a lost "joined" or "left": a guest repeats its
+  // state, and the host lets go of a guest that has gone quiet.
+  ClockTicks lobbyBeat_;
+  std::map<std::string, double> lobbyHeard_;
   std::function<std::unique_ptr<RallyAudio>()> makeAudio_;
   std::unique_ptr<RallyAudio> audio_;
   std::int64_t heard_ = 0;

@@ -103,6 +103,12 @@ RallyWorkspace::RallyWorkspace(RallySession& session, QString title, std::shared
   refresh();
 }
 
+// A workspace that is its own window hides while it goes, which moves the
+// key window: nothing of the environment reaches it then.
+RallyWorkspace::~RallyWorkspace() {
+  if (canvas_) disconnect(&canvas_->environment(), nullptr, this, nullptr);
+}
+
 QWidget* RallyWorkspace::makeHeader(const QString& title) {
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
@@ -133,8 +139,12 @@ QWidget* RallyWorkspace::makeHeader(const QString& title) {
   font.setWeight(QFont::Black);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
   name->setFont(font);
-  line->addWidget(name);
-  line->addStretch(1);
+  // A created race's name may be long: it wraps, and a word wider than the
+  // room gives way, so the workspace stays within its window.
+  name->setWordWrap(true);
+  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("RADA ROZEV")) + 30);
+  line->addWidget(name, 1);
   titles->addLayout(line);
   raceType_ = rallyCaption(header);
   raceType_->setObjectName(QStringLiteral("rallyRaceType"));

@@ -38,6 +38,7 @@ class RallyWorkspace : public QWidget {
  public:
   RallyWorkspace(RallySession& session, QString title, std::shared_ptr<Clock> clock,
                  std::shared_ptr<ModuleSceneEnvironment> environment = {}, QWidget* parent = nullptr);
+  ~RallyWorkspace() override;
 
   RallyCanvas* canvas() const { return canvas_; }
   // The header's buttons: the garage sheet and the invitation popup.

@@ -41,18 +41,15 @@ class GameRelayLink {
   // The relay's member id of the message being delivered; empty otherwise.
   virtual std::string sender() const = 0;
   // The relay's member id of the room's host: this side's own on the host,
-  // the one the relay names on a guest; empty until the relay has named it.
+  // the one the host's invitation link names on a guest; empty on a guest
+  // whose link names none, which then follows no one.
   virtual std::string hostMember() const = 0;
   // The message being delivered comes from the room's host, as the relay
-  // names both; who spoke first counts for nothing.
+  // names its sender; who spoke first counts for nothing.
   bool fromHost() const {
     const std::string from = sender();
     return !from.empty() && from == hostMember();
   }
-  // A relay that names no host (one that predates the naming): the guest
-  // takes the sender of the host's first valid world as the host, once.
-  // Nothing changes once a host is known.
-  virtual void adoptHost(const std::string& member) { static_cast<void>(member); }
   // What the views show of the room: the client's status line, the host's
   // link once a room exists, and whether a room is being made or joined.
   virtual std::string statusText() const = 0;

@@ -16,8 +16,17 @@ const QString idleText = QStringLiteral("Play with a friend in the same world.")
 
 bool isHexToken(const QString& token) {
   if (token.size() != 64) return false;
-  return std::ranges::all_of(token, [](QChar c) { return std::isxdigit(c.unicode()) && c.unicode() < 128; });
+  // The ASCII test first: isxdigit is only defined on values a char holds.
+  return std::ranges::all_of(token, [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); });
 }
+
+// The relay adds ,"sender":"<id>" to a member's frame; ids are short, and
+// the slack covers a relay that writes spaces or escapes.
+qsizetype senderOverhead(const std::string& id) {
+  return static_cast<qsizetype>(std::string_view(R"(, "sender": "")").size() + 6 * id.size()) + 16;
+}
+
+constexpr qsizetype maximumMemberID = 128;
 
 std::optional<QString> stringAt(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
@@ -77,7 +86,9 @@ std::optional<GameRelaySession::Invitation> GameRelaySession::invitationURL(cons
   if (!fragment.startsWith(QStringLiteral("token="))) return std::nullopt;
   const QString token = fragment.mid(6);
   if (!isHexToken(token)) return std::nullopt;
-  return Invitation{base, parts[2], token};
+  QString host = QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+  if (host.size() > maximumMemberID) host.clear();
+  return Invitation{base, parts[2], token, host};
 }
 
 void GameRelaySession::leave() {
@@ -97,12 +108,11 @@ void GameRelaySession::leave() {
   connected_ = false;
   busy_ = false;
   invitation_.reset();
+  roomLink_.reset();
   sending_ = false;
   sentAt_ = 0;
   hostMember_.clear();
-  relayNamesHost_ = false;
-  windowFrames_ = 0;
-  windowBytes_ = 0;
+  budgets_.clear();
   if (connectedGuest && handlers_.left) handlers_.left();
   setStatus(idleText);
 }
@@ -162,7 +172,7 @@ void GameRelaySession::createInvitation() {
       setStatus(QStringLiteral("Could not create invitation: ") + reason);
       return;
     }
-    invitation_ = link;
+    roomLink_ = link;
     open(*room, *host);
   });
 }
@@ -177,6 +187,9 @@ void GameRelaySession::join(std::string_view link) {
   isHost_ = false;
   busy_ = true;
   setStatus(QStringLiteral("Joining your friend…"));
+  // Only the link's own host leads this guest: the relay names every
+  // sender, and the host added its member id to the link it showed.
+  hostMember_ = invitation->host.toStdString();
   open(invitation->room, invitation->token);
 }
 
@@ -191,8 +204,8 @@ void GameRelaySession::open(const QString& room, const QString& token) {
   QNetworkRequest request(url);
   request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
   socket_ = std::make_unique<QWebSocket>();
-  socket_->setMaxAllowedIncomingMessageSize(maximumFrame);
-  socket_->setMaxAllowedIncomingFrameSize(maximumFrame);
+  socket_->setMaxAllowedIncomingMessageSize(maximumSocketFrame);
+  socket_->setMaxAllowedIncomingFrameSize(maximumSocketFrame);
   const auto generation = generation_;
   connect(socket_.get(), &QWebSocket::textMessageReceived, this, [this, generation](const QString& text) {
     if (generation == generation_) receive(text.toUtf8());
@@ -219,27 +232,21 @@ void GameRelaySession::fail(const QString& reason) {
   setStatus(QStringLiteral("Team session ended. ") + reason);
 }
 
-void GameRelaySession::adoptHost(const std::string& member) {
-  if (isHost_ || relayNamesHost_ || !hostMember_.empty() || member.empty()) return;
-  hostMember_ = member;
-}
-
-bool GameRelaySession::admits(qsizetype bytes) {
+bool GameRelaySession::admits(const std::string& sender, qsizetype bytes) {
   const double now = clock_->uptime();
   if (now - windowStart_ >= 1 || now < windowStart_) {
     windowStart_ = now;
-    windowFrames_ = 0;
-    windowBytes_ = 0;
+    budgets_.clear();
   }
-  ++windowFrames_;
-  windowBytes_ += bytes;
-  return windowFrames_ <= maximumFramesPerSecond && windowBytes_ <= maximumBytesPerSecond;
+  Budget& budget = budgets_[sender];
+  ++budget.frames;
+  budget.bytes += bytes;
+  return budget.frames <= maximumFramesPerSecond && budget.bytes <= maximumBytesPerSecond;
 }
 
 void GameRelaySession::receive(const QByteArray& bytes) {
-  if (bytes.size() > maximumFrame) return fail(QStringLiteral("The data length exceeds the maximum."));
-  // A flooding member costs no parse past the second's budget.
-  if (!admits(bytes.size())) return;
+  // One member's oversized frame is its own loss, not the room's end.
+  if (bytes.size() > maximumFrame) return;
   auto json = KestrelwoodCore::parseJSON(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (!json) return fail(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
   if (!json->is_object()) return;
@@ -249,14 +256,24 @@ void GameRelaySession::receive(const QByteArray& bytes) {
   // The relay's own messages never carry a sender; a member's frame with one of
   // their types is a game message like any other.
   const bool fromRelay = !json->contains("sender");
-  const auto host = stringAt(*json, "host");
-  if (fromRelay && (*type == QStringLiteral("ready") || *type == QStringLiteral("joined")) && host && !isHost_) {
-    hostMember_ = host->toStdString();
-    relayNamesHost_ = true;
-  }
+  // Each member has its own budget, so one member's flood costs no other
+  // member's frame; the socket has already read and decoded each frame whole.
+  if (!fromRelay && !admits(stringAt(*json, "sender").value_or(QString()).toStdString(), bytes.size())) return;
   if (fromRelay && *type == QStringLiteral("ready")) {
     participantID_ = id ? id->toStdString() : (isHost_ ? "host" : "guest");
-    if (isHost_) hostMember_ = participantID_;
+    if (isHost_) {
+      hostMember_ = participantID_;
+      // The link names the host's member id, which only the host can show:
+      // a guest follows that member and no other (a query the relay ignores).
+      if (roomLink_) {
+        QUrl link = *roomLink_;
+        QUrlQuery query(link);
+        query.removeAllQueryItems(QStringLiteral("host"));
+        query.addQueryItem(QStringLiteral("host"), QString::fromStdString(participantID_));
+        link.setQuery(query);
+        invitation_ = link;
+      }
+    }
     connected_ = true;
     busy_ = false;
     setStatus(isHost_ ? QStringLiteral("Invitation ready · waiting for your friend")
@@ -269,7 +286,8 @@ void GameRelaySession::receive(const QByteArray& bytes) {
     if (id && handlers_.memberLeft) handlers_.memberLeft(id->toStdString());
   } else {
     auto payload = json->find("payload");
-    if (payload == json->end() || gameID_ == "rorirEvizar") return;
+    // Nothing a member says counts before the relay has let this side in.
+    if (!connected_ || payload == json->end() || gameID_ == "rorirEvizar") return;
     if (stringAt(*json, "game") != QString::fromStdString(gameID_)) {
       setStatus(QStringLiteral("This invitation is for a different game."));
       return;
@@ -293,7 +311,7 @@ void GameRelaySession::send(std::string_view type, const nlohmann::ordered_json&
   envelope["payload"] = payload;
   envelope["game"] = gameID_;
   auto text = KestrelwoodCore::writeJSON(envelope);
-  if (!text || static_cast<qsizetype>(text->size()) > maximumFrame) return;
+  if (!text || static_cast<qsizetype>(text->size()) > maximumFrame - senderOverhead(participantID_)) return;
   const QString frame = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
   if (frame.toUtf8().size() != static_cast<qsizetype>(text->size())) return;  // not valid UTF-8
   if (realtime) {

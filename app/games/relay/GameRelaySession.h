@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,11 +30,17 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   Q_OBJECT
 
  public:
+  // The relay's frame limit. A member's frame gains "sender" on its way
+  // through the relay, so what this side sends stays that much under it.
   static constexpr qsizetype maximumFrame = 131072;
+  // A frame over the limit from one member is dropped; only one past this
+  // makes the socket itself give up.
+  static constexpr qsizetype maximumSocketFrame = 8 * maximumFrame;
   // The room reply is a few hundred bytes; a longer one is refused unread.
   static constexpr qsizetype maximumRoomReply = 16384;
-  // Incoming frames over these in one second are dropped unread: a
-  // six-racer rally host hears about 75 frames a second of a few KB.
+  // A member's frames over these in one second are dropped before its game
+  // reads them: a six-racer rally host hears about 75 frames a second of a
+  // few KB from all its guests together. The relay's own are never dropped.
   static constexpr int maximumFramesPerSecond = 240;
   static constexpr qsizetype maximumBytesPerSecond = 2 * 1024 * 1024;
 
@@ -41,6 +48,9 @@ class GameRelaySession final : public QObject, public GameRelayLink {
     QUrl base;
     QString room;
     QString token;
+    // The host's member id, which the host's client adds to the link it
+    // shows as the query item "host"; empty in a link without it.
+    QString host;
   };
 
   // `base` is the relay service's address (https, a host, no path); an
@@ -62,7 +72,6 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   std::string participantID() const override { return participantID_; }
   std::string sender() const override { return sender_; }
   std::string hostMember() const override { return hostMember_; }
-  void adoptHost(const std::string& member) override;
   std::string statusText() const override { return status_.toStdString(); }
   std::optional<std::string> invitationLink() const override;
   bool isBusy() const override { return busy_; }
@@ -78,7 +87,7 @@ class GameRelaySession final : public QObject, public GameRelayLink {
  private:
   void open(const QString& room, const QString& token);
   void receive(const QByteArray& bytes);
-  bool admits(qsizetype bytes);
+  bool admits(const std::string& sender, qsizetype bytes);
   void fail(const QString& reason);
   void setStatus(QString text);
 
@@ -91,6 +100,8 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   Handlers handlers_;
   QString status_;
   std::optional<QUrl> invitation_;
+  // The relay's link, until the host's member id is known to add to it.
+  std::optional<QUrl> roomLink_;
   bool connected_ = false;
   bool isHost_ = false;
   bool busy_ = false;
@@ -99,11 +110,12 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   std::string participantID_ = "host";
   std::string sender_;
   std::string hostMember_;
-  // The relay named the host in its own messages: no sender is adopted.
-  bool relayNamesHost_ = false;
+  struct Budget {
+    int frames = 0;
+    qsizetype bytes = 0;
+  };
   double windowStart_ = 0;
-  int windowFrames_ = 0;
-  qsizetype windowBytes_ = 0;
+  std::map<std::string, Budget, std::less<>> budgets_;
   KestrelwoodCore::UUID generation_ = KestrelwoodCore::UUID::random();
   double sentAt_ = 0;
   bool sending_ = false;

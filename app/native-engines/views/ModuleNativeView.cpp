@@ -221,7 +221,10 @@ void ModuleNativeView::buildSummary(QVBoxLayout* column) {
     if (auto* session = preview->rally()) {
       auto* canvas = new RallyCanvas(*session, preview->clock(), options_.environment, this);
       canvas->setRaceEnabled(false);
-      canvas->setFixedHeight(240);
+      // The picture gives way when the card is short, so the words under it stay in view.
+      canvas->setMinimumHeight(120);
+      canvas->setMaximumHeight(240);
+      canvas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
       // The canvas holds the preview's runtime for its life.
       connect(canvas, &QObject::destroyed, [preview] {});
       column->addWidget(canvas);

@@ -1,6 +1,7 @@
 // The native engines' runtimes: a race on a networkless rally session driven
 // tick by tick, an instrument on a real synthesizer heard on a private sound
 // server, their change sets, events, faults, gates and lifecycle.
+#include <QLabel>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #pragma pop_macro("emit")
 #include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyCanvas.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 #include "app/support/SinkMonitorSamples.h"
@@ -261,6 +263,25 @@ TEST(NativeModuleView, TheSummaryCountsAndASliderTakesItsBoundVariablesRange) {
   instrument.bindings[0].variable = "missing";
   EXPECT_EQ(moduleNativeSliderRange(instrument, "cutoff"), std::make_pair(0.0, 1.0));
   EXPECT_EQ(moduleNativeSliderRange(instrument, "tuning"), std::make_pair(-100.0, 100.0));
+}
+
+// A race's card shorter than its whole preview: the picture gives way and
+// its headline stays in view below it, uncovered.
+TEST(NativeModuleView, TheRacePreviewLeavesItsHeadlineInView) {
+  // The card's frame sets its height, as a column's does.
+  QWidget column;
+  auto& card = *new ModuleNativeView(race(), nullptr, {}, &column);
+  column.resize(330, 240);
+  card.setGeometry(0, 0, 330, 240);
+  column.show();
+  QCoreApplication::processEvents();
+  auto* canvas = card.findChild<RallyCanvas*>();
+  ASSERT_NE(canvas, nullptr);
+  const auto labels = card.findChildren<QLabel*>();
+  const auto headline = std::ranges::find_if(labels, [](QLabel* label) { return label->text().startsWith(QStringLiteral("Native procedural racing")); });
+  ASSERT_NE(headline, labels.end());
+  EXPECT_FALSE((*headline)->geometry().intersects(canvas->geometry()));
+  EXPECT_TRUE(card.rect().contains((*headline)->geometry())) << "below the card's foot";
 }
 
 // In the workspace window's scroll a wheel passing over a control's slider

@@ -126,4 +126,38 @@ TEST_F(CardStart, TheRallyRunsOnItsCardWhileTheCardIsSeen) {
   EXPECT_FALSE(rally().drivenByView);
 }
 
+// A game the assistant starts comes into view: its card is scrolled to in
+// its column (a pulse too), and one open larger is left where it is. The
+// arena's "start" begins a match; "resume" continues the paused one.
+TEST_F(CardStart, AGameTheAssistantStartsComesIntoViewAndStartIsAFreshMatch) {
+  std::vector<DesktopModule> revealed;
+  QObject::connect(&model(), &AppModel::desktopModuleRevealRequested, &model(),
+                   [&](DesktopModule module) { revealed.push_back(module); });
+  for (const auto module : {DesktopModule::divaderaArena, DesktopModule::radaRozev}) {
+    ASSERT_TRUE(model().setModule(module, true));
+  }
+  ASSERT_TRUE(run("radaRozev", "start"));
+  ASSERT_TRUE(run("radaRozev", "pause"));
+  ASSERT_TRUE(run("divaderaArena", "start"));
+  EXPECT_EQ(revealed, (std::vector<DesktopModule>{DesktopModule::radaRozev, DesktopModule::divaderaArena}));
+  // The countdown and two seconds of play, then a pause.
+  for (int i = 0; i < 500 && arena().engine().elapsed < 2; ++i) arena().tick({}, clock->uptime() + 0.02 * i);
+  ASSERT_GT(arena().engine().elapsed, 0);
+  ASSERT_TRUE(run("divaderaArena", "pause"));
+  const double played = arena().engine().elapsed;
+  const auto resumed = run("divaderaArena", "resume");
+  ASSERT_TRUE(resumed) << text(resumed).toStdString();
+  EXPECT_EQ(arena().engine().elapsed, played);
+  ASSERT_TRUE(run("divaderaArena", "pause"));
+  const auto started = run("divaderaArena", "start");
+  ASSERT_TRUE(started) << text(started).toStdString();
+  EXPECT_TRUE(started->contains("Running true; finished false; elapsed 0.0; countdown 3.0")) << started->toStdString();
+
+  revealed.clear();
+  ASSERT_TRUE(run("divaderaArena", "pause"));
+  model().expandModule(DesktopModule::divaderaArena, false);
+  ASSERT_TRUE(run("divaderaArena", "resume"));
+  EXPECT_TRUE(revealed.empty());
+}
+
 }  // namespace

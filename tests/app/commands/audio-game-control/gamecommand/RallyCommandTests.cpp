@@ -1,8 +1,14 @@
 // The rally's assistant commands through module control: the status text,
 // configure's checks and order, the race commands, the garage and profile,
 // and the timed key pulse with its one-shot keys and takeover.
+#include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
 #pragma push_macro("emit")
@@ -247,6 +253,31 @@ TEST_F(RallyCommandTest, APickedThumbnailLargerThanAProfileHoldsIsReEncodedToFit
   EXPECT_LE(rally().profile().thumbnail->size(), 6144);
   EXPECT_EQ(rally().notice(), "Thumbnail added.");
   EXPECT_TRUE(rally().shareSetup());
+}
+
+// The assistant's thumbnail import reads as the garage's picker does: a FIFO
+// picked in the panel is refused at once instead of holding a pool thread.
+TEST_F(RallyCommandTest, AThumbnailPickedForTheAssistantIsReadOnlyFromARegularFile) {
+  QTemporaryDir folder;
+  const QString fifo = folder.filePath(QStringLiteral("thumb.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QTimer picking;
+  picking.setInterval(10);
+  QObject::connect(&picking, &QTimer::timeout, [&] {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      picking.stop();
+      dialog->selectFile(fifo);
+      static_cast<QDialog*>(dialog)->accept();
+      return;
+    }
+  });
+  picking.start();
+  const QString answer = rallyRun("profile", {{"import_thumbnail", true}});
+  EXPECT_FALSE(picking.isActive()) << "the panel never opened";
+  EXPECT_TRUE(answer.contains("profile Driver")) << answer.toStdString();
+  EXPECT_FALSE(rally().profile().thumbnail);
 }
 
 }  // namespace

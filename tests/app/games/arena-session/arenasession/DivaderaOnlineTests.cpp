@@ -249,7 +249,7 @@ TEST_F(ArenaDuelTest, AThirdMemberIsIgnored) {
   EXPECT_EQ(host->notice(), QStringLiteral("Your friend disconnected. Leave the room to play locally."));
 }
 
-// The host is the member the relay names, never the first to speak: a third
+// The host is the member the link names, never the first to speak: a third
 // member's world before the host's is not taken, and the host's still is.
 TEST_F(ArenaDuelTest, AWorldBeforeTheHostsChangesNothing) {
   host->host();
@@ -269,6 +269,27 @@ TEST_F(ArenaDuelTest, AWorldBeforeTheHostsChangesNothing) {
   room.pump();
   EXPECT_EQ(guest->engine().match, host->engine().match);
   EXPECT_EQ(guest->notice(), QStringLiteral("Choose your fighter, then Ready. The host starts the match."));
+}
+
+// Nothing leads a guest before the relay has let it in, nor a guest whose
+// link names no host; the host its link names does, once in.
+TEST_F(ArenaDuelTest, OnlyTheHostTheLinkNamesLeadsTheGuestOnceIn) {
+  host->host();
+  guest->join(link);
+  const auto before = guest->engine().snapshot();
+  guestLink->ready = false;
+  hostLink->joined("guest");
+  room.pump();
+  EXPECT_EQ(guest->engine().snapshot(), before);
+  guestLink->ready = true;
+  room.linkNamesHost = false;
+  hostLink->joined("guest");
+  room.pump();
+  EXPECT_EQ(guest->engine().snapshot(), before);
+  room.linkNamesHost = true;
+  hostLink->joined("guest");
+  room.pump();
+  EXPECT_EQ(guest->engine().match, host->engine().match);
 }
 
 // Each hello costs the host a whole reliable world: one a second at most.

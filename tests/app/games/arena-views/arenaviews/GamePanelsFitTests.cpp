@@ -8,15 +8,20 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaArenaView.h"
+#include "app/games/arena-views/DivaderaCanvas.h"
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyViews.h"
+#include "app/games/rally-views/RallyWorkspace.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
@@ -102,6 +107,10 @@ TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
   const auto* menu = arena->findChild<DivaderaMatchPanel*>();
   ASSERT_TRUE(menu && menu->isVisible());
   EXPECT_TRUE(arena->menuArea().contains(menu->geometry())) << OrvantaTest::describedWidget(*menu).toStdString();
+  // The badges along the bottom lie below the stage, not over it.
+  auto* stage = arena->findChild<DivaderaCanvas*>();
+  ASSERT_TRUE(stage);
+  EXPECT_LE(stage->geometry().bottom(), arena->menuArea().bottom());
   session.choose(DivaderaMode::local);
   expectFits("local versus");
   session.start();
@@ -119,6 +128,67 @@ TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
   EXPECT_TRUE(arena->menuArea().contains(menu->geometry()));
 }
 
+// The lobby names its pickers in words, every hero's blurb is read whole
+// at the panel's first size, and each symbol of the lobby and the match
+// panel is drawn (none falls back to the unknown name's dot).
+TEST_F(GamePanelsFitTest, TheArenasLobbyShowsItsWordsBlurbsAndSymbols) {
+  show(DesktopModule::divaderaArena);
+  auto& session = *dynamic_cast<DivaderaSession*>(model().divaderaArena());
+  const auto shownLabel = [&](const QString& words) {
+    for (auto* label : panel_->findChildren<QLabel*>()) {
+      if (label->text() == words && label->isVisible()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(shownLabel(QStringLiteral("Play")));
+  EXPECT_TRUE(shownLabel(QStringLiteral("Rival")));
+  session.choose(DivaderaMode::local);
+  settle();
+  EXPECT_TRUE(shownLabel(QStringLiteral("P2")));
+  EXPECT_FALSE(shownLabel(QStringLiteral("Rival")));
+
+  const auto blurbs = panel_->findChildren<QLabel*>(QStringLiteral("divaderaBlurb"));
+  ASSERT_EQ(blurbs.size(), 4);
+  for (auto* blurb : blurbs) {
+    SCOPED_TRACE(blurb->text().toStdString());
+    EXPECT_TRUE(blurb->isVisible());
+    EXPECT_LE(blurb->heightForWidth(blurb->width()), blurb->height()) << "the blurb is cut";
+    EXPECT_LE(blurb->geometry().right(), blurb->parentWidget()->width());
+  }
+
+  const auto picture = [](const QString& name) {
+    return symbolIcon(name, Qt::white, 24).pixmap(24, 24).toImage();
+  };
+  const QImage dot = picture(QStringLiteral("no.such.symbol"));
+  for (const char* name : {"hare.fill", "sparkles", "bolt.fill", "leaf.fill", "crown.fill", "pause.circle", "sparkle"}) {
+    EXPECT_NE(picture(QString::fromLatin1(name)), dot) << name;
+  }
+}
+
+// The arena's card in a column at the largest text size: its words wrap
+// inside the card instead of running past it.
+TEST_F(GamePanelsFitTest, TheArenasCardKeepsItsWordsInsideAtTheLargestTextSize) {
+  model().setAppFontSize(AppFontSize::extraLarge);
+  auto& session = *dynamic_cast<DivaderaSession*>(model().divaderaArena());
+  DesktopDivaderaModule card(model(), session, false, systemSceneEnvironment());
+  // The column's width less the card frame's sides, with this machine's fonts a little narrower than the desktop's.
+  const int width = int(desktopColumnWidth) - 80;
+  card.resize(width, card.heightForWidth(width) > 0 ? card.heightForWidth(width) : card.sizeHint().height());
+  card.show();
+  settle();
+  const auto labels = card.findChildren<QLabel*>();
+  ASSERT_FALSE(labels.empty());
+  for (auto* label : labels) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_LE(label->geometry().right(), width - 1);
+    if (label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "cut at the card's foot";
+    } else {
+      EXPECT_LE(label->sizeHint().width(), label->width()) << "cut at the card's edge";
+    }
+  }
+}
+
 TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
   show(DesktopModule::radaRozev);
   expectFits("the computer race's lobby");
@@ -131,6 +201,22 @@ TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
 
 // The workspace's words take the panel's ink in both looks, the captions a
 // lighter shade of it: dark words on the dark panel could not be read.
+// A created race names its workspace: a long name wraps in the header
+// instead of widening the workspace past its window before the first race.
+TEST_F(GamePanelsFitTest, ACreatedRacesNameNeverWidensItsWorkspace) {
+  auto& session = *dynamic_cast<RallySession*>(model().radaRozev());
+  const int plainWidth = RallyWorkspace(session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment())
+                             .minimumSizeHint()
+                             .width();
+  RallyWorkspace named(session, QStringLiteral("CANYON THUNDER DOWNHILL CHAMPIONSHIP"), clock, systemSceneEnvironment());
+  EXPECT_LE(named.minimumSizeHint().width(), plainWidth);
+  named.resize(plainWidth, 480);
+  named.show();
+  settle();
+  const QStringList faults = OrvantaTest::layoutFaults(named);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(GamePanelsFitTest, TheRallysWordsTakeThePanelsInk) {
   for (const bool dark : {true, false}) {
     model().setUsesDarkDesktopAppearance(dark);

@@ -1,8 +1,8 @@
 #pragma once
 // An in-process relay room for rally sessions: each link is one member; a
 // send is queued and delivered to every other member when the test pumps,
-// with the sender's member id, as the relay does; the relay names the host
-// (the last link made as host) to every member.
+// with the sender's member id, as the relay does; each guest's invitation
+// names the host (the last link made as host).
 #include <deque>
 #include <memory>
 #include <string>
@@ -21,13 +21,10 @@ class RallyRoom {
     void configure(std::string gameID, double) override { game = std::move(gameID); }
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
     bool isHost() const override { return host_; }
-    bool isConnected() const override { return connected; }
+    bool isConnected() const override { return connected && ready; }
     std::string participantID() const override { return id_; }
     std::string sender() const override { return sender_; }
-    std::string hostMember() const override { return room_.namesHost || host_ ? room_.host_ : adopted_; }
-    void adoptHost(const std::string& member) override {
-      if (!host_ && !room_.namesHost && adopted_.empty()) adopted_ = member;
-    }
+    std::string hostMember() const override { return room_.linkNamesHost || host_ ? room_.host_ : std::string(); }
     std::string statusText() const override { return {}; }
     std::optional<std::string> invitationLink() const override { return std::nullopt; }
     bool isBusy() const override { return false; }
@@ -60,6 +57,8 @@ class RallyRoom {
 
     std::string game;
     bool connected = true;
+    // Off: in the room, but the relay's "ready" has not come yet.
+    bool ready = true;
     int sent = 0;
 
    private:
@@ -67,7 +66,6 @@ class RallyRoom {
     std::string id_;
     bool host_;
     std::string sender_;
-    std::string adopted_;
     Handlers handlers_;
   };
 
@@ -76,8 +74,8 @@ class RallyRoom {
     bool realtime = false;
   };
 
-  // Off: the relay names no host, and each guest adopts the one its session takes.
-  bool namesHost = true;
+  // Off: the guests' link names no host (one from before the naming).
+  bool linkNamesHost = true;
 
   std::unique_ptr<Link> link(std::string id, bool host) {
     if (host) host_ = id;

@@ -419,15 +419,16 @@ TEST_F(FriendRaceTest, BrokenOrForgedMessagesChangeNothing) {
 }
 
 // A host, its guest and a third member of the same room, the guest's link
-// pasted; `namesHost` off is a relay from before the host was named.
+// pasted; `linkNamesHost` off is a link from before the host was named in it.
 struct ThreeMemberRoom {
-  ThreeMemberRoom(RallySessionTest& test, const QTemporaryDir& home, bool namesHost) {
-    room.namesHost = namesHost;
+  ThreeMemberRoom(RallySessionTest& test, const QTemporaryDir& home, bool linkNamesHost) {
+    room.linkNamesHost = linkNamesHost;
     guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
     auto hostLink = room.link("relay-host", true);
     auto guestLink = room.link("guest-1", false);
     forger = room.link("forger", false);
     hostEnd = hostLink.get();
+    guestEnd = guestLink.get();
     host = test.session({}, std::move(hostLink));
     guest = test.session({}, std::move(guestLink), guestDefaults.get());
     host->hostFriendRace();
@@ -443,14 +444,15 @@ struct ThreeMemberRoom {
   std::unique_ptr<UserDefaults> guestDefaults;
   std::unique_ptr<RallyRoom::Link> forger;
   RallyRoom::Link* hostEnd = nullptr;
+  RallyRoom::Link* guestEnd = nullptr;
   std::unique_ptr<RallySession> host;
   std::unique_ptr<RallySession> guest;
 };
 
-// The guest's host is the member the relay names, never the first to offer:
-// a third member's world listing the guest, sent before the host's, changes
-// nothing. A relay that names no host leaves the first offer listing the
-// guest to name it; a third member's later world changes nothing either way.
+// The guest's host is the member its invitation names, never the first to
+// offer: a third member's world listing the guest, sent before the host's
+// or after it, changes nothing; a link that names no host lets no one lead,
+// and nothing is taken before the relay has let the guest in.
 TEST_F(RallySessionTest, OnlyTheHostsOfferLeadsTheGuest) {
   {
     ThreeMemberRoom three(*this, home, true);
@@ -458,17 +460,59 @@ TEST_F(RallySessionTest, OnlyTheHostsOfferLeadsTheGuest) {
     three.forge();
     EXPECT_FALSE(three.guest->peerReady());
     EXPECT_EQ(three.guest->race(), race);
-  }
-  for (const bool namesHost : {true, false}) {
-    ThreeMemberRoom three(*this, home, namesHost);
     three.hostEnd->joined("guest-1");
     three.room.pump();
-    ASSERT_TRUE(three.guest->peerReady()) << namesHost;
+    ASSERT_TRUE(three.guest->peerReady());
     EXPECT_EQ(three.guest->race(), three.host->race());
     three.forge();
-    EXPECT_EQ(three.guest->race(), three.host->race()) << namesHost;
-    EXPECT_EQ(three.guest->engine().setups, three.host->engine().setups) << namesHost;
+    EXPECT_EQ(three.guest->race(), three.host->race());
+    EXPECT_EQ(three.guest->engine().setups, three.host->engine().setups);
   }
+  {
+    ThreeMemberRoom three(*this, home, false);
+    const auto race = three.guest->race();
+    three.hostEnd->joined("guest-1");
+    three.room.pump();
+    three.forge();
+    EXPECT_FALSE(three.guest->peerReady());
+    EXPECT_EQ(three.guest->race(), race);
+  }
+  {
+    ThreeMemberRoom three(*this, home, true);
+    const auto race = three.guest->race();
+    three.guestEnd->ready = false;
+    three.hostEnd->joined("guest-1");
+    three.room.pump();
+    EXPECT_FALSE(three.guest->peerReady());
+    EXPECT_EQ(three.guest->race(), race);
+  }
+}
+
+// A friend lobby outlives a lost membership message: the guest's repeated
+// state brings it in without its "joined", its readiness holds across the
+// repeats, and a guest gone without "left" is let go once quiet for ten seconds.
+TEST_F(RallySessionTest, TheFriendLobbyRecoversFromALostJoinedOrLeft) {
+  ThreeMemberRoom three(*this, home, true);
+  const auto beat = [&] {
+    clock->advance(2.01);
+    three.room.pump();
+  };
+  beat();
+  EXPECT_EQ(std::ranges::count(three.host->members(), "guest-1"), 1);
+  EXPECT_TRUE(three.guest->peerReady());
+  EXPECT_EQ(three.guest->race(), three.host->race());
+  three.guest->markReady();
+  three.room.pump();
+  ASSERT_TRUE(three.host->readyPlayers().contains("guest-1"));
+  for (int i = 0; i < 6; ++i) beat();
+  EXPECT_TRUE(three.host->readyPlayers().contains("guest-1"));
+
+  three.guestEnd->connected = false;
+  for (int i = 0; i < 4; ++i) beat();
+  EXPECT_EQ(std::ranges::count(three.host->members(), "guest-1"), 1) << "quiet for eight seconds only";
+  for (int i = 0; i < 2; ++i) beat();
+  EXPECT_EQ(std::ranges::count(three.host->members(), "guest-1"), 0);
+  EXPECT_EQ(three.host->notice(), QStringLiteral("A racer left the lobby or race."));
 }
 
 TEST_F(FriendRaceTest, OfferOfAnotherVersionStopsTheGuest) {

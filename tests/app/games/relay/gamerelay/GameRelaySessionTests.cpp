@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/relay/GameRelaySession.h"
@@ -45,6 +46,9 @@ TEST(GameRelayLinks, OnlyCompleteInvitationsAreRead) {
       {"63 digits", QStringLiteral("https://relay.example/join/") + room + QStringLiteral("#token=") + token.left(63), false},
       {"65 digits", good + QStringLiteral("b"), false},
       {"not hex", QStringLiteral("https://relay.example/join/") + room + QStringLiteral("#token=") + token.left(63) + QStringLiteral("g"), false},
+      // A full-width digit, %EF%BC%90, is no hex digit (and no char either).
+      {"full-width digit", QStringLiteral("https://relay.example/join/") + room + QStringLiteral("#token=") + token.left(63) + QStringLiteral("%EF%BC%90"), false},
+      {"wide character", QStringLiteral("https://relay.example/join/") + room + QStringLiteral("#token=") + token.left(63) + QChar(0xFF10), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,88 +123,135 @@ TEST_F(RelayTest, MembersMeetAndExchangeGameMessages) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !left.empty(); }, 20'000));
 }
 
+// What a member sends stays under the limit with the relay's "sender"
+// added; an oversized frame from one member is dropped, and only a frame
+// past the socket's own bound ends the session.
 TEST_F(RelayTest, FramesAreBoundedBothWays) {
   auto host = client();
   auto guest = client();
   bool guestLeft = false;
+  std::vector<std::size_t> heard;
+  host->setHandlers({.message = [&](const std::string&, const nlohmann::json& payload) {
+    heard.push_back(payload.is_string() ? payload.get<std::string>().size() : 0);
+  }});
   guest->setHandlers({.left = [&] { guestLeft = true; }});
   meet(*host, *guest);
   // {"type":"t","payload":"…","game":"radaRozev.v2"} around the text.
   const std::size_t overhead = std::string(R"({"type":"t","payload":"","game":"radaRozev.v2"})").size();
-  guest->send("t", std::string(131'073 - overhead, 'x'), false);
+  // A full frame would pass the relay's limit only without "sender": not sent.
   guest->send("t", std::string(131'072 - overhead, 'x'), false);
-  guest->send("t", "end", false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.received.size() == 2; }, 20'000));
-  EXPECT_EQ(relay.received.front(), 131'072);
+  guest->send("t", std::string(131'072 - overhead - 200, 'x'), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 20'000));
+  EXPECT_EQ(heard.front(), 131'072 - overhead - 200);
+  ASSERT_EQ(relay.received.size(), 1u);
+  EXPECT_LE(relay.forwarded().front(), GameRelaySession::maximumFrame);
 
-  relay.sendTo(QString::fromStdString(guest->participantID()),
-               QStringLiteral("{\"type\":\"x\",\"payload\":\"") + QString(131'073, QLatin1Char('y')) + QStringLiteral("\"}"));
+  // A member's frame grown past the limit (one from a sender that filled it) is dropped; the next one counts.
+  const QString guestID = QString::fromStdString(guest->participantID());
+  relay.sendTo(guestID, QStringLiteral("{\"type\":\"x\",\"payload\":\"") + QString(131'073, QLatin1Char('y')) +
+                            QStringLiteral("\",\"game\":\"radaRozev.v2\",\"sender\":\"member-1\"}"));
+  bool heardAfter = false;
+  guest->setHandlers({.message = [&](const std::string& type, const nlohmann::json&) { heardAfter = type == "after"; },
+                      .left = [&] { guestLeft = true; }});
+  host->send("after", 0, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heardAfter; }, 20'000));
+  EXPECT_TRUE(guest->isConnected());
+  EXPECT_FALSE(guestLeft);
+
+  relay.sendTo(guestID, QStringLiteral("{\"type\":\"x\",\"payload\":\"") +
+                            QString(GameRelaySession::maximumSocketFrame, QLatin1Char('y')) + QStringLiteral("\"}"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !guest->isConnected(); }, 20'000));
   EXPECT_TRUE(guestLeft);
   EXPECT_TRUE(guest->status().startsWith(QStringLiteral("Team session ended. ")));
 }
 
-// The relay names the room's host to every guest; a member's frame dressed as
-// one of the relay's own messages is a game message like any other.
-TEST_F(RelayTest, TheRelayNamesTheHostAndNoMemberSpeaksForIt) {
+// The host's link names its member id; a guest follows that member alone.
+// A member's frame dressed as one of the relay's own messages is a game
+// message like any other, and nothing a member sends before the relay's
+// "ready" reaches the guest's game.
+TEST_F(RelayTest, TheHostsLinkNamesTheHostAndNoMemberSpeaksForIt) {
   auto host = client();
   auto guest = client();
   auto forger = client();
   std::vector<std::string> joined, heard;
   guest->setHandlers({.memberJoined = [&](const std::string& id) { joined.push_back(id); },
                       .message = [&](const std::string& type, const nlohmann::json&) { heard.push_back(type); }});
-  meet(*host, *guest);
+  host->createInvitation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->isConnected(); }, 20'000)) << host->status().toStdString();
+  const QString link = host->invitation()->toString();
+  EXPECT_EQ(QUrlQuery(*host->invitation()).queryItemValue(QStringLiteral("host")), QString::fromStdString(host->participantID()));
   EXPECT_EQ(host->hostMember(), host->participantID());
-  EXPECT_EQ(guest->hostMember(), host->participantID());
-  forger->join(host->invitation()->toString().toStdString());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return forger->isConnected() && joined.size() == 1; }, 20'000));
-  EXPECT_EQ(forger->hostMember(), host->participantID());
 
-  const std::string guestID = guest->participantID();
+  relay.holdReady = true;
+  guest->join(link.toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.members().size() == 2; }, 20'000));
+  EXPECT_EQ(guest->hostMember(), host->participantID());
+  QString guestID;
+  for (const auto& id : relay.members()) {
+    if (id != QString::fromStdString(host->participantID())) guestID = id;
+  }
+  relay.sendTo(guestID, QStringLiteral("{\"type\":\"early\",\"payload\":{},\"game\":\"radaRozev.v2\",\"sender\":\"") +
+                            QString::fromStdString(host->participantID()) + QStringLiteral("\"}"));
+  relay.holdReady = false;
+  relay.releaseReady();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guest->isConnected(); }, 20'000));
+
+  // A link without the host's id leads its guest to no one.
+  QUrl bare(link);
+  bare.setQuery(QString());
+  forger->join(bare.toString().toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return forger->isConnected() && joined.size() == 1; }, 20'000));
+  EXPECT_TRUE(forger->hostMember().empty());
+
+  const std::string guestMember = guest->participantID();
   forger->send("ready", {{"id", "guest-x"}}, false);
   forger->send("joined", {{"id", "member-x"}}, false);
   forger->send("end", 0, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 3; }, 20'000)) << testing::PrintToString(heard);
   EXPECT_EQ(heard, (std::vector<std::string>{"ready", "joined", "end"}));
-  EXPECT_EQ(guest->participantID(), guestID);
+  EXPECT_EQ(guest->participantID(), guestMember);
   EXPECT_EQ(guest->hostMember(), host->participantID());
   EXPECT_EQ(joined.size(), 1u);
 }
 
-// A relay that names no host: the guest takes the first sender its session
-// adopts, once; a later member's claim changes nothing.
-TEST_F(RelayTest, WithoutTheRelaysNamingTheGuestAdoptsItsHostOnce) {
-  relay.namesHost = false;
+// Each member has its own budget for the second: one member's flood costs
+// the host's frames and the relay's own messages nothing.
+TEST_F(RelayTest, AFloodingMemberIsHeardOnlyUpToItsOwnBudget) {
   auto host = client();
   auto guest = client();
+  auto flooder = client();
+  std::map<std::string, int> heard;
+  std::vector<std::string> joined, left;
+  guest->setHandlers({.memberJoined = [&](const std::string& id) { joined.push_back(id); },
+                      .memberLeft = [&](const std::string& id) { left.push_back(id); },
+                      .message = [&](const std::string&, const nlohmann::json&) { ++heard[guest->sender()]; }});
   meet(*host, *guest);
-  EXPECT_TRUE(guest->hostMember().empty());
-  guest->adoptHost(host->participantID());
-  guest->adoptHost("member-forged");
-  EXPECT_EQ(guest->hostMember(), host->participantID());
-  host->adoptHost("member-forged");
-  EXPECT_EQ(host->hostMember(), host->participantID());
-}
-
-// Past the second's budget incoming frames are dropped before they are parsed.
-TEST_F(RelayTest, AFloodingMemberIsHeardOnlyUpToTheBudget) {
-  auto host = client();
-  auto guest = client();
-  int heard = 0;
-  guest->setHandlers({.message = [&](const std::string&, const nlohmann::json&) { ++heard; }});
-  meet(*host, *guest);
+  flooder->join(host->invitation()->toString().toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flooder->isConnected() && joined.size() == 1; }, 20'000));
+  const std::string flooderID = flooder->participantID();
   const int flood = GameRelaySession::maximumFramesPerSecond + 60;
-  for (int i = 0; i < flood; ++i) host->send("t", i, false);
-  host->send("t", -1, false);
-  // "ready" came in the same second on the manual clock.
-  const int budget = GameRelaySession::maximumFramesPerSecond - 1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return heard >= budget; }, 20'000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.received.size() == std::size_t(flood) + 1; }, 20'000));
-  QTest::qWait(200);
-  EXPECT_EQ(heard, budget);
+  for (int i = 0; i < flood; ++i) flooder->send("t", i, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.received.size() == std::size_t(flood); }, 20'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard[flooderID] == GameRelaySession::maximumFramesPerSecond; }, 20'000));
+  host->send("world", 1, false);
+  flooder->leave();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard[host->participantID()] == 1 && left.size() == 1; }, 20'000));
+  EXPECT_EQ(left.front(), flooderID);
+  QTest::qWait(100);
+  EXPECT_EQ(heard[flooderID], GameRelaySession::maximumFramesPerSecond);
+
+  // Past the byte budget: 17 frames of 128,000 bytes in a second cost the host nothing either.
+  auto heavy = client();
+  heavy->join(host->invitation()->toString().toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heavy->isConnected() && joined.size() == 2; }, 20'000));
   clock->advance(1);
-  host->send("t", 0, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return heard == GameRelaySession::maximumFramesPerSecond; }, 20'000));
+  const std::string heavyID = heavy->participantID();
+  for (int i = 0; i < 17; ++i) heavy->send("t", std::string(128'000, 'f'), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard[heavyID] == 16; }, 20'000));
+  host->send("world", 2, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard[host->participantID()] == 2; }, 20'000));
+  QTest::qWait(100);
+  EXPECT_EQ(heard[heavyID], 16);
   EXPECT_TRUE(guest->isConnected());
 }
 

@@ -2,9 +2,9 @@
 // A loopback game relay for the tests: HTTPS and WSS on one port of
 // 127.0.0.1 with a certificate only this process trusts. POST /rooms makes a
 // room; GET /socket/<room> upgrades to the room's socket, where every member
-// gets "ready" with its id, the others hear "joined" and "left" (each naming
-// the host's member id under "host" once the host is in), and game frames
-// are forwarded with the sender's id added.
+// gets "ready" with its id, the others hear "joined" and "left", and game
+// frames are forwarded with the sender's id added (at the end, as
+// ,"sender":"<id>").
 #include <QSslSocket>
 #include <QUrlQuery>
 #include <QUuid>
@@ -36,11 +36,13 @@ class LoopbackRelay final : public LoopbackTLSServer {
   int roomRequests = 0;
   // Byte sizes of the game frames members sent.
   std::vector<qsizetype> received;
+  // Byte sizes of the frames it forwarded, "sender" added.
+  const std::vector<qsizetype>& forwarded() const { return forwarded_; }
   QString lastRoomQuery;
   // Bytes of padding added to the room reply.
   qsizetype roomReplyPadding = 0;
-  // Off: the relay's messages name no host, as a relay from before the naming.
-  bool namesHost = true;
+  // A newcomer's "ready" waits for releaseReady() while held.
+  bool holdReady = false;
   QByteArray lastAuthorization;
   std::vector<QString> members() const {
     std::vector<QString> ids;
@@ -48,6 +50,10 @@ class LoopbackRelay final : public LoopbackTLSServer {
     return ids;
   }
 
+  void releaseReady() {
+    for (auto& [socket, text] : heldReady_) socket->sendTextMessage(text);
+    heldReady_.clear();
+  }
   void release() {
     for (auto* socket : held_) answerRoom(socket);
     held_.clear();
@@ -111,21 +117,21 @@ class LoopbackRelay final : public LoopbackTLSServer {
     socket->setParent(this);
     socket->setMaxAllowedIncomingMessageSize(1 << 20);
     const QString id = QStringLiteral("member-%1").arg(++counter_);
-    if (QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("role")) == QStringLiteral("host")) host_ = id;
-    const auto control = [&](const char* type) {
-      nlohmann::ordered_json message{{"type", type}, {"id", id.toStdString()}};
-      if (namesHost && !host_.isEmpty()) message["host"] = host_.toStdString();
-      return frame(message);
-    };
+    const auto control = [&](const char* type) { return frame({{"type", type}, {"id", id.toStdString()}}); };
     for (const auto& [other, member] : ids_) other->sendTextMessage(control("joined"));
     ids_[socket] = id;
-    socket->sendTextMessage(control("ready"));
+    if (holdReady) {
+      heldReady_.emplace_back(socket, control("ready"));
+    } else {
+      socket->sendTextMessage(control("ready"));
+    }
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
       received.push_back(text.toUtf8().size());
-      auto json = KestrelwoodCore::parseJSON(text.toStdString());
+      auto json = KestrelwoodCore::parseOrderedJSON(text.toStdString());
       if (!json || !json->is_object()) return;
       (*json)["sender"] = ids_[socket].toStdString();
       const QString forwarded = QString::fromStdString(json->dump());
+      forwarded_.push_back(forwarded.toUtf8().size());
       for (const auto& [other, member] : ids_) {
         if (other != socket) other->sendTextMessage(forwarded);
       }
@@ -143,8 +149,9 @@ class LoopbackRelay final : public LoopbackTLSServer {
   QWebSocketServer sockets_;
   std::map<QWebSocket*, QString> ids_;
   std::vector<QSslSocket*> held_;
+  std::vector<std::pair<QWebSocket*, QString>> heldReady_;
   int counter_ = 0;
-  QString host_;
+  std::vector<qsizetype> forwarded_;
 };
 
 // A LoopbackRelay on a thread of its own, for a test whose main thread
