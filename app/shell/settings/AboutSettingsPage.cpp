@@ -41,11 +41,13 @@ QString productHost() { return QCoreApplication::organizationDomain(); }
 
 QList<APIUsageRow> apiUsageRows() {
   return {
-      {"cloud.sun", "Weather Forecast", "JMA in Japan · Forecast provider elsewhere",
-       settingsText("Uses JMA-issued daily and official three-hourly forecasts inside Japan, and the configured "
-                    "forecast provider’s hourly and daily forecasts elsewhere. Forecasts refresh at most every three "
-                    "hours while Weather is visible. The configured forecast-area code or coordinate and normal "
-                    "connection metadata are sent to the selected provider.")},
+      {"cloud.sun", "Weather Forecast", "JMA in Japan · Apple Weather elsewhere",
+       settingsText("Uses JMA-issued daily and official three-hourly forecasts inside Japan, and Apple Weather "
+                    "(WeatherKit) hourly and daily forecasts elsewhere, requested directly from Apple’s WeatherKit "
+                    "REST service with the WeatherKit key you add in Settings → Weather; without one, forecasts "
+                    "outside Japan are unavailable. Forecasts refresh at most every three hours while Weather is "
+                    "visible. The configured forecast-area code or coordinate and normal connection metadata are "
+                    "sent to the selected provider.")},
       {"map", "Precipitation Radar", "JMA",
        settingsText("In Japan, Orvanta checks JMA nowcast metadata and tiles every five minutes. Elsewhere, hourly "
                     "precipitation is shown as a forecast timeline rather than radar imagery.")},
@@ -270,13 +272,16 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
   }
   rows->addWidget(captionLabel(settingsText("Orvanta embeds no developer API keys. AI and Vocabulary Study use "
                                             "Orvanta’s managed service. X Feed uses a user-supplied X credential. "
-                                            "Podcast search uses Apple’s public directory without an API key."),
+                                            "Podcast search uses Apple’s public directory without an API key. "
+                                            "Apple Weather uses your own WeatherKit key and your Apple developer "
+                                            "account’s quota; regional coverage and provider terms still apply."),
                                list));
   auto* links = new QHBoxLayout;
   links->setSpacing(18);
   for (const auto& [label, address] :
        std::initializer_list<std::pair<const char*, const char*>>{
            {"View JMA terms", "https://www.jma.go.jp/jma/en/copyright.html"},
+           {"View Apple Weather sources", "https://weatherkit.apple.com/legal-attribution.html"},
            {"View NOAA services", "https://tidesandcurrents.noaa.gov/web_services_info.html"},
            {"View X developer terms", "https://developer.x.com/en/developer-terms"}}) {
     auto* link = new QToolButton(list);
