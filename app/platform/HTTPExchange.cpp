@@ -322,6 +322,8 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
     auto once = exchangeOnce(session, std::move(exchange), stop);
     co_return co_await std::move(once);
   }
+  // The session may go while a host is being resolved.
+  const QPointer<QNetworkAccessManager> guardedSession(session);
   const QUrl given = exchange.request.url();
   const QVariant policy = exchange.request.attribute(QNetworkRequest::RedirectPolicyAttribute);
   const bool followsRedirects = !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
@@ -353,7 +355,7 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
       if (spent >= *exchange.deadline) co_return refuse(HTTPExchangeError::timedOut, current);
       each.deadline = *exchange.deadline - spent;
     }
-    auto once = exchangeOnce(session, std::move(each), stop);
+    auto once = exchangeOnce(guardedSession.data(), std::move(each), stop);
     HTTPExchangeResult result = co_await std::move(once);
     if (result) {
       result->url = current;
