@@ -276,8 +276,12 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
                                             "Apple Weather uses your own WeatherKit key and your Apple developer "
                                             "account’s quota; regional coverage and provider terms still apply."),
                                list));
-  auto* links = new QHBoxLayout;
-  links->setSpacing(18);
+  // Two links a line: four in one row are wider than the sheet at this
+  // build's fonts.
+  auto* links = new QGridLayout;
+  links->setHorizontalSpacing(18);
+  links->setVerticalSpacing(4);
+  int placed = 0;
   for (const auto& [label, address] :
        std::initializer_list<std::pair<const char*, const char*>>{
            {"View JMA terms", "https://www.jma.go.jp/jma/en/copyright.html"},
@@ -290,9 +294,10 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
     connect(link, &QToolButton::clicked, this, [address = QString::fromLatin1(address)] {
       QDesktopServices::openUrl(QUrl(address));
     });
-    links->addWidget(link);
+    links->addWidget(link, placed / 2, placed % 2, Qt::AlignLeft);
+    ++placed;
   }
-  links->addStretch(1);
+  links->setColumnStretch(2, 1);
   rows->addLayout(links);
   column->addWidget(scrollingPage(list, this), 1);
   column->addWidget(settingsDivider(this));
