@@ -34,6 +34,8 @@ std::optional<QList<QHostAddress>> resolveHostAddresses(const QString& host) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  // IPv6 answers only where the machine has IPv6: the exchange reaches the first address alone.
+  hints.ai_flags = AI_ADDRCONFIG;
   addrinfo* found = nullptr;
   if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
   const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
