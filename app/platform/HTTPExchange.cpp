@@ -150,7 +150,9 @@ void abortIfRunning(QNetworkReply& reply) {
 
 namespace {
 
-QCoro::Task<HTTPExchangeResult> exchangeOnce(QNetworkAccessManager* session, HTTPExchange exchange, std::stop_token stop) {
+// `followsRedirects`: the caller follows a 3xx itself, so it is no failure to log here.
+QCoro::Task<HTTPExchangeResult> exchangeOnce(QNetworkAccessManager* session, HTTPExchange exchange, std::stop_token stop,
+                                             bool followsRedirects = false) {
   QNetworkRequest request = std::move(exchange.request);
   const QUrl address = request.url();
   const char* method = exchange.body ? "POST" : "GET";
@@ -275,6 +277,7 @@ QCoro::Task<HTTPExchangeResult> exchangeOnce(QNetworkAccessManager* session, HTT
   if (status && isRedirect(*reply, *status)) {
     failure.error = HTTPExchangeError::redirectRefused;
     failure.location = QUrl::fromEncoded(reply->rawHeader("Location"));
+    if (followsRedirects && !failure.location.isEmpty()) co_return std::unexpected(std::move(failure));
     co_return fail(std::move(failure));
   }
   if (brokeTheConnection(error) || (!status && error != QNetworkReply::NoError)) {
@@ -329,8 +332,9 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   const bool followsRedirects = !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
   const bool credential = carriesCredential(exchange.request, exchange.body.has_value());
   const auto started = std::chrono::steady_clock::now();
-  const auto refuse = [](HTTPExchangeError error, const QUrl& url) {
-    qCInfo(webLog).noquote() << "GET" << loggableAddress(url) << "refused:" << message(error).data();
+  const char* method = exchange.body ? "POST" : "GET";
+  const auto refuse = [method](HTTPExchangeError error, const QUrl& url) {
+    qCInfo(webLog).noquote() << method << loggableAddress(url) << "refused:" << message(error).data();
     return std::unexpected(HTTPExchangeFailure{error, std::nullopt, {}, url});
   };
   QUrl current = given;
@@ -355,7 +359,7 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
       if (spent >= *exchange.deadline) co_return refuse(HTTPExchangeError::timedOut, current);
       each.deadline = *exchange.deadline - spent;
     }
-    auto once = exchangeOnce(guardedSession.data(), std::move(each), stop);
+    auto once = exchangeOnce(guardedSession.data(), std::move(each), stop, followsRedirects);
     HTTPExchangeResult result = co_await std::move(once);
     if (result) {
       result->url = current;
