@@ -1,5 +1,7 @@
 #include "app/platform/HTTPExchange.h"
 
+#include "app/platform/HTTPExchangeAddresses.h"
+
 #include <QLoggingCategory>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -104,6 +106,7 @@ bool isRedirect(const QNetworkReply& reply, int status) {
 std::string_view message(HTTPExchangeError error) {
   switch (error) {
     case HTTPExchangeError::schemeNotAllowed: return "The address is not a secure web address.";
+    case HTTPExchangeError::addressNotPublic: return "The address does not lead to a public web server.";
     case HTTPExchangeError::redirectRefused:
       return "The server redirected the request to an address it may not follow.";
     case HTTPExchangeError::cancelled: return "The request was cancelled.";
@@ -145,8 +148,11 @@ void abortIfRunning(QNetworkReply& reply) {
   if (!reply.isFinished() && reply.error() == QNetworkReply::NoError) reply.abort();
 }
 
-QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, HTTPExchange exchange,
-                                                std::stop_token stop) {
+namespace {
+
+// `followsRedirects`: the caller follows a 3xx itself, so it is no failure to log here.
+QCoro::Task<HTTPExchangeResult> exchangeOnce(QNetworkAccessManager* session, HTTPExchange exchange, std::stop_token stop,
+                                             bool followsRedirects = false) {
   QNetworkRequest request = std::move(exchange.request);
   const QUrl address = request.url();
   const char* method = exchange.body ? "POST" : "GET";
@@ -194,6 +200,13 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
         reply.data(), [abortAs]() { abortAs(HTTPExchangeError::cancelled); }, Qt::QueuedConnection);
   });
 
+  QTimer overall;
+  overall.setSingleShot(true);
+  if (exchange.deadline) {
+    overall.setInterval(*exchange.deadline);
+    QObject::connect(&overall, &QTimer::timeout, reply, [abortAs]() { abortAs(HTTPExchangeError::timedOut); });
+    overall.start();
+  }
   QTimer idle;
   idle.setSingleShot(true);
   if (exchange.transferTimeout) {
@@ -245,6 +258,7 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   ExchangeReplyFinished finished{reply};
   co_await finished;
   idle.stop();
+  overall.stop();
   QObject::disconnect(reply, nullptr, nullptr, nullptr);
   if (!aborted->reason) take();
 
@@ -262,6 +276,8 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   // follow (to a scheme it does not speak).
   if (status && isRedirect(*reply, *status)) {
     failure.error = HTTPExchangeError::redirectRefused;
+    failure.location = QUrl::fromEncoded(reply->rawHeader("Location"));
+    if (followsRedirects && !failure.location.isEmpty()) co_return std::unexpected(std::move(failure));
     co_return fail(std::move(failure));
   }
   if (brokeTheConnection(error) || (!status && error != QNetworkReply::NoError)) {
@@ -278,6 +294,88 @@ QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, 
   response.url = reply->url();
   for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append({name, value});
   co_return response;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int maximumVettedRedirects = 10;
+
+// The request reaches the vetted address while the server still sees the
+// name: in Host, and in the TLS name and certificate check. HTTP/2 would
+// name the address in its authority instead.
+void pinTo(QNetworkRequest& request, const QUrl& url, const QHostAddress& address) {
+  if (!QHostAddress(url.host()).isNull()) return;
+  QUrl pinned = url;
+  pinned.setHost(address.toString());
+  request.setUrl(pinned);
+  QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+  if (url.port() != -1) host += ':' + QByteArray::number(url.port());
+  request.setRawHeader("Host", host);
+  request.setPeerVerifyName(url.host());
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+}
+
+}  // namespace
+
+QCoro::Task<HTTPExchangeResult> performExchange(QNetworkAccessManager* session, HTTPExchange exchange,
+                                                std::stop_token stop) {
+  if (exchange.addresses == HTTPAddresses::any) {
+    auto once = exchangeOnce(session, std::move(exchange), stop);
+    co_return co_await std::move(once);
+  }
+  // The session may go while a host is being resolved.
+  const QPointer<QNetworkAccessManager> guardedSession(session);
+  const QUrl given = exchange.request.url();
+  const QVariant policy = exchange.request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+  const bool followsRedirects = !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
+  const bool credential = carriesCredential(exchange.request, exchange.body.has_value());
+  const auto started = std::chrono::steady_clock::now();
+  const char* method = exchange.body ? "POST" : "GET";
+  const auto refuse = [method](HTTPExchangeError error, const QUrl& url) {
+    qCInfo(webLog).noquote() << method << loggableAddress(url) << "refused:" << message(error).data();
+    return std::unexpected(HTTPExchangeFailure{error, std::nullopt, {}, url});
+  };
+  QUrl current = given;
+  for (int hop = 0;; ++hop) {
+    const HTTPExchangeError refusal = hop == 0 ? HTTPExchangeError::addressNotPublic : HTTPExchangeError::redirectRefused;
+    if (!schemeAllowed(current, exchange.schemes) || current.host().isEmpty()) {
+      co_return refuse(hop == 0 ? HTTPExchangeError::schemeNotAllowed : refusal, current);
+    }
+    HTTPExchange each = exchange;
+    each.request.setUrl(current);
+    each.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const bool sameHostAsGiven = current.host().compare(given.host(), Qt::CaseInsensitive) == 0;
+    if (exchange.addresses == HTTPAddresses::publicOnly || !sameHostAsGiven) {
+      auto vetting = vetPublicHost(current.host());
+      const auto addresses = co_await std::move(vetting);
+      if (stop.stop_requested()) co_return refuse(HTTPExchangeError::cancelled, current);
+      if (!addresses) co_return refuse(refusal, current);
+      pinTo(each.request, current, addresses->front());
+    }
+    if (exchange.deadline) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      if (spent >= *exchange.deadline) co_return refuse(HTTPExchangeError::timedOut, current);
+      each.deadline = *exchange.deadline - spent;
+    }
+    auto once = exchangeOnce(guardedSession.data(), std::move(each), stop, followsRedirects);
+    HTTPExchangeResult result = co_await std::move(once);
+    if (result) {
+      result->url = current;
+      co_return result;
+    }
+    HTTPExchangeFailure failure = std::move(result.error());
+    failure.url = current;
+    const QUrl target = current.resolved(failure.location);
+    if (failure.error != HTTPExchangeError::redirectRefused || failure.location.isEmpty() || !followsRedirects) {
+      co_return std::unexpected(std::move(failure));
+    }
+    if (hop + 1 > maximumVettedRedirects || (credential && !sameOrigin(current, target))) {
+      co_return refuse(HTTPExchangeError::redirectRefused, target);
+    }
+    current = target;
+  }
 }
 
 void preloadNetworkSetUp() {

@@ -37,6 +37,7 @@ namespace Orvanta {
 
 enum class HTTPExchangeError {
   schemeNotAllowed,  // refused before any request
+  addressNotPublic,  // refused before any request: the host is on a private, loopback, link-local or reserved address
   redirectRefused,
   cancelled,
   timedOut,
@@ -58,6 +59,16 @@ HTTPExchangeError networkFailureKind(QNetworkReply::NetworkError error);
 
 enum class HTTPSchemes { httpsOnly, httpOrHTTPS };
 
+// Which machines an exchange may reach. A vetted address's host is resolved
+// once, refused unless every address is public, and reached at the vetted
+// address alone; the exchange then follows its redirects itself, each one
+// vetted before it is requested.
+enum class HTTPAddresses {
+  any,              // the network layer resolves and follows redirects
+  publicRedirects,  // the address as given (the user's own, which may be on their network); a redirect to another host vetted
+  publicOnly,       // an address taken from fetched data: every hop vetted
+};
+
 // The platform's default transfer time-out.
 inline constexpr std::chrono::milliseconds platformDefaultTransferTimeout{60'000};
 inline constexpr qint64 defaultMaximumBodyBytes = 8 * 1024 * 1024;
@@ -69,6 +80,9 @@ struct HTTPExchange {
   // Restarted by every byte sent or received; none: no limit.
   std::optional<std::chrono::milliseconds> transferTimeout = platformDefaultTransferTimeout;
   HTTPSchemes schemes = HTTPSchemes::httpsOnly;
+  // The whole exchange, redirects included; none: no limit.
+  std::optional<std::chrono::milliseconds> deadline;
+  HTTPAddresses addresses = HTTPAddresses::any;
 };
 
 struct HTTPResponse {
@@ -90,6 +104,7 @@ struct HTTPExchangeFailure {
   QString mimeType;
   QUrl url;
   int networkCode = 0;  // QNetworkReply::NetworkError, 0 where none was reached
+  QUrl location{};      // a refused redirect's Location, as the server gave it
 
   friend bool operator==(const HTTPExchangeFailure&, const HTTPExchangeFailure&) = default;
 };

@@ -1,14 +1,8 @@
 #include "app/created-modules/trackers/ModuleTrackerSource.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
-#include <array>
-#include <memory>
 #include <utility>
 
 #include "app/created-modules/creator/ModuleRecipeRules.h"
-#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -18,53 +12,16 @@ ModuleCreatorError sourceFailure(const char* text) { return ModuleCreatorError::
 
 }  // namespace
 
-bool isPublicTrackerAddress(const QHostAddress& address) {
-  if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-    static const std::array<std::pair<const char*, int>, 13> refused{{
-        {"0.0.0.0", 8},       {"10.0.0.0", 8},     {"127.0.0.0", 8},      {"100.64.0.0", 10},  {"169.254.0.0", 16},
-        {"172.16.0.0", 12},   {"192.168.0.0", 16}, {"198.18.0.0", 15},    {"224.0.0.0", 3},    {"192.0.0.0", 24},
-        {"192.0.2.0", 24},    {"198.51.100.0", 24}, {"203.0.113.0", 24},
-    }};
-    for (const auto& [network, prefix] : refused)
-      if (address.isInSubnet(QHostAddress(QString::fromLatin1(network)), prefix)) return false;
-    return true;
-  }
-  if (address.protocol() != QAbstractSocket::IPv6Protocol) return false;
-  // Mapped IPv4 and every other form outside global unicast fall here.
-  if (!address.isInSubnet(QHostAddress(QStringLiteral("2000::")), 3)) return false;
-  for (const auto& [network, prefix] : {std::pair{"2001:db8::", 32}, std::pair{"2002::", 16}, std::pair{"2001::", 32}})
-    if (address.isInSubnet(QHostAddress(QString::fromLatin1(network)), prefix)) return false;
-  return true;
-}
-
-std::optional<QList<QHostAddress>> resolveTrackerHost(const QString& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.toUtf8().constData(), "443", &hints, &found) != 0 || found == nullptr) return std::nullopt;
-  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-  QList<QHostAddress> addresses;
-  for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
-    // An entry without an address refuses the whole answer.
-    if (!entry->ai_addr) return QList<QHostAddress>{QHostAddress()};
-    addresses.append(QHostAddress(entry->ai_addr));
-  }
-  return addresses;
-}
-
 QCoro::Task<std::expected<QStringList, ModuleCreatorError>> vetTrackerSource(QUrl url, TrackerHostResolver resolver) {
   const QString host = url.host().toLower();
   if (host.isEmpty() || !isPublicHost(host) || (url.port() != -1 && url.port() != 443))
     co_return std::unexpected(sourceFailure(trackerPortMessage));
-  ThreadPoolWork<std::optional<QList<QHostAddress>>> resolving{[resolver, host] { return resolver(host); }};
-  const auto addresses = co_await resolving;
-  if (!addresses || addresses->isEmpty()) co_return std::unexpected(sourceFailure(trackerResolveMessage));
+  auto vetting = vetPublicHost(host, std::move(resolver));
+  const auto addresses = co_await std::move(vetting);
+  if (!addresses) co_return std::unexpected(sourceFailure(trackerResolveMessage));
   QStringList vetted;
-  for (const auto& address : *addresses) {
-    if (!isPublicTrackerAddress(address)) co_return std::unexpected(sourceFailure(trackerResolveMessage));
+  for (const auto& address : *addresses)
     if (!vetted.contains(address.toString())) vetted.append(address.toString());
-  }
   co_return vetted;
 }
 

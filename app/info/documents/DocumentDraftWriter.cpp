@@ -2,13 +2,34 @@
 
 #include <QRawFont>
 
+#include <fontconfig/fontconfig.h>
+
 #include <limits>
+#include <memory>
 
 namespace Orvanta {
 
 namespace {
 
-const char* measuringFontPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+// The sans the drafts' Helvetica stands for, as fontconfig finds it:
+// Liberation Sans has Helvetica's widths; without it fontconfig's nearest
+// regular sans measures instead. Empty when fontconfig finds no file.
+QString measuringFontFile() {
+  static const QString file = [] {
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
+        FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans:style=Regular:scalable=true")), &FcPatternDestroy);
+    if (!pattern) return QString();
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                                        &FcPatternDestroy);
+    FcChar8* path = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &path) != FcResultMatch || !path) return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(path));
+  }();
+  return file;
+}
 
 double measuredWidth(const QRawFont& font, const QString& text) {
   const QList<quint32> glyphs = font.glyphIndexesForString(text);
@@ -46,7 +67,7 @@ std::optional<double> fittingFormFontSize(const QString& value, const QSizeF& re
   const double height = std::max(rect.height() - 2, 1.0);
   for (int step = 0; step <= 10; ++step) {
     const double size = 12 - 0.5 * step;
-    const QRawFont font(QString::fromUtf8(measuringFontPath), size);
+    const QRawFont font(measuringFontFile(), size);
     if (!font.isValid()) return std::nullopt;
     const double lineHeight = font.ascent() + font.descent() + font.leading();
     const bool fits = multiline ? wrappedHeight(font, value, width) <= height

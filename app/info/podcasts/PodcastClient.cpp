@@ -39,7 +39,7 @@ QString podcastSearchCountry() {
 }
 
 QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManager* session, QUrl url,
-                                                       std::stop_token stop) {
+                                                       std::stop_token stop, std::chrono::milliseconds deadline) {
   if (!isWebURL(url)) co_return std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidFeedURL));
   if (stop.stop_requested()) co_return std::unexpected(PodcastFailure::cancelled());
   HTTPExchange exchange;
@@ -48,6 +48,8 @@ QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManage
   exchange.maximumBodyBytes = maximumPodcastFeedBytes;
   exchange.transferTimeout = podcastFeedTimeout;
   exchange.schemes = HTTPSchemes::httpOrHTTPS;
+  exchange.deadline = deadline;
+  exchange.addresses = HTTPAddresses::publicRedirects;
   const HTTPExchangeResult result = co_await performExchange(session, std::move(exchange), stop);
   if (!result) co_return std::unexpected(exchangeFailure(result.error(), PodcastCatcherError::feedTooLarge));
   if (!isSuccess(result->statusCode)) co_return std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidFeed));
@@ -92,8 +94,8 @@ PodcastResult<std::vector<PodcastSearchResult>> decodePodcastSearchResults(const
   return found;
 }
 
-PodcastClient::PodcastClient(QNetworkAccessManager* session, ServiceHosts hosts)
-    : session_(session), hosts_(std::move(hosts)), parser_(std::make_unique<QThreadPool>()) {
+PodcastClient::PodcastClient(QNetworkAccessManager* session, ServiceHosts hosts, std::chrono::milliseconds feedDeadline)
+    : session_(session), hosts_(std::move(hosts)), feedDeadline_(feedDeadline), parser_(std::make_unique<QThreadPool>()) {
   parser_->setMaxThreadCount(1);
 }
 
@@ -128,7 +130,7 @@ QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> PodcastClient::sear
 }
 
 QCoro::Task<PodcastResult<ParsedPodcastFeed>> PodcastClient::fetchFeed(QUrl url, std::stop_token stop) {
-  auto body = co_await readPodcastFeed(session_, url, stop);
+  auto body = co_await readPodcastFeed(session_, url, stop, feedDeadline_);
   if (!body) co_return std::unexpected(body.error());
   if (stop.stop_requested()) co_return std::unexpected(PodcastFailure::cancelled());
   ThreadPoolWork<std::expected<ParsedPodcastFeed, PodcastCatcherError>> parsing{

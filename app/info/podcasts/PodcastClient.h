@@ -1,7 +1,8 @@
 #pragma once
 // The podcast module's network side: the directory search and one show's
-// feed, fetched within 8 MiB and 20 s of silence and read by the feed
-// parser. The catcher holds it only through PodcastClientProtocol.
+// feed, fetched within 8 MiB, 20 s of silence and an overall deadline, and
+// read by the feed parser. The feed's own address may be on the user's
+// network; a redirect elsewhere reaches public addresses only. The catcher holds it only through PodcastClientProtocol.
 //
 // Owner: the catcher (one client for the application). Thread: the
 // session's thread (main); parsing runs on the client's own serial worker.
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <chrono>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -33,22 +35,27 @@ class PodcastClientProtocol {
 };
 
 inline constexpr const char* podcastFeedUserAgent = "Orvanta/0.1 Podcast Reader";
+// A feed that trickles ends here however steadily its bytes arrive.
+inline constexpr std::chrono::milliseconds podcastFeedDeadline{120'000};
 
 // The feed's bytes: http or https, the User-Agent above, 20 s of silence,
 // at most 8,388,608 bytes (refused on the declared length, or at the byte
-// past it). A status outside 200-299 is invalidFeed.
+// past it), the whole fetch within `deadline`. A status outside 200-299 is
+// invalidFeed.
 struct PodcastFeedBody {
   QByteArray data;
 };
 QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManager* session, QUrl url,
-                                                       std::stop_token stop);
+                                                       std::stop_token stop,
+                                                       std::chrono::milliseconds deadline = podcastFeedDeadline);
 
 // The region of the current locale, "US" without one.
 QString podcastSearchCountry();
 
 class PodcastClient final : public PodcastClientProtocol {
  public:
-  PodcastClient(QNetworkAccessManager* session, ServiceHosts hosts);
+  PodcastClient(QNetworkAccessManager* session, ServiceHosts hosts,
+                std::chrono::milliseconds feedDeadline = podcastFeedDeadline);
   ~PodcastClient() override;
 
   QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> searchPodcasts(QString term,
@@ -61,6 +68,7 @@ class PodcastClient final : public PodcastClientProtocol {
  private:
   QPointer<QNetworkAccessManager> session_;
   ServiceHosts hosts_;
+  std::chrono::milliseconds feedDeadline_;
   // Parses run one at a time, off the main thread.
   std::unique_ptr<QThreadPool> parser_;
 };

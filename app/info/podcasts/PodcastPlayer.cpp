@@ -6,6 +6,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/info/podcasts/PodcastFeedParser.h"
+#include "app/platform/HTTPExchange.h"
 #include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaPlayer.h"
 
@@ -16,6 +17,25 @@ namespace {
 Q_LOGGING_CATEGORY(podcastPlayerLog, "orvanta.podcasts")
 
 constexpr int podcastSoundTrack = 1;
+constexpr qint64 episodeProbeBytes = 64 * 1024;
+
+// Where a streamed episode's address leads once its redirects are followed,
+// each vetted; none when one of them is refused or the server is not there.
+QCoro::Task<std::optional<QUrl>> vettedEpisodeAddress(QNetworkAccessManager* session, QUrl url) {
+  HTTPExchange exchange;
+  exchange.request = QNetworkRequest(url);
+  exchange.request.setRawHeader("Range", "bytes=0-0");
+  exchange.maximumBodyBytes = episodeProbeBytes;
+  exchange.schemes = HTTPSchemes::httpOrHTTPS;
+  exchange.addresses = HTTPAddresses::publicOnly;
+  auto probing = performExchange(session, std::move(exchange));
+  const HTTPExchangeResult result = co_await std::move(probing);
+  if (result) co_return std::optional<QUrl>(result->url);
+  // An answer over the probe's size (a server that ignores the range) was reached all the same.
+  if (result.error().error == HTTPExchangeError::bodyTooLarge) co_return std::optional<QUrl>(result.error().url);
+  qCInfo(podcastPlayerLog) << "episode not reached:" << message(result.error().error).data();
+  co_return std::nullopt;
+}
 
 std::shared_ptr<const MediaPlayerItem> soundItem(const MediaAsset& asset) {
   const MediaTrack* track = asset.firstTrack(MediaTrackKind::audio);
@@ -31,8 +51,8 @@ std::shared_ptr<const MediaPlayerItem> soundItem(const MediaAsset& asset) {
 
 }  // namespace
 
-PodcastMediaPlayer::PodcastMediaPlayer(QObject* parent)
-    : QObject(parent), player_(std::make_unique<MediaPlayer>()) {
+PodcastMediaPlayer::PodcastMediaPlayer(QObject* parent, HTTPAddresses episodes)
+    : QObject(parent), player_(std::make_unique<MediaPlayer>()), episodes_(episodes) {
   connect(player_.get(), &MediaPlayer::playbackEnded, this, [this] { wantsPlay_ = false; });
   connect(player_.get(), &MediaPlayer::failed, this, [this](const MediaError& error) {
     qCInfo(podcastPlayerLog) << "episode stopped:" << error.description();
@@ -58,21 +78,32 @@ PodcastPlayerItem PodcastMediaPlayer::replaceItem(std::optional<QUrl> url) {
   item_ = url ? ++nextItem_ : 0;
   if (replaced != 0 && !wasResolved) emit itemResolved(replaced, std::nullopt);
   if (!url) return 0;
-  const QString address = url->isLocalFile() ? url->toLocalFile() : url->toString(QUrl::FullyEncoded);
-  [[maybe_unused]] auto opening = open(item_, address);
+  [[maybe_unused]] auto opening = open(item_, *url);
   return item_;
 }
 
-QCoro::Task<void> PodcastMediaPlayer::open(PodcastPlayerItem item, QString address) {
+QCoro::Task<void> PodcastMediaPlayer::open(PodcastPlayerItem item, QUrl url) {
   QPointer<PodcastMediaPlayer> self(this);
-  auto asset = co_await MediaAsset::load(address);
+  QString address = url.toLocalFile();
+  if (!url.isLocalFile() && episodes_ == HTTPAddresses::any) {
+    address = url.toString(QUrl::FullyEncoded);
+  } else if (!url.isLocalFile()) {
+    auto vetting = vettedEpisodeAddress(&session_, url);
+    const std::optional<QUrl> reached = co_await std::move(vetting);
+    if (!self || item_ != item) co_return;
+    if (!reached) {
+      settleUnplayable(item);
+      co_return;
+    }
+    address = reached->toString(QUrl::FullyEncoded);
+  }
+  auto loading = MediaAsset::load(address);
+  auto asset = co_await std::move(loading);
   if (!self || item_ != item) co_return;
   std::shared_ptr<const MediaPlayerItem> playable = asset ? soundItem(*asset) : nullptr;
   if (!playable) {
     qCInfo(podcastPlayerLog) << "episode not playable:" << (asset ? QStringLiteral("no sound") : asset.error().description());
-    wantsPlay_ = false;
-    resolved_ = std::optional<double>();
-    emit itemResolved(item, std::nullopt);
+    settleUnplayable(item);
     co_return;
   }
   const double length = asset->duration.seconds();
@@ -84,8 +115,15 @@ QCoro::Task<void> PodcastMediaPlayer::open(PodcastPlayerItem item, QString addre
   emit itemResolved(item, length);
 }
 
+void PodcastMediaPlayer::settleUnplayable(PodcastPlayerItem item) {
+  wantsPlay_ = false;
+  resolved_ = std::optional<double>();
+  emit itemResolved(item, std::nullopt);
+}
+
 void PodcastMediaPlayer::play() {
-  if (item_ == 0) return;
+  // An item already found unplayable (a refused address is known at once) stays stopped.
+  if (item_ == 0 || (resolved_ && !*resolved_)) return;
   wantsPlay_ = true;
   if (ready_) player_->play();
 }

@@ -6,6 +6,7 @@
 //
 // Owner: the catcher. Thread: main thread only. A source that cannot be
 // read stops playback (the rate falls to 0); nothing else fails.
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
 
@@ -14,6 +15,8 @@
 #include <optional>
 
 #include <qcoro/qcorotask.h>
+
+#include "app/platform/HTTPExchange.h"
 
 namespace Orvanta {
 
@@ -40,12 +43,15 @@ class PodcastPlayer {
 
 // The engine's player over a streamed or local sound file: the file is
 // opened on the thread pool, then handed to the player; seeks and play
-// asked for meanwhile apply when it is ready.
+// asked for meanwhile apply when it is ready. A streamed episode's address
+// comes from the feed: its host and redirects are vetted first (public
+// addresses only), and the engine opens where they led.
 class PodcastMediaPlayer final : public QObject, public PodcastPlayer {
   Q_OBJECT
 
  public:
-  explicit PodcastMediaPlayer(QObject* parent = nullptr);
+  // `episodes`: any only for a test's own loopback server.
+  explicit PodcastMediaPlayer(QObject* parent = nullptr, HTTPAddresses episodes = HTTPAddresses::publicOnly);
   ~PodcastMediaPlayer() override;
 
   PodcastPlayerItem replaceItem(std::optional<QUrl> url) override;
@@ -64,10 +70,13 @@ class PodcastMediaPlayer final : public QObject, public PodcastPlayer {
   void itemResolved(PodcastPlayerItem item, std::optional<double> duration);
 
  private:
-  QCoro::Task<void> open(PodcastPlayerItem item, QString address);
+  QCoro::Task<void> open(PodcastPlayerItem item, QUrl url);
   void settleWaiting(PodcastPlayerItem item);
+  void settleUnplayable(PodcastPlayerItem item);
 
   std::unique_ptr<MediaPlayer> player_;
+  QNetworkAccessManager session_;
+  HTTPAddresses episodes_;
   PodcastPlayerItem item_ = 0;
   PodcastPlayerItem nextItem_ = 0;
   bool ready_ = false;

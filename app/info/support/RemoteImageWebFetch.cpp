@@ -21,13 +21,15 @@ RemoteImageError remoteImageErrorOf(HTTPExchangeError error) {
 }
 
 QCoro::Task<std::expected<RemoteImageBody, RemoteImageError>> fetchImageOverWeb(
-    QPointer<QNetworkAccessManager> session, QUrl url, qint64 maximumBytes, std::stop_token stop) {
+    QPointer<QNetworkAccessManager> session, QUrl url, qint64 maximumBytes, HTTPAddresses addresses,
+    std::stop_token stop) {
   if (!session) co_return std::unexpected(RemoteImageError::downloadFailed);
   HTTPExchange exchange;
   exchange.request = QNetworkRequest(url);
   exchange.request.setRawHeader("Accept", "image/*");
   exchange.maximumBodyBytes = maximumBytes;
   exchange.schemes = HTTPSchemes::httpOrHTTPS;
+  exchange.addresses = addresses;
   auto performing = performExchange(session, std::move(exchange), stop);
   HTTPExchangeResult result = co_await std::move(performing);
   if (!result) co_return std::unexpected(remoteImageErrorOf(result.error().error));
@@ -37,9 +39,10 @@ QCoro::Task<std::expected<RemoteImageBody, RemoteImageError>> fetchImageOverWeb(
 
 }  // namespace
 
-RemoteImageFetch remoteImageWebFetch(QNetworkAccessManager* session) {
-  return [session = QPointer<QNetworkAccessManager>(session)](QUrl url, qint64 maximumBytes, std::stop_token stop) {
-    return fetchImageOverWeb(session, std::move(url), maximumBytes, std::move(stop));
+RemoteImageFetch remoteImageWebFetch(QNetworkAccessManager* session, HTTPAddresses addresses) {
+  return [session = QPointer<QNetworkAccessManager>(session), addresses](QUrl url, qint64 maximumBytes,
+                                                                         std::stop_token stop) {
+    return fetchImageOverWeb(session, std::move(url), maximumBytes, addresses, std::move(stop));
   };
 }
 

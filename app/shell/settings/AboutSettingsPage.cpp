@@ -80,11 +80,13 @@ QString productHost() { return QCoreApplication::organizationDomain(); }
 
 QList<APIUsageRow> apiUsageRows() {
   return {
-      {"cloud.sun", "Weather Forecast", "JMA in Japan · Forecast provider elsewhere",
-       settingsText("Uses JMA-issued daily and official three-hourly forecasts inside Japan, and the configured "
-                    "forecast provider’s hourly and daily forecasts elsewhere. Forecasts refresh at most every three "
-                    "hours while Weather is visible. The configured forecast-area code or coordinate and normal "
-                    "connection metadata are sent to the selected provider.")},
+      {"cloud.sun", "Weather Forecast", "JMA in Japan · Apple Weather elsewhere",
+       settingsText("Uses JMA-issued daily and official three-hourly forecasts inside Japan, and Apple Weather "
+                    "(WeatherKit) hourly and daily forecasts elsewhere, requested directly from Apple’s WeatherKit "
+                    "REST service with the WeatherKit key you add in Settings → Weather; without one, forecasts "
+                    "outside Japan are unavailable. Forecasts refresh at most every three hours while Weather is "
+                    "visible. The configured forecast-area code or coordinate and normal connection metadata are "
+                    "sent to the selected provider.")},
       {"map", "Precipitation Radar", "JMA",
        settingsText("In Japan, Orvanta checks JMA nowcast metadata and tiles every five minutes. Elsewhere, hourly "
                     "precipitation is shown as a forecast timeline rather than radar imagery.")},
@@ -309,13 +311,20 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
   }
   rows->addWidget(captionLabel(settingsText("Orvanta embeds no developer API keys. AI and Vocabulary Study use "
                                             "Orvanta’s managed service. X Feed uses a user-supplied X credential. "
-                                            "Podcast search uses Apple’s public directory without an API key."),
+                                            "Podcast search uses Apple’s public directory without an API key. "
+                                            "Apple Weather uses your own WeatherKit key and your Apple developer "
+                                            "account’s quota; regional coverage and provider terms still apply."),
                                list));
-  auto* links = new QHBoxLayout;
-  links->setSpacing(18);
+  // Two links a line: four in one row are wider than the sheet at this
+  // build's fonts.
+  auto* links = new QGridLayout;
+  links->setHorizontalSpacing(18);
+  links->setVerticalSpacing(4);
+  int placed = 0;
   for (const auto& [label, address] :
        std::initializer_list<std::pair<const char*, const char*>>{
            {"View JMA terms", "https://www.jma.go.jp/jma/en/copyright.html"},
+           {"View Apple Weather sources", "https://weatherkit.apple.com/legal-attribution.html"},
            {"View NOAA services", "https://tidesandcurrents.noaa.gov/web_services_info.html"},
            {"View X developer terms", "https://developer.x.com/en/developer-terms"}}) {
     auto* link = new QToolButton(list);
@@ -324,9 +333,10 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
     connect(link, &QToolButton::clicked, this, [address = QString::fromLatin1(address)] {
       QDesktopServices::openUrl(QUrl(address));
     });
-    links->addWidget(link);
+    links->addWidget(link, placed / 2, placed % 2, Qt::AlignLeft);
+    ++placed;
   }
-  links->addStretch(1);
+  links->setColumnStretch(2, 1);
   rows->addLayout(links);
   column->addWidget(scrollingPage(list, this), 1);
   column->addWidget(settingsDivider(this));

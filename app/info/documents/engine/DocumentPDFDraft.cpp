@@ -267,6 +267,11 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
         font.setPointSizeF(box.fontSize);
         annotation.setTextFont(font);
         annotation.setTextColor(Qt::black);
+        // A clear background and no border: only the value shows on the page.
+        Poppler::Annotation::Style look = annotation.style();
+        look.setColor(QColor(Qt::transparent));
+        look.setWidth(0);
+        annotation.setStyle(look);
         page->addAnnotation(&annotation);
       }
     }

@@ -3,6 +3,10 @@
 // a signed form is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,6 +39,15 @@ QString run(const QString& program, const QStringList& arguments, int* exitCode 
 class DocumentDraftTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    fact.id = QUuid::createUuid();
+    fact.label = QStringLiteral("Name");
+    fact.value = QStringLiteral("Ada Lovelace");
+    street.id = QUuid::createUuid();
+    street.label = QStringLiteral("Street");
+    street.value = QStringLiteral("12 Marylebone High Street");
+    // A run of this test inside another's namespace uses the fixtures it made.
+    fixtures = qEnvironmentVariable("ORVANTA_TEST_DRAFT_FIXTURES", folder.path());
+    if (fixtures != folder.path()) return;
     int made = 1;
     run(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(ORVANTA_SOURCE_DIR "/tests/app/info/documents/fixtures/make_document_fixtures.py"),
@@ -42,17 +55,22 @@ class DocumentDraftTest : public ::testing::Test {
         &made);
     if (made != 0 && qEnvironmentVariable("CI") != u"true") GTEST_SKIP() << "the fixture modules are missing";
     ASSERT_EQ(made, 0);
-    fact.id = QUuid::createUuid();
-    fact.label = QStringLiteral("Name");
-    fact.value = QStringLiteral("Ada Lovelace");
-    street.id = QUuid::createUuid();
-    street.label = QStringLiteral("Street");
-    street.value = QStringLiteral("12 Marylebone High Street");
   }
-  fs::path at(const char* name) const { return fs::path(folder.path().toStdString()) / name; }
+  fs::path at(const char* name) const { return fs::path(fixtures.toStdString()) / name; }
   DocumentFill fillFor(const DocumentField& field, const DocumentFact& answer) const {
     return {QUuid::createUuid(), field.id, field.label, answer.id, field.page, field.x, field.y, field.width,
             field.height};
+  }
+  // The first free-text annotation's dictionary, as qpdf reads the file.
+  static QJsonObject freeTextAnnotation(const fs::path& file) {
+    const QString json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QString::fromStdString(file.string())});
+    const QJsonObject objects = QJsonDocument::fromJson(json.toUtf8()).object().value(u"qpdf"_qs).toArray().at(1)
+                                    .toObject();
+    for (const QJsonValue& entry : objects) {
+      const QJsonObject value = entry.toObject().value(u"value"_qs).toObject();
+      if (value.value(u"/Subtype"_qs).toString() == u"/FreeText") return value;
+    }
+    return {};
   }
   std::vector<fs::path> folderEntries() const {
     std::vector<fs::path> entries;
@@ -61,6 +79,7 @@ class DocumentDraftTest : public ::testing::Test {
   }
 
   QTemporaryDir folder;
+  QString fixtures;
   DocumentFact fact;
   DocumentFact street;
 };
@@ -119,6 +138,13 @@ TEST_F(DocumentDraftTest, AnImageFormBecomesAOnePagePDFWithItsTextBoxes) {
   const QString text = run(QStringLiteral("pdftotext"), {QString::fromStdString(draft.string()), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(u"Ada Lovelace"_qs)) << text.toStdString();
   for (const fs::path& entry : folderEntries()) EXPECT_NE(entry.string().front(), '.') << entry;
+  // The box shows only its value: no background colour and a border of width 0.
+  const QJsonObject drawn = freeTextAnnotation(draft);
+  ASSERT_FALSE(drawn.isEmpty());
+  EXPECT_FALSE(drawn.contains(u"/C"_qs)) << QJsonDocument(drawn).toJson().toStdString();
+  const double border = drawn.contains(u"/BS"_qs) ? drawn.value(u"/BS"_qs).toObject().value(u"/W"_qs).toDouble(1)
+                                                  : drawn.value(u"/Border"_qs).toArray().at(2).toDouble(1);
+  EXPECT_EQ(border, 0.0) << QJsonDocument(drawn).toJson().toStdString();
 
   // A file of several frames makes no page, even with a fillable reading.
   DocumentExtraction unchecked = *extraction;
@@ -166,6 +192,42 @@ TEST_F(DocumentDraftTest, RefusalsWriteNothing) {
   }
   EXPECT_EQ(fittingFormFontSize(u"Ada"_qs, QSizeF(300, 20), false), 12.0);
   EXPECT_EQ(fittingFormFontSize(QString(400, u'w'), QSizeF(100, 16), false), std::nullopt);
+}
+
+// A machine without Liberation Sans: the test runs itself again in a mount
+// namespace where that folder is empty, and the values are measured in the
+// sans fontconfig finds instead.
+TEST_F(DocumentDraftTest, MeasuresWithTheSansFontconfigFindsWithoutLiberation) {
+  const char* hidden = "/usr/share/fonts/truetype/liberation2";
+  if (qEnvironmentVariableIsSet("ORVANTA_TEST_WITHOUT_LIBERATION")) {
+    ASSERT_FALSE(fs::exists(fs::path(hidden) / "LiberationSans-Regular.ttf"));
+    auto extraction = extractVerifiedDocument(at("form-unsigned.pdf"), u"form-unsigned.pdf"_qs, {});
+    ASSERT_TRUE(extraction) << extraction.error().text.toStdString();
+    EXPECT_TRUE(fittingFormFontSize(u"Ada"_qs, QSizeF(300, 20), false).has_value());
+    auto written = drawFilledDraft(at("Draft-6.pdf"), at("form-unsigned.pdf"), {fillFor(extraction->fields[0], fact)},
+                                   {fact}, *extraction);
+    ASSERT_TRUE(written) << written.error().text.toStdString();
+    return;
+  }
+  if (!fs::exists(hidden)) GTEST_SKIP() << "Liberation is not installed: the other cases measure without it";
+  int works = 1;
+  run(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}, &works);
+  if (works != 0) GTEST_SKIP() << "no user namespaces here";
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ORVANTA_TEST_WITHOUT_LIBERATION"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("ORVANTA_TEST_DRAFT_FIXTURES"), fixtures);
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QStringLiteral("unshare"),
+              {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("mount -t tmpfs none \"$1\" && exec \"$2\" --gtest_filter=\"$3\""), QStringLiteral("sh"),
+               QString::fromLatin1(hidden), QCoreApplication::applicationFilePath(),
+               QStringLiteral("DocumentDraftTest.MeasuresWithTheSansFontconfigFindsWithoutLiberation")});
+  ASSERT_TRUE(child.waitForFinished(120'000));
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_qs)) << output.toStdString();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(TrackerSource, AddressRanges) {
       {"2001:4860::8888", true}, {"3fff::1", true},          {"4000::1", false},
   };
   for (const auto& [text, publicAddress] : cases)
-    EXPECT_EQ(isPublicTrackerAddress(QHostAddress(QString::fromLatin1(text))), publicAddress) << text;
+    EXPECT_EQ(isPublicAddress(QHostAddress(QString::fromLatin1(text))), publicAddress) << text;
 }
 
 TEST(TrackerSource, HostsPortsAndOneResolution) {

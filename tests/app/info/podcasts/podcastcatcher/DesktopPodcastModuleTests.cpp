@@ -17,6 +17,8 @@
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
 #include "app/platform/UserDefaults.h"
 #include "app/kit/ControlHover.h"
+#include <QThreadPool>
+
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
@@ -40,6 +42,10 @@ class DesktopPodcastModuleTest : public OrvantaTest::ModelFixture {
   void TearDown() override {
     card_.reset();
     catcher_.reset();
+    // Artwork addresses still being resolved end (cancelled) before the test does.
+    QThreadPool::globalInstance()->waitForDone(5000);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     ModelFixture::TearDown();
   }
   template <typename T>

@@ -115,7 +115,7 @@ TEST_F(PodcastPlaybackOnNullSink, StreamsTheEpisodeAndSeeksWithinIt) {
   ASSERT_TRUE(opened.has_value());
   defaults_ = std::move(*opened);
   catcher_ = std::make_unique<PodcastCatcherModel>(*defaults_, std::make_unique<NoPodcastService>(),
-                                                   std::make_unique<PodcastMediaPlayer>());
+                                                   std::make_unique<PodcastMediaPlayer>(nullptr, HTTPAddresses::any));
   recordTheSinkMonitor(recorder_, recorded_, 2);
   if (HasFatalFailure()) return;
 

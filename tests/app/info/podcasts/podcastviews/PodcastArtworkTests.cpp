@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,9 @@ TEST(PodcastArtwork, ALocalFileOrAnotherSchemeGetsNoneAndNeverHoldsTheMainThread
   }
 }
 
-TEST(PodcastArtwork, AWebPictureArrives) {
+// The show's artwork address comes from its feed: one on this machine is
+// never requested (the exchange's own suite shows a picture arriving).
+TEST(PodcastArtwork, AnArtworkAddressOnThisMachineIsNeverRequested) {
   OrvantaTest::RecordedReplyServer server;
   if (!server.start()) {
     if (OrvantaTest::runsInCI()) FAIL() << "openssl is required under CI";
@@ -71,10 +74,16 @@ TEST(PodcastArtwork, AWebPictureArrives) {
   }
   server.route("GET", "/show.png", OrvantaTest::CannedResponse{200, "image/png", OrvantaTest::solidPNG({40, 40})});
   auto view = thumbnail();
-  view.setURL(QUrl(server.origin() + QStringLiteral("/show.png")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view.hasImage(); }, 10'000));
+  for (const QString& address : {server.origin() + QStringLiteral("/show.png"),
+                                 QStringLiteral("https://localhost:%1/show.png").arg(server.serverPort())}) {
+    view.setURL(QUrl(address));
+    // The refusal is the exchange's answer: the loader then holds no picture and no request was made.
+    QThreadPool::globalInstance()->waitForDone(5000);
+    QTest::qWait(100);
+    EXPECT_FALSE(view.hasImage()) << address.toStdString();
+  }
+  EXPECT_TRUE(server.requests.isEmpty());
   view.setURL(std::nullopt);
-  EXPECT_FALSE(view.hasImage());
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ class RemoteImageWebFetchTest : public ::testing::Test {
 
   OrvantaTest::RecordedReplyServer server_;
   QNetworkAccessManager session_;
-  RemoteImageLoader loader_{remoteImageWebFetch(&session_)};
+  // The server is on loopback: these cases are about the transfer, not the address.
+  RemoteImageLoader loader_{remoteImageWebFetch(&session_, HTTPAddresses::any)};
 };
 
 TEST_F(RemoteImageWebFetchTest, APictureArrivesOverTheWeb) {

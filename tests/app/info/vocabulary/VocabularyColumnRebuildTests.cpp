@@ -1,0 +1,106 @@
+// A column that is built again (a saved key, a docked chat, a moved module)
+// makes a new view of the card: it shows what the study holds, the day's
+// card or its failed request's error, and asks the provider for nothing.
+#include <QWidget>
+
+#include "app/info/vocabulary/VocabularyFixture.h"
+#include "app/info/vocabulary/VocabularyStudyModel.h"
+#include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
+#include "app/info/vocabulary/views/VocabularyModuleViews.h"
+#include "app/kit/ModuleViewFactory.h"
+#include "app/model/AppModel.h"
+
+namespace {
+
+using namespace Orvanta;
+using namespace OrvantaTest;
+
+class VocabularyColumnRebuildTest : public VocabularyFixture {
+ protected:
+  void SetUp() override {
+    if (const char* previous = std::getenv("TESSARINE_VOCABULARY_ENABLED")) previousSwitch_ = previous;
+    // The hosted connection, with the study writing its own cards.
+    ::setenv("TESSARINE_VOCABULARY_ENABLED", "true", 1);
+    history();
+    VocabularyStudyModel::Dependencies dependencies;
+    dependencies.defaults = &defaults();
+    dependencies.historyDefaults = historyDefaults_;
+    dependencies.catalogIsEnabled = [] { return false; };
+    dependencies.client.managedReply = [this](QString, std::stop_token) -> QCoro::Task<VocabularyResult<QString>> {
+      ++asked;
+      co_return QString(reply);
+    };
+    dependencies.client.retryDelay = [](double, std::stop_token) -> QCoro::Task<bool> { co_return true; };
+    AppModelServices services;
+    services.workServices.vocabularyStudy = std::make_unique<VocabularyStudyModel>(std::move(dependencies));
+    model_ = std::make_unique<AppModel>(defaults(), std::move(services));
+    model_->setVocabularyDifficulty(VocabularyDifficulty::beginner);
+    installVocabularyModuleViews(study());
+  }
+  void TearDown() override {
+    column_.reset();
+    installVocabularyModuleViews(nullptr);
+    model_.reset();
+    if (previousSwitch_) {
+      ::setenv("TESSARINE_VOCABULARY_ENABLED", previousSwitch_->c_str(), 1);
+    } else {
+      ::unsetenv("TESSARINE_VOCABULARY_ENABLED");
+    }
+  }
+  VocabularyStudyModel* study() { return static_cast<VocabularyStudyModel*>(model_->vocabularyStudy()); }
+
+  // The column built afresh, its card's view made as the column makes it.
+  DesktopVocabularyStudyModule* rebuildColumn() {
+    column_ = std::make_unique<QWidget>();
+    auto* view = qobject_cast<DesktopVocabularyStudyModule*>(moduleView(DesktopModule::vocabularyStudy, *model_, column_.get()));
+    column_->resize(360, 420);
+    column_->show();
+    return view;
+  }
+  void settle(DesktopVocabularyStudyModule* view) {
+    ASSERT_TRUE(processEventsUntil([&] { return view->shownState() == QLatin1String("card") ||
+                                                view->shownState() == QLatin1String("error"); }, 5000))
+        << view->shownState().toStdString();
+    processEventsFor(50);
+  }
+
+  int asked = 0;
+  QString reply = QStringLiteral("no card here");
+  std::unique_ptr<AppModel> model_;
+  std::unique_ptr<QWidget> column_;
+  std::optional<std::string> previousSwitch_;
+};
+
+TEST_F(VocabularyColumnRebuildTest, ARebuiltColumnAsksForNothingTheStudyHolds) {
+  auto* view = rebuildColumn();
+  ASSERT_NE(view, nullptr);
+  settle(view);
+  ASSERT_EQ(view->shownState(), QStringLiteral("error"));
+  const int firstStart = asked;
+  EXPECT_EQ(firstStart, 4);  // one card and its three retries
+
+  // The failed day's error is shown again, not asked for again.
+  for (int rebuild = 0; rebuild < 3; ++rebuild) {
+    view = rebuildColumn();
+    settle(view);
+    EXPECT_EQ(view->shownState(), QStringLiteral("error"));
+  }
+  EXPECT_EQ(asked, firstStart);
+
+  // Try Again asks; the card and the next one prepared are then held.
+  reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる", "japaneseReading": "かりる",)"
+                         R"( "englishSentence": "May I borrow it?", "japaneseSentence": "借りてもいい？"})");
+  view->nextWord();
+  settle(view);
+  ASSERT_EQ(view->shownState(), QStringLiteral("card"));
+  ASSERT_TRUE(processEventsUntil([&] { return !study()->isPreparingNextCard(); }, 5000));
+  const int withCard = asked;
+  for (int rebuild = 0; rebuild < 3; ++rebuild) {
+    view = rebuildColumn();
+    settle(view);
+    EXPECT_EQ(view->shownState(), QStringLiteral("card"));
+  }
+  EXPECT_EQ(asked, withCard);
+}
+
+}  // namespace
