@@ -370,6 +370,10 @@ struct EvolutionCalendarSyncService::Store {
       if (!store->registry) {
         store->settle(error.message());
       } else {
+        // The attempt ends with this answer; the calendars' opens settle the
+        // connection from here.
+        store->attempt = nullptr;
+        attempt->store = nullptr;
         // Opening a calendar starts its factory by the bus and waits for it:
         // the lists and reads afterwards find their clients open.
         for (const auto& source : store->calendars()) store->startOpening(source.get());

@@ -1,8 +1,7 @@
-#include <cerrno>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <map>
 #include <set>

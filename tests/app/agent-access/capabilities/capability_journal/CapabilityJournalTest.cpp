@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJournal.h"
@@ -241,8 +242,8 @@ TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
   };
   for (std::size_t index = 0; index < cases.size(); ++index) {
     writeFile("control.json", cases[index].json);
-    OrvanCapabilityJournal journal(directory());
-    const auto loaded = journal.loadControl();
+    auto journal = std::make_unique<OrvanCapabilityJournal>(directory());
+    const auto loaded = journal->loadControl();
     ASSERT_TRUE(loaded) << index;
     const bool kept = fs::exists(directory() / "control.json");
     EXPECT_EQ(kept ? "ok" : "aside", cases[index].outcome) << index;
@@ -254,9 +255,12 @@ TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
       continue;
     }
     // The next save writes the file without the dropped events.
-    ASSERT_TRUE(journal.saveControl(*loaded)) << index;
+    ASSERT_TRUE(journal->saveControl(*loaded)) << index;
+    journal.reset();
     OrvanCapabilityJournal reread(directory());
-    EXPECT_EQ(reread.loadControl()->events.size(), cases[index].events.size()) << index;
+    const auto saved = reread.loadControl();
+    ASSERT_TRUE(saved) << index;
+    EXPECT_EQ(saved->events, loaded->events) << index;
   }
 }
 

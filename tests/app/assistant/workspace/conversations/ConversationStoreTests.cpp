@@ -209,6 +209,7 @@ TEST_F(ConversationStoreTest, RefusesAConversationsFolderThatIsALink) {
 // for every listing, load, save and delete, and its conversations stay.
 TEST_F(ConversationStoreTest, RefusesAWorkspaceThatIsALink) {
   const fs::path planted = root() / "planted";
+  fs::create_directories(planted / "Conversations");
   writeBytes(planted / "Conversations" / (std::string(firstID) + ".json"), "{}");
   fs::create_symlink(planted, root() / "Workspace");
   const auto refused = [](const auto& result) {
