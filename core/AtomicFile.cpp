@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/StaleTemporaries.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cerrno>
 #include <memory>
@@ -162,6 +164,9 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
   const auto temporary = folder / temporaryName;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(lastErrno());
+  // Held until the descriptor closes, so that a clean-up at another start
+  // never takes a temporary still being written.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
     auto error = lastErrno();
     ::close(fd);
@@ -181,6 +186,63 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
     ::close(folderFd);
   }
   return {};
+}
+
+bool isAtomicWriteTemporaryName(std::string_view name) {
+  constexpr std::string_view ending = ".tmp";
+  constexpr std::size_t suffixLength = 10;
+  // "." + at least one character of the name + "." + suffix + ".tmp"
+  if (name.size() < 1 + 1 + 1 + suffixLength + ending.size() || name.front() != '.' ||
+      !name.ends_with(ending)) {
+    return false;
+  }
+  const std::string_view rest = name.substr(0, name.size() - ending.size());
+  const std::string_view suffix = rest.substr(rest.size() - suffixLength);
+  if (rest[rest.size() - suffixLength - 1] != '.') return false;
+  return std::all_of(suffix.begin(), suffix.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+namespace {
+
+// The temporary `name` in the open folder, when it is stale and free.
+bool removeIfStale(int folder, const std::string& name, std::chrono::seconds minimumAge) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool removed = false;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const auto changed = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    if (std::chrono::system_clock::now() - changed >= minimumAge) {
+      // The same file still under that name: not one renamed in since.
+      struct stat named {};
+      removed = ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == info.st_ino &&
+                named.st_dev == info.st_dev && ::unlinkat(folder, name.c_str(), 0) == 0;
+    }
+  }
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds minimumAge) {
+  std::size_t removed = 0;
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error))) return 0;
+  const auto options = std::filesystem::directory_options::skip_permission_denied;
+  std::filesystem::recursive_directory_iterator entries(folder, options, error);
+  for (const std::filesystem::recursive_directory_iterator end; !error && entries != end; entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (!isAtomicWriteTemporaryName(name)) continue;
+    std::error_code typeError;
+    if (entries->symlink_status(typeError).type() != std::filesystem::file_type::regular) continue;
+    const int parent = ::open(entries->path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parent < 0) continue;
+    if (removeIfStale(parent, name, minimumAge)) ++removed;
+    ::close(parent);
+  }
+  return removed;
 }
 
 std::expected<void, std::error_code> replaceTail(int fd, std::uint64_t offset, std::string_view bytes) {

@@ -6,9 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace OrvantaMCP {
 namespace fs = std::filesystem;
@@ -16,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::unexpected<MCPFailure> fails(MCPConnectionError error) { return std::unexpected(MCPFailure(error)); }
+
+constexpr int busyRetries = 8;
 
 struct Descriptor {
   int value;
@@ -35,12 +40,12 @@ MCPResult<void> sendAll(std::span<const char> bytes, int descriptor) {
   return {};
 }
 
-MCPResult<std::string> forwardToApplication(std::string_view message, const MCPGrant& grant) {
-  // The folder is checked on every message: one replaced while the bridge runs is caught.
-  const fs::path folder = fs::path(grant.socket).parent_path();
-  if (!isCleanOfSymbolicLinks(folder)) return fails(MCPConnectionError::invalidGrant);
-  if (auto checked = checkPrivateItem(folder, 0700); !checked) return std::unexpected(checked.error());
+namespace {
 
+// One connection, one line, one reply. A connection the application closed
+// without reading the line (all its slots taken) fails as busy: the request
+// never reached it, so it may be sent again.
+MCPResult<std::string> forwardOnce(std::string_view message, const MCPGrant& grant) {
   sockaddr_un address{};
   if (grant.socket.size() >= sizeof address.sun_path) return fails(MCPConnectionError::unavailable);
   const int created = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,7 +58,8 @@ MCPResult<std::string> forwardToApplication(std::string_view message, const MCPG
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, grant.socket.data(), grant.socket.size());
   if (::connect(socket.value, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return fails(MCPConnectionError::unavailable);
+    // A full queue of connections waiting to be taken.
+    return fails(errno == EAGAIN ? MCPConnectionError::busy : MCPConnectionError::unavailable);
   }
   ucred peer{};
   socklen_t peerSize = sizeof peer;
@@ -64,13 +70,17 @@ MCPResult<std::string> forwardToApplication(std::string_view message, const MCPG
   std::string line;
   line.reserve(message.size() + 1);
   line.append(message).push_back('\n');
-  if (auto sent = sendAll(line, socket.value); !sent) return std::unexpected(sent.error());
+  if (auto sent = sendAll(line, socket.value); !sent) {
+    return fails(errno == EPIPE || errno == ECONNRESET ? MCPConnectionError::busy : MCPConnectionError::unavailable);
+  }
 
   std::string reply;
   std::array<char, 8192> buffer;
   for (;;) {
     const ssize_t count = ::recv(socket.value, buffer.data(), buffer.size(), 0);
     if (count < 0 && errno == EINTR) continue;
+    // Closed with our line unread: the peer sees a reset, never a plain end.
+    if (count < 0 && errno == ECONNRESET && reply.empty()) return fails(MCPConnectionError::busy);
     if (count <= 0) return fails(MCPConnectionError::unavailable);
     reply.append(buffer.data(), static_cast<std::size_t>(count));
     if (reply.size() > replyLimit + 1) return fails(MCPConnectionError::tooLarge);
@@ -79,6 +89,30 @@ MCPResult<std::string> forwardToApplication(std::string_view message, const MCPG
       reply.pop_back();
       return reply;
     }
+  }
+}
+
+bool isBusy(const MCPFailure& failure) {
+  const auto* error = std::get_if<MCPConnectionError>(&failure);
+  return error && *error == MCPConnectionError::busy;
+}
+
+}  // namespace
+
+MCPResult<std::string> forwardToApplication(std::string_view message, const MCPGrant& grant) {
+  // The folder is checked on every message: one replaced while the bridge runs is caught.
+  const fs::path folder = fs::path(grant.socket).parent_path();
+  if (!isCleanOfSymbolicLinks(folder)) return fails(MCPConnectionError::invalidGrant);
+  if (auto checked = checkPrivateItem(folder, 0700); !checked) return std::unexpected(checked.error());
+
+  // Many clients at once can take every slot for a moment: a turned-away
+  // request waits briefly and goes again, about two seconds in all.
+  auto pause = std::chrono::milliseconds(25);
+  for (int attempt = 0;; ++attempt) {
+    auto forwarded = forwardOnce(message, grant);
+    if (forwarded || !isBusy(forwarded.error()) || attempt == busyRetries) return forwarded;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(400));
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // One exchange with the application's MCP socket: connect, check the peer is
-// this user, send one line, read one line back, close. No state; any thread.
+// this user, send one line, read one line back, close. A connection the
+// application turns away unread (every slot busy) is tried again for about
+// two seconds, then fails as busy. No state; any thread.
 #include <span>
 #include <string>
 #include <string_view>

@@ -12,7 +12,9 @@
 
 namespace OrvantaMCP {
 
-enum class MCPConnectionError { unavailable, invalidGrant, tooLarge };
+// busy: the application turned the connection away unread, every slot
+// taken, through all of the bridge's retries.
+enum class MCPConnectionError { unavailable, invalidGrant, tooLarge, busy };
 
 // A bridge failure: one of the bridge's own cases, the system or decoding
 // error of the step that failed, passed on as it came, or the missing runtime

@@ -378,6 +378,8 @@ class AppModel : public QObject {
   // Not persisted. A session starting or ending lays the desktop out; the
   // samples recompute the trend; a new error message is counted once.
   ORVANTA_OBSERVABLE(OptionalSession, session, setSession)
+  // While the power service is asked for a new session's assertions.
+  ORVANTA_OBSERVABLE(bool, isStartingKeepAwakeSession, setIsStartingKeepAwakeSession)
   ORVANTA_OBSERVABLE(CoreDate, now, setNow)
   ORVANTA_OBSERVABLE(TemperatureSamples, samples, setSamples)
   ORVANTA_OBSERVABLE(KestrelwoodCore::TemperatureTrend, temperatureTrend, setTemperatureTrend)
@@ -762,8 +764,10 @@ class AppModel : public QObject {
  public:
   // 1...525600 minutes, or none for indefinitely. Refusals and failures
   // show in errorMessage or safetyMessage; session is set on success. Any
-  // 64-bit length reaches the check unnarrowed.
-  void startKeepAwakeSession(std::optional<std::int64_t> durationMinutes);
+  // 64-bit length reaches the check unnarrowed. The power service is asked
+  // on a worker, isStartingKeepAwakeSession holding meanwhile; a start while
+  // one is starting is ignored.
+  QCoro::Task<void> startKeepAwakeSession(std::optional<std::int64_t> durationMinutes);
   void extendKeepAwakeSession(int minutes);
   // True when the session ended now; false when the power state could not
   // be released (a restoration then retries and ends it later).
@@ -1177,7 +1181,7 @@ class AppModel : public QObject {
  private:
   AppUpdateRestartState makeUpdateRestartState(const std::filesystem::path& synthSessionURL) const;
   QCoro::Task<void> restoreDJDecks(const AppUpdateRestartState& snapshot, QStringList& failures);
-  void restartSavedKeepAwakeSession(const KestrelwoodCore::Session& saved);
+  QCoro::Task<void> restartSavedKeepAwakeSession(KestrelwoodCore::Session saved);
 };
 
 }  // namespace Orvanta

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app/model/AppModel.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -65,17 +66,18 @@ QString abbreviatedRemaining(double seconds) {
 
 }  // namespace
 
-void AppModel::startKeepAwakeSession(std::optional<std::int64_t> durationMinutes) {
+QCoro::Task<void> AppModel::startKeepAwakeSession(std::optional<std::int64_t> durationMinutes) {
   if (durationMinutes && !isValidDuration(*durationMinutes)) {
     setErrorMessage(durationMessage());
-    return;
+    co_return;
   }
+  if (isStartingKeepAwakeSession_) co_return;
   setSafetyMessage(std::nullopt);
-  if (session_) return;
+  if (session_) co_return;
   if (powerRestorationIsPending_) {
     if (auto stopped = stopPower(); !stopped) {
       schedulePowerRestoration(stopped.error(), false, std::nullopt);
-      return;
+      co_return;
     }
     clearPowerRestoration();
   }
@@ -87,11 +89,11 @@ void AppModel::startKeepAwakeSession(std::optional<std::int64_t> durationMinutes
       sessionThermalSafety_.requiresShutdown(sample.thermalState, sample.batteryCelsius, TimeInterval(thermalUptime()));
   if (requiresShutdown || chipTemperaturesRequireSessionShutdown()) {
     refuseStartForThermalSafety(sample, requiresShutdown);
-    return;
+    co_return;
   }
   if (stopAtHighTemperature_ && sample.batteryCelsius && highTemperatureThreshold_ <= *sample.batteryCelsius) {
     refuseStartForThermalSafety(sample, false);
-    return;
+    co_return;
   }
 
   const auto startedAt = clock_->wallNow();
@@ -103,15 +105,27 @@ void AppModel::startKeepAwakeSession(std::optional<std::int64_t> durationMinutes
   if (newSession.closedLidEnabled) {
     if (auto launched = launchWatchdog(); !launched) {
       rollBackFailedStart(powerErrorMessage(launched.error()));
-      return;
+      co_return;
     }
   }
-  auto* controller = services_.powerController.get();
-  const auto started = controller ? controller->start(newSession.allowsDisplaySleep, newSession.closedLidEnabled)
-                                  : std::unexpected(KestrelwoodCore::PowerControlError::rootDomainUnavailable());
+  // The power service's calls wait for its answers (each up to the bus's
+  // deadline): on a worker, the session showing as starting meanwhile.
+  using Started = std::expected<void, KestrelwoodCore::PowerControlError>;
+  Started started = std::unexpected(KestrelwoodCore::PowerControlError::rootDomainUnavailable());
+  if (const std::shared_ptr<KestrelwoodCore::PowerControlling> controller = services_.powerController) {
+    QPointer<AppModel> self(this);
+    setIsStartingKeepAwakeSession(true);
+    ThreadPoolWork<Started> starting{[controller, allowsDisplaySleep = newSession.allowsDisplaySleep,
+                                      closedLid = newSession.closedLidEnabled] {
+      return controller->start(allowsDisplaySleep, closedLid);
+    }};
+    started = co_await starting;
+    if (!self) co_return;
+    setIsStartingKeepAwakeSession(false);
+  }
   if (!started) {
     rollBackFailedStart(powerErrorMessage(started.error()));
-    return;
+    co_return;
   }
   if (newSession.closedLidEnabled && !powerEvents_) installPowerEvents(makeSystemBusPowerEvents());
   setSession(std::move(newSession));
@@ -174,7 +188,7 @@ void AppModel::finishEndingSession(const OptionalText& reason) {
 }
 
 QString AppModel::sessionStatusText() const {
-  if (!session_) return tr("No active session");
+  if (!session_) return isStartingKeepAwakeSession_ ? tr("Starting…") : tr("No active session");
   if (!session_->endsAt) return tr("Running indefinitely");
   double remaining = (*session_->endsAt - now_).count();
   if (!(remaining > 0)) remaining = 0;  // NaN too

@@ -26,6 +26,10 @@ void AppModel::setSession(OptionalSession value) {
   });
 }
 
+void AppModel::setIsStartingKeepAwakeSession(bool value) {
+  assignObserved(*this, isStartingKeepAwakeSession_, value, &AppModel::isStartingKeepAwakeSessionChanged);
+}
+
 void AppModel::setNow(CoreDate value) { assignObserved(*this, now_, value, &AppModel::nowChanged); }
 
 void AppModel::setSamples(TemperatureSamples value) {

@@ -184,7 +184,11 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
     if (!self) co_return;
   }
 
-  if (snapshot.session) restartSavedKeepAwakeSession(*snapshot.session);
+  if (snapshot.session) {
+    auto restarting = restartSavedKeepAwakeSession(*snapshot.session);
+    co_await restarting;
+    if (!self) co_return;
+  }
 
   if (!failures.isEmpty()) {
     if (const auto data = defaults_.data(appUpdateRestartStateKey)) defaults_.set(appUpdateRestartStateRecoveryKey, *data);
@@ -194,23 +198,27 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
   [[maybe_unused]] auto synced = defaults_.synchronize();
 }
 
-void AppModel::restartSavedKeepAwakeSession(const KestrelwoodCore::Session& saved) {
-  if (saved.isExpired(clock_->wallNow())) return;
+QCoro::Task<void> AppModel::restartSavedKeepAwakeSession(KestrelwoodCore::Session saved) {
+  if (saved.isExpired(clock_->wallNow())) co_return;
   const auto sample = readSample(false);
   if (sessionThermalSafety_.requiresShutdown(sample.thermalState, sample.batteryCelsius,
                                              KestrelwoodCore::TimeInterval(thermalUptime())) ||
       chipTemperaturesRequireSessionShutdown()) {
-    return;
+    co_return;
   }
+  QPointer<AppModel> self(this);
   const bool closedLid = closedLidByDefault_;
   const bool displaySleep = allowsDisplaySleepByDefault_;
   setClosedLidByDefault(saved.closedLidEnabled);
   setAllowsDisplaySleepByDefault(saved.allowsDisplaySleep);
-  startKeepAwakeSession(std::nullopt);
-  // The saved start and end count again.
-  if (session_) setSession(saved);
+  // The start reads the defaults before it waits for the power service.
+  auto starting = startKeepAwakeSession(std::nullopt);
   setClosedLidByDefault(closedLid);
   setAllowsDisplaySleepByDefault(displaySleep);
+  co_await starting;
+  if (!self) co_return;
+  // The saved start and end count again.
+  if (session_) setSession(saved);
 }
 
 }  // namespace Orvanta

@@ -156,8 +156,9 @@ TemperatureModuleView::TemperatureModuleView(AppModel& model, QWidget* parent) :
   chips->addStretch(1);
   // The help tag names the platform the readings come from.
   chipRow_->setToolTip(
-      tr("CPU/GPU readings show the hottest available mapped sensor. Use Linux thermal pressure to assess heat; "
-         "exact safe chip limits are not published by the chip makers."));
+      tr("CPU/GPU readings show the hottest available mapped sensor from the kernel's hwmon sensors. Linux reports "
+         "no system thermal pressure, so judge heat by these temperatures; exact safe chip limits are not published "
+         "by the chip makers."));
   layout->addWidget(chipRow_);
 
   connect(&model, &AppModel::latestSampleChanged, this, &TemperatureModuleView::refreshBattery);

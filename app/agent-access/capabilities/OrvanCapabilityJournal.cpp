@@ -100,7 +100,14 @@ OrvanCapabilityResult<std::vector<OrvanCapabilityJob>> decodeLedger(const std::s
   return jobs;
 }
 
-OrvanCapabilityResult<OrvanCapabilityJournal::Control> decodeControl(const std::string& bytes) {
+// An event is a hint that a client refreshes from the states: one that does
+// not decode or check is dropped (counted in `dropped`) and the rest stay.
+bool isSoundEvent(const OrvanCapabilityEvent& event, std::int64_t sequence) {
+  return event.sequence >= 1 && event.sequence <= sequence && event.kind.size() <= 40 && event.state.size() <= 100 &&
+         isValidCapabilityIdentifier(event.owner);
+}
+
+OrvanCapabilityResult<OrvanCapabilityJournal::Control> decodeControl(const std::string& bytes, int& dropped) {
   if (bytes.size() > OrvanCapabilityJournal::controlByteLimit) return storage();
   const auto json = decodeAIJSONObject(bytes);
   if (!json) return decodingFailure(json.error());
@@ -120,22 +127,19 @@ OrvanCapabilityResult<OrvanCapabilityJournal::Control> decodeControl(const std::
     if (!watch) return decodingFailure(watch.error());
     control.watches.push_back(std::move(*watch));
   }
+  if (control.version != 2 || control.watches.size() > 4 || (*json)["events"].size() > 64) return storage();
+  if (control.sequence < 0 || control.sequence > sequenceLimit) return storage();
   for (const auto& element : (*json)["events"]) {
     auto event = decodeCapabilityEvent(element);
-    if (!event) return decodingFailure(event.error());
+    if (!event || !isSoundEvent(*event, control.sequence)) {
+      ++dropped;
+      continue;
+    }
     control.events.push_back(std::move(*event));
   }
-  if (control.version != 2 || control.watches.size() > 4 || control.events.size() > 64) return storage();
-  if (control.sequence < 0 || control.sequence > sequenceLimit) return storage();
   std::set<UUID> watchIDs;
   for (const auto& watch : control.watches) {
     if (!watchIDs.insert(watch.id).second) return storage();
-  }
-  for (const auto& event : control.events) {
-    if (event.sequence < 1 || event.sequence > control.sequence || event.kind.size() > 40 || event.state.size() > 100 ||
-        !isValidCapabilityIdentifier(event.owner)) {
-      return storage();
-    }
   }
   for (const auto& watch : control.watches) {
     if (auto valid = checkWatch(watch); !valid) return std::unexpected(valid.error());
@@ -282,12 +286,18 @@ OrvanCapabilityResult<OrvanCapabilityJournal::Control> OrvanCapabilityJournal::l
   auto bytes = readFile("control", controlByteLimit);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return Control{};
-  auto control = decodeControl(**bytes);
+  int dropped = 0;
+  auto control = decodeControl(**bytes, dropped);
   if (!control) {
     if (auto kept = setAsideDamaged("control", control.error()); !kept) return std::unexpected(kept.error());
     return Control{};
   }
-  savedControl_ = std::move(**bytes);
+  if (dropped > 0) {
+    // The next save writes the file without them.
+    qCWarning(capabilityJournalLog) << "dropped" << dropped << "damaged capability event(s) from the journal";
+  } else {
+    savedControl_ = std::move(**bytes);
+  }
   return control;
 }
 

@@ -92,6 +92,8 @@ AIUserMemoryStore::AIUserMemoryStore(std::filesystem::path rootURL) : rootURL_(s
 
 std::expected<QString, AIUserMemoryFailure> AIUserMemoryStore::readFile() const {
   struct stat status {};
+  // A link in the workspace's place would bring another folder's memory.
+  if (::lstat(rootURL_.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return failure(AIUserMemoryError::invalidFile);
   if (::lstat(fileURL().c_str(), &status) != 0) {
     if (errno == ENOENT) return QString();
     return std::unexpected(AIUserMemoryFailure(KestrelwoodCore::lastErrno()));

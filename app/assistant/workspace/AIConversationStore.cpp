@@ -126,8 +126,20 @@ QString message(const AIConversationStoreError& error) {
 
 fs::path AIConversationStore::fileURL(const QUuid& id) const { return conversationsURL_ / conversationFileName(id); }
 
+// A link in the place of the folder or of the workspace that holds it would
+// carry every conversation elsewhere.
+std::expected<void, std::error_code> AIConversationStore::refuseLinkedFolders() const {
+  struct stat info {};
+  for (const fs::path& folder : {conversationsURL_.parent_path(), conversationsURL_}) {
+    if (!folder.empty() && ::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    }
+  }
+  return {};
+}
+
 std::expected<void, std::error_code> AIConversationStore::ensureConversationsFolder() const {
-  // A link in the folder's place would carry every conversation elsewhere.
+  if (auto unlinked = refuseLinkedFolders(); !unlinked) return unlinked;
   struct stat info {};
   if (::lstat(conversationsURL_.c_str(), &info) == 0) {
     if (S_ISLNK(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
@@ -219,6 +231,7 @@ AIConversationStoreResult<QList<AIConversationSummary>> AIConversationStore::loa
 }
 
 AIConversationStoreResult<AIConversationRecord> AIConversationStore::load(const QUuid& id) const {
+  if (auto unlinked = refuseLinkedFolders(); !unlinked) return std::unexpected(unlinked.error());
   auto bytes = KestrelwoodCore::readRegularFile(fileURL(id));
   if (!bytes) return std::unexpected(bytes.error());
   auto json = parseConversationJSON(*bytes);
@@ -250,6 +263,7 @@ AIConversationStoreResult<void> AIConversationStore::save(const AIConversationRe
 
 AIConversationStoreResult<void> AIConversationStore::deleteConversation(const QUuid& id) const {
   const std::lock_guard lock(storeChanges());
+  if (auto unlinked = refuseLinkedFolders(); !unlinked) return std::unexpected(unlinked.error());
   const fs::path target = fileURL(id);
   std::error_code error;
   if (fs::symlink_status(target, error).type() == fs::file_type::not_found) return {};

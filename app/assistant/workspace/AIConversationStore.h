@@ -79,6 +79,7 @@ class AIConversationStore {
   static std::expected<SummaryIndex, KestrelwoodCore::DecodingError> decodeSummaryIndex(std::string_view bytes);
 
  private:
+  std::expected<void, std::error_code> refuseLinkedFolders() const;
   std::expected<void, std::error_code> ensureConversationsFolder() const;
 
   std::filesystem::path conversationsURL_;

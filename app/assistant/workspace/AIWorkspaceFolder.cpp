@@ -47,7 +47,7 @@ std::string temporaryName() {
 
 std::expected<AIWorkspaceFolder, std::error_code> AIWorkspaceFolder::openRoot(const std::filesystem::path& path) {
   if (path.empty()) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::unexpected(lastError());
   return AIWorkspaceFolder(fd);
 }

@@ -22,8 +22,9 @@ namespace Orvanta {
 
 class AIWorkspaceFolder {
  public:
-  // The root itself: the one open that may pass through links, which are
-  // the user's own layout of the disk above the workspace.
+  // The root itself: the folders above it may be links (the user's own
+  // layout of the disk), the root may not: a link in its place fails with
+  // ELOOP, as everything below it does.
   static std::expected<AIWorkspaceFolder, std::error_code> openRoot(const std::filesystem::path& path);
 
   AIWorkspaceFolder(AIWorkspaceFolder&& other) noexcept;

@@ -95,7 +95,7 @@ bool isAlphanumeric(char32_t scalar) {
 AIWorkspaceResult<QString> AIWorkspaceService::workspaceListing() {
   std::scoped_lock lock(mutex_);
   const QString empty = QStringLiteral("Projects/ (empty)");
-  auto root = AIWorkspaceFolder::openRoot(rootURL());
+  auto root = openRootFolder();
   if (!root) return empty;
   auto projectsStatus = root->status("Projects");
   if (!projectsStatus || !*projectsStatus) return empty;
@@ -187,8 +187,8 @@ AIWorkspaceResult<AIChatAttachment> AIWorkspaceService::saveGeneratedImage(const
   auto type = sniffedImageType(data, mimeType);
   if (!type) return std::unexpected(type.error());
 
-  auto root = AIWorkspaceFolder::openRoot(rootURL());
-  if (!root) return workspaceSystemError(root.error());
+  auto root = openRootFolder();
+  if (!root) return std::unexpected(root.error());
   const std::string folderName = "Generated Images";
   auto folderStatus = root->status(folderName);
   if (!folderStatus) return workspaceSystemError(folderStatus.error());
@@ -288,8 +288,8 @@ AIWorkspaceResult<AIChatAttachment> AIWorkspaceService::imageAttachment(const QS
   if (components.empty()) return workspaceRefusal(Kind::invalidGeneratedImage);
   if (isReservedTopFolder(components.front())) return workspaceRefusal(Kind::invalidPath);
 
-  auto root = AIWorkspaceFolder::openRoot(rootURL());
-  if (!root) return workspaceSystemError(root.error());
+  auto root = openRootFolder();
+  if (!root) return std::unexpected(root.error());
   AIWorkspaceFolder folder = std::move(*root);
   for (std::size_t index = 0; index + 1 < components.size(); ++index) {
     auto next = folder.openFolder(components[index]);

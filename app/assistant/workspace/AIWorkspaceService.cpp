@@ -88,8 +88,8 @@ AIWorkspaceResult<void> AIWorkspaceService::prepareWorkspace() {
   std::scoped_lock lock(mutex_);
   if (rootURL_.empty()) return workspaceRefusal(Kind::invalidPath);
   if (auto made = KestrelwoodCore::createDirectories(rootURL_, 0700); !made) return workspaceSystemError(made.error());
-  auto root = AIWorkspaceFolder::openRoot(rootURL_);
-  if (!root) return workspaceSystemError(root.error());
+  auto root = openRootFolder();
+  if (!root) return std::unexpected(root.error());
   for (const char* name : {"Projects", "Conversations"}) {
     auto made = root->makeFolder(name, 0700);
     if (!made && made.error() != std::errc::file_exists) return workspaceSystemError(made.error());
@@ -97,9 +97,18 @@ AIWorkspaceResult<void> AIWorkspaceService::prepareWorkspace() {
   return {};
 }
 
-AIWorkspaceResult<AIWorkspaceFolder> AIWorkspaceService::openProjectsFolder() {
+AIWorkspaceResult<AIWorkspaceFolder> AIWorkspaceService::openRootFolder() const {
   auto root = AIWorkspaceFolder::openRoot(rootURL_);
-  if (!root) return workspaceSystemError(root.error());
+  if (!root) {
+    if (isLinkOrNotFolder(root.error())) return workspaceRefusal(Kind::invalidPath);
+    return workspaceSystemError(root.error());
+  }
+  return std::move(*root);
+}
+
+AIWorkspaceResult<AIWorkspaceFolder> AIWorkspaceService::openProjectsFolder() {
+  auto root = openRootFolder();
+  if (!root) return std::unexpected(root.error());
   auto projects = root->openFolder("Projects");
   if (!projects) {
     if (isLinkOrNotFolder(projects.error())) return workspaceRefusal(Kind::invalidPath);

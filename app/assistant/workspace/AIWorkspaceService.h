@@ -136,6 +136,9 @@ class AIWorkspaceService : public std::enable_shared_from_this<AIWorkspaceServic
   QCoro::Task<AIWorkspaceResult<QString>> workspaceListingAsync();
 
  private:
+  // The workspace's root; a link or a file in its place is refused as a
+  // path that is not allowed.
+  AIWorkspaceResult<AIWorkspaceFolder> openRootFolder() const;
   AIWorkspaceResult<AIWorkspaceFolder> openProjectsFolder();
   AIWorkspaceResult<QString> createProject(const AIWorkspaceToolCall& call);
   AIWorkspaceResult<QString> createFolder(const AIWorkspaceToolCall& call);

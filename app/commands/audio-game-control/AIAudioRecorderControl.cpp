@@ -290,7 +290,12 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
     co_await starting;
     if (!guard) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
     recorder = model.audioRecorder();
-    if (recorder->state().phase == Phase::recording) report(QStringLiteral("System audio recording is active."));
+    if (recorder->state().phase == Phase::recording) {
+      // The sources that record, not the system audio it may not have.
+      QStringList recording;
+      for (const auto source : recorder->recordingSources()) recording.append(displayName(source));
+      report(QStringLiteral("Recording is active: %1.").arg(recording.join(QStringLiteral(", "))));
+    }
     co_return recorderStatusReply(*recorder);
   }
   if (command == QLatin1String("stop")) {

@@ -1,5 +1,7 @@
 // Keep-awake sessions (ids temperature and session): the session defaults,
 // start, extend, end and status, through the model's own session commands.
+#include <QPointer>
+
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/model/AppModel.h"
@@ -46,43 +48,47 @@ AIAppControlResult<void> configureSession(AppModel& model, const AIControlArgume
 
 }  // namespace
 
-AIAppControlResult<QString> controlTemperature(AppModel& model, const QString& command,
-                                               const AIControlArguments& arguments) {
-  if (command == QLatin1String("status")) return sessionStatus(model);
+QCoro::Task<AIAppControlResult<QString>> controlTemperature(AppModel& model, QString command,
+                                                            AIControlArguments arguments) {
+  if (command == QLatin1String("status")) co_return sessionStatus(model);
   if (command == QLatin1String("configure")) {
     if (const auto configured = configureSession(model, arguments); !configured) {
-      return std::unexpected(configured.error());
+      co_return std::unexpected(configured.error());
     }
-    return sessionStatus(model);
+    co_return sessionStatus(model);
   }
   if (command == QLatin1String("start")) {
     const auto minutes = sessionMinutes(arguments);
-    if (!minutes) return std::unexpected(minutes.error());
-    model.startKeepAwakeSession(*minutes);
+    if (!minutes) co_return std::unexpected(minutes.error());
+    // Answered once the power service has: the session is there, or the reason it is not.
+    QPointer<AppModel> guard(&model);
+    auto starting = model.startKeepAwakeSession(*minutes);
+    co_await starting;
+    if (!guard) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
     // A start refused for thermal safety or by the power control is no
     // success: the assistant gets the model's reason, as the user does.
     if (!model.session()) {
       const auto reason = model.safetyMessage() ? model.safetyMessage() : model.errorMessage();
-      return std::unexpected(AIAppControlError::unavailable(
+      co_return std::unexpected(AIAppControlError::unavailable(
           reason.value_or(QStringLiteral("The keep-awake session did not start.")) + QLatin1Char(' ') +
           sessionStatus(model)));
     }
-    return sessionStatus(model);
+    co_return sessionStatus(model);
   }
   if (command == QLatin1String("extend")) {
     const auto minutes = sessionMinutes(arguments);
-    if (!minutes) return std::unexpected(minutes.error());
-    if (!*minutes) return std::unexpected(AIAppControlError::missing(QStringLiteral("minutes")));
+    if (!minutes) co_return std::unexpected(minutes.error());
+    if (!*minutes) co_return std::unexpected(AIAppControlError::missing(QStringLiteral("minutes")));
     model.extendKeepAwakeSession(static_cast<int>(**minutes));
-    return sessionStatus(model);
+    co_return sessionStatus(model);
   }
   if (command == QLatin1String("end")) {
     // A failed release is retried by the model, which ends the session
     // once it succeeds; the command itself does not fail.
     model.endKeepAwakeSession(std::nullopt);
-    return sessionStatus(model);
+    co_return sessionStatus(model);
   }
-  return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported session command '%1'").arg(command)));
+  co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported session command '%1'").arg(command)));
 }
 
 }  // namespace Orvanta

@@ -120,7 +120,6 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::modelViewer: co_return controlModelViewer(model, command, arguments);
     case Module::calculator: co_return controlCalculator(model, command, arguments);
     case Module::notepad: co_return controlNotepad(model, command, arguments);
-    case Module::temperature: co_return controlTemperature(model, command, arguments);
     default: break;
   }
   if (module == Module::aiChat) {
@@ -135,6 +134,7 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::audioVisualizer: waiting = &controlAudioVisualizer; break;
     case Module::todoList: waiting = &controlTodoList; break;
     case Module::vocabularyStudy: waiting = &controlVocabularyStudy; break;
+    case Module::temperature: waiting = &controlTemperature; break;
     case Module::flightTracker: waiting = &controlFlightTracker; break;
     case Module::xFeed: waiting = &controlXFeed; break;
     case Module::earthquakes: waiting = &controlEarthquakes; break;

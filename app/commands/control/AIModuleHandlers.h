@@ -93,8 +93,8 @@ QCoro::Task<AIAppControlResult<QString>> controlVocabularyStudy(AppModel& model,
                                                                 AIControlArguments arguments);
 
 // Keep-awake sessions: status, configure, start, extend and end.
-AIAppControlResult<QString> controlTemperature(AppModel& model, const QString& command,
-                                               const AIControlArguments& arguments);
+QCoro::Task<AIAppControlResult<QString>> controlTemperature(AppModel& model, QString command,
+                                                            AIControlArguments arguments);
 
 // "date": YYYY-MM-DD (the start of that day in the weather location's zone)
 // or an ISO-8601 timestamp, 1800-01-01T00:00:00Z...2050-12-31T23:59:59Z.

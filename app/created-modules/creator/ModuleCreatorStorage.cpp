@@ -197,8 +197,11 @@ struct SalvagedLibrary {
 
 // The library's text with its unreadable installed modules taken out; none
 // when anything else in it is wrong (a member that does not parse, a draft
-// that does not check) or no module is damaged.
-std::optional<SalvagedLibrary> salvageLibrary(std::string_view text, const ModuleRecipeSectionChecks& checks) {
+// that does not check) or no module is damaged. A module that would carry
+// the library past `budget` (a native engine's state of megabytes) counts
+// as damaged: it alone is set aside.
+std::optional<SalvagedLibrary> salvageLibrary(std::string_view text, const ModuleRecipeSectionChecks& checks,
+                                              std::size_t budget) {
   const auto members = jsonPieces(text);
   if (!members || trimmedJSON(text).front() != '{') return std::nullopt;
   SalvagedLibrary salvaged;
@@ -214,9 +217,15 @@ std::optional<SalvagedLibrary> salvageLibrary(std::string_view text, const Modul
     // Too many modules is the library's fault, not one module's.
     if (!elements || member.value.front() != '[' || elements->size() > 4) return std::nullopt;
     Json installed = Json::array();
+    std::size_t size = text.size() - member.value.size();
     for (const auto& element : *elements) {
-      if (auto module = readableModule(element.value, checks)) installed.push_back(std::move(*module));
-      else salvaged.damaged.push_back({element.value, damagedModuleTitle(element.value)});
+      auto module = size + element.value.size() <= budget ? readableModule(element.value, checks) : std::nullopt;
+      if (module) {
+        size += element.value.size() + 1;
+        installed.push_back(std::move(*module));
+      } else {
+        salvaged.damaged.push_back({element.value, damagedModuleTitle(element.value)});
+      }
     }
     salvaged.top["installed"] = std::move(installed);
   }
@@ -408,10 +417,12 @@ ModuleStorageResult<ModuleLibraryLoad> ModuleCreatorStorage::loadLibrarySettingD
     return std::unexpected(failure);
   const auto url = fileURL(libraryName);
   if (!url) return std::unexpected(failure);
-  const auto bytes = readBytes(*url, libraryBudget + 1);
-  if (!bytes || !bytes->has_value() || (*bytes)->size() > libraryBudget) return std::unexpected(failure);
+  // Past the budget too: one oversized module is set aside, not the library.
+  const auto bytes = readBytes(*url, salvageReadLimit + 1);
+  if (!bytes || !bytes->has_value() || (*bytes)->size() > salvageReadLimit) return std::unexpected(failure);
   const QByteArray& data = **bytes;
-  const auto salvaged = salvageLibrary(std::string_view(data.constData(), std::size_t(data.size())), checks_);
+  const auto salvaged = salvageLibrary(std::string_view(data.constData(), std::size_t(data.size())), checks_,
+                                       std::size_t(libraryBudget));
   if (!salvaged) return std::unexpected(failure);
   auto document = decodeModuleCreatorDocument(salvaged->top);
   if (!document) return std::unexpected(failure);

@@ -68,6 +68,9 @@ struct ModuleLibraryLoad {
 class ModuleCreatorStorage {
  public:
   static constexpr qsizetype libraryBudget = 1'600'000;
+  // How much of a library past its budget is read to set its oversized
+  // modules aside; a larger one is refused whole.
+  static constexpr qsizetype salvageReadLimit = 32 * 1024 * 1024;
   static constexpr qsizetype localTestBudget = 140'000;
 
   explicit ModuleCreatorStorage(std::filesystem::path directory, ModuleRecipeSectionChecks checks = {});

@@ -9,18 +9,24 @@ namespace Orvanta {
 
 namespace {
 
+// Only regular files go: a folder or link that happens to end in ".json" is
+// left, and one file that cannot go stops none of the others.
 bool pruneFolder(const std::filesystem::path& folder, const QSet<QString>& keeping) {
   if (!isLinkFreeFolder(folder)) return false;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   if (error) return false;
+  bool prunedAll = true;
   for (const auto& entry : entries) {
     const auto& path = entry.path();
     if (path.extension() != ".json") continue;
     if (keeping.contains(QString::fromStdString(path.stem().string()))) continue;
-    if (!std::filesystem::remove(path, error) || error) return false;
+    std::error_code typeError;
+    if (entry.symlink_status(typeError).type() != std::filesystem::file_type::regular || typeError) continue;
+    std::error_code removeError;
+    if (!std::filesystem::remove(path, removeError) || removeError) prunedAll = false;
   }
-  return true;
+  return prunedAll;
 }
 
 }  // namespace

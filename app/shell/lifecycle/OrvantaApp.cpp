@@ -14,6 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/AtomicFile.h"
+#include "core/StaleTemporaries.h"
+#include "core/platform/ApplicationSupport.h"
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/commands/control/AIAppToolRoute.h"
 #include "app/commands/control/AIModuleControlTextSources.h"
@@ -595,6 +598,11 @@ int OrvantaApp::run() {
   // server's start by the bus take seconds.
   delegate_->afterLaunchFrame([model = model_.get()] {
     [[maybe_unused]] auto calendarState = model->refreshAppleCalendarState();
+  });
+  // Temporaries of writes a crash cut short, walked for on the pool.
+  delegate_->afterLaunchFrame([] {
+    QThreadPool::globalInstance()->start(
+        [] { KestrelwoodCore::removeStaleTemporaries(KestrelwoodCore::applicationSupportFolder()); });
   });
   // The bus name is asked for in a call the bus answers: after the columns'
   // first frames. A later launch waits for the name (`handoverWait`).

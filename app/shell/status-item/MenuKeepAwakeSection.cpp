@@ -292,6 +292,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   layout->addWidget(settingsGroup_);
 
   connect(&model_, &AppModel::sessionChanged, this, &MenuKeepAwakeSection::refreshSession);
+  connect(&model_, &AppModel::isStartingKeepAwakeSessionChanged, this, &MenuKeepAwakeSection::refreshSession);
   connect(&model_, &AppModel::nowChanged, this, &MenuKeepAwakeSection::refreshSession);
   connect(&model_, &AppModel::latestSampleChanged, this, &MenuKeepAwakeSection::refreshThermal);
   connect(&model_, &AppModel::highTemperatureThresholdChanged, this, &MenuKeepAwakeSection::refreshThermal);
@@ -336,7 +337,8 @@ QString MenuKeepAwakeSection::lengthSummaryText() const {
 }
 
 void MenuKeepAwakeSection::start() {
-  model_.startKeepAwakeSession(sessionStartMinutes(sessionLength_, customDuration_, customUnit_));
+  [[maybe_unused]] auto starting =
+      model_.startKeepAwakeSession(sessionStartMinutes(sessionLength_, customDuration_, customUnit_));
 }
 
 void MenuKeepAwakeSection::setTint(const QColor& tint) {
@@ -360,6 +362,9 @@ void MenuKeepAwakeSection::refreshSession() {
   currentBlock_->setVisible(active);
   runningChoices_->setVisible(active);
   defaultChoices_->setVisible(!active);
+  // Until the power service has answered, a second start waits.
+  startButton_->setEnabled(!model_.isStartingKeepAwakeSession());
+  startButton_->setToolTip(model_.isStartingKeepAwakeSession() ? model_.sessionStatusText() : QString());
   if (!active) return;
   status_->setText(model_.sessionStatusText());
   const auto endTime = model_.sessionEndTimeText();

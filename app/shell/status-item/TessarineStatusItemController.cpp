@@ -154,7 +154,8 @@ void TessarineStatusItemController::showPopover() {
 }
 
 void TessarineStatusItemController::startSessionFromMenu(std::optional<std::int64_t> minutes) {
-  if (model_) model_->startKeepAwakeSession(minutes);
+  if (!model_) return;
+  [[maybe_unused]] auto starting = model_->startKeepAwakeSession(minutes);
 }
 
 void TessarineStatusItemController::rebuildContextMenu() {

@@ -3,9 +3,12 @@
 #include <libecal/libecal.h>
 
 #include "app/system/evolution/EvolutionCalendarSyncService.h"
+#include "app/platform/SerialPool.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTimeZone>
 #include <QUrl>
@@ -13,8 +16,10 @@
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Orvanta {
@@ -33,6 +38,12 @@ constexpr auto retryAfterFailure = std::chrono::minutes(2);
 // waiter for the bus's own 25 s, past the assistant's deadline for the
 // calendar: a connection not there by then counts as failed.
 constexpr int connectDeadlineMilliseconds = 10'000;
+// A calendar factory that takes its name and never answers would hold an
+// open without end: a client not open by then counts as failed.
+constexpr int openDeadlineMilliseconds = 8'000;
+// Reads and writes run on the calendar's worker; one not done by then is
+// cancelled and answers as failed.
+constexpr int workDeadlineMilliseconds = 8'000;
 
 QString translated(const char* text) { return QCoreApplication::translate("Orvanta::AppModel", text); }
 
@@ -44,6 +55,13 @@ struct GObjectDeleter {
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+// A reference of one's own to `object`.
+template <typename T>
+GObjectPtr<T> referenced(T* object) {
+  if (object) g_object_ref(object);
+  return GObjectPtr<T>(object);
+}
 
 struct GErrorHolder {
   GError* error = nullptr;
@@ -142,6 +160,86 @@ void removeAlarms(ICalComponent* component) {
   for (const auto& alarm : doomed) i_cal_component_remove_component(component, alarm.get());
 }
 
+
+// Our event of `dayKey` in `calendar`, found by its link and marker.
+GObjectPtr<ICalComponent> entryEvent(ECalClient* calendar, const QDate& day, const QString& dayKey,
+                                     GCancellable* cancellable) {
+  // A wide window: all-day dates are read in the calendar's own zone.
+  const QDateTime from = day.addDays(-1).startOfDay(Qt::LocalTime).toUTC();
+  const QDateTime to = day.addDays(2).startOfDay(Qt::LocalTime).toUTC();
+  const QByteArray query = QStringLiteral("(occur-in-time-range? (make-time \"%1\") (make-time \"%2\"))")
+                               .arg(from.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")),
+                                    to.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))
+                               .toUtf8();
+  GSList* found = nullptr;
+  GErrorHolder error;
+  if (!e_cal_client_get_object_list_sync(calendar, query.constData(), &found, cancellable, error.out())) return {};
+  GObjectPtr<ICalComponent> match;
+  const QString link = EvolutionCalendarSyncService::entryLink(dayKey);
+  for (GSList* item = found; item; item = item->next) {
+    auto* component = I_CAL_COMPONENT(item->data);
+    if (!match && isOwnEntryEvent(component, link)) match.reset(I_CAL_COMPONENT(g_object_ref(component)));
+  }
+  g_slist_free_full(found, g_object_unref);
+  return match;
+}
+
+// One thread for the calendars' reads and writes, in the order they were
+// asked: the saves of one day never interleave, and a second save finds the
+// event the first one created. Kept to the end, as a call stuck in the bus
+// must not hold the exit.
+QThreadPool& calendarWorker() {
+  static auto* worker = new SerialPool(QStringLiteral("Orvanta.calendar"));
+  return *worker;
+}
+
+// Runs `work` on the calendar's worker and resumes on the GUI thread with
+// its answer, or with none at the deadline, which cancels the work's calls.
+template <typename Result>
+struct CalendarWork {
+  struct State {
+    GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+    std::optional<Result> answer;  // written by the worker before it reports
+    std::optional<Result> result;  // the GUI thread's
+    bool resumed = false;
+  };
+
+  std::function<Result(GCancellable*)> work;
+  std::shared_ptr<State> state = std::make_shared<State>();
+
+  bool await_ready() {
+    if (QCoreApplication::instance() != nullptr) return false;
+    state->result = work(state->cancellable.get());
+    return true;
+  }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    QPointer<QCoreApplication> application = QCoreApplication::instance();
+    QTimer::singleShot(workDeadlineMilliseconds, application.data(), [state = state, waiting] {
+      if (state->resumed) return;
+      state->resumed = true;
+      g_cancellable_cancel(state->cancellable.get());
+      qCWarning(calendarLog) << "The desktop calendar did not answer in time.";
+      waiting.resume();
+    });
+    calendarWorker().start([work = work, state = state, waiting, application] {
+      state->answer = work(state->cancellable.get());
+      if (!application) return;
+      QMetaObject::invokeMethod(
+          application.data(),
+          [state, waiting] {
+            if (state->resumed) return;
+            state->resumed = true;
+            state->result = std::move(state->answer);
+            waiting.resume();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  std::optional<Result> await_resume() { return std::move(state->result); }
+};
+
+CalendarSyncFailure unansweredFailure() { return {std::nullopt, translated("The desktop calendar did not answer.")}; }
+
 }  // namespace
 
 struct EvolutionCalendarSyncService::Store {
@@ -163,9 +261,40 @@ struct EvolutionCalendarSyncService::Store {
     bool await_resume() const noexcept { return store.registry != nullptr; }
   };
 
+  // A calendar's client being opened.
+  struct Opening {
+    GObjectPtr<GCancellable> cancellable;
+    int number = 0;
+    std::vector<std::coroutine_handle<>> waiting;
+  };
+
+  // What an open under way reports to: the store while it lives.
+  struct OpenTicket {
+    std::weak_ptr<bool> alive;
+    Store* store = nullptr;
+    QString uid;
+    int number = 0;
+  };
+
+  // Resumes once the calendar's open under way has answered or run out of time.
+  struct Opened {
+    Store& store;
+    QString uid;
+    bool await_ready() const { return !store.opening.contains(uid); }
+    void await_suspend(std::coroutine_handle<> waiting) { store.opening[uid].waiting.push_back(waiting); }
+    ECalClient* await_resume() const {
+      const auto found = store.clients.find(uid);
+      return found == store.clients.end() ? nullptr : found->second.get();
+    }
+  };
+
   GObjectPtr<GDBusConnection> bus;
   GObjectPtr<ESourceRegistry> registry;
   std::map<QString, GObjectPtr<ECalClient>> clients;
+  std::map<QString, Opening> opening;
+  // A calendar that did not open is not tried again before retryAfterFailure.
+  std::map<QString, std::chrono::steady_clock::time_point> openFailedAt;
+  int openNumber = 0;
   Access access = Access::unknown;
   std::chrono::steady_clock::time_point failedAt;
   GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
@@ -180,6 +309,7 @@ struct EvolutionCalendarSyncService::Store {
     *alive = false;
     if (attempt) attempt->store = nullptr;
     g_cancellable_cancel(cancellable.get());
+    for (const auto& [uid, open] : opening) g_cancellable_cancel(open.cancellable.get());
   }
 
   // The registry once connected; never waits.
@@ -200,6 +330,9 @@ struct EvolutionCalendarSyncService::Store {
                          [this, number, alive = std::weak_ptr<bool>(alive)] {
                            const auto held = alive.lock();
                            if (!held || !*held || access != Access::connecting || attemptNumber != number) return;
+                           // The registry came and its calendars are still opening:
+                           // they answer by their own deadline.
+                           if (registry) return;
                            settle(QStringLiteral("The desktop calendar did not answer."));
                          });
     }
@@ -237,33 +370,84 @@ struct EvolutionCalendarSyncService::Store {
       if (!store->registry) {
         store->settle(error.message());
       } else {
+        // The attempt ends with this answer; the calendars' opens settle the
+        // connection from here.
+        store->attempt = nullptr;
+        attempt->store = nullptr;
         // Opening a calendar starts its factory by the bus and waits for it:
         // the lists and reads afterwards find their clients open.
-        const auto sources = store->calendars();
-        for (const auto& source : sources) {
-          ++attempt->outstanding;
-          e_cal_client_connect(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectTimeoutSeconds,
-                               store->cancellable.get(), &Store::clientCame, attempt);
-        }
-        if (sources.empty()) store->settle({});
+        for (const auto& source : store->calendars()) store->startOpening(source.get());
+        store->settleOnceOpened();
       }
     }
     answered(attempt);
   }
 
+  // Opens the calendar's client without waiting, unless it is open, opening
+  // or failed a short while ago. A factory that never answers is given up
+  // by the open's own deadline.
+  void startOpening(ESource* source) {
+    const QString uid = utf8(e_source_get_uid(source));
+    if (uid.isEmpty() || clients.contains(uid) || opening.contains(uid)) return;
+    if (const auto failed = openFailedAt.find(uid);
+        failed != openFailedAt.end() && std::chrono::steady_clock::now() < failed->second + retryAfterFailure) {
+      return;
+    }
+    Opening& open = opening[uid];
+    open.cancellable.reset(g_cancellable_new());
+    open.number = ++openNumber;
+    if (auto* application = QCoreApplication::instance()) {
+      QTimer::singleShot(openDeadlineMilliseconds, application,
+                         [this, uid, number = open.number, alive = std::weak_ptr<bool>(alive)] {
+                           const auto held = alive.lock();
+                           if (!held || !*held) return;
+                           opened(uid, number, nullptr, QStringLiteral("the calendar factory did not answer"));
+                         });
+    }
+    e_cal_client_connect(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectTimeoutSeconds, open.cancellable.get(),
+                         &Store::clientCame, new OpenTicket{alive, this, uid, open.number});
+  }
+
   static void clientCame(GObject*, GAsyncResult* result, gpointer data) {
-    auto* attempt = static_cast<Attempt*>(data);
+    const std::unique_ptr<OpenTicket> ticket(static_cast<OpenTicket*>(data));
     GErrorHolder error;
     GObjectPtr<EClient> made(e_cal_client_connect_finish(result, error.out()));
-    if (Store* store = attempt->store) {
-      if (made) {
-        store->keep(GObjectPtr<ECalClient>(E_CAL_CLIENT(made.release())));
-      } else {
-        qCWarning(calendarLog) << "A calendar could not be opened:" << error.message();
+    const auto held = ticket->alive.lock();
+    if (!held || !*held) return;
+    GObjectPtr<ECalClient> calendar;
+    if (made) calendar.reset(E_CAL_CLIENT(made.release()));
+    ticket->store->opened(ticket->uid, ticket->number, std::move(calendar), error.message());
+  }
+
+  // An open's answer or its deadline, whichever comes first.
+  void opened(const QString& uid, int number, GObjectPtr<ECalClient> calendar, const QString& failure) {
+    const auto found = opening.find(uid);
+    if (found == opening.end() || found->second.number != number) {
+      // A late answer after the deadline: the calendar is there after all.
+      if (calendar && !clients.contains(uid)) {
+        openFailedAt.erase(uid);
+        keep(std::move(calendar));
       }
-      if (attempt->outstanding == 1) store->settle({});
+      return;
     }
-    answered(attempt);
+    if (calendar) {
+      openFailedAt.erase(uid);
+      keep(std::move(calendar));
+    } else {
+      g_cancellable_cancel(found->second.cancellable.get());
+      openFailedAt[uid] = std::chrono::steady_clock::now();
+      qCWarning(calendarLog) << "Calendar" << uid << "could not be opened:" << failure;
+    }
+    const auto waiters = std::move(found->second.waiting);
+    opening.erase(found);
+    resumeLater(waiters);
+    settleOnceOpened();
+  }
+
+  // The connection settles once the registry is there and none of its
+  // calendars is still opening.
+  void settleOnceOpened() {
+    if (access == Access::connecting && registry && opening.empty()) settle({});
   }
 
   void settle(const QString& failure) {
@@ -274,10 +458,20 @@ struct EvolutionCalendarSyncService::Store {
       failedAt = std::chrono::steady_clock::now();
       qCInfo(calendarLog) << "No calendar source registry:" << failure;
     }
-    // Resumed from the event loop, not inside GLib's callback.
-    for (const auto handle : std::exchange(waiting, {})) {
+    resumeLater(std::exchange(waiting, {}));
+  }
+
+  // Resumed from the event loop, not inside GLib's callback; a store gone
+  // meanwhile resumes nobody.
+  void resumeLater(const std::vector<std::coroutine_handle<>>& handles) {
+    for (const auto handle : handles) {
       if (auto* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(application, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application,
+            [handle, alive = std::weak_ptr<bool>(alive)] {
+              if (const auto held = alive.lock(); held && *held) handle.resume();
+            },
+            Qt::QueuedConnection);
       } else {
         handle.resume();
       }
@@ -291,17 +485,20 @@ struct EvolutionCalendarSyncService::Store {
     co_return co_await settled;
   }
 
-  ECalClient* client(ESource* source) {
-    const QString uid = utf8(e_source_get_uid(source));
-    if (auto found = clients.find(uid); found != clients.end()) return found->second.get();
-    GErrorHolder error;
-    EClient* made = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectTimeoutSeconds, nullptr,
-                                              error.out());
-    if (!made) {
-      qCWarning(calendarLog) << "Calendar" << uid << "could not be opened:" << error.message();
-      return nullptr;
-    }
-    return keep(GObjectPtr<ECalClient>(E_CAL_CLIENT(made)));
+  // The calendar's client once its open has answered; none when it did not
+  // open in time. Held by the caller, so a worker may use it.
+  QCoro::Task<GObjectPtr<ECalClient>> openedClient(GObjectPtr<ESource> source) {
+    if (!source) co_return GObjectPtr<ECalClient>();
+    startOpening(source.get());
+    Opened open{*this, utf8(e_source_get_uid(source.get()))};
+    ECalClient* calendar = co_await open;
+    co_return referenced(calendar);
+  }
+
+  // The calendar's client when it has opened; never waits.
+  ECalClient* openClient(ESource* source) {
+    const auto found = clients.find(utf8(e_source_get_uid(source)));
+    return found == clients.end() ? nullptr : found->second.get();
   }
 
   ECalClient* keep(GObjectPtr<ECalClient> calendar) {
@@ -325,8 +522,11 @@ struct EvolutionCalendarSyncService::Store {
     return sources;
   }
 
+  // From what has opened; a calendar not open yet starts opening and counts
+  // as not writable until it has.
   bool isWritable(ESource* source) {
-    ECalClient* calendar = client(source);
+    ECalClient* calendar = openClient(source);
+    if (!calendar) startOpening(source);
     return calendar && !e_client_is_readonly(E_CLIENT(calendar));
   }
 
@@ -335,28 +535,6 @@ struct EvolutionCalendarSyncService::Store {
     if (!parent || !registry) return {};
     GObjectPtr<ESource> account(e_source_registry_ref_source(registry.get(), parent));
     return account ? utf8(e_source_get_display_name(account.get())) : QString();
-  }
-
-  // Our event of `dayKey` in `calendar`, found by its link and marker.
-  GObjectPtr<ICalComponent> entryEvent(ECalClient* calendar, const QDate& day, const QString& dayKey) {
-    // A wide window: all-day dates are read in the calendar's own zone.
-    const QDateTime from = day.addDays(-1).startOfDay(Qt::LocalTime).toUTC();
-    const QDateTime to = day.addDays(2).startOfDay(Qt::LocalTime).toUTC();
-    const QByteArray query = QStringLiteral("(occur-in-time-range? (make-time \"%1\") (make-time \"%2\"))")
-                                 .arg(from.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")),
-                                      to.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))
-                                 .toUtf8();
-    GSList* found = nullptr;
-    GErrorHolder error;
-    if (!e_cal_client_get_object_list_sync(calendar, query.constData(), &found, nullptr, error.out())) return {};
-    GObjectPtr<ICalComponent> match;
-    const QString link = EvolutionCalendarSyncService::entryLink(dayKey);
-    for (GSList* item = found; item; item = item->next) {
-      auto* component = I_CAL_COMPONENT(item->data);
-      if (!match && isOwnEntryEvent(component, link)) match.reset(I_CAL_COMPONENT(g_object_ref(component)));
-    }
-    g_slist_free_full(found, g_object_unref);
-    return match;
   }
 };
 
@@ -407,82 +585,110 @@ QCoro::Task<AppleCalendarEventsByDay> EvolutionCalendarSyncService::events(QDate
   const time_t start = static_cast<time_t>(first.startOfDay(Qt::LocalTime).toSecsSinceEpoch());
   const time_t end = static_cast<time_t>(first.addMonths(1).startOfDay(Qt::LocalTime).toSecsSinceEpoch());
 
+  // The calendars open side by side, each by its own deadline; the worker
+  // reads those that did.
+  struct Calendar {
+    GObjectPtr<ECalClient> client;
+    QString title;
+  };
+  auto calendars = std::make_shared<std::vector<Calendar>>();
+  auto sources = store_->calendars();
+  for (const auto& source : sources) store_->startOpening(source.get());
+  for (auto& source : sources) {
+    const QString title = utf8(e_source_get_display_name(source.get()));
+    auto opening = store_->openedClient(std::move(source));
+    GObjectPtr<ECalClient> client = co_await opening;
+    if (client) calendars->push_back({std::move(client), title});
+  }
+  if (calendars->empty()) co_return fileEventsByDay({}, month);
+
   struct Collected {
     QString calendarTitle;
     QList<AppleCalendarEventSnapshot> events;
-  } collected;
-  for (const auto& source : store_->calendars()) {
-    ECalClient* calendar = store_->client(source.get());
-    if (!calendar) continue;
-    collected.calendarTitle = utf8(e_source_get_display_name(source.get()));
-    e_cal_client_generate_instances_sync(
-        calendar, start, end, nullptr,
-        [](ICalComponent* component, ICalTime* instanceStart, ICalTime* instanceEnd, gpointer data, GCancellable*,
-           GError**) -> gboolean {
-          auto* into = static_cast<Collected*>(data);
-          const gchar* summary = i_cal_component_get_summary(component);
-          into->events.append({summary ? QString::fromUtf8(summary) : translated("Untitled event"),
-                               toQDateTime(instanceStart), toQDateTime(instanceEnd), bool(i_cal_time_is_date(instanceStart)),
-                               into->calendarTitle});
-          return TRUE;
-        },
-        &collected);
-  }
-  co_return fileEventsByDay(collected.events, month);
+  };
+  CalendarWork<QList<AppleCalendarEventSnapshot>> reading{[calendars, start, end](GCancellable* cancellable) {
+    Collected collected;
+    for (const auto& calendar : *calendars) {
+      if (g_cancellable_is_cancelled(cancellable)) break;
+      collected.calendarTitle = calendar.title;
+      e_cal_client_generate_instances_sync(
+          calendar.client.get(), start, end, cancellable,
+          [](ICalComponent* component, ICalTime* instanceStart, ICalTime* instanceEnd, gpointer data, GCancellable*,
+             GError**) -> gboolean {
+            auto* into = static_cast<Collected*>(data);
+            const gchar* summary = i_cal_component_get_summary(component);
+            into->events.append({summary ? QString::fromUtf8(summary) : translated("Untitled event"),
+                                 toQDateTime(instanceStart), toQDateTime(instanceEnd),
+                                 bool(i_cal_time_is_date(instanceStart)), into->calendarTitle});
+            return TRUE;
+          },
+          &collected);
+    }
+    return collected.events;
+  }};
+  const auto read = co_await reading;
+  if (!read) co_return AppleCalendarEventsByDay{};
+  co_return fileEventsByDay(*read, month);
 }
 
-QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> EvolutionCalendarSyncService::sync(
-    CalendarSyncRequest request) {
-  using Result = std::expected<std::optional<QString>, CalendarSyncFailure>;
-  auto connecting = store_->connect();
-  if (!co_await connecting) co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::accessDenied));
-  const QString text = trimmedText(request.text);
-  const QString link = entryLink(request.dayKey);
+namespace {
 
-  // The target: the chosen calendar, else the default one; read-only fails.
-  GObjectPtr<ESource> target = store_->source(request.calendarIdentifier);
-  if (!target) target.reset(e_source_registry_ref_default_calendar(store_->registry.get()));
-  ECalClient* targetClient = target ? store_->client(target.get()) : nullptr;
+// What a save's worker needs, resolved on the GUI thread.
+struct EntryWrite {
+  CalendarSyncRequest request;
+  QString text;
+  QString link;
+  QString targetUID;
+  GObjectPtr<ECalClient> target;
+  // The stored identifier's calendar and event, when it names one.
+  GObjectPtr<ECalClient> home;
+  QString homeEventUID;
+};
+
+using EntryWriteResult = std::expected<std::optional<QString>, CalendarSyncFailure>;
+
+EntryWriteResult writeEntry(const EntryWrite& write, GCancellable* cancellable) {
+  using Result = EntryWriteResult;
+  const CalendarSyncRequest& request = write.request;
+  const QString& text = write.text;
+  const QString& link = write.link;
+  ECalClient* targetClient = write.target.get();
 
   // The existing event: by its stored identifier when it is still ours,
   // else by the day's link and our marker in the target calendar.
   GObjectPtr<ICalComponent> existing;
   ECalClient* existingClient = nullptr;
-  if (request.eventIdentifier) {
-    if (const auto ids = decodeIdentifier(*request.eventIdentifier)) {
-      GObjectPtr<ESource> home = store_->source(ids->first);
-      ECalClient* homeClient = home ? store_->client(home.get()) : nullptr;
-      ICalComponent* found = nullptr;
-      GErrorHolder ignored;
-      if (homeClient &&
-          e_cal_client_get_object_sync(homeClient, ids->second.toUtf8().constData(), nullptr, &found, nullptr,
-                                       ignored.out())) {
-        existing.reset(found);
-        existingClient = homeClient;
-        if (!isOwnEntryEvent(existing.get(), link)) {
-          existing.reset();
-          existingClient = nullptr;
-        }
+  if (write.home) {
+    ICalComponent* found = nullptr;
+    GErrorHolder ignored;
+    if (e_cal_client_get_object_sync(write.home.get(), write.homeEventUID.toUtf8().constData(), nullptr, &found,
+                                     cancellable, ignored.out())) {
+      existing.reset(found);
+      existingClient = write.home.get();
+      if (!isOwnEntryEvent(existing.get(), link)) {
+        existing.reset();
+        existingClient = nullptr;
       }
     }
   }
   if (!existing && targetClient) {
-    existing = store_->entryEvent(targetClient, request.day, request.dayKey);
+    existing = entryEvent(targetClient, request.day, request.dayKey, cancellable);
     if (existing) existingClient = targetClient;
   }
+  if (g_cancellable_is_cancelled(cancellable)) return std::unexpected(unansweredFailure());
 
   if (text.isEmpty()) {
-    if (!existing) co_return Result(std::nullopt);
+    if (!existing) return Result(std::nullopt);
     GErrorHolder error;
     if (!e_cal_client_remove_object_sync(existingClient, i_cal_component_get_uid(existing.get()), nullptr,
-                                         E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, error.out())) {
-      co_return std::unexpected(storeFailure(error));
+                                         E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, cancellable, error.out())) {
+      return std::unexpected(storeFailure(error));
     }
-    co_return Result(std::nullopt);
+    return Result(std::nullopt);
   }
 
   if (!targetClient || e_client_is_readonly(E_CLIENT(targetClient))) {
-    co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::noWritableCalendar));
+    return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::noWritableCalendar));
   }
 
   GObjectPtr<ICalComponent> event(existing ? i_cal_component_clone(existing.get()) : i_cal_component_new_vevent());
@@ -491,7 +697,7 @@ QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> Evolutio
     i_cal_component_set_uid(event.get(), uid);
     g_free(uid);
   }
-  const QByteArray title = entryTitle(text).toUtf8();
+  const QByteArray title = EvolutionCalendarSyncService::entryTitle(text).toUtf8();
   const QByteArray notes = text.toUtf8();
   i_cal_component_set_summary(event.get(), title.constData());
   i_cal_component_set_description(event.get(), notes.constData());
@@ -521,19 +727,18 @@ QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> Evolutio
     i_cal_component_take_component(event.get(), alarm);
   }
 
-  const QString targetUID = utf8(e_source_get_uid(target.get()));
   GErrorHolder error;
   if (existing && existingClient == targetClient) {
     if (!e_cal_client_modify_object_sync(targetClient, event.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
-                                         nullptr, error.out())) {
-      co_return std::unexpected(storeFailure(error));
+                                         cancellable, error.out())) {
+      return std::unexpected(storeFailure(error));
     }
-    co_return Result(encodeIdentifier(targetUID, utf8(i_cal_component_get_uid(event.get()))));
+    return Result(encodeIdentifier(write.targetUID, utf8(i_cal_component_get_uid(event.get()))));
   }
   gchar* createdUID = nullptr;
-  if (!e_cal_client_create_object_sync(targetClient, event.get(), E_CAL_OPERATION_FLAG_NONE, &createdUID, nullptr,
-                                       error.out())) {
-    co_return std::unexpected(storeFailure(error));
+  if (!e_cal_client_create_object_sync(targetClient, event.get(), E_CAL_OPERATION_FLAG_NONE, &createdUID,
+                                       cancellable, error.out())) {
+    return std::unexpected(storeFailure(error));
   }
   const QString created = utf8(createdUID ? createdUID : i_cal_component_get_uid(event.get()));
   g_free(createdUID);
@@ -541,9 +746,44 @@ QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> Evolutio
   if (existing) {
     GErrorHolder ignored;
     e_cal_client_remove_object_sync(existingClient, i_cal_component_get_uid(existing.get()), nullptr,
-                                    E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, ignored.out());
+                                    E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, cancellable, ignored.out());
   }
-  co_return Result(encodeIdentifier(targetUID, created));
+  return Result(encodeIdentifier(write.targetUID, created));
+}
+
+}  // namespace
+
+QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> EvolutionCalendarSyncService::sync(
+    CalendarSyncRequest request) {
+  auto connecting = store_->connect();
+  if (!co_await connecting) co_return std::unexpected(CalendarSyncFailure::of(CalendarSyncError::accessDenied));
+  auto write = std::make_shared<EntryWrite>();
+  write->text = trimmedText(request.text);
+  write->link = entryLink(request.dayKey);
+
+  // The target: the chosen calendar, else the default one.
+  GObjectPtr<ESource> target = store_->source(request.calendarIdentifier);
+  if (!target) target.reset(e_source_registry_ref_default_calendar(store_->registry.get()));
+  if (target) write->targetUID = utf8(e_source_get_uid(target.get()));
+  GObjectPtr<ESource> home;
+  if (request.eventIdentifier) {
+    if (const auto ids = decodeIdentifier(*request.eventIdentifier)) {
+      home = store_->source(ids->first);
+      write->homeEventUID = ids->second;
+    }
+  }
+  if (target) store_->startOpening(target.get());
+  if (home) store_->startOpening(home.get());
+  auto openingTarget = store_->openedClient(std::move(target));
+  write->target = co_await openingTarget;
+  auto openingHome = store_->openedClient(std::move(home));
+  write->home = co_await openingHome;
+  write->request = std::move(request);
+
+  CalendarWork<EntryWriteResult> writing{[write](GCancellable* cancellable) { return writeEntry(*write, cancellable); }};
+  const auto written = co_await writing;
+  if (!written) co_return std::unexpected(unansweredFailure());
+  co_return *written;
 }
 
 }  // namespace Orvanta

@@ -7,9 +7,10 @@
 //
 // Only events this service wrote (link and marker both present) in the
 // chosen calendar are ever taken over; an event that merely carries the
-// link is left alone. Every call runs to its end before it returns, so the
-// saves of one day never interleave and a second save finds the event the
-// first one created by its link.
+// link is left alone. Reads and writes run one at a time on a worker of
+// their own, in the order they were asked, so the saves of one day never
+// interleave and a second save finds the event the first one created by its
+// link.
 //
 // Event identifiers are the percent-encoded source and event UIDs joined by
 // "/".
@@ -24,9 +25,14 @@
 // which those calls answer as without access at once. hasFullAccess and the
 // calendar lists answer from what has come so far and never start it.
 //
+// Nothing here waits on the GUI thread: each calendar's client opens
+// asynchronously with a deadline (a factory that takes its name and never
+// answers counts as failed and is not asked again for two minutes), the
+// lists answer from the clients that have opened, and each read or write
+// runs on the worker with a deadline that cancels its calls.
+//
 // Owner: the application (one per process). Thread: main thread only, with
-// GLib's main context running there (Qt's GLib event loop); the calendars'
-// own calls block on the data server's D-Bus replies.
+// GLib's main context running there (Qt's GLib event loop).
 // Failures: CalendarSyncError, or the data server's own error text.
 #include <memory>
 

@@ -150,9 +150,9 @@ TemperatureHistoryView::TemperatureHistoryView(AppModel& model, QWidget* parent)
       [this](TemperatureHistorySensor chosen) { setSensor(chosen); });
   sensors->setMaximumWidth(300);
   column->addWidget(sensors);
-  column->addWidget(secondaryLabel(tr("CPU/GPU readings show the hottest available mapped sensor. Use the system's "
-                                      "thermal state to assess heat; exact safe chip limits are not published by the "
-                                      "chip makers."),
+  column->addWidget(secondaryLabel(tr("CPU/GPU readings show the hottest available mapped sensor. Linux reports no "
+                                      "system thermal pressure, so judge heat by these temperatures; exact safe chip "
+                                      "limits are not published by the chip makers."),
                                    content));
 
   auto* box = new QFrame(content);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <map>
 #include <set>
@@ -94,6 +95,15 @@ TEST(PowerControlError, FixedTextsWithTheStatusInDecimal) {
   EXPECT_EQ(message(PowerControlError::clamshellUpdateFailed(-2147483647 - 1)),
             "Linux rejected the closed-lid setting (-2147483648).");
   EXPECT_EQ(message(rootDomainUnavailable), "The Linux power root domain is unavailable.");
+  // A service that gives no answer, or cannot be reached, is not said to refuse.
+  EXPECT_EQ(message(PowerControlError::assertionFailed(-ETIMEDOUT)),
+            "The system's power service (logind) did not answer in time (-110).");
+  EXPECT_EQ(message(PowerControlError::assertionFailed(-EINTR)),
+            "The system's power service (logind) did not answer in time (-4).");
+  EXPECT_EQ(message(PowerControlError::clamshellUpdateFailed(-ETIMEDOUT)),
+            "The system's power service (logind) did not answer in time (-110).");
+  EXPECT_EQ(message(PowerControlError::assertionFailed(-ENOENT)),
+            "The system's power service (logind) could not be reached (-2).");
   EXPECT_EQ(PowerControlError::assertionFailed(-1), PowerControlError::assertionFailed(-1));
   EXPECT_NE(PowerControlError::assertionFailed(-1), PowerControlError::assertionFailed(-2));
   EXPECT_NE(PowerControlError::assertionFailed(-1), PowerControlError::assertionReleaseFailed(-1));

@@ -60,12 +60,22 @@ class ApplicationServer {
     std::lock_guard guard(lock_);
     return received_;
   }
+  // The next `count` connections are closed with their line unread, as the
+  // application does when every slot is taken.
+  void turnAway(int count) { turnedAway_ = count; }
 
  private:
   void serve() {
     for (;;) {
       const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) return;
+      if (turnedAway_ > 0) {
+        --turnedAway_;
+        pollfd line{connection, POLLIN, 0};
+        ::poll(&line, 1, 5000);
+        ::close(connection);
+        continue;
+      }
       std::string line;
       char buffer[8192];
       while (line.find('\n') == std::string::npos) {
@@ -94,6 +104,7 @@ class ApplicationServer {
   Handler handler_;
   std::mutex lock_;
   std::vector<json> received_;
+  std::atomic<int> turnedAway_{0};
   std::thread thread_;
 };
 
@@ -330,6 +341,30 @@ TEST_F(BridgeProcessTest, AnApplicationThatClosesOrIsGoneAnswersUnavailable) {
   Bridge bridge = start();
   bridge.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})" "\n");
   EXPECT_EQ(bridge.nextLine()->at("error").at("code"), -32001);
+  EXPECT_EQ(bridge.finish().first, 0);
+}
+
+// Every slot of the application taken for a moment: the request goes again
+// and is answered; turned away for longer, the answer says Orvanta is busy.
+TEST_F(BridgeProcessTest, AConnectionTurnedAwayUnreadIsRetriedThenNamedBusy) {
+  ApplicationServer server(socketPath(), echo);
+  Bridge bridge = start();
+  server.turnAway(3);
+  bridge.send(R"({"jsonrpc":"2.0","id":"a","method":"ping"})" "\n");
+  const auto answered = bridge.nextLine();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->at("id"), "a");
+  EXPECT_FALSE(answered->contains("error")) << answered->dump();
+
+  server.turnAway(1000);
+  bridge.send(R"({"jsonrpc":"2.0","id":"b","method":"ping"})" "\n");
+  const auto busy = bridge.nextLine();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->at("id"), "b");
+  EXPECT_EQ(busy->at("error").at("code"), -32001);
+  EXPECT_EQ(busy->at("error").at("message"),
+            "Orvanta is busy with other MCP requests and did not take this one. Retry it in a moment.");
+  server.turnAway(0);
   EXPECT_EQ(bridge.finish().first, 0);
 }
 

@@ -3,11 +3,13 @@
 // power controller and a sensor whose readings the test sets.
 #include "TestPaths.h"
 #include <QLocale>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,7 +41,13 @@ class ScriptedPowerController final : public KestrelwoodCore::PowerControlling {
   std::deque<PowerControlError> reassertFailures;
   std::deque<PowerControlError> restoreFailures;
 
-  std::expected<void, PowerControlError> start(bool, bool) override { return take(++starts, startFailures); }
+  // Called on the worker that starts, before the start answers.
+  std::function<void()> beforeStart;
+
+  std::expected<void, PowerControlError> start(bool, bool) override {
+    if (beforeStart) beforeStart();
+    return take(++starts, startFailures);
+  }
   std::expected<void, PowerControlError> stop() override { return take(++stops, stopFailures); }
   std::expected<void, PowerControlError> reassertClosedLidSession() override {
     return take(++reasserts, reassertFailures);
@@ -122,6 +130,13 @@ class KeepAwakeTest : public ::testing::Test {
   }
 
   void destroyModel() { model_.reset(); }
+
+  // Starts a session and waits for the power controller's answer, which
+  // comes from a worker.
+  void startSession(std::optional<std::int64_t> minutes) {
+    auto starting = model_->startKeepAwakeSession(minutes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starting.isReady(); }, 10'000)) << "the start did not finish";
+  }
 
   Orvanta::AppModel& model() { return *model_; }
   ManualClock& clock() { return *clock_; }

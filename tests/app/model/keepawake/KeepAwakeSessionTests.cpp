@@ -1,6 +1,9 @@
 // Starting, extending, ending and describing keep-awake sessions, and the
 // thermal cut-offs that end them on their own.
+#include <cerrno>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -119,7 +122,7 @@ const StartCase startCases[] = {
 TEST_P(StartTest, FollowsTheRefusalOrderAndRollsBack) {
   const auto& c = GetParam();
   c.arrange(*this);
-  model().startKeepAwakeSession(c.minutes);
+  startSession(c.minutes);
 
   EXPECT_EQ(model().hasActiveSession(), c.starts);
   EXPECT_EQ(power().starts, c.expectedStarts);
@@ -141,15 +144,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartTest, ::testing::ValuesIn(startCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeepAwakeTest, StartingWhileRunningOnlyClearsTheSafetyMessage) {
-  model().startKeepAwakeSession(10);
+  startSession(10);
   const auto running = model().session();
   model().setSafetyMessage(QStringLiteral("earlier notice"));
-  model().startKeepAwakeSession(99);
+  startSession(99);
   EXPECT_EQ(model().session(), running);
   EXPECT_FALSE(model().safetyMessage());
   EXPECT_EQ(power().starts, 1);
 
-  model().startKeepAwakeSession(0);
+  startSession(0);
   EXPECT_EQ(model().errorMessage(), durationText);
 }
 
@@ -159,7 +162,7 @@ TEST_F(KeepAwakeTest, ExtensionCountsFromNowWhenTheEndIsGoneOrAbsent) {
   model().extendKeepAwakeSession(0);
   EXPECT_EQ(model().errorMessage(), durationText);
 
-  model().startKeepAwakeSession(std::nullopt);
+  startSession(std::nullopt);
   model().setNow(clock().wall + TimeInterval(30));
   model().extendKeepAwakeSession(5);
   EXPECT_EQ(model().session()->endsAt, model().now() + TimeInterval(300));
@@ -171,12 +174,12 @@ TEST_F(KeepAwakeTest, ExtensionCountsFromNowWhenTheEndIsGoneOrAbsent) {
 TEST_F(KeepAwakeTest, StatusTextDescribesTheSession) {
   EXPECT_EQ(model().sessionStatusText(), QStringLiteral("No active session"));
   EXPECT_FALSE(model().sessionEndTimeText());
-  model().startKeepAwakeSession(std::nullopt);
+  startSession(std::nullopt);
   EXPECT_EQ(model().sessionStatusText(), QStringLiteral("Running indefinitely"));
   EXPECT_FALSE(model().sessionEndTimeText());
   ASSERT_TRUE(model().endKeepAwakeSession(std::nullopt));
 
-  model().startKeepAwakeSession(24 * 60 + 61);
+  startSession(24 * 60 + 61);
   EXPECT_EQ(model().sessionStatusText(), QStringLiteral("1d 1h 1m"));
   EXPECT_TRUE(model().sessionEndTimeText());
   model().setNow(*model().session()->endsAt - TimeInterval(3601));
@@ -207,7 +210,7 @@ TEST_F(KeepAwakeTest, ChipReadingsCountOnlyWhileFresh) {
 }
 
 TEST_F(KeepAwakeTest, PressureGraceEndsTheSessionWhenItRunsOut) {
-  model().startKeepAwakeSession(120);
+  startSession(120);
   ASSERT_TRUE(model().hasActiveSession());
 
   sensor().thermalState = SystemThermalState::serious;
@@ -227,7 +230,7 @@ TEST_F(KeepAwakeTest, PressureGraceEndsTheSessionWhenItRunsOut) {
 }
 
 TEST_F(KeepAwakeTest, PressureThatEasesCancelsTheGrace) {
-  model().startKeepAwakeSession(120);
+  startSession(120);
   sensor().thermalState = SystemThermalState::critical;
   model().thermalStateDidChange();
   clock().advance(10);
@@ -239,7 +242,7 @@ TEST_F(KeepAwakeTest, PressureThatEasesCancelsTheGrace) {
 }
 
 TEST_F(KeepAwakeTest, BatteryAndChipCutoffsEndARunningSession) {
-  model().startKeepAwakeSession(120);
+  startSession(120);
   model().setStopAtHighTemperature(false);
   sensor().batteryCelsius = 60.0;
   model().thermalStateDidChange();
@@ -254,7 +257,7 @@ TEST_F(KeepAwakeTest, BatteryAndChipCutoffsEndARunningSession) {
                            "cutoff: 45.0 °C). Open the computer and let it cool before starting another session."));
 
   sensor().batteryCelsius = 30.0;
-  model().startKeepAwakeSession(120);
+  startSession(120);
   for (const auto& harmless : {chipReading(126, 130.0, std::nullopt), chipReading(0, 100.0, std::nullopt)}) {
     model().setLatestChipTemperatures(harmless);
     model().handleChipTemperatures(harmless);
@@ -270,13 +273,50 @@ TEST_F(KeepAwakeTest, BatteryAndChipCutoffsEndARunningSession) {
 }
 
 TEST_F(KeepAwakeTest, TimedSessionEndsOnTheClockWithoutANotice) {
-  model().startKeepAwakeSession(1);
+  startSession(1);
   clock().advance(59);
   EXPECT_TRUE(model().hasActiveSession());
   clock().advance(1);
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_FALSE(model().safetyMessage());
   EXPECT_EQ(model().now(), clock().wall);
+}
+
+// The power service is asked on a worker: while it has not answered, the
+// GUI thread goes on, the session shows as starting and a second start is
+// ignored; a service that gave no answer is named as such.
+TEST_F(KeepAwakeTest, AStartWaitsForThePowerServiceOffTheGUIThread) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool answers = false;
+  power().beforeStart = [&] {
+    std::unique_lock held(lock);
+    changed.wait(held, [&] { return answers; });
+  };
+  auto starting = model().startKeepAwakeSession(30);
+  EXPECT_FALSE(starting.isReady());
+  EXPECT_TRUE(model().isStartingKeepAwakeSession());
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_EQ(model().sessionStatusText(), QStringLiteral("Starting…"));
+  auto second = model().startKeepAwakeSession(30);
+  EXPECT_TRUE(second.isReady());
+  {
+    const std::lock_guard held(lock);
+    answers = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return starting.isReady(); }, 10'000));
+  EXPECT_TRUE(model().hasActiveSession());
+  EXPECT_FALSE(model().isStartingKeepAwakeSession());
+  EXPECT_EQ(power().starts, 1);
+  power().beforeStart = nullptr;
+  ASSERT_TRUE(model().endKeepAwakeSession(std::nullopt));
+
+  power().startFailures.push_back(PowerControlError::assertionFailed(-ETIMEDOUT));
+  startSession(30);
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_EQ(model().errorMessage(),
+            QStringLiteral("The system's power service (logind) did not answer in time (-110)."));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ bool processExists(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 
 
 TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   model().setClosedLidByDefault(true);
-  model().startKeepAwakeSession(30);
+  startSession(30);
   ASSERT_TRUE(model().hasActiveSession());
   ASSERT_NE(model().crashWatchdog(), nullptr);
   ASSERT_TRUE(model().crashWatchdog()->isRunning());
@@ -61,7 +61,7 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
 }
 
 TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) {
-  model().startKeepAwakeSession(30);
+  startSession(30);
   EXPECT_EQ(model().crashWatchdog(), nullptr);
   power().stopFailures = {releaseFailure};
   EXPECT_FALSE(model().endKeepAwakeSession(std::nullopt));
@@ -79,7 +79,7 @@ TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) 
 }
 
 TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPath) {
-  model().startKeepAwakeSession(1);
+  startSession(1);
   power().stopFailures = {releaseFailure, releaseFailure, releaseFailure, releaseFailure, releaseFailure};
   clock().advance(60);
   EXPECT_EQ(power().stops, 1);
@@ -99,7 +99,7 @@ TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPath) {
 
 TEST_F(KeepAwakeTest, PowerChangesReassertClosedLidNowAndOnceMoreLater) {
   model().setClosedLidByDefault(true);
-  model().startKeepAwakeSession(30);
+  startSession(30);
   events().fire();
   EXPECT_EQ(power().reasserts, 1);
   clock().advance(0.1);
@@ -122,14 +122,14 @@ TEST_F(KeepAwakeTest, PowerChangesReassertClosedLidNowAndOnceMoreLater) {
 }
 
 TEST_F(KeepAwakeTest, PowerChangesIgnoredWithoutClosedLidOrWhileRestoring) {
-  model().startKeepAwakeSession(30);
+  startSession(30);
   events().fire();
   clock().advance(1);
   EXPECT_EQ(power().reasserts, 0);
   ASSERT_TRUE(model().endKeepAwakeSession(std::nullopt));
 
   model().setClosedLidByDefault(true);
-  model().startKeepAwakeSession(30);
+  startSession(30);
   power().stopFailures = {releaseFailure, releaseFailure};
   model().endKeepAwakeSession(std::nullopt);
   events().fire();
@@ -167,7 +167,7 @@ TEST_F(KeepAwakeTest, DestroyingTheModelStopsPowerAndKeepsTheWatchdogOnlyAfterAF
   for (const bool stopFails : {false, true}) {
     buildModel();
     model().setClosedLidByDefault(true);
-    model().startKeepAwakeSession(30);
+    startSession(30);
     ASSERT_NE(model().crashWatchdog(), nullptr);
     const qint64 watchdogPID = model().crashWatchdog()->processId();
     ASSERT_GT(watchdogPID, 0);
@@ -183,7 +183,7 @@ TEST_F(KeepAwakeTest, DestroyingTheModelStopsPowerAndKeepsTheWatchdogOnlyAfterAF
 
 TEST_F(KeepAwakeTest, TerminationWhoseStopFailsLeavesTheWatchdogRunningPastTheModel) {
   model().setClosedLidByDefault(true);
-  model().startKeepAwakeSession(30);
+  startSession(30);
   ASSERT_NE(model().crashWatchdog(), nullptr);
   const qint64 watchdogPID = model().crashWatchdog()->processId();
   power().stopFailures = {releaseFailure, releaseFailure};

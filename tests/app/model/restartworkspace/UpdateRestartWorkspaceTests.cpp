@@ -1,6 +1,8 @@
 // Saving the open work before an update relaunch and putting it back after,
 // through fakes of the module services and the real settings suite.
 #include "TestPaths.h"
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "app/model/djmix/DJFakeDeck.h"
@@ -145,9 +147,11 @@ class RestartWorkspaceTest : public ::testing::Test {
     model_->crashWatchdogCandidates = {QStringLiteral(ORVANTA_WATCHDOG_PATH)};
   }
 
+  // A resumed keep-awake session waits for the power service's answer,
+  // which comes from a worker.
   void restore() {
     auto restoring = model_->restoreUpdateWorkspace();
-    ASSERT_TRUE(restoring.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restoring.isReady(); }, 10'000));
   }
 
   AppUpdateRestartState snapshot() const {

@@ -25,19 +25,6 @@ namespace {
 using Orvanta::CalendarSyncRequest;
 using Orvanta::EvolutionCalendarSyncService;
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-  // The service's calls complete before they return.
-  T result{};
-  bool done = false;
-  [&]() -> QCoro::Task<void> {
-    result = co_await task;
-    done = true;
-  }();
-  EXPECT_TRUE(done);
-  return result;
-}
-
 // The answer of a call that waits for the data server's connection.
 template <typename T>
 std::optional<T> awaitConnected(QCoro::Task<T> task) {
@@ -46,6 +33,13 @@ std::optional<T> awaitConnected(QCoro::Task<T> task) {
   auto run = waiting(std::move(task), &result);
   if (!QTest::qWaitFor([&] { return result.has_value(); }, 60'000)) ADD_FAILURE() << "no answer within a minute";
   return result;
+}
+
+// The answer of a read or write, which runs on the service's worker.
+template <typename T>
+T await(QCoro::Task<T> task) {
+  auto result = awaitConnected(std::move(task));
+  return result ? std::move(*result) : T{};
 }
 
 // One private bus with the data server's services for the whole suite:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJournal.h"
@@ -219,27 +220,47 @@ TEST_F(CapabilityJournalTest, ControlLoadChecksEventsAndWatches) {
   };
   AIJSONValue many = AIJSONValue::array();
   for (int index = 1; index <= 65; ++index) many.push_back(event(index));
-  const std::vector<std::pair<AIJSONValue, std::string>> cases{
-      {control(AIJSONValue::array({event(3)}), AIJSONValue::array({watch(60, 3)})), "ok"},
-      {control(AIJSONValue::array(), AIJSONValue::array(), 1), "aside"},
-      {control(many, AIJSONValue::array(), 2, 65), "aside"},
-      {control(AIJSONValue::array({event(0)}), AIJSONValue::array()), "aside"},
-      {control(AIJSONValue::array({event(4)}), AIJSONValue::array()), "aside"},
-      {control(AIJSONValue::array({event(1, "a b")}), AIJSONValue::array()), "aside"},
-      {control(AIJSONValue::array(), AIJSONValue::array({watch(59, 0)})), "aside"},
-      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 4)})), "aside"},
-      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 0, "note.set.v1")})), "aside"},
+  AIJSONValue undecodable = event(2);
+  undecodable.erase("owner");
+  // What loads: "ok" with the events kept, or "aside" (the journal starts
+  // afresh). A bad event costs only itself.
+  struct Case {
+    AIJSONValue json;
+    std::string outcome;
+    std::vector<std::int64_t> events;
+  };
+  const std::vector<Case> cases{
+      {control(AIJSONValue::array({event(3)}), AIJSONValue::array({watch(60, 3)})), "ok", {3}},
+      {control(AIJSONValue::array(), AIJSONValue::array(), 1), "aside", {}},
+      {control(many, AIJSONValue::array(), 2, 65), "aside", {}},
+      {control(AIJSONValue::array({event(1), event(0), event(3)}), AIJSONValue::array()), "ok", {1, 3}},
+      {control(AIJSONValue::array({event(4), event(2)}), AIJSONValue::array()), "ok", {2}},
+      {control(AIJSONValue::array({event(1, "a b"), undecodable, event(3)}), AIJSONValue::array()), "ok", {3}},
+      {control(AIJSONValue::array(), AIJSONValue::array({watch(59, 0)})), "aside", {}},
+      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 4)})), "aside", {}},
+      {control(AIJSONValue::array(), AIJSONValue::array({watch(60, 0, "note.set.v1")})), "aside", {}},
   };
   for (std::size_t index = 0; index < cases.size(); ++index) {
-    writeFile("control.json", cases[index].first);
-    OrvanCapabilityJournal journal(directory());
-    const auto loaded = journal.loadControl();
+    writeFile("control.json", cases[index].json);
+    auto journal = std::make_unique<OrvanCapabilityJournal>(directory());
+    const auto loaded = journal->loadControl();
     ASSERT_TRUE(loaded) << index;
     const bool kept = fs::exists(directory() / "control.json");
-    EXPECT_EQ(kept ? "ok" : "aside", cases[index].second) << index;
+    EXPECT_EQ(kept ? "ok" : "aside", cases[index].outcome) << index;
+    std::vector<std::int64_t> sequences;
+    for (const auto& entry : loaded->events) sequences.push_back(entry.sequence);
+    EXPECT_EQ(sequences, cases[index].events) << index;
     if (!kept) {
       EXPECT_EQ(*loaded, OrvanCapabilityJournal::Control{}) << index;
+      continue;
     }
+    // The next save writes the file without the dropped events.
+    ASSERT_TRUE(journal->saveControl(*loaded)) << index;
+    journal.reset();
+    OrvanCapabilityJournal reread(directory());
+    const auto saved = reread.loadControl();
+    ASSERT_TRUE(saved) << index;
+    EXPECT_EQ(saved->events, loaded->events) << index;
   }
 }
 

@@ -96,6 +96,20 @@ TEST_F(UserMemoryFileTest, ALinkIsRefused) {
             AIUserMemoryError::invalidFile);
 }
 
+// A link in the workspace's place: another user's planted memory is
+// neither read nor written.
+TEST_F(UserMemoryFileTest, AWorkspaceThatIsALinkIsRefused) {
+  const auto planted = std::filesystem::path(folder.path().toStdString()) / "planted";
+  std::filesystem::create_directories(planted);
+  const std::string memory = "## 2026-01-02T00:00:00.000Z\n\nplanted\n";
+  std::ofstream(planted / "User Memory.md") << memory;
+  std::filesystem::create_symlink(planted, root());
+  EXPECT_EQ(std::get<AIUserMemoryError>(store.recentEntries(5).error()), AIUserMemoryError::invalidFile);
+  EXPECT_EQ(std::get<AIUserMemoryError>(store.append(QStringLiteral("hello"), std::nullopt, {}).error()),
+            AIUserMemoryError::invalidFile);
+  EXPECT_EQ(contents(), memory);
+}
+
 TEST(UserMemoryParsing, HeadingsNeedMillisecondsAndTitlesKeepTheirDashes) {
   const auto entries = AIUserMemoryStore::parseEntries(QString::fromUtf8(
       "# Header\n## 2026-01-01T00:00:00Z\nignored\n## 2026-01-01T00:00:00.000Z \u2014 A \u2014 B\n\nfirst\n"

@@ -205,6 +205,25 @@ TEST_F(ConversationStoreTest, RefusesAConversationsFolderThatIsALink) {
   EXPECT_TRUE(fs::is_empty(root() / "elsewhere"));
 }
 
+// A link in the workspace's own place (another user's folder) is refused
+// for every listing, load, save and delete, and its conversations stay.
+TEST_F(ConversationStoreTest, RefusesAWorkspaceThatIsALink) {
+  const fs::path planted = root() / "planted";
+  fs::create_directories(planted / "Conversations");
+  writeBytes(planted / "Conversations" / (std::string(firstID) + ".json"), "{}");
+  fs::create_symlink(planted, root() / "Workspace");
+  const auto refused = [](const auto& result) {
+    return !result.has_value() &&
+           std::get<std::error_code>(result.error()) == std::errc::too_many_symbolic_link_levels;
+  };
+  EXPECT_TRUE(refused(store().loadSummaries()));
+  EXPECT_TRUE(refused(store().load(uuid(firstID))));
+  EXPECT_TRUE(refused(store().save(conversation(secondID, "Two", "2025-01-02T00:00:00Z"))));
+  EXPECT_TRUE(refused(store().deleteConversation(uuid(firstID))));
+  EXPECT_EQ(readBytes(planted / "Conversations" / (std::string(firstID) + ".json")), "{}");
+  EXPECT_FALSE(fs::exists(planted / "Conversations" / (std::string(secondID) + ".json")));
+}
+
 TEST_F(ConversationStoreTest, LoadFailsWithTheFileSystemsOrTheDecodersError) {
   ASSERT_TRUE(summaries().isEmpty());
   auto missing = store().load(uuid(firstID));

@@ -104,5 +104,19 @@ TEST_F(ConfinementTests, ALinkedProjectsFolderRefusesEveryProject) {
   EXPECT_FALSE(fs::exists(base_ / "RealProjects" / "Fresh"));
 }
 
+// A link in the workspace's own place is refused with the workspace's
+// message, and nothing is read or made in the folder it points to.
+TEST_F(ConfinementTests, AWorkspaceThatIsALinkIsRefused) {
+  fs::rename(root_, base_ / "Planted");
+  fs::create_symlink(base_ / "Planted", root_);
+  const auto before = snapshot(base_ / "Planted");
+  EXPECT_EQ(perform(toolCall(Action::readFile, QStringLiteral("Demo"), QStringLiteral("ok.md"))),
+            failedWith(Kind::invalidPath));
+  EXPECT_EQ(perform(toolCall(Action::createProject, QStringLiteral("Fresh"))), failedWith(Kind::invalidPath));
+  EXPECT_EQ(outcome(service_->prepareWorkspace()), failedWith(Kind::invalidPath));
+  EXPECT_EQ(outcome(service_->workspaceListing()), QStringLiteral("Projects/ (empty)"));
+  EXPECT_EQ(snapshot(base_ / "Planted"), before);
+}
+
 }  // namespace
 }  // namespace OrvantaTest

@@ -183,7 +183,7 @@ TEST_F(RecorderCommandTest, StartAndStopRecordAThirdWayToTheLibrary) {
   const auto started = run("start");
   EXPECT_EQ(started.first, "Audio Recorder is recording; system audio off, input on (Desk Microphone).");
   EXPECT_EQ(started.second, (QStringList{"Starting the selected audio capture sources…",
-                                         "System audio recording is active."}));
+                                         "Recording is active: Input 1."}));
   EXPECT_EQ(run("configure", R"({"system_audio":true})").first,
             "error: Invalid app action: Stop audio capture before changing sources");
   EXPECT_FALSE(recorder_->capturesSystemAudio());

@@ -97,10 +97,14 @@ TEST_F(CreatorLoading, ADamagedModuleIsSetAsideAndTheOthersStayOnTheDesktop) {
   const auto& damaged = library.installed[0];
   const auto& kept = library.installed[1];
   const std::string keptText = *KestrelwoodCore::writeJSON(Orvanta::encodeJSON(kept));
-  // Text no JSON reader takes, then a saved state nested far past the bound.
-  const std::vector<std::string> states{R"({"values":[NaN]})",
-                                        R"({"values":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}"};
-  const std::vector<std::string> asideNames{"damaged-module.json.corrupt", "damaged-module.json.corrupt-2"};
+  // Text no JSON reader takes, a saved state nested far past the bound, and
+  // 15 MB of a native engine's state, which alone would carry the library
+  // past its budget.
+  const std::vector<std::string> states{
+      R"({"values":[NaN]})", R"({"values":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+      R"({"values":")" + std::string(15'000'000, 'x') + R"("})"};
+  const std::vector<std::string> asideNames{"damaged-module.json.corrupt", "damaged-module.json.corrupt-2",
+                                            "damaged-module.json.corrupt-3"};
   for (std::size_t round = 0; round < states.size(); ++round) {
     SCOPED_TRACE(round);
     std::string damagedText = *KestrelwoodCore::writeJSON(Orvanta::encodeJSON(damaged));

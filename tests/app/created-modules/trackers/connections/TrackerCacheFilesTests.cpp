@@ -1,10 +1,12 @@
 // The tracker cache folder on real files: the cache name pattern, and a
 // prune that keeps what it is told, leaves other files alone and deletes
-// nothing through a folder reached by a link.
+// nothing through a folder reached by a link, nor stops at what is no file.
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,30 @@ TEST(TrackerCacheFiles, PruneKeepsTheInstalledAndNeverFollowsALink) {
   EXPECT_FALSE(fs::exists(folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_gone.json"));
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
   QCoro::waitFor(pruneTrackerCache(base / "missing", {}));
+}
+
+// A folder or a link named like a cache file stays, and every stale file
+// around it goes, whatever order the folder lists them in.
+TEST(TrackerCacheFiles, PruneGoesOnPastWhatIsNoRegularFile) {
+  QTemporaryDir root;
+  const fs::path base(root.path().toStdString());
+  const auto folder = base / "Tracker Cache";
+  const auto nested = folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_folder.json";
+  fs::create_directories(nested);
+  std::ofstream(nested / "inside.txt") << "kept";
+  std::ofstream(base / "outside.json") << "{}";
+  fs::create_symlink(base / "outside.json", folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_link.json");
+  std::vector<fs::path> stale;
+  for (int index = 0; index < 40; ++index) {
+    stale.push_back(folder / ("0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_stale" + std::to_string(index) + ".json"));
+    std::ofstream(stale.back()) << "{}";
+  }
+
+  QCoro::waitFor(pruneTrackerCache(folder, {}));
+  for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(nested / "inside.txt"));
+  EXPECT_TRUE(fs::is_symlink(folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_link.json"));
+  EXPECT_TRUE(fs::exists(base / "outside.json"));
 }
 
 }  // namespace

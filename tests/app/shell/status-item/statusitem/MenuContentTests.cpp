@@ -72,7 +72,8 @@ TEST_F(MenuContent, StartsAnHourByDefault) {
   EXPECT_EQ(keepAwake().lengthSummaryText(), "1 hour");
   EXPECT_FALSE(keepAwake().customRow()->isVisibleTo(&content()));
   QTest::mouseClick(keepAwake().startButton(), Qt::LeftButton);
-  ASSERT_TRUE(model().session().has_value());
+  // The power service answers from a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().session().has_value(); }, 10'000));
   EXPECT_DOUBLE_EQ(minutesLeft(), 60);
   EXPECT_TRUE(keepAwake().currentBlock()->isVisibleTo(&content()));
   EXPECT_FALSE(keepAwake().setupBlock()->isVisibleTo(&content()));
@@ -105,7 +106,8 @@ TEST_F(MenuContent, CustomLengthsReachTheModelUnnarrowed) {
     keepAwake().setCustomUnit(c.unit);
     keepAwake().start();
     if (c.minutes) {
-      ASSERT_TRUE(model().session().has_value());
+      // The power service answers from a worker.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return model().session().has_value(); }, 10'000));
       EXPECT_DOUBLE_EQ(minutesLeft(), *c.minutes);
       model().endKeepAwakeSession(std::nullopt);
     } else {
@@ -131,7 +133,8 @@ TEST_F(MenuContent, EndlessSessionsGetAnEndWhenLengthened) {
   QTest::mouseClick(keepAwake().segment(SessionLengthChoice::indefinitely), Qt::LeftButton);
   EXPECT_EQ(keepAwake().lengthSummaryText(), "No limit");
   QTest::mouseClick(keepAwake().startButton(), Qt::LeftButton);
-  ASSERT_TRUE(model().session().has_value());
+  // The power service answers from a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().session().has_value(); }, 10'000));
   EXPECT_EQ(keepAwake().statusLabel()->text(), "Running indefinitely");
   EXPECT_FALSE(keepAwake().endsAtLabel()->isVisibleTo(&content()));
   QTest::mouseClick(keepAwake().extendHalfHourButton(), Qt::LeftButton);
@@ -163,7 +166,8 @@ TEST_F(MenuContent, SettingsShowTheRunningSessionsChoicesAndTheNoticeOnEachChang
   QTest::mouseClick(lid, Qt::LeftButton);  // lid back off before starting
   model().setAllowsDisplaySleepByDefault(true);
   keepAwake().start();
-  ASSERT_TRUE(model().session().has_value());
+  // The power service answers from a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().session().has_value(); }, 10'000));
   EXPECT_TRUE(keepAwake().runningChoices()->isVisibleTo(&content()));
   EXPECT_FALSE(lid->isVisibleTo(&content()));
   EXPECT_TRUE(keepAwake().runningLidValue()->text().endsWith("Off"));

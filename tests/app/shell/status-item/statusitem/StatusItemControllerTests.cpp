@@ -84,7 +84,8 @@ TEST_F(StatusItem, TextAndMenuFollowTheSession) {
   EXPECT_NE(menuAction(QStringLiteral("Open Orvanta\u2026")), nullptr);
   EXPECT_NE(menuAction("Hide Monitor"), nullptr);
   menuAction("1 hour")->trigger();
-  ASSERT_TRUE(model().session().has_value());
+  // The power service answers from a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().session().has_value(); }, 10'000));
   EXPECT_DOUBLE_EQ((*model().session()->endsAt - clock().wall).count(), 3600);
   EXPECT_EQ(controller().statusText(), "Orvanta, Keep-awake session active");
   EXPECT_TRUE(controller().iconIsBadged());

@@ -1,0 +1,23 @@
+#pragma once
+// The clean-up, at a start, of what atomic writes a crash cut short left
+// behind (core/AtomicFile.h). Any thread; never throws.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace KestrelwoodCore {
+
+// Removes the temporaries that writeFileAtomically left behind when a crash
+// cut it short (".<name>.<ten lowercase letters or digits>.tmp") in `folder`
+// and the folders below it, never through a link. A temporary is removed
+// only when it is a regular file last changed over `minimumAge` ago and no
+// writer holds it (each writer keeps an flock on its temporary until it is
+// renamed). Gives how many went.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder,
+                                   std::chrono::seconds minimumAge = std::chrono::minutes(10));
+
+// Whether `name` has the form of writeFileAtomically's temporaries.
+bool isAtomicWriteTemporaryName(std::string_view name);
+
+}  // namespace KestrelwoodCore
