@@ -38,6 +38,11 @@ std::optional<bool> isDarkPicture(const QImage& picture) {
   return total / (sample.width() * sample.height()) < 0.5;
 }
 
+QRect rootWindowStrip(const QScreen& screen) {
+  const QRect area = screen.geometry();
+  return {area.center().x() - rootStripWidth / 2, area.top() + 1, rootStripWidth, rootStripHeight};
+}
+
 std::optional<QColor> rootWindowColor(const QScreen& screen) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return std::nullopt;

@@ -7,6 +7,8 @@
 // server. Nothing fails: what cannot be read gives none.
 #include <QColor>
 #include <QImage>
+#include <QRect>
+
 #include <optional>
 
 class QScreen;
@@ -20,5 +22,7 @@ std::optional<bool> isDarkPicture(const QImage& picture);
 // The mean colour of a small strip at the middle of the screen's top edge,
 // where the columns never stand; none off X11 or without an answer.
 std::optional<QColor> rootWindowColor(const QScreen& screen);
+// That strip, in the screen's logical coordinates.
+QRect rootWindowStrip(const QScreen& screen);
 
 }  // namespace Orvanta

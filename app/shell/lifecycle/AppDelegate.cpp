@@ -1,11 +1,14 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
@@ -285,9 +288,25 @@ void AppDelegate::scheduleBackdropShade() {
 void AppDelegate::updateBackdropShade() {
   if (!connectedModel_) return;
   std::optional<bool> dark;
-  // A compositor shows the desktop's own picture, which the appearance
-  // setting describes.
-  if (!desktopIsComposited()) {
+  // A compositor shows the desktop's own picture: read off the screen where
+  // no window stands (the AUTO wallpaper may not have been set, and then the
+  // appearance setting does not describe it).
+  if (desktopIsComposited()) {
+    const auto* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // A window of ours over the strip would be read as the desktop: the
+    // reading stands until the next change.
+    const QRect strip = rootWindowStrip(*screen);
+    const auto backdrops = desktopBackdrop_->windows();
+    for (const auto* window : QApplication::topLevelWidgets()) {
+      // The backdrop's tint is part of the desktop the columns stand on.
+      const bool isBackdrop = std::ranges::any_of(backdrops, [window](const auto* backdrop) {
+        return static_cast<const QWidget*>(backdrop) == window;
+      });
+      if (!isBackdrop && window->isVisible() && window->geometry().intersects(strip)) return;
+    }
+    if (const auto colour = rootWindowColor(*screen)) dark = isDarkShade(*colour);
+  } else {
     const DesktopBackdropWindow* painting = nullptr;
     for (const auto* window : desktopBackdrop_->windows()) {
       if (!painting && window->isVisible()) painting = window;
