@@ -1,17 +1,11 @@
 #include "app/platform/scene/SceneFrameThread.h"
 
-#include <QOffscreenSurface>
-
 #include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
-#include "app/platform/scene/SceneSurfaceFormat.h"
 
 namespace Orvanta {
 
 SceneFrameThread::SceneFrameThread(QObject* parent) : QObject(parent) {
-  surface_ = std::make_unique<QOffscreenSurface>();
-  surface_->setFormat(sceneSurfaceFormat(0));
-  surface_->create();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -49,7 +43,9 @@ void SceneFrameThread::run() {
     }
     if (!failure.isEmpty()) continue;
     if (!renderer) {
-      auto made = SceneOffscreenRenderer::make(*surface_);
+      // Its surface too is made here, in a turn of the driver's, never
+      // beside another thread's frame.
+      auto made = SceneOffscreenRenderer::make();
       if (!made) {
         failure = made.error();
         Q_EMIT failed(failure);
@@ -67,7 +63,7 @@ void SceneFrameThread::run() {
     }
     Q_EMIT frameDrawn(*picture);
   }
-  // The context goes on the thread it belongs to.
+  // The context and its surface go on the thread they belong to.
   renderer.reset();
 }
 

@@ -5,6 +5,10 @@
 // carries a step, run there, that brings the thread's own scene up to date
 // from plain values and names what to draw. A request replaces one not yet
 // begun, so a frame is skipped while the previous one is still drawn.
+// Everything OpenGL (the surface, the context, each frame and its read
+// back) is done on the thread in turns of the driver's (OpenGLDriverTurn.h):
+// frame threads draw side by side, but one made or ended never meets
+// another's frame inside the driver.
 //
 // Owner: one view. Thread: made (after whenOpenGLIsLoaded), asked and
 // destroyed on the GUI thread; its signals arrive there.
@@ -21,8 +25,6 @@
 #include <thread>
 
 #include "app/platform/scene/Scene.h"
-
-class QOffscreenSurface;
 
 namespace Orvanta {
 
@@ -52,7 +54,6 @@ class SceneFrameThread : public QObject {
  private:
   void run();
 
-  std::unique_ptr<QOffscreenSurface> surface_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<std::pair<Step, QSize>> pending_;
