@@ -1,5 +1,7 @@
 #include "app/platform/scene/SceneFrameThread.h"
 
+#include <pthread.h>
+
 #include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
@@ -30,6 +32,8 @@ void SceneFrameThread::request(Step step, QSize size) {
 }
 
 void SceneFrameThread::run() {
+  // Named for a look at the program's threads (and a core's).
+  pthread_setname_np(pthread_self(), sceneFrameThreadName);
   std::unique_ptr<SceneOffscreenRenderer> renderer;
   QString failure;
   for (;;) {

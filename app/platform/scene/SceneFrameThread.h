@@ -28,6 +28,9 @@
 
 namespace Orvanta {
 
+// The threads' name, as the system lists them.
+inline constexpr const char* sceneFrameThreadName = "scene frames";
+
 class SceneFrameThread : public QObject {
   Q_OBJECT
 

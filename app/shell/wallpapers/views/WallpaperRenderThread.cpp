@@ -12,6 +12,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/scene/OpenGLDriverTurn.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
@@ -326,6 +327,9 @@ WallpaperRenderThread::~WallpaperRenderThread() {
   thread_.quit();
   thread_.wait();
   delete worker_;
+  // Its context's targets and pictures stay in the allocator's free lists
+  // otherwise.
+  returnFreedMemorySoon();
 }
 
 }  // namespace Orvanta
