@@ -64,7 +64,7 @@ bool usableOn(QOffscreenSurface& surface) {
 // driver's: the frame and wallpaper threads may be drawing meanwhile. A
 // surface that stands in as a hidden window is the main thread's alone.
 std::optional<bool> usableOnWorker(bool& contextMade) {
-  OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::alone);
+  OpenGLDriverTurn turn;
   {
     QOpenGLContext context;
     contextMade = context.create();

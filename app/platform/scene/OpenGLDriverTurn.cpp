@@ -2,24 +2,20 @@
 
 #include <QOpenGLContext>
 
-#include <cassert>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
-#include <optional>
 
 namespace Orvanta {
 
 namespace {
 
-// Frames share the driver; a turn alone has it to itself and, once it
-// waits, holds back frames not yet begun (so a view is made while others
-// draw without pause).
+// Turns by ticket: each waits for the ones asked for before it.
 struct DriverTurns {
   std::mutex mutex;
   std::condition_variable changed;
-  int drawing = 0;
-  int aloneWaiting = 0;
-  bool alone = false;
+  std::uint64_t nextTicket = 0;
+  std::uint64_t serving = 0;
 };
 
 DriverTurns& driverTurns() {
@@ -27,28 +23,17 @@ DriverTurns& driverTurns() {
   return turns;
 }
 
-// The kind of turn this thread holds, none outside one.
-thread_local std::optional<OpenGLDriverTurn::Kind> heldTurn;
+thread_local bool holdsTurn = false;
 
 }  // namespace
 
-OpenGLDriverTurn::OpenGLDriverTurn(Kind kind) {
-  if (heldTurn) {
-    assert(*heldTurn == Kind::alone || kind == Kind::drawing);
-    return;
-  }
+OpenGLDriverTurn::OpenGLDriverTurn() {
+  if (holdsTurn) return;
   auto& turns = driverTurns();
   std::unique_lock lock(turns.mutex);
-  if (kind == Kind::drawing) {
-    turns.changed.wait(lock, [&] { return !turns.alone && turns.aloneWaiting == 0; });
-    ++turns.drawing;
-  } else {
-    ++turns.aloneWaiting;
-    turns.changed.wait(lock, [&] { return !turns.alone && turns.drawing == 0; });
-    --turns.aloneWaiting;
-    turns.alone = true;
-  }
-  heldTurn = kind;
+  const std::uint64_t ticket = turns.nextTicket++;
+  turns.changed.wait(lock, [&] { return turns.serving == ticket; });
+  holdsTurn = true;
   outermost_ = true;
 }
 
@@ -60,10 +45,9 @@ OpenGLDriverTurn::~OpenGLDriverTurn() {
   auto& turns = driverTurns();
   {
     std::lock_guard lock(turns.mutex);
-    if (*heldTurn == Kind::drawing) --turns.drawing;
-    else turns.alone = false;
+    ++turns.serving;
   }
-  heldTurn.reset();
+  holdsTurn = false;
   turns.changed.notify_all();
 }
 

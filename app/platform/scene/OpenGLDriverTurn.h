@@ -1,27 +1,23 @@
 #pragma once
-// Turns in the OpenGL driver. Mesa's software driver is not safe with a
-// context or drawable made or destroyed on one thread while another thread
-// draws (a frame thread crashed inside a draw while another view's context
-// was being made), though contexts of their own draw side by side. So every
-// thread but the GUI thread does its OpenGL work in turns: frames in turns
-// that run beside each other (`drawing`), and the making and destroying of
-// surfaces and contexts (with whatever they hold) in turns of their own
-// (`alone`), which wait for the frames being drawn and keep new ones back
-// until they are done; a turn alone waiting goes before new frames. A
-// thread lets its context go when its turn ends, so no context stays
-// current outside one.
+// One thread at a time in the OpenGL driver. Mesa's software driver crashed
+// with two frame threads inside it at once, each drawing into a context of
+// its own (one inside a draw, the other waiting on a driver lock in the
+// bloom's last pass), as a second 3D view started while another drew: its
+// contexts share the screen's rasteriser and state, and are not safe side
+// by side. So every thread but the GUI thread does all its OpenGL work,
+// from making its surface and context to destroying them, in a turn; turns
+// are taken in the order they are asked for, so two views drawing at once
+// alternate frame by frame and neither starves. A thread lets its context
+// go when its turn ends, so no context stays current outside one.
 //
 // Thread: any but the GUI thread, which must not wait for a frame. A turn
-// taken inside another on the same thread is part of it (a turn alone may
-// hold frames, never the other way round).
+// taken inside another on the same thread is part of it.
 namespace Orvanta {
 
 class OpenGLDriverTurn {
  public:
-  enum class Kind { drawing, alone };
-
   // Waits for the turn.
-  explicit OpenGLDriverTurn(Kind kind);
+  OpenGLDriverTurn();
   // Releases the thread's current context, then the turn.
   ~OpenGLDriverTurn();
   OpenGLDriverTurn(const OpenGLDriverTurn&) = delete;

@@ -6,9 +6,9 @@
 // from plain values and names what to draw. A request replaces one not yet
 // begun, so a frame is skipped while the previous one is still drawn.
 // Everything OpenGL (the surface, the context, each frame and its read
-// back) is done on the thread in turns of the driver's (OpenGLDriverTurn.h):
-// frame threads draw side by side, but one made or ended never meets
-// another's frame inside the driver.
+// back) is done on the thread in turns of the driver's (OpenGLDriverTurn.h),
+// so frame threads drawing at once, or made and ended while others draw,
+// never meet inside the driver.
 //
 // Owner: one view. Thread: made (after whenOpenGLIsLoaded), asked and
 // destroyed on the GUI thread; its signals arrive there.

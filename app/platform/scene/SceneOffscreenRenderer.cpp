@@ -29,7 +29,7 @@ SceneOffscreenRenderer::SceneOffscreenRenderer() = default;
 
 SceneOffscreenRenderer::~SceneOffscreenRenderer() {
   // The context and the surface are gone before the turn ends.
-  OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::alone);
+  OpenGLDriverTurn turn;
   if (context_ && surface_ && renderer_ && makeCurrent()) {
     renderer_->releaseResources();
     framebuffer_.reset();
@@ -42,7 +42,7 @@ SceneOffscreenRenderer::~SceneOffscreenRenderer() {
 }
 
 std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> SceneOffscreenRenderer::make(int samples) {
-  OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::alone);
+  OpenGLDriverTurn turn;
   std::unique_ptr<SceneOffscreenRenderer> offscreen(new SceneOffscreenRenderer);
   offscreen->samples_ = samples;
   offscreen->context_ = std::make_unique<QOpenGLContext>();
@@ -79,7 +79,7 @@ bool SceneOffscreenRenderer::makeCurrent() { return context_->makeCurrent(surfac
 std::expected<void, QString> SceneOffscreenRenderer::draw(const Scene& scene, const SceneNode& pointOfView,
                                                           QSize size) {
   if (size.isEmpty()) return std::unexpected(QStringLiteral("the picture has no pixels"));
-  OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::drawing);
+  OpenGLDriverTurn turn;
   if (!makeCurrent()) return std::unexpected(QStringLiteral("the OpenGL context could not be made current"));
   if (!framebuffer_ || framebuffer_->size() != size) {
     QOpenGLFramebufferObjectFormat format;
@@ -98,7 +98,7 @@ std::expected<void, QString> SceneOffscreenRenderer::draw(const Scene& scene, co
 }
 
 QImage SceneOffscreenRenderer::image() {
-  OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::drawing);
+  OpenGLDriverTurn turn;
   if (!framebuffer_ || !makeCurrent()) return {};
   // Resolves the samples and turns the rows top down.
   return framebuffer_->toImage(true);
@@ -106,9 +106,9 @@ QImage SceneOffscreenRenderer::image() {
 
 std::expected<QImage, QString> SceneOffscreenRenderer::render(const Scene& scene, const SceneNode& pointOfView,
                                                                QSize size) {
-  // One turn for both: nothing is made or destroyed between the frame and
-  // its read back.
-  OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::drawing);
+  // One turn for both: no other thread's work between the frame and its
+  // read back.
+  OpenGLDriverTurn turn;
   if (auto drawn = draw(scene, pointOfView, size); !drawn) return std::unexpected(drawn.error());
   return image();
 }
@@ -158,7 +158,7 @@ void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
     // opens them, and an icon the GUI thread makes would wait on it for as
     // long as the driver's load holds the dynamic loader's.
     (void)QImageReader::supportedImageFormats();
-    OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::alone);
+    OpenGLDriverTurn turn;
     if (QOpenGLContext::supportsThreadedOpenGL()) {
       QOpenGLContext context;
       (void)context.create();

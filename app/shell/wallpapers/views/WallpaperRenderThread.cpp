@@ -117,12 +117,12 @@ class WallpaperRenderThread::Worker final : public QObject {
  public:
   explicit Worker(QObject* answers) : answers_(answers) {}
 
-  // The context and its surface, made in a turn of the driver's alone (the
-  // frames in turns beside other threads' frames, the release alone again).
+  // The context and its surface, made in a turn of the driver's (as every
+  // frame and the release are: never beside another thread's OpenGL work).
   // Null where none is made or it does not become current; otherwise
   // whether the renderer is a software one.
   std::optional<bool> makeContext() {
-    OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::alone);
+    OpenGLDriverTurn turn;
     if (!QOpenGLContext::supportsThreadedOpenGL()) return std::nullopt;
     context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(wallpaperSurfaceFormat());
@@ -143,7 +143,7 @@ class WallpaperRenderThread::Worker final : public QObject {
   }
 
   std::optional<WallpaperRendered> draw(const WallpaperRenderJob& job) {
-    OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::drawing);
+    OpenGLDriverTurn turn;
     if (!context_ || !surface_ || !context_->makeCurrent(surface_.get())) return std::nullopt;
     return drawCurrent(job);
   }
@@ -252,7 +252,7 @@ class WallpaperRenderThread::Worker final : public QObject {
 
   // Before the thread ends: the context's objects go with it.
   void release() {
-    OpenGLDriverTurn turn(OpenGLDriverTurn::Kind::alone);
+    OpenGLDriverTurn turn;
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
       // The wallpaper pass keeps its programs and targets on the context.
       for (auto* kept : context_->findChildren<QObject*>(Qt::FindDirectChildrenOnly)) delete kept;
