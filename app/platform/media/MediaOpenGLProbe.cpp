@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/scene/OpenGLDriverTurn.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
 namespace Orvanta {
@@ -59,36 +60,39 @@ bool usableOn(QOffscreenSurface& surface) {
   return usable;
 }
 
-// Main thread, once the driver is loaded (or could not be). The surface is
-// made here (Qt asks that of an offscreen surface); where contexts may be
-// made on other threads, the checking context is a worker's (a quarter of a
-// second under load, even once the driver is in), and the surface comes
-// back here to be freed.
-void finish(bool contextMade, bool threaded) {
+// The same on a worker, its surface made there too, all in one turn of the
+// driver's: the frame and wallpaper threads may be drawing meanwhile. A
+// surface that stands in as a hidden window is the main thread's alone.
+std::optional<bool> usableOnWorker(bool& contextMade) {
+  OpenGLDriverTurn turn;
+  {
+    QOpenGLContext context;
+    contextMade = context.create();
+  }
+  if (!contextMade) return std::nullopt;
+  QOffscreenSurface surface;
+  surface.create();
+  if (!surface.isValid()) return false;
+  if (!surface.handle()) return std::nullopt;
+  return usableOn(surface);
+}
+
+// Main thread, where contexts may not be made on other threads, or the
+// surface could not be made there.
+void finishHere(bool contextMade) {
   if (!contextMade) {
     answerAll(false);
     return;
   }
-  auto surface = std::make_shared<QOffscreenSurface>();
-  surface->create();
-  if (!surface->isValid() || !threaded) {
-    answerAll(surface->isValid() && usableOn(*surface));
-    return;
-  }
-  QPointer<QObject> application = qApp;
-  QThreadPool::globalInstance()->start([application, surface = std::move(surface)]() mutable {
-    const bool usable = usableOn(*surface);
-    if (!application) return;
-    // Moved on: the worker keeps no reference that could free it here.
-    QMetaObject::invokeMethod(
-        application, [usable, surface = std::move(surface)] { answerAll(usable); }, Qt::QueuedConnection);
-  });
+  QOffscreenSurface surface;
+  surface.create();
+  answerAll(surface.isValid() && usableOn(surface));
 }
 
 void start() {
   const QString platform = QGuiApplication::platformName();
   if (platform == u"offscreen" || platform == u"minimal") {
-    QMetaObject::invokeMethod(qApp, [] { finish(false, false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { finishHere(false); }, Qt::QueuedConnection);
     return;
   }
   // Qt's own check whether contexts may be made on other threads makes a
@@ -103,13 +107,16 @@ void start() {
     QThreadPool::globalInstance()->start([application] {
       (void)QImageReader::supportedImageFormats();
       bool made = true;
-      const bool threaded = QOpenGLContext::supportsThreadedOpenGL();
-      if (threaded) {
-        QOpenGLContext context;
-        made = context.create();
-      }
+      std::optional<bool> usable;
+      if (QOpenGLContext::supportsThreadedOpenGL()) usable = usableOnWorker(made);
       if (application) {
-        QMetaObject::invokeMethod(application, [made, threaded] { finish(made, threaded); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application,
+            [made, usable] {
+              if (usable) answerAll(*usable);
+              else finishHere(made);
+            },
+            Qt::QueuedConnection);
       }
     });
   });

@@ -1,17 +1,13 @@
 #include "app/platform/scene/SceneFrameThread.h"
 
-#include <QOffscreenSurface>
+#include <pthread.h>
 
 #include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
-#include "app/platform/scene/SceneSurfaceFormat.h"
 
 namespace Orvanta {
 
 SceneFrameThread::SceneFrameThread(QObject* parent) : QObject(parent) {
-  surface_ = std::make_unique<QOffscreenSurface>();
-  surface_->setFormat(sceneSurfaceFormat(0));
-  surface_->create();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -36,6 +32,8 @@ void SceneFrameThread::request(Step step, QSize size) {
 }
 
 void SceneFrameThread::run() {
+  // Named for a look at the program's threads (and a core's).
+  pthread_setname_np(pthread_self(), sceneFrameThreadName);
   std::unique_ptr<SceneOffscreenRenderer> renderer;
   QString failure;
   for (;;) {
@@ -49,7 +47,9 @@ void SceneFrameThread::run() {
     }
     if (!failure.isEmpty()) continue;
     if (!renderer) {
-      auto made = SceneOffscreenRenderer::make(*surface_);
+      // Its surface too is made here, in a turn of the driver's, never
+      // beside another thread's frame.
+      auto made = SceneOffscreenRenderer::make();
       if (!made) {
         failure = made.error();
         Q_EMIT failed(failure);
@@ -67,7 +67,7 @@ void SceneFrameThread::run() {
     }
     Q_EMIT frameDrawn(*picture);
   }
-  // The context goes on the thread it belongs to.
+  // The context and its surface go on the thread they belong to.
   renderer.reset();
 }
 

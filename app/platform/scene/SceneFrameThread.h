@@ -5,6 +5,10 @@
 // carries a step, run there, that brings the thread's own scene up to date
 // from plain values and names what to draw. A request replaces one not yet
 // begun, so a frame is skipped while the previous one is still drawn.
+// Everything OpenGL (the surface, the context, each frame and its read
+// back) is done on the thread in turns of the driver's (OpenGLDriverTurn.h),
+// so frame threads drawing at once, or made and ended while others draw,
+// never meet inside the driver.
 //
 // Owner: one view. Thread: made (after whenOpenGLIsLoaded), asked and
 // destroyed on the GUI thread; its signals arrive there.
@@ -22,9 +26,10 @@
 
 #include "app/platform/scene/Scene.h"
 
-class QOffscreenSurface;
-
 namespace Orvanta {
+
+// The threads' name, as the system lists them.
+inline constexpr const char* sceneFrameThreadName = "scene frames";
 
 class SceneFrameThread : public QObject {
   Q_OBJECT
@@ -52,7 +57,6 @@ class SceneFrameThread : public QObject {
  private:
   void run();
 
-  std::unique_ptr<QOffscreenSurface> surface_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<std::pair<Step, QSize>> pending_;

@@ -8,6 +8,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 #include <dlfcn.h>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/scene/OpenGLDriverTurn.h"
 #include "app/platform/scene/SceneRenderer.h"
 #include "app/platform/scene/SceneSurfaceFormat.h"
 
@@ -26,14 +28,21 @@ namespace Orvanta {
 SceneOffscreenRenderer::SceneOffscreenRenderer() = default;
 
 SceneOffscreenRenderer::~SceneOffscreenRenderer() {
+  // The context and the surface are gone before the turn ends.
+  OpenGLDriverTurn turn;
   if (context_ && surface_ && renderer_ && makeCurrent()) {
     renderer_->releaseResources();
     framebuffer_.reset();
     context_->doneCurrent();
   }
+  renderer_.reset();
+  framebuffer_.reset();
+  context_.reset();
+  surface_.reset();
 }
 
 std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> SceneOffscreenRenderer::make(int samples) {
+  OpenGLDriverTurn turn;
   std::unique_ptr<SceneOffscreenRenderer> offscreen(new SceneOffscreenRenderer);
   offscreen->samples_ = samples;
   offscreen->context_ = std::make_unique<QOpenGLContext>();
@@ -41,24 +50,15 @@ std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> SceneOffscreenRe
   if (!offscreen->context_->create()) {
     return std::unexpected(QStringLiteral("no OpenGL context could be made on this platform"));
   }
-  offscreen->ownSurface_ = std::make_unique<QOffscreenSurface>();
-  offscreen->ownSurface_->setFormat(offscreen->context_->format());
-  offscreen->ownSurface_->create();
-  offscreen->surface_ = offscreen->ownSurface_.get();
-  if (auto started = offscreen->start(); !started) return std::unexpected(started.error());
-  return offscreen;
-}
-
-std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> SceneOffscreenRenderer::make(
-    QOffscreenSurface& surface, int samples) {
-  std::unique_ptr<SceneOffscreenRenderer> offscreen(new SceneOffscreenRenderer);
-  offscreen->samples_ = samples;
-  offscreen->context_ = std::make_unique<QOpenGLContext>();
-  offscreen->context_->setFormat(surface.format());
-  if (!offscreen->context_->create()) {
-    return std::unexpected(QStringLiteral("no OpenGL context could be made on this platform"));
+  offscreen->surface_ = std::make_unique<QOffscreenSurface>();
+  offscreen->surface_->setFormat(offscreen->context_->format());
+  offscreen->surface_->create();
+  // Where the platform has no offscreen surfaces of its own, Qt stands in a
+  // hidden window, which only the GUI thread may make.
+  if (offscreen->surface_->isValid() && !offscreen->surface_->handle() &&
+      QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    return std::unexpected(QStringLiteral("this platform has no offscreen OpenGL surfaces off the GUI thread"));
   }
-  offscreen->surface_ = &surface;
   if (auto started = offscreen->start(); !started) return std::unexpected(started.error());
   return offscreen;
 }
@@ -74,11 +74,12 @@ std::expected<void, QString> SceneOffscreenRenderer::start() {
   return {};
 }
 
-bool SceneOffscreenRenderer::makeCurrent() { return context_->makeCurrent(surface_); }
+bool SceneOffscreenRenderer::makeCurrent() { return context_->makeCurrent(surface_.get()); }
 
 std::expected<void, QString> SceneOffscreenRenderer::draw(const Scene& scene, const SceneNode& pointOfView,
                                                           QSize size) {
   if (size.isEmpty()) return std::unexpected(QStringLiteral("the picture has no pixels"));
+  OpenGLDriverTurn turn;
   if (!makeCurrent()) return std::unexpected(QStringLiteral("the OpenGL context could not be made current"));
   if (!framebuffer_ || framebuffer_->size() != size) {
     QOpenGLFramebufferObjectFormat format;
@@ -97,6 +98,7 @@ std::expected<void, QString> SceneOffscreenRenderer::draw(const Scene& scene, co
 }
 
 QImage SceneOffscreenRenderer::image() {
+  OpenGLDriverTurn turn;
   if (!framebuffer_ || !makeCurrent()) return {};
   // Resolves the samples and turns the rows top down.
   return framebuffer_->toImage(true);
@@ -104,6 +106,9 @@ QImage SceneOffscreenRenderer::image() {
 
 std::expected<QImage, QString> SceneOffscreenRenderer::render(const Scene& scene, const SceneNode& pointOfView,
                                                                QSize size) {
+  // One turn for both: no other thread's work between the frame and its
+  // read back.
+  OpenGLDriverTurn turn;
   if (auto drawn = draw(scene, pointOfView, size); !drawn) return std::unexpected(drawn.error());
   return image();
 }
@@ -153,6 +158,7 @@ void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then) {
     // opens them, and an icon the GUI thread makes would wait on it for as
     // long as the driver's load holds the dynamic loader's.
     (void)QImageReader::supportedImageFormats();
+    OpenGLDriverTurn turn;
     if (QOpenGLContext::supportsThreadedOpenGL()) {
       QOpenGLContext context;
       (void)context.create();

@@ -1,9 +1,9 @@
 #pragma once
 // The scene renderer drawing into a multisampled framebuffer of its own
 // OpenGL 3.3 core context on an offscreen surface, read back as a QImage
-// (premultiplied ARGB). Made and used on the GUI thread, or on a surface
-// the GUI thread made, on one other thread; the platform must offer OpenGL
-// (the xcb platform does, the offscreen one does not).
+// (premultiplied ARGB). Made, used and destroyed on one thread, each call
+// in a turn of the driver's (OpenGLDriverTurn.h); the platform must offer
+// OpenGL (the xcb platform does, the offscreen one does not).
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -32,13 +32,12 @@ void whenOpenGLIsLoaded(QObject* receiver, std::function<void()> then);
 
 class SceneOffscreenRenderer {
  public:
-  // Fails with the reason where no 3.3 core context can be made.
+  // Fails with the reason where no 3.3 core context can be made. The
+  // context and its offscreen surface are made on, and belong to, the
+  // calling thread, which then alone uses the renderer and destroys it. Off
+  // the GUI thread that needs a platform whose offscreen surfaces are not
+  // windows (xcb's are GLX pbuffers).
   static std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> make(int samples = 2);
-  // On a surface made on the GUI thread (in sceneSurfaceFormat(0)), which
-  // outlives the renderer: the context is made on, and belongs to, the
-  // calling thread, which then alone uses the renderer.
-  static std::expected<std::unique_ptr<SceneOffscreenRenderer>, QString> make(QOffscreenSurface& surface,
-                                                                              int samples = 2);
   SceneOffscreenRenderer(const SceneOffscreenRenderer&) = delete;
   SceneOffscreenRenderer& operator=(const SceneOffscreenRenderer&) = delete;
   ~SceneOffscreenRenderer();
@@ -58,8 +57,7 @@ class SceneOffscreenRenderer {
 
   std::expected<void, QString> start();
 
-  std::unique_ptr<QOffscreenSurface> ownSurface_;
-  QOffscreenSurface* surface_ = nullptr;
+  std::unique_ptr<QOffscreenSurface> surface_;
   std::unique_ptr<QOpenGLContext> context_;
   std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
   std::unique_ptr<SceneRenderer> renderer_;

@@ -48,26 +48,49 @@ void installMoonLanderViews(AppModel& model) {
   game->setReducesMotion([] { return systemSceneEnvironment()->reducesMotion(); });
   // When the module's last view goes (its card off the desktop, its panel
   // and Rado Redozuz closed), nothing is left to clear its attempt off the
-  // wallpaper: it goes with it. Looked at once the change is done, as
-  // opening the module from the menu passes through none of them; a flight
-  // the assistant started with no view stays.
-  const auto viewed = [&model] {
-    return model.isModuleVisible(DesktopModule::moonLander) ||
-           model.expandedDesktopModule() == DesktopModule::moonLander ||
-           model.fullDesktopModule() == DesktopModule::moonLander;
+  // wallpaper: it goes with it. An attempt that ended or waits paused goes
+  // too when the expanded panel or Rado Redozuz it was played in closes,
+  // though the card stays on the desktop: its ground would otherwise stay
+  // on both screens, turning, until a restart. One still under way carries
+  // on in the card, and a created module's crawler is that module's. Looked
+  // at once the change is done, as opening the module from the menu passes
+  // through none of them; a flight the assistant started with no view stays.
+  struct Views {
+    bool any = false;
+    bool played = false;
   };
-  const auto leftWithoutViews = [&model, viewed, wasViewed = std::make_shared<bool>(viewed()),
-                                 weak = std::weak_ptr<LanderGameSession>(game)] {
-    QTimer::singleShot(0, &model, [viewed, wasViewed, weak] {
-      const bool now = viewed();
-      const bool lost = std::exchange(*wasViewed, now) && !now;
-      if (const auto lander = weak.lock(); lost && lander && lander->isPresented()) lander->dismiss();
+  const auto views = [&model] {
+    const bool played = model.expandedDesktopModule() == DesktopModule::moonLander ||
+                        model.fullDesktopModule() == DesktopModule::moonLander;
+    return Views{played || model.isModuleVisible(DesktopModule::moonLander), played};
+  };
+  const auto weak = std::weak_ptr<LanderGameSession>(game);
+  const auto viewsChanged = [&model, views, was = std::make_shared<Views>(views()), weak] {
+    QTimer::singleShot(0, &model, [views, was, weak] {
+      const Views now = views();
+      const Views before = std::exchange(*was, now);
+      const auto lander = weak.lock();
+      if (!lander || !lander->isPresented()) return;
+      const bool noneLeft = before.any && !now.any;
+      const bool playClosed = before.played && !now.played && !lander->isPresentingCrawler() &&
+                              (lander->isPaused() || lander->phase() != MoonLanderPhase::flight);
+      if (noneLeft || playClosed) lander->dismiss();
     });
   };
   for (auto signal : {&AppModel::showsMoonLanderModuleChanged, &AppModel::expandedDesktopModuleChanged,
                       &AppModel::fullDesktopModuleChanged}) {
-    QObject::connect(&model, signal, game.get(), leftWithoutViews);
+    QObject::connect(&model, signal, game.get(), viewsChanged);
   }
+  // The flight is over the wallpaper's terrain: another animation, or none,
+  // takes it off (else its ground stays drawn in the animation's place).
+  QObject::connect(&model, &AppModel::desktopAnimatedWallpaperChanged, game.get(), [&model, weak] {
+    const auto& wallpaper = model.desktopAnimatedWallpaper();
+    const auto lander = weak.lock();
+    if (lander && lander->isPresented() && !lander->isPresentingCrawler() &&
+        (!wallpaper.isEnabled || wallpaper.animation != DesktopWallpaperAnimation::fractalTerrain)) {
+      lander->dismiss();
+    }
+  });
   model.moonLander = std::move(game);
   // The game is the model's: it goes with the model, before the views' makers.
   const auto maker = [](bool ownHeader) {

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/platform/SeparateArenaWorker.h"
+#include "app/platform/scene/OpenGLDriverTurn.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
@@ -115,29 +117,39 @@ class WallpaperRenderThread::Worker final : public QObject {
  public:
   explicit Worker(QObject* answers) : answers_(answers) {}
 
-  // Loads the driver with the context; the GUI thread makes the surface.
-  void makeContext(const std::function<void(std::optional<QSurfaceFormat>)>& answer) {
-    if (!QOpenGLContext::supportsThreadedOpenGL()) return answer(std::nullopt);
+  // The context and its surface, made in a turn of the driver's (as every
+  // frame and the release are: never beside another thread's OpenGL work).
+  // Null where none is made or it does not become current; otherwise
+  // whether the renderer is a software one.
+  std::optional<bool> makeContext() {
+    OpenGLDriverTurn turn;
+    if (!QOpenGLContext::supportsThreadedOpenGL()) return std::nullopt;
     context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(wallpaperSurfaceFormat());
     if (!context_->create()) {
       context_.reset();
-      return answer(std::nullopt);
+      return std::nullopt;
     }
-    answer(context_->format());
-  }
-
-  // Null where the context does not become current on `surface`.
-  std::optional<bool> attach(QOffscreenSurface* surface) {
-    surface_ = surface;
-    if (!context_ || !surface_ || !context_->makeCurrent(surface_)) return std::nullopt;
+    surface_ = std::make_unique<QOffscreenSurface>();
+    surface_->setFormat(context_->format());
+    surface_->create();
+    // A surface standing in as a hidden window is the GUI thread's alone.
+    if (!surface_->isValid() || !surface_->handle() || !context_->makeCurrent(surface_.get())) {
+      release();
+      return std::nullopt;
+    }
     software_ = isSoftwareRenderer(*context_);
     return software_;
   }
 
-  // Null where nothing can be drawn (the shaders did not link).
   std::optional<WallpaperRendered> draw(const WallpaperRenderJob& job) {
-    if (!context_ || QOpenGLContext::currentContext() != context_.get()) return std::nullopt;
+    OpenGLDriverTurn turn;
+    if (!context_ || !surface_ || !context_->makeCurrent(surface_.get())) return std::nullopt;
+    return drawCurrent(job);
+  }
+
+  // Null where nothing can be drawn (the shaders did not link).
+  std::optional<WallpaperRendered> drawCurrent(const WallpaperRenderJob& job) {
     const double ratio = job.devicePixelRatio > 0 ? job.devicePixelRatio : 1;
     const QSize pixels(static_cast<int>(std::lround(job.size.width() * ratio)),
                        static_cast<int>(std::lround(job.size.height() * ratio)));
@@ -240,7 +252,8 @@ class WallpaperRenderThread::Worker final : public QObject {
 
   // Before the thread ends: the context's objects go with it.
   void release() {
-    if (context_ && surface_ && context_->makeCurrent(surface_)) {
+    OpenGLDriverTurn turn;
+    if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
       // The wallpaper pass keeps its programs and targets on the context.
       for (auto* kept : context_->findChildren<QObject*>(Qt::FindDirectChildrenOnly)) delete kept;
       mesh_.reset();
@@ -250,6 +263,7 @@ class WallpaperRenderThread::Worker final : public QObject {
       context_->doneCurrent();
     }
     context_.reset();
+    surface_.reset();
   }
 
   QObject* answers() const { return answers_; }
@@ -257,7 +271,7 @@ class WallpaperRenderThread::Worker final : public QObject {
  private:
   QObject* answers_;
   std::unique_ptr<QOpenGLContext> context_;
-  QOffscreenSurface* surface_ = nullptr;
+  std::unique_ptr<QOffscreenSurface> surface_;
   bool software_ = false;
   std::unique_ptr<WallpaperTerrainMesh> mesh_;
   std::unique_ptr<QOpenGLFramebufferObject> plain_, samples_, resolved_;
@@ -275,35 +289,16 @@ WallpaperRenderThread::WallpaperRenderThread(std::function<void(WallpaperRendere
   // OpenGL at once; gone before the load, this one makes nothing.
   whenOpenGLIsLoaded(&receiver_, [this] {
     QMetaObject::invokeMethod(worker_, [this, worker = worker_] {
-      worker->makeContext([this, worker](std::optional<QSurfaceFormat> format) {
-        QMetaObject::invokeMethod(worker->answers(), [this, format] {
-          if (format) contextMade(*format);
-          else if (!std::exchange(failedOnce_, true)) failed_();
-        });
+      const std::optional<bool> software = worker->makeContext();
+      QMetaObject::invokeMethod(worker->answers(), [this, software] {
+        if (!software) {
+          if (!std::exchange(failedOnce_, true)) failed_();
+          return;
+        }
+        ready_ = true;
+        software_ = *software;
+        whenReady_();
       });
-    });
-  });
-}
-
-void WallpaperRenderThread::contextMade(const QSurfaceFormat& format) {
-  // The driver is in: the surface takes milliseconds here.
-  surface_ = std::make_unique<QOffscreenSurface>();
-  surface_->setFormat(format);
-  surface_->create();
-  if (!surface_->isValid()) {
-    if (!std::exchange(failedOnce_, true)) failed_();
-    return;
-  }
-  QMetaObject::invokeMethod(worker_, [this, worker = worker_, surface = surface_.get()] {
-    const std::optional<bool> software = worker->attach(surface);
-    QMetaObject::invokeMethod(worker->answers(), [this, software] {
-      if (!software) {
-        if (!std::exchange(failedOnce_, true)) failed_();
-        return;
-      }
-      ready_ = true;
-      software_ = *software;
-      whenReady_();
     });
   });
 }
@@ -332,7 +327,9 @@ WallpaperRenderThread::~WallpaperRenderThread() {
   thread_.quit();
   thread_.wait();
   delete worker_;
-  surface_.reset();
+  // Its context's targets and pictures stay in the allocator's free lists
+  // otherwise.
+  returnFreedMemorySoon();
 }
 
 }  // namespace Orvanta

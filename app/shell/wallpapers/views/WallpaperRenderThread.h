@@ -4,8 +4,9 @@
 // software renderer compiles for seconds under load) and its targets (a
 // 4× multisampled one for the scenes Qt's engine draws, a plain one on a
 // software renderer) are made and used there; each frame comes back as a
-// picture of the part it covers, which a plain child of the backdrop paints. The GUI thread only makes the
-// offscreen surface, once the driver is in, and paints the pictures.
+// picture of the part it covers, which a plain child of the backdrop paints. The GUI thread only paints
+// the pictures. The thread's OpenGL work is done in turns of the driver's
+// (OpenGLDriverTurn.h), its surface made there too.
 //
 // Owner: the layer. Thread: made, fed and destroyed on the GUI thread; the
 // callbacks come on it too, never after destruction, which waits for a
@@ -17,7 +18,6 @@
 #include <QRect>
 #include <QRegion>
 #include <QSize>
-#include <QSurfaceFormat>
 #include <QThread>
 
 #include <functional>
@@ -27,8 +27,6 @@
 #include "app/terrain/FractalTerrainHeightMap.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"
 #include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"
-
-class QOffscreenSurface;
 
 namespace Orvanta {
 
@@ -78,14 +76,11 @@ class WallpaperRenderThread final {
   class Worker;
 
  private:
-  void contextMade(const QSurfaceFormat& format);
-
   std::function<void(WallpaperRendered)> shown_;
   std::function<void()> whenReady_, failed_;
   QObject receiver_;  // the GUI thread's end of the worker's answers
   QThread thread_;
   Worker* worker_ = nullptr;
-  std::unique_ptr<QOffscreenSurface> surface_;
   bool ready_ = false, busy_ = false, software_ = false, failedOnce_ = false;
 };
 

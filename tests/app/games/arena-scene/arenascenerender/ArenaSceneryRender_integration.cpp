@@ -1,14 +1,22 @@
 // Each stage's scenery drawn on a real OpenGL driver (Mesa's llvmpipe on the
 // two-screen dummy X server, in a second run of this executable) from the
 // arena camera's resting place, with its bloom, against a golden per stage;
-// and the arena's whole scene at a fixed moment of a four-fighter match.
+// and the arena's whole scene at a fixed moment of a four-fighter match;
+// and two views drawing the match at once while a third comes and goes, as
+// the card's preview and the opened panel do (where the driver crashed).
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
 
 #include <numbers>
 
 #include "TestPaths.h"
 #include "app/games/arena-scene/DivaderaScene.h"
 #include "app/games/arena-scene/DivaderaSceneParts.h"
+#include "app/platform/scene/SceneFrameThread.h"
 #include "app/games/arena-scene/DivaderaStageArt.h"
 #include "app/games/arena-scene/DivaderaStageScenery.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
@@ -106,6 +114,51 @@ TEST_F(ArenaSceneryOnScreenChild, FourFightersAtAFixedMomentMatchTheirGoldens) {
   }
 }
 
+
+// Views drawing the match side by side, each on a frame thread of its own
+// with its own copy of the scene; a third made and ended again and again.
+TEST(ArenaFramesChild, TwoViewsDrawTheMatchAtOnceWhileAThirdComesAndGoes) {
+  if (qEnvironmentVariableIsEmpty(arenaScreenVariable)) GTEST_SKIP() << "started by ArenaSceneryOnDummyScreens";
+  const QSize size(800, 500);
+  const auto step = [](const std::shared_ptr<std::unique_ptr<DivaderaScene>>& held) {
+    return [held] {
+      if (!*held) {
+        *held = std::make_unique<DivaderaScene>();
+        (*held)->update(OrvantaTest::arenaMatchMoment(DivaderaStage::shrine, 8), true, false, 0, 1.6);
+      }
+      return SceneFrameThread::View{(*held)->scene().get(), (*held)->camera().get()};
+    };
+  };
+  struct View {
+    std::shared_ptr<std::unique_ptr<DivaderaScene>> scene = std::make_shared<std::unique_ptr<DivaderaScene>>();
+    std::unique_ptr<SceneFrameThread> frames = std::make_unique<SceneFrameThread>();
+    int drawn = 0;
+    QString failure;
+    ~View() { frames.reset(); }
+  };
+  std::array<View, 2> views;
+  for (auto& view : views) {
+    QObject::connect(view.frames.get(), &SceneFrameThread::frameDrawn, view.frames.get(), [&, v = &view] {
+      ++v->drawn;
+      v->frames->request(step(v->scene), size);
+    });
+    QObject::connect(view.frames.get(), &SceneFrameThread::failed, view.frames.get(),
+                     [v = &view](const QString& reason) { v->failure = reason; });
+    view.frames->request(step(view.scene), size);
+  }
+  for (int round = 0; round < 8; ++round) {
+    View third;
+    bool drew = false;
+    QObject::connect(third.frames.get(), &SceneFrameThread::frameDrawn, third.frames.get(), [&] { drew = true; });
+    third.frames->request(step(third.scene), size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drew || !third.failure.isEmpty(); }, 60000));
+  }
+  const int before = views[0].drawn + views[1].drawn;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return views[0].drawn + views[1].drawn > before + 1; }, 60000));
+  EXPECT_TRUE(views[0].failure.isEmpty() && views[1].failure.isEmpty())
+      << views[0].failure.toStdString() << views[1].failure.toStdString();
+}
+
 class ArenaSceneryOnDummyScreens : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,6 +184,16 @@ TEST_F(ArenaSceneryOnDummyScreens, TheStagesDrawOnMesa) {
   EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
   EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+}
+
+TEST_F(ArenaSceneryOnDummyScreens, ViewsDrawingTheMatchAtOnceNeverCrashTheDriver) {
+  const auto run = server_.runChildTests(arenaScreenVariable, "ArenaFramesChild.*", {}, 300'000);
+  ASSERT_TRUE(run);
+  const QString& output = *run;
+  if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
+    GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
+  }
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // "Start battle" starts a match, the options' button moves it to Rado
 // Redozuz, Escape or the View menu's item leaves, and the search opens the
 // Lunar Lander at once, while the arena's frames and the wallpaper's still
-// draw. The program lives through every round and quits cleanly. Pictures
-// under test-artifacts/ ("arena-round-*.png").
+// draw. Each view closed leaves no frame thread of its own behind. The
+// program lives through every round and quits cleanly. Pictures under
+// test-artifacts/ ("arena-round-*.png").
 #include "TestPaths.h"
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,6 +19,7 @@
 
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/platform/scene/SceneFrameThread.h"
 #include "app/support/TwoScreenApplicationTest.h"
 
 namespace {
@@ -34,6 +38,17 @@ class ArenaThenLander : public OrvantaTest::TwoScreenApplicationTest {
 
   QTemporaryDir folder_;
 };
+
+// The program's threads of that name, as the system lists them.
+int threadsNamed(qint64 pid, const char* name) {
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  int count = 0;
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
+  }
+  return count;
+}
 
 // Points of the expanded panel (720 x 520) and of Rado Redozuz on the left
 // screen (1600 x 1000): the match panel's button, the options' Rado
@@ -119,6 +134,11 @@ TEST_F(ArenaThenLander, LeavingTheArenaForTheLanderRoundAfterRound) {
     // Escape collapses the lander's panel again.
     key("Escape");
     ASSERT_TRUE(waitFor([&] { return viewable(expandedTitle).empty(); }, 10s)) << "the lander's panel stayed";
+    // The match's frames went with its views: at most the column card's
+    // preview draws now.
+    const qint64 pid = app_.process.processId();
+    EXPECT_TRUE(waitFor([&] { return threadsNamed(pid, Orvanta::sceneFrameThreadName) <= 1; }, 10s))
+        << threadsNamed(pid, Orvanta::sceneFrameThreadName) << " frame threads with only the column's card left";
   }
   ASSERT_TRUE(alive());
   quitCleanly();

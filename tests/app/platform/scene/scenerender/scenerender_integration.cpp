@@ -4,18 +4,23 @@
 // light turned down by a quarter turn lighting only what faces up, the
 // blended pass over the opaque one, a spot light's cone and falloff, fog,
 // diffuse intensity, a background image under a masked surface and unfogged
-// behind a fogged one, an HDR camera's bloom, and a view that draws only
-// when asked.
+// behind a fogged one, an HDR camera's bloom, a view that draws only when
+// asked, and frame threads made and ended while others draw.
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 #include "TestPaths.h"
+#include "app/platform/scene/SceneFrameThread.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/platform/scene/SceneShapes.h"
 #include "app/platform/scene/SceneView.h"
@@ -446,6 +451,135 @@ TEST_F(SceneOnDummyScreens, TheRendererDrawsOnMesa) {
   EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
   const auto renderer = output.indexOf("RENDERER ");
   if (renderer >= 0) RecordProperty("renderer", output.mid(renderer + 9, output.indexOf('\n', renderer) - renderer - 9).toStdString());
+}
+
+// Frame threads sharing the driver: views made and ended on several threads
+// while others draw bloomed frames, round after round, with Qt's shared
+// context on (so the contexts made on several threads share one group).
+// ORVANTA_SCENE_STRESS_ROUNDS sets the rounds.
+constexpr const char* stressRoundsVariable = "ORVANTA_SCENE_STRESS_ROUNDS";
+const QSize stressPicture(240, 150);
+
+// The viewer's box glowing through an HDR camera: every frame runs the
+// bloom's passes, where a frame thread once crashed.
+struct GlowingBox : OrvantaTest::ViewerBoxScene {
+  GlowingBox() : ViewerBoxScene(stressPicture) {
+    material->emission = Qt::white;
+    material->emissionIntensity = 1.4;
+    eye->camera->wantsHDR = true;
+    eye->camera->bloomIntensity = 0.6;
+    eye->camera->bloomThreshold = 1;
+    eye->camera->bloomBlurRadius = 4;
+  }
+};
+
+// A step whose scene is made on the frame thread at its first frame and
+// kept by `held` (which must outlive the thread).
+SceneFrameThread::Step glowingStep(const std::shared_ptr<std::unique_ptr<GlowingBox>>& held) {
+  return [held] {
+    if (!*held) *held = std::make_unique<GlowingBox>();
+    return SceneFrameThread::View{&(*held)->scene, (*held)->eye.get()};
+  };
+}
+
+// A view that draws all along: a new frame asked for as each comes back.
+struct DrawingView {
+  std::shared_ptr<std::unique_ptr<GlowingBox>> scene = std::make_shared<std::unique_ptr<GlowingBox>>();
+  std::unique_ptr<SceneFrameThread> frames = std::make_unique<SceneFrameThread>();
+  int drawn = 0;
+  QString failure;
+
+  DrawingView() {
+    QObject::connect(frames.get(), &SceneFrameThread::frameDrawn, frames.get(), [this](const QImage& picture) {
+      if (picture.isNull()) failure = QStringLiteral("a null picture");
+      ++drawn;
+      frames->request(glowingStep(scene), stressPicture);
+    });
+    QObject::connect(frames.get(), &SceneFrameThread::failed, frames.get(),
+                     [this](const QString& reason) { failure = reason; });
+    frames->request(glowingStep(scene), stressPicture);
+  }
+  // The thread first: its last step may still use the scene.
+  ~DrawingView() { frames.reset(); }
+};
+
+int stressRounds() {
+  bool ok = false;
+  const int rounds = qEnvironmentVariableIntValue(stressRoundsVariable, &ok);
+  return ok && rounds > 0 ? rounds : 6;
+}
+
+TEST(SceneStressChild, ViewsMadeAndEndedOnSeveralThreadsWhileOthersDrawAllDrawAndEndCleanly) {
+  ORVANTA_SCENE_CHILD_ONLY();
+  if (auto probe = SceneOffscreenRenderer::make(); !probe) {
+    if (OrvantaTest::runsInCI()) FAIL() << probe.error().toStdString();
+    GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+  }
+  DrawingView first;
+  DrawingView second;
+  std::atomic<int> madeOffThread = 0;
+  std::atomic<int> failedOffThread = 0;
+  const int rounds = stressRounds();
+  for (int round = 0; round < rounds; ++round) {
+    // Renderers made, drawn with once and destroyed on threads of their own,
+    std::vector<std::thread> makers;
+    for (int i = 0; i < 3; ++i) {
+      makers.emplace_back([&] {
+        auto made = SceneOffscreenRenderer::make();
+        if (!made) {
+          ++failedOffThread;
+          return;
+        }
+        GlowingBox box;
+        if ((*made)->render(box.scene, *box.eye, stressPicture)) ++madeOffThread;
+        else ++failedOffThread;
+      });
+    }
+    // while frame threads come and go: one ended as it makes its context,
+    // another once its first frame is back.
+    auto briefScene = std::make_shared<std::unique_ptr<GlowingBox>>();
+    auto lastingScene = std::make_shared<std::unique_ptr<GlowingBox>>();
+    auto brief = std::make_unique<SceneFrameThread>();
+    brief->request(glowingStep(briefScene), stressPicture);
+    auto lasting = std::make_unique<SceneFrameThread>();
+    bool lastingDrew = false;
+    QString lastingFailure;
+    QObject::connect(lasting.get(), &SceneFrameThread::frameDrawn, lasting.get(), [&] { lastingDrew = true; });
+    QObject::connect(lasting.get(), &SceneFrameThread::failed, lasting.get(),
+                     [&](const QString& reason) { lastingFailure = reason; });
+    lasting->request(glowingStep(lastingScene), stressPicture);
+    brief.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastingDrew || !lastingFailure.isEmpty(); }, 60000));
+    lasting.reset();
+    for (auto& maker : makers) maker.join();
+    ASSERT_TRUE(lastingFailure.isEmpty()) << lastingFailure.toStdString();
+    ASSERT_TRUE(first.failure.isEmpty() && second.failure.isEmpty())
+        << first.failure.toStdString() << second.failure.toStdString();
+  }
+  // The two views drew meanwhile, frame by frame.
+  const int before = first.drawn + second.drawn;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.drawn + second.drawn > before + 1; }, 60000));
+  EXPECT_EQ(failedOffThread.load(), 0);
+  EXPECT_EQ(madeOffThread.load(), 3 * rounds);
+  std::printf("STRESS ROUNDS %d CLEAN, %d AND %d FRAMES DRAWN ALONGSIDE\n", rounds, first.drawn, second.drawn);
+}
+
+TEST_F(SceneOnDummyScreens, ViewsMadeAndEndedWhileOthersDrawNeverCrashTheDriver) {
+  const auto run = server_.runChildTests(sceneScreenVariable, "SceneStressChild.*", {}, 600'000);
+  ASSERT_TRUE(run);
+  const QString& output = *run;
+  if (output.contains("[  SKIPPED ]") && !OrvantaTest::runsInCI()) {
+    GTEST_SKIP() << "the dummy server gave no OpenGL 3.3 core context:\n" << output.toStdString();
+  }
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
+  EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+  const auto clean = output.indexOf("STRESS ROUNDS ");
+  if (clean >= 0) {
+    const QString line = output.mid(clean, output.indexOf('\n', clean) - clean);
+    RecordProperty("stress", line.toStdString());
+    std::printf("%s\n", qPrintable(line));
+  }
 }
 
 }  // namespace

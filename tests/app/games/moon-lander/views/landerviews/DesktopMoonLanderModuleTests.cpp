@@ -47,6 +47,14 @@ class LanderCardTest : public ::testing::Test {
   }
 
   QString line(const char* name) const { return card_->findChild<QLabel*>(name)->text(); }
+  // The card's "Start landing", which must put an attempt up.
+  void start() {
+    ASSERT_TRUE(button("Start landing"));
+    button("Start landing")->click();
+    ASSERT_TRUE(game_->isPresented());
+  }
+  // The views' changes are looked at once the event loop turns.
+  static void settled() { QTest::qWait(20); }
   QPushButton* button(const QString& text) const {
     for (auto* candidate : card_->findChildren<QPushButton*>()) {
       if (candidate->text() == text && candidate->isVisibleTo(card_.get())) return candidate;
@@ -368,12 +376,6 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
 // clear it: closing the last one takes it off; a card left on the desktop,
 // or the module opened again from the menu, keeps it.
 TEST_F(LanderCardTest, ClosingTheModulesLastViewTakesItsAttemptOffTheWallpaper) {
-  const auto start = [&] {
-    ASSERT_TRUE(button("Start landing"));
-    button("Start landing")->click();
-    ASSERT_TRUE(game_->isPresented());
-  };
-  const auto settled = [] { QTest::qWait(20); };
 
   model_->setShowsMoonLanderModule(false);
   model_->expandModule(DesktopModule::moonLander, false);
@@ -399,6 +401,38 @@ TEST_F(LanderCardTest, ClosingTheModulesLastViewTakesItsAttemptOffTheWallpaper) 
   model_->setShowsMoonLanderModule(false);
   settled();
   EXPECT_FALSE(game_->isPresented());
+}
+
+// With the card on the desktop, an attempt that ended or waits paused goes
+// with the expanded panel or Rado Redozuz it was played in (its ground
+// would stay on the wallpaper, turning); another wallpaper animation takes
+// any attempt off.
+TEST_F(LanderCardTest, AnEndedOrPausedAttemptGoesWithThePanelItWasPlayedInAndAnotherAnimationTakesAnyOff) {
+  model_->setShowsMoonLanderModule(true);
+  settled();
+
+  start();
+  model_->showFullDesktop(DesktopModule::moonLander);
+  settled();
+  for (int step = 0; step < 4000 && game_->phase() == MoonLanderPhase::flight; ++step) game_->advance(0.05);
+  ASSERT_NE(game_->phase(), MoonLanderPhase::flight) << "the unpowered descent never touched the ground";
+  model_->exitFullDesktop();
+  settled();
+  EXPECT_FALSE(game_->isPresented()) << "the crashed attempt stayed on the wallpaper after Rado Redozuz closed";
+
+  start();
+  model_->expandModule(DesktopModule::moonLander, false);
+  settled();
+  game_->pause();
+  ASSERT_TRUE(game_->isPaused());
+  model_->collapseModule(DesktopModule::moonLander);
+  settled();
+  EXPECT_FALSE(game_->isPresented()) << "the paused attempt stayed on the wallpaper after the panel closed";
+
+  start();
+  model_->modifyDesktopAnimatedWallpaper(
+      [](DesktopAnimatedWallpaperConfiguration& wallpaper) { wallpaper.animation = DesktopWallpaperAnimation::auroraVeil; });
+  EXPECT_FALSE(game_->isPresented()) << "the attempt's ground stayed in place of the chosen animation";
 }
 
 // In the smallest expanded panel the scene gives way to the readouts: the
