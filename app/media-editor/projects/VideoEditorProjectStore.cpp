@@ -152,6 +152,8 @@ VideoEditorProjectStore::loadSettingAsideFrom(const std::filesystem::path& rootF
 }
 
 std::optional<VideoEditorReadArchive> VideoEditorProjectStore::readableBackupIn(const std::filesystem::path& rootFolder) {
+  // Nothing is offered from behind a link in place of the folder.
+  if (const auto root = existingRoot(rootFolder); !root || !*root) return std::nullopt;
   const auto bytes = archiveBytes(rootFolder / backupFileName);
   if (!bytes) return std::nullopt;
   auto read = decodeArchiveSettingAside(*bytes);
@@ -161,6 +163,7 @@ std::optional<VideoEditorReadArchive> VideoEditorProjectStore::readableBackupIn(
 
 std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::moveArchiveAsideIn(
     const std::filesystem::path& rootFolder) {
+  if (const auto root = existingRoot(rootFolder); !root) return std::unexpected(root.error());
   auto moved = KestrelwoodCore::moveAsideAsCorrupt(rootFolder / archiveFileName);
   if (!moved) return std::unexpected(fileSystemError(moved.error()));
   return std::move(*moved);
@@ -223,14 +226,14 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
     if (!old) return std::unexpected(fileSystemError(old.error()));
     if (*old == *bytes) return {};
     // A file whose unreadable projects were set aside is replaced once its
-    // copy is kept (the load made it; the same bytes are found again).
+    // copy is kept (the load made it; the same bytes are found again). That
+    // copy stands for it, so the backup keeps the last good file.
     const auto previous = decodeArchiveSettingAside(*old);
     if (!previous) return std::unexpected(previous.error());
+    for (auto& kept : renderedPaths(previous->archive.projects)) keeping.push_back(std::move(kept));
     if (!previous->setAside.empty()) {
       if (auto kept = keptDamagedCopy(rootFolder_, *old); !kept) return std::unexpected(kept.error());
-    }
-    for (auto& kept : renderedPaths(previous->archive.projects)) keeping.push_back(std::move(kept));
-    if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
+    } else if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
       return std::unexpected(fileSystemError(backup.error()));
     }
   }
