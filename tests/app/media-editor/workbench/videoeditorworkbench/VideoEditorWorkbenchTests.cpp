@@ -391,6 +391,10 @@ TEST_F(WorkbenchTest, TheInspectorScrollsBehindAThinHandleInEitherTheme) {
       }
     }
     EXPECT_EQ(light, 0) << "no light block of the style's own";
+    // The timeline's lanes scroll behind the same handle once they outgrow it.
+    auto* lanes = bench.findChild<QScrollArea*>(QStringLiteral("videoEditorTimelineScroll"));
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_LE(lanes->verticalScrollBar()->sizeHint().width(), 8);
   }
 }
 
