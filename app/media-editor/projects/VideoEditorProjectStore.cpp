@@ -198,20 +198,21 @@ std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::save(
     const VideoEditorProjectArchive& archive) const {
-  return saveArchive(rootFolder_, *pruner_, sharedArchive(archive), {});
+  return saveArchive(rootFolder_, *pruner_, sharedArchive(archive), {}, *holdsBackup_);
 }
 
 VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorSharedArchive archive,
                                                                  std::vector<QString> alsoKeeping) const {
   // Encoded and compared on the worker whose arena is not the GUI thread's.
-  return [root = rootFolder_, pruner = pruner_, archive = std::move(archive), alsoKeeping = std::move(alsoKeeping)] {
-    return onSeparateArena([&] { return saveArchive(root, *pruner, archive, alsoKeeping); });
+  return [root = rootFolder_, pruner = pruner_, holds = holdsBackup_, archive = std::move(archive),
+          alsoKeeping = std::move(alsoKeeping)] {
+    return onSeparateArena([&] { return saveArchive(root, *pruner, archive, alsoKeeping, *holds); });
   };
 }
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchive(
     const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorSharedArchive& archive,
-    std::vector<QString> keeping) {
+    std::vector<QString> keeping, std::atomic<bool>& holdsBackup) {
   if (auto valid = validate(archive); !valid) return std::unexpected(valid.error());
   if (auto root = preparedRoot(rootFolder_); !root) return root;
   const auto bytes = encodeArchive(archive);
@@ -233,8 +234,11 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
     for (auto& kept : renderedPaths(previous->archive.projects)) keeping.push_back(std::move(kept));
     if (!previous->setAside.empty()) {
       if (auto kept = keptDamagedCopy(rootFolder_, *old); !kept) return std::unexpected(kept.error());
-    } else if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
-      return std::unexpected(fileSystemError(backup.error()));
+      holdsBackup = true;
+    } else if (!holdsBackup) {
+      if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
+        return std::unexpected(fileSystemError(backup.error()));
+      }
     }
   }
   if (auto written = KestrelwoodCore::writeFileAtomically(path, *bytes); !written) {

@@ -299,7 +299,9 @@ TEST_F(VideoEditorModelTest, AProjectThatCannotBeReadIsSetAsideAndTheOthersOpen)
       model->setProjectName(QStringLiteral("Edited"));
       letSaveFinish(*model);
       EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
-      EXPECT_EQ(fileBytes(root / "projects.backup.json"), startUpSave) << "a readable file is backed up as before";
+      // The backup holds the set-aside project's last readable copy for the
+      // rest of the session, whatever is saved after.
+      EXPECT_EQ(fileBytes(root / "projects.backup.json"), goodBackup) << "the good backup went at a later save";
     }
     EXPECT_EQ(fileBytes(root / "projects.json.corrupt"), c.bytes);
     EXPECT_FALSE(fs::exists(root / "projects.json.corrupt-2")) << "one copy of one damaged file";
