@@ -15,7 +15,8 @@ DocumentsControlling* AppModel::documents() {
 
 VideoEditorControlling* AppModel::videoEditor() const {
   auto& services = const_cast<AppModel*>(this)->services_;
-  return createOnce(services.videoEditor, services.makeVideoEditor);
+  return createOnce<VideoEditorControlling, std::optional<std::filesystem::path>>(
+      services.videoEditor, services.makeVideoEditor, services.videoProjectsFolder());
 }
 
 bool AppModel::videoEditorIsBusy() const {

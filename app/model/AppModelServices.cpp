@@ -19,6 +19,16 @@ AppModelServices AppModelServices::standard() {
   return services;
 }
 
+std::optional<std::filesystem::path> AppModelServices::videoProjectsFolder() const {
+  if (!storageRoot) return std::nullopt;
+  return *storageRoot / "Video Projects";
+}
+
+std::optional<std::filesystem::path> AppModelServices::recordingsFolder() const {
+  if (!storageRoot) return std::nullopt;
+  return *storageRoot / "Recordings";
+}
+
 std::filesystem::path AppModel::aiWorkspaceRootURL() const {
   if (services_.storageRoot) return *services_.storageRoot / "AI Workspace";
   return AIWorkspaceService::defaultRootURL();

@@ -60,7 +60,9 @@ struct AppModelServices {
   // The modules made on their first use, by the factory their area
   // installs; an instance given above is used as it is.
   std::function<std::unique_ptr<DocumentsControlling>(UserDefaults& defaults)> makeDocuments;
-  std::function<std::unique_ptr<VideoEditorControlling>()> makeVideoEditor;
+  // Given the projects folder under the storage root; none: the editor's own.
+  std::function<std::unique_ptr<VideoEditorControlling>(std::optional<std::filesystem::path> projectsFolder)>
+      makeVideoEditor;
   std::function<std::unique_ptr<ModelViewerControlling>()> makeModelViewer;
   std::function<std::unique_ptr<DivaderaSessionControlling>()> makeDivaderaArena;
   std::function<std::unique_ptr<RallySessionControlling>(UserDefaults& defaults, RallySessionOptions options)>
@@ -75,6 +77,10 @@ struct AppModelServices {
 
   // Relocates the model's own data folders (tests); absent in the application.
   std::optional<std::filesystem::path> storageRoot;
+  // The media editor's projects and the recorder's recordings under the
+  // storage root; none without one (each keeps its own folder).
+  std::optional<std::filesystem::path> videoProjectsFolder() const;
+  std::optional<std::filesystem::path> recordingsFolder() const;
 
   // This machine's: its sensor, power controller, metrics reader and the
   // Secret Service keyring. The hosted service stays disabled until its

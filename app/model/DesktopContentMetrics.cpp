@@ -23,9 +23,11 @@ constexpr int noteLineLimit = 15;
 constexpr double noteWidth = 320;
 constexpr qsizetype noteMeasuredPrefix = 8000;
 constexpr int noteMeasuredLines = 40;
-// The media editor's own estimate comes with its module; until then its
-// card is the frame with its title row.
+// The recorder's card before its service is there: the frame with its
+// title row.
 constexpr double cardFrameHeight = 72;
+// The visualizer's now-playing row, while a player names what it plays.
+constexpr double nowPlayingRowHeight = 51;
 // The card's title row, above the recorder's own rows.
 constexpr double recorderTitleRowHeight = 28;
 
@@ -70,7 +72,11 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
       return (model.session() ? 124 : 72) + 24 * (int(model.showsTessarineCPU()) + int(model.showsTessarineMemory()) +
                                                   int(model.showsTessarineStorage()));
     case DesktopModule::calculator: return 252;
-    case DesktopModule::audioVisualizer: return model.audioVisualizerIsDetached() ? 40 : 112;
+    case DesktopModule::audioVisualizer: {
+      const auto* visualizer = model.systemAudioVisualizer();
+      const bool nowPlaying = visualizer != nullptr && visualizer->hasNowPlayingItem();
+      return (model.audioVisualizerIsDetached() ? 40 : 112) + (nowPlaying ? nowPlayingRowHeight : 0);
+    }
     case DesktopModule::audioRecorder: {
       const auto* recorder = model.audioRecorder();
       if (!recorder) return cardFrameHeight;
@@ -80,7 +86,9 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
     }
     case DesktopModule::synthesizer: return 174;
     case DesktopModule::djDeck: return 196;
-    case DesktopModule::videoEditor: return cardFrameHeight;
+    // One not made yet is asked nothing: made now, it would be empty until
+    // its archive is read.
+    case DesktopModule::videoEditor: return videoEditorCompactHeight(model.madeVideoEditor());
     case DesktopModule::imageEditor: return 230;
     case DesktopModule::modelViewer: return 245;
     case DesktopModule::rorirEvizar: return std::nullopt;

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
 #include <cstdlib>
 #include <latch>
 
@@ -19,6 +20,7 @@ namespace {
 // Made once and kept to the end: the thread waits without waking.
 QThreadPool* arenaPool = nullptr;
 thread_local bool onWorker = false;
+std::atomic<std::uint64_t> trimsRun{0};
 
 }  // namespace
 
@@ -58,6 +60,8 @@ void runOnSeparateArena(const std::function<void()>& work) {
   done.wait();
 }
 
+std::uint64_t freedMemoryReturns() { return trimsRun.load(std::memory_order_relaxed); }
+
 void returnFreedMemorySoon() {
 #if defined(__GLIBC__)
   static QPointer<QTimer> timer;
@@ -70,7 +74,10 @@ void returnFreedMemorySoon() {
     QObject::connect(timer, &QTimer::timeout, app, [] {
       // A trim holds each arena's lock in turn while it walks its free
       // chunks: off the GUI thread, on a thread that waits for nothing.
-      const auto trim = [] { malloc_trim(0); };
+      const auto trim = [] {
+        malloc_trim(0);
+        trimsRun.fetch_add(1, std::memory_order_relaxed);
+      };
       if (arenaPool != nullptr) {
         arenaPool->start(trim);
       } else {

@@ -14,6 +14,7 @@
 // it is asked for: on the global thread pool, or in place.
 #include <QThreadPool>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -40,6 +41,9 @@ void runOnSeparateArena(const std::function<void()>& work);
 // ask, when the deleted widgets and joined threads have freed what they
 // held. GUI thread only; nothing without an application.
 void returnFreedMemorySoon();
+
+// How many of those trims have run (tests wait on it).
+std::uint64_t freedMemoryReturns();
 
 template <typename Work>
 auto onSeparateArena(Work&& work) -> decltype(work()) {

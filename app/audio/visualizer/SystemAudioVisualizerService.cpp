@@ -97,6 +97,8 @@ void SystemAudioVisualizerService::setNowPlayingAvailabilityDidChange(std::funct
   nowPlaying_->availabilityDidChange = std::move(handler);
 }
 
+bool SystemAudioVisualizerService::hasNowPlayingItem() const { return nowPlaying_->item().has_value(); }
+
 void SystemAudioVisualizerService::setState(SystemAudioVisualizerState state) {
   if (state_ == state) return;
   state_ = std::move(state);

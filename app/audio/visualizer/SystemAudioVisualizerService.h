@@ -91,6 +91,7 @@ class SystemAudioVisualizerService : public QObject, public SystemAudioCaptureCo
   QCoro::Task<void> resumeIfAllowed() override;
   QCoro::Task<void> stop() override;
   void setNowPlayingAvailabilityDidChange(std::function<void()> handler) override;
+  bool hasNowPlayingItem() const override;
 
   // One smoothing step toward `incoming` (up by 0.76, down by 0.3 of the
   // way); ignored unless capturing.

@@ -380,6 +380,12 @@ ImageEditorResult<void> ImageEditorWorker::exportImage(const ImageEditRecipe& re
   {
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::unexpected(failed(ImageEditorFailure::render));
+    // Owner-only, as every export is, whatever the umask made it.
+    if (::fchmod(file.handle(), 0600) != 0) {
+      file.close();
+      QFile::remove(temporary);
+      return std::unexpected(failed(ImageEditorFailure::render));
+    }
     QImageWriter writer(&file, jpeg ? "jpeg" : "png");
     if (jpeg) writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
     const QImage pixels = jpeg ? rendered->convertToFormat(QImage::Format_RGB888) : *rendered;

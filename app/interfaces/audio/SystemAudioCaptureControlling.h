@@ -46,6 +46,8 @@ class SystemAudioCaptureControlling {
   // Called when now-playing information becomes available or unavailable;
   // replaces an earlier handler.
   virtual void setNowPlayingAvailabilityDidChange(std::function<void()> handler) = 0;
+  // A player names what it plays (the visualizer's now-playing row shows).
+  virtual bool hasNowPlayingItem() const { return false; }
   // Where the capture hands its chunks to a recording; none without one.
   virtual SystemAudioRecordingBridge* recordingBridge() { return nullptr; }
 };

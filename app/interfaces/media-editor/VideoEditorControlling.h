@@ -165,4 +165,14 @@ class VideoEditorControlling {
   virtual VideoEditorAgentAccess* agentAccess() { return nullptr; }
 };
 
+// The desktop card's compact height before it is measured and before
+// scaling: 146 empty (also before the editor is made), else 134 in audio
+// mode or 157, +17 with a message line; +29 while exporting.
+inline double videoEditorCompactHeight(const VideoEditorControlling* editor) {
+  if (editor == nullptr) return 146;
+  const double exporting = editor->isExporting() ? 29 : 0;
+  if (!editor->hasClips()) return exporting + 146;
+  return exporting + (editor->isAudioMode() ? 134 : 157) + (editor->showsMessage() ? 17 : 0);
+}
+
 }  // namespace Orvanta

@@ -12,22 +12,9 @@ namespace {
 constexpr double expandedMargin = 28;
 constexpr int noteLineLimit = 15;
 
-// The media editor's compact height: an empty editor without one. One not
-// made yet is asked nothing: made now, it would be empty until its archive
-// is read.
-double videoEditorEstimatedHeight(const AppModel& model) {
-  const auto* editor = model.madeVideoEditor();
-  if (!editor || !editor->hasClips()) return 146;
-  double height = editor->isAudioMode() ? 134 : 157;
-  if (editor->showsMessage()) height += 17;
-  if (editor->isExporting()) height += 29;
-  return height;
-}
-
 double expandedBase(const AppModel& model, DesktopModule module) {
   switch (module) {
     case DesktopModule::rorirEvizar: return 425;
-    case DesktopModule::videoEditor: return videoEditorEstimatedHeight(model);
     case DesktopModule::notepad: {
       const double fontScale = scale(model.appFontSize());
       return 23 * fontScale + std::min(desktopNoteTextHeight(model.desktopNote(), fontScale),
@@ -38,7 +25,8 @@ double expandedBase(const AppModel& model, DesktopModule module) {
     case DesktopModule::documents: return 660;
     default: break;
   }
-  // Every other kind is shown as tall as in its column.
+  // Every other kind is shown as tall as in its column (the media editor
+  // too: its compact height, an empty one's while none is made yet).
   return desktopModuleEstimatedHeight(model, module).value_or(0);
 }
 

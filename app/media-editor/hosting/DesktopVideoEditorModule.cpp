@@ -134,11 +134,7 @@ class VideoEditorCardRuler final : public MediaTimelineRuler {
 }  // namespace
 
 double DesktopVideoEditorModule::estimatedHeight(const VideoEditorModel& editor) {
-  double height = editor.isExporting() ? 29 : 0;
-  if (editor.clips().empty()) return height + 146;
-  height += editor.isAudioMode() ? 134 : 157;
-  if (editor.feedback() || editor.exportResultMessage()) height += 17;
-  return height;
+  return videoEditorCompactHeight(&editor);
 }
 
 DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorModel& editor, MediaChooser chooser,

@@ -38,6 +38,9 @@ void VideoEditorModel::setProjectName(const QString& name) {
 }
 
 void VideoEditorModel::syncPreviewCrop() {
+  // A pinch, pan or keyframe drag under way owns the preview until it ends;
+  // a seek meanwhile (a loop wrap, the end of playback) must not undo it.
+  if (cropGestureUndoState_ || keyframeEditUndoState_) return;
   const auto clip = selectedClipID_ ? std::find_if(clips_->begin(), clips_->end(),
                                                    [&](const auto& c) { return c.id == *selectedClipID_; })
                                     : clips_->end();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/platform/SeparateArenaWorker.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/platform/media/MediaFileWriter.h"
 
@@ -530,6 +531,9 @@ QCoro::Task<void> VideoEditorModel::runExport(QPointer<VideoEditorModel> model, 
 void VideoEditorModel::finishExport(const ExportJob& job, const std::optional<std::filesystem::path>& workFolder,
                                     const std::optional<std::filesystem::path>& pcmFile) {
   removeExportScratch(job.files, job.tracksStagingFolder, workFolder, pcmFile);
+  // The encoder's frames and buffers were freed in bulk; without a trim the
+  // allocator keeps tens of MB of them after every run, abandoned or not.
+  returnFreedMemorySoon();
   if (exportGeneration_ != job.generation) return;
   stopExportProgress();
   exportSession_.reset();

@@ -152,6 +152,8 @@ VideoEditorProjectStore::loadSettingAsideFrom(const std::filesystem::path& rootF
 }
 
 std::optional<VideoEditorReadArchive> VideoEditorProjectStore::readableBackupIn(const std::filesystem::path& rootFolder) {
+  // Nothing is offered from behind a link in place of the folder.
+  if (const auto root = existingRoot(rootFolder); !root || !*root) return std::nullopt;
   const auto bytes = archiveBytes(rootFolder / backupFileName);
   if (!bytes) return std::nullopt;
   auto read = decodeArchiveSettingAside(*bytes);
@@ -161,6 +163,7 @@ std::optional<VideoEditorReadArchive> VideoEditorProjectStore::readableBackupIn(
 
 std::expected<std::filesystem::path, VideoEditorArchiveError> VideoEditorProjectStore::moveArchiveAsideIn(
     const std::filesystem::path& rootFolder) {
+  if (const auto root = existingRoot(rootFolder); !root) return std::unexpected(root.error());
   auto moved = KestrelwoodCore::moveAsideAsCorrupt(rootFolder / archiveFileName);
   if (!moved) return std::unexpected(fileSystemError(moved.error()));
   return std::move(*moved);
@@ -195,20 +198,21 @@ std::expected<std::optional<VideoEditorProjectArchive>, VideoEditorArchiveError>
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::save(
     const VideoEditorProjectArchive& archive) const {
-  return saveArchive(rootFolder_, *pruner_, sharedArchive(archive), {});
+  return saveArchive(rootFolder_, *pruner_, sharedArchive(archive), {}, *holdsBackup_);
 }
 
 VideoEditorSaveQueue::Write VideoEditorProjectStore::writeAction(VideoEditorSharedArchive archive,
                                                                  std::vector<QString> alsoKeeping) const {
   // Encoded and compared on the worker whose arena is not the GUI thread's.
-  return [root = rootFolder_, pruner = pruner_, archive = std::move(archive), alsoKeeping = std::move(alsoKeeping)] {
-    return onSeparateArena([&] { return saveArchive(root, *pruner, archive, alsoKeeping); });
+  return [root = rootFolder_, pruner = pruner_, holds = holdsBackup_, archive = std::move(archive),
+          alsoKeeping = std::move(alsoKeeping)] {
+    return onSeparateArena([&] { return saveArchive(root, *pruner, archive, alsoKeeping, *holds); });
   };
 }
 
 std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchive(
     const std::filesystem::path& rootFolder_, VideoEditorStillPruner& pruner, const VideoEditorSharedArchive& archive,
-    std::vector<QString> keeping) {
+    std::vector<QString> keeping, std::atomic<bool>& holdsBackup) {
   if (auto valid = validate(archive); !valid) return std::unexpected(valid.error());
   if (auto root = preparedRoot(rootFolder_); !root) return root;
   const auto bytes = encodeArchive(archive);
@@ -223,15 +227,18 @@ std::expected<void, VideoEditorArchiveError> VideoEditorProjectStore::saveArchiv
     if (!old) return std::unexpected(fileSystemError(old.error()));
     if (*old == *bytes) return {};
     // A file whose unreadable projects were set aside is replaced once its
-    // copy is kept (the load made it; the same bytes are found again).
+    // copy is kept (the load made it; the same bytes are found again). That
+    // copy stands for it, so the backup keeps the last good file.
     const auto previous = decodeArchiveSettingAside(*old);
     if (!previous) return std::unexpected(previous.error());
+    for (auto& kept : renderedPaths(previous->archive.projects)) keeping.push_back(std::move(kept));
     if (!previous->setAside.empty()) {
       if (auto kept = keptDamagedCopy(rootFolder_, *old); !kept) return std::unexpected(kept.error());
-    }
-    for (auto& kept : renderedPaths(previous->archive.projects)) keeping.push_back(std::move(kept));
-    if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
-      return std::unexpected(fileSystemError(backup.error()));
+      holdsBackup = true;
+    } else if (!holdsBackup) {
+      if (auto backup = KestrelwoodCore::writeFileAtomically(rootFolder_ / backupFileName, *old); !backup) {
+        return std::unexpected(fileSystemError(backup.error()));
+      }
     }
   }
   if (auto written = KestrelwoodCore::writeFileAtomically(path, *bytes); !written) {

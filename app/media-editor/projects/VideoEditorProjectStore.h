@@ -10,6 +10,7 @@
 // Thread: `load` and `save` on any one thread at a time; the model loads on
 // the thread pool and saves on the queue's worker. Failures come back as
 // VideoEditorArchiveError.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -85,11 +86,15 @@ class VideoEditorProjectStore {
   static std::expected<void, VideoEditorArchiveError> saveArchive(const std::filesystem::path& rootFolder,
                                                                   VideoEditorStillPruner& pruner,
                                                                   const VideoEditorSharedArchive& archive,
-                                                                  std::vector<QString> keeping);
+                                                                  std::vector<QString> keeping,
+                                                                  std::atomic<bool>& holdsBackup);
 
   std::filesystem::path rootFolder_;
   std::shared_ptr<VideoEditorSaveQueue> writer_;
   std::shared_ptr<VideoEditorStillPruner> pruner_;
+  // Once a damaged file was set aside the backup holds the last good file
+  // (the set-aside projects' only readable copy) for the rest of the session.
+  std::shared_ptr<std::atomic<bool>> holdsBackup_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace Orvanta

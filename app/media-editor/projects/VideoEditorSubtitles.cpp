@@ -6,8 +6,12 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "app/platform/GraphemeText.h"
 #include "core/NumberFormat.h"
@@ -140,6 +144,11 @@ std::expected<QByteArray, QString> readSubtitleFile(const QString& path) {
 std::expected<void, QString> writeSubtitleFile(const QString& path, const QString& text) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return std::unexpected(file.errorString());
+  // Owner-only, as every export is, whatever the umask or an earlier file's mode.
+  if (::fchmod(file.handle(), 0600) != 0) {
+    file.cancelWriting();
+    return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+  }
   const QByteArray bytes = text.toUtf8();
   if (file.write(bytes) != bytes.size() || !file.commit()) return std::unexpected(file.errorString());
   return {};

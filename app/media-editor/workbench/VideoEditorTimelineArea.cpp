@@ -30,6 +30,7 @@
 #include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -308,6 +309,8 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
 VideoEditorTimelineArea::~VideoEditorTimelineArea() = default;
 
 void VideoEditorTimelineArea::applyAppearance() {
+  // The lanes' vertical bar, while they scroll: the same thin handle as the inspector's.
+  makeThinScrollBar(*scroll_->verticalScrollBar(), videoEditorInk(model_, 0.25), 6, 24);
   ruler_->setInk(videoEditorInk(model_, 1));
   progress_->setInk(videoEditorInk(model_, 1));
   progress_->setAccent(videoEditorAccent(model_));

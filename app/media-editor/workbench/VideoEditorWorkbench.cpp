@@ -47,6 +47,7 @@
 #include "app/platform/UserDefaults.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/FileDialogs.h"
 #include "app/model/AppModel.h"
@@ -180,8 +181,11 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   inspectorLayout->setContentsMargins(14, 14, 14, 14);
   inspectorLayout->setSpacing(10);
   auto* scroll = new QScrollArea(inspector_);
+  inspectorScroll_ = scroll;
+  scroll->setObjectName(QStringLiteral("videoEditorInspectorScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The pane's own rounded ground shows through.
   scroll->viewport()->setAutoFillBackground(false);
   auto* column2 = new QWidget(scroll);
@@ -254,6 +258,9 @@ void VideoEditorWorkbench::applyAppearance() {
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   // It lies on its own dark backing over the picture, in either theme.
   preview_->fullscreenButton()->setLightInk(true);
+  // A thin handle in the pane's ink, as the desktop's other scroll bars,
+  // not the style's light track and arrows.
+  makeThinScrollBar(*inspectorScroll_->verticalScrollBar(), videoEditorInk(model_, 0.25), 6, 24);
   for (QWidget* popover : {projectsPopover_, sizing_}) {
     if (popover) applyPopoverPalette(popover);
   }

@@ -21,6 +21,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 
@@ -131,6 +132,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorPreviewArea* preview_;
   VideoEditorAudioWorkspace* audioWorkspace_ = nullptr;
   QWidget* inspector_;
+  QScrollArea* inspectorScroll_ = nullptr;
   VideoEditorInspectorColumn* inspectorColumn_ = nullptr;  // in Rado Redozuz, from the second turn on
   VideoEditorTimelineToolbar* toolbar_;
   VideoEditorTimelineArea* timeline_;

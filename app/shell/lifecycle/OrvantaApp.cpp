@@ -261,8 +261,10 @@ int OrvantaApp::run() {
   };
   // The media editor is made on its first use (its card, the assistant, a
   // file drop); it then reads its archive or saves a new project.
-  services.makeVideoEditor = []() -> std::unique_ptr<VideoEditorControlling> {
-    auto editor = std::make_unique<VideoEditorModel>(VideoEditorProjectStore::defaultRootFolder());
+  services.makeVideoEditor =
+      [](std::optional<std::filesystem::path> projectsFolder) -> std::unique_ptr<VideoEditorControlling> {
+    auto editor =
+        std::make_unique<VideoEditorModel>(projectsFolder.value_or(VideoEditorProjectStore::defaultRootFolder()));
     // A moved file is found again only through this chooser.
     editor->setRelinkChooser([](QString title) -> QCoro::Task<std::optional<QUrl>> {
       auto choosing = openFileDialog(nullptr, {.title = title});
@@ -334,6 +336,7 @@ int OrvantaApp::run() {
   // assistant's recorder commands reach it through module control.
   {
     auto recorderDependencies = AudioRecorderService::standard(defaults_.get());
+    if (auto folder = services.recordingsFolder()) recorderDependencies.rootURL = std::move(*folder);
     recorderDependencies.revealInFiles = [](const std::filesystem::path& path) { showInFiles(path); };
     services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(recorderDependencies));
   }

@@ -535,7 +535,7 @@ inline void addModules(const Json& spec, AppModelServices& services) {
   if (spec.contains("videoEditor")) services.videoEditor = std::make_unique<FixedVideoEditor>(spec["videoEditor"]);
   // The program's editor: made on its first read.
   if (spec.contains("videoEditorOnFirstUse")) {
-    services.makeVideoEditor = [editor = spec["videoEditorOnFirstUse"]]() -> std::unique_ptr<VideoEditorControlling> {
+    services.makeVideoEditor = [editor = spec["videoEditorOnFirstUse"]](std::optional<std::filesystem::path>) -> std::unique_ptr<VideoEditorControlling> {
       return std::make_unique<FixedVideoEditor>(editor);
     };
   }

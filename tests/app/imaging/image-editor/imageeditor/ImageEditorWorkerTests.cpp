@@ -311,6 +311,23 @@ TEST_F(ImageEditorWorkerTest, ExportProtectsFilesAndLeavesNoTemporary) {
   ASSERT_TRUE(worker.exportImage(neutral, userFile("q90.jpg"), 400, true, 0.9, replace));
   ASSERT_TRUE(worker.exportImage(neutral, userFile("q10.jpg"), 400, true, 0.1, replace));
   EXPECT_GT(QFileInfo(userFile("q90.jpg")).size(), QFileInfo(userFile("q10.jpg")).size());
+
+  // Every export ends owner-only, whatever the umask: a new file, a replaced
+  // one and a filled reservation alike.
+  const mode_t previousMask = ::umask(0);
+  const QString reservedSlot = userFile("reserved.png");
+  const bool madeSlot = QFile(reservedSlot).open(QIODevice::WriteOnly);
+  const bool exported = worker.exportImage(neutral, userFile("open.png"), 100, false, 0.9, replace) &&
+                        worker.exportImage(neutral, out, 100, false, 0.9, replace) &&
+                        worker.exportImage(neutral, userFile("open.jpg"), 100, true, 0.9, replace) &&
+                        worker.exportImage(neutral, reservedSlot, 100, false, 0.9, reserved, identity(reservedSlot));
+  ::umask(previousMask);
+  ASSERT_TRUE(madeSlot && exported);
+  for (const QString& path : {userFile("open.png"), out, userFile("open.jpg"), reservedSlot}) {
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << path.toStdString();
+  }
 }
 
 TEST_F(ImageEditorWorkerTest, StraightenedCornersAndTurnedPixels) {

@@ -164,7 +164,7 @@ class PanelFixture : public ModelFixture {
     services.synthesizer = std::move(synthesizer);
     if (editorOnFirstUse) {
       editor = nullptr;
-      services.makeVideoEditor = [this]() -> std::unique_ptr<Orvanta::VideoEditorControlling> {
+      services.makeVideoEditor = [this](std::optional<std::filesystem::path>) -> std::unique_ptr<Orvanta::VideoEditorControlling> {
         ++editorsMade;
         auto made = std::make_unique<FakeVideoEditor>();
         editor = made.get();

@@ -18,6 +18,7 @@
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
+#include "app/model/DesktopContentMetrics.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
 #include "tests/app/support/ModelFixture.h"
@@ -64,7 +65,7 @@ class HostingTest : public OrvantaTest::ClipEditFixture {
       defaults = std::move(*suite);
       AppModelServices services;
       if (onFirstUse) {
-        services.makeVideoEditor = [this]() -> std::unique_ptr<VideoEditorControlling> {
+        services.makeVideoEditor = [this](std::optional<std::filesystem::path>) -> std::unique_ptr<VideoEditorControlling> {
           ++editorsMade;
           auto made = start();
           editor = made.get();
@@ -234,9 +235,42 @@ TEST_F(HostingTest, DropsOnThePanelImportLocalFilesAndNeedTheModel) {
   controller.reset();
 }
 
+// With a storage root the model hands the editor its "Video Projects"
+// folder, where the first project is saved; without one the editor keeps
+// its own folder.
+TEST_F(HostingTest, AStorageRootHoldsTheProjectsInVideoProjects) {
+  const std::filesystem::path storage = std::filesystem::path(temporary.path().toStdString()) / "Storage";
+  for (const bool rooted : {true, false}) {
+    SCOPED_TRACE(rooted);
+    auto suite = UserDefaults::open(UserDefaults::standardSuiteName, temporary.path().toStdString());
+    ASSERT_TRUE(suite);
+    AppModelServices services;
+    if (rooted) services.storageRoot = storage;
+    std::optional<std::optional<std::filesystem::path>> given;
+    services.makeVideoEditor = [&](std::optional<std::filesystem::path> folder) -> std::unique_ptr<VideoEditorControlling> {
+      given = folder;
+      return std::make_unique<VideoEditorModel>(folder.value_or(root), clock);
+    };
+    AppModel model(**suite, std::move(services));
+    auto* made = dynamic_cast<VideoEditorModel*>(model.videoEditor());
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(given.has_value());
+    OrvantaTest::waitForProjectsLoad(*made);
+    if (rooted) {
+      EXPECT_EQ(*given, storage / "Video Projects");
+      EXPECT_TRUE(std::filesystem::exists(storage / "Video Projects" / "projects.json"));
+    } else {
+      EXPECT_FALSE(given->has_value());
+      EXPECT_TRUE(std::filesystem::exists(root / "projects.json"));
+    }
+  }
+}
+
 TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   app(false);
   EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 146);
+  // The column's estimate is the card's own.
+  EXPECT_EQ(desktopModuleEstimatedHeight(app(), DesktopModule::videoEditor), 146);
   card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
   EXPECT_FALSE(card->showsClipFace());
   appModel.reset();
@@ -247,8 +281,10 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   // The seeded files are missing, so a status line shows: 157 + 17.
   ASSERT_TRUE(editor->feedback());
   EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 174);
+  EXPECT_EQ(desktopModuleEstimatedHeight(app(), DesktopModule::videoEditor), 174);
   editor->setAudioMode(true);
   EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 151);
+  EXPECT_EQ(desktopModuleEstimatedHeight(app(), DesktopModule::videoEditor), 151);
   editor->setAudioMode(false);
   ASSERT_TRUE(card->showsClipFace());
   EXPECT_EQ(card->clipCount()->text(), QStringLiteral("5 clips"));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {
@@ -93,8 +95,12 @@ TEST_F(CaptionFileTest, AnExportedCueWithABlankLineReadsBackAsOneCue) {
   model->updateCaption(first);
   const QString file = path(QStringLiteral("Orvanta-Captions.srt"));
   const auto feedback = model->feedback();
+  // Owner-only, as every export, even under a umask that lets all write.
+  const mode_t previousMask = ::umask(0);
   finish(model->exportCaptionsFile(file));
+  ::umask(previousMask);
   EXPECT_EQ(model->feedback(), feedback);
+  EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
   QFile written(file);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -120,6 +120,37 @@ TEST_F(CropSplitTest, APinchAndPanIsOneStepOrDropped) {
   EXPECT_EQ(model->undoDepth(), 1u) << "only the first lock";
 }
 
+// A seek while the viewer is pinched or panned (a loop wrap, the end of
+// playback, an arrow key, the assistant's seek) leaves the gesture's picture,
+// and its end stores it.
+TEST_F(CropSplitTest, ASeekDuringAPinchOrAKeyframeDragKeepsThePreview) {
+  auto model = start();
+  model->selectClip(id(*model, 0));
+  model->updatePreviewCropScale(2.5);
+  model->updatePreviewCropOffset(0.5, -0.25);
+  for (double time : {1.0, 3.5, 0.0}) {
+    model->seek(time);
+    EXPECT_EQ(model->previewScale(), 2.5) << time;
+    EXPECT_EQ(model->previewOffset(), (VideoEditorPoint{0.5, -0.25})) << time;
+  }
+  model->commitCropGesture();
+  EXPECT_EQ(clip(*model, 0).cropScale, 2.5);
+  EXPECT_EQ(clip(*model, 0).cropOffset, (VideoEditorPoint{0.5, -0.25}));
+  EXPECT_EQ(model->undoDepth(), 1u);
+
+  // A pan keyframe being dragged in the viewer: a seek leaves it too.
+  const auto key = *model->addKeyframe(VideoEditorKeyframeProperty::cropPan, id(*model, 0), 0.5, 0, 0,
+                                       defaultKeyframeCurve());
+  model->selectKeyframe(key, VideoEditorKeyframeProperty::cropPan, id(*model, 0));
+  model->seek(0.5);
+  model->updatePreviewCropOffset(0.75, 0.5);
+  const auto dragged = model->previewOffset();
+  model->seek(2);
+  EXPECT_EQ(model->previewOffset(), dragged);
+  model->commitKeyframeEdit();
+  EXPECT_EQ(clip(*model, 0).animation.pan.front().value, 0.75);
+}
+
 TEST_F(CropSplitTest, ARenderThreadReadsWholeCropsWhileEditsSwapTheTable) {
   auto model = start();
   model->selectClip(id(*model, 0));

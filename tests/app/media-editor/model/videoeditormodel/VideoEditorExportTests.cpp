@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/platform/SeparateArenaWorker.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
 
@@ -103,7 +104,10 @@ TEST_F(ExportTest, AMovieHasTheAspectsEvenSizeTheRangeSoundAndItsIndexFirst) {
     model->exportTimeline(QUrl::fromLocalFile(file), VideoEditorExportResolution::fullHD, false, std::nullopt,
                           VideoEditorModel::ExportRange{0.5, 1.5}, false);
     ASSERT_TRUE(model->isExporting());
+    const auto trims = freedMemoryReturns();
     ASSERT_TRUE(finish(*model));
+    // What the encoder freed goes back to the system once the run is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return freedMemoryReturns() > trims; }, 10000));
     ASSERT_EQ(model->exportResultMessage(), QStringLiteral("Video exported.")) << model->feedback()->toStdString();
     EXPECT_EQ(model->feedback(), model->exportResultMessage());
     EXPECT_EQ(model->lastExportURL(), QUrl::fromLocalFile(file));

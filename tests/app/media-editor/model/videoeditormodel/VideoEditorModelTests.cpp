@@ -274,6 +274,8 @@ TEST_F(VideoEditorModelTest, AProjectThatCannotBeReadIsSetAsideAndTheOthersOpen)
     fs::remove_all(root);
     fs::create_directories(root);
     std::ofstream(root / "projects.json", std::ios::binary) << c.bytes;
+    const std::string goodBackup = *encodeArchive(seeded());
+    std::ofstream(root / "projects.backup.json", std::ios::binary) << goodBackup;
     {
       auto model = start();
       ASSERT_FALSE(model->projectLoadError().has_value());
@@ -285,15 +287,21 @@ TEST_F(VideoEditorModelTest, AProjectThatCannotBeReadIsSetAsideAndTheOthersOpen)
           << feedback.toStdString();
       EXPECT_TRUE(feedback.contains(QString::fromStdString((root / "projects.json.corrupt").string())));
       EXPECT_EQ(fileBytes(root / "projects.json.corrupt"), c.bytes);
-      // The start-up save went on: the readable project alone, the old file as the backup.
+      // The start-up save went on: the readable project alone. The damaged
+      // file is kept as its copy, not as the backup, which stays the good one.
       EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
-      const auto saved = decodeArchive(fileBytes(root / "projects.json"));
+      const std::string startUpSave = fileBytes(root / "projects.json");
+      const auto saved = decodeArchive(startUpSave);
       ASSERT_TRUE(saved.has_value());
       ASSERT_EQ(saved->projects.size(), 1u);
       EXPECT_EQ(saved->projects[0].name, QStringLiteral("Seeded"));
+      EXPECT_EQ(fileBytes(root / "projects.backup.json"), goodBackup);
       model->setProjectName(QStringLiteral("Edited"));
       letSaveFinish(*model);
       EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+      // The backup holds the set-aside project's last readable copy for the
+      // rest of the session, whatever is saved after.
+      EXPECT_EQ(fileBytes(root / "projects.backup.json"), goodBackup) << "the good backup went at a later save";
     }
     EXPECT_EQ(fileBytes(root / "projects.json.corrupt"), c.bytes);
     EXPECT_FALSE(fs::exists(root / "projects.json.corrupt-2")) << "one copy of one damaged file";
@@ -336,6 +344,23 @@ TEST_F(VideoEditorModelTest, AWhollyUnreadableArchiveOffersItsBackup) {
   model = start();
   EXPECT_TRUE(model->projectLoadError().has_value());
   EXPECT_FALSE(model->canOpenBackup());
+
+  // A link in place of the folder: refused, and no backup is offered from
+  // behind it, so nothing there is read or renamed.
+  model.reset();
+  fs::remove_all(root);
+  const fs::path elsewhere = root.parent_path() / "someone else";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "projects.json", std::ios::binary) << "{ garbage";
+  std::ofstream(elsewhere / "projects.backup.json", std::ios::binary) << *encodeArchive(backup);
+  fs::create_directory_symlink(elsewhere, root);
+  model = start();
+  ASSERT_TRUE(model->projectLoadError().has_value());
+  EXPECT_FALSE(model->canOpenBackup());
+  EXPECT_FALSE(QCoro::waitFor(model->openBackup()));
+  EXPECT_FALSE(VideoEditorProjectStore::moveArchiveAsideIn(root).has_value());
+  EXPECT_EQ(fileBytes(elsewhere / "projects.json"), "{ garbage");
+  EXPECT_FALSE(fs::exists(elsewhere / "projects.json.corrupt"));
 }
 
 // A source span past 1e154 s once overflowed the time map into infinity,

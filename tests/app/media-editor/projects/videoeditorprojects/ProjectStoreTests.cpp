@@ -93,7 +93,8 @@ TEST_F(ProjectStoreTest, AnUnreadableArchiveOnDiskBlocksEverySaveAndAPartlyReada
     EXPECT_EQ(readAll(root / "projects.backup.json"), "earlier backup");
   }
   // One project readable beside a broken one: the file as it was is kept
-  // aside once, then replaced as any archive is.
+  // aside once, then replaced; its copy stands for it, and the backup stays
+  // the last good file.
   const std::string partly[] = {
       std::string(encodeArchive(duplicate).value()),
       std::string(encodeArchive(overlapping).value()),
@@ -102,6 +103,7 @@ TEST_F(ProjectStoreTest, AnUnreadableArchiveOnDiskBlocksEverySaveAndAPartlyReada
     fs::remove_all(root);
     fs::create_directories(root);
     writeAll(store.archivePath(), bytes);
+    writeAll(root / "projects.backup.json", "earlier backup");
     EXPECT_FALSE(store.load().has_value()) << "the strict read still refuses it";
     const auto loaded = VideoEditorProjectStore::loadSettingAsideFrom(root);
     ASSERT_TRUE(loaded.has_value() && loaded->has_value());
@@ -111,7 +113,7 @@ TEST_F(ProjectStoreTest, AnUnreadableArchiveOnDiskBlocksEverySaveAndAPartlyReada
     ASSERT_TRUE(store.save(good).has_value());
     EXPECT_EQ(readAll(root / "projects.json.corrupt"), bytes);
     EXPECT_FALSE(fs::exists(root / "projects.json.corrupt-2")) << "the same bytes are kept once";
-    EXPECT_EQ(readAll(root / "projects.backup.json"), bytes);
+    EXPECT_EQ(readAll(root / "projects.backup.json"), "earlier backup");
   }
 }
 

@@ -369,6 +369,35 @@ TEST_F(WorkbenchTest, ThePopoversButtonsAreReadableOnTheirOwnBackground) {
   }
 }
 
+// The inspector scrolls behind the desktop's thin handle in the pane's ink,
+// never the style's light track and arrows (white squares on the dark pane).
+TEST_F(WorkbenchTest, TheInspectorScrollsBehindAThinHandleInEitherTheme) {
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark);
+    app().setUsesDarkDesktopAppearance(dark);
+    auto& bench = make();
+    bench.resize(1100, 360);
+    auto* scroll = bench.findChild<QScrollArea*>(QStringLiteral("videoEditorInspectorScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->isVisible(); }, 5000));
+    EXPECT_LE(bar->width(), 8);
+    const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int light = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QRgb pixel = drawn.pixel(x, y);
+        if (qAlpha(pixel) > 200 && qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200) ++light;
+      }
+    }
+    EXPECT_EQ(light, 0) << "no light block of the style's own";
+    // The timeline's lanes scroll behind the same handle once they outgrow it.
+    auto* lanes = bench.findChild<QScrollArea*>(QStringLiteral("videoEditorTimelineScroll"));
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_LE(lanes->verticalScrollBar()->sizeHint().width(), 8);
+  }
+}
+
 // Its own palette only blackened the window: the readout was black on black.
 TEST_F(WorkbenchTest, TheFullscreenReadoutIsLightOnTheBlackPanel) {
   auto& bench = make();

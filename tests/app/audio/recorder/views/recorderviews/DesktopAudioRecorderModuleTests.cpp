@@ -162,7 +162,7 @@ class RecorderCardTest : public ::testing::Test {
       editor_ = editor.get();
       services.videoEditor = std::move(editor);
     } else if (kind == Editor::onFirstUse) {
-      services.makeVideoEditor = [this]() -> std::unique_ptr<VideoEditorControlling> {
+      services.makeVideoEditor = [this](std::optional<std::filesystem::path>) -> std::unique_ptr<VideoEditorControlling> {
         ++editorsMade_;
         auto editor = std::make_unique<OpeningEditor>();
         editor_ = editor.get();

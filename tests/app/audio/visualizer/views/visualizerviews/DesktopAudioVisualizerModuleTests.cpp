@@ -9,6 +9,7 @@
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/model/DesktopContentMetrics.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/ScrollingColumn.h"
 
@@ -182,7 +183,8 @@ TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
   card().show();
   EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 112 * scale(model().appFontSize()));
   EXPECT_FALSE(card().nowPlayingRow()->isVisible());
-  // An item adds the now-playing row.
+  EXPECT_EQ(desktopModuleEstimatedHeight(model(), DesktopModule::audioVisualizer), 112);
+  // An item adds the now-playing row, to the column's estimate too.
   service->nowPlaying().startMonitoring();
   SystemNowPlayingItem item;
   item.title = QStringLiteral("Blue Train");
@@ -194,6 +196,7 @@ TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
   EXPECT_EQ(card().nowPlayingTitle()->text(), QStringLiteral("Blue Train"));
   EXPECT_EQ(card().playPauseButton()->accessibleName(), QStringLiteral("Pause"));
   EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 163 * scale(model().appFontSize()));
+  EXPECT_EQ(desktopModuleEstimatedHeight(model(), DesktopModule::audioVisualizer), 163);
   QTest::mouseClick(card().nextButton(), Qt::LeftButton);
   EXPECT_EQ(fakes.nowPlaying->commands, std::vector{SystemNowPlayingCommand::nextTrack});
   // The detach button twice brings the canvas back.
