@@ -24,7 +24,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 51> symbolMappings{{
+constexpr std::array<SymbolMapping, 54> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -76,6 +76,9 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
     {"checkmark.circle.fill", "emblem-ok", u"\u2714"},
     {"arrow.clockwise", "view-refresh", u"\u21BB"},
     {"hourglass", "", u"\u2026"},
+    {"eye", "view-visible", u"\u25C9"},
+    {"eye.slash", "view-hidden", u"\u2298"},
+    {"macwindow", "", u"\u25AD"},
 }};
 
 // Glyphs for symbols that neither the table above nor a view's painter

@@ -177,8 +177,10 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(8);
   launcherInner->addWidget(launcherBody_);
-  dashGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::dash), {}, 14, scrollContent_);
-  appsGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::apps), {}, 14, scrollContent_);
+  dashGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::dash), QStringLiteral("square.grid.2x2"), 14,
+                                       scrollContent_);
+  appsGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::apps), QStringLiteral("macwindow"), 14,
+                                       scrollContent_);
   for (auto* group : {dashGroup_, appsGroup_}) {
     connect(group, &MenuDisclosureGroup::expandedChanged, this, [this](bool expanded) {
       if (expanded) model_.normalizeMenuModuleOrder();
@@ -291,7 +293,7 @@ QWidget* MenuBarContentView::makeFooter() {
   auto* layout = new QHBoxLayout(footer);
   layout->setContentsMargins(16, 12, 16, 12);
   auto* settings = menuPlainButton(tr("Settings"), footer);
-  settings->setIcon(symbolIcon(QStringLiteral("gearshape"), palette().color(QPalette::WindowText), 14));
+  settings->setIcon(symbolIcon(QStringLiteral("gear"), palette().color(QPalette::WindowText), 14));
   connect(settings, &QAbstractButton::clicked, this, [] { openSettingsWindowFromMenu(); });
   layout->addWidget(settings);
   layout->addStretch(1);
@@ -377,6 +379,9 @@ void MenuBarContentView::refreshUpdateNotice() {
 void MenuBarContentView::refreshFooter() {
   const bool shown = model_.showsDesktopTemperaturePanel();
   monitorButton_->setText(shown ? tr("Hide Monitor") : tr("Show Monitor"));
+  const QString symbol = shown ? QStringLiteral("eye.slash") : QStringLiteral("eye");
+  monitorButton_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 14));
+  monitorButton_->setProperty("symbolName", symbol);
 }
 
 QStringList MenuBarContentView::launcherSearchResults() const {

@@ -229,7 +229,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
 
   layout->addWidget(menuDivider(this));
 
-  settingsGroup_ = new MenuDisclosureGroup(tr("Settings"), {}, 0, this);
+  settingsGroup_ = new MenuDisclosureGroup(tr("Settings"), QStringLiteral("gearshape"), 0, this);
   runningChoices_ = new QWidget(settingsGroup_);
   auto* running = new QVBoxLayout(runningChoices_);
   running->setContentsMargins(0, 10, 0, 10);

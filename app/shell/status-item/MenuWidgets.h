@@ -46,6 +46,9 @@ class MenuDisclosureGroup : public QWidget {
   void setExpanded(bool expanded);
   QVBoxLayout* contentLayout() const { return contentLayout_; }
   QAbstractButton* toggle() const { return toggle_; }
+  QString title() const { return title_->text(); }
+  // The system symbol's name beside the title; empty without one.
+  QString symbolName() const;
 
  signals:
   void expandedChanged(bool expanded);
@@ -53,6 +56,8 @@ class MenuDisclosureGroup : public QWidget {
  private:
   bool expanded_ = false;
   QPushButton* toggle_;
+  QLabel* chevron_ = nullptr;
+  QLabel* title_ = nullptr;
   QWidget* content_;
   QVBoxLayout* contentLayout_;
 };

@@ -187,6 +187,28 @@ TEST_F(MenuContent, ThermalRowsAndTheWarning) {
   EXPECT_TRUE(keepAwake().warningLabel()->text().contains("thermal safety"));
 }
 
+// The groups' labels carry their symbols after the chevron, and the
+// footer's monitor button follows the setting, its symbol with its text.
+TEST_F(MenuContent, TheGroupsAndTheMonitorButtonShowTheirSymbols) {
+  for (const auto& [group, symbol] : {std::pair{content().dashGroup(), "square.grid.2x2"},
+                                      std::pair{content().appsGroup(), "macwindow"},
+                                      std::pair{keepAwake().settingsGroup(), "gearshape"}}) {
+    EXPECT_EQ(group->symbolName(), QString::fromLatin1(symbol)) << group->title().toStdString();
+  }
+  EXPECT_EQ(content().dashGroup()->title(), "Dash");
+  EXPECT_EQ(content().dashGroup()->toggle()->accessibleName(), "Dash");
+
+  auto* monitor = content().monitorButton();
+  model().setShowsDesktopTemperaturePanel(false);
+  EXPECT_EQ(monitor->text(), "Show Monitor");
+  EXPECT_EQ(monitor->property("symbolName").toString(), "eye");
+  EXPECT_FALSE(monitor->icon().isNull());
+  monitor->click();
+  EXPECT_TRUE(model().showsDesktopTemperaturePanel());
+  EXPECT_EQ(monitor->text(), "Hide Monitor");
+  EXPECT_EQ(monitor->property("symbolName").toString(), "eye.slash");
+}
+
 TEST_F(MenuContent, TheHistoryRowShowsOnceItsWindowHasContentAndOpensIt) {
   EXPECT_FALSE(keepAwake().findChild<QPushButton*>(QStringLiteral("temperatureHistoryRow")));
   AppScenes scenes(model());
