@@ -24,7 +24,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 54> symbolMappings{{
+constexpr std::array<SymbolMapping, 51> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -76,15 +76,12 @@ constexpr std::array<SymbolMapping, 54> symbolMappings{{
     {"checkmark.circle.fill", "emblem-ok", u"\u2714"},
     {"arrow.clockwise", "view-refresh", u"\u21BB"},
     {"hourglass", "", u"\u2026"},
-    {"eye", "view-visible", u"\u25C9"},
-    {"eye.slash", "view-hidden", u"\u2298"},
-    {"macwindow", "", u"\u25AD"},
 }};
 
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 70> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 76> fallbackGlyphs{{
     {"airplane", u"\u2708"},
     {"airplane.arrival", u"\u2708"},
     {"calendar", u"\u25A6"},
@@ -156,6 +153,13 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 70> fallbackGlyphs
     {"wand.and.stars", u"\u2727"},
     {"hand.draw", u"\u270D"},
     {"checkmark.shield", u"\u2714"},
+    // The status item's popover.
+    {"eye", u"\u25C9"},
+    {"eye.slash", u"\u2298"},
+    {"macwindow", u"\u25AD"},
+    {"laptopcomputer", u"\u2328"},
+    {"text.bubble", u"\u275D"},
+    {"arrow.up.right", u"\u2197"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

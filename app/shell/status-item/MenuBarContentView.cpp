@@ -119,12 +119,22 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   // The AI Chat entry and, under it, the chat's composer.
   QVBoxLayout* chatInner = nullptr;
   cards->addWidget(makeCard(chatInner, 8));
-  auto* chatEntry = menuPlainButton(tr("AI Chat") + QStringLiteral("  \u2197"), scrollContent_);
+  // Its label: the symbol and "AI Chat", then the arrow at the far end.
+  auto* chatEntry = menuPlainButton({}, scrollContent_);
   chatEntry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  QFont headline = font();
-  headline.setWeight(QFont::DemiBold);
-  chatEntry->setFont(headline);
+  chatEntry->setAccessibleName(tr("AI Chat"));
   chatEntry->setObjectName(QStringLiteral("aiChatEntry"));
+  auto* chatLabel = new QHBoxLayout(chatEntry);
+  chatLabel->setContentsMargins(6, 4, 6, 4);
+  const QColor ink = palette().color(QPalette::WindowText);
+  chatLabel->addWidget(menuSymbol(QStringLiteral("text.bubble"), 15, ink, chatEntry));
+  auto* chatTitle = menuLabel(tr("AI Chat"), chatEntry);
+  chatTitle->setFont(menuFont(this, 1.0, QFont::DemiBold));
+  chatTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chatLabel->addWidget(chatTitle);
+  chatLabel->addStretch(1);
+  chatLabel->addWidget(menuSymbol(QStringLiteral("arrow.up.right"), 11, ink, chatEntry));
+  chatEntry->setMinimumHeight(chatTitle->sizeHint().height() + 8);
   connect(chatEntry, &QAbstractButton::clicked, this, &MenuBarContentView::openAIChat);
   chatInner->addWidget(chatEntry);
   composer_ = new DesktopAIChatModuleView(model_, dynamic_cast<AIChatSessionModel*>(model_.aiChatSession()),

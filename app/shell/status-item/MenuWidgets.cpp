@@ -114,6 +114,14 @@ QLabel* menuLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
+QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* parent) {
+  auto* mark = new QLabel(parent);
+  mark->setPixmap(symbolIcon(name, color, size).pixmap(size, size));
+  mark->setProperty("symbolName", name);
+  mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return mark;
+}
+
 QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 
 QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
@@ -168,10 +176,8 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   setMenuLabelColor(chevron_, palette().color(QPalette::PlaceholderText));
   label->addWidget(chevron_);
   if (!symbol.isEmpty()) {
-    auto* mark = new QLabel(toggle_);
-    mark->setPixmap(symbolIcon(symbol, palette().color(QPalette::WindowText), 14).pixmap(14, 14));
+    auto* mark = menuSymbol(symbol, 14, palette().color(QPalette::WindowText), toggle_);
     mark->setObjectName(QStringLiteral("disclosureSymbol"));
-    mark->setProperty("symbolName", symbol);
     label->addWidget(mark);
   }
   title_ = menuLabel(title, toggle_);

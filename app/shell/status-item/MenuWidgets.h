@@ -36,6 +36,9 @@ void setMenuLabelColor(QLabel* label, const QColor& color);
 QColor menuTintInk(const QColor& tint);
 // A hairline across the card.
 QFrame* menuDivider(QWidget* parent);
+// A system symbol drawn `size` pixels square in `color`, its name kept in
+// the property "symbolName"; it lets clicks through to what it sits on.
+QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* parent);
 
 class MenuDisclosureGroup : public QWidget {
   Q_OBJECT

@@ -187,9 +187,27 @@ TEST_F(MenuContent, ThermalRowsAndTheWarning) {
   EXPECT_TRUE(keepAwake().warningLabel()->text().contains("thermal safety"));
 }
 
-// The groups' labels carry their symbols after the chevron, and the
-// footer's monitor button follows the setting, its symbol with its text.
-TEST_F(MenuContent, TheGroupsAndTheMonitorButtonShowTheirSymbols) {
+// The symbols of the labels, in the order they are made.
+QStringList symbolsIn(const QWidget& widget) {
+  QStringList names;
+  for (const auto* label : widget.findChildren<QLabel*>()) {
+    const auto name = label->property("symbolName").toString();
+    if (!name.isEmpty() && label->isVisibleTo(&widget)) names.append(name);
+  }
+  return names;
+}
+
+// The groups' labels carry their symbols after the chevron, the rows their
+// own, and the footer's monitor button follows the setting, its symbol
+// with its text.
+TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
+  auto* entry = content().findChild<QAbstractButton*>(QStringLiteral("aiChatEntry"));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(symbolsIn(*entry), (QStringList{"text.bubble", "arrow.up.right"}));
+  keepAwake().settingsGroup()->setExpanded(true);
+  EXPECT_EQ(symbolsIn(keepAwake()),
+            (QStringList{"thermometer.medium", "gearshape", "laptopcomputer", "display"}));
+
   for (const auto& [group, symbol] : {std::pair{content().dashGroup(), "square.grid.2x2"},
                                       std::pair{content().appsGroup(), "macwindow"},
                                       std::pair{keepAwake().settingsGroup(), "gearshape"}}) {
