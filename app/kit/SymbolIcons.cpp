@@ -83,7 +83,7 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 75> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 81> fallbackGlyphs{{
     // The arena's heroes and its match panel.
     {"bolt.fill", u"\u26A1"},
     {"leaf.fill", u"\u2618"},
@@ -161,6 +161,13 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 75> fallbackGlyphs
     {"wand.and.stars", u"\u2727"},
     {"hand.draw", u"\u270D"},
     {"checkmark.shield", u"\u2714"},
+    // The status item's popover.
+    {"eye", u"\u25C9"},
+    {"eye.slash", u"\u2298"},
+    {"macwindow", u"\u25AD"},
+    {"laptopcomputer", u"\u2328"},
+    {"text.bubble", u"\u275D"},
+    {"arrow.up.right", u"\u2197"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

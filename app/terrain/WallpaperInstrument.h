@@ -33,6 +33,9 @@ class WallpaperInstrumentDrawing {
                     std::optional<double> uptime, bool dark) = 0;
   // Clears the running states, for a frame that shows neither form.
   virtual void reset() = 0;
+  // The synthesizer's own full-desktop visualizer is drawing over the
+  // desktop: the wallpaper then shows a still frame under it.
+  virtual bool holdsWallpaperStill() const { return false; }
 };
 
 }  // namespace Orvanta

@@ -119,12 +119,22 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   // The AI Chat entry and, under it, the chat's composer.
   QVBoxLayout* chatInner = nullptr;
   cards->addWidget(makeCard(chatInner, 8));
-  auto* chatEntry = menuPlainButton(tr("AI Chat") + QStringLiteral("  \u2197"), scrollContent_);
+  // Its label: the symbol and "AI Chat", then the arrow at the far end.
+  auto* chatEntry = menuPlainButton({}, scrollContent_);
   chatEntry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  QFont headline = font();
-  headline.setWeight(QFont::DemiBold);
-  chatEntry->setFont(headline);
+  chatEntry->setAccessibleName(tr("AI Chat"));
   chatEntry->setObjectName(QStringLiteral("aiChatEntry"));
+  auto* chatLabel = new QHBoxLayout(chatEntry);
+  chatLabel->setContentsMargins(6, 4, 6, 4);
+  const QColor ink = palette().color(QPalette::WindowText);
+  chatLabel->addWidget(menuSymbol(QStringLiteral("text.bubble"), 15, ink, chatEntry));
+  auto* chatTitle = menuLabel(tr("AI Chat"), chatEntry);
+  chatTitle->setFont(menuFont(this, 1.0, QFont::DemiBold));
+  chatTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chatLabel->addWidget(chatTitle);
+  chatLabel->addStretch(1);
+  chatLabel->addWidget(menuSymbol(QStringLiteral("arrow.up.right"), 11, ink, chatEntry));
+  chatEntry->setMinimumHeight(chatTitle->sizeHint().height() + 8);
   connect(chatEntry, &QAbstractButton::clicked, this, &MenuBarContentView::openAIChat);
   chatInner->addWidget(chatEntry);
   composer_ = new DesktopAIChatModuleView(model_, dynamic_cast<AIChatSessionModel*>(model_.aiChatSession()),
@@ -177,8 +187,10 @@ MenuBarContentView::MenuBarContentView(AppModel& model, std::function<void()> cl
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(8);
   launcherInner->addWidget(launcherBody_);
-  dashGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::dash), {}, 14, scrollContent_);
-  appsGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::apps), {}, 14, scrollContent_);
+  dashGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::dash), QStringLiteral("square.grid.2x2"), 14,
+                                       scrollContent_);
+  appsGroup_ = new MenuDisclosureGroup(title(ModuleLauncherSection::apps), QStringLiteral("macwindow"), 14,
+                                       scrollContent_);
   for (auto* group : {dashGroup_, appsGroup_}) {
     connect(group, &MenuDisclosureGroup::expandedChanged, this, [this](bool expanded) {
       if (expanded) model_.normalizeMenuModuleOrder();
@@ -291,7 +303,7 @@ QWidget* MenuBarContentView::makeFooter() {
   auto* layout = new QHBoxLayout(footer);
   layout->setContentsMargins(16, 12, 16, 12);
   auto* settings = menuPlainButton(tr("Settings"), footer);
-  settings->setIcon(symbolIcon(QStringLiteral("gearshape"), palette().color(QPalette::WindowText), 14));
+  settings->setIcon(symbolIcon(QStringLiteral("gear"), palette().color(QPalette::WindowText), 14));
   connect(settings, &QAbstractButton::clicked, this, [] { openSettingsWindowFromMenu(); });
   layout->addWidget(settings);
   layout->addStretch(1);
@@ -377,6 +389,9 @@ void MenuBarContentView::refreshUpdateNotice() {
 void MenuBarContentView::refreshFooter() {
   const bool shown = model_.showsDesktopTemperaturePanel();
   monitorButton_->setText(shown ? tr("Hide Monitor") : tr("Show Monitor"));
+  const QString symbol = shown ? QStringLiteral("eye.slash") : QStringLiteral("eye");
+  monitorButton_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 14));
+  monitorButton_->setProperty("symbolName", symbol);
 }
 
 QStringList MenuBarContentView::launcherSearchResults() const {

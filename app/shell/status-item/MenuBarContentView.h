@@ -77,6 +77,7 @@ class MenuBarContentView : public QWidget, public MenuLauncherRowHost {
   DesktopAIChatModuleView* chatComposer() const { return composer_; }
   MenuDisclosureGroup* dashGroup() const { return dashGroup_; }
   MenuDisclosureGroup* appsGroup() const { return appsGroup_; }
+  QPushButton* monitorButton() const { return monitorButton_; }
   QScrollArea* scrollArea() const { return scrollArea_; }
   QMessageBox* errorAlert() const { return errorAlert_; }
   // The rows shown now, in order, with the list they are in ("Favorites",

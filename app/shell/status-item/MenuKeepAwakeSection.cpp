@@ -170,6 +170,10 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   thermalLayout->setContentsMargins(0, 0, 0, 0);
   thermalLayout->setSpacing(12);
   auto* batteryRow = new QHBoxLayout;
+  batteryRow->setSpacing(6);
+  batteryRow->addWidget(
+      menuSymbol(QStringLiteral("thermometer.medium"), 12, palette().color(QPalette::PlaceholderText), thermal), 0,
+      Qt::AlignBaseline);
   auto* batteryTitle = menuLabel(tr("Battery temperature").toUpper(), thermal);
   QFont batteryFont = menuFont(this, 0.85, QFont::DemiBold);
   batteryFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
@@ -229,14 +233,16 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
 
   layout->addWidget(menuDivider(this));
 
-  settingsGroup_ = new MenuDisclosureGroup(tr("Settings"), {}, 0, this);
+  settingsGroup_ = new MenuDisclosureGroup(tr("Settings"), QStringLiteral("gearshape"), 0, this);
   runningChoices_ = new QWidget(settingsGroup_);
   auto* running = new QVBoxLayout(runningChoices_);
   running->setContentsMargins(0, 10, 0, 10);
   running->setSpacing(8);
-  auto readOnlyRow = [&](const QString& rowTitle, QLabel*& value) {
+  const QColor ink = palette().color(QPalette::WindowText);
+  auto readOnlyRow = [&](const QString& rowTitle, const QString& symbol, QLabel*& value) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    row->addWidget(menuSymbol(symbol, 14, ink, runningChoices_));
     row->addWidget(menuLabel(rowTitle, runningChoices_));
     row->addStretch(1);
     value = menuLabel({}, runningChoices_);
@@ -245,8 +251,8 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     row->addWidget(value);
     running->addLayout(row);
   };
-  readOnlyRow(tr("Keep running with lid closed"), runningLid_);
-  readOnlyRow(tr("Allow display sleep"), runningDisplay_);
+  readOnlyRow(tr("Keep running with lid closed"), QStringLiteral("laptopcomputer"), runningLid_);
+  readOnlyRow(tr("Allow display sleep"), QStringLiteral("display"), runningDisplay_);
   settingsGroup_->contentLayout()->addWidget(runningChoices_);
 
   defaultChoices_ = new QFrame(settingsGroup_);
@@ -256,13 +262,17 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   auto* defaults = new QVBoxLayout(defaultChoices_);
   defaults->setContentsMargins(10, 8, 10, 0);
   defaults->setSpacing(0);
-  auto switchRow = [&](const QString& rowTitle, QWidget* owner) {
+  auto switchRow = [&](const QString& rowTitle, const QString& symbol, QWidget* owner) {
     auto* row = new QWidget(owner);
     row->setMinimumHeight(40);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(12);
-    rowLayout->addWidget(menuLabel(rowTitle, row));
+    auto* titled = new QHBoxLayout;
+    titled->setSpacing(8);
+    titled->addWidget(menuSymbol(symbol, 14, ink, row));
+    titled->addWidget(menuLabel(rowTitle, row));
+    rowLayout->addLayout(titled);
     rowLayout->addStretch(1);
     auto* toggle = new QCheckBox(row);
     toggle->setObjectName(QStringLiteral("menuSwitch"));
@@ -270,7 +280,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
     rowLayout->addWidget(toggle);
     return std::pair{row, toggle};
   };
-  auto [lidRow, lidSwitch] = switchRow(tr("Run with lid closed"), defaultChoices_);
+  auto [lidRow, lidSwitch] = switchRow(tr("Run with lid closed"), QStringLiteral("laptopcomputer"), defaultChoices_);
   lidSwitch_ = lidSwitch;
   connect(lidSwitch_, &QCheckBox::toggled, this, [this](bool on) { model_.setClosedLidByDefault(on); });
   defaults->addWidget(lidRow);
@@ -281,7 +291,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
       {[this] { return model_.allowsDisplaySleepByDefault(); },
        [this](bool on) { model_.setAllowsDisplaySleepByDefault(on); }},
       [this, &switchRow](BoolBinding proxy, QWidget* owner) {
-        auto [row, toggle] = switchRow(tr("Let the display sleep"), owner);
+        auto [row, toggle] = switchRow(tr("Let the display sleep"), QStringLiteral("display"), owner);
         displaySleepSwitch_ = toggle;
         connect(toggle, &QCheckBox::toggled, this, [proxy](bool on) { proxy.set(on); });
         return row;

@@ -114,6 +114,14 @@ QLabel* menuLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
+QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* parent) {
+  auto* mark = new QLabel(parent);
+  mark->setPixmap(symbolIcon(name, color, size).pixmap(size, size));
+  mark->setProperty("symbolName", name);
+  mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return mark;
+}
+
 QColor menuTintInk(const QColor& tint) { return tint.lightnessF() > 0.62 ? QColor(Qt::black) : QColor(Qt::white); }
 
 QFont menuFont(const QWidget* widget, double factor, QFont::Weight weight) {
@@ -148,18 +156,34 @@ QPushButton* menuPlainButton(const QString& text, QWidget* parent) {
 }
 
 MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& symbol, int inset, QWidget* parent)
-    : QWidget(parent), toggle_(menuPlainButton(title, this)), content_(new QWidget(this)) {
+    : QWidget(parent), toggle_(menuPlainButton({}, this)), content_(new QWidget(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  if (!symbol.isEmpty()) toggle_->setIcon(symbolIcon(symbol, palette().color(QPalette::WindowText), 14));
   toggle_->setMinimumHeight(22 + inset);
   toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   QFont font = toggle_->font();
   font.setWeight(QFont::DemiBold);
   toggle_->setFont(font);
-  toggle_->setText(QStringLiteral("\u25B8  ") + title);
+  toggle_->setAccessibleName(title);
   toggle_->setAccessibleDescription(tr("Collapsed"));
+  // The chevron, the symbol and the title, in that order, over the whole button.
+  auto* label = new QHBoxLayout(toggle_);
+  label->setContentsMargins(6, 4, 6, 4);
+  label->setSpacing(6);
+  chevron_ = menuLabel(QStringLiteral("\u25B8"), toggle_);
+  chevron_->setFont(menuFont(this, 0.85, QFont::DemiBold));
+  setMenuLabelColor(chevron_, palette().color(QPalette::PlaceholderText));
+  label->addWidget(chevron_);
+  if (!symbol.isEmpty()) {
+    auto* mark = menuSymbol(symbol, 14, palette().color(QPalette::WindowText), toggle_);
+    mark->setObjectName(QStringLiteral("disclosureSymbol"));
+    label->addWidget(mark);
+  }
+  title_ = menuLabel(title, toggle_);
+  label->addWidget(title_);
+  label->addStretch(1);
+  for (auto* child : toggle_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(toggle_);
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(inset, 0, inset, inset);
@@ -167,14 +191,17 @@ MenuDisclosureGroup::MenuDisclosureGroup(const QString& title, const QString& sy
   content_->setVisible(false);
   layout->addWidget(content_);
   connect(toggle_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_); });
-  toggle_->setProperty("disclosureTitle", title);
+}
+
+QString MenuDisclosureGroup::symbolName() const {
+  const auto* mark = toggle_->findChild<QLabel*>(QStringLiteral("disclosureSymbol"));
+  return mark ? mark->property("symbolName").toString() : QString();
 }
 
 void MenuDisclosureGroup::setExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
-  const auto title = toggle_->property("disclosureTitle").toString();
-  toggle_->setText((expanded ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) + title);
+  chevron_->setText(expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
   toggle_->setAccessibleDescription(expanded ? tr("Expanded") : tr("Collapsed"));
   content_->setVisible(expanded);
   emit expandedChanged(expanded);

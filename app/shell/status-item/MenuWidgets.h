@@ -36,6 +36,9 @@ void setMenuLabelColor(QLabel* label, const QColor& color);
 QColor menuTintInk(const QColor& tint);
 // A hairline across the card.
 QFrame* menuDivider(QWidget* parent);
+// A system symbol drawn `size` pixels square in `color`, its name kept in
+// the property "symbolName"; it lets clicks through to what it sits on.
+QLabel* menuSymbol(const QString& name, int size, const QColor& color, QWidget* parent);
 
 class MenuDisclosureGroup : public QWidget {
   Q_OBJECT
@@ -46,6 +49,9 @@ class MenuDisclosureGroup : public QWidget {
   void setExpanded(bool expanded);
   QVBoxLayout* contentLayout() const { return contentLayout_; }
   QAbstractButton* toggle() const { return toggle_; }
+  QString title() const { return title_->text(); }
+  // The system symbol's name beside the title; empty without one.
+  QString symbolName() const;
 
  signals:
   void expandedChanged(bool expanded);
@@ -53,6 +59,8 @@ class MenuDisclosureGroup : public QWidget {
  private:
   bool expanded_ = false;
   QPushButton* toggle_;
+  QLabel* chevron_ = nullptr;
+  QLabel* title_ = nullptr;
   QWidget* content_;
   QVBoxLayout* contentLayout_;
 };

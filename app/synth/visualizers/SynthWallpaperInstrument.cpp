@@ -22,6 +22,8 @@ WallpaperInstrumentForm SynthWallpaperInstrument::form(const DesktopAnimatedWall
   return WallpaperInstrumentForm::none;
 }
 
+bool SynthWallpaperInstrument::holdsWallpaperStill() const { return synthesizer_.fullDesktopVisualizerActive(); }
+
 const FractalTerrainHeightMap& SynthWallpaperInstrument::baseTerrain(
     const DesktopAnimatedWallpaperConfiguration& configuration) {
   const std::pair key(configuration.terrainSeed, configuration.terrainSmoothness);

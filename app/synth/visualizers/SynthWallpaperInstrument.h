@@ -28,6 +28,7 @@ class SynthWallpaperInstrument final : public WallpaperInstrumentDrawing {
             const DesktopAnimatedWallpaperConfiguration& configuration, double t, std::optional<double> uptime,
             bool dark) override;
   void reset() override;
+  bool holdsWallpaperStill() const override;
 
   const SynthTerrainState& terrainState() const { return terrain_; }
   const SynthAbstractState& abstractState() const { return abstract_; }

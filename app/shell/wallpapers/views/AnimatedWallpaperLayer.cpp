@@ -306,10 +306,12 @@ void AnimatedWallpaperLayer::updateTimeline() {
   // Once an ended attempt lets the terrain turn again, and the lander's own
   // frames have stopped, the wallpaper turns it.
   const bool landerTurns = presentsLander() && lander_->resumedAt() && !lander_->isLoopRunning();
+  // The synthesizer's full-desktop visualizer drives its own redraws.
+  const bool heldStill = instrument_ && instrument_->holdsWallpaperStill();
   const bool runs = isActive_ && !reducesMotion_ &&
                     (presentsLander() ? landerTurns
-                                      : sceneMoves(configuration_) ||
-                                            instrumentForm() == WallpaperInstrumentForm::abstract);
+                                      : !heldStill && (sceneMoves(configuration_) ||
+                                                       instrumentForm() == WallpaperInstrumentForm::abstract));
   if (runs == isRunning()) return;
   if (!runs) {
     timer_.reset();

@@ -6,8 +6,9 @@
 // wallpaper's pass) and shown as pictures by a plain child; without a
 // context a plain widget paints them. Its render state says what the
 // controller decided for the screen; the layer runs one 33 ms timer (66 ms
-// on a software renderer) only while the state is active, motion is allowed
-// and the scene moves, and otherwise draws one still frame at time 0 that
+// on a software renderer) only while the state is active, motion is allowed,
+// the scene moves and the synthesizer's full-desktop visualizer is not
+// drawing over it, and otherwise draws one still frame at time 0 that
 // repaints only when an input changes. A tick while the last frame is still
 // being drawn is skipped. The height map is made on the thread pool; until
 // it is there the terrain draws nothing, as the scenes do until the render

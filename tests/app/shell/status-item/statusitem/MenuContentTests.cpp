@@ -191,6 +191,46 @@ TEST_F(MenuContent, ThermalRowsAndTheWarning) {
   EXPECT_TRUE(keepAwake().warningLabel()->text().contains("thermal safety"));
 }
 
+// The symbols of the labels, in the order they are made.
+QStringList symbolsIn(const QWidget& widget) {
+  QStringList names;
+  for (const auto* label : widget.findChildren<QLabel*>()) {
+    const auto name = label->property("symbolName").toString();
+    if (!name.isEmpty() && label->isVisibleTo(&widget)) names.append(name);
+  }
+  return names;
+}
+
+// The groups' labels carry their symbols after the chevron, the rows their
+// own, and the footer's monitor button follows the setting, its symbol
+// with its text.
+TEST_F(MenuContent, TheGroupsRowsAndTheMonitorButtonShowTheirSymbols) {
+  auto* entry = content().findChild<QAbstractButton*>(QStringLiteral("aiChatEntry"));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(symbolsIn(*entry), (QStringList{"text.bubble", "arrow.up.right"}));
+  keepAwake().settingsGroup()->setExpanded(true);
+  EXPECT_EQ(symbolsIn(keepAwake()),
+            (QStringList{"thermometer.medium", "gearshape", "laptopcomputer", "display"}));
+
+  for (const auto& [group, symbol] : {std::pair{content().dashGroup(), "square.grid.2x2"},
+                                      std::pair{content().appsGroup(), "macwindow"},
+                                      std::pair{keepAwake().settingsGroup(), "gearshape"}}) {
+    EXPECT_EQ(group->symbolName(), QString::fromLatin1(symbol)) << group->title().toStdString();
+  }
+  EXPECT_EQ(content().dashGroup()->title(), "Dash");
+  EXPECT_EQ(content().dashGroup()->toggle()->accessibleName(), "Dash");
+
+  auto* monitor = content().monitorButton();
+  model().setShowsDesktopTemperaturePanel(false);
+  EXPECT_EQ(monitor->text(), "Show Monitor");
+  EXPECT_EQ(monitor->property("symbolName").toString(), "eye");
+  EXPECT_FALSE(monitor->icon().isNull());
+  monitor->click();
+  EXPECT_TRUE(model().showsDesktopTemperaturePanel());
+  EXPECT_EQ(monitor->text(), "Hide Monitor");
+  EXPECT_EQ(monitor->property("symbolName").toString(), "eye.slash");
+}
+
 TEST_F(MenuContent, TheHistoryRowShowsOnceItsWindowHasContentAndOpensIt) {
   EXPECT_FALSE(keepAwake().findChild<QPushButton*>(QStringLiteral("temperatureHistoryRow")));
   AppScenes scenes(model());

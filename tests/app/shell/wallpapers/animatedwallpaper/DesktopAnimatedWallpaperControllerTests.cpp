@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "app/games/moon-lander/session/LanderGameSession.h"
@@ -213,7 +214,9 @@ struct FakeInstrument final : WallpaperInstrumentDrawing {
   WallpaperInstrumentForm* shown;
   std::vector<std::pair<WallpaperInstrumentForm, bool>>* drawn;  // form, still
   int* resets;
+  const bool* synthesizerFillsDesktop = nullptr;
   WallpaperInstrumentForm form(const DesktopAnimatedWallpaperConfiguration&) const override { return *shown; }
+  bool holdsWallpaperStill() const override { return synthesizerFillsDesktop && *synthesizerFillsDesktop; }
   void draw(QPainter& painter, const QSizeF& size, WallpaperInstrumentForm form,
             const DesktopAnimatedWallpaperConfiguration&, double, std::optional<double> uptime, bool) override {
     drawn->emplace_back(form, !uptime);
@@ -222,17 +225,25 @@ struct FakeInstrument final : WallpaperInstrumentDrawing {
   void reset() override { ++*resets; }
 };
 
-TEST_F(AnimatedWallpaperControllerTest, TheInstrumentTakesOverTheFramesAndGivesThemBack) {
-  WallpaperInstrumentForm shown = WallpaperInstrumentForm::none;
-  std::vector<std::pair<WallpaperInstrumentForm, bool>> drawn;
-  int resets = 0;
-  controller.inputs.instrument = [&]() -> std::unique_ptr<WallpaperInstrumentDrawing> {
+// The layers' maker of fake instruments that share the test's values.
+std::function<std::unique_ptr<WallpaperInstrumentDrawing>()> fakeInstruments(
+    WallpaperInstrumentForm& shown, std::vector<std::pair<WallpaperInstrumentForm, bool>>& drawn, int& resets,
+    const bool* synthesizerFillsDesktop = nullptr) {
+  return [&shown, &drawn, &resets, synthesizerFillsDesktop]() -> std::unique_ptr<WallpaperInstrumentDrawing> {
     auto instrument = std::make_unique<FakeInstrument>();
     instrument->shown = &shown;
     instrument->drawn = &drawn;
     instrument->resets = &resets;
+    instrument->synthesizerFillsDesktop = synthesizerFillsDesktop;
     return instrument;
   };
+}
+
+TEST_F(AnimatedWallpaperControllerTest, TheInstrumentTakesOverTheFramesAndGivesThemBack) {
+  WallpaperInstrumentForm shown = WallpaperInstrumentForm::none;
+  std::vector<std::pair<WallpaperInstrumentForm, bool>> drawn;
+  int resets = 0;
+  controller.inputs.instrument = fakeInstruments(shown, drawn, resets);
   controller.apply(enabled(DesktopWallpaperAnimation::fluidSilk), true);
   AnimatedWallpaperLayer* layer = layers()[0];
   ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() >= 2; }, 5000));
@@ -262,6 +273,34 @@ TEST_F(AnimatedWallpaperControllerTest, TheInstrumentTakesOverTheFramesAndGivesT
   EXPECT_FALSE(layer->isRunning());
   ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.size() > before; }, 5000));
   EXPECT_EQ(drawn.back(), std::pair(WallpaperInstrumentForm::abstract, true));
+}
+
+// While the synthesizer's own full-desktop visualizer draws, the wallpaper
+// under it rests on a still frame and runs again once it is gone.
+TEST_F(AnimatedWallpaperControllerTest, TheSynthesizersFullDesktopVisualizerHoldsTheWallpaperStill) {
+  WallpaperInstrumentForm shown = WallpaperInstrumentForm::none;
+  std::vector<std::pair<WallpaperInstrumentForm, bool>> drawn;
+  int resets = 0;
+  bool fillsDesktop = false;
+  controller.inputs.instrument = fakeInstruments(shown, drawn, resets, &fillsDesktop);
+  controller.apply(enabled(DesktopWallpaperAnimation::fluidSilk), true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  ASSERT_TRUE(layer->isActive());
+  EXPECT_TRUE(layer->isRunning());
+
+  fillsDesktop = true;
+  controller.refreshInstrument();
+  for (auto* each : layers()) EXPECT_FALSE(each->isRunning());
+  QTest::qWait(50);
+  const int still = layer->framesDrawn();
+  QTest::qWait(200);
+  EXPECT_EQ(layer->framesDrawn(), still);
+  EXPECT_EQ(layer->currentFrame(),
+            AnimatedWallpaperScenes::fluidSilk(layer->configuration(), 0, layer->width(), layer->height()));
+
+  fillsDesktop = false;
+  controller.refreshInstrument();
+  EXPECT_TRUE(layer->isRunning());
 }
 
 // The lander over the wallpaper: the layers take input only while it is

@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <memory>
+#include <string_view>
 
 #include "TestPaths.h"
 #include "app/support/ImageGolden.h"
@@ -241,8 +242,12 @@ TEST_F(VisualizerViewTest, TheWallpaperInstrumentTakesOverOnlyWhileEveryTestHold
   for (const auto& row : table) {
     row.set(true);
     EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::none) << row.name;
+    // Only its own full-desktop visualizer holds the wallpaper still.
+    EXPECT_EQ(instrument.holdsWallpaperStill(), std::string_view(row.name) == "its own full-desktop visualizer")
+        << row.name;
     row.set(false);
     EXPECT_EQ(instrument.form(silk), WallpaperInstrumentForm::abstract) << row.name;
+    EXPECT_FALSE(instrument.holdsWallpaperStill()) << row.name;
   }
   // Both forms draw something over a frame; the still one too.
   QImage picture(320, 200, QImage::Format_ARGB32_Premultiplied);
