@@ -92,6 +92,24 @@ TEST(MoonWorkspace, TheEightFiguresInTheirFixedForms) {
                                 "ECLIPTIC LAT.=+4.90°"}));
 }
 
+TEST(MoonWorkspace, TheHeroReadsTheIlluminationToATenthInTheUsersLocale) {
+  KestrelwoodCore::LunarSnapshot moon;
+  moon.illumination = 0.9734;
+  moon.phaseFraction = 0.4999;
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German));
+  const QString comma = moonHeroIlluminationText(moon);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QString point = moonHeroIlluminationText(moon);
+  moon.phaseFraction = 0.5;
+  moon.illumination = 0.0004;
+  const QString waning = moonHeroIlluminationText(moon);
+  QLocale::setDefault(previous);
+  EXPECT_EQ(comma, QStringLiteral("97,3% illuminated · Waxing"));
+  EXPECT_EQ(point, QStringLiteral("97.3% illuminated · Waxing"));
+  EXPECT_EQ(waning, QStringLiteral("0.0% illuminated · Waning"));
+}
+
 TEST(MoonPhaseGraphic, LitAreaIsTheFractionAndTheSidesMirror) {
   const QRectF rect(0, 0, 60, 40);  // a disc of diameter 40, centred
   const double disc = area(moonIlluminatedPath(rect, 1, true));
