@@ -19,7 +19,9 @@
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
+#include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
@@ -262,6 +264,36 @@ class TideCard : public OrvantaTest::ModelFixture {
   int calls_ = 0;
   std::unique_ptr<TideDashboardView> card_;
 };
+
+TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherCard) {
+  const QString name = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Harbour, Isle of Anglesey, Wales, United Kingdom");
+  model().setWeatherLocationName(QStringLiteral("Tokyo"));
+  MoonDashboardView moon(model());
+  card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, false);
+  const QList<QWidget*> cards{&moon, card_.get()};
+  QList<int> shortWidths;
+  QCoreApplication::processEvents();
+  for (QWidget* card : cards) shortWidths << card->minimumSizeHint().width();
+  model().setWeatherLocationName(name);
+  QCoreApplication::processEvents();
+  for (qsizetype i = 0; i < cards.size(); ++i) {
+    QWidget* card = cards[i];
+    EXPECT_EQ(card->minimumSizeHint().width(), shortWidths[i]) << card->objectName().toStdString();
+    card->resize(shortWidths[i], 150);
+    card->show();
+    QCoreApplication::processEvents();
+    auto* place = card->findChild<PlaceNameLabel*>();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->text(), name.toUpper());
+    EXPECT_EQ(place->shownPixelSize(), static_cast<int>(std::ceil(place->font().pixelSize() * 0.75)));
+    EXPECT_TRUE(place->shownText().endsWith(QStringLiteral("…")));
+  }
+  // A name that fits is shown whole, at its own size.
+  model().setWeatherLocationName(QStringLiteral("Tokyo Bay"));
+  auto* place = moon.findChild<PlaceNameLabel*>();
+  EXPECT_EQ(place->shownText(), QStringLiteral("TOKYO BAY"));
+  EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
+}
 
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {
   const TideForecast cached = forecastAround(clock_->wall, 1);
