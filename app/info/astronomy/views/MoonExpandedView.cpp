@@ -115,8 +115,11 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   drawText(painter, {left + 142, 82}, moonHeroIlluminationText(snapshot), 10, QFont::DemiBold, withAlpha(ink, 0.52));
   drawText(painter, {left + 142, 100}, model_.weatherLocationName().toUpper(), 8, QFont::Bold, withAlpha(ink, 0.36), 0.9);
   if (!texts.horizonEvent.isEmpty()) {
-    drawText(painter, {left + 142, 120}, texts.horizonEvent + u' ' + texts.horizonTime, 9, QFont::Medium,
-             withAlpha(ink, 0.8));
+    const bool rises = snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
+    drawText(painter, {left + 142, 123},
+             (rises ? QStringLiteral("↗ ") : QStringLiteral("↘ ")) +
+                 astronomyText("%1 %2").arg(texts.horizonEvent, texts.horizonTime),
+             9, QFont::Medium, withAlpha(ink, 0.8));
   }
   const auto eventColumn = [&](double top, const char* title, const QString& date) {
     QFont font = painter.font();
