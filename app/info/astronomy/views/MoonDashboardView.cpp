@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
@@ -47,7 +48,8 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(7);
 
-  place_ = text(QStringLiteral("moonPlace"));
+  place_ = new PlaceNameLabel(this);
+  place_->setObjectName(QStringLiteral("moonPlace"));
   place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(place_);
 

@@ -1,5 +1,6 @@
 #include "app/info/astronomy/views/MoonExpandedView.h"
 
+#include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,6 +41,12 @@ QString rightAscensionText(double hours) {
   long long minutes = std::llround(hours * 60);
   minutes = ((minutes % 1440) + 1440) % 1440;
   return QString::asprintf("%02lldh %02lldm", minutes / 60, minutes % 60);
+}
+
+QString moonHeroIlluminationText(const KestrelwoodCore::LunarSnapshot& s) {
+  const bool waning = KestrelwoodCore::lunarDirection(s.phaseFraction) == KestrelwoodCore::LunarDirection::waning;
+  return astronomyText("%1% illuminated · %2")
+      .arg(QLocale().toString(s.illumination * 100, 'f', 1), waning ? astronomyText("Waning") : astronomyText("Waxing"));
 }
 
 std::vector<MoonFigure> moonWorkspaceFigures(const KestrelwoodCore::LunarSnapshot& s) {
@@ -105,12 +112,14 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   paintMoonPhase(painter, QRectF(left, 24, 118, 118), snapshot.illumination,
                  KestrelwoodCore::lunarDirection(snapshot.phaseFraction), ink);
   drawText(painter, {left + 142, 60}, texts.phase.toUpper(), 18, QFont::Light, withAlpha(ink, 0.9), 1.5);
-  drawText(painter, {left + 142, 82}, texts.illumination + QStringLiteral(" · ") + texts.direction, 10, QFont::DemiBold,
-           withAlpha(ink, 0.52));
+  drawText(painter, {left + 142, 82}, moonHeroIlluminationText(snapshot), 10, QFont::DemiBold, withAlpha(ink, 0.52));
   drawText(painter, {left + 142, 100}, model_.weatherLocationName().toUpper(), 8, QFont::Bold, withAlpha(ink, 0.36), 0.9);
   if (!texts.horizonEvent.isEmpty()) {
-    drawText(painter, {left + 142, 120}, texts.horizonEvent + u' ' + texts.horizonTime, 9, QFont::Medium,
-             withAlpha(ink, 0.8));
+    const bool rises = snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
+    drawText(painter, {left + 142, 123},
+             (rises ? QStringLiteral("↗ ") : QStringLiteral("↘ ")) +
+                 astronomyText("%1 %2").arg(texts.horizonEvent, texts.horizonTime),
+             9, QFont::Medium, withAlpha(ink, 0.8));
   }
   const auto eventColumn = [&](double top, const char* title, const QString& date) {
     QFont font = painter.font();
@@ -138,13 +147,26 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   }
 
   // The altitude over the next 24 hours, one point an hour, −90° to 90°.
-  const QRectF chart(left, 306, right - left, 142);
+  const QRectF chart(left, 306, right - left - 20, 142);
   drawText(painter, {left, chart.top() - 8}, astronomyText("ALTITUDE · NEXT 24 HOURS"), 8, QFont::Bold,
            withAlpha(ink, 0.48), 0.9);
+  {
+    const QString horizon = astronomyText("HORIZON 0°");
+    QFont font = painter.font();
+    font.setPixelSize(7);
+    font.setWeight(QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    drawText(painter, {right - QFontMetricsF(font).horizontalAdvance(horizon) - 2, chart.top() - 8}, horizon, 7,
+             QFont::Bold, withAlpha(ink, 0.32), 0.6);
+  }
   const auto yFor = [&](double altitude) { return chart.center().y() - altitude / 90 * chart.height() / 2; };
   for (double altitude : {-90.0, -45.0, 45.0, 90.0}) {
     painter.setPen(QPen(withAlpha(ink, 0.055), 0.5));
     painter.drawLine(QPointF(chart.left(), yFor(altitude)), QPointF(chart.right(), yFor(altitude)));
+  }
+  for (int altitude : {-90, -45, 0, 45, 90}) {
+    drawText(painter, {chart.right() + 4, yFor(altitude) + 3}, QLocale().toString(altitude), 7, QFont::Normal,
+             withAlpha(ink, 0.42));
   }
   painter.setPen(QPen(withAlpha(ink, 0.2), 1, Qt::DashLine));
   painter.drawLine(QPointF(chart.left(), yFor(0)), QPointF(chart.right(), yFor(0)));
@@ -159,7 +181,18 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
       curve.lineTo(p);
     }
   }
-  painter.setPen(QPen(withAlpha(ink, 0.7), 1.4));
+  // The area between the curve and the horizon, fading downwards.
+  QPainterPath area = curve;
+  area.lineTo(chart.right(), yFor(0));
+  area.lineTo(chart.left(), yFor(0));
+  area.closeSubpath();
+  QLinearGradient fade(chart.topLeft(), chart.bottomLeft());
+  fade.setColorAt(0, withAlpha(ink, 0.13));
+  fade.setColorAt(1, withAlpha(ink, 0.005));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fade);
+  painter.drawPath(area);
+  painter.setPen(QPen(withAlpha(ink, 0.7), 1.4, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(curve);
 

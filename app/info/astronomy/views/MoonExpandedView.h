@@ -23,6 +23,9 @@ struct MoonFigure {
 // The grid's eight figures in reading order: LUNAR AGE, DISTANCE, ALTITUDE,
 // AZIMUTH, RIGHT ASCENSION, DECLINATION, ECLIPTIC LONG., ECLIPTIC LAT.
 std::vector<MoonFigure> moonWorkspaceFigures(const KestrelwoodCore::LunarSnapshot& snapshot);
+// The hero's line under the phase: "97.3% illuminated · Waxing", the
+// figure in the user's locale.
+QString moonHeroIlluminationText(const KestrelwoodCore::LunarSnapshot& snapshot);
 // Hours as "05h 08m", to the nearest minute; 24 h 00 m is "00h 00m".
 QString rightAscensionText(double hours);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
@@ -169,8 +170,8 @@ TideDashboardView::TideDashboardView(AppModel& model, TideFetch fetch, std::shar
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(7);
-  place_ = new QLabel(this);
-  place_->setTextFormat(Qt::PlainText);
+  place_ = new PlaceNameLabel(this);
+  place_->setObjectName(QStringLiteral("tidePlace"));
   place_->setAlignment(Qt::AlignRight);
   layout->addWidget(place_);
   auto* body = new QWidget(this);

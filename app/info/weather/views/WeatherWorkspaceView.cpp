@@ -117,8 +117,15 @@ WeatherWorkspaceView::WeatherWorkspaceView(AppModel& model, WeatherModuleService
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new ModulePresentationControls(model, DesktopModule::weather, false, bar));
     auto* title = new DesktopModuleTitle(weatherText("Weather"), QStringLiteral("cloud.sun"), std::nullopt, bar);
-    title->setAppearance(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()),
-                         model.appFontSize());
+    title->setObjectName(QStringLiteral("weatherWorkspaceTitle"));
+    const auto restyle = [title, &model] {
+      title->setAppearance(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()),
+                           model.appFontSize());
+    };
+    restyle();
+    // The bar stays; only the dashboard below is made again.
+    connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, title, restyle);
+    connect(&model, &AppModel::appFontSizeChanged, title, restyle);
     row->addWidget(title);
     row->addStretch();
     column->addWidget(bar);

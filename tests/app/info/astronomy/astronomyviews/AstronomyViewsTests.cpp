@@ -19,7 +19,9 @@
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
+#include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/OrbitalGestures.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
@@ -90,6 +92,24 @@ TEST(MoonWorkspace, TheEightFiguresInTheirFixedForms) {
   EXPECT_EQ(shown, (QStringList{"LUNAR AGE=7.38 d", "DISTANCE=384.400 km", "ALTITUDE=-3.46°", "AZIMUTH=271.50°",
                                 "RIGHT ASCENSION=05h 08m", "DECLINATION=+18.25°", "ECLIPTIC LONG.=81.00°",
                                 "ECLIPTIC LAT.=+4.90°"}));
+}
+
+TEST(MoonWorkspace, TheHeroReadsTheIlluminationToATenthInTheUsersLocale) {
+  KestrelwoodCore::LunarSnapshot moon;
+  moon.illumination = 0.9734;
+  moon.phaseFraction = 0.4999;
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German));
+  const QString comma = moonHeroIlluminationText(moon);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QString point = moonHeroIlluminationText(moon);
+  moon.phaseFraction = 0.5;
+  moon.illumination = 0.0004;
+  const QString waning = moonHeroIlluminationText(moon);
+  QLocale::setDefault(previous);
+  EXPECT_EQ(comma, QStringLiteral("97,3% illuminated · Waxing"));
+  EXPECT_EQ(point, QStringLiteral("97.3% illuminated · Waxing"));
+  EXPECT_EQ(waning, QStringLiteral("0.0% illuminated · Waning"));
 }
 
 TEST(MoonPhaseGraphic, LitAreaIsTheFractionAndTheSidesMirror) {
@@ -244,6 +264,36 @@ class TideCard : public OrvantaTest::ModelFixture {
   int calls_ = 0;
   std::unique_ptr<TideDashboardView> card_;
 };
+
+TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherCard) {
+  const QString name = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Harbour, Isle of Anglesey, Wales, United Kingdom");
+  model().setWeatherLocationName(QStringLiteral("Tokyo"));
+  MoonDashboardView moon(model());
+  card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, false);
+  const QList<QWidget*> cards{&moon, card_.get()};
+  QList<int> shortWidths;
+  QCoreApplication::processEvents();
+  for (QWidget* card : cards) shortWidths << card->minimumSizeHint().width();
+  model().setWeatherLocationName(name);
+  QCoreApplication::processEvents();
+  for (qsizetype i = 0; i < cards.size(); ++i) {
+    QWidget* card = cards[i];
+    EXPECT_EQ(card->minimumSizeHint().width(), shortWidths[i]) << card->objectName().toStdString();
+    card->resize(shortWidths[i], 150);
+    card->show();
+    QCoreApplication::processEvents();
+    auto* place = card->findChild<PlaceNameLabel*>();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->text(), name.toUpper());
+    EXPECT_EQ(place->shownPixelSize(), static_cast<int>(std::ceil(place->font().pixelSize() * 0.75)));
+    EXPECT_TRUE(place->shownText().endsWith(QStringLiteral("…")));
+  }
+  // A name that fits is shown whole, at its own size.
+  model().setWeatherLocationName(QStringLiteral("Tokyo Bay"));
+  auto* place = moon.findChild<PlaceNameLabel*>();
+  EXPECT_EQ(place->shownText(), QStringLiteral("TOKYO BAY"));
+  EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
+}
 
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {
   const TideForecast cached = forecastAround(clock_->wall, 1);

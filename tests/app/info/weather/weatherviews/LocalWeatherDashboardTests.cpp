@@ -16,6 +16,7 @@
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherWorkspaceView.h"
 #include "app/info/weather-maps/GFSWindField.h"
+#include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/support/ModelFixture.h"
 #include "WeatherDashboardScript.h"
@@ -291,4 +292,22 @@ TEST_F(WeatherWorkspace, WritesEachForecastToTheModelAndTheNextStartsFromIt) {
   EXPECT_EQ(script.forecastCalls, 1);  // 2 hours are left
   EXPECT_EQ(next.dashboard()->state(), State::loaded);
   EXPECT_EQ(next.dashboard()->findChild<QWidget*>(QStringLiteral("weatherFullDesktopButton")), nullptr);
+}
+
+TEST_F(WeatherWorkspace, TheRadoRedozuzTitleFollowsTheAppearanceAndTheTextSize) {
+  model().setUsesDarkDesktopAppearance(true);
+  WeatherWorkspaceView workspace(model(), script.services(), true);
+  auto* title = workspace.findChild<DesktopModuleTitle*>(QStringLiteral("weatherWorkspaceTitle"));
+  ASSERT_NE(title, nullptr);
+  const auto titleInk = [title] {
+    return title->findChild<QLabel*>()->palette().color(QPalette::WindowText).rgb();
+  };
+  const auto titleSize = [title] { return title->findChild<QLabel*>()->font().pixelSize(); };
+  const QRgb darkInk = titleInk();
+  const int standardSize = titleSize();
+  model().setUsesDarkDesktopAppearance(false);
+  EXPECT_EQ(titleInk(), DesktopDashboardPalette::forDarkAppearance(false).ink.rgb());
+  EXPECT_NE(titleInk(), darkInk);
+  model().setAppFontSize(AppFontSize::large);
+  EXPECT_GT(titleSize(), standardSize);
 }
