@@ -20,6 +20,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/ModuleText.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -177,9 +178,24 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   root->addWidget(content_, 1);
-  footer_ = plainTextLabel({}, moduleTextFont(8, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.40), this);
+  // The footer: the warning mark and the refresh error, or the update
+  // time, then the source at the trailing end.
+  const QColor footerInk = withAlpha(palette_.ink, 0.40);
+  auto* footerRow = new QHBoxLayout;
+  footerRow->setSpacing(5);
+  footerIcon_ = new QLabel(this);
+  footerIcon_->setObjectName(QStringLiteral("xFeedFooterIcon"));
+  const int iconSide = static_cast<int>(std::ceil(8 * fontScale_));
+  footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), footerInk, iconSide).pixmap(iconSide, iconSide));
+  footerIcon_->hide();
+  footerRow->addWidget(footerIcon_);
+  footer_ = elidedPlainTextLabel({}, moduleTextFont(8, QFont::Medium, fontScale_), footerInk, this);
   footer_->setObjectName(QStringLiteral("xFeedFooter"));
-  root->addWidget(footer_);
+  footerRow->addWidget(footer_, 1);
+  auto* source = plainTextLabel(tr("Source: X"), moduleTextFont(8, QFont::Medium, fontScale_), footerInk, this);
+  source->setObjectName(QStringLiteral("xFeedSource"));
+  footerRow->addWidget(source);
+  root->addLayout(footerRow);
 
   minuteTimer_ = new QTimer(this);
   minuteTimer_->setInterval(60'000);
@@ -514,11 +530,12 @@ void DesktopXPostModule::render() {
   }
   QString footer;
   if (refreshError_) {
-    footer = QStringLiteral("\u24D8 ") + *refreshError_;
+    footer = *refreshError_;
   } else if (state_.phase == Phase::loaded && state_.feed) {
     footer = tr("Updated %1").arg(xFeedShortTime(state_.feed->fetchedAt));
   }
-  footer_->setText(footer.isEmpty() ? tr("Source: X") : footer + QStringLiteral("    ") + tr("Source: X"));
+  footerIcon_->setVisible(refreshError_.has_value());
+  footer_->setText(footer);
 }
 
 }  // namespace Orvanta

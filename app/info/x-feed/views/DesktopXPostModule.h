@@ -104,6 +104,7 @@ class DesktopXPostModule final : public QWidget {
   HoverButton* refreshButton_ = nullptr;
   QWidget* content_ = nullptr;
   QVBoxLayout* contentLayout_ = nullptr;
+  QLabel* footerIcon_ = nullptr;
   QLabel* footer_ = nullptr;
   QTimer* minuteTimer_ = nullptr;
 };

@@ -169,5 +169,34 @@ TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways
   }
 }
 
+// The footer leads with the update time, or with the warning mark and the
+// failed refresh's text while the posts stay; the source keeps the
+// trailing end.
+TEST_F(XPostModuleTest, AFailedRefreshShowsItsWarningInTheFooterBeforeTheSource) {
+  model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), {}});
+  view_->hide();
+  view_->show();
+  clock_->advance(DesktopXPostModule::startDelaySeconds);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000));
+  auto* footer = view_->findChild<QLabel*>(QStringLiteral("xFeedFooter"));
+  auto* icon = view_->findChild<QLabel*>(QStringLiteral("xFeedFooterIcon"));
+  auto* source = view_->findChild<QLabel*>(QStringLiteral("xFeedSource"));
+  ASSERT_TRUE(footer && icon && source);
+  EXPECT_TRUE(footer->text().startsWith(QStringLiteral("Updated ")));
+  EXPECT_FALSE(icon->isVisible());
+  EXPECT_EQ(source->text(), QStringLiteral("Source: X"));
+
+  server_.responses.append(CannedResponse{503, "application/json", "{}"});
+  view_->startRefresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1 && !view_->isRefreshing(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view_->state().phase, DesktopXPostModule::Phase::loaded);
+  EXPECT_EQ(footer->text(), QStringLiteral("X API returned error 503."));
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_LT(icon->geometry().right(), footer->geometry().left());
+  EXPECT_LT(footer->geometry().right(), source->geometry().left());
+  EXPECT_EQ(source->geometry().right(), view_->contentsRect().right() - view_->layout()->contentsMargins().right());
+}
+
 }  // namespace
 }  // namespace Orvanta
