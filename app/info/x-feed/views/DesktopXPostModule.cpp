@@ -1,5 +1,6 @@
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,12 +33,15 @@ std::optional<double> periodOf(XFeedRefreshInterval interval) {
   return static_cast<double>(static_cast<int>(interval)) * 60;
 }
 
-// A 26-point circle: the author's picture, or the initial on ink.
-class XPostAvatar final : public QWidget {
+// A 26-point circle: the author's picture, or the initial on ink. A
+// button: a click opens the author's profile, not the post under it.
+class XPostAvatar final : public QAbstractButton {
  public:
   XPostAvatar(const XPost& post, QColor ink, double fontScale, QWidget* parent)
-      : QWidget(parent), initial_(post.authorName.left(1).toUpper()), ink_(ink), fontScale_(fontScale) {
+      : QAbstractButton(parent), initial_(post.authorName.left(1).toUpper()), ink_(ink), fontScale_(fontScale) {
     setFixedSize(26, 26);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(post.authorName);
     if (!post.authorProfileImageURL) return;
     if (auto cached = sharedRemoteImageLoader().cachedImage(*post.authorProfileImageURL)) {
       image_ = *cached;
@@ -431,7 +435,13 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
   const bool linksAuthor = xPostAuthorURL(post) && !model_->isReorderingDesktopModules();
+  const auto openAuthor = [post] {
+    if (const auto url = xPostAuthorURL(post)) QDesktopServices::openUrl(*url);
+  };
   auto* avatar = new XPostAvatar(post, palette_.ink, fontScale_, row);
+  avatar->setObjectName(QStringLiteral("xPostAvatar"));
+  avatar->setEnabled(linksAuthor);
+  connect(avatar, &QAbstractButton::clicked, row, openAuthor);
   line->addWidget(avatar, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
@@ -444,9 +454,7 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   author->setTitleColor(rowInk);
   author->setLightInk(palette_.isForDarkWallpaper);
   author->setEnabled(linksAuthor);
-  connect(author, &QAbstractButton::clicked, row, [post] {
-    if (const auto url = xPostAuthorURL(post)) QDesktopServices::openUrl(*url);
-  });
+  connect(author, &QAbstractButton::clicked, row, openAuthor);
   auto* authorLine = new QHBoxLayout;
   authorLine->setSpacing(5);
   authorLine->addWidget(author);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/kit/ControlHover.h"
@@ -54,6 +57,16 @@ class XPostModuleTest : public OrvantaTest::ModelFixture {
     ModelFixture::TearDown();
   }
   QString shownTerms() const { return view_->findChild<QLabel*>(QStringLiteral("xFeedTerms"))->text(); }
+  // Shows the card again over a fresh cached feed of "aurora" holding `posts`.
+  bool showCached(std::vector<XPost> posts) {
+    model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), std::move(posts)});
+    view_->hide();
+    view_->show();
+    clock_->advance(DesktopXPostModule::startDelaySeconds);
+    const bool loaded = QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000);
+    QCoreApplication::processEvents();
+    return loaded;
+  }
 
   RecordedReplyServer server_;
   QNetworkAccessManager session_;
@@ -148,12 +161,7 @@ TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways
   XPost plain{QStringLiteral("2"), QStringLiteral("Totality in four minutes, the corona is already visible over the bay"),
               clock_->wallNow() - KestrelwoodCore::TimeInterval(120), QStringLiteral("Ada"), QStringLiteral("ada"),
               std::nullopt};
-  model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), {wide, plain}});
-  view_->hide();
-  view_->show();
-  clock_->advance(DesktopXPostModule::startDelaySeconds);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000));
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(showCached({wide, plain}));
   auto* list = view_->findChild<QScrollArea*>(QStringLiteral("xFeedPosts"));
   ASSERT_NE(list, nullptr);
   EXPECT_LE(view_->minimumSizeHint().width(), 320);
@@ -173,11 +181,7 @@ TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways
 // failed refresh's text while the posts stay; the source keeps the
 // trailing end.
 TEST_F(XPostModuleTest, AFailedRefreshShowsItsWarningInTheFooterBeforeTheSource) {
-  model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), {}});
-  view_->hide();
-  view_->show();
-  clock_->advance(DesktopXPostModule::startDelaySeconds);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000));
+  ASSERT_TRUE(showCached({}));
   auto* footer = view_->findChild<QLabel*>(QStringLiteral("xFeedFooter"));
   auto* icon = view_->findChild<QLabel*>(QStringLiteral("xFeedFooterIcon"));
   auto* source = view_->findChild<QLabel*>(QStringLiteral("xFeedSource"));
@@ -196,6 +200,30 @@ TEST_F(XPostModuleTest, AFailedRefreshShowsItsWarningInTheFooterBeforeTheSource)
   EXPECT_LT(icon->geometry().right(), footer->geometry().left());
   EXPECT_LT(footer->geometry().right(), source->geometry().left());
   EXPECT_EQ(source->geometry().right(), view_->contentsRect().right() - view_->layout()->contentsMargins().right());
+}
+
+// The avatar is the author's link: a click opens the profile, never the
+// post under it; without a username, or while reordering, it is off.
+TEST_F(XPostModuleTest, TheAvatarOpensTheAuthorsProfileNotThePost) {
+  QTextBrowser opened;  // stands in for the browser: it keeps the last address
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "setSource");
+  XPost post{QStringLiteral("7"), QStringLiteral("Aurora tonight"), clock_->wallNow(), QStringLiteral("Ada"),
+             QStringLiteral("ada"), std::nullopt};
+  XPost anonymous{QStringLiteral("8"), QStringLiteral("No handle"), clock_->wallNow(), QStringLiteral("Bo"), QString(),
+                  std::nullopt};
+  ASSERT_TRUE(showCached({post, anonymous}));
+  auto avatars = view_->findChildren<QAbstractButton*>(QStringLiteral("xPostAvatar"));
+  ASSERT_EQ(avatars.size(), 2);
+  EXPECT_TRUE(avatars[0]->isEnabled());
+  EXPECT_FALSE(avatars[1]->isEnabled());
+  QTest::mouseClick(avatars[0], Qt::LeftButton);
+  EXPECT_EQ(opened.source(), *xPostAuthorURL(post));
+  model().setIsReorderingDesktopModules(true);
+  QCoreApplication::processEvents();
+  avatars = view_->findChildren<QAbstractButton*>(QStringLiteral("xPostAvatar"));
+  ASSERT_EQ(avatars.size(), 2);
+  EXPECT_FALSE(avatars[0]->isEnabled());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 }  // namespace
