@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
@@ -175,6 +176,14 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   refreshButton_->setToolTip(tr("Refresh X feed"));
   refreshButton_->setAccessibleName(tr("Refresh X feed"));
   header->addWidget(refreshButton_);
+  // While a refresh runs a spinner stands in the button's place.
+  refreshing_ = new QProgressBar(this);
+  refreshing_->setObjectName(QStringLiteral("xFeedRefreshing"));
+  refreshing_->setRange(0, 0);
+  refreshing_->setTextVisible(false);
+  refreshing_->setFixedSize(16, 16);
+  refreshing_->hide();
+  header->addWidget(refreshing_);
   root->addLayout(header);
   connect(refreshButton_, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
 
@@ -483,7 +492,8 @@ void DesktopXPostModule::render() {
   caption_->setText(xFeedModeCaption(selection.hashtag, selection.mentionUsername));
   terms_->setText(xFeedSearchTermsTitle(selection));
   refreshButton_->setEnabled(!isRefreshing_ && model_->hasXAPIToken());
-  refreshButton_->setLeadingSymbol(isRefreshing_ ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"));
+  refreshButton_->setVisible(!isRefreshing_);
+  refreshing_->setVisible(isRefreshing_);
   while (QLayoutItem* item = contentLayout_->takeAt(0)) {
     delete item->widget();
     delete item;

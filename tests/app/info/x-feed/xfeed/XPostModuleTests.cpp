@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -83,6 +84,11 @@ TEST_F(XPostModuleTest, AHashtagChangeWhileARefreshHangsNeverShowsTheOldPosts) {
   clock_->advance(DesktopXPostModule::startDelaySeconds);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
   EXPECT_TRUE(view_->isRefreshing());
+  // The header's spinner stands in for the refresh button meanwhile.
+  auto* spinner = view_->findChild<QProgressBar*>(QStringLiteral("xFeedRefreshing"));
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_FALSE(view_->findChild<QWidget*>(QStringLiteral("xFeedRefresh"))->isVisible());
 
   model().setXFeedHashtag(QStringLiteral("borealis"));
   EXPECT_EQ(shownTerms(), QStringLiteral("#borealis"));
