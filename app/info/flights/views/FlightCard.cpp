@@ -132,13 +132,13 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   const auto codeColumn = [&](const FlightAirportStatus& airport, Qt::Alignment alignment) {
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    auto* code = moduleTextLabel(airport.iataCode.value_or(QStringLiteral("—")), withAlpha(ink, 0.78), 21, QFont::Bold,
+    auto* code = moduleTextLabel(airport.iataCode.value_or(QStringLiteral("—")), withAlpha(ink, 0.78), 23, QFont::Bold,
                            scale, this);
     code->setObjectName(QStringLiteral("airportCode"));
     column->addWidget(code, 0, alignment);
     // One line of at most 92 points, ending in "…" where the name is longer.
-    auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.46),
-                                       7.5, QFont::Medium, scale, this);
+    auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.44),
+                                       8, QFont::Medium, scale, this);
     name->setMaximumWidth(static_cast<int>(std::ceil(92 * scale)));
     column->addWidget(name, 0, alignment);
     return column;
