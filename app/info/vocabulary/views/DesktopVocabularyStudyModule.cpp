@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/ModuleContentStyle.h"
@@ -119,14 +121,29 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   notice_->setObjectName(QStringLiteral("vocabularyNotice"));
   notice_->setAlignment(Qt::AlignCenter);
   notice_->setText(tr("Add an AI key in Settings, or turn on Orvanta AI, to study a word a day."));
-  loading_ = vocabularyLabel(this, 1);
+  // The loading view: a small spinner over its line.
+  loadingView_ = new QWidget(this);
+  auto* loadingStack = new QVBoxLayout(loadingView_);
+  loadingStack->setContentsMargins(0, 0, 0, 0);
+  loadingStack->setSpacing(8);
+  auto* spinner = new QProgressBar(loadingView_);
+  spinner->setObjectName(QStringLiteral("vocabularyLoadingSpinner"));
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedSize(16, 16);
+  loadingStack->addWidget(spinner, 0, Qt::AlignHCenter);
+  loading_ = vocabularyLabel(loadingView_, 1);
   loading_->setAlignment(Qt::AlignCenter);
   loading_->setText(tr("Choosing a useful word…"));
+  loadingStack->addWidget(loading_);
 
   errorPanel_ = new QWidget(this);
   auto* errorStack = new QVBoxLayout(errorPanel_);
   errorStack->setContentsMargins(0, 0, 0, 0);
   errorStack->setSpacing(8);
+  errorSymbol_ = new QLabel(errorPanel_);
+  errorSymbol_->setObjectName(QStringLiteral("vocabularyErrorSymbol"));
+  errorStack->addWidget(errorSymbol_, 0, Qt::AlignHCenter);
   errorText_ = vocabularyLabel(errorPanel_, 3);
   errorText_->setAlignment(Qt::AlignCenter);
   tryAgain_ = new HoverButton(tr("Try Again"), errorPanel_);
@@ -192,7 +209,7 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   card->addWidget(footer_);
 
   stack->addWidget(notice_);
-  stack->addWidget(loading_);
+  stack->addWidget(loadingView_);
   stack->addWidget(errorPanel_);
   stack->addWidget(cardView_);
   stack->addStretch(1);
@@ -254,7 +271,7 @@ void DesktopVocabularyStudyModule::render() {
   const AppFontSize size = model_.appFontSize();
   const QString state = shownState();
   notice_->setVisible(state == QLatin1String("notice"));
-  loading_->setVisible(state == QLatin1String("loading"));
+  loadingView_->setVisible(state == QLatin1String("loading"));
   cardView_->setVisible(state == QLatin1String("card"));
   errorPanel_->setVisible(state == QLatin1String("error"));
 
@@ -273,6 +290,10 @@ void DesktopVocabularyStudyModule::render() {
   setLabelColor(loading_, withOpacity(palette.ink, 0.5));
   errorText_->setFont(scaledFont(9, size, QFont::Normal));
   setLabelColor(errorText_, withOpacity(palette.ink, 0.56));
+  // The warning in the size of a title-3 line.
+  const int symbolSide = 15;
+  errorSymbol_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), withOpacity(palette.ink, 0.56), symbolSide)
+                              .pixmap(symbolSide, symbolSide));
   setClippedText(errorText_, study_.errorMessage().value_or(QString()), 3);
   tryAgain_->setFont(scaledFont(9, size, QFont::DemiBold));
   tryAgain_->setLightInk(dark);

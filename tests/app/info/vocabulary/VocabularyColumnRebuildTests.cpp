@@ -1,6 +1,8 @@
 // A column that is built again (a saved key, a docked chat, a moved module)
 // makes a new view of the card: it shows what the study holds, the day's
 // card or its failed request's error, and asks the provider for nothing.
+#include <QLabel>
+#include <QProgressBar>
 #include <QWidget>
 
 #include "app/info/vocabulary/VocabularyFixture.h"
@@ -78,6 +80,10 @@ TEST_F(VocabularyColumnRebuildTest, ARebuiltColumnAsksForNothingTheStudyHolds) {
   ASSERT_NE(view, nullptr);
   settle(view);
   ASSERT_EQ(view->shownState(), QStringLiteral("error"));
+  // The error panel leads with its warning.
+  auto* warning = view->findChild<QLabel*>(QStringLiteral("vocabularyErrorSymbol"));
+  ASSERT_NE(warning, nullptr);
+  EXPECT_TRUE(warning->isVisible());
   const int firstStart = asked;
   EXPECT_EQ(firstStart, 4);  // one card and its three retries
 
@@ -92,6 +98,15 @@ TEST_F(VocabularyColumnRebuildTest, ARebuiltColumnAsksForNothingTheStudyHolds) {
   // Try Again asks; the card and the next one prepared are then held.
   reply = QStringLiteral(R"({"englishWord": "borrow", "japaneseTranslation": "借りる", "japaneseReading": "かりる",)"
                          R"( "englishSentence": "May I borrow it?", "japaneseSentence": "借りてもいい？"})");
+  // Without a card or an error the loading view shows, its spinner over
+  // its line.
+  const auto failure = study()->errorMessage();
+  study()->setErrorMessage(std::nullopt);
+  ASSERT_EQ(view->shownState(), QStringLiteral("loading"));
+  auto* spinner = view->findChild<QProgressBar*>(QStringLiteral("vocabularyLoadingSpinner"));
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isVisibleTo(view));
+  study()->setErrorMessage(failure);
   view->nextWord();
   settle(view);
   ASSERT_EQ(view->shownState(), QStringLiteral("card"));
