@@ -14,6 +14,7 @@
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -131,13 +132,13 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   const auto codeColumn = [&](const FlightAirportStatus& airport, Qt::Alignment alignment) {
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    auto* code = moduleTextLabel(airport.iataCode.value_or(QStringLiteral("—")), withAlpha(ink, 0.78), 21, QFont::Bold,
+    auto* code = moduleTextLabel(airport.iataCode.value_or(QStringLiteral("—")), withAlpha(ink, 0.78), 23, QFont::Bold,
                            scale, this);
     code->setObjectName(QStringLiteral("airportCode"));
     column->addWidget(code, 0, alignment);
     // One line of at most 92 points, ending in "…" where the name is longer.
-    auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.46),
-                                       7.5, QFont::Medium, scale, this);
+    auto* name = elidedModuleTextLabel(airport.airportName.value_or(flightText("Unknown airport")), withAlpha(ink, 0.44),
+                                       8, QFont::Medium, scale, this);
     name->setMaximumWidth(static_cast<int>(std::ceil(92 * scale)));
     column->addWidget(name, 0, alignment);
     return column;
@@ -187,20 +188,35 @@ FlightCardView::FlightCardView(AppModel& model, TrackedFlight flight, QWidget* p
   auto* live = new QHBoxLayout;
   live->setSpacing(9);
   const QColor liveInk = withAlpha(ink, flight_.livePosition ? 0.46 : 0.4);
+  // A label of the live row: its symbol, then its title.
+  const auto liveLabel = [&](const char* symbol, const QString& title, int spacing) {
+    auto* label = new QWidget(this);
+    label->setObjectName(QStringLiteral("liveLabel"));
+    label->setProperty("symbol", QString::fromLatin1(symbol));
+    auto* line = new QHBoxLayout(label);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(spacing);
+    auto* icon = new QLabel(label);
+    const int side = static_cast<int>(std::ceil(9 * scale));
+    icon->setPixmap(symbolIcon(QString::fromLatin1(symbol), liveInk, side).pixmap(side, side));
+    line->addWidget(icon);
+    line->addWidget(moduleTextLabel(title, liveInk, 8.5, QFont::Medium, scale, label));
+    return label;
+  };
   if (const auto& position = flight_.livePosition) {
-    live->addWidget(moduleTextLabel(position->isOnGround ? flightText("On ground") : altitudeText(position->altitudeMeters),
-                              liveInk, 8.5, QFont::Medium, scale, this));
+    live->addWidget(position->isOnGround ? liveLabel("airplane.arrival", flightText("On ground"), 3)
+                                         : liveLabel("arrow.up.right", altitudeText(position->altitudeMeters), 3));
     if (position->horizontalSpeedKilometersPerHour) {
-      live->addWidget(moduleTextLabel(flightText("%1 km/h").arg(QLocale().toString(*position->horizontalSpeedKilometersPerHour,
-                                                                              'f', 0)),
-                                liveInk, 8.5, QFont::Medium, scale, this));
+      live->addWidget(liveLabel(
+          "speedometer",
+          flightText("%1 km/h").arg(QLocale().toString(*position->horizontalSpeedKilometersPerHour, 'f', 0)), 3));
     }
     live->addStretch(1);
     live->addWidget(moduleTextLabel(flightText("Position %1").arg(shortTime(position->updatedAt)), liveInk, 8.5,
                               QFont::Medium, scale, this));
   } else {
-    live->addWidget(moduleTextLabel(flightText("Live aircraft position is not available for this flight."), liveInk, 8.5,
-                              QFont::Medium, scale, this));
+    live->addWidget(liveLabel("antenna.radiowaves.left.and.right.slash",
+                              flightText("Live aircraft position is not available for this flight."), 6));
     live->addStretch(1);
   }
   rows->addLayout(live);

@@ -71,9 +71,11 @@ class DesktopVocabularyStudyModule : public QWidget {
   HoverButton* nextButton_;
   QMenu* levelMenu_;
   QLabel* notice_;
+  QWidget* loadingView_;
   QLabel* loading_;
   QWidget* cardView_;
   QWidget* errorPanel_;
+  QLabel* errorSymbol_;
   QLabel* errorText_;
   HoverButton* tryAgain_;
   QLabel* englishCaption_;

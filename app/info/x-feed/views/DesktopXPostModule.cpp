@@ -1,11 +1,13 @@
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
@@ -20,6 +22,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/ModuleText.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -31,12 +34,15 @@ std::optional<double> periodOf(XFeedRefreshInterval interval) {
   return static_cast<double>(static_cast<int>(interval)) * 60;
 }
 
-// A 26-point circle: the author's picture, or the initial on ink.
-class XPostAvatar final : public QWidget {
+// A 26-point circle: the author's picture, or the initial on ink. A
+// button: a click opens the author's profile, not the post under it.
+class XPostAvatar final : public QAbstractButton {
  public:
   XPostAvatar(const XPost& post, QColor ink, double fontScale, QWidget* parent)
-      : QWidget(parent), initial_(post.authorName.left(1).toUpper()), ink_(ink), fontScale_(fontScale) {
+      : QAbstractButton(parent), initial_(post.authorName.left(1).toUpper()), ink_(ink), fontScale_(fontScale) {
     setFixedSize(26, 26);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(post.authorName);
     if (!post.authorProfileImageURL) return;
     if (auto cached = sharedRemoteImageLoader().cachedImage(*post.authorProfileImageURL)) {
       image_ = *cached;
@@ -170,6 +176,14 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   refreshButton_->setToolTip(tr("Refresh X feed"));
   refreshButton_->setAccessibleName(tr("Refresh X feed"));
   header->addWidget(refreshButton_);
+  // While a refresh runs a spinner stands in the button's place.
+  refreshing_ = new QProgressBar(this);
+  refreshing_->setObjectName(QStringLiteral("xFeedRefreshing"));
+  refreshing_->setRange(0, 0);
+  refreshing_->setTextVisible(false);
+  refreshing_->setFixedSize(16, 16);
+  refreshing_->hide();
+  header->addWidget(refreshing_);
   root->addLayout(header);
   connect(refreshButton_, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
 
@@ -177,9 +191,24 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   root->addWidget(content_, 1);
-  footer_ = plainTextLabel({}, moduleTextFont(8, QFont::Medium, fontScale_), withAlpha(palette_.ink, 0.40), this);
+  // The footer: the warning mark and the refresh error, or the update
+  // time, then the source at the trailing end.
+  const QColor footerInk = withAlpha(palette_.ink, 0.40);
+  auto* footerRow = new QHBoxLayout;
+  footerRow->setSpacing(5);
+  footerIcon_ = new QLabel(this);
+  footerIcon_->setObjectName(QStringLiteral("xFeedFooterIcon"));
+  const int iconSide = static_cast<int>(std::ceil(8 * fontScale_));
+  footerIcon_->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), footerInk, iconSide).pixmap(iconSide, iconSide));
+  footerIcon_->hide();
+  footerRow->addWidget(footerIcon_);
+  footer_ = elidedPlainTextLabel({}, moduleTextFont(8, QFont::Medium, fontScale_), footerInk, this);
   footer_->setObjectName(QStringLiteral("xFeedFooter"));
-  root->addWidget(footer_);
+  footerRow->addWidget(footer_, 1);
+  auto* source = plainTextLabel(tr("Source: X"), moduleTextFont(8, QFont::Medium, fontScale_), footerInk, this);
+  source->setObjectName(QStringLiteral("xFeedSource"));
+  footerRow->addWidget(source);
+  root->addLayout(footerRow);
 
   minuteTimer_ = new QTimer(this);
   minuteTimer_->setInterval(60'000);
@@ -415,7 +444,13 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
   const bool linksAuthor = xPostAuthorURL(post) && !model_->isReorderingDesktopModules();
+  const auto openAuthor = [post] {
+    if (const auto url = xPostAuthorURL(post)) QDesktopServices::openUrl(*url);
+  };
   auto* avatar = new XPostAvatar(post, palette_.ink, fontScale_, row);
+  avatar->setObjectName(QStringLiteral("xPostAvatar"));
+  avatar->setEnabled(linksAuthor);
+  connect(avatar, &QAbstractButton::clicked, row, openAuthor);
   line->addWidget(avatar, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
@@ -428,9 +463,7 @@ QWidget* DesktopXPostModule::postRow(const XPost& post, QWidget* parent) {
   author->setTitleColor(rowInk);
   author->setLightInk(palette_.isForDarkWallpaper);
   author->setEnabled(linksAuthor);
-  connect(author, &QAbstractButton::clicked, row, [post] {
-    if (const auto url = xPostAuthorURL(post)) QDesktopServices::openUrl(*url);
-  });
+  connect(author, &QAbstractButton::clicked, row, openAuthor);
   auto* authorLine = new QHBoxLayout;
   authorLine->setSpacing(5);
   authorLine->addWidget(author);
@@ -459,7 +492,8 @@ void DesktopXPostModule::render() {
   caption_->setText(xFeedModeCaption(selection.hashtag, selection.mentionUsername));
   terms_->setText(xFeedSearchTermsTitle(selection));
   refreshButton_->setEnabled(!isRefreshing_ && model_->hasXAPIToken());
-  refreshButton_->setLeadingSymbol(isRefreshing_ ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"));
+  refreshButton_->setVisible(!isRefreshing_);
+  refreshing_->setVisible(isRefreshing_);
   while (QLayoutItem* item = contentLayout_->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -514,11 +548,12 @@ void DesktopXPostModule::render() {
   }
   QString footer;
   if (refreshError_) {
-    footer = QStringLiteral("\u24D8 ") + *refreshError_;
+    footer = *refreshError_;
   } else if (state_.phase == Phase::loaded && state_.feed) {
     footer = tr("Updated %1").arg(xFeedShortTime(state_.feed->fetchedAt));
   }
-  footer_->setText(footer.isEmpty() ? tr("Source: X") : footer + QStringLiteral("    ") + tr("Source: X"));
+  footerIcon_->setVisible(refreshError_.has_value());
+  footer_->setText(footer);
 }
 
 }  // namespace Orvanta

@@ -22,6 +22,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 
 class QLabel;
+class QProgressBar;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
@@ -102,8 +103,10 @@ class DesktopXPostModule final : public QWidget {
   QLabel* caption_ = nullptr;
   QLabel* terms_ = nullptr;
   HoverButton* refreshButton_ = nullptr;
+  QProgressBar* refreshing_ = nullptr;
   QWidget* content_ = nullptr;
   QVBoxLayout* contentLayout_ = nullptr;
+  QLabel* footerIcon_ = nullptr;
   QLabel* footer_ = nullptr;
   QTimer* minuteTimer_ = nullptr;
 };

@@ -205,6 +205,33 @@ TEST_F(FlightModule, LongNamesEndInAnEllipsisInsideTheCard) {
   EXPECT_EQ(names.size(), 2);
 }
 
+// The live row's labels each lead with their symbol: altitude (or on
+// ground) and speed with a position, the antenna without one.
+TEST_F(FlightModule, TheLiveRowShowsEachLabelWithItsSymbol) {
+  TrackedFlight flight;
+  flight.flightIATA = QStringLiteral("NH105");
+  flight.status = QStringLiteral("active");
+  const auto symbols = [&](const TrackedFlight& shown) {
+    FlightCardView card(*model, shown);
+    QStringList names;
+    for (const QWidget* label : card.findChildren<QWidget*>(QStringLiteral("liveLabel"))) {
+      const auto* icon = label->findChild<QLabel*>();
+      EXPECT_TRUE(icon && !icon->pixmap().isNull());
+      names << label->property("symbol").toString();
+    }
+    return names;
+  };
+  EXPECT_EQ(symbols(flight), QStringList{"antenna.radiowaves.left.and.right.slash"});
+  FlightLivePosition position;
+  position.altitudeMeters = 10'200;
+  position.horizontalSpeedKilometersPerHour = 870;
+  flight.livePosition = position;
+  EXPECT_EQ(symbols(flight), (QStringList{"arrow.up.right", "speedometer"}));
+  flight.livePosition->isOnGround = true;
+  flight.livePosition->horizontalSpeedKilometersPerHour.reset();
+  EXPECT_EQ(symbols(flight), QStringList{"airplane.arrival"});
+}
+
 using FlightSettings = FlightModule;
 
 TEST_F(FlightSettings, TheNumberAsTypedTheIntervalAndTheKey) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/kit/ControlHover.h"
@@ -54,6 +58,16 @@ class XPostModuleTest : public OrvantaTest::ModelFixture {
     ModelFixture::TearDown();
   }
   QString shownTerms() const { return view_->findChild<QLabel*>(QStringLiteral("xFeedTerms"))->text(); }
+  // Shows the card again over a fresh cached feed of "aurora" holding `posts`.
+  bool showCached(std::vector<XPost> posts) {
+    model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), std::move(posts)});
+    view_->hide();
+    view_->show();
+    clock_->advance(DesktopXPostModule::startDelaySeconds);
+    const bool loaded = QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000);
+    QCoreApplication::processEvents();
+    return loaded;
+  }
 
   RecordedReplyServer server_;
   QNetworkAccessManager session_;
@@ -70,6 +84,11 @@ TEST_F(XPostModuleTest, AHashtagChangeWhileARefreshHangsNeverShowsTheOldPosts) {
   clock_->advance(DesktopXPostModule::startDelaySeconds);
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
   EXPECT_TRUE(view_->isRefreshing());
+  // The header's spinner stands in for the refresh button meanwhile.
+  auto* spinner = view_->findChild<QProgressBar*>(QStringLiteral("xFeedRefreshing"));
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_FALSE(view_->findChild<QWidget*>(QStringLiteral("xFeedRefresh"))->isVisible());
 
   model().setXFeedHashtag(QStringLiteral("borealis"));
   EXPECT_EQ(shownTerms(), QStringLiteral("#borealis"));
@@ -148,12 +167,7 @@ TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways
   XPost plain{QStringLiteral("2"), QStringLiteral("Totality in four minutes, the corona is already visible over the bay"),
               clock_->wallNow() - KestrelwoodCore::TimeInterval(120), QStringLiteral("Ada"), QStringLiteral("ada"),
               std::nullopt};
-  model().saveCachedXPostFeed(XPostFeed{{QStringLiteral("aurora"), {}}, clock_->wallNow(), {wide, plain}});
-  view_->hide();
-  view_->show();
-  clock_->advance(DesktopXPostModule::startDelaySeconds);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->state().phase == DesktopXPostModule::Phase::loaded; }, 5000));
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(showCached({wide, plain}));
   auto* list = view_->findChild<QScrollArea*>(QStringLiteral("xFeedPosts"));
   ASSERT_NE(list, nullptr);
   EXPECT_LE(view_->minimumSizeHint().width(), 320);
@@ -167,6 +181,55 @@ TEST_F(XPostModuleTest, LongPostsWrapInsideTheCardAndTheListNeverScrollsSideways
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
     EXPECT_GT(text->height(), text->fontMetrics().height());
   }
+}
+
+// The footer leads with the update time, or with the warning mark and the
+// failed refresh's text while the posts stay; the source keeps the
+// trailing end.
+TEST_F(XPostModuleTest, AFailedRefreshShowsItsWarningInTheFooterBeforeTheSource) {
+  ASSERT_TRUE(showCached({}));
+  auto* footer = view_->findChild<QLabel*>(QStringLiteral("xFeedFooter"));
+  auto* icon = view_->findChild<QLabel*>(QStringLiteral("xFeedFooterIcon"));
+  auto* source = view_->findChild<QLabel*>(QStringLiteral("xFeedSource"));
+  ASSERT_TRUE(footer && icon && source);
+  EXPECT_TRUE(footer->text().startsWith(QStringLiteral("Updated ")));
+  EXPECT_FALSE(icon->isVisible());
+  EXPECT_EQ(source->text(), QStringLiteral("Source: X"));
+
+  server_.responses.append(CannedResponse{503, "application/json", "{}"});
+  view_->startRefresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1 && !view_->isRefreshing(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view_->state().phase, DesktopXPostModule::Phase::loaded);
+  EXPECT_EQ(footer->text(), QStringLiteral("X API returned error 503."));
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_LT(icon->geometry().right(), footer->geometry().left());
+  EXPECT_LT(footer->geometry().right(), source->geometry().left());
+  EXPECT_EQ(source->geometry().right(), view_->contentsRect().right() - view_->layout()->contentsMargins().right());
+}
+
+// The avatar is the author's link: a click opens the profile, never the
+// post under it; without a username, or while reordering, it is off.
+TEST_F(XPostModuleTest, TheAvatarOpensTheAuthorsProfileNotThePost) {
+  QTextBrowser opened;  // stands in for the browser: it keeps the last address
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "setSource");
+  XPost post{QStringLiteral("7"), QStringLiteral("Aurora tonight"), clock_->wallNow(), QStringLiteral("Ada"),
+             QStringLiteral("ada"), std::nullopt};
+  XPost anonymous{QStringLiteral("8"), QStringLiteral("No handle"), clock_->wallNow(), QStringLiteral("Bo"), QString(),
+                  std::nullopt};
+  ASSERT_TRUE(showCached({post, anonymous}));
+  auto avatars = view_->findChildren<QAbstractButton*>(QStringLiteral("xPostAvatar"));
+  ASSERT_EQ(avatars.size(), 2);
+  EXPECT_TRUE(avatars[0]->isEnabled());
+  EXPECT_FALSE(avatars[1]->isEnabled());
+  QTest::mouseClick(avatars[0], Qt::LeftButton);
+  EXPECT_EQ(opened.source(), *xPostAuthorURL(post));
+  model().setIsReorderingDesktopModules(true);
+  QCoreApplication::processEvents();
+  avatars = view_->findChildren<QAbstractButton*>(QStringLiteral("xPostAvatar"));
+  ASSERT_EQ(avatars.size(), 2);
+  EXPECT_FALSE(avatars[0]->isEnabled());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 }  // namespace
