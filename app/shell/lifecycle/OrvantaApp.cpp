@@ -334,7 +334,7 @@ int OrvantaApp::run() {
   // assistant's recorder commands reach it through module control.
   {
     auto recorderDependencies = AudioRecorderService::standard(defaults_.get());
-    recorderDependencies.revealInFiles = [](const std::filesystem::path& path) { showInFiles(path); };
+    recorderDependencies.revealInFiles = [](const std::vector<std::filesystem::path>& items) { showItemsInFiles(items); };
     services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(recorderDependencies));
   }
   installAudioRecorderControl();

@@ -700,9 +700,11 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     show->setAccessibleName(show->toolTip());
     show->setEnabled(source.has_value());
     show->setTitleColor(ink(0.54));
-    connect(show, &QAbstractButton::clicked, this, [this, id] {
-      if (recorder_) recorder_->revealRecording(id);
-    });
+    if (source) {
+      connect(show, &QAbstractButton::clicked, this, [this, id, track = *source] {
+        if (recorder_) [[maybe_unused]] auto revealing = recorder_->revealRecording(id, track);
+      });
+    }
     line->addWidget(show);
     // The editor's busy flags as the rows were last built; the model refuses
     // a press that finds it busy since. Listing rows makes no editor.

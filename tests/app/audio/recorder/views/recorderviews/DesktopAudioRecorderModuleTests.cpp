@@ -150,7 +150,7 @@ class RecorderCardTest : public ::testing::Test {
     dependencies.defaults = store_.get();
     dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs_); };
     dependencies.clock = std::make_shared<ManualClock>();
-    dependencies.revealInFiles = [this](const std::filesystem::path& path) { revealed_.push_back(path); };
+    dependencies.revealInFiles = [this](const std::vector<std::filesystem::path>& items) { revealed_.push_back(items); };
     auto recorder = std::make_unique<AudioRecorderService>(std::move(dependencies));
     recorder_ = recorder.get();
     AppModelServices services;
@@ -195,7 +195,7 @@ class RecorderCardTest : public ::testing::Test {
   TemporaryConfigHome home_;
   std::unique_ptr<UserDefaults> store_;
   std::shared_ptr<FakeInputCaptureLedger> inputs_ = std::make_shared<FakeInputCaptureLedger>();
-  std::vector<std::filesystem::path> revealed_;
+  std::vector<std::vector<std::filesystem::path>> revealed_;
   AudioRecorderService* recorder_ = nullptr;
   OpeningEditor* editor_ = nullptr;
   int editorsMade_ = 0;
@@ -232,9 +232,16 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   EXPECT_EQ(QFileInfo(editor_->imported[0].toLocalFile()).dir().path(), QDir::cleanPath(folder));
   EXPECT_TRUE(model_->showsVideoEditorModule());
 
+  // Show in Files selects the chosen track's parts, or the folder once
+  // they are gone.
+  const std::filesystem::path session = folder.toStdString();
   rows[0]->findChild<HoverButton*>("recorderRevealButton")->click();
-  ASSERT_EQ(revealed_.size(), 1U);
-  EXPECT_EQ(revealed_[0].string(), recorder_->recordings().front().folderURL.toLocalFile().toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return revealed_.size() == 1; }, 5000));
+  EXPECT_EQ(revealed_[0], std::vector<std::filesystem::path>{session / "audio-input-part-001.wav"});
+  std::filesystem::remove(session / "audio-input-part-001.wav");
+  card->findChild<HoverButton*>("recorderRevealButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return revealed_.size() == 2; }, 5000));
+  EXPECT_EQ(revealed_[1], std::vector<std::filesystem::path>{session});
 
   bool asked = false;
   card->confirmDeletion = [&](QWidget*) {
@@ -247,7 +254,7 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   card->confirmDeletion = [](QWidget*) { return true; };
   card->findChild<HoverButton*>("recorderDeleteButton")->click();
   EXPECT_TRUE(recorder_->recordings().empty());
-  EXPECT_FALSE(std::filesystem::exists(revealed_[0]));
+  EXPECT_FALSE(std::filesystem::exists(session));
 }
 
 // Listing recordings asks whether the editor is busy: one not made yet is
