@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -71,10 +72,29 @@ void setRecorderTracking(QLabel* label, double points) {
   label->setFont(font);
 }
 
+// The locale's short date without its year, month and day two digits each.
+QString monthDayFormat(const QLocale& locale) {
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  static const QRegularExpression leadingYear(QStringLiteral("^y+[^dMy]*"));
+  static const QRegularExpression year(QStringLiteral("[^dMy]*y+"));
+  format.remove(leadingYear);
+  format.remove(year);
+  static const QRegularExpression day(QStringLiteral("(?<!d)d{1,2}(?!d)"));
+  static const QRegularExpression month(QStringLiteral("(?<!M)M{1,2}(?!M)"));
+  format.replace(day, QStringLiteral("dd"));
+  format.replace(month, QStringLiteral("MM"));
+  return format;
+}
+
 }  // namespace
 
 double DesktopAudioRecorderModule::estimatedHeight(int recordingCount, int trackCount) {
   return audioRecorderEstimatedHeight(recordingCount, trackCount);
+}
+
+QString DesktopAudioRecorderModule::startText(const QDateTime& startedAt, const QLocale& locale) {
+  return locale.toString(startedAt.toLocalTime(),
+                         monthDayFormat(locale) + QStringLiteral(", ") + locale.timeFormat(QLocale::ShortFormat));
 }
 
 QString DesktopAudioRecorderModule::elapsedText(double seconds) {
@@ -654,7 +674,8 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     line->addWidget(play);
     auto* title = recorderLabel(row, 8, QFont::Medium);
     setRecorderFont(title, 8, QFont::Medium);
-    title->setText(QLocale().toString(recording.startedAt.toLocalTime(), QStringLiteral("MM/dd, HH:mm")) +
+    title->setObjectName(QStringLiteral("recorderRecentStart"));
+    title->setText(startText(recording.startedAt, QLocale()) +
                    (recording.status == AudioRecordingStatus::recovered ? tr("  recovered") : QString()));
     setRecorderTextColour(title, ink(0.54));
     line->addWidget(title, 1);

@@ -38,6 +38,27 @@ TEST(RecorderCardTexts, ElapsedTimeAndReservedHeight) {
   EXPECT_EQ(DesktopAudioRecorderModule::estimatedHeight(5, 5), 232 + 102 + 41 + 46);
 }
 
+// Month and day in two digits, then the hour as the locale writes it.
+TEST(RecorderCardTexts, ARowsStartFollowsTheLocale) {
+  struct Case {
+    QLocale locale;
+    QTime time;
+    QString text;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), QTime(6, 21, 5), "12/06, 6:21 AM"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), QTime(14, 5), "12/06, 2:05 PM"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(14, 5), "06/12, 14:05"},
+      {QLocale(QLocale::German, QLocale::Germany), QTime(6, 21), "06.12, 06:21"},
+      {QLocale(QLocale::Japanese, QLocale::Japan), QTime(14, 5), "12/06, 14:05"},
+  };
+  for (const auto& c : cases) {
+    QString text = DesktopAudioRecorderModule::startText(QDateTime(QDate(2026, 12, 6), c.time), c.locale);
+    // Newer locale data puts a narrow no-break space before the marker.
+    text.replace(QChar(0x202F), ' ').replace(QChar(0x00A0), ' ');
+    EXPECT_EQ(text, c.text) << c.locale.name().toStdString();
+  }
+}
+
 TEST(RecorderCardTexts, RowDurationsAndTheTrackARowPlays) {
   EXPECT_EQ(DesktopAudioRecorderModule::formattedDuration(3725), "62:05");
   EXPECT_EQ(DesktopAudioRecorderModule::formattedDuration(59.9), "0:59");
@@ -222,6 +243,8 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   ASSERT_EQ(recorder_->recordings().size(), 1U);
   const auto rows = card->findChildren<QWidget*>("recorderRecentRow");
   ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]->findChild<QLabel*>("recorderRecentStart")->text(),
+            DesktopAudioRecorderModule::startText(recorder_->recordings().front().startedAt, QLocale()));
 
   rows[0]->findChild<HoverButton*>("recorderEditorButton")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_->imported.isEmpty(); }, 5000)) << "nothing reached the editor";
