@@ -65,6 +65,14 @@ HoverButton* recorderButton(const QString& text, QWidget* parent) {
   return button;
 }
 
+// A recent row's 12-point symbol button.
+HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolSize(12);
+  return button;
+}
+
 // Letter spacing in points.
 void setRecorderTracking(QLabel* label, double points) {
   QFont font = label->font();
@@ -93,8 +101,11 @@ double DesktopAudioRecorderModule::estimatedHeight(int recordingCount, int track
 }
 
 QString DesktopAudioRecorderModule::startText(const QDateTime& startedAt, const QLocale& locale) {
-  return locale.toString(startedAt.toLocalTime(),
-                         monthDayFormat(locale) + QStringLiteral(", ") + locale.timeFormat(QLocale::ShortFormat));
+  // Hour and minute only: some locales' short time has seconds.
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral("[^hHm ]*s+(\\.z+)?"));
+  time.remove(seconds);
+  return locale.toString(startedAt.toLocalTime(), monthDayFormat(locale) + QStringLiteral(", ") + time);
 }
 
 QString DesktopAudioRecorderModule::elapsedText(double seconds) {
@@ -660,7 +671,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     const QUuid id = recording.id;
     // Symbols keep the row within a card's width; the names go to help.
     const bool pauses = active && recorder_->isPlaybackPlaying();
-    auto* play = new HoverButton(pauses ? QStringLiteral("❚❚") : QStringLiteral("▶"), row);
+    auto* play = rowSymbolButton(pauses ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), row);
     play->setObjectName(QStringLiteral("recorderPlayButton"));
     play->setToolTip(pauses ? tr("Pause recording") : tr("Play recording"));
     play->setAccessibleName(play->toolTip());
@@ -715,7 +726,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     setRecorderTextColour(length, ink(0.38));
     line->addWidget(length);
     rowDurations_.push_back({recording, length});
-    auto* show = new HoverButton(tr("Files"), row);
+    auto* show = rowSymbolButton(QStringLiteral("folder"), row);
     show->setObjectName(QStringLiteral("recorderRevealButton"));
     show->setToolTip(tr("Show in Files"));
     show->setAccessibleName(show->toolTip());
@@ -730,7 +741,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     // The editor's busy flags as the rows were last built; the model refuses
     // a press that finds it busy since. Listing rows makes no editor.
     const bool editorBusy = !model_.hasVideoEditor() || model_.videoEditorIsBusy();
-    auto* open = new HoverButton(QStringLiteral("∿"), row);
+    auto* open = rowSymbolButton(QStringLiteral("waveform"), row);
     open->setObjectName(QStringLiteral("recorderEditorButton"));
     open->setToolTip(tr("Open in Media Editor"));
     open->setAccessibleName(open->toolTip());
@@ -742,7 +753,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       });
     }
     line->addWidget(open);
-    auto* remove = new HoverButton(QStringLiteral("✕"), row);
+    auto* remove = rowSymbolButton(QStringLiteral("trash"), row);
     remove->setObjectName(QStringLiteral("recorderDeleteButton"));
     remove->setToolTip(tr("Delete recording"));
     remove->setAccessibleName(remove->toolTip());
@@ -750,10 +761,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     remove->setTitleColor(ink(0.38));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { deleteRecording(id); });
     line->addWidget(remove);
-    for (auto* button : {play, show, open, remove}) {
-      setRecorderFont(button, 8, QFont::Medium);
-      button->setLightInk(lightInk);
-    }
+    for (auto* button : {play, show, open, remove}) button->setLightInk(lightInk);
     recentRows_->addWidget(row);
   }
   refreshRowDurations();

@@ -50,6 +50,8 @@ TEST(RecorderCardTexts, ARowsStartFollowsTheLocale) {
       {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(14, 5), "06/12, 14:05"},
       {QLocale(QLocale::German, QLocale::Germany), QTime(6, 21), "06.12, 06:21"},
       {QLocale(QLocale::Japanese, QLocale::Japan), QTime(14, 5), "12/06, 14:05"},
+      // Its short time has seconds; the row leaves them out.
+      {QLocale::c(), QTime(14, 5, 9), "06 Dec, 14:05"},
   };
   for (const auto& c : cases) {
     QString text = DesktopAudioRecorderModule::startText(QDateTime(QDate(2026, 12, 6), c.time), c.locale);
@@ -245,6 +247,11 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0]->findChild<QLabel*>("recorderRecentStart")->text(),
             DesktopAudioRecorderModule::startText(recorder_->recordings().front().startedAt, QLocale()));
+  // Symbols, not a cross that reads as close.
+  for (const auto& [name, symbol] : {std::pair{"recorderPlayButton", "play.fill"}, {"recorderRevealButton", "folder"},
+                                     {"recorderEditorButton", "waveform"}, {"recorderDeleteButton", "trash"}}) {
+    EXPECT_EQ(rows[0]->findChild<HoverButton*>(name)->leadingSymbol(), symbol) << name;
+  }
 
   rows[0]->findChild<HoverButton*>("recorderEditorButton")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_->imported.isEmpty(); }, 5000)) << "nothing reached the editor";
