@@ -65,6 +65,13 @@ HoverButton* recorderButton(const QString& text, QWidget* parent) {
   return button;
 }
 
+// A recent row's track: the screen for system audio, the microphone for an
+// input.
+constexpr int sourceSymbolPixels = 10;
+QString sourceSymbol(AudioRecorderSource source) {
+  return source == AudioRecorderSource::systemAudio ? QStringLiteral("display") : QStringLiteral("mic.fill");
+}
+
 // A recent row's 12-point symbol button.
 HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
   auto* button = new HoverButton(QString(), parent);
@@ -694,8 +701,15 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       // A menu of the recording's tracks, the chosen one checked.
       auto* picker = new QToolButton(row);
       picker->setObjectName(QStringLiteral("recorderSourceMenu"));
+      // The track's symbol; its name is the help.
       picker->setText(recorderSourceDisplayName(*source));
       picker->setToolTip(recorderSourceDisplayName(*source));
+      picker->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      picker->setIcon(symbolIcon(sourceSymbol(*source), ink(0.54), sourceSymbolPixels));
+      picker->setIconSize(QSize(sourceSymbolPixels, sourceSymbolPixels));
+      picker->setFixedSize(14, 14);
+      picker->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                           "QToolButton::menu-indicator { image: none; width: 0; }"));
       picker->setPopupMode(QToolButton::InstantPopup);
       picker->setAutoRaise(true);
       QPalette colours = picker->palette();
@@ -714,9 +728,12 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       line->addWidget(picker);
     } else if (source) {
       auto* only = recorderLabel(row, 8, QFont::DemiBold);
-      only->setText(recorderSourceDisplayName(*source));
-      only->setToolTip(only->text());
-      setRecorderTextColour(only, ink(0.36));
+      only->setObjectName(QStringLiteral("recorderSourceSymbol"));
+      only->setPixmap(symbolIcon(sourceSymbol(*source), ink(0.36), sourceSymbolPixels)
+                          .pixmap(sourceSymbolPixels, sourceSymbolPixels));
+      only->setFixedSize(14, 14);
+      only->setAlignment(Qt::AlignCenter);
+      only->setToolTip(recorderSourceDisplayName(*source));
       line->addWidget(only);
     }
     auto* length = recorderLabel(row, 7, QFont::Medium);

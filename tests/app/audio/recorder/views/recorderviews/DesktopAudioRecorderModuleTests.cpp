@@ -252,6 +252,11 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
                                      {"recorderEditorButton", "waveform"}, {"recorderDeleteButton", "trash"}}) {
     EXPECT_EQ(rows[0]->findChild<HoverButton*>(name)->leadingSymbol(), symbol) << name;
   }
+  const auto* track = rows[0]->findChild<QLabel*>("recorderSourceSymbol");
+  ASSERT_NE(track, nullptr);
+  EXPECT_TRUE(track->text().isEmpty());
+  EXPECT_FALSE(track->pixmap().isNull());
+  EXPECT_EQ(track->toolTip(), "Input 1");
 
   rows[0]->findChild<HoverButton*>("recorderEditorButton")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_->imported.isEmpty(); }, 5000)) << "nothing reached the editor";
