@@ -61,6 +61,7 @@ class HoverButton : public QAbstractButton {
   // label colour. The trailing symbol keeps the label colour.
   void setTitleColor(std::optional<QColor> color);
   void setLeadingSymbol(QString systemName);
+  const QString& leadingSymbol() const { return leadingSymbol_; }
   void setTrailingSymbol(QString systemName);  // empty hides it
   const QString& trailingSymbol() const { return trailingSymbol_; }
   void setContentPadding(int horizontal, int vertical);

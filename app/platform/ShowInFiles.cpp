@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <system_error>
+#include <vector>
 
 #include "app/platform/SoftwareRasteriser.h"
 
@@ -19,10 +20,10 @@ namespace {
 
 constexpr int fileManagerAskMilliseconds = 2000;
 
-// FileManager1's `method` with the one item, else the folder through the
+// FileManager1's `method` with the items, else the folder through the
 // desktop's own handler, as a plain argument. The bus is asked without
 // waiting: a busy bus would hold the click for its whole timeout.
-QCoro::Task<> callFileManager(QString method, std::filesystem::path item, std::filesystem::path folder) {
+QCoro::Task<> callFileManager(QString method, std::vector<std::filesystem::path> items, std::filesystem::path folder) {
   auto bus = QDBusConnection::sessionBus();
   const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
   if (bus.isConnected()) {
@@ -34,7 +35,9 @@ QCoro::Task<> callFileManager(QString method, std::filesystem::path item, std::f
     if (running.isValid() && running.value()) {
       auto call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
                                                  fileManager, method);
-      call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()} << QString();
+      QStringList uris;
+      for (const auto& item : items) uris << QUrl::fromLocalFile(QString::fromStdString(item.string())).toString();
+      call << uris << QString();
       if (bus.send(call)) co_return;
     }
   }
@@ -46,9 +49,18 @@ QCoro::Task<> callFileManager(QString method, std::filesystem::path item, std::f
 void showInFiles(const std::filesystem::path& path) {
   std::error_code error;
   const bool folder = std::filesystem::is_directory(path, error);
-  callFileManager(QStringLiteral("ShowItems"), path, folder ? path : path.parent_path());
+  callFileManager(QStringLiteral("ShowItems"), {path}, folder ? path : path.parent_path());
 }
 
-void openInFiles(const std::filesystem::path& folder) { callFileManager(QStringLiteral("ShowFolders"), folder, folder); }
+void showItemsInFiles(const std::vector<std::filesystem::path>& items) {
+  if (items.empty()) return;
+  if (items.size() == 1) {
+    showInFiles(items.front());
+    return;
+  }
+  callFileManager(QStringLiteral("ShowItems"), items, items.front().parent_path());
+}
+
+void openInFiles(const std::filesystem::path& folder) { callFileManager(QStringLiteral("ShowFolders"), {folder}, folder); }
 
 }  // namespace Orvanta

@@ -4,10 +4,13 @@
 // the file's folder) with xdg-open.
 // Thread: main thread. Failures are silent: nothing more can be done.
 #include <filesystem>
+#include <vector>
 
 namespace Orvanta {
 
 void showInFiles(const std::filesystem::path& path);
+// Several items of one folder, selected together.
+void showItemsInFiles(const std::vector<std::filesystem::path>& items);
 // Opens the folder itself in the file manager (FileManager1 `ShowFolders`,
 // else xdg-open).
 void openInFiles(const std::filesystem::path& folder);

@@ -3,6 +3,7 @@
 #include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/audio/recorder/AudioRecordingStorage.h"
 #include "core/AtomicFile.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/platform/UserDefaults.h"
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/PulseControl.h"
@@ -966,7 +967,7 @@ void AudioRecorderService::revealLatestRecording() {
   } else {
     target = activeFolderURL_;
   }
-  if (target && dependencies_.revealInFiles) dependencies_.revealInFiles(*target);
+  if (target && dependencies_.revealInFiles) dependencies_.revealInFiles({*target});
 }
 
 std::optional<QUrl> AudioRecorderService::activeRecordingFolderURL() const {
@@ -987,11 +988,17 @@ std::function<std::vector<QUrl>()> AudioRecorderService::audioFileURLsReader(con
   };
 }
 
-void AudioRecorderService::revealRecording(const QUuid& id) {
+QCoro::Task<void> AudioRecorderService::revealRecording(QUuid id, AudioRecorderSource source) {
   const auto found = std::ranges::find(recordings_, id, &AudioRecordingSummary::id);
-  if (found != recordings_.end() && dependencies_.revealInFiles) {
-    dependencies_.revealInFiles(found->folderURL.toLocalFile().toStdString());
-  }
+  if (found == recordings_.end() || !dependencies_.revealInFiles) co_return;
+  const std::filesystem::path folder = found->folderURL.toLocalFile().toStdString();
+  QPointer<AudioRecorderService> self(this);
+  ThreadPoolWork<std::vector<std::filesystem::path>> listing{
+      [folder, source] { return AudioRecordingStorage::partPaths(folder, source); }};
+  auto parts = co_await listing;
+  if (!self || !self->dependencies_.revealInFiles) co_return;
+  if (parts.empty()) parts.push_back(folder);
+  self->dependencies_.revealInFiles(parts);
 }
 
 std::expected<void, QString> AudioRecorderService::deleteRecording(const QUuid& id) {

@@ -78,7 +78,8 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     std::shared_ptr<Clock> clock;
     // Every session writes here when set, else on a thread of its own.
     std::shared_ptr<RecorderWriterQueue> recordingWriterQueue;
-    std::function<void(const std::filesystem::path&)> revealInFiles;
+    // Shows these items (one folder's) selected in the file manager.
+    std::function<void(const std::vector<std::filesystem::path>&)> revealInFiles;
     // The start-up scan on a worker (the list fills when it ends, and a
     // start waits for it); else during construction.
     bool scansOnWorker = false;
@@ -131,8 +132,9 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void prepareForTermination();
   void insertRecording(const AudioRecordingSummary& summary);
   void revealLatestRecording();
-  // Shows one stored recording's folder in the file manager.
-  void revealRecording(const QUuid& id);
+  // Shows one track's part files selected in the file manager (listed on a
+  // worker), or the recording's folder when none is left.
+  QCoro::Task<void> revealRecording(QUuid id, AudioRecorderSource source);
   std::expected<void, AudioRecorderError> deleteRecordingChecked(const QUuid& id);
 
   bool capturesAudioInput() const { return capturesAudioInput_; }

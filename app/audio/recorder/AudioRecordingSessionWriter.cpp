@@ -159,10 +159,7 @@ QString recorderInvalidPCMBufferMessage() {
 }
 
 QString recorderWritingFellBehindMessage() {
-  return QCoreApplication::translate("AudioRecorder",
-                                     "Writing the recording fell more than %1 seconds behind audio capture: the disk "
-                                     "is too slow or too busy.")
-      .arg(AudioRecordingSessionWriter::pendingAudioLimitSeconds);
+  return QCoreApplication::translate("AudioRecorder", "The recording disk could not keep up with audio capture.");
 }
 
 AudioRecordingTrackWriter::AudioRecordingTrackWriter(AudioRecorderSource source, std::filesystem::path folder,

@@ -337,7 +337,7 @@ int OrvantaApp::run() {
   {
     auto recorderDependencies = AudioRecorderService::standard(defaults_.get());
     if (auto folder = services.recordingsFolder()) recorderDependencies.rootURL = std::move(*folder);
-    recorderDependencies.revealInFiles = [](const std::filesystem::path& path) { showInFiles(path); };
+    recorderDependencies.revealInFiles = [](const std::vector<std::filesystem::path>& items) { showItemsInFiles(items); };
     services.workServices.audioRecorder = std::make_unique<AudioRecorderService>(std::move(recorderDependencies));
   }
   installAudioRecorderControl();

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -64,6 +65,21 @@ HoverButton* recorderButton(const QString& text, QWidget* parent) {
   return button;
 }
 
+// A recent row's track: the screen for system audio, the microphone for an
+// input.
+constexpr int sourceSymbolPixels = 10;
+QString sourceSymbol(AudioRecorderSource source) {
+  return source == AudioRecorderSource::systemAudio ? QStringLiteral("display") : QStringLiteral("mic.fill");
+}
+
+// A recent row's 12-point symbol button.
+HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
+  auto* button = new HoverButton(QString(), parent);
+  button->setLeadingSymbol(symbol);
+  button->setSymbolSize(12);
+  return button;
+}
+
 // Letter spacing in points.
 void setRecorderTracking(QLabel* label, double points) {
   QFont font = label->font();
@@ -71,10 +87,32 @@ void setRecorderTracking(QLabel* label, double points) {
   label->setFont(font);
 }
 
+// The locale's short date without its year, month and day two digits each.
+QString monthDayFormat(const QLocale& locale) {
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  static const QRegularExpression leadingYear(QStringLiteral("^y+[^dMy]*"));
+  static const QRegularExpression year(QStringLiteral("[^dMy]*y+"));
+  format.remove(leadingYear);
+  format.remove(year);
+  static const QRegularExpression day(QStringLiteral("(?<!d)d{1,2}(?!d)"));
+  static const QRegularExpression month(QStringLiteral("(?<!M)M{1,2}(?!M)"));
+  format.replace(day, QStringLiteral("dd"));
+  format.replace(month, QStringLiteral("MM"));
+  return format;
+}
+
 }  // namespace
 
 double DesktopAudioRecorderModule::estimatedHeight(int recordingCount, int trackCount) {
   return audioRecorderEstimatedHeight(recordingCount, trackCount);
+}
+
+QString DesktopAudioRecorderModule::startText(const QDateTime& startedAt, const QLocale& locale) {
+  // Hour and minute only: some locales' short time has seconds.
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral("[^hHm ]*s+(\\.z+)?"));
+  time.remove(seconds);
+  return locale.toString(startedAt.toLocalTime(), monthDayFormat(locale) + QStringLiteral(", ") + time);
 }
 
 QString DesktopAudioRecorderModule::elapsedText(double seconds) {
@@ -640,7 +678,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     const QUuid id = recording.id;
     // Symbols keep the row within a card's width; the names go to help.
     const bool pauses = active && recorder_->isPlaybackPlaying();
-    auto* play = new HoverButton(pauses ? QStringLiteral("❚❚") : QStringLiteral("▶"), row);
+    auto* play = rowSymbolButton(pauses ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), row);
     play->setObjectName(QStringLiteral("recorderPlayButton"));
     play->setToolTip(pauses ? tr("Pause recording") : tr("Play recording"));
     play->setAccessibleName(play->toolTip());
@@ -654,7 +692,8 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     line->addWidget(play);
     auto* title = recorderLabel(row, 8, QFont::Medium);
     setRecorderFont(title, 8, QFont::Medium);
-    title->setText(QLocale().toString(recording.startedAt.toLocalTime(), QStringLiteral("MM/dd, HH:mm")) +
+    title->setObjectName(QStringLiteral("recorderRecentStart"));
+    title->setText(startText(recording.startedAt, QLocale()) +
                    (recording.status == AudioRecordingStatus::recovered ? tr("  recovered") : QString()));
     setRecorderTextColour(title, ink(0.54));
     line->addWidget(title, 1);
@@ -662,8 +701,15 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       // A menu of the recording's tracks, the chosen one checked.
       auto* picker = new QToolButton(row);
       picker->setObjectName(QStringLiteral("recorderSourceMenu"));
+      // The track's symbol; its name is the help.
       picker->setText(recorderSourceDisplayName(*source));
       picker->setToolTip(recorderSourceDisplayName(*source));
+      picker->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      picker->setIcon(symbolIcon(sourceSymbol(*source), ink(0.54), sourceSymbolPixels));
+      picker->setIconSize(QSize(sourceSymbolPixels, sourceSymbolPixels));
+      picker->setFixedSize(14, 14);
+      picker->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                           "QToolButton::menu-indicator { image: none; width: 0; }"));
       picker->setPopupMode(QToolButton::InstantPopup);
       picker->setAutoRaise(true);
       QPalette colours = picker->palette();
@@ -682,9 +728,12 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       line->addWidget(picker);
     } else if (source) {
       auto* only = recorderLabel(row, 8, QFont::DemiBold);
-      only->setText(recorderSourceDisplayName(*source));
-      only->setToolTip(only->text());
-      setRecorderTextColour(only, ink(0.36));
+      only->setObjectName(QStringLiteral("recorderSourceSymbol"));
+      only->setPixmap(symbolIcon(sourceSymbol(*source), ink(0.36), sourceSymbolPixels)
+                          .pixmap(sourceSymbolPixels, sourceSymbolPixels));
+      only->setFixedSize(14, 14);
+      only->setAlignment(Qt::AlignCenter);
+      only->setToolTip(recorderSourceDisplayName(*source));
       line->addWidget(only);
     }
     auto* length = recorderLabel(row, 7, QFont::Medium);
@@ -694,20 +743,22 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     setRecorderTextColour(length, ink(0.38));
     line->addWidget(length);
     rowDurations_.push_back({recording, length});
-    auto* show = new HoverButton(tr("Files"), row);
+    auto* show = rowSymbolButton(QStringLiteral("folder"), row);
     show->setObjectName(QStringLiteral("recorderRevealButton"));
     show->setToolTip(tr("Show in Files"));
     show->setAccessibleName(show->toolTip());
     show->setEnabled(source.has_value());
     show->setTitleColor(ink(0.54));
-    connect(show, &QAbstractButton::clicked, this, [this, id] {
-      if (recorder_) recorder_->revealRecording(id);
-    });
+    if (source) {
+      connect(show, &QAbstractButton::clicked, this, [this, id, track = *source] {
+        if (recorder_) [[maybe_unused]] auto revealing = recorder_->revealRecording(id, track);
+      });
+    }
     line->addWidget(show);
     // The editor's busy flags as the rows were last built; the model refuses
     // a press that finds it busy since. Listing rows makes no editor.
     const bool editorBusy = !model_.hasVideoEditor() || model_.videoEditorIsBusy();
-    auto* open = new HoverButton(QStringLiteral("∿"), row);
+    auto* open = rowSymbolButton(QStringLiteral("waveform"), row);
     open->setObjectName(QStringLiteral("recorderEditorButton"));
     open->setToolTip(tr("Open in Media Editor"));
     open->setAccessibleName(open->toolTip());
@@ -719,7 +770,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
       });
     }
     line->addWidget(open);
-    auto* remove = new HoverButton(QStringLiteral("✕"), row);
+    auto* remove = rowSymbolButton(QStringLiteral("trash"), row);
     remove->setObjectName(QStringLiteral("recorderDeleteButton"));
     remove->setToolTip(tr("Delete recording"));
     remove->setAccessibleName(remove->toolTip());
@@ -727,10 +778,7 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     remove->setTitleColor(ink(0.38));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { deleteRecording(id); });
     line->addWidget(remove);
-    for (auto* button : {play, show, open, remove}) {
-      setRecorderFont(button, 8, QFont::Medium);
-      button->setLightInk(lightInk);
-    }
+    for (auto* button : {play, show, open, remove}) button->setLightInk(lightInk);
     recentRows_->addWidget(row);
   }
   refreshRowDurations();

@@ -12,6 +12,8 @@
 // the card shows its frame and nothing starts.
 #include <QPointer>
 #include <QUuid>
+#include <QDateTime>
+#include <QLocale>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +52,10 @@ class DesktopAudioRecorderModule : public QWidget {
   static QString elapsedText(double seconds);
   // The rows' "m:ss", minutes unpadded; "—" for what is no time.
   static QString formattedDuration(double seconds);
+  // A row's start: two-digit month and day, hour and minute, in the
+  // locale's order, separators and hour cycle (an AM/PM marker where it
+  // has one), in local time.
+  static QString startText(const QDateTime& startedAt, const QLocale& locale);
   // The track a row plays: the one chosen in its menu while the recording
   // has it, else Input 1, else its first; none without tracks.
   static std::optional<AudioRecorderSource> selectedPlaybackSource(

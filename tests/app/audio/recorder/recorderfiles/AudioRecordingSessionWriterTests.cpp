@@ -142,8 +142,7 @@ TEST_F(SessionWriterTest, ABurstIsTakenAndOnlyAWriterFarBehindEndsTheTake) {
   writer->append(toneChunk(1024), kSystem);
   writer->append(toneChunk(1024), kSystem);
   writer->append(RecorderPCMChunk{}, kSystem);
-  EXPECT_EQ(failures(), std::vector<QString>{recorderWritingFellBehindMessage()});
-  EXPECT_TRUE(failures().front().contains("10 seconds behind")) << failures().front().toStdString();
+  EXPECT_EQ(failures(), std::vector<QString>{QStringLiteral("The recording disk could not keep up with audio capture.")});
   gate.release();
   const auto summary = writer->finish(QDateTime::currentDateTimeUtc(), AudioRecordingStatus::complete);
   EXPECT_EQ(summary.status, AudioRecordingStatus::interrupted);

@@ -38,6 +38,29 @@ TEST(RecorderCardTexts, ElapsedTimeAndReservedHeight) {
   EXPECT_EQ(DesktopAudioRecorderModule::estimatedHeight(5, 5), 232 + 102 + 41 + 46);
 }
 
+// Month and day in two digits, then the hour as the locale writes it.
+TEST(RecorderCardTexts, ARowsStartFollowsTheLocale) {
+  struct Case {
+    QLocale locale;
+    QTime time;
+    QString text;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), QTime(6, 21, 5), "12/06, 6:21 AM"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), QTime(14, 5), "12/06, 2:05 PM"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(14, 5), "06/12, 14:05"},
+      {QLocale(QLocale::German, QLocale::Germany), QTime(6, 21), "06.12, 06:21"},
+      {QLocale(QLocale::Japanese, QLocale::Japan), QTime(14, 5), "12/06, 14:05"},
+      // Its short time has seconds; the row leaves them out.
+      {QLocale::c(), QTime(14, 5, 9), "06 Dec, 14:05"},
+  };
+  for (const auto& c : cases) {
+    QString text = DesktopAudioRecorderModule::startText(QDateTime(QDate(2026, 12, 6), c.time), c.locale);
+    // Newer locale data puts a narrow no-break space before the marker.
+    text.replace(QChar(0x202F), ' ').replace(QChar(0x00A0), ' ');
+    EXPECT_EQ(text, c.text) << c.locale.name().toStdString();
+  }
+}
+
 TEST(RecorderCardTexts, RowDurationsAndTheTrackARowPlays) {
   EXPECT_EQ(DesktopAudioRecorderModule::formattedDuration(3725), "62:05");
   EXPECT_EQ(DesktopAudioRecorderModule::formattedDuration(59.9), "0:59");
@@ -150,7 +173,7 @@ class RecorderCardTest : public ::testing::Test {
     dependencies.defaults = store_.get();
     dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs_); };
     dependencies.clock = std::make_shared<ManualClock>();
-    dependencies.revealInFiles = [this](const std::filesystem::path& path) { revealed_.push_back(path); };
+    dependencies.revealInFiles = [this](const std::vector<std::filesystem::path>& items) { revealed_.push_back(items); };
     auto recorder = std::make_unique<AudioRecorderService>(std::move(dependencies));
     recorder_ = recorder.get();
     AppModelServices services;
@@ -195,7 +218,7 @@ class RecorderCardTest : public ::testing::Test {
   TemporaryConfigHome home_;
   std::unique_ptr<UserDefaults> store_;
   std::shared_ptr<FakeInputCaptureLedger> inputs_ = std::make_shared<FakeInputCaptureLedger>();
-  std::vector<std::filesystem::path> revealed_;
+  std::vector<std::vector<std::filesystem::path>> revealed_;
   AudioRecorderService* recorder_ = nullptr;
   OpeningEditor* editor_ = nullptr;
   int editorsMade_ = 0;
@@ -222,6 +245,18 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   ASSERT_EQ(recorder_->recordings().size(), 1U);
   const auto rows = card->findChildren<QWidget*>("recorderRecentRow");
   ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0]->findChild<QLabel*>("recorderRecentStart")->text(),
+            DesktopAudioRecorderModule::startText(recorder_->recordings().front().startedAt, QLocale()));
+  // Symbols, not a cross that reads as close.
+  for (const auto& [name, symbol] : {std::pair{"recorderPlayButton", "play.fill"}, {"recorderRevealButton", "folder"},
+                                     {"recorderEditorButton", "waveform"}, {"recorderDeleteButton", "trash"}}) {
+    EXPECT_EQ(rows[0]->findChild<HoverButton*>(name)->leadingSymbol(), symbol) << name;
+  }
+  const auto* track = rows[0]->findChild<QLabel*>("recorderSourceSymbol");
+  ASSERT_NE(track, nullptr);
+  EXPECT_TRUE(track->text().isEmpty());
+  EXPECT_FALSE(track->pixmap().isNull());
+  EXPECT_EQ(track->toolTip(), "Input 1");
 
   rows[0]->findChild<HoverButton*>("recorderEditorButton")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_->imported.isEmpty(); }, 5000)) << "nothing reached the editor";
@@ -232,9 +267,16 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   EXPECT_EQ(QFileInfo(editor_->imported[0].toLocalFile()).dir().path(), QDir::cleanPath(folder));
   EXPECT_TRUE(model_->showsVideoEditorModule());
 
+  // Show in Files selects the chosen track's parts, or the folder once
+  // they are gone.
+  const std::filesystem::path session = folder.toStdString();
   rows[0]->findChild<HoverButton*>("recorderRevealButton")->click();
-  ASSERT_EQ(revealed_.size(), 1U);
-  EXPECT_EQ(revealed_[0].string(), recorder_->recordings().front().folderURL.toLocalFile().toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return revealed_.size() == 1; }, 5000));
+  EXPECT_EQ(revealed_[0], std::vector<std::filesystem::path>{session / "audio-input-part-001.wav"});
+  std::filesystem::remove(session / "audio-input-part-001.wav");
+  card->findChild<HoverButton*>("recorderRevealButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return revealed_.size() == 2; }, 5000));
+  EXPECT_EQ(revealed_[1], std::vector<std::filesystem::path>{session});
 
   bool asked = false;
   card->confirmDeletion = [&](QWidget*) {
@@ -247,7 +289,7 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   card->confirmDeletion = [](QWidget*) { return true; };
   card->findChild<HoverButton*>("recorderDeleteButton")->click();
   EXPECT_TRUE(recorder_->recordings().empty());
-  EXPECT_FALSE(std::filesystem::exists(revealed_[0]));
+  EXPECT_FALSE(std::filesystem::exists(session));
 }
 
 // Listing recordings asks whether the editor is busy: one not made yet is
