@@ -59,7 +59,8 @@ ModulesSettingsPage::ModulesSettingsPage(SettingsViewState& state, QWidget* pare
     auto* arrange = new QPushButton(settingsText("Arrange modules"), content);
     arrange->setObjectName(QStringLiteral("arrangeModules"));
     connect(arrange, &QPushButton::clicked, this, [this, &model, onboarding] {
-      onboarding->arrangeModules(model, state_.desktopModuleEditingContext());
+      // The external choice counts only while the displays have separate layouts.
+      onboarding->arrangeModules(model, state_.effectiveEditingContext());
     });
     column->addWidget(arrange);
   }
