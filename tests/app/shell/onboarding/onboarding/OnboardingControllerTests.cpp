@@ -303,7 +303,7 @@ TEST_F(OnboardingControllerTest, ArrangementRunsOnTheChosenScreenAndWritesNoVers
 }
 
 TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedDisplay) {
-  EXPECT_EQ(controller->voiceChooserModules(), desktopModuleAllCases());
+  EXPECT_EQ(controller->voiceChooserModules(), desktopModulePresentationOrder());
   EXPECT_TRUE(controller->usesDarkChooser());  // no model yet
   model().setModule(DesktopModule::clock, true);
   controller->arrangeModules(model(), DesktopDisplayContext::primary);
@@ -752,6 +752,8 @@ TEST_F(OnboardingControllerTest, ChooserRowsFollowSideChangesAndTheArrangedList)
   controller->chooseStarterDesktop(std::nullopt);
   auto* chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
   ASSERT_NE(chooser, nullptr);
+  // Every offered kind, in the order the settings' module list shows them.
+  EXPECT_EQ(chooser->listedModules(), desktopModulePresentationOrder());
   const auto arrow = [&chooser](const char* side, const char* module) {
     return chooser->findChild<QAbstractButton*>(QStringLiteral("chooser.%1.%2").arg(QLatin1String(side), QLatin1String(module)));
   };

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/kit/cards/ModuleDiscovery.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/agent-access/mcp/OrvanMCPInstallation.h"
 #include "app/shell/settings/ExternalAssistantSettings.h"
