@@ -315,7 +315,12 @@ QLabel* DesktopTourView::errorLine(QWidget* parent) {
   line->setObjectName(QStringLiteral("setupError"));
   line->setStyleSheet(QStringLiteral("color: rgb(255,150,130); background: transparent;"));
   const auto follow = [this, line] {
-    const auto error = controller_.isStagingDesktop() ? controller_.voiceError() : controller_.setupError();
+    // The modules stage also says why a personalize sent it back; an
+    // arrangement and the voice desktop have only the voice's errors.
+    std::optional<QString> error = controller_.isStagingDesktop() ? controller_.voiceError() : controller_.setupError();
+    if (!error && !controller_.isArrangingModules() && controller_.setupStage() == DesktopSetupStage::modules) {
+      error = controller_.setupError();
+    }
     line->setText(error.value_or(QString()));
     line->setVisible(error.has_value());
   };

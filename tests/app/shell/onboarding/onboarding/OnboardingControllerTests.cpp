@@ -202,6 +202,32 @@ TEST_F(OnboardingControllerTest, PersonalizeRefusedForRoomGoesBackToTheModules) 
   controller->finish();
 }
 
+// Personalize refused for room goes back to the modules: their bar says why.
+TEST_F(OnboardingControllerTest, ARefusedPersonalizeShowsWhyOnTheModulesBar) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeChooserContent = {};
+  controller->begin(model(), false);
+  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  ASSERT_NE(view, nullptr);
+  view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
+  view->findChild<QPushButton*>(QStringLiteral("starter.everyday"))->click();
+  view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
+  ASSERT_EQ(view->page(), DesktopTourView::Page::backdrop);
+  model().desktopLayoutFitValidator = [](const DesktopLayoutPreset&, DesktopDisplayContext) { return false; };
+  view->findChild<QPushButton*>(QStringLiteral("personalize"))->click();
+  const auto shownError = [view] {
+    for (auto* line : view->findChildren<QLabel*>(QStringLiteral("setupError"))) {
+      if (line->isVisibleTo(view)) return line->text();
+    }
+    return QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->page() == DesktopTourView::Page::modulesBar; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownError() == DesktopOnboardingController::moduleRefusalText(); }, 5000))
+      << shownError().toStdString();
+  model().desktopLayoutFitValidator = {};
+  controller->finish();
+}
+
 TEST_F(OnboardingControllerTest, EmptyStarterKeepsSidesAndOrder) {
   controller->begin(model(), false);
   const auto before = model().desktopLayout(DesktopDisplayContext::primary);
