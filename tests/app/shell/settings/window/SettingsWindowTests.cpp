@@ -710,6 +710,23 @@ TEST_F(SettingsFixture, TheWheelScrollsPastValueControlsNoClickFocused) {
   EXPECT_NE(stepper->value(), 4);
 }
 
+// A card's own settings: the media editor explains itself; a module without
+// settings shows its documentation summary alone.
+TEST_F(SettingsFixture, ModuleCardsShowTheirOwnSettingsOrTheSummary) {
+  const std::vector<std::pair<DesktopModule, QString>> cases{
+      {DesktopModule::videoEditor, QStringLiteral("A super-light local editor that starts with one video")},
+      {DesktopModule::calculator, ModuleDocumentation::documentation(DesktopModule::calculator).summary}};
+  for (const auto& [module, text] : cases) {
+    state().openModuleSettings(module);
+    auto* card = find<SettingsDisclosure>(QStringLiteral("moduleCard.") + rawValueString(module));
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (auto* label : card->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(std::ranges::any_of(texts, [&](const QString& shown) { return shown.startsWith(text); }))
+        << rawValue(module) << ": " << texts.join(QStringLiteral(" / ")).toStdString();
+  }
+}
+
 class RecordingArrangement final : public DesktopOnboardingControlling {
  public:
   explicit RecordingArrangement(std::vector<DesktopDisplayContext>& arranged) : arranged_(arranged) {}
