@@ -727,6 +727,20 @@ TEST_F(SettingsFixture, ModuleCardsShowTheirOwnSettingsOrTheSummary) {
   }
 }
 
+// The last wallpaper result shows under the wallpaper rows, beside its
+// symbol, and only once there is one.
+TEST_F(SettingsFixture, TheWallpaperFeedbackShowsTheLastResult) {
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto* feedback = find<QWidget>(QStringLiteral("wallpaperFeedback"));
+  ASSERT_NE(feedback, nullptr);
+  EXPECT_FALSE(feedback->isVisibleTo(&view()));
+  state().setWallpaperFeedback(wallpaperFeedbackText(DesktopWallpaperAppearance::dark, std::nullopt));
+  EXPECT_TRUE(feedback->isVisibleTo(&view()));
+  const auto texts = feedback->findChildren<QLabel*>();
+  ASSERT_EQ(texts.size(), 2) << "a symbol and the text";
+  EXPECT_EQ(texts.at(1)->text(), QStringLiteral("Orvanta applied the Dark Gray wallpaper."));
+}
+
 class RecordingArrangement final : public DesktopOnboardingControlling {
  public:
   explicit RecordingArrangement(std::vector<DesktopDisplayContext>& arranged) : arranged_(arranged) {}
