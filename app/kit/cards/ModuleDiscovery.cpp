@@ -13,6 +13,17 @@ QString translated(const char* text) { return QCoreApplication::translate("Orvan
 
 }  // namespace
 
+const DesktopModuleOrder& desktopModulePresentationOrder() {
+  using M = DesktopModule;
+  static const DesktopModuleOrder order{
+      M::clock,       M::calendar,        M::weather,     M::todoList,      M::systemMetrics, M::notepad,
+      M::podcasts,    M::videoEditor,     M::moonLander,  M::radaRozev,     M::divaderaArena, M::temperature,
+      M::calculator,  M::aiChat,          M::documents,   M::audioRecorder, M::audioVisualizer, M::synthesizer,
+      M::djDeck,      M::imageEditor,     M::modelViewer, M::moon,          M::tides,         M::earthquakes,
+      M::flightTracker, M::xFeed,         M::vocabularyStudy};
+  return order;
+}
+
 const QStringList& taskKeywords(DesktopModule module) {
   using enum DesktopModule;
   static const QStringList none;

@@ -1,6 +1,6 @@
 #pragma once
-// How a user finds modules and settings, as plain values: the extra task
-// phrases a kind is found under, its one-sentence getting-started help, the
+// How a user finds modules and settings, as plain values: the order in which
+// lists offer the kinds, the extra task phrases a kind is found under, its one-sentence getting-started help, the
 // starter desktops of the first-run setup, the settings search's pages and
 // whether a created module's recipe belongs in the launcher's apps section.
 // Pure; any thread (the localized texts need the translator installed, if
@@ -15,6 +15,10 @@
 #include "app/model/SettingsNavigation.h"
 
 namespace Orvanta {
+
+// The offered kinds in the order lists show them (27; never the retired
+// game): not the declaration order.
+const DesktopModuleOrder& desktopModulePresentationOrder();
 
 // Phrases of what a user wants to do ("trim video"), searched beside the
 // kind's title, identifier and keywords; empty for most kinds.

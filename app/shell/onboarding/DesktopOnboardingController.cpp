@@ -562,7 +562,7 @@ DesktopModuleOrder DesktopOnboardingController::voiceChooserModules() const {
   DesktopModuleOrder result;
   std::optional<DesktopLayoutPreset> arranged;
   if (isArrangingModules_ && model_) arranged = model_->desktopLayout(arrangementContext_);
-  for (const auto module : desktopModuleAllCases()) {
+  for (const auto module : desktopModulePresentationOrder()) {
     if (arranged && arranged->isVisible(module)) continue;
     result.append(module);
   }

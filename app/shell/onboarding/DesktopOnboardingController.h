@@ -113,7 +113,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void stageVoiceDesktop(bool forVoice);
   void leaveVoiceDesktop();
 
-  // The chooser: the kinds it offers, its colours and its open/close.
+  // The chooser: the kinds it offers (in the order lists show them), its
+  // colours and its open/close.
   DesktopModuleOrder voiceChooserModules() const;
   bool usesDarkChooser() const;
   QColor chooserForegroundColor() const;

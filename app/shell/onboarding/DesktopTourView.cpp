@@ -72,6 +72,19 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
 
 QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
 
+// A chosen module's line: its title, and the side it lives on at the end.
+QWidget* moduleSideRow(const DesktopOnboardingController& controller, DesktopModule module, const QString& prefix,
+                       int size, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  auto* name = label(prefix + title(module), size, 1.0, row);
+  name->setWordWrap(false);
+  line->addWidget(name);
+  line->addStretch(1);
+  line->addWidget(label(controller.sideLabel(module), size, 0.6, row));
+  return row;
+}
+
 // Each tour step's symbol, and the glyph drawn for it where the symbol
 // table has no icon of its own.
 std::pair<const char*, const char16_t*> tourStepSymbol(DesktopTourStep step) {
@@ -315,7 +328,12 @@ QLabel* DesktopTourView::errorLine(QWidget* parent) {
   line->setObjectName(QStringLiteral("setupError"));
   line->setStyleSheet(QStringLiteral("color: rgb(255,150,130); background: transparent;"));
   const auto follow = [this, line] {
-    const auto error = controller_.isStagingDesktop() ? controller_.voiceError() : controller_.setupError();
+    // The modules stage also says why a personalize sent it back; an
+    // arrangement and the voice desktop have only the voice's errors.
+    std::optional<QString> error = controller_.isStagingDesktop() ? controller_.voiceError() : controller_.setupError();
+    if (!error && !controller_.isArrangingModules() && controller_.setupStage() == DesktopSetupStage::modules) {
+      error = controller_.setupError();
+    }
     line->setText(error.value_or(QString()));
     line->setVisible(error.has_value());
   };
@@ -532,6 +550,29 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, summary, follow);
   connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, summary, follow);
   column->addWidget(summary);
+  // The chosen modules in desktop order, each with its side; the stage
+  // changes nothing of them, so the list is made once.
+  const auto chosen = controller_.selectedModulesInDesktopOrder();
+  if (!chosen.isEmpty()) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("backdropModules"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (const auto module : chosen) {
+      auto* row = moduleSideRow(controller_, module, {}, 10, list);
+      row->layout()->setContentsMargins(0, 2, 12, 2);
+      rows->addWidget(row);
+    }
+    scroll->setWidget(list);
+    scroll->setMinimumHeight(std::min(120, list->sizeHint().height()));
+    scroll->setMaximumHeight(120);
+    column->addWidget(scroll);
+  }
   column->addWidget(label(onboardingText("Change these anytime in Settings → General → Layout."), 9, 0.6, parent));
   column->addWidget(errorLine(parent));
   auto* row = new QHBoxLayout();
@@ -578,14 +619,10 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
         label(onboardingText("A clean desktop. Use + to add your first module whenever you’re ready."), 11, 0.8, list));
   }
   for (const auto module : modules) {
-    auto* row = new QWidget(list);
+    auto* row = moduleSideRow(controller_, module, QStringLiteral("✓  "), 11, list);
     row->setObjectName(QStringLiteral("moduleRow"));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#moduleRow { background: rgba(255,255,255,18); border-radius: 10px; }"));
-    auto* line = new QHBoxLayout(row);
-    line->addWidget(label(QStringLiteral("✓  ") + title(module), 11, 1.0, row));
-    line->addStretch(1);
-    line->addWidget(label(controller_.sideLabel(module), 11, 0.6, row));
     row->hide();
     revealList_->addWidget(row);
     pendingRows_.append(row);

@@ -1,5 +1,7 @@
 #include "app/shell/settings/GeneralSettingsPages.h"
 
+#include <memory>
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -418,12 +420,17 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   auto* opacityLabelled = labelledRow(settingsText("Tint opacity"), QStringLiteral("slider.horizontal.3"), opacity, manual);
   manualRows->addWidget(opacityLabelled);
   appearance->add(manual);
-  auto* feedback = captionLabel({}, appearance);
+  // One symbol for success and failure alike.
+  auto* feedback = symbolLabel({}, QStringLiteral("checkmark.circle"), appearance,
+                               appearance->palette().color(QPalette::PlaceholderText));
   feedback->setObjectName(QStringLiteral("wallpaperFeedback"));
+  auto* feedbackText = feedback->findChild<QLabel*>(QStringLiteral("text"));
+  const std::unique_ptr<QLabel> caption(captionLabel({}, nullptr));
+  feedbackText->setFont(caption->font());
   appearance->add(feedback);
-  follow(&state, feedback, [&state, feedback] {
+  follow(&state, feedback, [&state, feedback, feedbackText] {
     feedback->setVisible(state.wallpaperFeedback().has_value());
-    feedback->setText(state.wallpaperFeedback().value_or(QString()));
+    feedbackText->setText(state.wallpaperFeedback().value_or(QString()));
   }, &SettingsViewState::wallpaperFeedbackChanged);
   follow(&model, manual, [&model, manual, weather, tint, scope, scopeRow, slider, percent, opacityLabelled] {
     manual->setEnabled(!model.automaticallyMatchesSystemWallpaperAppearance());

@@ -53,6 +53,7 @@ QWidget* moduleSettingsContent(DesktopModule module, SettingsViewState& state, Q
     case DesktopModule::podcasts: return podcastSettings(state.model(), state.podcastDraft, parent);
     case DesktopModule::xFeed: return xFeedSettings(state.model(), state.xFeedDraft, parent);
     case DesktopModule::todoList: return todoSettings(parent);
+    case DesktopModule::videoEditor: return mediaEditorSettings(parent);
     case DesktopModule::vocabularyStudy: return vocabularySettings(state, parent);
     case DesktopModule::documents: return documentsSettings(state, parent);
     case DesktopModule::audioVisualizer: {
@@ -257,6 +258,16 @@ QWidget* todoSettings(QWidget* parent) {
   return captionLabel(settingsText("Add, edit, complete, and drag tasks directly on the desktop. AI Chat receives the "
                                    "current list as quiet background context and uses it only when relevant."),
                       parent);
+}
+
+QWidget* mediaEditorSettings(QWidget* parent) {
+  return captionLabel(
+      settingsText("A super-light local editor that starts with one video and one audio track; add up to two optional "
+                   "video or audio tracks only when needed. Trim, split, duplicate, reorder, fade, adjust appearance, "
+                   "shape clip audio with five-band or detailed 31-band EQ, choose a crop aspect, and export MP4 at "
+                   "4K, 1080p, or 720p without proxies or frame caches. Named projects autosave as small local edit "
+                   "records and file bookmarks; source media is never copied."),
+      parent);
 }
 
 QWidget* documentsSettings(SettingsViewState& state, QWidget* parent) {

@@ -27,6 +27,7 @@ QWidget* systemMetricsSettings(SettingsViewState& state, QWidget* parent);
 QWidget* djDeckSettings(SettingsViewState& state, QWidget* parent);
 // The todo card: what the list does.
 QWidget* todoSettings(QWidget* parent);
+QWidget* mediaEditorSettings(QWidget* parent);
 // The vocabulary card: the word level, where the cards come from, and
 // whether that source is ready.
 QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent);

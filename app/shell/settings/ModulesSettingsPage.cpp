@@ -16,17 +16,6 @@
 
 namespace Orvanta {
 
-const DesktopModuleOrder& desktopModulePresentationOrder() {
-  using M = DesktopModule;
-  static const DesktopModuleOrder order{
-      M::clock,       M::calendar,        M::weather,     M::todoList,      M::systemMetrics, M::notepad,
-      M::podcasts,    M::videoEditor,     M::moonLander,  M::radaRozev,     M::divaderaArena, M::temperature,
-      M::calculator,  M::aiChat,          M::documents,   M::audioRecorder, M::audioVisualizer, M::synthesizer,
-      M::djDeck,      M::imageEditor,     M::modelViewer, M::moon,          M::tides,         M::earthquakes,
-      M::flightTracker, M::xFeed,         M::vocabularyStudy};
-  return order;
-}
-
 QString title(DesktopDisplayContext context) {
   return context == DesktopDisplayContext::external ? settingsText("External display") : settingsText("Built-in display");
 }
@@ -59,7 +48,8 @@ ModulesSettingsPage::ModulesSettingsPage(SettingsViewState& state, QWidget* pare
     auto* arrange = new QPushButton(settingsText("Arrange modules"), content);
     arrange->setObjectName(QStringLiteral("arrangeModules"));
     connect(arrange, &QPushButton::clicked, this, [this, &model, onboarding] {
-      onboarding->arrangeModules(model, state_.desktopModuleEditingContext());
+      // The external choice counts only while the displays have separate layouts.
+      onboarding->arrangeModules(model, state_.effectiveEditingContext());
     });
     column->addWidget(arrange);
   }

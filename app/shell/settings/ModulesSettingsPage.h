@@ -21,8 +21,6 @@ namespace Orvanta {
 class SettingsDisclosure;
 class SettingsViewState;
 
-// The offered kinds in the page's order (27; never the retired game).
-const DesktopModuleOrder& desktopModulePresentationOrder();
 // "Built-in display", "External display".
 QString title(DesktopDisplayContext context);
 

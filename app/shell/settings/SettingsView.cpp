@@ -223,7 +223,7 @@ QWidget* SettingsView::generalTab() {
 
 QWidget* SettingsView::modulesTab() {
   return pagedTab(this, *state_, QStringLiteral("Modules"),
-                  {{QStringLiteral("builtIn"), settingsText("Built-in")},
+                  {{QStringLiteral("builtIn"), settingsText("Built-in modules")},
                    {QStringLiteral("store"), settingsText("Module Store")}},
                   [this] {
                     modules_ = new ModulesSettingsPage(*state_, this);

@@ -58,6 +58,20 @@ class OnboardingControllerTest : public OrvantaTest::ModelFixture {
   void setTourVersion(int version) { ASSERT_TRUE(store().set(QStringLiteral("desktopGuidedTourVersion"), std::int64_t{version})); }
   std::int64_t tourVersion() { return store().integer(QStringLiteral("desktopGuidedTourVersion")); }
 
+  // The graphical setup through its views up to the backdrop page, with
+  // `starter` ("empty" or a starter desktop) chosen on the way.
+  DesktopTourView* openBackdropPage(const QString& starter) {
+    installDesktopOnboardingViews(*controller);
+    controller->makeChooserContent = {};
+    controller->begin(model(), false);
+    auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+    if (!view) return nullptr;
+    view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
+    view->findChild<QPushButton*>(QStringLiteral("starter.") + starter)->click();
+    view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
+    return view;
+  }
+
   QList<OnboardingScreen> screens{{QRect(0, 0, 1600, 1000), false}, {QRect(1600, 0, 1280, 800), true}};
   QPoint pointer{2000, 300};
   std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
@@ -202,6 +216,26 @@ TEST_F(OnboardingControllerTest, PersonalizeRefusedForRoomGoesBackToTheModules) 
   controller->finish();
 }
 
+// Personalize refused for room goes back to the modules: their bar says why.
+TEST_F(OnboardingControllerTest, ARefusedPersonalizeShowsWhyOnTheModulesBar) {
+  auto* view = openBackdropPage(QStringLiteral("everyday"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->page(), DesktopTourView::Page::backdrop);
+  model().desktopLayoutFitValidator = [](const DesktopLayoutPreset&, DesktopDisplayContext) { return false; };
+  view->findChild<QPushButton*>(QStringLiteral("personalize"))->click();
+  const auto shownError = [view] {
+    for (auto* line : view->findChildren<QLabel*>(QStringLiteral("setupError"))) {
+      if (line->isVisibleTo(view)) return line->text();
+    }
+    return QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->page() == DesktopTourView::Page::modulesBar; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownError() == DesktopOnboardingController::moduleRefusalText(); }, 5000))
+      << shownError().toStdString();
+  model().desktopLayoutFitValidator = {};
+  controller->finish();
+}
+
 TEST_F(OnboardingControllerTest, EmptyStarterKeepsSidesAndOrder) {
   controller->begin(model(), false);
   const auto before = model().desktopLayout(DesktopDisplayContext::primary);
@@ -303,7 +337,7 @@ TEST_F(OnboardingControllerTest, ArrangementRunsOnTheChosenScreenAndWritesNoVers
 }
 
 TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedDisplay) {
-  EXPECT_EQ(controller->voiceChooserModules(), desktopModuleAllCases());
+  EXPECT_EQ(controller->voiceChooserModules(), desktopModulePresentationOrder());
   EXPECT_TRUE(controller->usesDarkChooser());  // no model yet
   model().setModule(DesktopModule::clock, true);
   controller->arrangeModules(model(), DesktopDisplayContext::primary);
@@ -428,15 +462,10 @@ TEST(DesktopTourViewTimingTest, RevealStepsShortenForLongLists) {
 // The backdrop step's ticks show on their boxes: a checked box looks unlike
 // an unchecked one (the words' white once drew the tick white on white).
 TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
-  installDesktopOnboardingViews(*controller);
-  controller->makeChooserContent = {};
-  controller->begin(model(), false);
-  auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+  auto* view = openBackdropPage(QStringLiteral("empty"));
   ASSERT_NE(view, nullptr);
-  view->findChild<QAbstractButton*>(QStringLiteral("graphicalSetup"))->click();
-  view->findChild<QPushButton*>(QStringLiteral("starter.empty"))->click();
-  view->findChild<QPushButton*>(QStringLiteral("nextBackdrop"))->click();
   ASSERT_EQ(view->page(), DesktopTourView::Page::backdrop);
+  EXPECT_EQ(view->findChild<QScrollArea*>(QStringLiteral("backdropModules")), nullptr) << "nothing chosen, no rows";
   for (const char* name : {"autoWallpaper", "animatedBackground"}) {
     auto* box = view->findChild<QCheckBox*>(QString::fromLatin1(name));
     ASSERT_NE(box, nullptr) << name;
@@ -458,6 +487,28 @@ TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
     }
     EXPECT_GE(unlike, 8) << name << ": the tick does not show on its box";
   }
+}
+
+// The backdrop page lists the chosen modules in desktop order, each with its side.
+TEST_F(OnboardingControllerTest, TheBackdropPageListsTheChosenModulesWithTheirSides) {
+  auto* view = openBackdropPage(QStringLiteral("focus"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->page(), DesktopTourView::Page::backdrop);
+  QStringList expected;
+  for (const auto module : controller->selectedModulesInDesktopOrder()) {
+    expected << title(module) + QStringLiteral(" ") + controller->sideLabel(module);
+  }
+  ASSERT_FALSE(expected.isEmpty());
+  auto* list = view->findChild<QScrollArea*>(QStringLiteral("backdropModules"));
+  ASSERT_NE(list, nullptr);
+  QStringList shown;
+  for (auto* row : list->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QStringList words;
+    for (auto* text : row->findChildren<QLabel*>()) words << text->text();
+    shown << words.join(QStringLiteral(" "));
+  }
+  EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
+  controller->finish();
 }
 
 TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlace) {
@@ -752,6 +803,8 @@ TEST_F(OnboardingControllerTest, ChooserRowsFollowSideChangesAndTheArrangedList)
   controller->chooseStarterDesktop(std::nullopt);
   auto* chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
   ASSERT_NE(chooser, nullptr);
+  // Every offered kind, in the order the settings' module list shows them.
+  EXPECT_EQ(chooser->listedModules(), desktopModulePresentationOrder());
   const auto arrow = [&chooser](const char* side, const char* module) {
     return chooser->findChild<QAbstractButton*>(QStringLiteral("chooser.%1.%2").arg(QLatin1String(side), QLatin1String(module)));
   };

@@ -18,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/kit/cards/ModuleDiscovery.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/agent-access/mcp/OrvanMCPInstallation.h"
 #include "app/shell/settings/ExternalAssistantSettings.h"
@@ -43,6 +45,19 @@ TEST_F(SettingsFixture, StartsOnGeneralAppWithNothingOpen) {
   EXPECT_EQ(state().completedTourVersion(), 0);
   EXPECT_GE(view().minimumWidth(), 620);
   EXPECT_GE(view().minimumHeight(), 560);
+}
+
+// Each tab's page picker offers its pages by these names, in this order.
+TEST_F(SettingsFixture, ThePagePickersNameTheirPages) {
+  const std::vector<std::pair<QString, std::string>> pickers{
+      {QStringLiteral("GeneralPagePicker"), "App | Layout | Thermal"},
+      {QStringLiteral("ModulesPagePicker"), "Built-in modules | Module Store"},
+      {QStringLiteral("AboutPagePicker"), "About | Documentation"}};
+  for (const auto& [name, expected] : pickers) {
+    QStringList shown;
+    for (auto* option : find<SegmentedPicker>(name)->buttons()) shown << option->text();
+    EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), expected) << name.toStdString();
+  }
 }
 
 TEST_F(SettingsFixture, ModuleRequestLeftWhileClosedOpensItsCardOnShow) {
@@ -693,6 +708,73 @@ TEST_F(SettingsFixture, TheWheelScrollsPastValueControlsNoClickFocused) {
   stepper->setFocus(Qt::MouseFocusReason);
   turn(stepper);
   EXPECT_NE(stepper->value(), 4);
+}
+
+// A card's own settings: the media editor explains itself; a module without
+// settings shows its documentation summary alone.
+TEST_F(SettingsFixture, ModuleCardsShowTheirOwnSettingsOrTheSummary) {
+  const std::vector<std::pair<DesktopModule, QString>> cases{
+      {DesktopModule::videoEditor, QStringLiteral("A super-light local editor that starts with one video")},
+      {DesktopModule::calculator, ModuleDocumentation::documentation(DesktopModule::calculator).summary}};
+  for (const auto& [module, text] : cases) {
+    state().openModuleSettings(module);
+    auto* card = find<SettingsDisclosure>(QStringLiteral("moduleCard.") + rawValueString(module));
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (auto* label : card->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(std::ranges::any_of(texts, [&](const QString& shown) { return shown.startsWith(text); }))
+        << rawValue(module) << ": " << texts.join(QStringLiteral(" / ")).toStdString();
+  }
+}
+
+// The last wallpaper result shows under the wallpaper rows, beside its
+// symbol, and only once there is one.
+TEST_F(SettingsFixture, TheWallpaperFeedbackShowsTheLastResult) {
+  state().setGeneralPage(QStringLiteral("layout"));
+  auto* feedback = find<QWidget>(QStringLiteral("wallpaperFeedback"));
+  ASSERT_NE(feedback, nullptr);
+  EXPECT_FALSE(feedback->isVisibleTo(&view()));
+  state().setWallpaperFeedback(wallpaperFeedbackText(DesktopWallpaperAppearance::dark, std::nullopt));
+  EXPECT_TRUE(feedback->isVisibleTo(&view()));
+  const auto texts = feedback->findChildren<QLabel*>();
+  ASSERT_EQ(texts.size(), 2) << "a symbol and the text";
+  EXPECT_EQ(texts.at(1)->text(), QStringLiteral("Orvanta applied the Dark Gray wallpaper."));
+}
+
+class RecordingArrangement final : public DesktopOnboardingControlling {
+ public:
+  explicit RecordingArrangement(std::vector<DesktopDisplayContext>& arranged) : arranged_(arranged) {}
+  void begin(AppModel&, bool) override {}
+  void finish() override {}
+  void arrangeModules(AppModel&, DesktopDisplayContext context) override { arranged_.push_back(context); }
+  void registerSettingsWindow(QWidget*) override {}
+
+ private:
+  std::vector<DesktopDisplayContext>& arranged_;
+};
+
+// "Arrange modules" arranges the edited display only while the displays have
+// separate layouts; in any other mode it is the primary display, whatever
+// was chosen before.
+TEST_F(SettingsFixture, ArrangeModulesTakesTheExternalChoiceOnlyWithSeparateLayouts) {
+  std::vector<DesktopDisplayContext> arranged;
+  installDesktopOnboardingControllerMaker([&arranged] { return std::make_unique<RecordingArrangement>(arranged); });
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDesktopOnboardingControllerMaker({}); });
+  model().setDesktopDisplayMode(DesktopDisplayMode::separate);
+  state().setSelectedTab(QStringLiteral("modules"));
+  find<SegmentedPicker>(QStringLiteral("editingDashboardPicker"))
+      ->buttons()
+      .at(1)  // external
+      ->click();
+  auto* arrange = find<QPushButton>(QStringLiteral("arrangeModules"));
+  ASSERT_NE(arrange, nullptr);
+  arrange->click();
+  model().setDesktopDisplayMode(DesktopDisplayMode::mirror);
+  arrange->click();
+  model().setDesktopDisplayMode(DesktopDisplayMode::separate);
+  arrange->click();
+  EXPECT_EQ(arranged, (std::vector{DesktopDisplayContext::external, DesktopDisplayContext::primary,
+                                   DesktopDisplayContext::external}));
 }
 
 // A page picker is a stop of Tab between the tabs and the page, with the
