@@ -73,15 +73,12 @@ void DesktopExpandedModulePanelController::updatePresentation() {
   if ((dashboardIsVisible || launchedFromMenu) && !model_->fullDesktopModule() && expanded) {
     if (presentedModule_ == expanded && panel_->isVisible()) return;
     presentedModule_ = expanded;
-    if (!panel_->isVisible()) {
-      // Stepping aside for the chat is no move of the user's.
-      isRestoringFrame_ = true;
-      keepClearOfDetachedChat(*panel_, screens_);
-      panel_->makeKeyAndOrderFront();
-      isRestoringFrame_ = false;
-      return;
-    }
+    // Stepping aside for the chat is no move of the user's: the frame it
+    // keeps stays the one stored.
+    const bool steppedAside = !panel_->isVisible() && keepClearOfDetachedChat(*panel_, screens_);
+    if (steppedAside) isRestoringFrame_ = true;
     panel_->makeKeyAndOrderFront();
+    if (steppedAside) isRestoringFrame_ = false;
     return;
   }
   presentedModule_.reset();

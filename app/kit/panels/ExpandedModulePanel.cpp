@@ -292,23 +292,26 @@ QRectF frameBeside(const QRectF& frame, const QRectF& kept, const QRectF& visibl
   return moved;
 }
 
-void keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens) {
+bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens) {
   const QWidget* chat = nullptr;
   for (const auto* window : QApplication::topLevelWidgets()) {
     if (window != &panel && window->isVisible() && window->objectName() == QLatin1String("detachedChatPanel")) {
       chat = window;
     }
   }
-  if (!chat) return;
+  if (!chat) return false;
   const auto* kept = qobject_cast<const TopEdgeMovableDesktopPanel*>(chat);
-  if (!kept) return;
+  if (!kept) return false;
   const QRectF chatFrame = kept->frame();
   for (const auto& screen : screens.screens()) {
     if (!screen.visibleFrame.contains(chatFrame.center())) continue;
     const QRectF frame = panel.frame();
-    if (const QRectF beside = frameBeside(frame, chatFrame, screen.visibleFrame); beside != frame) panel.setFrame(beside);
-    return;
+    const QRectF beside = frameBeside(frame, chatFrame, screen.visibleFrame);
+    if (beside == frame) return false;
+    panel.setFrame(beside);
+    return true;
   }
+  return false;
 }
 
 }  // namespace Orvanta

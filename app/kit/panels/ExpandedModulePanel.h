@@ -141,7 +141,7 @@ void centerOnMainScreen(TopEdgeMovableDesktopPanel& panel, const ScreenProvider&
 // the edge of the wider one. A frame clear of it stays.
 QRectF frameBeside(const QRectF& frame, const QRectF& kept, const QRectF& visible);
 // A window opening while the detached chat shows (the assistant asked for it
-// from there) steps aside so the answer stays readable.
-void keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
+// from there) steps aside so the answer stays readable; true when it moved.
+bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
 
 }  // namespace Orvanta

@@ -274,7 +274,8 @@ TEST_F(RallyCommandTest, AThumbnailPickedForTheAssistantIsReadOnlyFromARegularFi
     }
   });
   picking.start();
-  const QString answer = rallyRun("profile", {{"import_thumbnail", true}});
+  // The read is on the thread pool, in real time: no game time bounds the wait.
+  const QString answer = text(run("radaRozev", "profile", {{"import_thumbnail", true}}, {}, 0.0));
   EXPECT_FALSE(picking.isActive()) << "the panel never opened";
   EXPECT_TRUE(answer.contains("profile Driver")) << answer.toStdString();
   EXPECT_FALSE(rally().profile().thumbnail);
