@@ -1,7 +1,7 @@
 #pragma once
-// A test's stand-in for the consent questions: the inspection question stays
-// open until the test dismisses it (or a deadline passes), so a test can
-// cancel while it is open; a file is never granted.
+// Prompts that hold: asked to let the assistant look at the user's media, it
+// waits until the test dismisses it (ten seconds at most), so the test can
+// cancel the command meanwhile; asked for a file, it refuses.
 #include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
