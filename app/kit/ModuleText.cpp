@@ -37,13 +37,29 @@ QLabel* elidedPlainTextLabel(const QString& text, const QFont& font, const QColo
 
 QSize ElidedLineLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
+QFont ElidedLineLabel::shownFont() const {
+  QFont shown = font();
+  const int full = shown.pixelSize();
+  const int room = contentsRect().width();
+  if (smallestScale_ >= 1 || full <= 0 || room <= 0) return shown;
+  const int least = std::max(1, static_cast<int>(std::ceil(full * smallestScale_)));
+  for (int size = full; size >= least; --size) {
+    shown.setPixelSize(size);
+    if (QFontMetrics(shown).horizontalAdvance(text()) <= room) return shown;
+  }
+  shown.setPixelSize(least);
+  return shown;
+}
+
+QString ElidedLineLabel::shownText() const {
+  return QFontMetrics(shownFont()).elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
 void ElidedLineLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.setFont(font());
-  const QRect area = contentsRect();
-  painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+  painter.setFont(shownFont());
+  painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 }  // namespace Orvanta

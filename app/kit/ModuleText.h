@@ -21,14 +21,23 @@ QLabel* elidedPlainTextLabel(const QString& text, const QFont& font, const QColo
 QLabel* styledPlainTextLabel(QLabel* label, const QString& text, const QFont& font, const QColor& colour);
 
 // One line that ends in "…" where its row is too narrow for it, so the row
-// never grows past its card; text() keeps the whole line.
-class ElidedLineLabel final : public QLabel {
+// never grows past its card; text() keeps the whole line. With a smallest
+// scale below 1 (of a font set in pixels) it first shrinks that far.
+class ElidedLineLabel : public QLabel {
  public:
   using QLabel::QLabel;
   QSize minimumSizeHint() const override;
+  void setSmallestScale(double scale) { smallestScale_ = scale; }
+  // The pixel size and text drawn in the current width.
+  int shownPixelSize() const { return shownFont().pixelSize(); }
+  QString shownText() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont shownFont() const;
+  double smallestScale_ = 1;
 };
 
 }  // namespace Orvanta
