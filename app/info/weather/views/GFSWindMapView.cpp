@@ -38,6 +38,7 @@ GFSWindMapView::GFSWindMapView(WeatherModuleServices services, UserDefaults& def
   setObjectName(QStringLiteral("gfsWindMap"));
   field_ = inputs_.initialField;
   baseMap_ = inputs_.initialBaseMap;
+  if (inputs_.initialZoomStep) zoomStep_ = *inputs_.initialZoomStep;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);

@@ -44,6 +44,8 @@ struct GFSWindMapInputs {
   bool refreshesData = true;
   QSizeF mapSize;
   bool isWallpaper = false;
+  // The zoom a map made again in new colours keeps.
+  std::optional<int> initialZoomStep;
   // A layer the owner fixes (the wallpaper's); none follows the stored choice.
   std::optional<WeatherMapLayer> fixedLayer;
 };

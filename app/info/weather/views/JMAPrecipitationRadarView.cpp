@@ -5,6 +5,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/WeatherForecastPanels.h"
 #include "app/info/weather/views/WeatherLayerButtons.h"
@@ -112,6 +114,11 @@ QString JapanRadarMap::renderTaskID() const {
 
 void JapanRadarMap::setFrame(const JMARadarFrame& frame) {
   frame_ = frame;
+  restart();
+}
+
+void JapanRadarMap::setZoomStep(int step) {
+  zoomStep_ = std::clamp(step, -2, 2);
   restart();
 }
 
@@ -259,6 +266,13 @@ void JMAPrecipitationRadarView::hideEvent(QHideEvent*) {
   refresh_->stop();
   fallback_.reset();
   fallbackKey_.reset();
+}
+
+void JMAPrecipitationRadarView::startFrom(const JMARadarFrame& frame, std::optional<int> zoomStep) {
+  frame_ = frame;
+  state_ = LoadState::loaded;
+  showState();
+  if (zoomStep && map_) map_->setZoomStep(*zoomStep);
 }
 
 void JMAPrecipitationRadarView::apply(WeatherResult<JMARadarFrame> result) {

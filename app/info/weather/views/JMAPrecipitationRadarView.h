@@ -44,6 +44,7 @@ class JapanRadarMap final : public QWidget {
 
   void setFrame(const JMARadarFrame& frame);
   int zoomStep() const { return zoomStep_; }
+  void setZoomStep(int step);
   void zoomOut();
   void zoomIn();
   bool isRendering() const { return isRendering_; }
@@ -102,6 +103,9 @@ class JMAPrecipitationRadarView final : public QWidget {
 
   LoadState state() const { return state_; }
   const std::optional<JMARadarFrame>& frame() const { return frame_; }
+  // Shows a frame on hand at once (a map made again in new colours), at the
+  // zoom it had; the refresh goes on from there.
+  void startFrom(const JMARadarFrame& frame, std::optional<int> zoomStep);
   const std::optional<QString>& renderedFrameID() const { return renderedFrameID_; }
   QString badgeText() const;
   bool showsMapCover() const;

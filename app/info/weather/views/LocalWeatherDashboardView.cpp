@@ -75,6 +75,42 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
   setAccessibleName(weatherText("Local weather forecast for %1").arg(inputs_.locationName));
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(8);
+  header_ = makeHeader();
+  column_->addWidget(header_);
+
+  forecastArea_ = makeContainer(this);
+  column_->addWidget(forecastArea_);
+  mapSlot_ = makeContainer(this);
+  column_->addWidget(mapSlot_);
+  warnings_ = new WeatherWarningsView(services_.warnings, services_.clock, this);
+  column_->addWidget(warnings_);
+
+  refresh_ = std::make_unique<KeyedRefreshLoop<WeatherForecastResult>>(
+      services_.clock, KeyedRefreshTiming{0, forecastRefreshSeconds},
+      [this](QString, std::stop_token) -> QCoro::Task<WeatherForecastResult> {
+        const auto fetch = services_.forecast;
+        auto fetching = fetch(inputs_.latitude, inputs_.longitude, inputs_.timeZoneIdentifier);
+        co_return co_await fetching;
+      },
+      [this](const QString&, WeatherForecastResult result) { applyFetch(std::move(result)); });
+  // Another map's buttons changed the shared choice.
+  connect(&WeatherMapLayerNotifier::shared(), &WeatherMapLayerNotifier::layerChanged, this,
+          [this](WeatherMapLayer) { rebuildMap(); }, Qt::QueuedConnection);
+
+  if (services_.areaMapNotices) {
+    connect(services_.areaMapNotices, &JMAForecastAreaNotices::arrived, this, [this] { redecideForecast(); });
+  }
+
+  if (inputs_.initialForecast) {
+    forecast_ = inputs_.initialForecast;
+    forecastFetchedAt_ = inputs_.initialForecastFetchedAt;
+    state_ = LoadState::loaded;
+  }
+  rebuildForecastArea();
+  rebuildMap();
+}
+
+QWidget* LocalWeatherDashboardView::makeHeader() {
   const auto& palette = inputs_.palette;
 
   auto* header = new QWidget(this);
@@ -121,38 +157,7 @@ LocalWeatherDashboardView::LocalWeatherDashboardView(WeatherModuleServices servi
     full->setFixedSize(18, 18);
     headerRow->addWidget(full);
   }
-  column_->addWidget(header);
-
-  forecastArea_ = makeContainer(this);
-  column_->addWidget(forecastArea_);
-  mapSlot_ = makeContainer(this);
-  column_->addWidget(mapSlot_);
-  warnings_ = new WeatherWarningsView(services_.warnings, services_.clock, this);
-  column_->addWidget(warnings_);
-
-  refresh_ = std::make_unique<KeyedRefreshLoop<WeatherForecastResult>>(
-      services_.clock, KeyedRefreshTiming{0, forecastRefreshSeconds},
-      [this](QString, std::stop_token) -> QCoro::Task<WeatherForecastResult> {
-        const auto fetch = services_.forecast;
-        auto fetching = fetch(inputs_.latitude, inputs_.longitude, inputs_.timeZoneIdentifier);
-        co_return co_await fetching;
-      },
-      [this](const QString&, WeatherForecastResult result) { applyFetch(std::move(result)); });
-  // Another map's buttons changed the shared choice.
-  connect(&WeatherMapLayerNotifier::shared(), &WeatherMapLayerNotifier::layerChanged, this,
-          [this](WeatherMapLayer) { rebuildMap(); }, Qt::QueuedConnection);
-
-  if (services_.areaMapNotices) {
-    connect(services_.areaMapNotices, &JMAForecastAreaNotices::arrived, this, [this] { redecideForecast(); });
-  }
-
-  if (inputs_.initialForecast) {
-    forecast_ = inputs_.initialForecast;
-    forecastFetchedAt_ = inputs_.initialForecastFetchedAt;
-    state_ = LoadState::loaded;
-  }
-  rebuildForecastArea();
-  rebuildMap();
+  return header;
 }
 
 LocalWeatherDashboardView::~LocalWeatherDashboardView() {
@@ -278,6 +283,36 @@ void LocalWeatherDashboardView::retryHourlyForecast() {
   ++hourlyRetryCount_;
   restartHourly();
   rebuildForecastArea();
+}
+
+void LocalWeatherDashboardView::setAppearance(const DesktopDashboardPalette& palette, double scale) {
+  const auto& shown = inputs_.palette;
+  if (palette.isForDarkWallpaper == shown.isForDarkWallpaper && palette.ink == shown.ink && scale == inputs_.scale) {
+    return;
+  }
+  inputs_.palette = palette;
+  inputs_.scale = scale;
+  // The day's popover closes as any popup does when the settings change.
+  if (popover_) popover_->close();
+  auto* header = makeHeader();
+  delete column_->replaceWidget(header_, header);
+  header_->hide();
+  header_->deleteLater();
+  header_ = header;
+  rebuildForecastArea();
+  // The map is made again from what it holds, so that only its picture in
+  // the new colours is asked for.
+  if (auto* wind = qobject_cast<GFSWindMapView*>(map_)) {
+    carriedZoomStep_ = wind->zoomStep();
+    if (wind->field()) inputs_.initialWindField = wind->field();
+  } else if (auto* radar = qobject_cast<JMAPrecipitationRadarView*>(map_)) {
+    carriedRadarFrame_ = radar->frame();
+    if (radar->map()) carriedZoomStep_ = radar->map()->zoomStep();
+  }
+  shownMapKey_.reset();
+  rebuildMap();
+  carriedZoomStep_.reset();
+  carriedRadarFrame_.reset();
 }
 
 void LocalWeatherDashboardView::selectDay(const QDateTime& date) {
@@ -418,6 +453,7 @@ void LocalWeatherDashboardView::rebuildMap() {
       auto* radar = new JMAPrecipitationRadarView(services_, defaults_, inputs_.latitude, inputs_.longitude, mapHeight,
                                                   palette, inputs_.scale, mapSlot_);
       radar->onFrameUpdate = inputs_.onRadarUpdate;
+      if (carriedRadarFrame_) radar->startFrom(*carriedRadarFrame_, carriedZoomStep_);
       map_ = radar;
     } else {
       map_ = new ApplePrecipitationTimelineView(
@@ -433,6 +469,7 @@ void LocalWeatherDashboardView::rebuildMap() {
     wind.initialBaseMap = inputs_.initialWindBaseMap;
     wind.refreshesData = inputs_.refreshesData;
     wind.mapSize = inputs_.mapSize;
+    wind.initialZoomStep = carriedZoomStep_;
     auto* windMap = new GFSWindMapView(services_, defaults_, std::move(wind), palette, inputs_.scale, mapSlot_);
     if (isJMA(forecast_)) windMap->onRadarUpdate = inputs_.onRadarUpdate;
     map_ = windMap;

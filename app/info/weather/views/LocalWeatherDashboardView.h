@@ -90,6 +90,13 @@ class LocalWeatherDashboardView final : public QWidget {
   QWidget* map() const { return map_; }
   WeatherWarningsView* warnings() const { return warnings_; }
 
+  // A new appearance or text size restyles the dashboard where it stands:
+  // the forecast, the hourly data, the retry count, the interval and the
+  // map's zoom, wind field and radar frame are kept, so nothing is asked
+  // again but the map's picture in the new colours.
+  void setAppearance(const DesktopDashboardPalette& palette, double scale);
+  const DesktopDashboardPalette& palette() const { return inputs_.palette; }
+
   void selectDay(const QDateTime& date);
   WeatherDayForecastView* dayDetail() const { return dayDetail_; }
   void retryHourlyForecast();
@@ -106,6 +113,7 @@ class LocalWeatherDashboardView final : public QWidget {
   void restartHourly();
   void rebuildForecastArea();
   void rebuildMap();
+  QWidget* makeHeader();
   QTimeZone placeZone() const;
   QString mapKey() const;
 
@@ -122,9 +130,13 @@ class LocalWeatherDashboardView final : public QWidget {
   int hourlyRetryCount_ = 0;
   int forecastRevision_ = 0;
   std::optional<QString> hourlyKey_;
+  // What a restyled map starts from; set only while it is made again.
+  std::optional<int> carriedZoomStep_;
+  std::optional<JMARadarFrame> carriedRadarFrame_;
   int hourlyGeneration_ = 0;
 
   QVBoxLayout* column_;
+  QWidget* header_ = nullptr;
   QWidget* forecastArea_ = nullptr;
   QWidget* map_ = nullptr;
   std::optional<QString> shownMapKey_;

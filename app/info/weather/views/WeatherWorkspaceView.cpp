@@ -19,9 +19,11 @@ namespace {
 constexpr double fullDesktopMargin = 32;
 
 // The model values a dashboard is made from; a change makes it again, once
-// for a new place whose name, coordinates and zone change together.
+// for a new place whose name, coordinates and zone change together. The
+// appearance and the text size restyle the dashboard that stands.
 template <typename Receiver>
-void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver::*rebuild)()) {
+void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver::*rebuild)(),
+                             LocalWeatherDashboardView* Receiver::*dashboard) {
   auto pending = std::make_shared<bool>(false);
   const auto again = [receiver, rebuild, pending] {
     if (std::exchange(*pending, true)) return;
@@ -30,8 +32,14 @@ void rebuildOnWeatherChanges(AppModel& model, Receiver* receiver, void (Receiver
       (receiver->*rebuild)();
     }, Qt::QueuedConnection);
   };
-  QObject::connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, receiver, again);
-  QObject::connect(&model, &AppModel::appFontSizeChanged, receiver, again);
+  const auto restyle = [&model, receiver, dashboard] {
+    if (auto* shown = receiver->*dashboard) {
+      shown->setAppearance(DesktopDashboardPalette::forDarkAppearance(model.usesDarkDesktopAppearance()),
+                           desktopLayoutScale(model.appFontSize()));
+    }
+  };
+  QObject::connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, receiver, restyle);
+  QObject::connect(&model, &AppModel::appFontSizeChanged, receiver, restyle);
   QObject::connect(&model, &AppModel::weatherLocationNameChanged, receiver, again);
   QObject::connect(&model, &AppModel::weatherLatitudeChanged, receiver, again);
   QObject::connect(&model, &AppModel::weatherLongitudeChanged, receiver, again);
@@ -82,7 +90,7 @@ DesktopWeatherModule::DesktopWeatherModule(AppModel& model, WeatherModuleService
   // Below the card's title row, as the other cards sit.
   column_->setContentsMargins(12, 28, 12, 10);
   column_->setAlignment(Qt::AlignTop);
-  rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild);
+  rebuildOnWeatherChanges(model_, this, &DesktopWeatherModule::rebuild, &DesktopWeatherModule::dashboard_);
   rebuild();
 }
 
@@ -144,7 +152,7 @@ WeatherWorkspaceView::WeatherWorkspaceView(AppModel& model, WeatherModuleService
   connect(&resize_, &QTimer::timeout, this, [this] {
     if (mapSize(QSizeF(size()), isFullDesktop_) != builtMapSize_) rebuild();
   });
-  rebuildOnWeatherChanges(model_, this, &WeatherWorkspaceView::rebuild);
+  rebuildOnWeatherChanges(model_, this, &WeatherWorkspaceView::rebuild, &WeatherWorkspaceView::dashboard_);
   rebuild();
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/created-modules/worlds/lander/MoonLanderGestures.h"
+#include "app/kit/DesktopUnderlay.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
@@ -236,6 +237,9 @@ std::optional<QColor> AnimatedWallpaperLayer::plainBackdrop() const {
 void AnimatedWallpaperLayer::showRendered(WallpaperRendered rendered) {
   ++framesDrawn_;
   if (auto* canvas = dynamic_cast<RenderedCanvas*>(canvas_)) canvas->present(std::move(rendered));
+  // The columns over the desktop keep a still of it where nothing composites:
+  // the first frame of a new scene is a change for them, later frames not.
+  if (std::exchange(announcesNextFrame_, false)) DesktopUnderlay::shared().announceChange();
   if (std::exchange(redrawWaits_, false)) redraw();
 }
 
@@ -246,6 +250,8 @@ QCoro::Task<void> AnimatedWallpaperLayer::makeTerrain(std::int64_t seed, double 
   FractalTerrainHeightMap made = co_await work;
   if (!self || generation != terrainGeneration_) co_return;
   terrain_ = std::make_shared<const FractalTerrainHeightMap>(std::move(made));
+  announcesNextFrame_ = renderer_ != nullptr;
+  if (!renderer_) DesktopUnderlay::shared().announceChange();
   redraw();
 }
 
@@ -253,7 +259,15 @@ void AnimatedWallpaperLayer::setConfiguration(const DesktopAnimatedWallpaperConf
   if (configuration == configuration_) return;
   const bool newTerrain = configuration.terrainSeed != configuration_.terrainSeed ||
                           configuration.terrainSmoothness != configuration_.terrainSmoothness;
+  const bool newScene = configuration.animation != configuration_.animation || newTerrain;
   configuration_ = configuration;
+  if (newScene) {
+    if (renderer_) {
+      announcesNextFrame_ = true;
+    } else {
+      DesktopUnderlay::shared().announceChange();
+    }
+  }
   if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain &&
       (newTerrain || (!terrain_ && terrainGeneration_ == 0)))
     makeTerrain(configuration_.terrainSeed, configuration_.terrainSmoothness);

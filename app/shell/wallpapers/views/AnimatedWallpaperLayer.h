@@ -181,6 +181,7 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
   CanvasKind canvasKind_ = CanvasKind::raster;
   std::unique_ptr<WallpaperRenderThread> renderer_;
   bool redrawWaits_ = false;  // asked while a frame was being drawn
+  bool announcesNextFrame_ = false;  // a new scene: its first frame is a change under the columns
   int framesDrawn_ = 0;
   int framesSkipped_ = 0;
   MoonLanderSession* lander_ = nullptr;

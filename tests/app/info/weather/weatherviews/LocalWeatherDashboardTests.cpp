@@ -311,3 +311,60 @@ TEST_F(WeatherWorkspace, TheRadoRedozuzTitleFollowsTheAppearanceAndTheTextSize) 
   model().setAppFontSize(AppFontSize::large);
   EXPECT_GT(titleSize(), standardSize);
 }
+
+TEST_F(WeatherWorkspace, TheAppearanceAndTextSizeRestyleTheDashboardWithoutAskingAgain) {
+  // Paris on the wind map: the forecast, the wind field and the zoom are
+  // the dashboard's own and must outlive a change of colours.
+  model().setWeatherLatitude(48.85);
+  model().setWeatherLongitude(2.35);
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Europe/Paris"));
+  model().setUsesDarkDesktopAppearance(true);
+  storeWeatherMapLayer(model().defaults(), WeatherMapLayer::wind);
+  GFSWindField field;
+  field.validAt = script.now;
+  field.southLatitude = 40;
+  field.northLatitude = 56;
+  field.westLongitude = 355;
+  field.eastLongitude = 370;
+  field.columns = 2;
+  field.rows = 2;
+  field.eastwardValues = {3, 3, 3, 3};
+  field.northwardValues = {1, 1, 1, 1};
+  script.forecasts = {parisForecast(script.now)};
+  script.winds = {GFSWindResult(field)};
+  WeatherWorkspaceView workspace(model(), script.services(), true);
+  workspace.resize(700, 900);
+  workspace.show();
+  auto* dashboard = workspace.dashboard();
+  ASSERT_NE(dashboard, nullptr);
+  auto* wind = qobject_cast<GFSWindMapView*>(dashboard->map());
+  ASSERT_NE(wind, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wind->field().has_value(); }, 5000));
+  wind->zoomOut();
+  const int zoom = wind->zoomStep();
+  const int forecasts = script.forecastCalls;
+  ASSERT_EQ(workspace.dashboard(), dashboard);
+
+  model().setUsesDarkDesktopAppearance(false);
+  model().setAppFontSize(AppFontSize::large);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(workspace.dashboard(), dashboard);
+  EXPECT_EQ(dashboard->state(), State::loaded);
+  EXPECT_FALSE(dashboard->palette().isForDarkWallpaper);
+  EXPECT_EQ(script.forecastCalls, forecasts);
+  auto* restyled = qobject_cast<GFSWindMapView*>(dashboard->map());
+  ASSERT_NE(restyled, nullptr);
+  EXPECT_EQ(restyled->zoomStep(), zoom);
+  // The field on hand shows at once; the client answers a repeat from memory.
+  EXPECT_TRUE(restyled->field().has_value());
+  // The panels below the header are drawn in the light wallpaper's ink.
+  bool darkInk = false;
+  for (auto* label : dashboard->findChildren<QLabel*>()) {
+    if (label->isVisible() && !label->text().isEmpty() &&
+        label->palette().color(QPalette::WindowText).rgb() == DesktopDashboardPalette::lightWallpaper().ink.rgb()) {
+      darkInk = true;
+    }
+  }
+  EXPECT_TRUE(darkInk);
+}

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QUuid>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <set>
 
 #include "app/games/moon-lander/session/LanderGameSession.h"
+#include "app/kit/DesktopUnderlay.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "tests/app/support/ManualClock.h"
 
@@ -207,6 +209,19 @@ TEST_F(AnimatedWallpaperControllerTest, APausedWallpaperDrawsNoFrames) {
   EXPECT_EQ(layer->framesDrawn(), still);
   EXPECT_EQ(layer->currentFrame(),
             AnimatedWallpaperScenes::fluidTracers(layer->configuration(), 0, layer->width(), layer->height()));
+}
+
+TEST_F(AnimatedWallpaperControllerTest, ANewSceneIsAChangeUnderTheColumnsAndItsFramesAreNot) {
+  controller.apply(enabled(DesktopWallpaperAnimation::fluidTracers), true);
+  AnimatedWallpaperLayer* layer = layers()[0];
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() >= 3; }, 5000));
+  QSignalSpy changes(&DesktopUnderlay::shared(), &DesktopUnderlay::changed);
+  const int drawn = layer->framesDrawn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->framesDrawn() >= drawn + 3; }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changes.count(), 0);  // a moving scene's frames keep the columns' still
+  controller.apply(enabled(DesktopWallpaperAnimation::glassOrbits), false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, 5000));
 }
 
 // An instrument whose form the test sets; it counts what it is asked.
