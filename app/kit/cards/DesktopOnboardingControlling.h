@@ -69,6 +69,14 @@ class DesktopOnboardingControlling {
   // How far the terrain rises behind the chooser at `seconds` on the uptime
   // clock (0...0.18); none gives the settled amount of a still frame.
   virtual double chooserBackdropAmount(std::optional<double> /*seconds*/) const { return 0; }
+
+  // Whether a run's window (the setup, the tour, an arrangement) is up: an
+  // alert meanwhile would open behind it or over a screen that is not the
+  // desktop yet, so it waits for `whenPanelCloses`.
+  virtual bool isShowingPanel() const { return false; }
+  // Called once, on a later turn, after the run's window has closed; a later
+  // call replaces an earlier one.
+  std::function<void()> whenPanelCloses;
 };
 
 using DesktopOnboardingControllerMaker = std::function<std::unique_ptr<DesktopOnboardingControlling>()>;

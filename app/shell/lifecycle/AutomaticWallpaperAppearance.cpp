@@ -8,6 +8,7 @@
 
 #include <coroutine>
 
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -64,10 +65,23 @@ AutomaticWallpaperAppearance::~AutomaticWallpaperAppearance() {
 }
 
 void AutomaticWallpaperAppearance::showFailureNotice(AppModel& model, const QString& message) {
-  if (failureNotice_) {
+  // A notice closed but not yet deleted takes no new text.
+  if (failureNotice_ && failureNotice_->isVisible()) {
     failureNotice_->setText(message);
     return;
   }
+  // Behind the setup's window it would go unseen; over its launch screen it
+  // would speak of a desktop the user has not reached. It waits for the
+  // window to close, and the error line holds it meanwhile.
+  if (auto* onboarding = existingDesktopOnboardingController(); onboarding && onboarding->isShowingPanel()) {
+    onboarding->whenPanelCloses = [self = QPointer<AutomaticWallpaperAppearance>(this),
+                                   model = QPointer<AppModel>(&model), message] {
+      // Read meanwhile in the menu, or replaced by a later failure: nothing to say.
+      if (self && model && model->errorMessage() == message) self->showFailureNotice(*model, message);
+    };
+    return;
+  }
+  failureNotice_ = nullptr;
   auto* notice = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Orvanta::AppDelegate", "Orvanta"),
                                  message, QMessageBox::Ok);
   notice->setTextFormat(Qt::PlainText);
@@ -79,6 +93,8 @@ void AutomaticWallpaperAppearance::showFailureNotice(AppModel& model, const QStr
   });
   failureNotice_ = notice;
   notice->show();
+  notice->raise();
+  notice->activateWindow();
 }
 
 void AutomaticWallpaperAppearance::observe(AppModel& model) {

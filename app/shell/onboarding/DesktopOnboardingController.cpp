@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -192,6 +193,9 @@ void DesktopOnboardingController::closePanel() {
   panel->onEscape = {};
   // The content may be the sender of the click that ends the run.
   panel->deleteLater();
+  if (auto waiting = std::exchange(whenPanelCloses, {})) {
+    QTimer::singleShot(0, this, std::move(waiting));
+  }
 }
 
 void DesktopOnboardingController::begin(AppModel& model, bool forceSetup) {

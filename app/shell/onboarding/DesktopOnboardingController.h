@@ -144,6 +144,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   void watchModuleChooser(QObject* context, std::function<void()> changed) override;
 
   TourPanel* panel() const { return panel_; }
+  bool isShowingPanel() const override { return panel_ != nullptr; }
   std::optional<QRect> setupScreenFrame() const { return setupScreenFrame_; }
   AppModel* model() const { return model_; }
   const std::optional<DesktopLayoutPreset>& graphicalModuleDraft() const { return graphicalModuleDraft_; }

@@ -12,6 +12,7 @@
 #include "app/shell/lifecycle/appearance/AppearanceFakes.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/model/reminders/ReminderFixture.h"
+#include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "app/shell/lifecycle/DesktopWallpaperService.h"
@@ -149,6 +150,49 @@ TEST_F(AutomaticAppearance, AFailedChangeIsShownAndTriedAgainNextTime) {
   settle();
   EXPECT_EQ(service->applied.size(), 2u);
   EXPECT_EQ(matching->lastAutomaticWallpaperStyle, Appearance::dark);
+}
+
+// A run of the setup whose window is up or closed as the test says.
+class SetupWindow final : public DesktopOnboardingControlling {
+ public:
+  explicit SetupWindow(bool& shown) : shown_(shown) {}
+  void begin(AppModel&, bool) override {}
+  void finish() override {}
+  void arrangeModules(AppModel&, DesktopDisplayContext) override {}
+  void registerSettingsWindow(QWidget*) override {}
+  bool isShowingPanel() const override { return shown_; }
+
+ private:
+  bool& shown_;
+};
+
+TEST_F(AutomaticAppearance, AFailureDuringTheSetupIsShownOnceItsWindowCloses) {
+  bool setupShown = true;
+  installDesktopOnboardingControllerMaker([&setupShown] { return std::make_unique<SetupWindow>(setupShown); });
+  const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDesktopOnboardingControllerMaker({}); });
+  auto* setup = sharedDesktopOnboardingController();
+  const auto closeSetup = [&] {
+    setupShown = false;
+    if (auto waiting = std::exchange(setup->whenPanelCloses, {})) waiting();
+  };
+
+  service->failure = QStringLiteral("The desktop picture is locked on this computer.");
+  appearance->change(SystemColorScheme::dark);
+  settle();
+  ASSERT_TRUE(model().errorMessage());
+  EXPECT_EQ(matching->failureNotice(), nullptr);  // not behind the setup's window
+  closeSetup();
+  ASSERT_NE(matching->failureNotice(), nullptr);
+  EXPECT_TRUE(matching->failureNotice()->isVisible());
+  EXPECT_EQ(matching->failureNotice()->text(), *model().errorMessage());
+  matching->failureNotice()->accept();
+
+  // Read in the menu while the setup was up: nothing is left to say.
+  setupShown = true;
+  matching->showFailureNotice(model(), QStringLiteral("Orvanta could not change the desktop wallpaper: again"));
+  model().setErrorMessage(std::nullopt);
+  closeSetup();
+  EXPECT_TRUE(matching->failureNotice() == nullptr || !matching->failureNotice()->isVisible());
 }
 
 TEST_F(AutomaticAppearance, TurningMatchingOffCancelsTheChangeAndForgetsTheStyle) {
