@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -38,24 +39,26 @@ std::optional<bool> isDarkPicture(const QImage& picture) {
   return total / (sample.width() * sample.height()) < 0.5;
 }
 
-QRect rootWindowStrip(const QScreen& screen) {
+std::vector<QRect> rootWindowStrips(const QScreen& screen) {
   const QRect area = screen.geometry();
-  return {area.center().x() - rootStripWidth / 2, area.top() + 1, rootStripWidth, rootStripHeight};
+  const int left = area.center().x() - rootStripWidth / 2;
+  return {QRect(left, area.top() + 1, rootStripWidth, rootStripHeight),
+          QRect(left, area.bottom() - rootStripHeight, rootStripWidth, rootStripHeight)};
 }
 
-std::optional<QColor> rootWindowColor(const QScreen& screen) {
+std::optional<QColor> rootWindowColor(const QScreen& screen, const QRect& strip) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return std::nullopt;
   xcb_connection_t* connection = x11->connection();
   const xcb_setup_t* setup = xcb_get_setup(connection);
   const xcb_screen_t* root = xcb_setup_roots_iterator(setup).data;
   if (!root) return std::nullopt;
-  const QRect area = screen.geometry();
   const double ratio = screen.devicePixelRatio();
-  const auto x = static_cast<std::int16_t>((area.center().x() - rootStripWidth / 2) * ratio);
-  const auto y = static_cast<std::int16_t>(area.top() * ratio + 1);
-  const auto cookie =
-      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, x, y, rootStripWidth, rootStripHeight, ~0u);
+  const auto x = static_cast<std::int16_t>(strip.x() * ratio);
+  const auto y = static_cast<std::int16_t>(strip.y() * ratio);
+  const auto width = static_cast<std::uint16_t>(std::max(1.0, strip.width() * ratio));
+  const auto height = static_cast<std::uint16_t>(std::max(1.0, strip.height() * ratio));
+  const auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, x, y, width, height, ~0u);
   const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
       xcb_get_image_reply(connection, cookie, nullptr), &std::free);
   // Only the usual true-colour root of 24 or 32 bits in 4-byte pixels.

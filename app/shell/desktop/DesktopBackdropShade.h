@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <optional>
+#include <vector>
 
 class QScreen;
 
@@ -19,10 +20,11 @@ namespace Orvanta {
 bool isDarkShade(const QColor& colour);
 // The mean shade of a coarse sample of the picture; a null picture is none.
 std::optional<bool> isDarkPicture(const QImage& picture);
-// The mean colour of a small strip at the middle of the screen's top edge,
-// where the columns never stand; none off X11 or without an answer.
-std::optional<QColor> rootWindowColor(const QScreen& screen);
-// That strip, in the screen's logical coordinates.
-QRect rootWindowStrip(const QScreen& screen);
+// The mean colour of the root window under `strip` (logical coordinates);
+// none off X11 or without an answer.
+std::optional<QColor> rootWindowColor(const QScreen& screen, const QRect& strip);
+// The small strips where the columns never stand, in the screen's logical
+// coordinates: the middle of the top edge, then of the bottom edge.
+std::vector<QRect> rootWindowStrips(const QScreen& screen);
 
 }  // namespace Orvanta

@@ -292,20 +292,34 @@ void AppDelegate::updateBackdropShade() {
   // no window stands (the AUTO wallpaper may not have been set, and then the
   // appearance setting does not describe it).
   if (desktopIsComposited()) {
-    const auto* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    // A window of ours over the strip would be read as the desktop: the
-    // reading stands until the next change.
-    const QRect strip = rootWindowStrip(*screen);
+    // A window of ours over a strip would be read as the desktop: the first
+    // strip no window covers is read (the first-run setup covers the main
+    // screen whole), and without one the reading stands until the next change.
     const auto backdrops = desktopBackdrop_->windows();
-    for (const auto* window : QApplication::topLevelWidgets()) {
-      // The backdrop's tint is part of the desktop the columns stand on.
-      const bool isBackdrop = std::ranges::any_of(backdrops, [window](const auto* backdrop) {
-        return static_cast<const QWidget*>(backdrop) == window;
-      });
-      if (!isBackdrop && window->isVisible() && window->geometry().intersects(strip)) return;
+    const auto covered = [&backdrops](const QRect& strip) {
+      for (const auto* window : QApplication::topLevelWidgets()) {
+        // The backdrop's tint is part of the desktop the columns stand on.
+        const bool isBackdrop = std::ranges::any_of(backdrops, [window](const auto* backdrop) {
+          return static_cast<const QWidget*>(backdrop) == window;
+        });
+        if (!isBackdrop && window->isVisible() && window->geometry().intersects(strip)) return true;
+      }
+      return false;
+    };
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (auto* primary = QGuiApplication::primaryScreen()) {
+      screens.removeAll(primary);
+      screens.prepend(primary);
     }
-    if (const auto colour = rootWindowColor(*screen)) dark = isDarkShade(*colour);
+    bool read = false;
+    for (const auto* screen : screens) {
+      for (const QRect& strip : rootWindowStrips(*screen)) {
+        if (read || covered(strip)) continue;
+        read = true;
+        if (const auto colour = rootWindowColor(*screen, strip)) dark = isDarkShade(*colour);
+      }
+    }
+    if (!read) return;
   } else {
     const DesktopBackdropWindow* painting = nullptr;
     for (const auto* window : desktopBackdrop_->windows()) {
@@ -315,7 +329,7 @@ void AppDelegate::updateBackdropShade() {
       dark = isDarkPicture(painting->picture());
       if (!dark && painting->fallback().isValid()) dark = isDarkShade(painting->fallback());
     } else if (const auto* screen = QGuiApplication::primaryScreen()) {
-      if (const auto colour = rootWindowColor(*screen)) dark = isDarkShade(*colour);
+      if (const auto colour = rootWindowColor(*screen, rootWindowStrips(*screen).front())) dark = isDarkShade(*colour);
     }
   }
   connectedModel_->setDesktopBackdropIsDark(dark);

@@ -100,7 +100,7 @@ TEST(BackdropShade, PicturesAndColoursAreDarkBelowHalfTheirLuminance) {
   EXPECT_EQ(isDarkPicture(paper), false);
   // Off X11 nothing is read from a root window.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    EXPECT_FALSE(rootWindowColor(*QGuiApplication::primaryScreen()).has_value());
+    EXPECT_FALSE(rootWindowColor(*QGuiApplication::primaryScreen(), rootWindowStrips(*QGuiApplication::primaryScreen()).front()).has_value());
   }
 }
 

@@ -16,9 +16,10 @@ using namespace std::chrono_literals;
 class CompositedDarkDesktop : public OrvantaTest::TwoScreenApplicationTest {
  protected:
   void SetUp() override { startServer({"xfwm4", "xprop", "import", "xwininfo"}, 320); }
+  void expectLightHeader(bool firstRun, const char* shotName);
 };
 
-TEST_F(CompositedDarkDesktop, TheHeaderIsLightOnTheDarkDesktop) {
+void CompositedDarkDesktop::expectLightHeader(bool firstRun, const char* shotName) {
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert("DISPLAY", server_.display());
   // xfwm4's own compositor over the bare, black root.
@@ -31,14 +32,16 @@ TEST_F(CompositedDarkDesktop, TheHeaderIsLightOnTheDarkDesktop) {
         return owner && owner->contains("window id");
       },
       20s));
-  launch([](Orvanta::UserDefaults& defaults) {
+  launch([firstRun](Orvanta::UserDefaults& defaults) {
     defaults.set("usesDarkDesktopAppearance", false);
     defaults.set("automaticallyMatchesSystemWallpaperAppearance", false);
+    // The first-run setup's window covers the main screen whole.
+    if (firstRun) defaults.set("tessarineHasShownWallpaperRecommendation", false);
   });
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitForFirstColumn());
   const QString shot =
-      QDir(ORVANTA_BINARY_DIR).filePath(QStringLiteral("test-artifacts/composited-dark-desktop.png"));
+      QDir(ORVANTA_BINARY_DIR).filePath(QStringLiteral("test-artifacts/%1.png").arg(QLatin1String(shotName)));
   QDir().mkpath(QFileInfo(shot).path());
   // The brightest pixel of the column's header ("ORVANTA" and its controls).
   const auto headerIsLight = [&] {
@@ -52,12 +55,20 @@ TEST_F(CompositedDarkDesktop, TheHeaderIsLightOnTheDarkDesktop) {
           if (seen.valid(x, y)) brightest = std::max(brightest, qGray(seen.pixel(x, y)));
         }
       }
-      if (brightest < 100) return false;
+      // The setup dims the desktop behind it: light ink shows there at about
+      // 40, black ink at 0.
+      if (brightest < (firstRun ? 24 : 100)) return false;
     }
     return true;
   };
   EXPECT_TRUE(OrvantaTest::waitFor(headerIsLight, 30s)) << "see " << shot.toStdString();
   quitCleanly();
+}
+
+TEST_F(CompositedDarkDesktop, TheHeaderIsLightOnTheDarkDesktop) { expectLightHeader(false, "composited-dark-desktop"); }
+
+TEST_F(CompositedDarkDesktop, TheHeaderIsLightUnderTheFirstRunSetup) {
+  expectLightHeader(true, "composited-dark-desktop-setup");
 }
 
 }  // namespace
