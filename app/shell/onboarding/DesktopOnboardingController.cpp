@@ -574,7 +574,10 @@ DesktopModuleOrder DesktopOnboardingController::voiceChooserModules() const {
 }
 
 bool DesktopOnboardingController::usesDarkChooser() const {
-  return !model_ || model_->usesDarkDesktopAppearance();
+  // The chooser stands on the desktop as the columns' header does: the shade
+  // read off the desktop where it is known (a wallpaper the program could not
+  // set), the appearance setting otherwise.
+  return !model_ || model_->desktopChromeIsOnDark();
 }
 
 QColor DesktopOnboardingController::chooserForegroundColor() const {

@@ -937,8 +937,7 @@ VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& cont
                          ? "Choose a stack for each module. Click the same arrow again to remove it."
                          : "Choose a stack, or just tell your guide.";
   caption_ = label(onboardingText(hint), 10, 0.7, list);
-  caption_->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-bottom: 14px;")
-                              .arg(chooserAlpha(controller.chooserForegroundColor(), 0.7).name(QColor::HexArgb)));
+  styleCaption();
   caption_->setAlignment(Qt::AlignHCenter);
   rows_->addWidget(caption_);
   rows_->addStretch(1);
@@ -977,7 +976,20 @@ VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& cont
       }
     }
     observeDesktopLayout(*model, this, [this] { scheduleRefresh(); });
+    // The desktop's shade, read or set, gives the chooser its colours.
+    for (auto shade : {&AppModel::desktopBackdropIsDarkChanged, &AppModel::usesDarkDesktopAppearanceChanged}) {
+      connect(model, shade, this, [this] {
+        styleCaption();
+        update();
+        scheduleRefresh();
+      });
+    }
   }
+}
+
+void VoiceModuleChooserView::styleCaption() {
+  caption_->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-bottom: 14px;")
+                              .arg(chooserAlpha(controller_.chooserForegroundColor(), 0.7).name(QColor::HexArgb)));
 }
 
 VoiceModuleChooserView::~VoiceModuleChooserView() { qDeleteAll(rowWidgets_); }

@@ -141,6 +141,7 @@ class VoiceModuleChooserView final : public QWidget {
   struct Row;
   Q_SLOT void scheduleRefresh();
   void refresh();
+  void styleCaption();
   void syncRows();
   void insertRow(DesktopModule module, int index);
   // True while the row's hover or arrival is still on its way.

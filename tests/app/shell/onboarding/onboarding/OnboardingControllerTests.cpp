@@ -347,6 +347,20 @@ TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedD
   controller->finish();
 }
 
+TEST_F(OnboardingControllerTest, TheChooserTakesTheShadeReadOffTheDesktop) {
+  // Light appearance setting, but the desktop it stands on reads dark (a
+  // wallpaper the program could not set): white names, as the columns' ink.
+  model().setUsesDarkDesktopAppearance(false);
+  controller->arrangeModules(model(), DesktopDisplayContext::primary);
+  EXPECT_EQ(controller->chooserForegroundColor(), QColor(Qt::black));
+  model().setDesktopBackdropIsDark(true);
+  EXPECT_TRUE(controller->usesDarkChooser());
+  EXPECT_EQ(controller->chooserForegroundColor(), QColor(Qt::white));
+  model().setDesktopBackdropIsDark(std::nullopt);
+  EXPECT_FALSE(controller->usesDarkChooser());
+  controller->finish();
+}
+
 TEST_F(OnboardingControllerTest, ChooserBackdropRisesOverNineTenthsOfASecond) {
   controller->begin(model(), false);
   EXPECT_EQ(controller->chooserBackdropAmount(clock->up), 0);
