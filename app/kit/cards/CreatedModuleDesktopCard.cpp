@@ -52,6 +52,7 @@ CreatedModuleDesktopCard::CreatedModuleDesktopCard(AppModel& model, CreatedModul
   layout->addWidget(scroll, 1);
   setAccessibleName(module_.recipe.name);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleDesktopCard::applyAppearance);
+  connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, qOverload<>(&QWidget::update));
   connect(&model, &AppModel::appFontSizeChanged, this, &CreatedModuleDesktopCard::applyAppearance);
   applyAppearance();
 }
@@ -99,7 +100,7 @@ void CreatedModuleDesktopCard::applyAppearance() {
 
 void CreatedModuleDesktopCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintModuleCardSurface(painter, rect(), model_.usesDarkDesktopAppearance());
+  paintModuleCardSurface(painter, rect(), model_);
 }
 
 }  // namespace Orvanta

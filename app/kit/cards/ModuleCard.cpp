@@ -104,6 +104,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   titleRow_->raise();
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &ModuleCard::applyAppearance);
+  connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, qOverload<>(&QWidget::update));
   connect(&model, &AppModel::appFontSizeChanged, this, &ModuleCard::applyAppearance);
   connect(&model, &AppModel::isReorderingDesktopModulesChanged, this, &ModuleCard::applyAppearance);
   applyAppearance();
@@ -221,16 +222,22 @@ void ModuleCard::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
     return;
   }
-  paintModuleCardSurface(painter, rect(), model_.usesDarkDesktopAppearance());
+  paintModuleCardSurface(painter, rect(), model_);
 }
 
-void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance) {
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, const AppModel& model) {
+  const bool dark = model.usesDarkDesktopAppearance();
+  const bool otherShadeBehind = model.desktopBackdropIsDark().has_value() && *model.desktopBackdropIsDark() != dark;
+  paintModuleCardSurface(painter, rect, dark, otherShadeBehind ? 0.86 : 0.28);
+}
+
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance, double fillAlpha) {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(usesDarkDesktopAppearance);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cardCornerRadius, cardCornerRadius);
   QColor surface = palette.surface;
-  surface.setAlphaF(0.28);
+  surface.setAlphaF(fillAlpha);
   QColor outline = palette.ink;
   outline.setAlphaF(0.14);
   const QPen pen(outline, 1);

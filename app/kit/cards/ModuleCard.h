@@ -33,7 +33,13 @@ std::optional<DesktopModule> entryModule(const QString& entryID);
 QString entryTitle(const QString& entryID, const QList<CreatedModule>& installed = {});
 
 // The fill and hairline of a card at rest, as every stack entry draws it.
-void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance);
+// Where the desktop read behind the columns is of the other shade than the
+// appearance setting (a wallpaper the program could not set), the fill is
+// nearly opaque so that the card's ink keeps its contrast.
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, const AppModel& model);
+// The same in the palette for `usesDarkDesktopAppearance` with the fill at `fillAlpha`.
+void paintModuleCardSurface(QPainter& painter, const QRect& rect, bool usesDarkDesktopAppearance,
+                            double fillAlpha = 0.28);
 
 // `text` as it fits in `width` pixels of `font`: whole, or cut at the end
 // with "…" (plain text, never markup).

@@ -614,8 +614,11 @@ void DesktopOnboardingController::showVoiceModuleChooser() {
   chooserPanel_ = panel;
   if (!makeFlightContent || !composites()) return;
   if (auto* flights = makeFlightContent(*this)) {
+    // Unmanaged: a window manager's frame around it would take the clicks
+    // meant for the chooser below, whatever the window's own input shape.
     flights->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                            Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
+                            Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint |
+                            Qt::X11BypassWindowManagerHint);
     flights->setAttribute(Qt::WA_ShowWithoutActivating);
     flights->setAttribute(Qt::WA_TransparentForMouseEvents);
     flights->setWindowTitle(onboardingText("Module flights"));

@@ -171,6 +171,8 @@ void VoiceModuleFlightsView::follow() {
   }
   if (!isVisible()) {
     show();
+    // Nothing stacks an unmanaged window: it goes over the chooser itself.
+    raise();
     // The terrain keeps moving behind the flights.
     if (auto* handle = windowHandle()) handle->setProperty(seeThroughWindowProperty, true);
   }

@@ -69,6 +69,7 @@ CreatedModuleCard::CreatedModuleCard(AppModel& model, CreatedModule module, QWid
   setAccessibleName(module_.recipe.name);
 
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleCard::applyAppearance);
+  connect(&model, &AppModel::desktopBackdropIsDarkChanged, this, qOverload<>(&QWidget::update));
   connect(&model, &AppModel::appFontSizeChanged, this, &CreatedModuleCard::applyAppearance);
   if (auto* creator = createdModuleCreator(model_)) {
     for (auto signal : {&ModuleCreatorModel::isBusyChanged, &ModuleCreatorModel::loadedChanged,
@@ -105,7 +106,7 @@ void CreatedModuleCard::applyAppearance() {
 
 void CreatedModuleCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintModuleCardSurface(painter, rect(), model_.usesDarkDesktopAppearance());
+  paintModuleCardSurface(painter, rect(), model_);
 }
 
 }  // namespace Orvanta

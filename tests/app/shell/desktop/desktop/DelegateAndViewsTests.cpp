@@ -696,6 +696,29 @@ TEST_F(Delegate, AColumnShowsItsBackdropBetweenCardsWithoutAStyleSheetOnThem) {
   EXPECT_EQ(shown.pixelColor(gap * shown.devicePixelRatio()), QColor(255, 0, 255));
 }
 
+TEST_F(Delegate, ACardOnADesktopOfTheOtherShadeKeepsItsInkLegible) {
+  // Light appearance over a desktop read as black: the light card's fill is
+  // nearly opaque there, so its black ink does not stand on dark grey.
+  model().setUsesDarkDesktopAppearance(false);
+  struct Backdrop : QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+  } backdrop;
+  backdrop.resize(360, 200);
+  auto* card = new ModuleCard(model(), DesktopModule::clock, &backdrop);
+  card->setGeometry(10, 10, 340, 180);
+  backdrop.show();
+  const auto fill = [&] {
+    const QImage shown = backdrop.grab().toImage();
+    return qGray(shown.pixel(QPoint(card->x() + 3, card->y() + card->height() / 2) * shown.devicePixelRatio()));
+  };
+  const int agreeing = fill();
+  EXPECT_LT(agreeing, 110);  // the card's usual see-through fill
+  model().setDesktopBackdropIsDark(true);
+  EXPECT_GT(fill(), 180);
+  model().setDesktopBackdropIsDark(false);
+  EXPECT_EQ(fill(), agreeing);
+}
+
 // The cards a new desktop starts with and both headers draw their boxes
 // themselves: one style sheet anywhere at start brings Qt's style sheet
 // style and its caches into the process.
