@@ -180,7 +180,7 @@ QCoro::Task<AIControlReply> performAppToolCall(AIWorkspaceToolCall call, AppMode
   }
   if (call.scopes && call.scope) {
     co_return std::unexpected(
-        AIAppControlError::invalid(QStringLiteral("Supply scope OR scopes (1\u20136 scope names), not both")));
+        AIAppControlError::invalid(QStringLiteral("Supply scope OR scopes, not both")));
   }
   // The scopes, their snapshot and their texts are the app-data side's.
   const auto capturing = installedAIAppDataCapturing();

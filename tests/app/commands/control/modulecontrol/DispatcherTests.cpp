@@ -115,7 +115,9 @@ TEST_F(Dispatcher, TheToolRouteChecksTheCallInsideTheActivityBracket) {
   read.action = AIWorkspaceToolCall::Action::readAppData;
   read.scope = QString();
   read.scopes = QStringList{"weather"};
-  EXPECT_EQ(route(read), "Invalid app action: Supply scope OR scopes (1\u20136 scope names), not both");
+  // A record that holds both fields (a reply's text envelope can) is refused
+  // by the route itself, in its own words.
+  EXPECT_EQ(route(read), "Invalid app action: Supply scope OR scopes, not both");
   EXPECT_EQ(activity.size(), 8u);
   EXPECT_FALSE(activity.back());
 }
