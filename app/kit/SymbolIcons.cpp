@@ -25,7 +25,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 51> symbolMappings{{
+constexpr std::array<SymbolMapping, 52> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -57,6 +57,7 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
     {"chevron.right", "go-next", u"\u203A"},
     {"chevron.up", "", u"\u02C4"},
     {"lock.shield", "security-high", u"\u2302"},  // no common font has a lock or shield
+    {"shield.lefthalf.filled", "security-medium", u"\u25D0"},
     {"battery.100percent", "battery-full", u"\u25AD"},
     {"cpu", "", u"\u25A3"},
     {"square.3.layers.3d", "", u"\u25A4"},

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -300,7 +301,16 @@ void ModuleStoreView::rebuildLists() {
   if (selection_ == QStringLiteral("installed")) {
     fillInstalled(column);
   } else if (!store_->catalog()) {
-    column->addWidget(new QLabel(store_->busy() ? tr("Loading…") : tr("Refresh to browse the module store."), list_));
+    if (store_->busy()) {
+      auto* loading = new QProgressBar(list_);
+      loading->setObjectName(QStringLiteral("catalogLoading"));
+      loading->setRange(0, 0);
+      loading->setTextVisible(false);
+      loading->setFixedSize(16, 16);
+      column->addWidget(loading);
+    } else {
+      column->addWidget(new QLabel(tr("Refresh to browse the module store."), list_));
+    }
   } else if (store_->catalog()->listings.isEmpty()) {
     column->addWidget(new QLabel(tr("New modules will appear here."), list_));
   } else {
@@ -706,7 +716,14 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
   if (!library_) return;
   const bool busy = library_->isBusy();
   if (library_->isSafeMode()) {
-    column->addWidget(plainLabel(tr("Optional modules are paused for recovery"), sheet));
+    auto* paused = new QHBoxLayout;
+    auto* shield = new QLabel(sheet);
+    shield->setObjectName(QStringLiteral("recoveryShield"));
+    shield->setPixmap(symbolIcon(QStringLiteral("shield.lefthalf.filled"), palette().color(QPalette::WindowText), 16)
+                          .pixmap(16, 16));
+    paused->addWidget(shield, 0, Qt::AlignTop);
+    paused->addWidget(plainLabel(tr("Optional modules are paused for recovery"), sheet), 1);
+    column->addLayout(paused);
     column->addWidget(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start with an "
                                     "empty module library."), sheet));
     const ModuleCreatorDocument& document = library_->document();
@@ -739,7 +756,11 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
     }
     buttons->addStretch();
     column->addLayout(buttons);
-    if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "recoveryError"));
+    if (library_->error()) {
+      auto* error = plainLabel(*library_->error(), sheet, "recoveryError");
+      error->setStyleSheet(QStringLiteral("color: red;"));
+      column->addWidget(error);
+    }
   }
   const auto& report = library_->localTest();
   using Status = ModuleLocalTestReport::Status;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QMenu>
@@ -92,6 +93,15 @@ class StoreView : public StoreFixture {
 
 TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
+  EXPECT_FALSE(named<QProgressBar>(view.get(), "catalogLoading"));
+  // The first load shows a spinner in place of the invitation.
+  reply(200, catalogBody(Json::array()));
+  auto loading = view->store().refresh();
+  ASSERT_TRUE(view->store().busy());
+  EXPECT_TRUE(named<QProgressBar>(view.get(), "catalogLoading"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rebuilt list's old rows
+  EXPECT_FALSE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
+  finish(std::move(loading));
   Json listing = listingJSON();
   listing["name"] = "<b>Bold</b> name";
   listing["official"] = true;
@@ -339,6 +349,9 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   auto* repair = named<QPushButton>(tools, "prepareRepair");
   ASSERT_TRUE(repair);
   EXPECT_FALSE(repair->isEnabled()) << "restore first";
+  auto* shield = named<QLabel>(tools, "recoveryShield");
+  ASSERT_TRUE(shield) << "the recovery notice leads with its symbol";
+  EXPECT_FALSE(shield->pixmap().isNull());
 
   ASSERT_TRUE(click(tools, QStringLiteral("Start without modules")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !library->isSafeMode() && !library->isBusy(); }, 5000));
