@@ -43,6 +43,21 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = null
   return label;
 }
 
+// The window's smaller texts: the caption and callout sizes, and the
+// secondary colour of explanations.
+enum class TextSize { caption, callout };
+QLabel* styled(QLabel* label, TextSize size, bool secondary) {
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? 0.85 : 0.92));
+  label->setFont(font);
+  if (secondary) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+    label->setPalette(colours);
+  }
+  return label;
+}
+
 // A page's or sheet's title, in the larger title font.
 QLabel* titleLabel(const QString& text, QWidget* parent) {
   auto* title = new QLabel(text, parent);
@@ -165,12 +180,15 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
   titles->addWidget(titleLabel(tr("Modules"), this));
-  titles->addWidget(new QLabel(tr("Find something new for your desktop."), this));
+  titles->addWidget(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true));
   header->addLayout(titles);
   header->addStretch();
   options_ = new QToolButton(this);
-  options_->setText(QStringLiteral("…"));
+  options_->setObjectName(QStringLiteral("storeOptions"));
+  options_->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), palette().color(QPalette::ButtonText)));
+  options_->setAutoRaise(true);
   options_->setToolTip(tr("More options"));
+  options_->setAccessibleName(tr("More options"));
   options_->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(options_);
   options_->setMenu(menu);
@@ -180,17 +198,23 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
     menu->addAction(store_->isSignedIn() ? tr("Account") : tr("Sign in"), this, [this] { openAccount(); });
   });
   header->addWidget(options_);
-  refresh_ = new QPushButton(tr("Refresh"), this);
+  refresh_ = new QPushButton(this);
+  refresh_->setObjectName(QStringLiteral("storeRefresh"));
+  refresh_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
+  refresh_->setFlat(true);
   refresh_->setToolTip(tr("Refresh the store's modules"));
+  refresh_->setAccessibleName(tr("Refresh the store's modules"));
   QObject::connect(refresh_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = store_->refresh(); });
   header->addWidget(refresh_);
   column->addLayout(header);
 
   auto* creation = new QHBoxLayout;
-  create_ = new QPushButton(tr("+ Create a Module"), this);
+  create_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
+                            tr("Create a Module"), this);
+  create_->setObjectName(QStringLiteral("createModule"));
   QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
-  creation->addWidget(new QLabel(tr("Describe your idea in AI Chat."), this));
+  creation->addWidget(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true));
   creation->addStretch();
   column->addLayout(creation);
 
@@ -218,10 +242,10 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   scroll->setWidget(list_);
   column->addWidget(scroll, 1);
 
-  error_ = plainLabel(QString(), this, "storeError");
+  error_ = styled(plainLabel(QString(), this, "storeError"), TextSize::caption, false);
   error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   error_->setStyleSheet(QStringLiteral("color: red;"));
-  notice_ = plainLabel(QString(), this, "storeNotice");
+  notice_ = styled(plainLabel(QString(), this, "storeNotice"), TextSize::caption, true);
   column->addWidget(error_);
   column->addWidget(notice_);
 
@@ -349,7 +373,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   details->addWidget(name);
   auto* byline = new QHBoxLayout;
   byline->setSpacing(5);
-  byline->addWidget(plainLabel(listing.creator, row, "listingByline"));
+  byline->addWidget(styled(plainLabel(listing.creator, row, "listingByline"), TextSize::caption, true));
   if (listing.official) {
     auto* seal = new QLabel(row);
     seal->setObjectName(QStringLiteral("officialSeal"));
@@ -359,10 +383,10 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
                         .pixmap(12, 12));
     byline->addWidget(seal);
   }
-  byline->addWidget(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"));
+  byline->addWidget(styled(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"), TextSize::caption, true));
   byline->addStretch();
   details->addLayout(byline);
-  details->addWidget(plainLabel(listing.summary, row, "listingSummary"));
+  details->addWidget(styled(plainLabel(listing.summary, row, "listingSummary"), TextSize::callout, true));
   if (listing.canPublish && showsTools_) {
     auto* actions = new QHBoxLayout;
     auto* edit = new QPushButton(tr("Edit in AI Chat"), row);
@@ -385,9 +409,16 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   const CreatedModule* installed = installedCopy(library_, listing);
   const bool updateAvailable = installed && listing.revision > installed->storeOrigin->revision;
   if (listing.isWithdrawn()) {
-    line->addWidget(plainLabel(tr("Withdrawn"), row, "listingState"));
+    line->addWidget(styled(plainLabel(tr("Withdrawn"), row, "listingState"), TextSize::caption, true));
   } else if (installed && !updateAvailable) {
-    line->addWidget(plainLabel(tr("Installed"), row, "listingState"));
+    // The tertiary style: fainter than the secondary texts.
+    auto* state = styled(plainLabel(tr("Installed"), row, "listingState"), TextSize::caption, false);
+    QPalette colours = state->palette();
+    QColor faint = colours.color(QPalette::PlaceholderText);
+    faint.setAlphaF(faint.alphaF() * 0.6f);
+    colours.setColor(QPalette::WindowText, faint);
+    state->setPalette(colours);
+    line->addWidget(state);
   } else if (library_ && library_->isSafeMode()) {
     auto* resume = new QPushButton(tr("Resume modules"), row);
     QObject::connect(resume, &QPushButton::clicked, this, [this] { select(QStringLiteral("installed")); });
@@ -724,8 +755,9 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
     paused->addWidget(shield, 0, Qt::AlignTop);
     paused->addWidget(plainLabel(tr("Optional modules are paused for recovery"), sheet), 1);
     column->addLayout(paused);
-    column->addWidget(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start with an "
-                                    "empty module library."), sheet));
+    column->addWidget(styled(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start "
+                                           "with an empty module library."), sheet),
+                             TextSize::caption, true));
     const ModuleCreatorDocument& document = library_->document();
     if (document.draft || !document.installed.isEmpty()) {
       auto* review = new QToolButton(sheet);
@@ -757,7 +789,7 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
     buttons->addStretch();
     column->addLayout(buttons);
     if (library_->error()) {
-      auto* error = plainLabel(*library_->error(), sheet, "recoveryError");
+      auto* error = styled(plainLabel(*library_->error(), sheet, "recoveryError"), TextSize::caption, false);
       error->setStyleSheet(QStringLiteral("color: red;"));
       column->addWidget(error);
     }

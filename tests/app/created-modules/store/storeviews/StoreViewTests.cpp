@@ -92,6 +92,16 @@ class StoreView : public StoreFixture {
 };
 
 TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
+  // The header's controls are symbols with their names for assistive tools.
+  auto* options = named<QToolButton>(view.get(), "storeOptions");
+  auto* refresh = named<QPushButton>(view.get(), "storeRefresh");
+  ASSERT_TRUE(options && refresh);
+  EXPECT_FALSE(options->icon().isNull());
+  EXPECT_EQ(options->accessibleName(), QStringLiteral("More options"));
+  EXPECT_FALSE(refresh->icon().isNull());
+  EXPECT_TRUE(refresh->text().isEmpty());
+  EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->text(), QStringLiteral("Create a Module"));
+  EXPECT_FALSE(named<QPushButton>(view.get(), "createModule")->icon().isNull());
   EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
   EXPECT_FALSE(named<QProgressBar>(view.get(), "catalogLoading"));
   // The first load shows a spinner in place of the invitation.
