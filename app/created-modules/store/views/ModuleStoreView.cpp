@@ -46,15 +46,35 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = null
 // The window's smaller texts: the caption and callout sizes, and the
 // secondary colour of explanations.
 enum class TextSize { caption, callout };
-QLabel* styled(QLabel* label, TextSize size, bool secondary) {
+QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? 0.85 : 0.92));
   label->setFont(font);
-  if (secondary) {
+  if (secondaryColour) {
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
     label->setPalette(colours);
   }
+  return label;
+}
+
+QLabel* secondary(QLabel* label) {
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+  label->setPalette(colours);
+  return label;
+}
+
+QLabel* headline(QLabel* label) {
+  QFont font = label->font();
+  font.setWeight(QFont::DemiBold);
+  label->setFont(font);
+  return label;
+}
+
+// Failures under a control: a caption in red.
+QLabel* redCaption(QLabel* label) {
+  styled(label, TextSize::caption, false)->setStyleSheet(QStringLiteral("color: red;"));
   return label;
 }
 
@@ -436,18 +456,19 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
 void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
   if (!library_) return;
   if (library_->isSafeMode()) {
-    column->addWidget(plainLabel(tr("Let’s get your modules ready."), list_));
-    column->addWidget(plainLabel(tr("A module may have had trouble opening. Continue with your saved modules turned off, "
-                                    "then turn them on individually or add something new."),
-                                 list_));
+    column->addWidget(headline(plainLabel(tr("Let’s get your modules ready."), list_)));
+    column->addWidget(styled(plainLabel(tr("A module may have had trouble opening. Continue with your saved modules "
+                                           "turned off, then turn them on individually or add something new."),
+                                        list_),
+                             TextSize::callout, true));
     auto* resume = new QPushButton(tr("Continue with modules off"), list_);
     resume->setEnabled(!library_->isBusy());
     QObject::connect(resume, &QPushButton::clicked, this,
                      [this] { [[maybe_unused]] auto continuing = library_->continueWithModulesOff(); });
     column->addWidget(resume);
   } else if (library_->document().installed.isEmpty()) {
-    column->addWidget(plainLabel(tr("Make your desktop yours."), list_));
-    column->addWidget(plainLabel(tr("Browse the market and add your first module."), list_));
+    column->addWidget(headline(plainLabel(tr("Make your desktop yours."), list_)));
+    column->addWidget(secondary(plainLabel(tr("Browse the market and add your first module."), list_)));
     auto* explore = new QPushButton(tr("Explore the market"), list_);
     QObject::connect(explore, &QPushButton::clicked, this, [this] { select(QStringLiteral("discover")); });
     column->addWidget(explore);
@@ -456,7 +477,7 @@ void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
     column->addWidget(installedRow(module));
     column->addWidget(storeDivider(list_));
   }
-  if (library_->error()) column->addWidget(plainLabel(*library_->error(), list_, "libraryError"));
+  if (library_->error()) column->addWidget(redCaption(plainLabel(*library_->error(), list_, "libraryError")));
 }
 
 QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
@@ -466,9 +487,14 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
   line->setContentsMargins(0, 0, 0, 0);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(5);
-  texts->addWidget(plainLabel(module.recipe.name, row, "installedName"));
+  auto* name = plainLabel(module.recipe.name, row, "installedName");
+  QFont nameFont = name->font();
+  nameFont.setWeight(QFont::Medium);
+  name->setFont(nameFont);
+  texts->addWidget(name);
   const bool safe = library_->isSafeMode();
-  texts->addWidget(plainLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row));
+  texts->addWidget(styled(plainLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row),
+                          TextSize::caption, true));
   line->addLayout(texts, 1);
   if (!safe) {
     auto* shown = new QCheckBox(tr("Show on desktop"), row);
@@ -480,8 +506,10 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
     line->addWidget(shown);
     auto* options = new QToolButton(row);
     options->setObjectName(QStringLiteral("moduleOptions"));
-    options->setText(QStringLiteral("…"));
+    options->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), palette().color(QPalette::ButtonText)));
+    options->setAutoRaise(true);
     options->setToolTip(tr("Module options"));
+    options->setAccessibleName(tr("Module options"));
     options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options);
     if (module.previous) {
@@ -568,7 +596,7 @@ void ModuleStoreView::signOutOfStore() { [[maybe_unused]] auto signingOut = stor
 void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
   const bool busy = store_->busy();
   if (!store_->isSignedIn()) {
-    column->addWidget(new QLabel(tr("Sign in to add modules from the store."), sheet));
+    column->addWidget(styled(plainLabel(tr("Sign in to add modules from the store."), sheet), TextSize::caption, true));
     // A field with its button, enabled while the field's text may be sent.
     const auto fieldRow = [this, account = sheet, busy, column](
                               const QString& placeholder, const char* fieldName, const char* buttonName,
@@ -612,7 +640,7 @@ void ModuleStoreView::rebuildAccount() {
   auto* column = static_cast<QVBoxLayout*>(account_->layout());
   clearLayout(column);
   auto* header = new QHBoxLayout;
-  header->addWidget(new QLabel(tr("Module store account"), account_));
+  header->addWidget(titleLabel(tr("Module store account"), account_));
   header->addStretch();
   auto* done = new QPushButton(tr("Done"), account_);
   QObject::connect(done, &QPushButton::clicked, account_, &QDialog::close);
@@ -620,11 +648,11 @@ void ModuleStoreView::rebuildAccount() {
   column->addLayout(header);
   addSignInControls(account_, column);
   if (store_->error()) {
-    auto* error = plainLabel(*store_->error(), account_, "accountError");
-    error->setStyleSheet(QStringLiteral("color: red;"));
-    column->addWidget(error);
+    column->addWidget(redCaption(plainLabel(*store_->error(), account_, "accountError")));
   }
-  if (store_->notice()) column->addWidget(plainLabel(*store_->notice(), account_, "accountNotice"));
+  if (store_->notice()) {
+    column->addWidget(styled(plainLabel(*store_->notice(), account_, "accountNotice"), TextSize::caption, true));
+  }
 }
 
 void ModuleStoreView::rebuildSheets() {
@@ -691,9 +719,11 @@ void ModuleStoreView::rebuildTools() {
   QWidget* const content = toolsContent_;
   auto* column = static_cast<QVBoxLayout*>(content->layout());
   clearLayout(column);
-  column->addWidget(plainLabel(tr("Your creator profile"), content));
-  column->addWidget(plainLabel(tr("Your public name appears with the modules you publish. Your email stays private."),
-                               content));
+  column->addWidget(headline(plainLabel(tr("Your creator profile"), content)));
+  column->addWidget(styled(plainLabel(tr("Your public name appears with the modules you publish. Your email stays "
+                                         "private."),
+                                      content),
+                           TextSize::callout, true));
   auto* nameRow = new QHBoxLayout;
   auto* name = new QLineEdit(store_->publicName(), content);
   name->setObjectName(QStringLiteral("publicName"));
@@ -789,9 +819,7 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
     buttons->addStretch();
     column->addLayout(buttons);
     if (library_->error()) {
-      auto* error = styled(plainLabel(*library_->error(), sheet, "recoveryError"), TextSize::caption, false);
-      error->setStyleSheet(QStringLiteral("color: red;"));
-      column->addWidget(error);
+      column->addWidget(redCaption(plainLabel(*library_->error(), sheet, "recoveryError")));
     }
   }
   const auto& report = library_->localTest();
@@ -849,16 +877,26 @@ void ModuleStoreView::rebuildPublishing() {
   auto* column = static_cast<QVBoxLayout*>(publishingSheet_->layout());
   clearLayout(column);
   QWidget* sheet = publishingSheet_;
-  column->addWidget(new QLabel(tr("Publish an update"), sheet));
-  column->addWidget(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1), sheet,
-                               "publishingListing"));
+  auto* title = new QLabel(tr("Publish an update"), sheet);
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+  titleFont.setWeight(QFont::Medium);
+  title->setFont(titleFont);
+  column->addWidget(title);
+  column->addWidget(secondary(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1),
+                                         sheet, "publishingListing")));
   if (!library_ || !library_->document().draft) return;
   const ModuleRecipe draft = *library_->document().draft;
-  column->addWidget(plainLabel(draft.name, sheet, "draftName"));
-  column->addWidget(plainLabel(draft.summary, sheet, "draftSummary"));
-  column->addWidget(new QLabel(tr("Orvanta checks the draft locally and validates it on the server, then publishes it "
-                                  "automatically if it passes."),
-                               sheet));
+  auto* name = plainLabel(draft.name, sheet, "draftName");
+  QFont headline = name->font();
+  headline.setWeight(QFont::DemiBold);
+  name->setFont(headline);
+  column->addWidget(name);
+  column->addWidget(styled(plainLabel(draft.summary, sheet, "draftSummary"), TextSize::callout, true));
+  column->addWidget(styled(plainLabel(tr("Orvanta checks the draft locally and validates it on the server, then "
+                                         "publishes it automatically if it passes."),
+                                      sheet),
+                           TextSize::caption, true));
   const bool available = library_->isAvailable() && !store_->busy();
   auto* check = new QPushButton(library_->isTesting() ? tr("Checking locally…") : tr("Test locally"), sheet);
   check->setObjectName(QStringLiteral("testLocally"));
@@ -866,10 +904,11 @@ void ModuleStoreView::rebuildPublishing() {
   QObject::connect(check, &QPushButton::clicked, this,
                    [this] { [[maybe_unused]] auto checking = library_->checkDraftLocally(); });
   column->addWidget(check);
-  column->addWidget(new QLabel(library_->draftPassedLocalChecks() ? tr("Local checks passed")
-                                                                   : tr("This draft needs a local check"),
-                               sheet));
-  if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "creatorError"));
+  column->addWidget(styled(plainLabel(library_->draftPassedLocalChecks() ? tr("Local checks passed")
+                                                                         : tr("This draft needs a local check"),
+                                      sheet, "localCheckStatus"),
+                           TextSize::caption, true));
+  if (library_->error()) column->addWidget(redCaption(plainLabel(*library_->error(), sheet, "creatorError")));
   auto* notes = new QPlainTextEdit(releaseNotes_, sheet);
   notes->setObjectName(QStringLiteral("releaseNotes"));
   notes->setPlaceholderText(tr("What changed?"));
@@ -901,7 +940,7 @@ void ModuleStoreView::rebuildPublishing() {
   buttons->addStretch();
   buttons->addWidget(publish);
   column->addLayout(buttons);
-  if (store_->error()) column->addWidget(plainLabel(*store_->error(), sheet, "publishingError"));
+  if (store_->error()) column->addWidget(redCaption(plainLabel(*store_->error(), sheet, "publishingError")));
 }
 
 void ModuleStoreView::editInAIChat(const ModuleStoreListing& listing) {
