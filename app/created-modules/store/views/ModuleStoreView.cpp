@@ -43,26 +43,21 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = null
   return label;
 }
 
-// The window's smaller texts: the caption and callout sizes, and the
-// secondary colour of explanations.
-enum class TextSize { caption, callout };
-QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? 0.85 : 0.92));
-  label->setFont(font);
-  if (secondaryColour) {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
-    label->setPalette(colours);
-  }
-  return label;
-}
-
+// Explanations and states in the secondary colour.
 QLabel* secondary(QLabel* label) {
   QPalette colours = label->palette();
   colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
   label->setPalette(colours);
   return label;
+}
+
+// The window's smaller texts: the caption and callout sizes.
+enum class TextSize { caption, callout };
+QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? 0.85 : 0.92));
+  label->setFont(font);
+  return secondaryColour ? secondary(label) : label;
 }
 
 QLabel* headline(QLabel* label) {
