@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/created-modules/store/modulestore/StoreFixture.h"
@@ -96,7 +97,9 @@ TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   auto* options = named<QToolButton>(view.get(), "storeOptions");
   auto* refresh = named<QPushButton>(view.get(), "storeRefresh");
   ASSERT_TRUE(options && refresh);
-  EXPECT_FALSE(options->icon().isNull());
+  // A symbol nothing knows draws a bare bullet; the menu's must be its own.
+  const QColor ink = options->palette().color(QPalette::ButtonText);
+  EXPECT_NE(options->icon().pixmap(16, 16).toImage(), symbolIcon(QStringLiteral("no.such.symbol"), ink).pixmap(16, 16).toImage());
   EXPECT_EQ(options->accessibleName(), QStringLiteral("More options"));
   EXPECT_FALSE(refresh->icon().isNull());
   EXPECT_TRUE(refresh->text().isEmpty());
@@ -361,7 +364,10 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   EXPECT_FALSE(repair->isEnabled()) << "restore first";
   auto* shield = named<QLabel>(tools, "recoveryShield");
   ASSERT_TRUE(shield) << "the recovery notice leads with its symbol";
-  EXPECT_FALSE(shield->pixmap().isNull());
+  EXPECT_NE(shield->pixmap().toImage(),
+            symbolIcon(QStringLiteral("no.such.symbol"), shield->palette().color(QPalette::WindowText), 16)
+                .pixmap(16, 16)
+                .toImage());
 
   ASSERT_TRUE(click(tools, QStringLiteral("Start without modules")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !library->isSafeMode() && !library->isBusy(); }, 5000));
