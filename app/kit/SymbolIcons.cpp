@@ -25,13 +25,14 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 51> symbolMappings{{
+constexpr std::array<SymbolMapping, 53> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
     {"arrow.up.left.and.arrow.down.right", "view-fullscreen", u"\u2922"},
     {"arrow.down.right.and.arrow.up.left", "view-restore", u"\u2921"},
     {"ellipsis", "open-menu", u"\u2026"},
+    {"ellipsis.circle", "open-menu", u"\u22EF"},
     {"questionmark.circle", "help-about", u"?"},
     {"gearshape", "preferences-system", u"\u2699"},
     {"plus.circle", "list-add", u"+"},
@@ -57,6 +58,7 @@ constexpr std::array<SymbolMapping, 51> symbolMappings{{
     {"chevron.right", "go-next", u"\u203A"},
     {"chevron.up", "", u"\u02C4"},
     {"lock.shield", "security-high", u"\u2302"},  // no common font has a lock or shield
+    {"shield.lefthalf.filled", "security-medium", u"\u25D0"},
     {"battery.100percent", "battery-full", u"\u25AD"},
     {"cpu", "", u"\u25A3"},
     {"square.3.layers.3d", "", u"\u25A4"},

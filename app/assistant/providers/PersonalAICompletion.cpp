@@ -200,6 +200,10 @@ QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIC
                                       request.maximumResponseBytes);
   auto response = co_await exchange;
   if (!response) co_return std::unexpected(message(response.error()));
+  const bool failedStatus =
+      !response->statusCode || *response->statusCode < 200 || *response->statusCode > 299;
+  if (failedStatus && request.failedStatusText) co_return std::unexpected(*request.failedStatusText);
+  if (response->bodyTooLarge && request.bodyTooLargeText) co_return std::unexpected(*request.bodyTooLargeText);
   if (response->bodyTooLarge) co_return invalidResponse();
   if (!response->statusCode) co_return invalidResponse();
   const int status = *response->statusCode;

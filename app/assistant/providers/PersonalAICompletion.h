@@ -32,6 +32,11 @@ struct PersonalAICompletionRequest {
   std::optional<double> timeoutSeconds;
   std::int64_t maximumOutputTokens = 0;
   std::optional<AIJSONValue> schema;
+  // Where set, a reply that is no HTTP answer or outside 2xx fails with this
+  // text in place of the provider's error, and a body over the limit with
+  // `bodyTooLargeText` in place of the invalid-response message.
+  std::optional<QString> failedStatusText;
+  std::optional<QString> bodyTooLargeText;
 };
 
 QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIConnection connection,

@@ -112,6 +112,9 @@ QCoro::Task<DocumentResult<QString>> sendDocumentRequest(DocumentAIConnection co
   request.messages = pieces;
   request.system = systemPrompt.trimmed();
   request.maximumResponseBytes = maximumDocumentReplyBytes;
+  request.failedStatusText =
+      QStringLiteral("The document request failed. Check your AI connection and allowance, then retry.");
+  request.bodyTooLargeText = QStringLiteral("The provider response exceeded the document size limit.");
   request.timeoutSeconds = 120.0;
   request.maximumOutputTokens = 8'192;
   auto fetching = fetchProviderCompletion(personal, request, stop);

@@ -175,7 +175,7 @@ QList<ModuleDocumentationSection> documentsDocumentationSections() {
           "the check, and a document can be marked completed with a note.",
           {"The card shows the three newest documents with a count line.",
            "The expanded workspace adds a status filter and a document picker.",
-           "“Show in Files” opens the item folder in the file manager."}),
+           "“Show original” shows the original file selected in the file manager."}),
       documentationSection(
           "Efficiency and failure boundaries",
           "The document engine is loaded only on first use, so a start maps none of its libraries; archive work runs "

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -39,6 +40,36 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = null
   label->setText(text);
   label->setWordWrap(true);
   if (role) label->setObjectName(QString::fromLatin1(role));
+  return label;
+}
+
+// Explanations and states in the secondary colour.
+QLabel* secondary(QLabel* label) {
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+  label->setPalette(colours);
+  return label;
+}
+
+// The window's smaller texts: the caption and callout sizes.
+enum class TextSize { caption, callout };
+QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * (size == TextSize::caption ? 0.85 : 0.92));
+  label->setFont(font);
+  return secondaryColour ? secondary(label) : label;
+}
+
+QLabel* headline(QLabel* label) {
+  QFont font = label->font();
+  font.setWeight(QFont::DemiBold);
+  label->setFont(font);
+  return label;
+}
+
+// Failures under a control: a caption in red.
+QLabel* redCaption(QLabel* label) {
+  styled(label, TextSize::caption, false)->setStyleSheet(QStringLiteral("color: red;"));
   return label;
 }
 
@@ -164,12 +195,15 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
   titles->addWidget(titleLabel(tr("Modules"), this));
-  titles->addWidget(new QLabel(tr("Find something new for your desktop."), this));
+  titles->addWidget(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true));
   header->addLayout(titles);
   header->addStretch();
   options_ = new QToolButton(this);
-  options_->setText(QStringLiteral("…"));
+  options_->setObjectName(QStringLiteral("storeOptions"));
+  options_->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), palette().color(QPalette::ButtonText)));
+  options_->setAutoRaise(true);
   options_->setToolTip(tr("More options"));
+  options_->setAccessibleName(tr("More options"));
   options_->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(options_);
   options_->setMenu(menu);
@@ -179,17 +213,23 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
     menu->addAction(store_->isSignedIn() ? tr("Account") : tr("Sign in"), this, [this] { openAccount(); });
   });
   header->addWidget(options_);
-  refresh_ = new QPushButton(tr("Refresh"), this);
+  refresh_ = new QPushButton(this);
+  refresh_->setObjectName(QStringLiteral("storeRefresh"));
+  refresh_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)));
+  refresh_->setFlat(true);
   refresh_->setToolTip(tr("Refresh the store's modules"));
+  refresh_->setAccessibleName(tr("Refresh the store's modules"));
   QObject::connect(refresh_, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = store_->refresh(); });
   header->addWidget(refresh_);
   column->addLayout(header);
 
   auto* creation = new QHBoxLayout;
-  create_ = new QPushButton(tr("+ Create a Module"), this);
+  create_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
+                            tr("Create a Module"), this);
+  create_->setObjectName(QStringLiteral("createModule"));
   QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
-  creation->addWidget(new QLabel(tr("Describe your idea in AI Chat."), this));
+  creation->addWidget(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true));
   creation->addStretch();
   column->addLayout(creation);
 
@@ -217,10 +257,10 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   scroll->setWidget(list_);
   column->addWidget(scroll, 1);
 
-  error_ = plainLabel(QString(), this, "storeError");
+  error_ = styled(plainLabel(QString(), this, "storeError"), TextSize::caption, false);
   error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   error_->setStyleSheet(QStringLiteral("color: red;"));
-  notice_ = plainLabel(QString(), this, "storeNotice");
+  notice_ = styled(plainLabel(QString(), this, "storeNotice"), TextSize::caption, true);
   column->addWidget(error_);
   column->addWidget(notice_);
 
@@ -300,7 +340,16 @@ void ModuleStoreView::rebuildLists() {
   if (selection_ == QStringLiteral("installed")) {
     fillInstalled(column);
   } else if (!store_->catalog()) {
-    column->addWidget(new QLabel(store_->busy() ? tr("Loading…") : tr("Refresh to browse the module store."), list_));
+    if (store_->busy()) {
+      auto* loading = new QProgressBar(list_);
+      loading->setObjectName(QStringLiteral("catalogLoading"));
+      loading->setRange(0, 0);
+      loading->setTextVisible(false);
+      loading->setFixedSize(16, 16);
+      column->addWidget(loading);
+    } else {
+      column->addWidget(new QLabel(tr("Refresh to browse the module store."), list_));
+    }
   } else if (store_->catalog()->listings.isEmpty()) {
     column->addWidget(new QLabel(tr("New modules will appear here."), list_));
   } else {
@@ -339,7 +388,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   details->addWidget(name);
   auto* byline = new QHBoxLayout;
   byline->setSpacing(5);
-  byline->addWidget(plainLabel(listing.creator, row, "listingByline"));
+  byline->addWidget(styled(plainLabel(listing.creator, row, "listingByline"), TextSize::caption, true));
   if (listing.official) {
     auto* seal = new QLabel(row);
     seal->setObjectName(QStringLiteral("officialSeal"));
@@ -349,10 +398,10 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
                         .pixmap(12, 12));
     byline->addWidget(seal);
   }
-  byline->addWidget(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"));
+  byline->addWidget(styled(plainLabel(tr("· v%1").arg(listing.revision), row, "listingRevision"), TextSize::caption, true));
   byline->addStretch();
   details->addLayout(byline);
-  details->addWidget(plainLabel(listing.summary, row, "listingSummary"));
+  details->addWidget(styled(plainLabel(listing.summary, row, "listingSummary"), TextSize::callout, true));
   if (listing.canPublish && showsTools_) {
     auto* actions = new QHBoxLayout;
     auto* edit = new QPushButton(tr("Edit in AI Chat"), row);
@@ -375,9 +424,16 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   const CreatedModule* installed = installedCopy(library_, listing);
   const bool updateAvailable = installed && listing.revision > installed->storeOrigin->revision;
   if (listing.isWithdrawn()) {
-    line->addWidget(plainLabel(tr("Withdrawn"), row, "listingState"));
+    line->addWidget(styled(plainLabel(tr("Withdrawn"), row, "listingState"), TextSize::caption, true));
   } else if (installed && !updateAvailable) {
-    line->addWidget(plainLabel(tr("Installed"), row, "listingState"));
+    // The tertiary style: fainter than the secondary texts.
+    auto* state = styled(plainLabel(tr("Installed"), row, "listingState"), TextSize::caption, false);
+    QPalette colours = state->palette();
+    QColor faint = colours.color(QPalette::PlaceholderText);
+    faint.setAlphaF(faint.alphaF() * 0.6f);
+    colours.setColor(QPalette::WindowText, faint);
+    state->setPalette(colours);
+    line->addWidget(state);
   } else if (library_ && library_->isSafeMode()) {
     auto* resume = new QPushButton(tr("Resume modules"), row);
     QObject::connect(resume, &QPushButton::clicked, this, [this] { select(QStringLiteral("installed")); });
@@ -395,18 +451,19 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
 void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
   if (!library_) return;
   if (library_->isSafeMode()) {
-    column->addWidget(plainLabel(tr("Let’s get your modules ready."), list_));
-    column->addWidget(plainLabel(tr("A module may have had trouble opening. Continue with your saved modules turned off, "
-                                    "then turn them on individually or add something new."),
-                                 list_));
+    column->addWidget(headline(plainLabel(tr("Let’s get your modules ready."), list_)));
+    column->addWidget(styled(plainLabel(tr("A module may have had trouble opening. Continue with your saved modules "
+                                           "turned off, then turn them on individually or add something new."),
+                                        list_),
+                             TextSize::callout, true));
     auto* resume = new QPushButton(tr("Continue with modules off"), list_);
     resume->setEnabled(!library_->isBusy());
     QObject::connect(resume, &QPushButton::clicked, this,
                      [this] { [[maybe_unused]] auto continuing = library_->continueWithModulesOff(); });
     column->addWidget(resume);
   } else if (library_->document().installed.isEmpty()) {
-    column->addWidget(plainLabel(tr("Make your desktop yours."), list_));
-    column->addWidget(plainLabel(tr("Browse the market and add your first module."), list_));
+    column->addWidget(headline(plainLabel(tr("Make your desktop yours."), list_)));
+    column->addWidget(secondary(plainLabel(tr("Browse the market and add your first module."), list_)));
     auto* explore = new QPushButton(tr("Explore the market"), list_);
     QObject::connect(explore, &QPushButton::clicked, this, [this] { select(QStringLiteral("discover")); });
     column->addWidget(explore);
@@ -415,7 +472,7 @@ void ModuleStoreView::fillInstalled(QVBoxLayout* column) {
     column->addWidget(installedRow(module));
     column->addWidget(storeDivider(list_));
   }
-  if (library_->error()) column->addWidget(plainLabel(*library_->error(), list_, "libraryError"));
+  if (library_->error()) column->addWidget(redCaption(plainLabel(*library_->error(), list_, "libraryError")));
 }
 
 QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
@@ -425,9 +482,14 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
   line->setContentsMargins(0, 0, 0, 0);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(5);
-  texts->addWidget(plainLabel(module.recipe.name, row, "installedName"));
+  auto* name = plainLabel(module.recipe.name, row, "installedName");
+  QFont nameFont = name->font();
+  nameFont.setWeight(QFont::Medium);
+  name->setFont(nameFont);
+  texts->addWidget(name);
   const bool safe = library_->isSafeMode();
-  texts->addWidget(plainLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row));
+  texts->addWidget(styled(plainLabel(module.visible && !safe ? tr("On your desktop") : tr("Turned off"), row),
+                          TextSize::caption, true));
   line->addLayout(texts, 1);
   if (!safe) {
     auto* shown = new QCheckBox(tr("Show on desktop"), row);
@@ -439,8 +501,10 @@ QWidget* ModuleStoreView::installedRow(const CreatedModule& module) {
     line->addWidget(shown);
     auto* options = new QToolButton(row);
     options->setObjectName(QStringLiteral("moduleOptions"));
-    options->setText(QStringLiteral("…"));
+    options->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), palette().color(QPalette::ButtonText)));
+    options->setAutoRaise(true);
     options->setToolTip(tr("Module options"));
+    options->setAccessibleName(tr("Module options"));
     options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options);
     if (module.previous) {
@@ -527,7 +591,7 @@ void ModuleStoreView::signOutOfStore() { [[maybe_unused]] auto signingOut = stor
 void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
   const bool busy = store_->busy();
   if (!store_->isSignedIn()) {
-    column->addWidget(new QLabel(tr("Sign in to add modules from the store."), sheet));
+    column->addWidget(styled(plainLabel(tr("Sign in to add modules from the store."), sheet), TextSize::caption, true));
     // A field with its button, enabled while the field's text may be sent.
     const auto fieldRow = [this, account = sheet, busy, column](
                               const QString& placeholder, const char* fieldName, const char* buttonName,
@@ -571,7 +635,7 @@ void ModuleStoreView::rebuildAccount() {
   auto* column = static_cast<QVBoxLayout*>(account_->layout());
   clearLayout(column);
   auto* header = new QHBoxLayout;
-  header->addWidget(new QLabel(tr("Module store account"), account_));
+  header->addWidget(titleLabel(tr("Module store account"), account_));
   header->addStretch();
   auto* done = new QPushButton(tr("Done"), account_);
   QObject::connect(done, &QPushButton::clicked, account_, &QDialog::close);
@@ -579,11 +643,11 @@ void ModuleStoreView::rebuildAccount() {
   column->addLayout(header);
   addSignInControls(account_, column);
   if (store_->error()) {
-    auto* error = plainLabel(*store_->error(), account_, "accountError");
-    error->setStyleSheet(QStringLiteral("color: red;"));
-    column->addWidget(error);
+    column->addWidget(redCaption(plainLabel(*store_->error(), account_, "accountError")));
   }
-  if (store_->notice()) column->addWidget(plainLabel(*store_->notice(), account_, "accountNotice"));
+  if (store_->notice()) {
+    column->addWidget(styled(plainLabel(*store_->notice(), account_, "accountNotice"), TextSize::caption, true));
+  }
 }
 
 void ModuleStoreView::rebuildSheets() {
@@ -650,9 +714,11 @@ void ModuleStoreView::rebuildTools() {
   QWidget* const content = toolsContent_;
   auto* column = static_cast<QVBoxLayout*>(content->layout());
   clearLayout(column);
-  column->addWidget(plainLabel(tr("Your creator profile"), content));
-  column->addWidget(plainLabel(tr("Your public name appears with the modules you publish. Your email stays private."),
-                               content));
+  column->addWidget(headline(plainLabel(tr("Your creator profile"), content)));
+  column->addWidget(styled(plainLabel(tr("Your public name appears with the modules you publish. Your email stays "
+                                         "private."),
+                                      content),
+                           TextSize::callout, true));
   auto* nameRow = new QHBoxLayout;
   auto* name = new QLineEdit(store_->publicName(), content);
   name->setObjectName(QStringLiteral("publicName"));
@@ -706,9 +772,17 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
   if (!library_) return;
   const bool busy = library_->isBusy();
   if (library_->isSafeMode()) {
-    column->addWidget(plainLabel(tr("Optional modules are paused for recovery"), sheet));
-    column->addWidget(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start with an "
-                                    "empty module library."), sheet));
+    auto* paused = new QHBoxLayout;
+    auto* shield = new QLabel(sheet);
+    shield->setObjectName(QStringLiteral("recoveryShield"));
+    shield->setPixmap(symbolIcon(QStringLiteral("shield.lefthalf.filled"), palette().color(QPalette::WindowText), 16)
+                          .pixmap(16, 16));
+    paused->addWidget(shield, 0, Qt::AlignTop);
+    paused->addWidget(plainLabel(tr("Optional modules are paused for recovery"), sheet), 1);
+    column->addLayout(paused);
+    column->addWidget(styled(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start "
+                                           "with an empty module library."), sheet),
+                             TextSize::caption, true));
     const ModuleCreatorDocument& document = library_->document();
     if (document.draft || !document.installed.isEmpty()) {
       auto* review = new QToolButton(sheet);
@@ -739,7 +813,9 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
     }
     buttons->addStretch();
     column->addLayout(buttons);
-    if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "recoveryError"));
+    if (library_->error()) {
+      column->addWidget(redCaption(plainLabel(*library_->error(), sheet, "recoveryError")));
+    }
   }
   const auto& report = library_->localTest();
   using Status = ModuleLocalTestReport::Status;
@@ -796,16 +872,26 @@ void ModuleStoreView::rebuildPublishing() {
   auto* column = static_cast<QVBoxLayout*>(publishingSheet_->layout());
   clearLayout(column);
   QWidget* sheet = publishingSheet_;
-  column->addWidget(new QLabel(tr("Publish an update"), sheet));
-  column->addWidget(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1), sheet,
-                               "publishingListing"));
+  auto* title = new QLabel(tr("Publish an update"), sheet);
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+  titleFont.setWeight(QFont::Medium);
+  title->setFont(titleFont);
+  column->addWidget(title);
+  column->addWidget(secondary(plainLabel(tr("%1 · Revision %2").arg(publishing_->name).arg(publishing_->revision + 1),
+                                         sheet, "publishingListing")));
   if (!library_ || !library_->document().draft) return;
   const ModuleRecipe draft = *library_->document().draft;
-  column->addWidget(plainLabel(draft.name, sheet, "draftName"));
-  column->addWidget(plainLabel(draft.summary, sheet, "draftSummary"));
-  column->addWidget(new QLabel(tr("Orvanta checks the draft locally and validates it on the server, then publishes it "
-                                  "automatically if it passes."),
-                               sheet));
+  auto* name = plainLabel(draft.name, sheet, "draftName");
+  QFont headline = name->font();
+  headline.setWeight(QFont::DemiBold);
+  name->setFont(headline);
+  column->addWidget(name);
+  column->addWidget(styled(plainLabel(draft.summary, sheet, "draftSummary"), TextSize::callout, true));
+  column->addWidget(styled(plainLabel(tr("Orvanta checks the draft locally and validates it on the server, then "
+                                         "publishes it automatically if it passes."),
+                                      sheet),
+                           TextSize::caption, true));
   const bool available = library_->isAvailable() && !store_->busy();
   auto* check = new QPushButton(library_->isTesting() ? tr("Checking locally…") : tr("Test locally"), sheet);
   check->setObjectName(QStringLiteral("testLocally"));
@@ -813,10 +899,11 @@ void ModuleStoreView::rebuildPublishing() {
   QObject::connect(check, &QPushButton::clicked, this,
                    [this] { [[maybe_unused]] auto checking = library_->checkDraftLocally(); });
   column->addWidget(check);
-  column->addWidget(new QLabel(library_->draftPassedLocalChecks() ? tr("Local checks passed")
-                                                                   : tr("This draft needs a local check"),
-                               sheet));
-  if (library_->error()) column->addWidget(plainLabel(*library_->error(), sheet, "creatorError"));
+  column->addWidget(styled(plainLabel(library_->draftPassedLocalChecks() ? tr("Local checks passed")
+                                                                         : tr("This draft needs a local check"),
+                                      sheet, "localCheckStatus"),
+                           TextSize::caption, true));
+  if (library_->error()) column->addWidget(redCaption(plainLabel(*library_->error(), sheet, "creatorError")));
   auto* notes = new QPlainTextEdit(releaseNotes_, sheet);
   notes->setObjectName(QStringLiteral("releaseNotes"));
   notes->setPlaceholderText(tr("What changed?"));
@@ -848,7 +935,7 @@ void ModuleStoreView::rebuildPublishing() {
   buttons->addStretch();
   buttons->addWidget(publish);
   column->addLayout(buttons);
-  if (store_->error()) column->addWidget(plainLabel(*store_->error(), sheet, "publishingError"));
+  if (store_->error()) column->addWidget(redCaption(plainLabel(*store_->error(), sheet, "publishingError")));
 }
 
 void ModuleStoreView::editInAIChat(const ModuleStoreListing& listing) {

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -152,8 +153,20 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     buttons->addWidget(full);
   }
   buttons->addStretch();
-  activity_ = wrappedLabel({}, this);
+  // Both layouts show a running operation as a small spinner before its text.
+  activityRow_ = new QWidget(this);
+  activityRow_->setObjectName(QStringLiteral("documentActivity"));
+  auto* activityLine = new QHBoxLayout(activityRow_);
+  activityLine->setContentsMargins(0, 0, 0, 0);
+  auto* spinner = new QProgressBar(activityRow_);
+  spinner->setObjectName(QStringLiteral("documentActivitySpinner"));
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedSize(16, 16);
+  activityLine->addWidget(spinner);
+  activity_ = wrappedLabel({}, activityRow_);
   setLabelColor(activity_, inkColor(model_, 0.6));
+  activityLine->addWidget(activity_, 1);
   error_ = wrappedLabel({}, this);
   setLabelColor(error_, systemOrange());
   if (expanded_) {
@@ -175,10 +188,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
                                    inkColor(model_, 0.6), this));
-    activityRow_ = new QWidget(this);
-    auto* activity = new QHBoxLayout(activityRow_);
-    activity->setContentsMargins(0, 0, 0, 0);
-    activity->addWidget(activity_, 1);
+    auto* activity = static_cast<QHBoxLayout*>(activityRow_->layout());
     auto* cancel = new QPushButton(tr("Cancel"), activityRow_);
     cancel->setObjectName(QStringLiteral("cancelDocumentOperation"));
     // The operation ends itself; a pending review goes with it.
@@ -210,7 +220,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   layout->addWidget(summary_);
   if (expanded_) {
     auto* header = new QHBoxLayout();
-    showOriginal_ = new QPushButton(tr("Show in Files"), this);
+    showOriginal_ = new QPushButton(tr("Show original"), this);
     showOriginal_->setObjectName(QStringLiteral("showOriginal"));
     connect(showOriginal_, &QPushButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->revealOriginal();
@@ -324,7 +334,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     layout->addWidget(filling_);
   }
   if (!expanded_) {
-    layout->addWidget(activity_);
+    layout->addWidget(activityRow_);
     layout->addWidget(error_);
   }
   layout->addStretch();
@@ -482,12 +492,11 @@ void DesktopDocumentsModule::refresh() {
     refreshFilling();
   }
   const bool busy = documents_->isBusy();
-  activity_->setVisible(busy);
+  activityRow_->setVisible(busy);
   activity_->setText(documents_->activity());
   error_->setVisible(documents_->error().has_value());
   error_->setText(documents_->error().value_or(QString()));
   if (expanded_) {
-    activityRow_->setVisible(busy);
     errorRow_->setVisible(documents_->error().has_value());
     for (QPushButton* button : {importButton_, refreshButton_, folderButton_}) button->setEnabled(!busy);
   }

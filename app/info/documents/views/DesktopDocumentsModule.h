@@ -3,7 +3,7 @@
 // desktop buttons, the three newest documents with a count line, the
 // running operation and the last error. Expanded (the panel and the full
 // desktop): the status filter and the document picker, and a review pane for the selected
-// one with "Show in Files", "Analyze document…" (whose disclosure shows the
+// one with "Show original", "Analyze document…" (whose disclosure shows the
 // recipient and the exact request before Send) and its saved drafts.
 // With form filling on, the workspace also lists the personal facts to
 // choose, confirm or remove (and saves new ones), "Review selected facts

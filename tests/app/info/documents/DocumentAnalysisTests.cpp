@@ -116,8 +116,18 @@ TEST_F(DocumentAnalysisTest, ReplyLimitsAndARefusedApproval) {
   EXPECT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(model->error(), QStringLiteral("The provider response exceeded the document limit."));
   analyse(chatReplyBody(analysisJSON + QByteArray(padding + 1, 'x')));
-  ASSERT_TRUE(model->error());
-  EXPECT_NE(model->error(), QStringLiteral("The provider response exceeded the document limit."));
+  EXPECT_EQ(model->error(), QStringLiteral("The provider response exceeded the document size limit."));
+  EXPECT_FALSE(model->selectedRecord()->assessment);
+
+  // A refused request says so in the documents' own words, not the provider's.
+  server.responses = {{429, "application/json", R"({"error":{"message":"Rate limit reached"}})"}};
+  model->prepareRequestReview(connection, false);
+  settle();
+  ASSERT_TRUE(model->requestReview());
+  model->approveReview(*model->requestReview());
+  settle();
+  EXPECT_EQ(model->error(),
+            QStringLiteral("The document request failed. Check your AI connection and allowance, then retry."));
   EXPECT_FALSE(model->selectedRecord()->assessment);
 
   // A review that is no longer pending sends nothing.

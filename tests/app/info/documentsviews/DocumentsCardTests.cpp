@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -86,7 +87,13 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   }
   EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("importDocuments"))->accessibleName(), u"Import documents"_qs);
   ASSERT_TRUE(card.performDrop({incoming("a.txt"), incoming("b.txt"), incoming("c.txt"), incoming("d.txt")}));
+  // The running filing shows as a spinner beside its activity.
+  ASSERT_TRUE(documents->isBusy());
+  auto* spinner = card.findChild<QProgressBar*>(QStringLiteral("documentActivitySpinner"));
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(spinner->isVisibleTo(&card));
   settle();
+  EXPECT_FALSE(spinner->isVisibleTo(&card));
   QStringList rows;
   for (const QString& text : buttonTexts(card)) {
     if (text.startsWith(u"Original-"_qs)) rows.append(text);
@@ -379,7 +386,9 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   documents->reload();
   settle();
 
-  workspace.findChild<QPushButton*>(QStringLiteral("showOriginal"))->click();
+  auto* showOriginal = workspace.findChild<QPushButton*>(QStringLiteral("showOriginal"));
+  EXPECT_EQ(showOriginal->text(), QStringLiteral("Show original"));
+  showOriginal->click();
   settle();
   ASSERT_EQ(revealed.size(), 1u);
   EXPECT_EQ(revealed.front().filename(), "Original-form.txt");

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "tests/app/created-modules/store/modulestore/StoreFixture.h"
@@ -91,7 +93,28 @@ class StoreView : public StoreFixture {
 };
 
 TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
+  // The header's controls are symbols with their names for assistive tools.
+  auto* options = named<QToolButton>(view.get(), "storeOptions");
+  auto* refresh = named<QPushButton>(view.get(), "storeRefresh");
+  ASSERT_TRUE(options && refresh);
+  // A symbol nothing knows draws a bare bullet; the menu's must be its own.
+  const QColor ink = options->palette().color(QPalette::ButtonText);
+  EXPECT_NE(options->icon().pixmap(16, 16).toImage(), symbolIcon(QStringLiteral("no.such.symbol"), ink).pixmap(16, 16).toImage());
+  EXPECT_EQ(options->accessibleName(), QStringLiteral("More options"));
+  EXPECT_FALSE(refresh->icon().isNull());
+  EXPECT_TRUE(refresh->text().isEmpty());
+  EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->text(), QStringLiteral("Create a Module"));
+  EXPECT_FALSE(named<QPushButton>(view.get(), "createModule")->icon().isNull());
   EXPECT_TRUE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
+  EXPECT_FALSE(named<QProgressBar>(view.get(), "catalogLoading"));
+  // The first load shows a spinner in place of the invitation.
+  reply(200, catalogBody(Json::array()));
+  auto loading = view->store().refresh();
+  ASSERT_TRUE(view->store().busy());
+  EXPECT_TRUE(named<QProgressBar>(view.get(), "catalogLoading"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rebuilt list's old rows
+  EXPECT_FALSE(texts().contains(QStringLiteral("Refresh to browse the module store.")));
+  finish(std::move(loading));
   Json listing = listingJSON();
   listing["name"] = "<b>Bold</b> name";
   listing["official"] = true;
@@ -339,6 +362,12 @@ TEST_F(StoreViewAfterACrash, RecoveryOffersResumeReviewAndTheWaysOut) {
   auto* repair = named<QPushButton>(tools, "prepareRepair");
   ASSERT_TRUE(repair);
   EXPECT_FALSE(repair->isEnabled()) << "restore first";
+  auto* shield = named<QLabel>(tools, "recoveryShield");
+  ASSERT_TRUE(shield) << "the recovery notice leads with its symbol";
+  EXPECT_NE(shield->pixmap().toImage(),
+            symbolIcon(QStringLiteral("no.such.symbol"), shield->palette().color(QPalette::WindowText), 16)
+                .pixmap(16, 16)
+                .toImage());
 
   ASSERT_TRUE(click(tools, QStringLiteral("Start without modules")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !library->isSafeMode() && !library->isBusy(); }, 5000));
