@@ -104,6 +104,12 @@ QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest reque
     request.directory = QDir::home().filePath(request.directory);
   }
   QPointer<QFileDialog> dialog = new DocumentFolderDialog(parent, request);
+  // No folder asked and none kept from an earlier dialog: Qt opens the
+  // program's working folder, which is not the user's; home is.
+  if (request.directory.isEmpty() && QDir(dialog->directory()) == QDir::current() &&
+      QDir::current() != QDir::home()) {
+    dialog->setDirectory(QDir::home());
+  }
   if (!request.objectName.isEmpty()) dialog->setObjectName(request.objectName);
   // Qt's own dialog, so the icons below are the ones it asks.
   dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -58,18 +58,30 @@ TEST(FileDialogs, AClosedDialogsFolderIsKeptByAWorkerAndQtsOwnSaveWritesNothing)
 
 // A bare proposed name ("history.csv") is proposed in the user's home, not in
 // the folder the program was started from.
-TEST(FileDialogs, ABareProposedNameOpensAtHome) {
+// So does a dialog that names no folder (the media editor's "Add Media")
+// where Qt would open the working folder.
+TEST(FileDialogs, ABareProposedNameOrNoFolderOpensAtHome) {
   QTemporaryDir working;
   const QString started = QDir::currentPath();
+  // Qt opens a dialog without a folder where an earlier one of this process
+  // was left, else in the working folder: that folder is made the working one.
   ASSERT_TRUE(QDir::setCurrent(working.path()));
-  auto choosing = openFileDialog(nullptr, {.title = QStringLiteral("Export"),
-                                           .acceptMode = QFileDialog::AcceptSave,
-                                           .fileMode = QFileDialog::AnyFile,
-                                           .directory = QStringLiteral("history.csv")});
-  ASSERT_TRUE(QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 10000));
-  EXPECT_EQ(QDir(shownFileDialog()->directory()), QDir(QDir::homePath()));
-  shownFileDialog()->reject();
-  QCoro::waitFor(choosing);
+  {
+    QFileDialog probe(nullptr, QString(), QString());
+    if (probe.directory().exists()) ASSERT_TRUE(QDir::setCurrent(probe.directory().absolutePath()));
+  }
+  if (QDir::current() == QDir::home()) GTEST_SKIP() << "the working folder is the home folder";
+  for (const QString& directory : {QString(), QStringLiteral("history.csv")}) {
+    auto choosing = openFileDialog(nullptr, {.title = QStringLiteral("Export"),
+                                             .acceptMode = QFileDialog::AcceptSave,
+                                             .fileMode = QFileDialog::AnyFile,
+                                             .directory = directory});
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 10000));
+    EXPECT_EQ(QDir(shownFileDialog()->directory()), QDir(QDir::homePath())) << directory.toStdString();
+    shownFileDialog()->reject();
+    QCoro::waitFor(choosing);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   QDir::setCurrent(started);
 }
 
