@@ -86,8 +86,12 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     if (chosen.isEmpty()) co_return std::nullopt;
     co_return QUrl::fromLocalFile(chosen.front());
   };
-  dialogs.confirmCancelExport = [](QWidget* parent) {
+  dialogs.confirmCancelExport = [](QWidget* parent, VideoEditorModel& editor) {
     QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
+    // An export that ends while the question is open leaves nothing to cancel.
+    QObject::connect(&editor, &VideoEditorModel::isExportingChanged, &box, [&box, &editor] {
+      if (!editor.isExporting()) box.reject();
+    });
     setAlertTexts(box, QObject::tr("Cancel export?"), QObject::tr("The current export will be stopped."));
     box.setWindowModality(Qt::WindowModal);
     // Return keeps the export going.
@@ -133,7 +137,13 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   actions.chooseFiles = [this] { chooseFiles(); };
   actions.startExport = [this](std::optional<VideoEditorExportResolution> resolution) { startExport(resolution); };
   actions.confirmCancelExport = [this] {
-    if (dialogs_.confirmCancelExport && dialogs_.confirmCancelExport(this)) editor_.cancelExport();
+    if (!dialogs_.confirmCancelExport || !editor_.isExporting()) return;
+    // Only the export the question was about: another may have started meanwhile.
+    const int generation = editor_.exportGeneration();
+    if (dialogs_.confirmCancelExport(this, editor_) && editor_.isExporting() &&
+        editor_.exportGeneration() == generation) {
+      editor_.cancelExport();
+    }
   };
   header_ = new VideoEditorWorkbenchHeader(model_, editor_, isFullDesktop_, std::move(actions), this);
   column->addWidget(header_);

@@ -1232,7 +1232,7 @@ TEST_F(TimelineTest, TheCaptionsMarkStandsBesideTheCaptionLane) {
 
 // The standard confirmations answer Return with their safe button: the
 // project is not deleted and the export goes on.
-TEST(WorkbenchConfirmations, ReturnKeepsTheProjectAndTheExport) {
+TEST_F(WorkbenchTest, ConfirmationsKeepTheProjectAndTheExportOnReturn) {
   QWidget parent;
   parent.show();
   const auto dialogs = VideoEditorWorkbench::Dialogs::standard();
@@ -1242,7 +1242,7 @@ TEST(WorkbenchConfirmations, ReturnKeepsTheProjectAndTheExport) {
   };
   const Case cases[] = {
       {"delete project", [&] { return dialogs.confirmProjectDelete(&parent, QStringLiteral("Trip")); }},
-      {"cancel export", [&] { return dialogs.confirmCancelExport(&parent); }},
+      {"cancel export", [&] { return dialogs.confirmCancelExport(&parent, *editor); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.confirmation);
@@ -1264,6 +1264,32 @@ TEST(WorkbenchConfirmations, ReturnKeepsTheProjectAndTheExport) {
     EXPECT_FALSE(c.ask());
     EXPECT_EQ(waited, 1) << "Return closed the alert";
   }
+}
+
+// An export that ends while its cancel question is open closes the question
+// unanswered, so "Cancel Export" cannot reach a later export.
+TEST_F(WorkbenchTest, TheCancelExportQuestionClosesWhenTheExportEnds) {
+  QWidget parent;
+  parent.show();
+  const auto dialogs = VideoEditorWorkbench::Dialogs::standard();
+  ASSERT_FALSE(editor->isExporting());
+  int ticks = 0;
+  bool shown = false;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (!shown) {
+      shown = true;
+      emit editor->isExportingChanged();
+    } else if (++ticks > 100) {
+      box->reject();
+    }
+  });
+  tick.start(20);
+  EXPECT_FALSE(dialogs.confirmCancelExport(&parent, *editor));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(ticks, 0) << "the question stayed open after the export had ended";
 }
 
 }  // namespace
