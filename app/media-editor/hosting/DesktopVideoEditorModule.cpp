@@ -79,7 +79,7 @@ class VideoEditorCardLanes final : public QWidget {
       lanes.push_back(std::move(video));
       lanes.push_back(std::move(audio));
     }
-    const QFont nameFont = sized(font(), 6.5, QFont::Bold);
+    const QFont nameFont = sized(font(), 6.5 * scale(model_.appFontSize()), QFont::Bold);
     int y = 0;
     for (const auto& lane : lanes) {
       painter.setFont(nameFont);
@@ -160,7 +160,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   add_ = new HoverButton(tr("ADD"), accessory);
   add_->setObjectName(QStringLiteral("videoEditorCardAdd"));
   add_->setToolTip(tr("Add video or audio files"));
-  add_->setFont(sized(add_->font(), 7, QFont::Bold));
+  sizedTexts_.push_back({add_, 7, QFont::Bold});
   connect(add_, &QAbstractButton::clicked, this, &DesktopVideoEditorModule::chooseFiles);
   header->addWidget(add_);
   expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand media editor"), tint,
@@ -192,11 +192,11 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   dropColumn->setSpacing(8);
   dropColumn->setAlignment(Qt::AlignCenter);
   auto* symbol = new QLabel(QStringLiteral("⊞"), dropZone_);
-  symbol->setFont(sized(symbol->font(), 21, QFont::Light));
+  sizedTexts_.push_back({symbol, 21, QFont::Light});
   dropTitle_ = new QLabel(dropZone_);
-  dropTitle_->setFont(sized(dropTitle_->font(), 11, QFont::DemiBold));
+  sizedTexts_.push_back({dropTitle_, 11, QFont::DemiBold});
   auto* dropNote = new QLabel(tr("Multiple files · up to four tracks"), dropZone_);
-  dropNote->setFont(sized(dropNote->font(), 8, QFont::Medium));
+  sizedTexts_.push_back({dropNote, 8, QFont::Medium});
   for (auto* label : {symbol, dropTitle_, dropNote}) {
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -219,15 +219,15 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   clipCount_ = new QLabel(clipFace_);
-  clipCount_->setFont(sized(clipCount_->font(), 10, QFont::DemiBold));
+  sizedTexts_.push_back({clipCount_, 10, QFont::DemiBold});
   playhead_ = new QLabel(clipFace_);
-  playhead_->setFont(sized(playhead_->font(), 7, QFont::Bold));
+  sizedTexts_.push_back({playhead_, 7, QFont::Bold});
   texts->addWidget(clipCount_);
   texts->addWidget(playhead_);
   transport->addLayout(texts);
   transport->addStretch(1);
   mediaCounts_ = new QLabel(clipFace_);
-  mediaCounts_->setFont(sized(mediaCounts_->font(), 7, QFont::Bold));
+  sizedTexts_.push_back({mediaCounts_, 7, QFont::Bold});
   transport->addWidget(mediaCounts_);
   clipColumn->addLayout(transport);
   auto* ruler = new VideoEditorCardRuler(editor_, clipFace_);
@@ -260,6 +260,8 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   exportRow->addWidget(exportTitle);
   exportRow->addStretch(1);
   exportRow->addWidget(exportPercent_);
+  sizedTexts_.push_back({exportTitle, 8, QFont::DemiBold});
+  sizedTexts_.push_back({exportPercent_, 8, QFont::DemiBold});
   exportColumn->addLayout(exportRow);
   exportBar_ = new QProgressBar(exportBlock_);
   exportBar_->setRange(0, 1000);
@@ -279,6 +281,16 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   connect(&model_, &AppModel::videoEditorIsExpandedChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &DesktopVideoEditorModule::refresh);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopVideoEditorModule::fitTextSize);
+  fitTextSize();
+}
+
+void DesktopVideoEditorModule::fitTextSize() {
+  const double factor = scale(model_.appFontSize());
+  for (const auto& [widget, points, weight] : sizedTexts_) widget->setFont(sized(widget->font(), points * factor, weight));
+  status_->setFontScale(factor);
+  lanes_->update();
+  // The clip face's height follows its texts.
   refresh();
 }
 

@@ -114,6 +114,12 @@ QRectF VideoEditorTextTimelineLane::blockRect(const QUuid& id) const {
   return {start * pointsPerSecond_, titleTop, std::max(duration * pointsPerSecond_, titleMinimumWidth), titleHeight};
 }
 
+void VideoEditorTextTimelineLane::setFontScale(double scale) {
+  if (!std::isfinite(scale) || scale <= 0 || scale == fontScale_) return;
+  fontScale_ = scale;
+  update();
+}
+
 void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -121,15 +127,16 @@ void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
   painter.setBrush(timelineTint(ink_, 0.035));
   painter.drawRoundedRect(rect(), 8, 8);
   QFont font = painter.font();
+  const auto pixels = [this](double size) { return std::max(1, static_cast<int>(std::lround(size * fontScale_))); };
   if (clips_.empty()) {
-    font.setPixelSize(8);
+    font.setPixelSize(pixels(8));
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(timelineTint(ink_, 0.28));
     painter.drawText(rect(), Qt::AlignCenter, tr("ADD TEXT"));
     return;
   }
-  font.setPixelSize(9);
+  font.setPixelSize(pixels(9));
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};

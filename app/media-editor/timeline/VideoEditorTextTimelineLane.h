@@ -63,6 +63,9 @@ class VideoEditorTextTimelineLane : public QWidget {
   void setContents(std::vector<VideoEditorTextClip> clips, QSet<QUuid> selected, double trackWidth,
                    double pointsPerSecond, QColor ink, QColor accent);
   void setViewport(VideoEditorTimelineViewport* viewport);
+  // The application's text size, as a factor of the lane's label sizes.
+  void setFontScale(double scale);
+  double fontScale() const { return fontScale_; }
   // Where a title's block stands now, in the lane.
   QRectF blockRect(const QUuid& id) const;
 
@@ -94,6 +97,7 @@ class VideoEditorTextTimelineLane : public QWidget {
   QSet<QUuid> selected_;
   double trackWidth_ = 0;
   double pointsPerSecond_ = 1;
+  double fontScale_ = 1;
   QColor ink_ = Qt::white;
   QColor accent_ = Qt::cyan;
   QPointer<VideoEditorTimelineViewport> viewport_;

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -175,6 +176,11 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
   return std::nullopt;
 }
 
+int VideoEditorTimelineLane::labelPixels(double size) const {
+  const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
+  return std::max(1, static_cast<int>(std::lround(size * scale)));
+}
+
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   if (!contents_.layout) return;
   strips_->beginPass();
@@ -217,7 +223,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     painter.setBrush(timelineTint(ink, !trailing.empty && targeted_ ? 0.1 : 0.025));
     painter.drawRoundedRect(trailing.area, 8, 8);
     QFont small = painter.font();
-    small.setPixelSize(8);
+    small.setPixelSize(labelPixels(8));
     if (trailing.empty) {
       small.setWeight(QFont::Bold);
       painter.setFont(small);
@@ -261,7 +267,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     if (c->isOffline) {
       painter.setPen(timelineTint(ink, 0.7));
       QFont font = painter.font();
-      font.setPixelSize(10);
+      font.setPixelSize(labelPixels(10));
       painter.setFont(font);
       painter.drawText(inner, Qt::AlignCenter, QStringLiteral("⚠ ") + tr("Missing Media"));
     } else if (c->kind == VideoEditorMediaKind::video && !contents_.audioMode) {
@@ -274,7 +280,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     }
     // Title and duration.
     QFont title = painter.font();
-    title.setPixelSize(9);
+    title.setPixelSize(labelPixels(9));
     title.setWeight(QFont::DemiBold);
     painter.setFont(title);
     painter.setPen(timelineTint(ink, 0.86));
@@ -282,19 +288,21 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     QString flags;
     if (c->isReversed) flags += QStringLiteral(" ⏮");
     if (c->fadeIn > 0 || c->fadeOut > 0) flags += QStringLiteral(" ∿");
-    const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0), 12);
+    const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0),
+                          std::max(12.0, QFontMetricsF(title).height()));
     painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(mark + c->title + flags, Qt::ElideRight,
                                                       static_cast<int>(titleRow.width())));
     QFont info = title;
-    info.setPixelSize(8);
+    info.setPixelSize(labelPixels(8));
     info.setWeight(QFont::Bold);
     painter.setFont(info);
     painter.setPen(timelineTint(ink, 0.44));
     const double duration = block.width() / std::max(pps, 1e-9);
     QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
     if (c->trimStart > 0 || c->trimEnd > 0) infoText += QStringLiteral(" ↔");
-    painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0), 11),
+    painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0),
+                            std::max(11.0, QFontMetricsF(info).height())),
                      Qt::AlignLeft | Qt::AlignVCenter, infoText);
     // The level and its mute button.
     const QRectF mute = muteRect(block, handle);

@@ -119,6 +119,8 @@ class VideoEditorTimelineLane : public QWidget {
     QHash<QUuid, QUrl> playbackURLs;
     // While a clip is trimmed or moved anywhere on the timeline.
     bool thumbnailsPaused = false;
+    // The application's text size, as a factor of the blocks' label sizes.
+    double fontScale = 1;
   };
 
   VideoEditorTimelineLane(Callbacks callbacks, QWidget* parent = nullptr);
@@ -226,6 +228,8 @@ class VideoEditorTimelineLane : public QWidget {
   void dragClipOut(const QUuid& clipID);
   void autoscroll();
   bool acceptsDrop(const QDropEvent* event) const;
+  // A label's size in pixels at the application's text size.
+  int labelPixels(double size) const;
   void paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,
                        const VideoEditorVisibleRange& range);
   void paintWaveform(QPainter& painter, const VideoEditorClip& clip, const QRectF& strip, const QColor& color);

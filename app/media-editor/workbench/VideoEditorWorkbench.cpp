@@ -153,6 +153,9 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
 
   statusRow_ = new VideoEditorStatusRow(editor_, this);
   column->addWidget(statusRow_);
+  const auto fitMessageToText = [this] { message_->setFontScale(scale(model_.appFontSize())); };
+  fitMessageToText();
+  connect(&model_, &AppModel::appFontSizeChanged, this, fitMessageToText);
 
   split_ = new QSplitter(Qt::Horizontal, this);
   split_->setObjectName(QStringLiteral("videoEditorSplit"));

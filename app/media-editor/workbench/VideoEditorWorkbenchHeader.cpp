@@ -74,11 +74,15 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   title_ = new QLabel(tr("MEDIA EDITOR"), this);
   title_->setObjectName(QStringLiteral("videoEditorTitle"));
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont titleFont = title_->font();
-  titleFont.setPointSizeF(10);
-  titleFont.setBold(true);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  title_->setFont(titleFont);
+  const auto fitTitle = [this] {
+    QFont titleFont = title_->font();
+    titleFont.setPointSizeF(10 * scale(model_.appFontSize()));
+    titleFont.setBold(true);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    title_->setFont(titleFont);
+  };
+  fitTitle();
+  connect(&model_, &AppModel::appFontSizeChanged, title_, fitTitle);
   row->addWidget(title_);
 
   auto* modes = new QWidget(this);

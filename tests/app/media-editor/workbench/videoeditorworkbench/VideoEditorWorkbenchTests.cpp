@@ -975,6 +975,41 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
 }
 
+// The application's text size reaches the texts the workbench sizes itself:
+// the title, the message row, the timecode, the compression label and the
+// timeline's clip and title labels.
+TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
+  app().setAppFontSize(AppFontSize::standard);
+  auto& bench = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
+  auto* title = bench.header()->findChild<QLabel*>(QStringLiteral("videoEditorTitle"));
+  ASSERT_NE(title, nullptr);
+  auto* area = bench.timelineArea();
+  ASSERT_NE(area->lane(v1), nullptr);
+  struct Text {
+    const char* name;
+    std::function<double()> size;
+  };
+  const auto points = [](QWidget* widget) { return [widget] { return widget->font().pointSizeF(); }; };
+  const Text texts[] = {
+      {"title", points(title)},
+      {"message row", points(bench.exportFeedback())},
+      {"compression", points(bench.inspectorColumn()->compressionKnob())},
+      {"timecode", [&] { return double(bench.timelineToolbar()->readout()->font().pixelSize()); }},
+      {"clip labels", [&] { return area->lane(v1)->contents().fontScale; }},
+      {"title labels", [&] { return area->textLane()->fontScale(); }},
+  };
+  std::vector<double> standard;
+  for (const auto& text : texts) standard.push_back(text.size());
+  app().setAppFontSize(AppFontSize::extraLarge);
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i].name);
+    ASSERT_GT(standard[i], 0);
+    EXPECT_NEAR(texts[i].size() / standard[i], 1.36, 0.05);
+  }
+}
+
 // At the inspector's default width every row fits: a clip of each kind in
 // both modes scrolls only up and down, at the standard and the largest text.
 TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
