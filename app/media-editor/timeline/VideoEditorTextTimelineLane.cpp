@@ -1,11 +1,13 @@
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,25 @@ QRectF VideoEditorTextTimelineLane::blockRect(const QUuid& id) const {
     }
   }
   return {start * pointsPerSecond_, titleTop, std::max(duration * pointsPerSecond_, titleMinimumWidth), titleHeight};
+}
+
+QString VideoEditorTextTimelineLane::helpAt(QPointF point) const {
+  // The topmost block there, as a press finds it.
+  for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
+    const QRectF block = blockRect(it->id);
+    if (!block.contains(point)) continue;
+    if (point.x() < block.left() + titleHandleWidth) return tr("Adjust clip start");
+    if (point.x() >= block.right() - titleHandleWidth) return tr("Adjust clip end");
+    break;
+  }
+  return toolTip();
+}
+
+bool VideoEditorTextTimelineLane::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  QToolTip::showText(help->globalPos(), helpAt(help->pos()), this);
+  return true;
 }
 
 void VideoEditorTextTimelineLane::setFontScale(double scale) {

@@ -68,8 +68,11 @@ class VideoEditorTextTimelineLane : public QWidget {
   double fontScale() const { return fontScale_; }
   // Where a title's block stands now, in the lane.
   QRectF blockRect(const QUuid& id) const;
+  // The help at a point: a trim handle's own, else the lane's.
+  QString helpAt(QPointF point) const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
