@@ -230,6 +230,8 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   allProjects_ = new HoverButton(QString(), inspector_);
   allProjects_->setObjectName(QStringLiteral("videoEditorAllProjects"));
   allProjects_->setAccessibleName(tr("All Projects"));
+  allProjects_->setLeadingSymbol(QStringLiteral("square.stack.3d.up"));
+  allProjects_->setTrailingSymbol(QStringLiteral("chevron.right"));
   connect(allProjects_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showAllProjects);
   inspectorLayout->addWidget(allProjects_);
   split_->addWidget(viewer_);
@@ -283,7 +285,7 @@ void VideoEditorWorkbench::applyAppearance() {
 
 void VideoEditorWorkbench::refreshProjectCount() {
   const auto count = static_cast<qlonglong>(editor_.savedProjectCount());
-  allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count) + QStringLiteral("  ›"));
+  allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count));
 }
 
 // Popovers are windows of their own and inherit nothing: the desktop's
@@ -304,6 +306,7 @@ void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
                   channel(under.blue(), over.blue()));
   };
   palette.setColor(QPalette::Button, mixed(desktop.surface, desktop.ink, 0.1));
+  palette.setColor(QPalette::Highlight, videoEditorAccent(model_));
   popover->setPalette(palette);
   popover->setAutoFillBackground(true);
 }

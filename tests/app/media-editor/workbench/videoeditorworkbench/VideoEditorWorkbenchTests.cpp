@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 
@@ -589,6 +591,33 @@ TEST_F(ProjectsViewTest, TheDuplicateMenuShowsOneChevron) {
   const QImage label = more->grab().toImage();
   more->setMenu(menu);
   EXPECT_EQ(drawn, label);
+}
+
+// A row writes its last change as an abbreviated date and a short time,
+// marks the open project in the accent, and its trash is red.
+TEST_F(ProjectsViewTest, RowsWriteTheDateAbbreviatedAndMarkTheOpenProject) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale before = icu::Locale::getDefault();
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  EXPECT_TRUE(projectUpdatedText(QDateTime(QDate(2027, 1, 5), QTime(12, 0), Qt::UTC))
+                  .startsWith(QStringLiteral("Jan 5, 2027")));
+  icu::Locale::setDefault(before, status);
+
+  auto editor = start();
+  VideoEditorProjectsView view(*editor, {}, {});
+  QPalette palette = view.palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::Highlight, QColor(10, 120, 240));
+  view.setPalette(palette);
+  auto* mark = view.findChild<HoverButton*>(QStringLiteral("openProjectMark"));
+  auto* trash = view.findChild<HoverButton*>(QStringLiteral("projectTrash"));
+  auto* subtitle = view.findChild<QLabel*>(QStringLiteral("projectsSubtitle"));
+  ASSERT_TRUE(mark && trash && subtitle);
+  EXPECT_EQ(mark->titleColor().rgb(), QColor(10, 120, 240).rgb());
+  EXPECT_EQ(trash->titleColor().rgb(), systemRed().rgb());
+  EXPECT_NEAR(trash->titleColor().alphaF(), 0.72, 0.01);
+  EXPECT_NEAR(subtitle->palette().color(QPalette::WindowText).alphaF(), 0.45, 0.01);
 }
 
 TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore) {
