@@ -177,6 +177,13 @@ TEST_F(WorkbenchTest, ThePreviewSizeIsStoredRawAndReadClamped) {
 TEST_F(WorkbenchTest, TheExportControlIsAMenuOfSizesOnlyInVideoModeWithVideo) {
   auto& bench = make();
   auto* header = bench.header();
+  // The title and the switch carry their modes' symbols.
+  auto* titleSymbol = header->findChild<QLabel*>(QStringLiteral("videoEditorTitleSymbol"));
+  ASSERT_NE(titleSymbol, nullptr);
+  const QImage videoSymbol = titleSymbol->pixmap().toImage();
+  EXPECT_FALSE(videoSymbol.isNull());
+  EXPECT_EQ(header->videoButton()->leadingSymbol(), QStringLiteral("film"));
+  EXPECT_EQ(header->audioButton()->leadingSymbol(), QStringLiteral("waveform"));
   ASSERT_TRUE(header->exportUsesMenu());
   EXPECT_EQ(header->exportMenuTitles(),
             (QStringList{QStringLiteral("MP4 · 8K (HEVC) · 7680 × 4320"), QStringLiteral("MP4 · 4K · 3840 × 2160"),
@@ -188,6 +195,7 @@ TEST_F(WorkbenchTest, TheExportControlIsAMenuOfSizesOnlyInVideoModeWithVideo) {
   EXPECT_EQ(destinationAsked, 1);
   header->audioButton()->click();
   EXPECT_TRUE(editor->isAudioMode());
+  EXPECT_NE(titleSymbol->pixmap().toImage(), videoSymbol) << "the waveform in audio mode";
   EXPECT_FALSE(header->exportUsesMenu());
   EXPECT_EQ(header->addButton()->accessibleName(), QStringLiteral("Add Audio"));
   bench.startExport(std::nullopt);
