@@ -71,6 +71,14 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
 }
 
 // Bottom-trailing in the block, the level text after it.
+QFont shrunkToFit(QFont font, const QString& text, double width, double smallest) {
+  const double natural = QFontMetricsF(font).horizontalAdvance(text);
+  if (!(natural > width) || font.pixelSize() <= 0) return font;
+  const double factor = std::max(smallest, width / natural);
+  font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * factor))));
+  return font;
+}
+
 QRectF muteRect(const QRectF& block, double handle) {
   return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
 }
@@ -285,14 +293,24 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     painter.setFont(title);
     painter.setPen(timelineTint(ink, 0.86));
     const QString mark = c->kind == VideoEditorMediaKind::audio ? QStringLiteral("♪ ") : QStringLiteral("▶ ");
-    QString flags;
-    if (c->isReversed) flags += QStringLiteral(" ⏮");
-    if (c->fadeIn > 0 || c->fadeOut > 0) flags += QStringLiteral(" ∿");
+    QStringList flags;
+    if (c->isReversed) flags << QStringLiteral("⏮");
+    if (c->fadeIn > 0 || c->fadeOut > 0) flags << QStringLiteral("∿");
     const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0),
                           std::max(12.0, QFontMetricsF(title).height()));
-    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(mark + c->title + flags, Qt::ElideRight,
-                                                      static_cast<int>(titleRow.width())));
+    // The marks keep the trailing end; the title shrinks, then is cut, before them.
+    QRectF titleArea = titleRow;
+    if (!flags.isEmpty()) {
+      const QString shown = flags.join(u' ');
+      painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, shown);
+      titleArea.setRight(std::max(titleRow.left(), titleRow.right() - QFontMetricsF(title).horizontalAdvance(shown) - 5));
+    }
+    const QString label = mark + c->title;
+    const QFont fitted = shrunkToFit(title, label, titleArea.width(), 0.72);
+    painter.setFont(fitted);
+    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(fitted).elidedText(label, Qt::ElideRight, static_cast<int>(titleArea.width())));
+    painter.setFont(title);
     QFont info = title;
     info.setPixelSize(labelPixels(8));
     info.setWeight(QFont::Bold);
