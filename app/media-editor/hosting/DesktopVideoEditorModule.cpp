@@ -15,10 +15,12 @@
 
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/media/MediaOpenGLProbe.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
@@ -263,9 +265,8 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   sizedTexts_.push_back({exportTitle, 8, QFont::DemiBold});
   sizedTexts_.push_back({exportPercent_, 8, QFont::DemiBold});
   exportColumn->addLayout(exportRow);
-  exportBar_ = new QProgressBar(exportBlock_);
-  exportBar_->setRange(0, 1000);
-  exportBar_->setTextVisible(false);
+  exportBar_ = new VideoEditorExportProgressBar(exportBlock_);
+  exportBar_->setObjectName(QStringLiteral("videoEditorCardExportBar"));
   exportBar_->setFixedHeight(5);
   exportColumn->addWidget(exportBar_);
   column->addWidget(exportBlock_);
@@ -330,6 +331,7 @@ void DesktopVideoEditorModule::refresh() {
   ruler_->setInk(videoEditorInk(model_, 1));
   progress_->setInk(videoEditorInk(model_, 1));
   progress_->setAccent(videoEditorAccent(model_));
+  exportBar_->setTint(videoEditorAccent(model_));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   const QColor tint = videoEditorInk(model_, 0.56);
   const bool clips = showsClipFace();
@@ -363,11 +365,13 @@ void DesktopVideoEditorModule::refresh() {
 
 void DesktopVideoEditorModule::refreshExport() {
   const bool exporting = editor_.isExporting();
+  // The desktop's motion setting, read as each export's block comes.
+  if (exporting && exportBlock_->isHidden()) exportBar_->setReduceMotion(desktopInterfaceDisablesAnimations());
   exportBlock_->setVisible(exporting);
   if (!exporting) return;
   const int percent = wholePercent(editor_.exportProgress());
   exportPercent_->setText(QStringLiteral("%1%").arg(percent));
-  exportBar_->setValue(static_cast<int>(editor_.exportProgress() * 1000));
+  exportBar_->setProgress(editor_.exportProgress());
   exportBlock_->setAccessibleDescription(tr("%1 percent complete").arg(QLocale().toString(percent)));
 }
 

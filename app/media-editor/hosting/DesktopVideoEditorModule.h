@@ -28,6 +28,7 @@ class DesktopIconButton;
 class HoverButton;
 class MediaTimelineRuler;
 class VideoEditorExportFeedback;
+class VideoEditorExportProgressBar;
 class VideoEditorModel;
 class VideoEditorProgressBar;
 
@@ -92,7 +93,7 @@ class DesktopVideoEditorModule : public QWidget {
   VideoEditorExportFeedback* status_;
   QWidget* exportBlock_;
   QLabel* exportPercent_;
-  QProgressBar* exportBar_;
+  VideoEditorExportProgressBar* exportBar_;
   // Each sized text with its base size and weight.
   std::vector<std::tuple<QWidget*, double, QFont::Weight>> sizedTexts_;
 };

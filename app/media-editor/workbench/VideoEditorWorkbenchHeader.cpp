@@ -276,6 +276,7 @@ void VideoEditorWorkbenchHeader::refresh() {
   if (exporting) {
     const int percent = wholePercent(editor_.exportProgress());
     progressBar_->setProgress(editor_.exportProgress());
+    progressBar_->setTint(videoEditorAccent(model_));
     const bool hovered = progress_->underMouse();
     progressBar_->setVisible(!hovered);
     percent_->setText(hovered ? QStringLiteral("✕") : QStringLiteral("%1%").arg(percent));
