@@ -46,6 +46,7 @@ VideoEditorExportFeedback::VideoEditorExportFeedback(VideoEditorModel& editor, b
   row->addStretch(0);
   reveal_ = new HoverButton(tr("Show in Files"), this);
   reveal_->setObjectName(QStringLiteral("videoEditorExportShowInFiles"));
+  reveal_->setLeadingSymbol(QStringLiteral("folder"));
   connect(reveal_, &QAbstractButton::clicked, this, [this] {
     const QString path = exportedPath(editor_);
     if (!path.isEmpty() && reveal) reveal(path);
