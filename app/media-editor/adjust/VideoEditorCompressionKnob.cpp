@@ -63,11 +63,18 @@ VideoEditorCompressionKnob::VideoEditorCompressionKnob(QWidget* parent) : QWidge
   (void)installed;
   setFocusPolicy(Qt::StrongFocus);
   setToolTip(tr("Drag to adjust compression · Double-click to reset"));
-  QFont small = font();
-  small.setPointSizeF(8);
-  small.setWeight(QFont::DemiBold);
-  setFont(small);
+  setFontScale(1);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void VideoEditorCompressionKnob::setFontScale(double scale) {
+  if (!std::isfinite(scale) || scale <= 0) return;
+  QFont small = font();
+  small.setPointSizeF(8 * scale);
+  small.setWeight(QFont::DemiBold);
+  if (small == font()) return;
+  setFont(small);
+  updateGeometry();
 }
 
 void VideoEditorCompressionKnob::showValue(VideoEditorCompression value) {

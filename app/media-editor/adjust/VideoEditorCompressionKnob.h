@@ -25,6 +25,8 @@ class VideoEditorCompressionKnob : public QWidget {
   // Shown without reporting.
   void showValue(VideoEditorCompression value);
   void setColors(const QColor& ink, const QColor& accent);
+  // The application's text size, as a factor of the label's 8 points.
+  void setFontScale(double scale);
   // The detent `index` (clamped to 0...3), reported when it differs.
   void select(int index);
   QString label() const;

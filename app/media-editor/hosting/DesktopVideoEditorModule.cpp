@@ -15,10 +15,12 @@
 
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/media/MediaOpenGLProbe.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
@@ -79,7 +81,7 @@ class VideoEditorCardLanes final : public QWidget {
       lanes.push_back(std::move(video));
       lanes.push_back(std::move(audio));
     }
-    const QFont nameFont = sized(font(), 6.5, QFont::Bold);
+    const QFont nameFont = sized(font(), 6.5 * scale(model_.appFontSize()), QFont::Bold);
     int y = 0;
     for (const auto& lane : lanes) {
       painter.setFont(nameFont);
@@ -160,7 +162,7 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   add_ = new HoverButton(tr("ADD"), accessory);
   add_->setObjectName(QStringLiteral("videoEditorCardAdd"));
   add_->setToolTip(tr("Add video or audio files"));
-  add_->setFont(sized(add_->font(), 7, QFont::Bold));
+  sizedTexts_.push_back({add_, 7, QFont::Bold});
   connect(add_, &QAbstractButton::clicked, this, &DesktopVideoEditorModule::chooseFiles);
   header->addWidget(add_);
   expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand media editor"), tint,
@@ -192,11 +194,11 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   dropColumn->setSpacing(8);
   dropColumn->setAlignment(Qt::AlignCenter);
   auto* symbol = new QLabel(QStringLiteral("⊞"), dropZone_);
-  symbol->setFont(sized(symbol->font(), 21, QFont::Light));
+  sizedTexts_.push_back({symbol, 21, QFont::Light});
   dropTitle_ = new QLabel(dropZone_);
-  dropTitle_->setFont(sized(dropTitle_->font(), 11, QFont::DemiBold));
+  sizedTexts_.push_back({dropTitle_, 11, QFont::DemiBold});
   auto* dropNote = new QLabel(tr("Multiple files · up to four tracks"), dropZone_);
-  dropNote->setFont(sized(dropNote->font(), 8, QFont::Medium));
+  sizedTexts_.push_back({dropNote, 8, QFont::Medium});
   for (auto* label : {symbol, dropTitle_, dropNote}) {
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -219,15 +221,15 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   clipCount_ = new QLabel(clipFace_);
-  clipCount_->setFont(sized(clipCount_->font(), 10, QFont::DemiBold));
+  sizedTexts_.push_back({clipCount_, 10, QFont::DemiBold});
   playhead_ = new QLabel(clipFace_);
-  playhead_->setFont(sized(playhead_->font(), 7, QFont::Bold));
+  sizedTexts_.push_back({playhead_, 7, QFont::Bold});
   texts->addWidget(clipCount_);
   texts->addWidget(playhead_);
   transport->addLayout(texts);
   transport->addStretch(1);
   mediaCounts_ = new QLabel(clipFace_);
-  mediaCounts_->setFont(sized(mediaCounts_->font(), 7, QFont::Bold));
+  sizedTexts_.push_back({mediaCounts_, 7, QFont::Bold});
   transport->addWidget(mediaCounts_);
   clipColumn->addLayout(transport);
   auto* ruler = new VideoEditorCardRuler(editor_, clipFace_);
@@ -260,10 +262,11 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   exportRow->addWidget(exportTitle);
   exportRow->addStretch(1);
   exportRow->addWidget(exportPercent_);
+  sizedTexts_.push_back({exportTitle, 8, QFont::DemiBold});
+  sizedTexts_.push_back({exportPercent_, 8, QFont::DemiBold});
   exportColumn->addLayout(exportRow);
-  exportBar_ = new QProgressBar(exportBlock_);
-  exportBar_->setRange(0, 1000);
-  exportBar_->setTextVisible(false);
+  exportBar_ = new VideoEditorExportProgressBar(exportBlock_);
+  exportBar_->setObjectName(QStringLiteral("videoEditorCardExportBar"));
   exportBar_->setFixedHeight(5);
   exportColumn->addWidget(exportBar_);
   column->addWidget(exportBlock_);
@@ -279,6 +282,16 @@ DesktopVideoEditorModule::DesktopVideoEditorModule(AppModel& model, VideoEditorM
   connect(&model_, &AppModel::videoEditorIsExpandedChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &DesktopVideoEditorModule::refresh);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &DesktopVideoEditorModule::refresh);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &DesktopVideoEditorModule::fitTextSize);
+  fitTextSize();
+}
+
+void DesktopVideoEditorModule::fitTextSize() {
+  const double factor = scale(model_.appFontSize());
+  for (const auto& [widget, points, weight] : sizedTexts_) widget->setFont(sized(widget->font(), points * factor, weight));
+  status_->setFontScale(factor);
+  lanes_->update();
+  // The clip face's height follows its texts.
   refresh();
 }
 
@@ -318,6 +331,7 @@ void DesktopVideoEditorModule::refresh() {
   ruler_->setInk(videoEditorInk(model_, 1));
   progress_->setInk(videoEditorInk(model_, 1));
   progress_->setAccent(videoEditorAccent(model_));
+  exportBar_->setTint(videoEditorAccent(model_));
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   const QColor tint = videoEditorInk(model_, 0.56);
   const bool clips = showsClipFace();
@@ -351,11 +365,13 @@ void DesktopVideoEditorModule::refresh() {
 
 void DesktopVideoEditorModule::refreshExport() {
   const bool exporting = editor_.isExporting();
+  // The desktop's motion setting, read as each export's block comes.
+  if (exporting && exportBlock_->isHidden()) exportBar_->setReduceMotion(desktopInterfaceDisablesAnimations());
   exportBlock_->setVisible(exporting);
   if (!exporting) return;
   const int percent = wholePercent(editor_.exportProgress());
   exportPercent_->setText(QStringLiteral("%1%").arg(percent));
-  exportBar_->setValue(static_cast<int>(editor_.exportProgress() * 1000));
+  exportBar_->setProgress(editor_.exportProgress());
   exportBlock_->setAccessibleDescription(tr("%1 percent complete").arg(QLocale().toString(percent)));
 }
 

@@ -8,11 +8,14 @@
 // Play opens the panel first and plays one turn later, if still open.
 //
 // Owner: its parent widget (the card). Thread: main thread.
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <tuple>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -25,6 +28,7 @@ class DesktopIconButton;
 class HoverButton;
 class MediaTimelineRuler;
 class VideoEditorExportFeedback;
+class VideoEditorExportProgressBar;
 class VideoEditorModel;
 class VideoEditorProgressBar;
 
@@ -65,6 +69,8 @@ class DesktopVideoEditorModule : public QWidget {
   void refreshTime();
   // The export block: shown while an export runs, with its progress.
   void refreshExport();
+  // The texts' sizes at the application's text size.
+  void fitTextSize();
 
   AppModel& model_;
   VideoEditorModel& editor_;
@@ -87,7 +93,9 @@ class DesktopVideoEditorModule : public QWidget {
   VideoEditorExportFeedback* status_;
   QWidget* exportBlock_;
   QLabel* exportPercent_;
-  QProgressBar* exportBar_;
+  VideoEditorExportProgressBar* exportBar_;
+  // Each sized text with its base size and weight.
+  std::vector<std::tuple<QWidget*, double, QFont::Weight>> sizedTexts_;
 };
 
 }  // namespace Orvanta

@@ -24,6 +24,7 @@ class VideoEditorExportProgressBar final : public QWidget {
   void setProgress(double progress);
   double progress() const { return progress_; }
   void setTint(const QColor& tint);
+  const QColor& tint() const { return tint_; }
   // For the desktop's setting; read again each time the bar is shown.
   void setReduceMotion(bool reduce);
   bool glintRuns() const;

@@ -1,11 +1,13 @@
 #include "app/media-editor/timeline/VideoEditorTextTimelineLane.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +116,31 @@ QRectF VideoEditorTextTimelineLane::blockRect(const QUuid& id) const {
   return {start * pointsPerSecond_, titleTop, std::max(duration * pointsPerSecond_, titleMinimumWidth), titleHeight};
 }
 
+QString VideoEditorTextTimelineLane::helpAt(QPointF point) const {
+  // The topmost block there, as a press finds it.
+  for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
+    const QRectF block = blockRect(it->id);
+    if (!block.contains(point)) continue;
+    if (point.x() < block.left() + titleHandleWidth) return tr("Adjust clip start");
+    if (point.x() >= block.right() - titleHandleWidth) return tr("Adjust clip end");
+    break;
+  }
+  return toolTip();
+}
+
+bool VideoEditorTextTimelineLane::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  QToolTip::showText(help->globalPos(), helpAt(help->pos()), this);
+  return true;
+}
+
+void VideoEditorTextTimelineLane::setFontScale(double scale) {
+  if (!std::isfinite(scale) || scale <= 0 || scale == fontScale_) return;
+  fontScale_ = scale;
+  update();
+}
+
 void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -121,15 +148,16 @@ void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
   painter.setBrush(timelineTint(ink_, 0.035));
   painter.drawRoundedRect(rect(), 8, 8);
   QFont font = painter.font();
+  const auto pixels = [this](double size) { return std::max(1, static_cast<int>(std::lround(size * fontScale_))); };
   if (clips_.empty()) {
-    font.setPixelSize(8);
+    font.setPixelSize(pixels(8));
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(timelineTint(ink_, 0.28));
     painter.drawText(rect(), Qt::AlignCenter, tr("ADD TEXT"));
     return;
   }
-  font.setPixelSize(9);
+  font.setPixelSize(pixels(9));
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};

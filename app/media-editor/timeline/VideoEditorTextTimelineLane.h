@@ -63,10 +63,16 @@ class VideoEditorTextTimelineLane : public QWidget {
   void setContents(std::vector<VideoEditorTextClip> clips, QSet<QUuid> selected, double trackWidth,
                    double pointsPerSecond, QColor ink, QColor accent);
   void setViewport(VideoEditorTimelineViewport* viewport);
+  // The application's text size, as a factor of the lane's label sizes.
+  void setFontScale(double scale);
+  double fontScale() const { return fontScale_; }
   // Where a title's block stands now, in the lane.
   QRectF blockRect(const QUuid& id) const;
+  // The help at a point: a trim handle's own, else the lane's.
+  QString helpAt(QPointF point) const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -94,6 +100,7 @@ class VideoEditorTextTimelineLane : public QWidget {
   QSet<QUuid> selected_;
   double trackWidth_ = 0;
   double pointsPerSecond_ = 1;
+  double fontScale_ = 1;
   QColor ink_ = Qt::white;
   QColor accent_ = Qt::cyan;
   QPointer<VideoEditorTimelineViewport> viewport_;

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -70,6 +71,14 @@ double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceD
 }
 
 // Bottom-trailing in the block, the level text after it.
+QFont shrunkToFit(QFont font, const QString& text, double width, double smallest) {
+  const double natural = QFontMetricsF(font).horizontalAdvance(text);
+  if (!(natural > width) || font.pixelSize() <= 0) return font;
+  const double factor = std::max(smallest, width / natural);
+  font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * factor))));
+  return font;
+}
+
 QRectF muteRect(const QRectF& block, double handle) {
   return {block.right() - handle - 44, block.bottom() - 20, 14, 14};
 }
@@ -175,6 +184,11 @@ std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPoin
   return std::nullopt;
 }
 
+int VideoEditorTimelineLane::labelPixels(double size) const {
+  const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
+  return std::max(1, static_cast<int>(std::lround(size * scale)));
+}
+
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   if (!contents_.layout) return;
   strips_->beginPass();
@@ -217,7 +231,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     painter.setBrush(timelineTint(ink, !trailing.empty && targeted_ ? 0.1 : 0.025));
     painter.drawRoundedRect(trailing.area, 8, 8);
     QFont small = painter.font();
-    small.setPixelSize(8);
+    small.setPixelSize(labelPixels(8));
     if (trailing.empty) {
       small.setWeight(QFont::Bold);
       painter.setFont(small);
@@ -261,7 +275,7 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     if (c->isOffline) {
       painter.setPen(timelineTint(ink, 0.7));
       QFont font = painter.font();
-      font.setPixelSize(10);
+      font.setPixelSize(labelPixels(10));
       painter.setFont(font);
       painter.drawText(inner, Qt::AlignCenter, QStringLiteral("⚠ ") + tr("Missing Media"));
     } else if (c->kind == VideoEditorMediaKind::video && !contents_.audioMode) {
@@ -274,27 +288,39 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     }
     // Title and duration.
     QFont title = painter.font();
-    title.setPixelSize(9);
+    title.setPixelSize(labelPixels(9));
     title.setWeight(QFont::DemiBold);
     painter.setFont(title);
     painter.setPen(timelineTint(ink, 0.86));
     const QString mark = c->kind == VideoEditorMediaKind::audio ? QStringLiteral("♪ ") : QStringLiteral("▶ ");
-    QString flags;
-    if (c->isReversed) flags += QStringLiteral(" ⏮");
-    if (c->fadeIn > 0 || c->fadeOut > 0) flags += QStringLiteral(" ∿");
-    const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0), 12);
-    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(mark + c->title + flags, Qt::ElideRight,
-                                                      static_cast<int>(titleRow.width())));
+    QStringList flags;
+    if (c->isReversed) flags << QStringLiteral("⏮");
+    if (c->fadeIn > 0 || c->fadeOut > 0) flags << QStringLiteral("∿");
+    const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0),
+                          std::max(12.0, QFontMetricsF(title).height()));
+    // The marks keep the trailing end; the title shrinks, then is cut, before them.
+    QRectF titleArea = titleRow;
+    if (!flags.isEmpty()) {
+      const QString shown = flags.join(u' ');
+      painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, shown);
+      titleArea.setRight(std::max(titleRow.left(), titleRow.right() - QFontMetricsF(title).horizontalAdvance(shown) - 5));
+    }
+    const QString label = mark + c->title;
+    const QFont fitted = shrunkToFit(title, label, titleArea.width(), 0.72);
+    painter.setFont(fitted);
+    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(fitted).elidedText(label, Qt::ElideRight, static_cast<int>(titleArea.width())));
+    painter.setFont(title);
     QFont info = title;
-    info.setPixelSize(8);
+    info.setPixelSize(labelPixels(8));
     info.setWeight(QFont::Bold);
     painter.setFont(info);
     painter.setPen(timelineTint(ink, 0.44));
     const double duration = block.width() / std::max(pps, 1e-9);
     QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
     if (c->trimStart > 0 || c->trimEnd > 0) infoText += QStringLiteral(" ↔");
-    painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0), 11),
+    painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0),
+                            std::max(11.0, QFontMetricsF(info).height())),
                      Qt::AlignLeft | Qt::AlignVCenter, infoText);
     // The level and its mute button.
     const QRectF mute = muteRect(block, handle);

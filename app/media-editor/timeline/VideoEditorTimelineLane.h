@@ -10,6 +10,7 @@
 // Failures: a clip that vanishes while dragged, or the lane going away, ends
 // the drag as committed; drops it cannot read are refused.
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -56,6 +57,10 @@ enum class VideoEditorTrimEdge { leading, trailing };
 // trimStart (leading) or trimEnd (trailing), within 0...sourceDuration.
 double trimRequest(VideoEditorTrimEdge edge, double initialValue, double sourceDuration,
                    const VideoEditorTimeMap& fullTimeMap, double dx, double pointsPerSecond);
+
+// A pixel-sized font made smaller, down to `smallest` of its size, until
+// `text` fits `width`; a text still too long is then cut by its drawer.
+QFont shrunkToFit(QFont font, const QString& text, double width, double smallest);
 
 // The mute button's place in a block whose grips are `handle` wide.
 QRectF muteRect(const QRectF& block, double handle);
@@ -119,6 +124,8 @@ class VideoEditorTimelineLane : public QWidget {
     QHash<QUuid, QUrl> playbackURLs;
     // While a clip is trimmed or moved anywhere on the timeline.
     bool thumbnailsPaused = false;
+    // The application's text size, as a factor of the blocks' label sizes.
+    double fontScale = 1;
   };
 
   VideoEditorTimelineLane(Callbacks callbacks, QWidget* parent = nullptr);
@@ -226,6 +233,8 @@ class VideoEditorTimelineLane : public QWidget {
   void dragClipOut(const QUuid& clipID);
   void autoscroll();
   bool acceptsDrop(const QDropEvent* event) const;
+  // A label's size in pixels at the application's text size.
+  int labelPixels(double size) const;
   void paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,
                        const VideoEditorVisibleRange& range);
   void paintWaveform(QPainter& painter, const VideoEditorClip& clip, const QRectF& strip, const QColor& color);

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <cmath>
+
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/ShowInFiles.h"
@@ -27,10 +29,6 @@ VideoEditorExportFeedback::VideoEditorExportFeedback(VideoEditorModel& editor, b
     : QWidget(parent), editor_(editor), compact_(compact) {
   setObjectName(QStringLiteral("videoEditorExportFeedback"));
   reveal = [](const QString& path) { showInFiles(path.toStdString()); };
-  QFont font = this->font();
-  font.setPointSizeF(compact_ ? 7 : 10);
-  font.setWeight(QFont::Medium);
-  setFont(font);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
@@ -40,7 +38,6 @@ VideoEditorExportFeedback::VideoEditorExportFeedback(VideoEditorModel& editor, b
   message_->setTextFormat(Qt::PlainText);
   message_->setWordWrap(!compact_);
   message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  if (!compact_) message_->setMaximumHeight(fullLines * QFontMetrics(font).lineSpacing());
   row->addWidget(message_, 1);
   fileName_ = new QLabel(this);
   fileName_->setObjectName(QStringLiteral("videoEditorExportFileName"));
@@ -49,12 +46,13 @@ VideoEditorExportFeedback::VideoEditorExportFeedback(VideoEditorModel& editor, b
   row->addStretch(0);
   reveal_ = new HoverButton(tr("Show in Files"), this);
   reveal_->setObjectName(QStringLiteral("videoEditorExportShowInFiles"));
-  reveal_->setFont(font);
+  reveal_->setLeadingSymbol(QStringLiteral("folder"));
   connect(reveal_, &QAbstractButton::clicked, this, [this] {
     const QString path = exportedPath(editor_);
     if (!path.isEmpty() && reveal) reveal(path);
   });
   row->addWidget(reveal_);
+  applyFont();
   for (auto signal : {&VideoEditorModel::feedbackChanged, &VideoEditorModel::exportResultMessageChanged,
                       &VideoEditorModel::lastExportURLChanged}) {
     connect(&editor_, signal, this, &VideoEditorExportFeedback::refresh);
@@ -68,6 +66,22 @@ std::optional<QString> VideoEditorExportFeedback::message(const VideoEditorModel
 }
 
 void VideoEditorExportFeedback::setLightInk(bool lightInk) { reveal_->setLightInk(lightInk); }
+
+void VideoEditorExportFeedback::setFontScale(double scale) {
+  if (!std::isfinite(scale) || scale <= 0 || scale == fontScale_) return;
+  fontScale_ = scale;
+  applyFont();
+  fitMessage();
+}
+
+void VideoEditorExportFeedback::applyFont() {
+  QFont font = this->font();
+  font.setPointSizeF((compact_ ? 7 : 10) * fontScale_);
+  font.setWeight(QFont::Medium);
+  setFont(font);
+  reveal_->setFont(font);
+  if (!compact_) message_->setMaximumHeight(fullLines * QFontMetrics(font).lineSpacing());
+}
 
 void VideoEditorExportFeedback::refresh() {
   const auto text = message(editor_);

@@ -34,6 +34,9 @@ class VideoEditorExportFeedback : public QWidget {
   std::function<void(const QString& path)> reveal;
 
   void setLightInk(bool lightInk);
+  // The application's text size, as a factor of the row's own sizes.
+  void setFontScale(double scale);
+  double fontScale() const { return fontScale_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -41,9 +44,11 @@ class VideoEditorExportFeedback : public QWidget {
  private:
   void refresh();
   void fitMessage();
+  void applyFont();
 
   VideoEditorModel& editor_;
   bool compact_;
+  double fontScale_ = 1;
   QString fullMessage_;
   QLabel* message_;
   QLabel* fileName_;

@@ -10,14 +10,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <unicode/datefmt.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 
 namespace Orvanta {
 
@@ -39,7 +43,13 @@ VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::
   big.setWeight(QFont::DemiBold);
   title->setFont(big);
   titles->addWidget(title);
-  titles->addWidget(new QLabel(tr("Projects save automatically."), this));
+  auto* subtitle = new QLabel(tr("Projects save automatically."), this);
+  subtitle->setObjectName(QStringLiteral("projectsSubtitle"));
+  QFont small = subtitle->font();
+  small.setPointSizeF(10);
+  small.setWeight(QFont::Medium);
+  subtitle->setFont(small);
+  titles->addWidget(subtitle);
   header->addLayout(titles);
   header->addStretch(1);
   auto* create = new QPushButton(tr("+ New Project"), this);
@@ -100,6 +110,17 @@ void VideoEditorProjectsView::makeRowsAsNeeded() {
   const std::size_t end = std::min(summaries_.size(), made_ + rowBatch);
   for (; made_ < end; ++made_) makeRow(summaries_[made_]);
   rows_->addStretch(1);
+  applyInk();
+}
+
+QString projectUpdatedText(const QDateTime& updatedAt) {
+  // The abbreviated date and the short time of the user's locale.
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
+  if (!format || !updatedAt.isValid()) return QLocale().toString(updatedAt.toLocalTime(), QLocale::ShortFormat);
+  icu::UnicodeString text;
+  format->format(static_cast<UDate>(updatedAt.toMSecsSinceEpoch()), text);
+  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) {
@@ -120,21 +141,32 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   name->setObjectName(QStringLiteral("projectName"));
   name->setTextFormat(Qt::PlainText);
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QFont nameFont = name->font();
+  nameFont.setPointSizeF(12);
+  nameFont.setWeight(QFont::DemiBold);
+  name->setFont(nameFont);
   const QString duration = MediaTimelineRuler::timeLabel(summary.duration, RoundingRule::toNearestOrAwayFromZero);
   auto* details = new QLabel(tr("%1 clips").arg(locale.toString(summary.clipCount)) + QStringLiteral("  ·  ") +
                                  duration + QStringLiteral("  ·  ") +
-                                 locale.toString(summary.updatedAt.toLocalTime(), QLocale::ShortFormat),
+                                 projectUpdatedText(summary.updatedAt),
                              openButton);
+  details->setObjectName(QStringLiteral("projectDetails"));
   details->setTextFormat(Qt::PlainText);
   details->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QFont detailsFont = details->font();
+  detailsFont.setPointSizeF(9);
+  detailsFont.setWeight(QFont::Medium);
+  details->setFont(detailsFont);
   texts->addWidget(name);
   texts->addWidget(details);
   openButton->setMinimumHeight(40);
+  openButton->setObjectName(open ? QStringLiteral("openProjectMark") : QStringLiteral("projectMark"));
   openButton->setText(open ? QStringLiteral("✔") : QStringLiteral("○"));
   connect(openButton, &QAbstractButton::clicked, this, [this, id = summary.id] { openProject(id); });
   line->addWidget(openButton, 1);
   // The shared symbol: fonts here have no trash glyph of their own.
   auto* trash = new HoverButton(QString(), row);
+  trash->setObjectName(QStringLiteral("projectTrash"));
   trash->setLeadingSymbol(QStringLiteral("trash"));
   trash->setFixedSize(28, 28);
   trash->setContentPadding(7, 0);
@@ -159,6 +191,30 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   rows_->addWidget(row);
 }
 
+void VideoEditorProjectsView::applyInk() {
+  QColor ink = palette().color(QPalette::WindowText);
+  ink.setAlphaF(1);
+  const auto at = [ink](double opacity) {
+    QColor colour = ink;
+    colour.setAlphaF(static_cast<float>(opacity));
+    return colour;
+  };
+  const auto tint = [](QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+  };
+  if (auto* subtitle = findChild<QLabel*>(QStringLiteral("projectsSubtitle"))) tint(subtitle, at(0.45));
+  for (auto* details : findChildren<QLabel*>(QStringLiteral("projectDetails"))) tint(details, at(0.42));
+  for (auto* mark : findChildren<HoverButton*>(QStringLiteral("openProjectMark"))) {
+    mark->setTitleColor(palette().color(QPalette::Highlight));
+  }
+  for (auto* mark : findChildren<HoverButton*>(QStringLiteral("projectMark"))) mark->setTitleColor(at(0.24));
+  QColor red = systemRed();
+  red.setAlphaF(0.72F);
+  for (auto* trash : findChildren<HoverButton*>(QStringLiteral("projectTrash"))) trash->setTitleColor(red);
+}
+
 bool VideoEditorProjectsView::lightInk() const { return palette().color(QPalette::WindowText).lightnessF() > 0.5; }
 
 // The popover takes the desktop's palette after the first rows were made,
@@ -169,6 +225,7 @@ void VideoEditorProjectsView::changeEvent(QEvent* event) {
   for (auto* row : findChildren<QWidget*>(QStringLiteral("videoEditorProjectRow"))) {
     for (auto* button : row->findChildren<HoverButton*>(QString(), Qt::FindDirectChildrenOnly)) button->setLightInk(lightInk());
   }
+  applyInk();
 }
 
 QStringList VideoEditorProjectsView::rowNames() const {

@@ -7,6 +7,7 @@
 // thousands of projects makes a screenful, not a widget per project.
 //
 // Owner: the workbench's All Projects popover. Thread: main thread.
+#include <QDateTime>
 #include <QWidget>
 
 #include <cstddef>
@@ -21,6 +22,10 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class VideoEditorModel;
+
+// A project's last change as its row writes it: the abbreviated date and the
+// short time of the user's locale.
+QString projectUpdatedText(const QDateTime& updatedAt);
 
 class VideoEditorProjectsView : public QWidget {
   Q_OBJECT
@@ -46,6 +51,9 @@ class VideoEditorProjectsView : public QWidget {
  private:
   // The rows' buttons take the ink of the surface they lie on.
   bool lightInk() const;
+  // The subtitle, the rows' details and marks in the palette's ink and
+  // accent, the trash in red.
+  void applyInk();
   VideoEditorModel& editor_;
   std::function<void()> dismiss_;
   std::function<bool(QWidget*, const QString&)> confirmDelete_;

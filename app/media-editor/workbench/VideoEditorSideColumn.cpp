@@ -515,6 +515,7 @@ void VideoEditorInspectorColumn::applyAppearance() {
   soundPanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   keyframePanel_->setAppearance(ink, palette().color(QPalette::Highlight), fontScale);
   compression_->setColors(ink, palette().color(QPalette::Highlight));
+  compression_->setFontScale(fontScale);
   fiveBand_->setColors(ink);
   stylePanelText(equalizerDetail_, 11 * fontScale, QFont::Bold, panelInk(ink, 0.72));
   shapingInk_ = ink;

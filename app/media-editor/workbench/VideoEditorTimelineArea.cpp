@@ -300,6 +300,7 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   connect(&editor_, &VideoEditorModel::markersChanged, rulerMarks_, qOverload<>(&QWidget::update));
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorTimelineArea::applyAppearance);
   connect(&model_, &AppModel::tessarineThemeColorChanged, this, &VideoEditorTimelineArea::applyAppearance);
+  connect(&model_, &AppModel::appFontSizeChanged, this, &VideoEditorTimelineArea::applyAppearance);
   shownZoom_ = editor_.timelineZoom();
   gestureStartZoom_ = shownZoom_;
   syncTracks();
@@ -514,6 +515,7 @@ void VideoEditorTimelineArea::refreshLanes() {
     contents.audioMode = editor_.isAudioMode();
     for (const auto& clip : contents.clips) contents.playbackURLs.insert(clip.id, editor_.playbackURL(clip));
     contents.thumbnailsPaused = editor_.isTrimming() || editor_.isMoving();
+    contents.fontScale = Orvanta::scale(model_.appFontSize());
     lane->setContents(std::move(contents));
     // A locked lane takes no clicks, drags or drops.
     const bool locked = track.locked.value_or(false);
@@ -526,6 +528,7 @@ void VideoEditorTimelineArea::refreshLanes() {
 void VideoEditorTimelineArea::refreshTextLane() {
   textLane_->setContents(editor_.textClips(), editor_.selectedTextClipIDs(), scale_.contentWidth,
                          scale_.pointsPerSecond, videoEditorInk(model_, 1), videoEditorAccent(model_));
+  textLane_->setFontScale(Orvanta::scale(model_.appFontSize()));
   QPalette markPalette = captionsMark_->palette();
   markPalette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.45));
   captionsMark_->setPalette(markPalette);

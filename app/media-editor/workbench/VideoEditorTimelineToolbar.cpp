@@ -124,9 +124,14 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("videoEditorTransportReadout"));
   readout_->setTextFormat(Qt::PlainText);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(11);
-  readout_->setFont(mono);
+  const auto fitReadout = [this] {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * scale(model_.appFontSize())))));
+    mono.setBold(true);
+    readout_->setFont(mono);
+  };
+  fitReadout();
+  connect(&model_, &AppModel::appFontSizeChanged, readout_, fitReadout);
   readout_->setToolTip(tr("Project timecode · non-drop-frame"));
   readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   readout_->setMinimumWidth(110);
@@ -195,7 +200,7 @@ void VideoEditorTimelineToolbar::applyAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();
   for (auto* b : findChildren<HoverButton*>()) b->setLightInk(dark);
   QPalette palette = readout_->palette();
-  palette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.72));
+  palette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.48));
   readout_->setPalette(palette);
   refresh();
 }

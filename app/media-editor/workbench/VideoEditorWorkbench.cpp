@@ -86,8 +86,12 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     if (chosen.isEmpty()) co_return std::nullopt;
     co_return QUrl::fromLocalFile(chosen.front());
   };
-  dialogs.confirmCancelExport = [](QWidget* parent) {
+  dialogs.confirmCancelExport = [](QWidget* parent, VideoEditorModel& editor) {
     QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
+    // An export that ends while the question is open leaves nothing to cancel.
+    QObject::connect(&editor, &VideoEditorModel::isExportingChanged, &box, [&box, &editor] {
+      if (!editor.isExporting()) box.reject();
+    });
     setAlertTexts(box, QObject::tr("Cancel export?"), QObject::tr("The current export will be stopped."));
     box.setWindowModality(Qt::WindowModal);
     // Return keeps the export going.
@@ -133,7 +137,13 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   actions.chooseFiles = [this] { chooseFiles(); };
   actions.startExport = [this](std::optional<VideoEditorExportResolution> resolution) { startExport(resolution); };
   actions.confirmCancelExport = [this] {
-    if (dialogs_.confirmCancelExport && dialogs_.confirmCancelExport(this)) editor_.cancelExport();
+    if (!dialogs_.confirmCancelExport || !editor_.isExporting()) return;
+    // Only the export the question was about: another may have started meanwhile.
+    const int generation = editor_.exportGeneration();
+    if (dialogs_.confirmCancelExport(this, editor_) && editor_.isExporting() &&
+        editor_.exportGeneration() == generation) {
+      editor_.cancelExport();
+    }
   };
   header_ = new VideoEditorWorkbenchHeader(model_, editor_, isFullDesktop_, std::move(actions), this);
   column->addWidget(header_);
@@ -143,6 +153,9 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
 
   statusRow_ = new VideoEditorStatusRow(editor_, this);
   column->addWidget(statusRow_);
+  const auto fitMessageToText = [this] { message_->setFontScale(scale(model_.appFontSize())); };
+  fitMessageToText();
+  connect(&model_, &AppModel::appFontSizeChanged, this, fitMessageToText);
 
   split_ = new QSplitter(Qt::Horizontal, this);
   split_->setObjectName(QStringLiteral("videoEditorSplit"));
@@ -217,6 +230,8 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   allProjects_ = new HoverButton(QString(), inspector_);
   allProjects_->setObjectName(QStringLiteral("videoEditorAllProjects"));
   allProjects_->setAccessibleName(tr("All Projects"));
+  allProjects_->setLeadingSymbol(QStringLiteral("square.stack.3d.up"));
+  allProjects_->setTrailingSymbol(QStringLiteral("chevron.right"));
   connect(allProjects_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showAllProjects);
   inspectorLayout->addWidget(allProjects_);
   split_->addWidget(viewer_);
@@ -270,7 +285,7 @@ void VideoEditorWorkbench::applyAppearance() {
 
 void VideoEditorWorkbench::refreshProjectCount() {
   const auto count = static_cast<qlonglong>(editor_.savedProjectCount());
-  allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count) + QStringLiteral("  ›"));
+  allProjects_->setText(tr("All Projects") + QStringLiteral("   ") + QLocale().toString(count));
 }
 
 // Popovers are windows of their own and inherit nothing: the desktop's
@@ -291,6 +306,7 @@ void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
                   channel(under.blue(), over.blue()));
   };
   palette.setColor(QPalette::Button, mixed(desktop.surface, desktop.ink, 0.1));
+  palette.setColor(QPalette::Highlight, videoEditorAccent(model_));
   popover->setPalette(palette);
   popover->setAutoFillBackground(true);
 }

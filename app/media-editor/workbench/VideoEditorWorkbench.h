@@ -49,7 +49,8 @@ class VideoEditorWorkbench : public QWidget {
   struct Dialogs {
     std::function<QCoro::Task<QList<QUrl>>(QWidget* parent, bool audioOnly)> chooseMedia;
     std::function<QCoro::Task<std::optional<QUrl>>(QWidget* parent)> chooseMovieDestination;
-    std::function<bool(QWidget* parent)> confirmCancelExport;
+    // Closes unanswered when the export ends by itself.
+    std::function<bool(QWidget* parent, VideoEditorModel& editor)> confirmCancelExport;
     std::function<bool(QWidget* parent, const QString& projectName)> confirmProjectDelete;
     static Dialogs standard();
   };

@@ -10,9 +10,11 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/model/VideoEditorModel.h"
+#include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 
@@ -71,15 +73,21 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   row->setSpacing(14);
   row->addWidget(new ModulePresentationControls(model_, DesktopModule::videoEditor, false, this));
 
-  title_ = new QLabel(tr("MEDIA EDITOR"), this);
+  inspector::registerSymbols();
+  registerGlyphSymbol(QStringLiteral("square.and.arrow.up"), QStringLiteral("\u21E7"));
+  // The title with its mode's symbol; clicks pass through it.
+  auto* titleBox = new QWidget(this);
+  titleBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* titleRow = new QHBoxLayout(titleBox);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->setSpacing(5);
+  titleSymbol_ = new QLabel(titleBox);
+  titleSymbol_->setObjectName(QStringLiteral("videoEditorTitleSymbol"));
+  title_ = new QLabel(tr("MEDIA EDITOR"), titleBox);
   title_->setObjectName(QStringLiteral("videoEditorTitle"));
-  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont titleFont = title_->font();
-  titleFont.setPointSizeF(10);
-  titleFont.setBold(true);
-  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  title_->setFont(titleFont);
-  row->addWidget(title_);
+  titleRow->addWidget(titleSymbol_);
+  titleRow->addWidget(title_);
+  row->addWidget(titleBox);
 
   auto* modes = new QWidget(this);
   modes->setObjectName(QStringLiteral("videoEditorModeSwitch"));
@@ -89,6 +97,8 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   modeRow->setSpacing(3);
   video_ = new ModeButton(tr("Video"), modes);
   audio_ = new ModeButton(tr("Audio"), modes);
+  video_->setLeadingSymbol(QStringLiteral("film"));
+  audio_->setLeadingSymbol(QStringLiteral("waveform"));
   for (auto* button : {video_, audio_}) {
     button->setCheckable(true);
     button->setContentPadding(12, 7);
@@ -122,6 +132,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   export_ = new QToolButton(this);
   export_->setObjectName(QStringLiteral("videoEditorExport"));
   export_->setText(tr("Export"));
+  export_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   export_->setAutoRaise(true);
   styleExport();
   connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbenchHeader::styleExport);
@@ -147,6 +158,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   percent_ = new QLabel(progress_);
   percent_->setFixedWidth(30);
   percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  percent_->setObjectName(QStringLiteral("videoEditorExportPercent"));
   progressRow->addWidget(progressBar_);
   progressRow->addWidget(percent_);
   progress->pressed = [this] {
@@ -165,6 +177,9 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
                       &VideoEditorModel::cropAspectChanged, &VideoEditorModel::feedbackChanged}) {
     connect(&editor_, signal, this, &VideoEditorWorkbenchHeader::refresh);
   }
+  connect(&model_, &AppModel::appFontSizeChanged, this, &VideoEditorWorkbenchHeader::fitTexts);
+  connect(&model_, &AppModel::usesDarkDesktopAppearanceChanged, this, &VideoEditorWorkbenchHeader::drawTitleSymbol);
+  fitTexts();
   refresh();
 }
 
@@ -202,6 +217,13 @@ void VideoEditorWorkbenchHeader::styleExport() {
         .arg(colour.alphaF(), 0, 'f', 3);
   };
   const double ink = 0.82;
+  // The symbol dims with the label: the style's own disabled form keeps its contrast.
+  const QString symbol = QStringLiteral("square.and.arrow.up");
+  QIcon icon;
+  icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink), 14).pixmap(14, 14), QIcon::Normal);
+  icon.addPixmap(symbolIcon(symbol, videoEditorInk(model_, ink * HoverButton::disabledOpacity), 14).pixmap(14, 14),
+                 QIcon::Disabled);
+  export_->setIcon(icon);
   export_->setStyleSheet(
       QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px 8px;"
                      " color: %1; }"
@@ -211,8 +233,32 @@ void VideoEditorWorkbenchHeader::styleExport() {
           .arg(rgba(videoEditorInk(model_, ink)), rgba(videoEditorInk(model_, ink * HoverButton::disabledOpacity))));
 }
 
+void VideoEditorWorkbenchHeader::fitTexts() {
+  const double factor = scale(model_.appFontSize());
+  QFont titleFont = title_->font();
+  titleFont.setPointSizeF(10 * factor);
+  titleFont.setBold(true);
+  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  title_->setFont(titleFont);
+  QFont percentFont = percent_->font();
+  percentFont.setPointSizeF(8 * factor);
+  percentFont.setWeight(QFont::DemiBold);
+  percent_->setFont(percentFont);
+  drawTitleSymbol();
+}
+
+void VideoEditorWorkbenchHeader::drawTitleSymbol() {
+  const bool audio = editor_.isAudioMode();
+  titleShowsAudio_ = audio;
+  const int side = QFontMetrics(title_->font()).height();
+  titleSymbol_->setPixmap(symbolIcon(audio ? QStringLiteral("waveform") : QStringLiteral("movieclapper"),
+                                     videoEditorInk(model_, 0.6), side)
+                              .pixmap(side, side));
+}
+
 void VideoEditorWorkbenchHeader::refresh() {
   const bool audio = editor_.isAudioMode();
+  if (titleShowsAudio_ != audio) drawTitleSymbol();
   title_->setToolTip(audio ? tr("Audio editing") : tr("Video editing"));
   video_->setChecked(!audio);
   audio_->setChecked(audio);
@@ -230,6 +276,7 @@ void VideoEditorWorkbenchHeader::refresh() {
   if (exporting) {
     const int percent = wholePercent(editor_.exportProgress());
     progressBar_->setProgress(editor_.exportProgress());
+    progressBar_->setTint(videoEditorAccent(model_));
     const bool hovered = progress_->underMouse();
     progressBar_->setVisible(!hovered);
     percent_->setText(hovered ? QStringLiteral("✕") : QStringLiteral("%1%").arg(percent));

@@ -53,11 +53,16 @@ class VideoEditorWorkbenchHeader : public QWidget {
  private:
   void refreshExportMenu();
   void styleExport();
+  void fitTexts();
+  void drawTitleSymbol();
 
   AppModel& model_;
   VideoEditorModel& editor_;
   Actions actions_;
+  QLabel* titleSymbol_;
   QLabel* title_;
+  // The mode the title's symbol was drawn for.
+  std::optional<bool> titleShowsAudio_;
   HoverButton* video_;
   HoverButton* audio_;
   QProgressBar* busy_;

@@ -65,7 +65,7 @@ TEST_F(InspectorColumn, TheNameFrameRateAndFadeSetThereAreSaved) {
       << "the picked rate did not reach projects.json (see rates.png)";
 
   // Audio mode: the selected clip's level and fades.
-  const QString audioX = QString::number(window->x + 425), audioY = QString::number(window->y + 63);
+  const QString audioX = QString::number(window->x + 477), audioY = QString::number(window->y + 63);
   ASSERT_TRUE(server_.tool("xdotool", {"mousemove", audioX, audioY, "click", "1"}));
   QThread::msleep(800);
   ASSERT_TRUE(clickAt(*window, fadeInFromRight, fadeInFromTop));

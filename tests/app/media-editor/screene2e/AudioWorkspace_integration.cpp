@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 // The card's expand button, from a column's top left corner.
 constexpr int cardExpandX = 166, cardExpandY = 62;
 // The header's Audio switch, from the panel's top left corner.
-constexpr int audioSwitchX = 422, audioSwitchY = 38;
+constexpr int audioSwitchX = 474, audioSwitchY = 38;
 
 class AudioWorkspaceScreen : public OrvantaTest::EditorMenuTest {
  protected:

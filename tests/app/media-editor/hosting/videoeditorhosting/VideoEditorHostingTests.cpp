@@ -14,8 +14,11 @@
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
+#include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
+#include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/model/DesktopContentMetrics.h"
@@ -318,6 +321,31 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   card.reset();
 }
 
+
+// The card's texts are sized at the application's text size, and follow it;
+// its export block draws the export's own bar in the theme colour.
+TEST_F(HostingTest, TheCardsTextsFollowTheApplicationsTextSize) {
+  app(true);
+  app().setAppFontSize(AppFontSize::standard);
+  card = std::make_unique<DesktopVideoEditorModule>(app(), *editor, nullptr);
+  QList<QLabel*> exportTexts = card->exportBlock()->findChildren<QLabel*>();
+  ASSERT_EQ(exportTexts.size(), 2);
+  // The block's bar is the export's own, in the theme colour.
+  auto* bar = card->exportBlock()->findChild<VideoEditorExportProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->tint(), videoEditorAccent(app()));
+  const std::pair<QWidget*, double> texts[] = {{card->clipCount(), 10},     {card->playhead(), 7},
+                                               {card->mediaCounts(), 7},    {exportTexts[0], 8},
+                                               {exportTexts[1], 8},         {card->feedback(), 7}};
+  for (const double factor : {1.0, 1.36}) {
+    if (factor != 1.0) app().setAppFontSize(AppFontSize::extraLarge);
+    for (const auto& [widget, points] : texts) {
+      SCOPED_TRACE(widget->objectName().toStdString() + " at " + std::to_string(factor));
+      EXPECT_NEAR(widget->font().pointSizeF(), points * factor, 0.01);
+    }
+  }
+  card.reset();
+}
 
 // The block heard only of the clips, the play state and the messages: it
 // stayed away through an export and came with its last message, then stayed

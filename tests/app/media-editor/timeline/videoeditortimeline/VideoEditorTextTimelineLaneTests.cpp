@@ -1,4 +1,5 @@
-// The titles' lane: where a move snaps and how far a trim goes, on tables.
+// The titles' lane: where a move snaps and how far a trim goes, on tables,
+// and the help its handles give.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,6 +64,24 @@ TEST(VideoEditorTextTimelineLaneTest, ATrimMovesOneEdgeKeepsAFrameOfTimeAndSnaps
     EXPECT_NEAR(trimmed.start, c.expected.start, 1e-9) << c.isStart << " " << c.dx;
     EXPECT_NEAR(trimmed.end, c.expected.end, 1e-9) << c.isStart << " " << c.dx;
   }
+}
+
+// Each trim handle names its edge; the rest of the lane tells how it snaps.
+TEST(VideoEditorTextTimelineLaneTest, TheHandlesNameTheirEdge) {
+  VideoEditorTextTimelineLane lane({});
+  VideoEditorTextClip clip;
+  clip.id = QUuid::createUuid();
+  clip.timelineStart = 1;
+  clip.duration = 2;
+  lane.setContents({clip}, {}, 400, 100, Qt::white, Qt::cyan);
+  const QRectF block = lane.blockRect(clip.id);
+  ASSERT_FALSE(block.isEmpty());
+  const double y = block.center().y();
+  EXPECT_EQ(lane.helpAt({block.left() + 3, y}), QStringLiteral("Adjust clip start"));
+  EXPECT_EQ(lane.helpAt({block.right() - 3, y}), QStringLiteral("Adjust clip end"));
+  const QString snapping = QStringLiteral("Text snaps to video edges · hold Ctrl for precise movement");
+  EXPECT_EQ(lane.helpAt(block.center()), snapping);
+  EXPECT_EQ(lane.helpAt({block.right() + 40, y}), snapping);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // or refuses.
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -44,6 +45,20 @@ TEST(VideoEditorTimelineLaneTest, BlockAndHandleWidths) {
   EXPECT_DOUBLE_EQ(clipHandleWidth(200), 18);
   EXPECT_DOUBLE_EQ(clipBlockWidth(0, 100), 1);
   EXPECT_DOUBLE_EQ(clipBlockWidth(std::nan(""), 100), 1);
+}
+
+// A block's title shrinks to fit, never below 0.72 of its size; past that
+// it is cut by its drawer.
+TEST(VideoEditorTimelineLaneTest, TitlesShrinkToFitDownToAFloor) {
+  QFont font;
+  font.setPixelSize(100);
+  const QString title = QStringLiteral("Interview");
+  const double natural = QFontMetricsF(font).horizontalAdvance(title);
+  EXPECT_EQ(shrunkToFit(font, title, natural + 1, 0.72).pixelSize(), 100) << "fits as it is";
+  const int shrunk = shrunkToFit(font, title, natural * 0.8, 0.72).pixelSize();
+  EXPECT_GE(shrunk, 79);
+  EXPECT_LE(shrunk, 80);
+  EXPECT_EQ(shrunkToFit(font, title, natural * 0.3, 0.72).pixelSize(), 72) << "no smaller than the floor";
 }
 
 TEST(VideoEditorTimelineLaneTest, TrimsGoThroughTheWholeSourceAtTheClipsSpeed) {

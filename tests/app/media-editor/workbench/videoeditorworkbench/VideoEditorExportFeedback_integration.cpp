@@ -61,6 +61,8 @@ TEST_F(ExportFeedbackTest, AfterAnExportTheRowNamesTheFileAndShowsItInFiles) {
   EXPECT_EQ(full.fileName()->textFormat(), Qt::PlainText);
   EXPECT_TRUE(compact.fileName()->isHidden()) << "the compact row leaves the name out";
   ASSERT_FALSE(compact.showInFilesButton()->isHidden());
+  EXPECT_EQ(full.showInFilesButton()->leadingSymbol(), QStringLiteral("folder"));
+  EXPECT_EQ(full.showInFilesButton()->toolTip(), file);
   QTest::mouseClick(full.showInFilesButton(), Qt::LeftButton);
   QTest::mouseClick(compact.showInFilesButton(), Qt::LeftButton);
   EXPECT_EQ(revealed, (QStringList{file, file}));

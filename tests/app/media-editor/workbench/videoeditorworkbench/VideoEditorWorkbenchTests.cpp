@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/ModelFixture.h"
 
@@ -175,6 +177,13 @@ TEST_F(WorkbenchTest, ThePreviewSizeIsStoredRawAndReadClamped) {
 TEST_F(WorkbenchTest, TheExportControlIsAMenuOfSizesOnlyInVideoModeWithVideo) {
   auto& bench = make();
   auto* header = bench.header();
+  // The title and the switch carry their modes' symbols.
+  auto* titleSymbol = header->findChild<QLabel*>(QStringLiteral("videoEditorTitleSymbol"));
+  ASSERT_NE(titleSymbol, nullptr);
+  const QImage videoSymbol = titleSymbol->pixmap().toImage();
+  EXPECT_FALSE(videoSymbol.isNull());
+  EXPECT_EQ(header->videoButton()->leadingSymbol(), QStringLiteral("film"));
+  EXPECT_EQ(header->audioButton()->leadingSymbol(), QStringLiteral("waveform"));
   ASSERT_TRUE(header->exportUsesMenu());
   EXPECT_EQ(header->exportMenuTitles(),
             (QStringList{QStringLiteral("MP4 · 8K (HEVC) · 7680 × 4320"), QStringLiteral("MP4 · 4K · 3840 × 2160"),
@@ -186,6 +195,7 @@ TEST_F(WorkbenchTest, TheExportControlIsAMenuOfSizesOnlyInVideoModeWithVideo) {
   EXPECT_EQ(destinationAsked, 1);
   header->audioButton()->click();
   EXPECT_TRUE(editor->isAudioMode());
+  EXPECT_NE(titleSymbol->pixmap().toImage(), videoSymbol) << "the waveform in audio mode";
   EXPECT_FALSE(header->exportUsesMenu());
   EXPECT_EQ(header->addButton()->accessibleName(), QStringLiteral("Add Audio"));
   bench.startExport(std::nullopt);
@@ -591,6 +601,33 @@ TEST_F(ProjectsViewTest, TheDuplicateMenuShowsOneChevron) {
   EXPECT_EQ(drawn, label);
 }
 
+// A row writes its last change as an abbreviated date and a short time,
+// marks the open project in the accent, and its trash is red.
+TEST_F(ProjectsViewTest, RowsWriteTheDateAbbreviatedAndMarkTheOpenProject) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale before = icu::Locale::getDefault();
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  EXPECT_TRUE(projectUpdatedText(QDateTime(QDate(2027, 1, 5), QTime(12, 0), Qt::UTC))
+                  .startsWith(QStringLiteral("Jan 5, 2027")));
+  icu::Locale::setDefault(before, status);
+
+  auto editor = start();
+  VideoEditorProjectsView view(*editor, {}, {});
+  QPalette palette = view.palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::Highlight, QColor(10, 120, 240));
+  view.setPalette(palette);
+  auto* mark = view.findChild<HoverButton*>(QStringLiteral("openProjectMark"));
+  auto* trash = view.findChild<HoverButton*>(QStringLiteral("projectTrash"));
+  auto* subtitle = view.findChild<QLabel*>(QStringLiteral("projectsSubtitle"));
+  ASSERT_TRUE(mark && trash && subtitle);
+  EXPECT_EQ(mark->titleColor().rgb(), QColor(10, 120, 240).rgb());
+  EXPECT_EQ(trash->titleColor().rgb(), systemRed().rgb());
+  EXPECT_NEAR(trash->titleColor().alphaF(), 0.72, 0.01);
+  EXPECT_NEAR(subtitle->palette().color(QPalette::WindowText).alphaF(), 0.45, 0.01);
+}
+
 TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore) {
   auto editor = start();
   int dismissed = 0;
@@ -975,6 +1012,41 @@ TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheI
   ASSERT_TRUE(QTest::qWaitFor([&] { return bench.markerSheet() == nullptr; }, 2000));
 }
 
+// The application's text size reaches the texts the workbench sizes itself:
+// the title, the message row, the timecode, the compression label and the
+// timeline's clip and title labels.
+TEST_F(WorkbenchTest, TheTextsFollowTheApplicationsTextSize) {
+  app().setAppFontSize(AppFontSize::standard);
+  auto& bench = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bench.inspectorColumn() != nullptr; }, 5000));
+  auto* title = bench.header()->findChild<QLabel*>(QStringLiteral("videoEditorTitle"));
+  ASSERT_NE(title, nullptr);
+  auto* area = bench.timelineArea();
+  ASSERT_NE(area->lane(v1), nullptr);
+  struct Text {
+    const char* name;
+    std::function<double()> size;
+  };
+  const auto points = [](QWidget* widget) { return [widget] { return widget->font().pointSizeF(); }; };
+  const Text texts[] = {
+      {"title", points(title)},
+      {"message row", points(bench.exportFeedback())},
+      {"compression", points(bench.inspectorColumn()->compressionKnob())},
+      {"timecode", [&] { return double(bench.timelineToolbar()->readout()->font().pixelSize()); }},
+      {"clip labels", [&] { return area->lane(v1)->contents().fontScale; }},
+      {"title labels", [&] { return area->textLane()->fontScale(); }},
+  };
+  std::vector<double> standard;
+  for (const auto& text : texts) standard.push_back(text.size());
+  app().setAppFontSize(AppFontSize::extraLarge);
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i].name);
+    ASSERT_GT(standard[i], 0);
+    EXPECT_NEAR(texts[i].size() / standard[i], 1.36, 0.05);
+  }
+}
+
 // At the inspector's default width every row fits: a clip of each kind in
 // both modes scrolls only up and down, at the standard and the largest text.
 TEST_F(WorkbenchTest, TheInspectorAtItsDefaultWidthNeverScrollsSideways) {
@@ -1232,7 +1304,7 @@ TEST_F(TimelineTest, TheCaptionsMarkStandsBesideTheCaptionLane) {
 
 // The standard confirmations answer Return with their safe button: the
 // project is not deleted and the export goes on.
-TEST(WorkbenchConfirmations, ReturnKeepsTheProjectAndTheExport) {
+TEST_F(WorkbenchTest, ConfirmationsKeepTheProjectAndTheExportOnReturn) {
   QWidget parent;
   parent.show();
   const auto dialogs = VideoEditorWorkbench::Dialogs::standard();
@@ -1242,7 +1314,7 @@ TEST(WorkbenchConfirmations, ReturnKeepsTheProjectAndTheExport) {
   };
   const Case cases[] = {
       {"delete project", [&] { return dialogs.confirmProjectDelete(&parent, QStringLiteral("Trip")); }},
-      {"cancel export", [&] { return dialogs.confirmCancelExport(&parent); }},
+      {"cancel export", [&] { return dialogs.confirmCancelExport(&parent, *editor); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.confirmation);
@@ -1264,6 +1336,32 @@ TEST(WorkbenchConfirmations, ReturnKeepsTheProjectAndTheExport) {
     EXPECT_FALSE(c.ask());
     EXPECT_EQ(waited, 1) << "Return closed the alert";
   }
+}
+
+// An export that ends while its cancel question is open closes the question
+// unanswered, so "Cancel Export" cannot reach a later export.
+TEST_F(WorkbenchTest, TheCancelExportQuestionClosesWhenTheExportEnds) {
+  QWidget parent;
+  parent.show();
+  const auto dialogs = VideoEditorWorkbench::Dialogs::standard();
+  ASSERT_FALSE(editor->isExporting());
+  int ticks = 0;
+  bool shown = false;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (!shown) {
+      shown = true;
+      emit editor->isExportingChanged();
+    } else if (++ticks > 100) {
+      box->reject();
+    }
+  });
+  tick.start(20);
+  EXPECT_FALSE(dialogs.confirmCancelExport(&parent, *editor));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(ticks, 0) << "the question stayed open after the export had ended";
 }
 
 }  // namespace
