@@ -112,6 +112,9 @@ void VideoEditorModel::constrainSelectionToAudioMode() {
   if (selectedClipID_ && !clipIDs.contains(*selectedClipID_)) {
     const auto first = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return keptClips.contains(c.id); });
     selectedClipID_ = first != clips_->end() ? std::optional<QUuid>(first->id) : std::nullopt;
+    // A keyframe belongs to the clip that is no longer the primary one.
+    clearKeyframeSelection();
+    setKeyframeDraft(std::nullopt);
     syncPreviewCrop();
   }
   selectedClipIDs_ = keptClips;

@@ -250,6 +250,8 @@ void VideoEditorModel::restoreProject(const VideoEditorSavedProject& project) {
     selectedTextClipID_ = textClips_->front().id;
     selectedTextClipIDs_ = {textClips_->front().id};
   }
+  // The split at the playhead and the track headers read the set.
+  if (selectedTrackID_) selectedTrackIDs_ = {*selectedTrackID_};
   emit selectionChanged();
   if (selected != nullptr) syncPreviewCrop();
 

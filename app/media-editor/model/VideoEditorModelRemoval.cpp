@@ -73,8 +73,8 @@ void VideoEditorModel::removeTextClip(QUuid textClipID) {
   setTextClips(std::move(texts));
   const auto selection = selectionMark();
   if (selectedTextClipID_ == textClipID) {
-    selectedTextClipID_ = textClips_->empty() ? std::nullopt : std::optional<QUuid>(textClips_->front().id);
-    if (selectedTextClipID_) selectedTextClipIDs_.insert(*selectedTextClipID_);
+    // The first title left becomes the whole text selection.
+    setSelectedTextClipID(textClips_->empty() ? std::nullopt : std::optional<QUuid>(textClips_->front().id));
   }
   selectedTextClipIDs_.remove(textClipID);
   noteSelection(selection);

@@ -83,6 +83,7 @@ void VideoEditorModel::toggleClipSelection(const QUuid& clipID) {
   }
   const auto before = selectionMark();
   commitCropGesture();
+  clearKeyframeSelection();
   QSet<QUuid> rest = selectedClipIDs_;
   rest.remove(clipID);
   const auto first = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return rest.contains(c.id); });
@@ -113,6 +114,7 @@ void VideoEditorModel::toggleTextClipSelection(const QUuid& textClipID) {
 void VideoEditorModel::selectAll() {
   const auto before = selectionMark();
   commitCropGesture();
+  clearKeyframeSelection();
   selectedCaptionID_.reset();
   QSet<QUuid> laneIDs;
   for (const auto& track : displayedTracks()) laneIDs.insert(track.id);
@@ -151,6 +153,7 @@ void VideoEditorModel::selectGap(const QUuid& beforeClipID) {
   if (!(gapBefore(beforeClipID) > 0)) return;
   const auto before = selectionMark();
   commitCropGesture();
+  clearKeyframeSelection();
   setSelectedClipID(std::nullopt);
   setSelectedTextClipID(std::nullopt);
   selectedCaptionID_.reset();

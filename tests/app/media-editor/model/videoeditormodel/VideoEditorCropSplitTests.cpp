@@ -243,6 +243,20 @@ TEST_F(CropSplitTest, AtThePlayheadSplitsWhatTheSelectionDesignates) {
   EXPECT_EQ(model->undoDepth(), 1u);
 }
 
+// A project just opened (as at start, or after a switch) has its first
+// clip's track selected as a set too: the split at the playhead cuts there
+// before anything is clicked, and the track's header shows it selected.
+TEST_F(CropSplitTest, AProjectJustOpenedSplitsOnItsFirstClipsTrack) {
+  auto model = start();
+  EXPECT_EQ(model->selectedTrackIDs(), QSet<QUuid>{v1});
+  buildEmptyTimeline(*model, 20);
+  model->seek(2);
+  ASSERT_TRUE(model->canSplitAtPlayhead());
+  model->splitAtPlayhead();
+  ASSERT_EQ(model->clips().size(), 6u);
+  EXPECT_DOUBLE_EQ(timelineLength(clip(*model, 0).timeMap), 2);
+}
+
 TEST_F(CropSplitTest, TheSelectionNotifiesOnlyOnARealChange) {
   auto model = start();
   QSignalSpy selection(model.get(), &VideoEditorModel::selectionChanged);

@@ -123,4 +123,51 @@ TEST_F(KeyframeTest, ADragStaysBetweenNeighboursAndIsOneStep) {
   EXPECT_DOUBLE_EQ(byID(*model, panned).animation.pan[0].time, 1.5);
 }
 
+// A selected keyframe belongs to the primary clip: whatever leaves that clip
+// (select all, a gap, toggling it off, a selection audio mode cannot show)
+// drops it, so a viewer drag pans the crop instead of a stale keyframe.
+TEST_F(KeyframeTest, SelectingAwayFromTheClipDropsItsKeyframe) {
+  auto seed = project();
+  seed.clips[2].timelineStart = 12;
+  for (int i = 0; i < 3; ++i) seed.clips[static_cast<std::size_t>(i)].hasAudio = false;
+  const QUuid speedKey = QUuid::createUuid();
+  VideoEditorClipAnimation timed;
+  timed.speed.push_back({speedKey, 1, 1, 0, defaultKeyframeCurve()});
+  seed.clips[4].animation = timed;
+  auto model = start(seed);
+  const QUuid second = id(*model, 1), audio = id(*model, 4);
+  const auto panKey = model->addKeyframe(VideoEditorKeyframeProperty::cropPan, second, 1, 0, 0, defaultKeyframeCurve());
+  ASSERT_TRUE(panKey);
+  const auto reselect = [&] {
+    model->selectKeyframe(*panKey, VideoEditorKeyframeProperty::cropPan, second);
+    ASSERT_EQ(model->selectedKeyframeID(), panKey);
+  };
+
+  reselect();
+  model->selectAll();
+  EXPECT_FALSE(model->selectedKeyframeID()) << "select all";
+
+  reselect();
+  model->selectGap(id(*model, 2));
+  ASSERT_EQ(model->selectedGapBeforeClipID(), id(*model, 2));
+  EXPECT_FALSE(model->selectedKeyframeID()) << "a gap";
+
+  reselect();
+  model->toggleClipSelection(second);
+  ASSERT_FALSE(model->selectedClipID());
+  EXPECT_FALSE(model->selectedKeyframeID()) << "the clip toggled off";
+
+  // An undo in audio mode that brings back a picture-only clip as the
+  // primary selection: audio mode drops it and the audio clip's keyframe.
+  model->selectClip(second);
+  model->setClipOpacity(second, 0.5);
+  model->setAudioMode(true);
+  model->selectKeyframe(speedKey, VideoEditorKeyframeProperty::speed, audio);
+  ASSERT_EQ(model->selectedKeyframeID(), speedKey);
+  model->undo();
+  EXPECT_NE(model->selectedClipID(), std::optional<QUuid>(second));
+  EXPECT_FALSE(model->selectedKeyframeID()) << "audio mode's constraint";
+  EXPECT_FALSE(model->keyframeDraft());
+}
+
 }  // namespace

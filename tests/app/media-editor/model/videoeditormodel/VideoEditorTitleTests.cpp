@@ -166,6 +166,32 @@ TEST_F(TitleTest, ADuplicateIsLaterUnlinkedAndInRange) {
   EXPECT_EQ(model->status().selectedTextClipID, copy.id);
 }
 
+// Removing the primary title hands the text selection to the first title
+// left, alone: the other titles selected with it do not stay selected
+// beside a title the user never picked.
+TEST_F(TitleTest, RemovingThePrimaryTitleSelectsTheFirstTitleLeftAlone) {
+  auto seed = project();
+  const auto a = title(0, 2), b = title(3, 2), c = title(6, 2);
+  seed.textClips = std::vector<VideoEditorTextClip>{a, b, c};
+  auto model = start(seed);
+  model->selectTextClip(c.id);
+  model->selectTextClip(a.id, VideoEditorSelecting::extending);
+  ASSERT_EQ(selectedTitles(*model), (QSet<QUuid>{a.id, c.id}));
+  model->removeTextClip(a.id);
+  EXPECT_EQ(model->status().selectedTextClipID, b.id);
+  EXPECT_EQ(selectedTitles(*model), QSet<QUuid>{b.id});
+
+  // A title that is not the primary one leaves the selection, which keeps
+  // its primary; the last title gone leaves none selected.
+  model->selectTextClip(c.id, VideoEditorSelecting::extending);
+  model->removeTextClip(b.id);
+  EXPECT_EQ(model->status().selectedTextClipID, c.id);
+  EXPECT_EQ(selectedTitles(*model), QSet<QUuid>{c.id});
+  model->removeTextClip(c.id);
+  EXPECT_FALSE(model->status().selectedTextClipID);
+  EXPECT_TRUE(selectedTitles(*model).isEmpty());
+}
+
 TEST_F(TitleTest, TheOfferedFontsAreSystemAndTheInstalledOnesInOrder) {
   EXPECT_EQ(offeredTextFonts({"Georgia", "DejaVu Sans", "futura", "Helvetica Neue"}),
             (QStringList{"System", "Helvetica Neue", "Georgia"}));
