@@ -557,4 +557,26 @@ TEST_F(SynthServiceTest, AStoppedTracksUnusedNotePagesAreGivenBack) {
   EXPECT_EQ(synth.studioStatus().tracks[2].noteCount, 1'500);
 }
 
+// A take needs the synthesizer on and its sound: switched off, Record arms
+// nothing; on without a sound server, Record and Play say why instead.
+TEST_F(SynthServiceTest, RecordAndPlayArmNothingWhileOffAndSayWhyWithoutSound) {
+  auto& synth = restart(false);
+  synth.startTrackRecording(0);
+  synth.refreshStatus();
+  EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
+  EXPECT_FALSE(synth.studioStatus().playing);
+  EXPECT_FALSE(synth.studioMessage());
+  synth.setActive(true);
+  ASSERT_TRUE(synth.audioError());
+  synth.startTrackRecording(0);
+  synth.refreshStatus();
+  EXPECT_EQ(synth.studioMessage(), synth.audioError());
+  EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
+  EXPECT_FALSE(synth.studioStatus().playing);
+  auto& again = restart(false);
+  again.setActive(true);
+  again.toggleStudioPlayback();
+  EXPECT_EQ(again.studioMessage(), again.audioError()) << "Play says why it is silent too";
+}
+
 }  // namespace
