@@ -287,11 +287,9 @@ void SynthesizerService::setTrackMix(int track, double gain, bool muted, bool so
 }
 
 void SynthesizerService::clearTrack(int track) {
-  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount) return;
+  // Clearing while any take runs would stop the studio under it.
+  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
   const auto index = static_cast<std::size_t>(track);
-  if (index < studioStatus_.tracks.size() &&
-      (studioStatus_.tracks[index].isRecording || studioStatus_.tracks[index].isQueued))
-    return;
   stopMicrophone();
   // A cleared track keeps nothing: sound, effects, drums and texture are a
   // new track's, as the renderer's empty track is.

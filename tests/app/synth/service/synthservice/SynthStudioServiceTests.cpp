@@ -113,6 +113,16 @@ TEST_F(SynthServiceTest, ClearingATrackGivesItANewTracksDefaults) {
   EXPECT_FALSE(synth.soundDesign()) << "the controls hold the new track's sound";
   EXPECT_EQ(synth.parameters().brightness, synthStudioTrackSound().brightness);
 
+  // Another track's take holds every clear.
+  studio.tracks[2].recording = true;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  synth.clearTrack(1);
+  EXPECT_EQ(synth.studioStatus().tracks[1].noteCount, 1);
+  studio.tracks[2].recording = false;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+
   synth.selectInstrument(0, QStringLiteral("vibraphone"));
   synth.clearTrack(1);
   EXPECT_EQ(synth.studioStatus().tracks[1].instrumentID, QStringLiteral("aetherGlass"));
