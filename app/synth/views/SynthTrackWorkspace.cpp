@@ -203,6 +203,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   time_ = new QLabel(this);
   time_->setObjectName(QStringLiteral("synthStudioTime"));
   time_->setAccessibleName(tr("Playback time"));
+  time_->setFont(digitsFont(time_->font()));
   metronome_ = new QPushButton(this);
   metronome_->setObjectName(QStringLiteral("synthStudioMetronome"));
   metronome_->setToolTip(tr("Metronome"));
