@@ -70,6 +70,8 @@ constexpr std::array<SymbolMapping, 53> symbolMappings{{
     {"exclamationmark.triangle", "dialog-warning", u"\u26A0"},
     {"play.fill", "media-playback-start", u"\u25B6"},
     {"pause.fill", "media-playback-pause", u"\u2016"},
+    {"stop.fill", "media-playback-stop", u"\u25A0"},
+    {"speaker.slash", "audio-volume-muted", u"\u2298"},
     {"gobackward.5", "media-seek-backward", u"\u27F2"},
     {"goforward.5", "media-seek-forward", u"\u27F3"},
     {"list.bullet", "view-list", u"\u2261"},
@@ -85,7 +87,7 @@ constexpr std::array<SymbolMapping, 53> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 81> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 82> fallbackGlyphs{{
     // The arena's heroes and its match panel.
     {"bolt.fill", u"\u26A1"},
     {"leaf.fill", u"\u2618"},
@@ -111,6 +113,7 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 81> fallbackGlyphs
     {"pianokeys", u"\u2669"},
     {"plus.forwardslash.minus", u"\u00B1"},
     {"record.circle", u"\u25CF"},
+    {"metronome", u"\u2669"},
     {"shield", u"\u2302"},
     {"square.grid.2x2", u"\u229E"},
     {"water.waves", u"\u2248"},

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -80,6 +81,16 @@ void editSynthEffect(SynthInstrumentDesigner& designer, const QUuid& id,
 SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, const SynthPedalSettings& unit,
                                              QWidget* parent)
     : QWidget(parent), designer_(designer), id_(unit.id) {
+  build(unit);
+}
+
+SynthEffectUnitEditor::SynthEffectUnitEditor(SynthesizerService& studio, const SynthPedalSettings& unit, QWidget* parent)
+    : QWidget(parent), designer_(studio.soundDesigner()), studio_(&studio), id_(unit.id) {
+  build(unit);
+}
+
+void SynthEffectUnitEditor::build(const SynthPedalSettings& unit) {
+  const bool track = studio_ != nullptr;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
@@ -90,14 +101,16 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
   const std::array<QString, 4> titles{tr("Mix"), amountLabel(unit.kind), characterLabel(unit.kind), tr("High gain")};
   const std::array<double SynthPedalSettings::*, 3> fields{&SynthPedalSettings::mix, &SynthPedalSettings::amount,
                                                            &SynthPedalSettings::character};
-  // The high gain belongs to the equalizer alone.
+  // The high gain belongs to the equalizer alone; on a track's card it
+  // comes first, above the three knobs standing side by side.
   const std::size_t lines = unit.kind == SynthPedalKind::equalizer ? 4 : 3;
+  auto* stacks = track ? new QHBoxLayout : nullptr;
   for (std::size_t index = 0; index < lines; ++index) {
-    auto* line = new QHBoxLayout;
+    const bool knob = index < 3;
     labels_[index] = plainLabel(this, titles[index]);
-    if (index < 3) labels_[index]->setFixedWidth(100);
-    knobs_[index] = unitSlider(this, titles[index]);
-    if (index < 3) {
+    // A track's card names each knob with its effect, as three sit side by side.
+    knobs_[index] = unitSlider(this, track && knob ? displayName(unit.kind) + u' ' + titles[index] : titles[index]);
+    if (knob) {
       connect(knobs_[index], &QSlider::valueChanged, this, [this, field = fields[index]](int step) {
         edit([&](SynthPedalSettings& u) { u.*field = sliderValue(step); });
       });
@@ -105,19 +118,32 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
       connect(knobs_[index], &QSlider::valueChanged, this,
               [this](int step) { edit([&](SynthPedalSettings& u) { u.extra = sliderValue(step); }); });
     }
+    if (track && knob) {
+      auto* stack = new QVBoxLayout;
+      stack->setSpacing(0);
+      QPalette palette = labels_[index]->palette();
+      palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+      labels_[index]->setPalette(palette);
+      stack->addWidget(labels_[index]);
+      stack->addWidget(knobs_[index]);
+      stacks->addLayout(stack, 1);
+      continue;
+    }
+    auto* line = new QHBoxLayout;
+    if (knob) labels_[index]->setFixedWidth(100);
     line->addWidget(labels_[index]);
     line->addWidget(knobs_[index], 1);
     column->addLayout(line);
   }
+  if (stacks) column->addLayout(stacks);
 
-  modulation_ = new QCheckBox(tr("Modulation"), this);
+  modulation_ = new QCheckBox(track ? tr("Modulate %1").arg(amountLabel(unit.kind)) : tr("Modulation"), this);
   connect(modulation_, &QCheckBox::toggled, this, [this](bool on) {
     edit([on](SynthPedalSettings& u) {
       u.modulation = on ? std::optional(SynthEffectModulation{SynthModulationShape::sine, 0.4, 0.3, std::nullopt})
                         : std::nullopt;
     });
   });
-  column->addWidget(modulation_);
   modulationBody_ = new QWidget(this);
   auto* body = new QVBoxLayout(modulationBody_);
   body->setContentsMargins(0, 0, 0, 0);
@@ -130,37 +156,69 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
     const auto shape = static_cast<SynthModulationShape>(shape_->itemData(index).toInt());
     editModulation([shape](SynthEffectModulation& m) { m.shape = shape; });
   });
-  auto* shapeLine = new QHBoxLayout;
-  shapeLine->addWidget(plainLabel(modulationBody_, tr("Shape")));
-  shapeLine->addWidget(shape_);
-  shapeLine->addStretch(1);
-  body->addLayout(shapeLine);
   depth_ = unitSlider(modulationBody_, tr("Modulation depth"));
   rate_ = unitSlider(modulationBody_, tr("LFO rate"));
   connect(depth_, &QSlider::valueChanged, this,
           [this](int step) { editModulation([step](SynthEffectModulation& m) { m.depth = sliderValue(step); }); });
   connect(rate_, &QSlider::valueChanged, this,
           [this](int step) { editModulation([step](SynthEffectModulation& m) { m.rate = sliderValue(step); }); });
-  for (auto [title, slider] : {std::pair{tr("Depth"), depth_}, std::pair{tr("Rate"), rate_}}) {
-    auto* line = new QHBoxLayout;
-    line->addWidget(plainLabel(modulationBody_, title));
-    line->addWidget(slider, 1);
-    body->addLayout(line);
-  }
   sync_ = new QComboBox(modulationBody_);
   keepWheelForScrolling(sync_);
-  sync_->setAccessibleName(tr("Sync"));
+  sync_->setAccessibleName(track ? tr("LFO timing") : tr("Sync"));
   sync_->addItem(tr("Free rate"), 0.0);
   for (const double beats : synthSyncBeats) sync_->addItem(synthBeatsItem(beats, 6), beats);
   connect(sync_, &QComboBox::activated, this, [this](int index) {
     const double beats = sync_->itemData(index).toDouble();
     editModulation([beats](SynthEffectModulation& m) { m.beats = beats == 0 ? std::nullopt : std::optional(beats); });
   });
-  auto* syncLine = new QHBoxLayout;
-  syncLine->addWidget(plainLabel(modulationBody_, tr("Sync")));
-  syncLine->addWidget(sync_);
-  syncLine->addStretch(1);
-  body->addLayout(syncLine);
+  if (track) {
+    // The toggle, the shape and the depth share one line; the timing line
+    // below it holds the sync choice and, at a free rate, the rate in hertz.
+    auto* line = new QHBoxLayout;
+    line->addWidget(modulation_);
+    auto* depthLine = new QWidget(this);
+    auto* depthRow = new QHBoxLayout(depthLine);
+    depthRow->setContentsMargins(0, 0, 0, 0);
+    shape_->setParent(depthLine);
+    shape_->setFixedWidth(100);
+    depth_->setParent(depthLine);
+    depthRow->addWidget(shape_);
+    depthRow->addWidget(plainLabel(depthLine, tr("Depth")));
+    depthRow->addWidget(depth_, 1);
+    line->addWidget(depthLine, 1);
+    modulationLine_ = depthLine;
+    line->addStretch(0);
+    column->addLayout(line);
+    sync_->setMaximumWidth(200);
+    auto* timing = new QHBoxLayout;
+    timing->addWidget(plainLabel(modulationBody_, tr("LFO timing")));
+    timing->addWidget(sync_);
+    rateText_ = plainLabel(modulationBody_);
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (rateText_->font().pointSizeF() > 0) digits.setPointSizeF(rateText_->font().pointSizeF());
+    rateText_->setFont(digits);
+    timing->addWidget(rate_, 1);
+    timing->addWidget(rateText_);
+    body->addLayout(timing);
+  } else {
+    column->addWidget(modulation_);
+    auto* shapeLine = new QHBoxLayout;
+    shapeLine->addWidget(plainLabel(modulationBody_, tr("Shape")));
+    shapeLine->addWidget(shape_);
+    shapeLine->addStretch(1);
+    body->addLayout(shapeLine);
+    for (auto [title, slider] : {std::pair{tr("Depth"), depth_}, std::pair{tr("Rate"), rate_}}) {
+      auto* line = new QHBoxLayout;
+      line->addWidget(plainLabel(modulationBody_, title));
+      line->addWidget(slider, 1);
+      body->addLayout(line);
+    }
+    auto* syncLine = new QHBoxLayout;
+    syncLine->addWidget(plainLabel(modulationBody_, tr("Sync")));
+    syncLine->addWidget(sync_);
+    syncLine->addStretch(1);
+    body->addLayout(syncLine);
+  }
   column->addWidget(modulationBody_);
 
   sidechainRow_ = new QWidget(this);
@@ -180,11 +238,23 @@ SynthEffectUnitEditor::SynthEffectUnitEditor(SynthInstrumentDesigner& designer, 
   sidechainLine->addWidget(sidechain_);
   sidechainLine->addStretch(1);
   column->addWidget(sidechainRow_);
-  refresh(unit, false);
+  refresh(unit, track);
 }
 
 void SynthEffectUnitEditor::edit(const std::function<void(SynthPedalSettings&)>& change) {
-  editSynthEffect(designer_, id_, change);
+  if (!studio_) {
+    editSynthEffect(designer_, id_, change);
+    return;
+  }
+  // A track's unit goes to the studio as a whole, which a take records.
+  const auto& tracks = studio_->studioStatus().tracks;
+  const auto index = static_cast<std::size_t>(studio_->selectedTrack());
+  if (index >= tracks.size()) return;
+  const auto found = std::ranges::find(tracks[index].pedals, id_, &SynthPedalSettings::id);
+  if (found == tracks[index].pedals.end()) return;
+  SynthPedalSettings changed = *found;
+  change(changed);
+  studio_->updateStudioPedal(changed);
 }
 
 void SynthEffectUnitEditor::editModulation(const std::function<void(SynthEffectModulation&)>& change) {
@@ -203,12 +273,23 @@ void SynthEffectUnitEditor::refresh(const SynthPedalSettings& unit, bool tracksO
     const QSignalBlocker blocker(modulation_);
     modulation_->setChecked(unit.modulation.has_value());
   }
-  modulationBody_->setVisible(unit.modulation.has_value());
   if (unit.modulation) {
     selectPickerData(shape_, int(unit.modulation->shape));
     showSliderValue(depth_, unit.modulation->depth);
     showSliderValue(rate_, unit.modulation->rate);
     selectPickerData(sync_, unit.modulation->beats.value_or(0.0));
+  }
+  if (studio_) {
+    // Hidden controls keep their values: an envelope keeps its rate and beats.
+    modulationLine_->setVisible(unit.modulation.has_value());
+    const bool timed = unit.modulation && unit.modulation->shape != SynthModulationShape::envelope;
+    modulationBody_->setVisible(timed);
+    const bool free = timed && !unit.modulation->beats;
+    rate_->setVisible(free);
+    rateText_->setVisible(free);
+    if (free) rateText_->setText(QString::asprintf("%.2f", 0.05 * std::pow(240.0, unit.modulation->rate)) + tr(" Hz"));
+  } else {
+    modulationBody_->setVisible(unit.modulation.has_value());
   }
   const bool listens = unit.kind == SynthPedalKind::sidechainCompressor ||
                        (unit.modulation && unit.modulation->shape == SynthModulationShape::envelope);
@@ -218,7 +299,9 @@ void SynthEffectUnitEditor::refresh(const SynthPedalSettings& unit, bool tracksO
     while (sidechain_->count() > 1) sidechain_->removeItem(1);
     if (tracksOffered) {
       for (int track = 0; track < 4; ++track) {
-        sidechain_->addItem(tr("Track %1").arg(QLocale().toString(track + 1)), track);
+        const QString number = QLocale().toString(track + 1);
+        sidechain_->addItem(studio_ ? tr("Track %1 · before effects and volume").arg(number) : tr("Track %1").arg(number),
+                            track);
       }
     }
   }

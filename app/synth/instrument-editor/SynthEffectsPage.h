@@ -59,6 +59,10 @@ class SynthEffectUnitEditor : public QWidget {
   enum Knob { mixKnob, amountKnob, characterKnob, highGainKnob };
 
   SynthEffectUnitEditor(SynthInstrumentDesigner& designer, const SynthPedalSettings& unit, QWidget* parent = nullptr);
+  // A studio track's unit, always open: the knobs stand side by side under
+  // their labels, the timing line follows the shape, all four tracks are
+  // sidechain sources, and every change goes to the selected track's chain.
+  SynthEffectUnitEditor(SynthesizerService& studio, const SynthPedalSettings& unit, QWidget* parent = nullptr);
   // The drawing keeps its live readout; showReadout() changes it.
   void refresh(const SynthPedalSettings& unit, bool tracksOffered);
   void showReadout(const std::optional<SynthEffectReadout>& readout);
@@ -72,15 +76,19 @@ class SynthEffectUnitEditor : public QWidget {
   QComboBox* shapePicker() const { return shape_; }
   QSlider* depthSlider() const { return depth_; }
   QSlider* rateSlider() const { return rate_; }
+  // A track's card only: the rate in hertz beside the slider.
+  QLabel* rateReadout() const { return rateText_; }
   QComboBox* syncPicker() const { return sync_; }
   QWidget* sidechainRow() const { return sidechainRow_; }
   QComboBox* sidechainPicker() const { return sidechain_; }
 
  private:
+  void build(const SynthPedalSettings& unit);
   void edit(const std::function<void(SynthPedalSettings&)>& change);
   void editModulation(const std::function<void(SynthEffectModulation&)>& change);
 
   SynthInstrumentDesigner& designer_;
+  SynthesizerService* studio_ = nullptr;
   QUuid id_;
   std::array<QSlider*, 4> knobs_{};
   std::array<QLabel*, 4> labels_{};
@@ -93,6 +101,9 @@ class SynthEffectUnitEditor : public QWidget {
   QComboBox* sync_;
   QWidget* sidechainRow_;
   QComboBox* sidechain_;
+  // A track's card: the shape and depth beside the toggle, the free rate.
+  QWidget* modulationLine_ = nullptr;
+  QLabel* rateText_ = nullptr;
 };
 
 class SynthEffectsPage : public QWidget {

@@ -170,6 +170,11 @@ SynthInstrumentEditor::SynthInstrumentEditor(SynthesizerService& synthesizer, QW
 
   connect(&designer_, &SynthInstrumentDesigner::changed, this, &SynthInstrumentEditor::refresh);
   connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthInstrumentEditor::refresh);
+  // A take or a session's work holds the sound: the pages follow the lock.
+  for (auto signal : {&SynthesizerService::studioStatusChanged, &SynthesizerService::studioBusyChanged})
+    connect(&synthesizer_, signal, this, [this] {
+      if (designer_.isLocked() != shownLocked_) refresh();
+    });
   showChosenPage();
   refreshExpansion();
 }
@@ -271,6 +276,7 @@ void SynthInstrumentEditor::refresh() {
   const SynthSoundDesign design = designer_.currentDesign();
   summary_->setText(synthSoundSummary(designer_.host() ? designer_.liveEffects().size() : 0, design.performance));
   const bool locked = designer_.isLocked();
+  shownLocked_ = locked;
   undo_->setEnabled(!designer_.undoList().empty() && !locked);
   compare_->setEnabled(designer_.alternate().has_value() && !locked);
   save_->setEnabled(!locked);

@@ -91,6 +91,7 @@ class SynthInstrumentEditor : public QWidget {
   SynthArpChordsPage* arpChords_ = nullptr;
   SynthSamplePage* sample_ = nullptr;
   bool reducesMotion_ = false;
+  bool shownLocked_ = false;
   QLabel* message_;
   QPushButton* undo_;
   QPushButton* compare_;

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "app/kit/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {
@@ -43,7 +44,7 @@ SynthVisualizerMenu::SynthVisualizerMenu(SynthesizerService& synthesizer, QWidge
   setObjectName(QStringLiteral("synthVisualizerMenu"));
   setAutoRaise(true);
   setPopupMode(QToolButton::InstantPopup);
-  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setToolTip(tr("Choose terrain or abstract visuals. Sound-driven follows the generated recipe; expressions can "
                 "also be selected manually."));
   menu_ = new QMenu(this);
@@ -78,6 +79,7 @@ void SynthVisualizerMenu::refresh() {
   const auto mode = synthesizer_.generatedVisualizer();
   const auto expression = synthesizer_.abstractExpression();
   setText(synthVisualizerTitle(mode));
+  setIcon(symbolIcon(QStringLiteral("sparkles.rectangle.stack"), palette().color(QPalette::ButtonText)));
   setAccessibleName(tr("Generated sound visualizer"));
   setAccessibleDescription(synthVisualizerTitle(mode) + QStringLiteral(", ") + synthExpressionTitle(expression));
   modes_->actions().at(static_cast<qsizetype>(mode))->setChecked(true);

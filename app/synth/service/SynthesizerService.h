@@ -373,7 +373,7 @@ class SynthesizerService final : public QObject,
   SynthParameters designerParameters() const override { return parameters(); }
   void applyDesignerParameters(const SynthParameters& parameters) override { apply(parameters); }
   std::vector<SynthPedalSettings> liveEffects() const override;
-  bool studioLocksSound() const override { return studioBusy(); }
+  bool studioLocksSound() const override { return studioBusy() || studioRecordsOrWaits(); }
   SynthGeneratedVisualizer designerVisualizer() const override { return generatedVisualizer_; }
   SynthAbstractExpression designerExpression() const override { return abstractExpression_; }
   void setDesignerVisualizer(SynthGeneratedVisualizer mode, SynthAbstractExpression expression) override {

@@ -125,7 +125,7 @@ void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
   enableTrackInput();
   // The track takes the sound, and a take its automation, on the way every
   // design edit goes.
-  designer_.applyDesign([&](SynthSoundDesign& design) {
+  designer_.applyEffectEdit([&](SynthSoundDesign& design) {
     const auto found = std::ranges::find(design.effects, pedal.id, &SynthPedalSettings::id);
     if (found != design.effects.end()) *found = pedal;
   });

@@ -226,7 +226,10 @@ void SynthesizerService::toggleStudioPlayback() {
   // A note edit or a capture under way would find the studio moved.
   if (studioBusy_) return;
   if (!studioStatus_.playing) startIfActive();
-  if (audioError_) return;
+  if (audioError_) {
+    setStudioMessage(*audioError_);
+    return;
+  }
   postStudio(SynthStudioEdit::make(Edit::togglePlayback));
   refreshStatus();
 }
@@ -284,11 +287,9 @@ void SynthesizerService::setTrackMix(int track, double gain, bool muted, bool so
 }
 
 void SynthesizerService::clearTrack(int track) {
-  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount) return;
+  // Clearing while any take runs would stop the studio under it.
+  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
   const auto index = static_cast<std::size_t>(track);
-  if (index < studioStatus_.tracks.size() &&
-      (studioStatus_.tracks[index].isRecording || studioStatus_.tracks[index].isQueued))
-    return;
   stopMicrophone();
   // A cleared track keeps nothing: sound, effects, drums and texture are a
   // new track's, as the renderer's empty track is.
@@ -307,19 +308,30 @@ void SynthesizerService::clearTrack(int track) {
 }
 
 void SynthesizerService::startTrackRecording(int track) {
-  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
-  const auto index = static_cast<std::size_t>(track);
-  if (index < studioStatus_.tracks.size() && studioStatus_.tracks[index].hasAudio) return;
+  // A sample the designer records or imports would change the sound mid-take.
+  if (studioBusy_ || designer_.busy || designer_.recording || !isActive_) return;
+  if (track < 0 || track >= SynthTrackStudio::trackCount) return;
   // The live microphone would play into the take.
   if (microphoneMonitoring_) {
     setStudioMessage(tr("Capture the mic texture before recording MIDI."));
     return;
   }
   startIfActive();
-  if (audioError_) return;
+  if (audioError_) {
+    setStudioMessage(*audioError_);
+    return;
+  }
   enableTrackInput();
   if (track != selectedTrack_) setSelectedTrack(track);
   if (track != selectedTrack_) return;
+  const auto index = static_cast<std::size_t>(track);
+  const bool holdsContent = index < studioStatus_.tracks.size() &&
+                            (studioStatus_.tracks[index].hasAudio || studioStatus_.tracks[index].noteCount > 0);
+  if (holdsContent || studioRecordsOrWaits()) {
+    setStudioMessage(tr("Choose an empty track to record."));
+    refreshStatus();
+    return;
+  }
   setStudioMessage(std::nullopt);
   postStudio(SynthStudioEdit::make(Edit::record, track));
   refreshStatus();

@@ -109,7 +109,12 @@ std::vector<SynthPedalSettings> SynthInstrumentDesigner::liveEffects() const {
 }
 
 void SynthInstrumentDesigner::applyDesign(const std::function<void(SynthSoundDesign&)>& edit) {
-  if (isLocked() || !host_) return;
+  if (isLocked()) return;
+  applyEffectEdit(edit);
+}
+
+void SynthInstrumentDesigner::applyEffectEdit(const std::function<void(SynthSoundDesign&)>& edit) {
+  if (!host_) return;
   SynthParameters parameters = host_->designerParameters();
   SynthSoundDesign design = parameters.design.value_or(SynthSoundDesign{});
   design.effects = liveEffects();

@@ -149,6 +149,9 @@ class SynthInstrumentDesigner final : public QObject, public SynthInstrumentDesi
   // The sound in force with `edit` applied to its design (the live chain in
   // it), validated, then committed with undo.
   void applyDesign(const std::function<void(SynthSoundDesign&)>& edit);
+  // A studio effect change: held by no lock, since a running take records
+  // it as automation.
+  void applyEffectEdit(const std::function<void(SynthSoundDesign&)>& edit);
   // Invalid designs are dropped silently: callers that answer validate first.
   void commit(const SynthParameters& parameters, bool recordUndo) override;
   void undoLastChange() override;

@@ -1,20 +1,112 @@
 #include "app/synth/views/SynthKeyboard.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "app/synth/service/SynthesizerService.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/synth/views/SynthViewStyle.h"
 
 namespace Orvanta {
+
+namespace {
+
+// Each painted key is an element of its own for assistive tools: a button
+// named by its note, pressed while it sounds.
+class SynthKeyAccessible final : public QAccessibleInterface {
+ public:
+  SynthKeyAccessible(SynthMiniKeyboard* keyboard, int note) : keyboard_(keyboard), note_(note) {}
+  bool isValid() const override { return keyboard_ && frame().has_value(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return keyboard_ ? keyboard_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(keyboard_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name ? SynthMiniKeyboard::tr("MIDI note %1").arg(QLocale().toString(note_)) : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const auto key = frame();
+    if (!key) return {};
+    return QRectF(keyboard_->mapToGlobal(key->rect.topLeft()), key->rect.size()).toRect();
+  }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (keyboard_ && keyboard_->isLit(note_)) state.pressed = true;
+    return state;
+  }
+
+ private:
+  std::optional<SynthKeyFrame> frame() const {
+    if (!keyboard_ || keyboard_->showsDrumPads()) return std::nullopt;
+    for (const auto& key : keyboard_->keys()) {
+      if (key.note == note_) return key;
+    }
+    return std::nullopt;
+  }
+
+  QPointer<SynthMiniKeyboard> keyboard_;
+  int note_;
+};
+
+class SynthKeyboardAccessible final : public QAccessibleWidget {
+ public:
+  explicit SynthKeyboardAccessible(SynthMiniKeyboard* keyboard) : QAccessibleWidget(keyboard, QAccessible::Grouping) {}
+  ~SynthKeyboardAccessible() override {
+    for (const auto& [note, key] : keys_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(key));
+  }
+  int childCount() const override { return keyboard()->showsDrumPads() ? QAccessibleWidget::childCount() : shown(); }
+  QAccessibleInterface* child(int index) const override {
+    if (keyboard()->showsDrumPads()) return QAccessibleWidget::child(index);
+    const auto frames = keyboard()->keys();
+    if (index < 0 || index >= static_cast<int>(frames.size())) return nullptr;
+    const int note = frames[static_cast<std::size_t>(index)].note;
+    auto& key = keys_[note];
+    if (key == nullptr) {
+      key = new SynthKeyAccessible(keyboard(), note);
+      QAccessible::registerAccessibleInterface(key);
+    }
+    return key;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (keyboard()->showsDrumPads()) return QAccessibleWidget::indexOfChild(child);
+    const auto frames = keyboard()->keys();
+    for (std::size_t index = 0; index < frames.size(); ++index) {
+      const auto found = keys_.find(frames[index].note);
+      if (found != keys_.end() && found->second == child) return static_cast<int>(index);
+    }
+    return -1;
+  }
+
+ private:
+  SynthMiniKeyboard* keyboard() const { return static_cast<SynthMiniKeyboard*>(widget()); }
+  int shown() const { return static_cast<int>(keyboard()->keys().size()); }
+
+  mutable std::map<int, QAccessibleInterface*> keys_;
+};
+
+QAccessibleInterface* keyboardAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("Orvanta::SynthMiniKeyboard") || !object || !object->isWidgetType()) return nullptr;
+  return new SynthKeyboardAccessible(static_cast<SynthMiniKeyboard*>(object));
+}
+
+}  // namespace
 
 bool synthNoteIsBlack(int note) {
   const int pitchClass = ((note % 12) + 12) % 12;
@@ -174,6 +266,11 @@ void SynthDrumPads::layoutPads() {
 
 SynthMiniKeyboard::SynthMiniKeyboard(SynthesizerService& synthesizer, int lower, int upper, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer), lower_(lower), upper_(upper) {
+  static const bool installed = [] {
+    QAccessible::installFactory(keyboardAccessible);
+    return true;
+  }();
+  (void)installed;
   setAccessibleName(tr("On-screen keyboard"));
   connect(&synthesizer_, &SynthesizerService::soundChanged, this, &SynthMiniKeyboard::followSound);
   connect(&synthesizer_, &SynthesizerService::visualFrameChanged, this, &SynthMiniKeyboard::followFrame);

@@ -309,6 +309,8 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   picker_->setMaximumWidth(220);
   picker_->setAccessibleName(tr("Select note"));
   picker_->setToolTip(tr("Select a note to change pitch or velocity, or delete it."));
+  // The hint assistive technology reads with the picker.
+  picker_->setAccessibleDescription(picker_->toolTip());
   connect(picker_, &QComboBox::activated, this, [this](int index) {
     const QVariant id = picker_->itemData(index);
     setSelectedID(id.isValid() ? std::optional<std::uint32_t>(id.toUInt()) : std::nullopt);

@@ -127,7 +127,7 @@ void SynthTrackEffectsPanel::rebuildCards() {
     row->addStretch(1);
     for (auto* button : {up, down, remove}) row->addWidget(button);
     cardColumn->addLayout(row);
-    auto* editor = new SynthEffectUnitEditor(synthesizer_.soundDesigner(), unit, card);
+    auto* editor = new SynthEffectUnitEditor(synthesizer_, unit, card);
     cardColumn->addWidget(editor);
     cardColumn_->addWidget(card);
     cards_.push_back({id, card, up, down, remove, editor});

@@ -1,5 +1,6 @@
 #include "app/synth/views/SynthTrackWorkspace.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -9,6 +10,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,7 +26,9 @@
 #include <algorithm>
 
 #include "app/kit/FileDialogs.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/SynthPianoRoll.h"
 #include "app/synth/views/SynthTrackEffectsPanel.h"
@@ -51,6 +55,12 @@ QString documentsPath(const QString& name) {
 
 bool anyContent(const SynthStudioStatus& status) {
   return std::ranges::any_of(status.tracks, &SynthTrackInfo::hasAudio);
+}
+
+// Recorded audio without notes: its tempo and loop length are the audio's.
+bool anyAudioTrack(const SynthStudioStatus& status) {
+  return std::ranges::any_of(status.tracks,
+                             [](const SynthTrackInfo& track) { return track.hasAudio && track.noteCount == 0; });
 }
 
 QString instrumentName(const QString& id) {
@@ -182,13 +192,22 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   connect(play_, &QPushButton::clicked, this, [this] { synthesizer_.toggleStudioPlayback(); });
   record_ = new QPushButton(this);
   record_->setObjectName(QStringLiteral("synthStudioRecord"));
+  {
+    QPalette palette = record_->palette();
+    palette.setColor(QPalette::ButtonText, systemRed());
+    record_->setPalette(palette);
+    record_->setIcon(symbolIcon(QStringLiteral("record.circle"), systemRed()));
+  }
   connect(record_, &QPushButton::clicked, this,
           [this] { synthesizer_.startTrackRecording(synthesizer_.selectedTrack()); });
   time_ = new QLabel(this);
   time_->setObjectName(QStringLiteral("synthStudioTime"));
   time_->setAccessibleName(tr("Playback time"));
-  metronome_ = new QPushButton(tr("Metronome"), this);
+  time_->setFont(digitsFont(time_->font()));
+  metronome_ = new QPushButton(this);
   metronome_->setObjectName(QStringLiteral("synthStudioMetronome"));
+  metronome_->setToolTip(tr("Metronome"));
+  metronome_->setAccessibleName(tr("Metronome"));
   metronome_->setCheckable(true);
   connect(metronome_, &QPushButton::toggled, this, [this](bool on) { synthesizer_.setStudioMetronome(on); });
   transport->addWidget(play_);
@@ -215,6 +234,37 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     card->setObjectName(QStringLiteral("synthStudioTrack%1").arg(index + 1));
     card->setCheckable(true);
     card->setMinimumHeight(64);
+    // The card's lines are labels over the button, which the clicks pass.
+    CardParts& parts = cardParts_[static_cast<std::size_t>(index)];
+    auto* lines = new QVBoxLayout(card);
+    lines->setContentsMargins(9, 9, 9, 9);
+    lines->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    parts.title = new QLabel(tr("Track %1").arg(QLocale().toString(index + 1)), card);
+    QFont semibold = parts.title->font();
+    semibold.setWeight(QFont::DemiBold);
+    parts.title->setFont(semibold);
+    parts.mute = new QLabel(card);
+    parts.mute->setAccessibleName(tr("Mute"));
+    parts.solo = new QLabel(QStringLiteral("S"), card);
+    QFont bold = parts.solo->font();
+    bold.setBold(true);
+    parts.solo->setFont(bold);
+    parts.solo->setAccessibleName(tr("Solo"));
+    top->addWidget(parts.title);
+    top->addStretch(1);
+    top->addWidget(parts.mute);
+    top->addWidget(parts.solo);
+    lines->addLayout(top);
+    parts.instrument = new QLabel(card);
+    // One line, cut at the card's edge: a long name never widens the row.
+    parts.instrument->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    parts.state = new QLabel(card);
+    lines->addWidget(parts.instrument);
+    lines->addWidget(parts.state);
+    for (QLabel* label : {parts.title, parts.mute, parts.solo, parts.instrument, parts.state})
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(card, &QPushButton::clicked, this, [this, index] {
       synthesizer_.setSelectedTrack(index);
       refresh();
@@ -229,6 +279,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   keepWheelForScrolling(instrument_);
   instrument_->setObjectName(QStringLiteral("synthStudioInstrument"));
   instrument_->setMaximumWidth(270);
+  instrument_->setAccessibleName(tr("Instrument"));
   instrument_->addItem(tr("Drum Kit"), drumKitID);
   instrument_->insertSeparator(1);
   for (const auto instrument : declaredCases<SynthInstrument>())
@@ -240,11 +291,13 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   clear_->setObjectName(QStringLiteral("synthStudioClear"));
   connect(clear_, &QPushButton::clicked, this, [this] {
     const int track = synthesizer_.selectedTrack();
-    if (QMessageBox::question(this, tr("Clear this track?"),
-                              tr("The recording and effects on this track will be removed. Saved sessions stay "
-                                 "available."),
-                              QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::Cancel) == QMessageBox::Discard)
-      synthesizer_.clearTrack(track);
+    QMessageBox box(QMessageBox::Question, tr("Clear this track?"),
+                    tr("The recording and effects on this track will be removed. Saved sessions stay available."),
+                    QMessageBox::Cancel, this);
+    QAbstractButton* clearing = box.addButton(tr("Clear"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == clearing) synthesizer_.clearTrack(track);
   });
   instrumentRow->addWidget(instrument_);
   instrumentRow->addStretch(1);
@@ -486,7 +539,7 @@ void SynthTrackWorkspace::refresh() {
   const int selected = synthesizer_.selectedTrack();
   const auto selectedIndex = static_cast<std::size_t>(selected);
   const bool selectedHasContent = selectedIndex < status.tracks.size() && status.tracks[selectedIndex].hasAudio;
-  const bool transportLocked = status.playing || busy;
+  const bool transportLocked = status.playing || busy || anyAudioTrack(status);
 
   {
     const QSignalBlocker blocking(mode_);
@@ -507,6 +560,9 @@ void SynthTrackWorkspace::refresh() {
   session_->setEnabled(!recording && !busy);
 
   play_->setText(status.playing ? tr("Stop") : tr("Play"));
+  play_->setIcon(symbolIcon(status.playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"),
+                            play_->palette().color(QPalette::ButtonText)));
+  metronome_->setIcon(symbolIcon(QStringLiteral("metronome"), metronome_->palette().color(QPalette::ButtonText)));
   play_->setEnabled(!busy && (content || status.playing));
   record_->setText(recording ? tr("Recording…") : tr("Record Track %1").arg(selected + 1));
   record_->setEnabled(!selectedHasContent && !recording && !busy && !synthesizer_.microphoneMonitoring());
@@ -521,10 +577,23 @@ void SynthTrackWorkspace::refresh() {
     QPushButton* card = cards_[index];
     if (index >= status.tracks.size()) continue;
     const SynthTrackInfo& track = status.tracks[index];
-    QString title = tr("Track %1").arg(index + 1);
-    if (track.muted) title += tr(" · Mute");
-    if (track.solo) title += tr(" · S");
-    card->setText(title + u'\n' + cardInstrumentName(track) + u'\n' + stateText(track));
+    const CardParts& parts = cardParts_[index];
+    parts.mute->setVisible(track.muted);
+    if (track.muted)
+      parts.mute->setPixmap(symbolIcon(QStringLiteral("speaker.slash"), parts.title->palette().color(QPalette::WindowText), 12)
+                                .pixmap(12, 12));
+    parts.solo->setVisible(track.solo);
+    const QString instrument = cardInstrumentName(track);
+    parts.instrument->setText(parts.instrument->fontMetrics().elidedText(instrument, Qt::ElideRight,
+                                                                         std::max(card->width() - 18, 20)));
+    parts.instrument->setToolTip(instrument);
+    parts.state->setText(stateText(track));
+    // Recording and a queued take that records are red; the rest is secondary.
+    QPalette statePalette = parts.title->palette();
+    statePalette.setColor(QPalette::WindowText, track.isRecording ? systemRed()
+                                                                  : statePalette.color(QPalette::PlaceholderText));
+    parts.state->setPalette(statePalette);
+    card->setAccessibleName(QStringList(trackCardLines(static_cast<int>(index))).join(QStringLiteral(", ")));
     card->setChecked(static_cast<int>(index) == selected);
     card->setEnabled(!recording);
   }
@@ -547,6 +616,7 @@ void SynthTrackWorkspace::refresh() {
     const QSignalBlocker mute(mute_);
     const QSignalBlocker solo(solo_);
     volume_->setValue(static_cast<int>(std::lround(track.gain * 1000)));
+    volume_->setAccessibleName(tr("Track %1 volume").arg(QLocale().toString(selected + 1)));
     mute_->setChecked(track.muted);
     solo_->setChecked(track.solo);
     const bool drums = track.instrumentID == drumKitID;
@@ -565,6 +635,13 @@ void SynthTrackWorkspace::refresh() {
     drumVariationText_->setText(QStringLiteral("%1%").arg(static_cast<long long>(track.drumVariation * 100)));
   }
   refreshNotesPanel();
+}
+
+QStringList SynthTrackWorkspace::trackCardLines(int track) const {
+  const SynthStudioStatus& status = synthesizer_.studioStatus();
+  const auto index = static_cast<std::size_t>(track);
+  if (index >= status.tracks.size()) return {};
+  return {cardParts_[index].title->text(), cardInstrumentName(status.tracks[index]), stateText(status.tracks[index])};
 }
 
 void SynthTrackWorkspace::setPanel(SynthTrackPanel panel) {

@@ -8,6 +8,7 @@
 //
 // Owner: the expanded view, which makes it when the Tracks page is first
 // shown. Thread: main thread.
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -68,6 +69,11 @@ class SynthTrackWorkspace : public QWidget {
   QPushButton* recordButton() const { return record_; }
   QToolButton* sessionMenu() const { return session_; }
   QPushButton* trackCard(int track) const { return cards_[static_cast<std::size_t>(track)]; }
+  // A card's title, instrument and state lines as shown.
+  QStringList trackCardLines(int track) const;
+  // The card's mute symbol and solo mark, shown while the track has them.
+  QLabel* trackCardMute(int track) const { return cardParts_[static_cast<std::size_t>(track)].mute; }
+  QLabel* trackCardSolo(int track) const { return cardParts_[static_cast<std::size_t>(track)].solo; }
   QComboBox* instrumentPicker() const { return instrument_; }
   QLabel* messageLine() const { return message_; }
   QLabel* hintLine() const { return hint_; }
@@ -118,6 +124,14 @@ class SynthTrackWorkspace : public QWidget {
   QPushButton* metronome_;
   QLabel* hint_;
   std::array<QPushButton*, 4> cards_{};
+  struct CardParts {
+    QLabel* title = nullptr;
+    QLabel* mute = nullptr;
+    QLabel* solo = nullptr;
+    QLabel* instrument = nullptr;
+    QLabel* state = nullptr;
+  };
+  std::array<CardParts, 4> cardParts_{};
   QComboBox* instrument_;
   QPushButton* clear_;
   QSlider* volume_;

@@ -113,6 +113,16 @@ TEST_F(SynthServiceTest, ClearingATrackGivesItANewTracksDefaults) {
   EXPECT_FALSE(synth.soundDesign()) << "the controls hold the new track's sound";
   EXPECT_EQ(synth.parameters().brightness, synthStudioTrackSound().brightness);
 
+  // Another track's take holds every clear.
+  studio.tracks[2].recording = true;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  synth.clearTrack(1);
+  EXPECT_EQ(synth.studioStatus().tracks[1].noteCount, 1);
+  studio.tracks[2].recording = false;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+
   synth.selectInstrument(0, QStringLiteral("vibraphone"));
   synth.clearTrack(1);
   EXPECT_EQ(synth.studioStatus().tracks[1].instrumentID, QStringLiteral("aetherGlass"));
@@ -555,6 +565,28 @@ TEST_F(SynthServiceTest, AStoppedTracksUnusedNotePagesAreGivenBack) {
   EXPECT_EQ(studio.tracks[2].notes->count(), 1'500u);
   EXPECT_EQ(studio.tracks[2].notes->note(1'499).id, 1'500u);
   EXPECT_EQ(synth.studioStatus().tracks[2].noteCount, 1'500);
+}
+
+// A take needs the synthesizer on and its sound: switched off, Record arms
+// nothing; on without a sound server, Record and Play say why instead.
+TEST_F(SynthServiceTest, RecordAndPlayArmNothingWhileOffAndSayWhyWithoutSound) {
+  auto& synth = restart(false);
+  synth.startTrackRecording(0);
+  synth.refreshStatus();
+  EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
+  EXPECT_FALSE(synth.studioStatus().playing);
+  EXPECT_FALSE(synth.studioMessage());
+  synth.setActive(true);
+  ASSERT_TRUE(synth.audioError());
+  synth.startTrackRecording(0);
+  synth.refreshStatus();
+  EXPECT_EQ(synth.studioMessage(), synth.audioError());
+  EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
+  EXPECT_FALSE(synth.studioStatus().playing);
+  auto& again = restart(false);
+  again.setActive(true);
+  again.toggleStudioPlayback();
+  EXPECT_EQ(again.studioMessage(), again.audioError()) << "Play says why it is silent too";
 }
 
 }  // namespace

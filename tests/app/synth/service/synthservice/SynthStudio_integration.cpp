@@ -141,4 +141,53 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheAssistantsSongIsHeardAndItsEndSwitch
   EXPECT_EQ(synth.studioStatus().position, 0);
 }
 
+// Record waits while the designer works on a sample, and asks for an empty
+// track on one with notes; each refusal leaves the studio stopped, so a
+// tempo change after it still lands.
+TEST_F(SynthServiceOnPrivateSoundServer, RecordingWaitsForTheDesignerAndForAnEmptyTrack) {
+  SynthesizerService synth(*defaults_, false, false);
+  AIJSONValue notes = AIJSONValue::array();
+  notes.push_back({{"beat", 0}, {"duration", 1}, {"note", "A4"}});
+  AIJSONValue section{{"track", 1}, {"instrument", "tidalOrgan"}, {"notes", notes}};
+  AIJSONValue song{{"bpm", 120}, {"length_beats", 4}};
+  song["tracks"] = AIJSONValue::array({section});
+  const auto composed = QCoro::waitFor(
+      performStudioCommand(synth.studioControl(), &synth.soundDesigner(), QStringLiteral("compose_song"), song));
+  ASSERT_TRUE(composed) << composed.error().text.toStdString();
+  synth.setActive(true);
+  ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
+  const auto armedNothing = [&](int bpm) {
+    synth.setStudioTempo(bpm, 1);
+    const bool landed = QTest::qWaitFor(
+        [&] {
+          synth.refreshStatus();
+          return synth.studioStatus().bpm == bpm;
+        },
+        5'000);
+    const auto& tracks = synth.studioStatus().tracks;
+    return landed && !synth.studioStatus().playing &&
+           std::ranges::none_of(tracks, [](const SynthTrackInfo& t) { return t.isRecording || t.isQueued; });
+  };
+  auto& designer = synth.soundDesigner();
+  for (bool* flag : {&designer.busy, &designer.recording}) {
+    *flag = true;
+    synth.startTrackRecording(1);
+    EXPECT_TRUE(armedNothing(flag == &designer.busy ? 100 : 110));
+    EXPECT_FALSE(synth.studioMessage());
+    *flag = false;
+  }
+  synth.startTrackRecording(0);
+  EXPECT_EQ(synth.studioMessage(), QStringLiteral("Choose an empty track to record."));
+  EXPECT_TRUE(armedNothing(130));
+  synth.startTrackRecording(1);
+  EXPECT_FALSE(synth.studioMessage());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        synth.refreshStatus();
+        return synth.studioStatus().tracks[1].isRecording;
+      },
+      5'000));
+  synth.stopStudio();
+}
+
 }  // namespace

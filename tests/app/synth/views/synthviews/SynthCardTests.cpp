@@ -2,6 +2,7 @@
 // render engine driven offline): key geometry, keys and pads playing and
 // releasing, the preset button's title rules and menu, its deferral while
 // the menu is open, the MIDI status, the sliders and the octave.
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -310,6 +311,34 @@ TEST_F(SynthCardTest, TheMIDIStatusCountsTheSources) {
   EXPECT_EQ(shown.midiStatus()->text(), QStringLiteral("2 MIDI"));
   EXPECT_EQ(shown.midiStatus()->toolTip(), service->midiSourceNames().join(QStringLiteral(", ")));
   EXPECT_EQ(shown.midiDotColor(), QColor::fromRgbF(61 / 255.0F, 185 / 255.0F, 220 / 255.0F, 0.9F));
+}
+
+// Each key is a button of its own for assistive tools, named by its note
+// and pressed while it sounds; the strip is labelled as a whole.
+TEST_F(SynthCardTest, EachKeyIsANamedButtonForAssistiveTools) {
+  auto& synth = restart(false);
+  auto& shown = makeCard(synth);
+  auto* keyboard = shown.keyboard();
+  QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(keyboard);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->text(QAccessible::Name), QStringLiteral("On-screen keyboard"));
+  ASSERT_EQ(strip->childCount(), 12);
+  QAccessibleInterface* first = strip->child(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->role(), QAccessible::Button);
+  EXPECT_EQ(strip->indexOfChild(first), 0);
+  QStringList names;
+  for (int index = 0; index < strip->childCount(); ++index) names.append(strip->child(index)->text(QAccessible::Name));
+  EXPECT_TRUE(names.contains(QStringLiteral("MIDI note 60")));
+  EXPECT_TRUE(names.contains(QStringLiteral("MIDI note 71")));
+  const int c4 = static_cast<int>(names.indexOf(QStringLiteral("MIDI note 60")));
+  QAccessibleInterface* key = strip->child(c4);
+  EXPECT_FALSE(key->state().pressed);
+  EXPECT_TRUE(keyboard->rect().contains(keyboard->mapFromGlobal(key->rect().center())));
+  QTest::mousePress(keyboard, Qt::LeftButton, {}, keyCentre(*keyboard, 60));
+  EXPECT_TRUE(key->state().pressed);
+  QTest::mouseRelease(keyboard, Qt::LeftButton, {}, keyCentre(*keyboard, 60));
+  EXPECT_FALSE(key->state().pressed);
 }
 
 TEST(SynthSignalLineTests, AmplitudeFollowsEnergyAndBothEndsRest) {

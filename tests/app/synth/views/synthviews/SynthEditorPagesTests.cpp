@@ -725,4 +725,29 @@ TEST_F(SynthEditorPagesTest, AnUnknownPageShowsGenerateAndTheSelectorSwitchesPag
   EXPECT_FALSE(e.generatePage()->isVisibleTo(&e));
 }
 
+// A take holds the sound: the drawer's pages go off while a track records
+// and come back when it stops, and the designer's edits change nothing
+// meanwhile.
+TEST_F(SynthEditorPagesTest, ATakeHoldsTheSoundDrawer) {
+  auto& e = open(QStringLiteral("Generate"));
+  service->setActive(true);
+  ASSERT_TRUE(e.generatePage()->isEnabled());
+  auto& studio = service->renderEngine().renderer().studio();
+  SynthStudioTake take = SynthTrackStudio::prepareTake();
+  ASSERT_TRUE(studio.startMIDIRecording(1, take));
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  ASSERT_TRUE(service->studioStatus().tracks[1].isRecording);
+  EXPECT_TRUE(designer().isLocked());
+  EXPECT_FALSE(e.generatePage()->isEnabled());
+  const SynthParameters before = service->parameters();
+  EXPECT_FALSE(designer().generate(false));
+  designer().applyDesign([](SynthSoundDesign& d) { d.synthesis.cutoff = 0.123; });
+  EXPECT_EQ(service->parameters(), before);
+  service->stopStudio();
+  service->refreshStatus();
+  EXPECT_FALSE(designer().isLocked());
+  EXPECT_TRUE(e.generatePage()->isEnabled());
+}
+
 }  // namespace

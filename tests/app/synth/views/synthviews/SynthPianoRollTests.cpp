@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QApplication>
 #include <QWheelEvent>
 #include <QScrollBar>
@@ -250,7 +251,7 @@ TEST_F(SynthRollViewTest, ADrumTrackShowsAndSetsItsStyleSeedAndVariation) {
   workspace.resize(700, 1000);
   workspace.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
-  const auto cardName = [&](int track) { return workspace.trackCard(track)->text().section(u'\n', 1, 1); };
+  const auto cardName = [&](int track) { return workspace.trackCardLines(track).value(1); };
   const auto& drums = [&]() -> const SynthTrackInfo& { return service->studioStatus().tracks[2]; };
   EXPECT_FALSE(workspace.drumStylePicker()->isVisible());
   EXPECT_FALSE(workspace.drumVariationSlider()->isVisible());
@@ -481,7 +482,7 @@ TEST_F(SynthRollViewTest, TheMicrophoneSectionFollowsTheMicrophoneAndItsTexture)
   EXPECT_EQ(instrument->itemText(1), QStringLiteral("Mic Texture"));
   EXPECT_EQ(instrument->currentData().toString(), micSample);
   EXPECT_EQ(service->soundTitle(), QStringLiteral("Mic Texture"));
-  EXPECT_TRUE(workspace.trackCard(service->selectedTrack())->text().contains(QStringLiteral("\nMic Texture\n")));
+  EXPECT_EQ(workspace.trackCardLines(service->selectedTrack()).value(1), QStringLiteral("Mic Texture"));
   const auto choose = [&](const QString& id) {
     const int index = instrument->findData(id);
     ASSERT_GE(index, 0) << id.toStdString();
@@ -647,6 +648,89 @@ TEST_F(SynthRollViewTest, TheNotesPageStartsWithQuantizeAndThePickersAreNamed) {
             QStringLiteral("Loop length"));
   EXPECT_EQ(workspace.panelPicker()->accessibleName(), QStringLiteral("Track editor"));
   EXPECT_EQ(workspace.panelButton(SynthTrackPanel::sampler)->parentWidget(), workspace.panelPicker());
+}
+
+// Loop audio without notes holds the tempo and the loop length, so their
+// controls are off; notes beside the audio leave them on (the studio still
+// keeps its tempo). The level slider names its track, the card its mute and
+// solo.
+TEST_F(SynthRollViewTest, AnAudioTrackLocksTheTimingControlsAndTheLevelsAreNamedAndMarked) {
+  SynthTrackWorkspace workspace(*service);
+  workspace.resize(700, 1000);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  auto* tempo = workspace.findChild<QSpinBox*>(QStringLiteral("synthStudioTempo"));
+  auto* bars = workspace.findChild<QComboBox*>(QStringLiteral("synthStudioBars"));
+  auto* volume = workspace.findChild<QSlider*>(QStringLiteral("synthStudioVolume"));
+  ASSERT_TRUE(tempo && bars && volume);
+  EXPECT_TRUE(tempo->isEnabled());
+  EXPECT_EQ(volume->accessibleName(), QStringLiteral("Track 1 volume"));
+  seed(1, {}, true);
+  EXPECT_FALSE(tempo->isEnabled());
+  EXPECT_FALSE(bars->isEnabled());
+  seed(1, {{0, 1, 1, 1, 60, 90, 0, 0}});
+  EXPECT_TRUE(tempo->isEnabled());
+  EXPECT_TRUE(bars->isEnabled());
+  service->setSelectedTrack(1);
+  EXPECT_EQ(volume->accessibleName(), QStringLiteral("Track 2 volume"));
+  // The card marks a muted and a soloed track.
+  EXPECT_FALSE(workspace.trackCardMute(1)->isVisibleTo(&workspace));
+  service->setTrackMix(1, 0.5, true, true);
+  EXPECT_TRUE(workspace.trackCardMute(1)->isVisibleTo(&workspace));
+  EXPECT_TRUE(workspace.trackCardSolo(1)->isVisibleTo(&workspace));
+  EXPECT_EQ(workspace.trackCardLines(1).value(0), QStringLiteral("Track 2"));
+}
+
+// A track's card: the knobs are named with their effect, the toggle with
+// the knob it moves; the timing line follows the shape and the sync (a rate
+// in hertz only at a free rate, none for the envelope), and all four tracks
+// are sidechain sources. A take records the card's changes.
+TEST_F(SynthRollViewTest, ATracksEffectCardFollowsItsShapeAndRecordsInATake) {
+  service->setActive(true);
+  SynthTrackEffectsPanel panel(*service);
+  panel.resize(600, 900);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  service->addStudioPedal(SynthPedalKind::tremolo);
+  ASSERT_EQ(panel.cards().size(), 1u);
+  // A new card shows at the next turn of the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel.cards()[0].card->isVisible(); }, 5'000));
+  SynthEffectUnitEditor* editor = panel.cards()[0].editor;
+  EXPECT_EQ(editor->knob(SynthEffectUnitEditor::mixKnob)->accessibleName(), QStringLiteral("Tremolo Mix"));
+  EXPECT_EQ(editor->modulationToggle()->text(), QStringLiteral("Modulate Rate"));
+  EXPECT_FALSE(editor->shapePicker()->isVisibleTo(&panel));
+  editor->modulationToggle()->click();
+  editor = panel.cards()[0].editor;
+  ASSERT_TRUE(service->studioStatus().tracks[0].pedals[0].modulation);
+  EXPECT_TRUE(editor->shapePicker()->isVisibleTo(&panel));
+  EXPECT_TRUE(editor->syncPicker()->isVisibleTo(&panel));
+  EXPECT_TRUE(editor->rateSlider()->isVisibleTo(&panel));
+  EXPECT_EQ(editor->rateReadout()->text(), QStringLiteral("0.45 Hz"));
+  editor->syncPicker()->setCurrentIndex(3);
+  emit editor->syncPicker()->activated(3);
+  ASSERT_EQ(service->studioStatus().tracks[0].pedals[0].modulation->beats, 1.0);
+  EXPECT_TRUE(editor->syncPicker()->isVisibleTo(&panel));
+  EXPECT_FALSE(editor->rateSlider()->isVisibleTo(&panel));
+  const int envelope = editor->shapePicker()->findData(static_cast<int>(SynthModulationShape::envelope));
+  ASSERT_GE(envelope, 0);
+  editor->shapePicker()->setCurrentIndex(envelope);
+  emit editor->shapePicker()->activated(envelope);
+  EXPECT_FALSE(editor->syncPicker()->isVisibleTo(&panel));
+  ASSERT_TRUE(editor->sidechainRow()->isVisibleTo(&panel));
+  ASSERT_EQ(editor->sidechainPicker()->count(), 5);
+  EXPECT_EQ(editor->sidechainPicker()->itemText(1), QStringLiteral("Track 1 · before effects and volume"));
+  EXPECT_EQ(service->studioStatus().tracks[0].pedals[0].modulation->beats, 1.0) << "hidden, kept";
+
+  auto& studio = service->renderEngine().renderer().studio();
+  SynthStudioTake take = SynthTrackStudio::prepareTake();
+  ASSERT_TRUE(studio.startMIDIRecording(0, take));
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  const std::size_t seeded = studio.tracks[0].automation.size();
+  editor->knob(SynthEffectUnitEditor::amountKnob)->setValue(900);
+  ASSERT_EQ(studio.tracks[0].automation.size(), seeded + 1);
+  EXPECT_DOUBLE_EQ(studio.tracks[0].automation.back().settings.amount, 0.9);
+  service->stopStudio();
 }
 
 }  // namespace
