@@ -2,9 +2,11 @@
 // and reported height, and the presentation controls' actions.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -613,7 +615,8 @@ TEST_F(Delegate, EveryModuleTitleFitsItsCardAtEveryTextSize) {
       card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
       card.show();
       QCoreApplication::processEvents();
-      EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(), title(module).toStdString())
+      EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(),
+                moduleHeading(module).title.toStdString())
           << rawValueString(size).toStdString();
       int shownControls = 0;
       for (const auto* controls : card.findChildren<ModulePresentationControls*>()) shownControls += controls->isVisible();
@@ -628,6 +631,35 @@ TEST_F(Delegate, EveryModuleTitleFitsItsCardAtEveryTextSize) {
   const auto controls = clock.findChildren<ModulePresentationControls*>();
   ASSERT_EQ(controls.size(), 1) << "a short name keeps the three buttons";
   EXPECT_FALSE(controls.front()->compactExtras());
+}
+
+// The row shows the heading the module's view gives itself, while the help,
+// the remove button and the drag preview keep the module's name.
+TEST_F(Delegate, CardTitleRowShowsTheModulesOwnHeading) {
+  const struct {
+    DesktopModule module;
+    const char* heading;
+    bool hasGlyph;
+  } cases[] = {
+      {DesktopModule::earthquakes, "RECENT EARTHQUAKES", true},
+      {DesktopModule::flightTracker, "FLIGHT TRACKER", false},
+      {DesktopModule::podcasts, "PODCAST CATCHER", true},
+      {DesktopModule::vocabularyStudy, "VOCAB STUDY", true},
+      {DesktopModule::todoList, "TO DO", true},
+      {DesktopModule::calculator, "CALCULATOR", false},
+      {DesktopModule::clock, "Clock", false},
+  };
+  for (const auto& each : cases) {
+    ModuleCard card(model(), each.module, 40, nullptr);
+    card.resize(1000, 80);
+    card.show();
+    QCoreApplication::processEvents();
+    const auto* row = card.findChild<DesktopModuleTitle*>();
+    EXPECT_EQ(card.shownTitle(), each.heading);
+    EXPECT_EQ(row->findChildren<QLabel*>().size(), each.hasGlyph ? 2 : 1) << each.heading;
+    EXPECT_EQ(row->toolTip(), "Expand " + title(each.module));
+    EXPECT_EQ(entryTitle(rawValueString(each.module)), title(each.module));
+  }
 }
 
 TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
