@@ -370,6 +370,49 @@ TEST_F(Delegate, AtLaunchTheFirstColumnIsOneWithCards) {
   delegate.applicationWillTerminate();
 }
 
+// "Behind stacks" shades the column itself, behind its cards, in black or
+// white at the tint's strength; a full-screen tint or none leaves it clear.
+TEST_F(Delegate, TheTintBehindTheStacksShadesTheColumn) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 600, {});
+  view.resize(static_cast<int>(desktopColumnWidth), 600);
+  const auto centre = [&] {
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  const struct {
+    DesktopWallpaperTintStyle style;
+    DesktopWallpaperTintScope scope;
+    bool shaded;
+    int level;
+  } cases[] = {
+      {DesktopWallpaperTintStyle::dark, DesktopWallpaperTintScope::moduleStacks, true, 0},
+      {DesktopWallpaperTintStyle::white, DesktopWallpaperTintScope::moduleStacks, true, 255},
+      {DesktopWallpaperTintStyle::off, DesktopWallpaperTintScope::moduleStacks, false, 0},
+      {DesktopWallpaperTintStyle::dark, DesktopWallpaperTintScope::fullScreen, false, 0},
+  };
+  model().setDesktopWallpaperTintOpacity(0.4);
+  for (const auto& each : cases) {
+    model().setDesktopWallpaperTintStyle(each.style);
+    model().setDesktopWallpaperTintScope(each.scope);
+    const QColor shade = centre();
+    if (!each.shaded) {
+      EXPECT_EQ(shade.alpha(), 0) << rawValueString(each.style).toStdString();
+      continue;
+    }
+    // The middle of the shade is near the tint's full strength.
+    EXPECT_NEAR(shade.alphaF(), 0.4, 0.08) << rawValueString(each.style).toStdString();
+    EXPECT_NEAR(shade.red(), each.level, 2);
+  }
+  // Stronger tint, stronger shade, on the next paint.
+  model().setDesktopWallpaperTintStyle(DesktopWallpaperTintStyle::dark);
+  model().setDesktopWallpaperTintScope(DesktopWallpaperTintScope::moduleStacks);
+  model().setDesktopWallpaperTintOpacity(0.8);
+  EXPECT_NEAR(centre().alphaF(), 0.8, 0.12);
+}
+
 TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
                {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
