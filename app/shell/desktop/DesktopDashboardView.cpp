@@ -117,6 +117,8 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   layout->addWidget(pausedNotice_);
 
   scroll_ = new QScrollArea(this);
+  // Tab goes through the cards' controls; the frame itself shows nothing focused.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

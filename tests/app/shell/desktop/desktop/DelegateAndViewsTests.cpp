@@ -413,6 +413,20 @@ TEST_F(Delegate, TheTintBehindTheStacksShadesTheColumn) {
   EXPECT_NEAR(centre().alphaF(), 0.8, 0.12);
 }
 
+// Tab steps through the cards' controls; the column's scrolling frame is no stop.
+TEST_F(Delegate, AColumnsScrollingFrameIsNoTabStop) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calculator, DesktopSide::left}});
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 600, {});
+  view.show();
+  int stops = 0;
+  for (QWidget* widget = view.nextInFocusChain(); widget != &view; widget = widget->nextInFocusChain()) {
+    if (!view.isAncestorOf(widget) || !widget->isVisibleTo(&view) || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+    ++stops;
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(widget), nullptr) << widget->objectName().toStdString();
+  }
+  EXPECT_GT(stops, 0);
+}
+
 TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
                {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
