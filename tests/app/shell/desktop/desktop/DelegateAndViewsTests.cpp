@@ -27,6 +27,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
@@ -84,6 +85,22 @@ TEST_F(Delegate, ConnectingTheSameModelTwiceInstallsAndStartsNothingTwice) {
   model().setDesktopCorner(DesktopCorner::bottomLeft);
   EXPECT_TRUE(replacementCalled);  // the second connection left the handlers alone
   EXPECT_EQ(delegate.desktopTemperaturePanel().panel(keys.front()), panel);
+}
+
+// An assistant command on a module counts as a module use of the moving wallpaper.
+TEST_F(Delegate, TheAssistantsModuleCommandsCountAsWallpaperModuleUses) {
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  DesktopAnimatedWallpaperConfiguration wallpaper = model().desktopAnimatedWallpaper();
+  wallpaper.isEnabled = true;
+  model().setDesktopAnimatedWallpaper(wallpaper);
+  const auto& entries = delegate.animatedWallpaper().entries();
+  ASSERT_FALSE(entries.empty());
+  ASSERT_TRUE(static_cast<bool>(model().aiModuleActivityHandler));
+  model().aiModuleActivityHandler(true);
+  for (const auto& entry : entries) EXPECT_EQ(entry.layer->activeModuleUses, 1);
+  model().aiModuleActivityHandler(false);
+  for (const auto& entry : entries) EXPECT_EQ(entry.layer->activeModuleUses, 0);
 }
 
 TEST_F(Delegate, HandlersDriveTheColumns) {
