@@ -132,6 +132,7 @@ ModuleHeading moduleHeading(DesktopModule module) {
     case DesktopModule::djDeck: return upper(QStringLiteral("record.circle"));
     case DesktopModule::videoEditor: return upper(QStringLiteral("movieclapper"));
     case DesktopModule::moonLander: return upper();
+    case DesktopModule::divaderaArena: return {title(module), QStringLiteral("sparkles")};
     case DesktopModule::radaRozev: return {title(module), QStringLiteral("car.side")};
     case DesktopModule::weather: return fixed("WEATHER", QStringLiteral("cloud.sun"));
     case DesktopModule::moon: return upper(QStringLiteral("moon.stars"));

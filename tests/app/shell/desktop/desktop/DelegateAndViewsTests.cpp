@@ -721,6 +721,7 @@ TEST_F(Delegate, CardTitleRowShowsTheModulesOwnHeading) {
       {DesktopModule::vocabularyStudy, "VOCAB STUDY", true},
       {DesktopModule::todoList, "TO DO", true},
       {DesktopModule::calculator, "CALCULATOR", false},
+      {DesktopModule::divaderaArena, "Divadera Arena", true},
       {DesktopModule::clock, "Clock", false},
   };
   for (const auto& each : cases) {
