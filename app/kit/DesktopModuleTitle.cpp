@@ -116,6 +116,37 @@ void DesktopModuleTitle::fitTitle() {
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);
 }
 
-std::optional<QString> moduleTitleSymbol(DesktopModule) { return std::nullopt; }
+ModuleHeading moduleHeading(DesktopModule module) {
+  const auto upper = [module](std::optional<QString> symbol = std::nullopt) {
+    return ModuleHeading{title(module).toUpper(), std::move(symbol)};
+  };
+  const auto fixed = [](const char* text, std::optional<QString> symbol = std::nullopt) {
+    return ModuleHeading{QString::fromUtf8(text), std::move(symbol)};
+  };
+  switch (module) {
+    case DesktopModule::temperature: return fixed("TEMPERATURE");
+    case DesktopModule::calculator: return upper();
+    case DesktopModule::audioVisualizer: return fixed("SYSTEM AUDIO", QStringLiteral("waveform"));
+    case DesktopModule::audioRecorder: return upper();
+    case DesktopModule::synthesizer: return upper(QStringLiteral("pianokeys"));
+    case DesktopModule::djDeck: return upper(QStringLiteral("record.circle"));
+    case DesktopModule::videoEditor: return upper(QStringLiteral("movieclapper"));
+    case DesktopModule::moonLander: return upper();
+    case DesktopModule::divaderaArena: return {title(module), QStringLiteral("sparkles")};
+    case DesktopModule::radaRozev: return {title(module), QStringLiteral("car.side")};
+    case DesktopModule::weather: return fixed("WEATHER", QStringLiteral("cloud.sun"));
+    case DesktopModule::moon: return upper(QStringLiteral("moon.stars"));
+    case DesktopModule::tides: return upper();
+    case DesktopModule::earthquakes: return upper(QStringLiteral("waveform.path.ecg"));
+    case DesktopModule::flightTracker: return upper();
+    case DesktopModule::podcasts: return upper(QStringLiteral("dot.radiowaves.left.and.right"));
+    case DesktopModule::notepad: return fixed("NOTE", QStringLiteral("note.text"));
+    case DesktopModule::todoList: return fixed("TO DO", QStringLiteral("checklist"));
+    case DesktopModule::aiChat: return upper(QStringLiteral("sparkles"));
+    case DesktopModule::vocabularyStudy: return fixed("VOCAB STUDY", QStringLiteral("character.book.closed"));
+    case DesktopModule::documents: return upper(QStringLiteral("rectangle.expand.vertical"));
+    default: return {title(module), std::nullopt};
+  }
+}
 
 }  // namespace Orvanta

@@ -53,7 +53,13 @@ class DesktopModuleTitle : public QWidget {
   bool elides_ = false;
 };
 
-// The symbol shown before a module's title; the lander draws its own.
-std::optional<QString> moduleTitleSymbol(DesktopModule module);
+// What a built-in module's title row shows: the heading the module's own
+// view gives itself (mostly upper case, some with a symbol), which is not
+// always its name in menus and settings. The lander draws its own glyph.
+struct ModuleHeading {
+  QString title;
+  std::optional<QString> systemImage;
+};
+ModuleHeading moduleHeading(DesktopModule module);
 
 }  // namespace Orvanta

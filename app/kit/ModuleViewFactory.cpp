@@ -33,6 +33,18 @@ QWidget* moduleTitleAccessory(const QWidget* view) {
   return view ? qobject_cast<QWidget*>(view->property("moduleTitleAccessory").value<QObject*>()) : nullptr;
 }
 
+void setModuleViewHeading(QWidget* view, const ModuleHeading& heading) {
+  if (!view) return;
+  // One property, so that a watcher sees the title and the symbol change together.
+  view->setProperty(moduleViewHeadingProperty, QStringList{heading.title, heading.systemImage.value_or(QString())});
+}
+
+std::optional<ModuleHeading> moduleViewHeading(const QWidget* view) {
+  const QStringList parts = view ? view->property(moduleViewHeadingProperty).toStringList() : QStringList();
+  if (parts.size() != 2) return std::nullopt;
+  return ModuleHeading{parts[0], parts[1].isEmpty() ? std::nullopt : std::optional<QString>(parts[1])};
+}
+
 void registerModuleView(DesktopModule module, ModuleViewMaker maker) {
   installedViews()[module] = std::move(maker);
 }

@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "app/common/DesktopModule.h"
+#include "app/kit/DesktopModuleTitle.h"
 
 namespace Orvanta {
 
@@ -31,6 +33,13 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 // into that row. Until one does, it stays the view's own child.
 void setModuleTitleAccessory(QWidget* view, QWidget* accessory);
 QWidget* moduleTitleAccessory(const QWidget* view);
+
+// The heading a module view gives its card's title row where it changes
+// with the view's state (the lander's current vehicle); the card follows
+// every later call. Without one the row keeps the module's fixed heading.
+inline constexpr char moduleViewHeadingProperty[] = "moduleViewHeading";
+void setModuleViewHeading(QWidget* view, const ModuleHeading& heading);
+std::optional<ModuleHeading> moduleViewHeading(const QWidget* view);
 
 // The chat's composer controls that a stack holding the chat shows at its
 // bottom while the chat's input is pinned there; null until the chat views

@@ -25,7 +25,7 @@ struct SymbolMapping {
   const char16_t* glyph;
 };
 
-constexpr std::array<SymbolMapping, 53> symbolMappings{{
+constexpr std::array<SymbolMapping, 54> symbolMappings{{
     {"xmark", "window-close", u"\u00D7"},
     {"xmark.circle.fill", "window-close", u"\u00D7"},
     {"rectangle.inset.filled", "view-fullscreen", u"\u25A3"},
@@ -38,7 +38,6 @@ constexpr std::array<SymbolMapping, 53> symbolMappings{{
     {"plus.circle", "list-add", u"+"},
     {"minus.circle", "list-remove", u"\u2212"},
     {"line.3.horizontal", "object-rows", u"\u2261"},
-    {"lander", "", u"\u2302"},
     {"pencil", "document-edit", u"\u270E"},
     {"clock.arrow.2.circlepath", "view-refresh", u"\u21BB"},
     {"magnifyingglass", "edit-find", u"\u2315"},
@@ -87,7 +86,9 @@ constexpr std::array<SymbolMapping, 53> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 82> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 83> fallbackGlyphs{{
+    // The lander game draws its own; this stands in until it does.
+    {"lander", u"\u2302"},
     // The arena's heroes and its match panel.
     {"bolt.fill", u"\u26A1"},
     {"leaf.fill", u"\u2618"},

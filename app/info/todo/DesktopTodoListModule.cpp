@@ -324,6 +324,8 @@ DesktopTodoListModule::DesktopTodoListModule(AppModel& model, QWidget* parent)
 
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("todoList"));
+  // Tab goes through the rows' own controls; the frame itself shows nothing focused.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

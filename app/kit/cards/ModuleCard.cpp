@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,9 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   auto* row = new QHBoxLayout(titleRow_);
   row->setContentsMargins(12, 4, 6, 0);
   fullTitle_ = title(module);
-  title_ = new DesktopModuleTitle(fullTitle_, moduleTitleSymbol(module), module, titleRow_);
+  // The row shows the module's own heading; menus and help use its name.
+  ModuleHeading heading = moduleHeading(module);
+  title_ = new DesktopModuleTitle(std::move(heading.title), std::move(heading.systemImage), module, titleRow_);
   // The row may be narrower than the name, which is then cut at the end.
   title_->setElidesTitle(true);
   // Clicking the title expands or collapses the module; the text says which.
@@ -100,6 +103,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   // Behind the content: the usage recorder's minute tick and clicks look at it.
   usageProbe_ = attachUsageProbe(model.usageRecorder(), module, this);
   takeTitleAccessory();
+  followViewHeading();
   titleRow_->setFixedHeight(titleRowHeight);
   titleRow_->raise();
 
@@ -118,6 +122,7 @@ void ModuleCard::makeView() {
   delete layout()->replaceWidget(placeholder, view_);
   delete placeholder;
   takeTitleAccessory();
+  followViewHeading();
   titleRow_->raise();
   applyAppearance();
   view_->show();
@@ -160,6 +165,23 @@ void ModuleCard::applyAppearance() {
 }
 
 QString ModuleCard::shownTitle() const { return title_->shownTitle(); }
+
+void ModuleCard::followViewHeading() {
+  if (viewIsPlaceholder_) return;
+  view_->installEventFilter(this);
+  if (auto heading = moduleViewHeading(view_)) title_->setTitle(std::move(heading->title), std::move(heading->systemImage));
+}
+
+bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == moduleViewHeadingProperty) {
+    if (auto heading = moduleViewHeading(view_)) {
+      title_->setTitle(std::move(heading->title), std::move(heading->systemImage));
+      fitTitleControls();
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
 
 void ModuleCard::takeTitleAccessory() {
   QWidget* accessory = moduleTitleAccessory(view_);

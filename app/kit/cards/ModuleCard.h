@@ -75,6 +75,7 @@ class ModuleCard : public QFrame {
   QString shownTitle() const;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -84,6 +85,8 @@ class ModuleCard : public QFrame {
  private:
   void applyAppearance();
   void takeTitleAccessory();
+  // The view's own heading, when it gives one, in place of the fixed one.
+  void followViewHeading();
   void updateExpandHelp();
   void layoutTitleRow();
   // Where the name would be cut beside the three option buttons, they fold

@@ -166,6 +166,8 @@ void DesktopExpandedModuleRoot::rebuild() {
   } else {
     scroll_ = new QScrollArea(body_);
     scroll_->setObjectName(QStringLiteral("expandedContentScroll"));
+    // Tab goes through the module's controls; the frame itself shows nothing focused.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The recorder keeps its indicators; the rest scroll without.

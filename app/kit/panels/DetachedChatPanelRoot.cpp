@@ -39,8 +39,9 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
   titleBar_ = new QWidget(this);
   auto* row = new QHBoxLayout(titleBar_);
   row->setContentsMargins(12, 4, 6, 0);
-  title_ = new DesktopModuleTitle(title(DesktopModule::aiChat), moduleTitleSymbol(DesktopModule::aiChat),
-                                  DesktopModule::aiChat, titleBar_);
+  ModuleHeading heading = moduleHeading(DesktopModule::aiChat);
+  title_ = new DesktopModuleTitle(std::move(heading.title), std::move(heading.systemImage), DesktopModule::aiChat,
+                                  titleBar_);
   title_->setElidesTitle(true);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(title_, 1);

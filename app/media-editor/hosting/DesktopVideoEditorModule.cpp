@@ -336,6 +336,9 @@ void DesktopVideoEditorModule::refresh() {
   const QColor tint = videoEditorInk(model_, 0.56);
   const bool clips = showsClipFace();
   const bool audio = editor_.isAudioMode();
+  // The card's title row shows the mode: a waveform for sound alone.
+  setModuleViewHeading(this, {moduleHeading(DesktopModule::videoEditor).title,
+                              audio ? QStringLiteral("waveform") : QStringLiteral("movieclapper")});
   activity_->setVisible(editor_.isImporting() || editor_.isRebuilding());
   add_->setVisible(clips);
   if (model_.videoEditorIsExpanded()) {

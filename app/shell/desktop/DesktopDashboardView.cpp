@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/shell/desktop/DesktopStackLane.h"
+#include "app/shell/desktop/DesktopStackTintBackdrop.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"
 #include "app/kit/FirstFrame.h"
 #include "app/kit/cards/CreatedModuleDesktopCard.h"
@@ -115,6 +117,8 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   layout->addWidget(pausedNotice_);
 
   scroll_ = new QScrollArea(this);
+  // Tab goes through the cards' controls; the frame itself shows nothing focused.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -151,6 +155,10 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   connect(&model, &AppModel::isVoiceOnboardingDesktopChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &DesktopDashboardView::applyAppearance);
   connect(&model, &AppModel::pinsAIChatInputToStackBottomChanged, this, &DesktopDashboardView::reload);
+  for (auto signal : {&AppModel::desktopWallpaperTintStyleChanged, &AppModel::desktopWallpaperTintScopeChanged,
+                      &AppModel::desktopWallpaperTintOpacityChanged}) {
+    connect(&model, signal, this, qOverload<>(&QWidget::update));
+  }
   for (auto signal : {&AppModel::desktopPresetNamesChanged, &AppModel::activeDesktopPresetIndexChanged,
                       &AppModel::externalDesktopPresetIndexChanged, &AppModel::desktopReorderingControlSideChanged,
                       &AppModel::desktopDisplayModeChanged}) {
@@ -260,6 +268,19 @@ void DesktopDashboardView::reload() {
   scheduleReport();
   if (pendingReveal_) revealEntry(*pendingReveal_);
   if (std::exchange(reloadAfterRebuild_, false)) reload();
+}
+
+void DesktopDashboardView::paintEvent(QPaintEvent*) {
+  if (model_.desktopWallpaperTintScope() != DesktopWallpaperTintScope::moduleStacks) return;
+  const TintBackdropKey key{size(), devicePixelRatioF(), model_.desktopWallpaperTintStyle(),
+                            model_.desktopWallpaperTintOpacity()};
+  if (key != tintBackdropKey_) {
+    tintBackdrop_ = stackTintBackdrop(key.size, key.ratio, key.style, key.opacity);
+    tintBackdropKey_ = key;
+  }
+  if (tintBackdrop_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), tintBackdrop_);
 }
 
 void DesktopDashboardView::showEvent(QShowEvent* event) {

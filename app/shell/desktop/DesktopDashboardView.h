@@ -22,6 +22,7 @@
 //
 // Owner: its column panel. Thread: main thread only.
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QUuid>
 #include <QPointer>
@@ -135,6 +136,7 @@ class DesktopDashboardView : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // A drop area of the stack: a card's (reaching 6 points into the gaps
@@ -185,6 +187,17 @@ class DesktopDashboardView : public QWidget {
   void refreshArrangementFeedback();
 
   AppModel& model_;
+  // The shade behind the stack while the tint lies behind the stacks, made
+  // again when the column's size, the ratio or the tint changes.
+  QImage tintBackdrop_;
+  struct TintBackdropKey {
+    QSize size;
+    qreal ratio = 0;
+    DesktopWallpaperTintStyle style = DesktopWallpaperTintStyle::off;
+    double opacity = 0;
+    friend bool operator==(const TintBackdropKey&, const TintBackdropKey&) = default;
+  };
+  std::optional<TintBackdropKey> tintBackdropKey_;
   DesktopSide side_;
   DesktopDisplayContext displayContext_;
   QString displayID_;

@@ -404,6 +404,10 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
       if (delegate) delegate->animatedWallpaper_->moduleUse(began);
     };
   }
+  // An assistant command running on a module counts as a use, as a reply in the making does.
+  model.aiModuleActivityHandler = [delegate](bool began) {
+    if (delegate) delegate->animatedWallpaper_->moduleUse(began);
+  };
   // The live inputs are looked up at every frame: a service that is absent
   // (or gone) gives none.
   animatedWallpaper_->inputs.spectrum = [weakModel] {

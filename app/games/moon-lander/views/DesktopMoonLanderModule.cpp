@@ -285,6 +285,15 @@ QPainterPath landerVehicleIconPath(LanderVehicle vehicle, QSizeF size) {
   return {};
 }
 
+QString landerVehicleSymbol(LanderVehicle vehicle) {
+  switch (vehicle) {
+    case LanderVehicle::lunar: return QStringLiteral("lander");
+    case LanderVehicle::starship: return QStringLiteral("lander.starship");
+    case LanderVehicle::ship: return QStringLiteral("lander.ship");
+  }
+  return QStringLiteral("lander");
+}
+
 DesktopMoonLanderModule::DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader,
                                                  QWidget* parent)
     : QWidget(parent), model_(model), game_(&game), ownHeader_(ownHeader) {
@@ -579,6 +588,8 @@ void DesktopMoonLanderModule::refreshHeader() {
   if (!game_) return;
   const LanderVehicle current = game_->vehicle();
   title_->setText(text(title(current)));
+  // In a card the title row is the card's: it names the vehicle flown, with its glyph.
+  setModuleViewHeading(this, {text(title(current)), landerVehicleSymbol(current)});
   int slot = 0;
   for (const LanderVehicle vehicle : allLanderVehicles) {
     if (vehicle == current) continue;

@@ -31,6 +31,9 @@ class LanderSceneView;
 // `size` with x and y scaled apart; the lunar module has a symbol instead
 // (an empty path). Stroked 1 wide, round, in the surrounding ink.
 QPainterPath landerVehicleIconPath(LanderVehicle vehicle, QSizeF size);
+// The symbol name each vehicle's glyph is drawn under ("lander" for the
+// lunar lander; the booster's and the ship's are registered with the views).
+QString landerVehicleSymbol(LanderVehicle vehicle);
 
 class DesktopMoonLanderModule : public QWidget {
   Q_OBJECT

@@ -11,6 +11,7 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 #include "app/games/moon-lander/views/FullDesktopLunarLanderView.h"
+#include "app/games/moon-lander/views/LunarLanderIcon.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -44,6 +45,17 @@ void registerZoomSymbol(const char* name, bool plus) {
 void installMoonLanderViews(AppModel& model) {
   registerZoomSymbol("minus.magnifyingglass", false);
   registerZoomSymbol("plus.magnifyingglass", true);
+  // The module title's glyph: the game's own lander, drawn from its model.
+  registerSymbolPainter(QStringLiteral("lander"), paintLunarLanderIcon);
+  for (const LanderVehicle vehicle : {LanderVehicle::starship, LanderVehicle::ship}) {
+    registerSymbolPainter(landerVehicleSymbol(vehicle), [vehicle](QPainter& painter, const QRectF& bounds,
+                                                                  const QColor& tint) {
+      QPen pen(tint, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+      pen.setMiterLimit(10);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.strokePath(landerVehicleIconPath(vehicle, bounds.size()).translated(bounds.topLeft()), pen);
+    });
+  }
   auto game = std::make_shared<LanderGameSession>(model.clock());
   game->setReducesMotion([] { return systemSceneEnvironment()->reducesMotion(); });
   // When the module's last view goes (its card off the desktop, its panel

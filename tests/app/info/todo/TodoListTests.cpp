@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+
 #include <cmath>
 #include <memory>
 
@@ -68,6 +70,28 @@ class TodoListTest : public OrvantaTest::UtilityModuleFixture {
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
   std::unique_ptr<DesktopTodoListModule> view_;
 };
+
+// Tab steps through what can be used (the rows' fields and buttons, the
+// entry field); the scrolling frame around the rows is no stop of its own.
+TEST_F(TodoListTest, TabStopsAreTheRowsControlsNotTheListsFrame) {
+  addItems({"milk", "bread"});
+  view().show();
+  // The rows replaced as the items came go at the next turn.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList stops;
+  bool reachesFrame = false;
+  for (QWidget* widget = view().nextInFocusChain(); widget != &view(); widget = widget->nextInFocusChain()) {
+    if (!view().isAncestorOf(widget) || !widget->isVisibleTo(&view()) || !widget->isEnabled() ||
+        !(widget->focusPolicy() & Qt::TabFocus)) {
+      continue;
+    }
+    stops.append(widget->objectName());
+    reachesFrame = reachesFrame || qobject_cast<QAbstractScrollArea*>(widget);
+  }
+  EXPECT_FALSE(reachesFrame) << stops.join(u',').toStdString();
+  EXPECT_EQ(stops.count(QStringLiteral("todoRowText")), model().todoItems().size()) << stops.join(u',').toStdString();
+  EXPECT_TRUE(stops.contains(QStringLiteral("todoEntryField")));
+}
 
 TEST_F(TodoListTest, HeightFollowsTheItemCountUpToSixRows) {
   struct Case {

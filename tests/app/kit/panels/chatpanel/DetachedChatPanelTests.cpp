@@ -115,7 +115,7 @@ TEST_F(DetachedChatPanelTest, InstallBuildsTheWindowOnceAndRestoresItsFrame) {
   EXPECT_EQ(panel->findChildren<DetachedAIChatModuleRoot*>().size(), 1);
   auto* root = panel->findChild<DetachedAIChatModuleRoot*>();
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->titleRow()->title(), title(DesktopModule::aiChat));
+  EXPECT_EQ(root->titleRow()->title(), "AI CHAT");
   ASSERT_NE(root->moduleContent(), nullptr);
 }
 

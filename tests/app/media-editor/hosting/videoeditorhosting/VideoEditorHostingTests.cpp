@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/ModuleViewFactory.h"
 #include "app/interfaces/media-editor/VideoEditorFileDropHostingView.h"
 #include "app/media-editor/hosting/DesktopVideoEditorModule.h"
 #include "app/media-editor/hosting/DesktopVideoEditorPanelController.h"
@@ -285,10 +286,15 @@ TEST_F(HostingTest, TheCardsHeightFacesAndPlay) {
   ASSERT_TRUE(editor->feedback());
   EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 174);
   EXPECT_EQ(desktopModuleEstimatedHeight(app(), DesktopModule::videoEditor), 174);
+  // The title row's symbol follows the mode.
+  const auto symbol = [&] { return moduleViewHeading(card.get()).value_or(ModuleHeading{}).systemImage; };
+  EXPECT_EQ(symbol(), QStringLiteral("movieclapper"));
   editor->setAudioMode(true);
+  EXPECT_EQ(symbol(), QStringLiteral("waveform"));
   EXPECT_EQ(DesktopVideoEditorModule::estimatedHeight(*editor), 151);
   EXPECT_EQ(desktopModuleEstimatedHeight(app(), DesktopModule::videoEditor), 151);
   editor->setAudioMode(false);
+  EXPECT_EQ(symbol(), QStringLiteral("movieclapper"));
   ASSERT_TRUE(card->showsClipFace());
   EXPECT_EQ(card->clipCount()->text(), QStringLiteral("5 clips"));
   EXPECT_EQ(card->mediaCounts()->text(), QStringLiteral("4V · 1A"));

@@ -2,9 +2,11 @@
 // and reported height, and the presentation controls' actions.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
 #include "app/audio/visualizer/VisualizerServiceFakes.h"
 #include "app/shell/lifecycle/AppDelegate.h"
+#include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
@@ -82,6 +85,22 @@ TEST_F(Delegate, ConnectingTheSameModelTwiceInstallsAndStartsNothingTwice) {
   model().setDesktopCorner(DesktopCorner::bottomLeft);
   EXPECT_TRUE(replacementCalled);  // the second connection left the handlers alone
   EXPECT_EQ(delegate.desktopTemperaturePanel().panel(keys.front()), panel);
+}
+
+// An assistant command on a module counts as a module use of the moving wallpaper.
+TEST_F(Delegate, TheAssistantsModuleCommandsCountAsWallpaperModuleUses) {
+  AppDelegate delegate(store(), screens);
+  delegate.connect(model());
+  DesktopAnimatedWallpaperConfiguration wallpaper = model().desktopAnimatedWallpaper();
+  wallpaper.isEnabled = true;
+  model().setDesktopAnimatedWallpaper(wallpaper);
+  const auto& entries = delegate.animatedWallpaper().entries();
+  ASSERT_FALSE(entries.empty());
+  ASSERT_TRUE(static_cast<bool>(model().aiModuleActivityHandler));
+  model().aiModuleActivityHandler(true);
+  for (const auto& entry : entries) EXPECT_EQ(entry.layer->activeModuleUses, 1);
+  model().aiModuleActivityHandler(false);
+  for (const auto& entry : entries) EXPECT_EQ(entry.layer->activeModuleUses, 0);
 }
 
 TEST_F(Delegate, HandlersDriveTheColumns) {
@@ -368,6 +387,63 @@ TEST_F(Delegate, AtLaunchTheFirstColumnIsOneWithCards) {
   delegate.applicationWillTerminate();
 }
 
+// "Behind stacks" shades the column itself, behind its cards, in black or
+// white at the tint's strength; a full-screen tint or none leaves it clear.
+TEST_F(Delegate, TheTintBehindTheStacksShadesTheColumn) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 600, {});
+  view.resize(static_cast<int>(desktopColumnWidth), 600);
+  const auto centre = [&] {
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  const struct {
+    DesktopWallpaperTintStyle style;
+    DesktopWallpaperTintScope scope;
+    bool shaded;
+    int level;
+  } cases[] = {
+      {DesktopWallpaperTintStyle::dark, DesktopWallpaperTintScope::moduleStacks, true, 0},
+      {DesktopWallpaperTintStyle::white, DesktopWallpaperTintScope::moduleStacks, true, 255},
+      {DesktopWallpaperTintStyle::off, DesktopWallpaperTintScope::moduleStacks, false, 0},
+      {DesktopWallpaperTintStyle::dark, DesktopWallpaperTintScope::fullScreen, false, 0},
+  };
+  model().setDesktopWallpaperTintOpacity(0.4);
+  for (const auto& each : cases) {
+    model().setDesktopWallpaperTintStyle(each.style);
+    model().setDesktopWallpaperTintScope(each.scope);
+    const QColor shade = centre();
+    if (!each.shaded) {
+      EXPECT_EQ(shade.alpha(), 0) << rawValueString(each.style).toStdString();
+      continue;
+    }
+    // The middle of the shade is near the tint's full strength.
+    EXPECT_NEAR(shade.alphaF(), 0.4, 0.08) << rawValueString(each.style).toStdString();
+    EXPECT_NEAR(shade.red(), each.level, 2);
+  }
+  // Stronger tint, stronger shade, on the next paint.
+  model().setDesktopWallpaperTintStyle(DesktopWallpaperTintStyle::dark);
+  model().setDesktopWallpaperTintScope(DesktopWallpaperTintScope::moduleStacks);
+  model().setDesktopWallpaperTintOpacity(0.8);
+  EXPECT_NEAR(centre().alphaF(), 0.8, 0.12);
+}
+
+// Tab steps through the cards' controls; the column's scrolling frame is no stop.
+TEST_F(Delegate, AColumnsScrollingFrameIsNoTabStop) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calculator, DesktopSide::left}});
+  DesktopDashboardView view(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 600, {});
+  view.show();
+  int stops = 0;
+  for (QWidget* widget = view.nextInFocusChain(); widget != &view; widget = widget->nextInFocusChain()) {
+    if (!view.isAncestorOf(widget) || !widget->isVisibleTo(&view) || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+    ++stops;
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(widget), nullptr) << widget->objectName().toStdString();
+  }
+  EXPECT_GT(stops, 0);
+}
+
 TEST_F(Delegate, CardsBelowANewColumnsVisiblePartGetTheirViewsAfterItsFirstFrame) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::weather, DesktopSide::left},
                {DesktopModule::calendar, DesktopSide::left}, {DesktopModule::tides, DesktopSide::left},
@@ -613,7 +689,8 @@ TEST_F(Delegate, EveryModuleTitleFitsItsCardAtEveryTextSize) {
       card.resize(static_cast<int>(desktopColumnWidth) - 28, 80);
       card.show();
       QCoreApplication::processEvents();
-      EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(), title(module).toStdString())
+      EXPECT_EQ(card.findChild<DesktopModuleTitle*>()->shownTitle().toStdString(),
+                moduleHeading(module).title.toStdString())
           << rawValueString(size).toStdString();
       int shownControls = 0;
       for (const auto* controls : card.findChildren<ModulePresentationControls*>()) shownControls += controls->isVisible();
@@ -628,6 +705,36 @@ TEST_F(Delegate, EveryModuleTitleFitsItsCardAtEveryTextSize) {
   const auto controls = clock.findChildren<ModulePresentationControls*>();
   ASSERT_EQ(controls.size(), 1) << "a short name keeps the three buttons";
   EXPECT_FALSE(controls.front()->compactExtras());
+}
+
+// The row shows the heading the module's view gives itself, while the help,
+// the remove button and the drag preview keep the module's name.
+TEST_F(Delegate, CardTitleRowShowsTheModulesOwnHeading) {
+  const struct {
+    DesktopModule module;
+    const char* heading;
+    bool hasGlyph;
+  } cases[] = {
+      {DesktopModule::earthquakes, "RECENT EARTHQUAKES", true},
+      {DesktopModule::flightTracker, "FLIGHT TRACKER", false},
+      {DesktopModule::podcasts, "PODCAST CATCHER", true},
+      {DesktopModule::vocabularyStudy, "VOCAB STUDY", true},
+      {DesktopModule::todoList, "TO DO", true},
+      {DesktopModule::calculator, "CALCULATOR", false},
+      {DesktopModule::divaderaArena, "Divadera Arena", true},
+      {DesktopModule::clock, "Clock", false},
+  };
+  for (const auto& each : cases) {
+    ModuleCard card(model(), each.module, 40, nullptr);
+    card.resize(1000, 80);
+    card.show();
+    QCoreApplication::processEvents();
+    const auto* row = card.findChild<DesktopModuleTitle*>();
+    EXPECT_EQ(card.shownTitle(), each.heading);
+    EXPECT_EQ(row->findChildren<QLabel*>().size(), each.hasGlyph ? 2 : 1) << each.heading;
+    EXPECT_EQ(row->toolTip(), "Expand " + title(each.module));
+    EXPECT_EQ(entryTitle(rawValueString(each.module)), title(each.module));
+  }
 }
 
 TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {

@@ -12,6 +12,7 @@
 
 #include "app/shell/desktop/desktop/DesktopFixture.h"
 #include "app/kit/AppScenes.h"
+#include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
@@ -284,18 +285,18 @@ TEST_F(Scenes, CardTitleFitsTheRowAndComesBackWhole) {
   ModuleCard card(model(), DesktopModule::moon);
   card.resize(1000, 200);
   card.show();
-  EXPECT_EQ(card.shownTitle(), title(DesktopModule::moon));
+  EXPECT_EQ(card.shownTitle(), moduleHeading(DesktopModule::moon).title);
 
   model().setAppFontSize(AppFontSize::extraLarge);
   card.resize(150, 200);  // narrower than the controls and the name
   QCoreApplication::processEvents();
   const QString shown = card.shownTitle();
   EXPECT_TRUE(shown.isEmpty() || shown.endsWith(QChar(0x2026))) << shown.toStdString();
-  EXPECT_NE(shown, title(DesktopModule::moon));
+  EXPECT_NE(shown, moduleHeading(DesktopModule::moon).title);
 
   card.resize(1000, 200);
   QCoreApplication::processEvents();
-  EXPECT_EQ(card.shownTitle(), title(DesktopModule::moon));
+  EXPECT_EQ(card.shownTitle(), moduleHeading(DesktopModule::moon).title);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "app/games/moon-lander/views/DesktopMoonLanderModule.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -16,10 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QCoro/QCoroTask>
 
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/games/moon-lander/views/LunarLanderIcon.h"
+#include "app/kit/SymbolIcons.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/platform/UserDefaults.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -83,6 +92,46 @@ class LanderCardTest : public ::testing::Test {
   LanderGameSession* game_ = nullptr;
   std::unique_ptr<QWidget> card_;
 };
+
+// The module's glyph (its title row and the vehicle switch) is the game's
+// own lander, seen from above, its longer side across the unit square.
+TEST_F(LanderCardTest, TheLanderGlyphIsTheGamesOwnModelDrawn) {
+  const auto& shapes = lunarLanderIconShapes();
+  for (const QPainterPath* path : {&shapes.fill, &shapes.frontStrokes, &shapes.faintStrokes}) EXPECT_FALSE(path->isEmpty());
+  const QRectF all = shapes.frontStrokes.boundingRect().united(shapes.faintStrokes.boundingRect());
+  EXPECT_NEAR(std::max(all.width(), all.height()), 1.0, 1e-9);
+  EXPECT_NEAR(all.center().x(), 0.5, 1e-9);
+  EXPECT_NEAR(all.center().y(), 0.5, 1e-9);
+
+  const auto drawn = [](const std::function<void(QPainter&)>& paint) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter);
+    return image;
+  };
+  const QImage glyph = drawn([](QPainter& painter) {
+    painter.drawPixmap(0, 0, symbolIcon(QStringLiteral("lander"), Qt::white, 32).pixmap(32, 32));
+  });
+  const QImage model = drawn([](QPainter& painter) { paintLunarLanderIcon(painter, QRectF(0, 0, 32, 32), Qt::white); });
+  EXPECT_EQ(glyph, model);
+  // No room at all still draws, at a side of nothing.
+  for (const QSizeF size : {QSizeF(0, 0), QSizeF(1, 1)}) {
+    drawn([size](QPainter& painter) { paintLunarLanderIcon(painter, QRectF(QPointF(4, 4), size), Qt::white); });
+  }
+}
+
+// On the desktop the card's title row names the vehicle flown, and follows a switch.
+TEST_F(LanderCardTest, TheCardsTitleRowNamesTheVehicleFlown) {
+  ModuleCard card(*model_, DesktopModule::moonLander);
+  const auto* row = card.findChild<DesktopModuleTitle*>();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->title(), "LUNAR LANDER");
+  game_->setVehicle(LanderVehicle::starship);
+  EXPECT_EQ(row->title(), "STARSHIP CATCH");
+  game_->setVehicle(LanderVehicle::ship);
+  EXPECT_EQ(row->title(), "STARSHIP SHIP");
+}
 
 TEST_F(LanderCardTest, StartRowPutsUpAnAttemptWhoseReadoutsFollowIt) {
   ASSERT_TRUE(game_);
