@@ -180,6 +180,8 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   canvas_->setRaceEnabled(true);
   canvas_->setCornerRadius(16);
   headsUp_ = new RallyHeadsUpOverlay(raceArea_);
+  connect(headsUp_, &RallyHeadsUpOverlay::cardAreasChanged, canvas_,
+          [this] { canvas_->setCoveredAreas(headsUp_->cardAreas()); });
 
   spectating_ = new Capsule(QColor::fromRgbF(0.06f, 0.12f, 0.15f, 0.9f), raceArea_);
   spectating_->setObjectName(QStringLiteral("rallySpectating"));
@@ -535,6 +537,7 @@ void RallyWorkspace::placeOverlays() {
   const QRect area = raceArea_->rect();
   canvas_->setGeometry(area);
   headsUp_->setGeometry(area);
+  canvas_->setCoveredAreas(headsUp_->cardAreas());
   outline_->setGeometry(area);
   const QSize bar = spectating_->sizeHint();
   spectating_->setGeometry((area.width() - bar.width()) / 2, area.height() - 14 - bar.height(), bar.width(), bar.height());
