@@ -409,7 +409,12 @@ QWidget* DivaderaWorkspace::moveGuide() {
   intro->setWordWrap(true);
   colour(intro, secondary());
   column->addWidget(intro);
-  auto* tabs = new QHBoxLayout;
+  // The segmented picker: one widget, so assistive tools name its choice.
+  auto* picker = new QWidget(box);
+  picker->setObjectName(QStringLiteral("divaderaMoveType"));
+  picker->setAccessibleName(QStringLiteral("Move type"));
+  auto* tabs = new QHBoxLayout(picker);
+  tabs->setContentsMargins(0, 0, 0, 0);
   auto* group = new QButtonGroup(box);
   auto* rows = new QVBoxLayout;
   rows->setSpacing(6);
@@ -452,14 +457,14 @@ QWidget* DivaderaWorkspace::moveGuide() {
   };
   const QString names[] = {QStringLiteral("Ground"), QStringLiteral("Air"), QStringLiteral("Specials")};
   for (int i = 0; i < 3; ++i) {
-    auto* b = new QPushButton(names[i], box);
+    auto* b = new QPushButton(names[i], picker);
     b->setCheckable(true);
     b->setChecked(i == moveTab_);
     group->addButton(b, i);
     tabs->addWidget(b);
   }
   connect(group, &QButtonGroup::idClicked, box, show);
-  column->addLayout(tabs);
+  column->addWidget(picker);
   column->addLayout(rows);
   column->addWidget(caption);
   auto* fighter = text(fighterCaption(hero), 9, QFont::Normal, box);
