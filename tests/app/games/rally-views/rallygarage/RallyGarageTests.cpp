@@ -152,17 +152,26 @@ TEST(RallyGarageMaths, LabelsAndTexts) {
   EXPECT_EQ(rallyWheelText(RallySetup{}), QStringLiteral("4 wheels · Two tracks"));
 }
 
-TEST(RallyUsername, CleaningDropsControlAndFormatCharactersAndKeeps24Characters) {
+TEST(RallyUsername, CleaningDropsControlAndFormatCharactersAndKeeps24Scalars) {
   using Rally::RallyProfile;
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("Dune\tFox\u200D\u202E!")), QStringLiteral("DuneFox!"));
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("abcdefghijklm\nnopqrstuvwxyzABCD")),
             QStringLiteral("abcdefghijklmnopqrstuvwx"));
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("  ")), QStringLiteral("  ")) << "spaces stay";
-  // 25 flags: each two scalars, one character; the 25th goes.
+  // Flags are two scalars each: twelve of them fill the 24.
   QString flags;
   for (int i = 0; i < 25; ++i) flags += QStringLiteral("\U0001F1EB\U0001F1F7");
-  const QString kept = RallyProfile::cleanedName(flags);
-  EXPECT_EQ(kept, flags.left(flags.size() - 4));
+  EXPECT_EQ(RallyProfile::cleanedName(flags), flags.left(12 * 4));
+  // A mark after 24 letters is a 25th scalar and goes; 24 one-scalar emoji stay whole.
+  const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwx");
+  EXPECT_EQ(RallyProfile::cleanedName(letters + QStringLiteral("\u0301")), letters);
+  QString faces;
+  for (int i = 0; i < 24; ++i) faces += QStringLiteral("\U0001F600");
+  EXPECT_EQ(RallyProfile::cleanedName(faces), faces);
+  // However many marks are stacked on one letter, the name stays within 24 scalars.
+  QString stacked = QStringLiteral("e");
+  for (int i = 0; i < 100; ++i) stacked += QStringLiteral("\u0301");
+  EXPECT_EQ(RallyProfile::cleanedName(stacked).toUcs4().size(), 24);
   // A joined family loses its joiners (format characters) and so splits.
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("\U0001F468\u200D\U0001F469")), QStringLiteral("\U0001F468\U0001F469"));
 }
