@@ -250,7 +250,10 @@ QWidget* RallyWorkspace::makeLobby() {
                                       "Everyone must be ready before the host starts."));
   row->addWidget(instruction, 0, Qt::AlignTop);
   connect(lobbySlider_, &QSlider::valueChanged, this, [this](int steps) {
-    if (session_ && !refreshing_) session_->setDistance(steps * 500.0);
+    if (!session_ || refreshing_) return;
+    session_->setDistance(steps * 500.0);
+    // A key or a click beside the knob moves it with no release to wait for.
+    if (!lobbySlider_->isSliderDown()) session_->refreshLobby();
   });
   connect(lobbySlider_, &QSlider::sliderReleased, this, [this] {
     if (session_) session_->refreshLobby();
@@ -308,7 +311,9 @@ QWidget* RallyWorkspace::makeSettingsRow() {
     if (session_ && !refreshing_) session_->setNPCCount(count);
   });
   connect(distance_, &QSlider::valueChanged, this, [this](int steps) {
-    if (session_ && !refreshing_) session_->setDistance(steps * 500.0);
+    if (!session_ || refreshing_) return;
+    session_->setDistance(steps * 500.0);
+    if (!distance_->isSliderDown()) session_->refreshLobby();
   });
   connect(distance_, &QSlider::sliderReleased, this, [this] {
     if (session_) session_->refreshLobby();
