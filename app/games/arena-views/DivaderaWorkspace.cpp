@@ -365,7 +365,7 @@ void DivaderaWorkspace::follow() {
   second_->setEnabled(!running);
   second_->setAccessibleName(secondLabel_->text());
   legend_->setText(session_.mode() == DivaderaMode::local
-                       ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special  |  P2 arrows aim · / jump · N "
+                       ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special   |   P2 arrows aim · / jump · N "
                                         "strike · M special · , shield · . roll")
                        : QStringLiteral("WASD move / aim · Space jump · J strike · K special · L shield · R roll · P pause"));
   sound_->setIcon(symbolIcon(session_.muted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"),

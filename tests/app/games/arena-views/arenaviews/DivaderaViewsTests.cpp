@@ -154,6 +154,24 @@ TEST_F(ArenaViewsTest, TheGuestsPanelOffersReadyOnly) {
   room.forget(guestLink);
 }
 
+// The key legend: the two-player text only in Local versus, word for word.
+TEST_F(ArenaViewsTest, TheLegendNamesBothKeySetsOnlyInLocalVersus) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  const auto legend = [&] {
+    for (auto* label : workspace.findChildren<QLabel*>())
+      if (label->text().contains(QStringLiteral("Space jump"))) return label->text();
+    return QString();
+  };
+  EXPECT_EQ(legend(), QStringLiteral("WASD move / aim · Space jump · J strike · K special · L shield · R roll · P pause"));
+  session->choose(DivaderaMode::local);
+  QApplication::processEvents();
+  EXPECT_EQ(legend(), QStringLiteral("P1 WASD aim · Space jump · J strike · K special   |   P2 arrows aim · / jump · N "
+                                     "strike · M special · , shield · . roll"));
+  session->choose(DivaderaMode::computer);
+  QApplication::processEvents();
+  EXPECT_TRUE(legend().startsWith(QStringLiteral("WASD move")));
+}
+
 // The move guide's tab picker is one named control; each tab lists its moves.
 TEST_F(ArenaViewsTest, TheMoveGuidesTabsAreOneNamedPicker) {
   DivaderaWorkspace workspace(*session, clock, environment);
