@@ -365,7 +365,7 @@ void DivaderaWorkspace::follow() {
   second_->setEnabled(!running);
   second_->setAccessibleName(secondLabel_->text());
   legend_->setText(session_.mode() == DivaderaMode::local
-                       ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special  |  P2 arrows aim · / jump · N "
+                       ? QStringLiteral("P1 WASD aim · Space jump · J strike · K special   |   P2 arrows aim · / jump · N "
                                         "strike · M special · , shield · . roll")
                        : QStringLiteral("WASD move / aim · Space jump · J strike · K special · L shield · R roll · P pause"));
   sound_->setIcon(symbolIcon(session_.muted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"),
@@ -409,7 +409,12 @@ QWidget* DivaderaWorkspace::moveGuide() {
   intro->setWordWrap(true);
   colour(intro, secondary());
   column->addWidget(intro);
-  auto* tabs = new QHBoxLayout;
+  // The segmented picker: one widget, so assistive tools name its choice.
+  auto* picker = new QWidget(box);
+  picker->setObjectName(QStringLiteral("divaderaMoveType"));
+  picker->setAccessibleName(QStringLiteral("Move type"));
+  auto* tabs = new QHBoxLayout(picker);
+  tabs->setContentsMargins(0, 0, 0, 0);
   auto* group = new QButtonGroup(box);
   auto* rows = new QVBoxLayout;
   rows->setSpacing(6);
@@ -452,14 +457,14 @@ QWidget* DivaderaWorkspace::moveGuide() {
   };
   const QString names[] = {QStringLiteral("Ground"), QStringLiteral("Air"), QStringLiteral("Specials")};
   for (int i = 0; i < 3; ++i) {
-    auto* b = new QPushButton(names[i], box);
+    auto* b = new QPushButton(names[i], picker);
     b->setCheckable(true);
     b->setChecked(i == moveTab_);
     group->addButton(b, i);
     tabs->addWidget(b);
   }
   connect(group, &QButtonGroup::idClicked, box, show);
-  column->addLayout(tabs);
+  column->addWidget(picker);
   column->addLayout(rows);
   column->addWidget(caption);
   auto* fighter = text(fighterCaption(hero), 9, QFont::Normal, box);

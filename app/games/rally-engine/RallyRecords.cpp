@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
+
+#include "core/NumberFormat.h"
 
 namespace Orvanta::Rally {
 
@@ -262,9 +263,8 @@ std::string RallyPart::effectSummary() const {
   const char* bonus = modifier == RallyPartModifier::responsive ? "+1% steering response"
                       : modifier == RallyPartModifier::supple   ? "+1% damping"
                                                                 : "+0.5% grip";
-  char amount[32];
-  std::snprintf(amount, sizeof amount, "+%.1f%%", percent);
-  return std::string(amount) + " " + word + std::string(dot) + bonus;
+  // Not printf: the program's locale may write a decimal comma.
+  return "+" + KestrelwoodCore::formatFixed(percent, 1) + "% " + word + std::string(dot) + bonus;
 }
 
 RallyPart RallyPart::salvage(std::int64_t seed, std::int64_t crate, std::int64_t player, std::string id) {

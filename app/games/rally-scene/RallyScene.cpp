@@ -1,9 +1,11 @@
 #include "app/games/rally-scene/RallyScene.h"
 
 #include <QFont>
+#include <QMatrix4x4>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuaternion>
+#include <QVector4D>
 
 #include <algorithm>
 #include <cmath>
@@ -512,6 +514,28 @@ QImage RallyScene::badgeImage(int index) const {
   return image;
 }
 
+std::optional<QRectF> RallyScene::badgeArea(int index, double aspect) const {
+  if (index < 0 || std::size_t(index) >= cars_.size() || !camera_->camera) return std::nullopt;
+  // The plate faces the camera: its corners lie along the camera's own axes.
+  const QMatrix4x4 eye = camera_->worldTransform();
+  const QVector3D right = eye.mapVector({1, 0, 0}).normalized(), up = eye.mapVector({0, 1, 0}).normalized();
+  const QMatrix4x4 toView = camera_->camera->projection(std::max(aspect, 1e-6)) * eye.inverted();
+  const QVector3D centre = cars_[std::size_t(index)].badge->worldPosition();
+  double left = 1, top = 1, rightEdge = 0, bottom = 0;
+  for (const float across : {-2.4F, 2.4F}) {
+    for (const float high : {-0.6F, 0.6F}) {
+      const QVector4D clip = toView * QVector4D(centre + right * across + up * high, 1);
+      if (clip.w() <= 1e-6F) return std::nullopt;
+      const double x = (clip.x() / clip.w() + 1) / 2, y = (1 - clip.y() / clip.w()) / 2;
+      left = std::min(left, x);
+      rightEdge = std::max(rightEdge, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return QRectF(QPointF(left, top), QPointF(rightEdge, bottom));
+}
+
 void RallyScene::redrawBadges() {
   for (std::size_t i = 0; i < cars_.size() && i < profiles_.size(); ++i) {
     auto material = rallyMaterial(Qt::white, true);
@@ -698,7 +722,7 @@ void RallyScene::placeSalvage(const RallyEngine& engine, const std::vector<Rally
 void RallyScene::render(const RallyEngine& engine, int focus, const std::vector<RallyBody>& bodies, bool racing,
                         const std::vector<RallyBadge>& profiles, bool shared, bool spectating,
                         std::uint64_t hiddenBadges, double clock, bool useEngineClock, bool hood,
-                        const std::optional<Pose>& pose, double aspect) {
+                        const std::optional<Pose>& pose, double aspect, const std::vector<QRectF>& covered) {
   if (focus < 0 || std::size_t(focus) >= bodies.size() || bodies.size() != engine.setups.size()) return;
   apply(engine.stage);
   if (setups_ != engine.setups) rebuild(engine.setups);
@@ -780,6 +804,13 @@ void RallyScene::render(const RallyEngine& engine, int focus, const std::vector<
   scene_->fog.endDistance = std::max(1.7 * d, 240.0);
   sun_->position = singlePrecision(eye + Vec3{42, 10, 75});
   keepSkylineAt(singlePrecision(eye));
+  // A rival's name under the view's own cards would read as part of them.
+  for (std::size_t i = 0; i < cars_.size() && !covered.empty(); ++i) {
+    if (cars_[i].badge->hidden) continue;
+    const auto area = badgeArea(int(i), aspect);
+    if (area && std::ranges::any_of(covered, [&](const QRectF& card) { return card.intersects(*area); }))
+      cars_[i].badge->hidden = true;
+  }
 
   headBeam_->hidden = body.fallen || !body.headlights;
   const RallySetup& focusSetup = engine.setups[std::size_t(focus)];

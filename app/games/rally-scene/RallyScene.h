@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QQuaternion>
+#include <QRectF>
 #include <QString>
 #include <QVector3D>
 
@@ -74,10 +75,13 @@ class RallyScene {
   // `shared` frames both local cars; bit i of `hiddenBadges` hides car i's
   // badge; the effects run on `clock`, or on the race clock with
   // `useEngineClock`; `pose` is a fixed camera (the pre-race orbit);
-  // `aspect` is width over height.
+  // `aspect` is width over height; `covered` are the parts of the view the
+  // view's own cards lie over (fractions of its width and height from the
+  // top left), and a badge that would fall under one is hidden.
   void render(const RallyEngine& engine, int focus, const std::vector<RallyBody>& bodies, bool racing,
               const std::vector<RallyBadge>& profiles, bool shared, bool spectating, std::uint64_t hiddenBadges,
-              double clock, bool useEngineClock, bool hood, const std::optional<Pose>& pose, double aspect);
+              double clock, bool useEngineClock, bool hood, const std::optional<Pose>& pose, double aspect,
+              const std::vector<QRectF>& covered = {});
 
   // The landscape; nothing while it is unchanged.
   void apply(RallyStage stage);
@@ -106,6 +110,10 @@ class RallyScene {
 
   // Car `index`'s badge: a 256 x 64 plate with its colour chip, thumbnail and name.
   QImage badgeImage(int index) const;
+  // Where car `index`'s badge plate lies in the last frame's view, as
+  // fractions of its width and height from the top left; nothing when it
+  // is not wholly in front of the camera.
+  std::optional<QRectF> badgeArea(int index, double aspect) const;
   // The body box with its eight corners pulled in by `dents` (at least eight values).
   static std::shared_ptr<SceneGeometry> dentedShell(const RallySetup& setup, const std::vector<double>& dents);
 

@@ -190,14 +190,17 @@ std::optional<QByteArray> RallyProfile::normalizedThumbnail(const QByteArray& da
 }
 
 QString RallyProfile::cleanedName(const QString& name) {
+  // The first 24 scalars, so no name typed or pasted grows past 24
+  // characters however many marks it stacks on one of them.
   QString kept;
-  kept.reserve(name.size());
+  int scalars = 0;
   for (char32_t c : name.toUcs4()) {
     const auto category = QChar::category(c);
     if (category == QChar::Other_Control || category == QChar::Other_Format) continue;
+    if (scalars++ == 24) break;
     kept.append(QString::fromUcs4(&c, 1));
   }
-  return graphemePrefix(kept, 24);
+  return kept;
 }
 
 std::optional<QByteArray> RallyProfile::readThumbnailFile(const QString& path) {

@@ -257,18 +257,22 @@ void RallyCanvas::renderFrame() {
   if (size.isEmpty()) return;
   const double aspect = double(std::max(width(), 1)) / double(std::max(height(), 1));
   const double effectClock = engine.elapsed + extra;
+  std::vector<QRectF> covered;
+  covered.reserve(covered_.size());
+  const double w = std::max(width(), 1), h = std::max(height(), 1);
+  for (const QRectF& area : covered_) covered.emplace_back(area.x() / w, area.y() / h, area.width() / w, area.height() / h);
   frames_->request(
       [work = work_, engine = std::make_shared<Rally::RallyEngine>(engine), focus = session.viewedRacerIndex(),
        bodies = session.displayedBodies(), racing, profiles = badges(session.profiles()),
        shared = session.mode() == RallyMode::local && !spectating, spectating, hidden, effectClock,
-       hood, pose, aspect] {
+       hood, pose, aspect, covered = std::move(covered)] {
         if (!work->course || work->course->seed != engine->seed || work->course->stage != engine->stage)
           work->course.emplace(engine->seed, engine->setups, engine->stage, engine->distance);
         engine->terrain = work->course->terrain;
         engine->canyon = work->course->canyon;
         if (!work->scene) work->scene = std::make_unique<Rally::RallyScene>();
         work->scene->render(*engine, focus, bodies, racing, profiles, shared, spectating, hidden, effectClock, false, hood,
-                            pose, aspect);
+                            pose, aspect, covered);
         return SceneFrameThread::View{work->scene->scene().get(), work->scene->camera().get()};
       },
       size);
@@ -383,6 +387,12 @@ void RallyCanvas::showEvent(QShowEvent* event) {
 void RallyCanvas::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   updateRunState();
+}
+
+void RallyCanvas::setCoveredAreas(std::vector<QRectF> areas) {
+  if (areas == covered_) return;
+  covered_ = std::move(areas);
+  if (!timer_) renderFrame();
 }
 
 void RallyCanvas::setCornerRadius(double radius) {

@@ -17,6 +17,7 @@
 // Owner: its parent widget. Thread: main thread only.
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "app/games/rally-scene/RallyOrbit.h"
 
@@ -57,6 +59,10 @@ class RallyCanvas : public QWidget {
   void setDrivesUnowned(bool drives);
   // The course is drawn inside rounded corners of this radius.
   void setCornerRadius(double radius);
+  // The cards laid over the canvas, in its coordinates: no rival's name
+  // badge is drawn under them.
+  void setCoveredAreas(std::vector<QRectF> areas);
+  const std::vector<QRectF>& coveredAreas() const { return covered_; }
   bool isTicking() const { return timer_ != nullptr; }
   bool ownsSession() const;
   const std::set<std::uint16_t>& heldKeys() const { return keys_; }
@@ -110,6 +116,7 @@ class RallyCanvas : public QWidget {
   std::optional<double> finishEffectClock_;
   QPointF lastDrag_;
   double cornerRadius_ = 0;
+  std::vector<QRectF> covered_;
   // The frame thread's own scene and course; the GUI thread never touches them.
   struct FrameWork;
   std::shared_ptr<FrameWork> work_;

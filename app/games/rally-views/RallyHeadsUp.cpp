@@ -72,6 +72,8 @@ void drawFlag(QPainter& painter, const QRectF& box, const QColor& color) {
   painter.drawRect(QRectF(box.left() + 1.5, box.top(), 3 * cell, 3 * cell));
 }
 
+constexpr double centreCardHeight = 12 + 14 + 8 + 24 + 8 + 3 + 8 + 10 + 12;
+
 double cardHeight(const RallyRacerReadout& r) {
   double h = 12 + 14 + 5 + 44 + 5 + 14 + 12;
   if (r.booster) h += 5 + 4 + 5 + 10;
@@ -142,7 +144,7 @@ void drawRacerCard(QPainter& painter, const RallyRacerReadout& r, QPointF at) {
 }
 
 void drawCentreCard(QPainter& painter, const RallyCentreReadout& c, QPointF at) {
-  const QRectF card(at, QSizeF(220, 12 + 14 + 8 + 24 + 8 + 3 + 8 + 10 + 12));
+  const QRectF card(at, QSizeF(220, centreCardHeight));
   drawPlate(painter, card, 12, plate(0.06, 0.12, 0.15, 0.78));
   const double x = card.left() + 18, width = card.width() - 36;
   double y = card.top() + 12;
@@ -265,17 +267,28 @@ RallyHeadsUpOverlay::RallyHeadsUpOverlay(QWidget* parent) : QWidget(parent) {
 
 void RallyHeadsUpOverlay::setState(RallyHeadsUpState state) {
   if (state == state_) return;
+  const std::vector<QRectF> before = cardAreas();
   state_ = std::move(state);
   update();
+  if (cardAreas() != before) Q_EMIT cardAreasChanged();
+}
+
+std::vector<QRectF> RallyHeadsUpOverlay::cardAreas() const {
+  const QRectF area = QRectF(rect()).adjusted(18, 18, -18, -18);
+  std::vector<QRectF> cards;
+  if (!state_.racers.empty()) cards.emplace_back(area.topLeft(), QSizeF(140, cardHeight(state_.racers[0])));
+  if (state_.racers.size() > 1)
+    cards.emplace_back(QPointF(area.right() - 140, area.top()), QSizeF(140, cardHeight(state_.racers[1])));
+  cards.emplace_back(QPointF(area.center().x() - 110, area.top()), QSizeF(220, centreCardHeight));
+  return cards;
 }
 
 void RallyHeadsUpOverlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF area = QRectF(rect()).adjusted(18, 18, -18, -18);
-  if (!state_.racers.empty()) drawRacerCard(painter, state_.racers[0], area.topLeft());
-  if (state_.racers.size() > 1) drawRacerCard(painter, state_.racers[1], QPointF(area.right() - 140, area.top()));
-  drawCentreCard(painter, state_.centre, QPointF(area.center().x() - 110, area.top()));
+  const std::vector<QRectF> cards = cardAreas();
+  for (std::size_t k = 0; k < state_.racers.size() && k < 2; ++k) drawRacerCard(painter, state_.racers[k], cards[k].topLeft());
+  drawCentreCard(painter, state_.centre, cards.back().topLeft());
 
   if (!state_.crateNotice.isEmpty()) {
     painter.setFont(hudFont(11, QFont::Bold));

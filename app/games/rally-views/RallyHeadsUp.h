@@ -7,6 +7,7 @@
 //
 // Thread: main thread only.
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -67,6 +68,11 @@ class RallyHeadsUpOverlay : public QWidget {
   explicit RallyHeadsUpOverlay(QWidget* parent = nullptr);
   void setState(RallyHeadsUpState state);
   const RallyHeadsUpState& state() const { return state_; }
+  // Where the racer cards and the centre card lie, in the overlay's coordinates.
+  std::vector<QRectF> cardAreas() const;
+
+ Q_SIGNALS:
+  void cardAreasChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -180,6 +180,8 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   canvas_->setRaceEnabled(true);
   canvas_->setCornerRadius(16);
   headsUp_ = new RallyHeadsUpOverlay(raceArea_);
+  connect(headsUp_, &RallyHeadsUpOverlay::cardAreasChanged, canvas_,
+          [this] { canvas_->setCoveredAreas(headsUp_->cardAreas()); });
 
   spectating_ = new Capsule(QColor::fromRgbF(0.06f, 0.12f, 0.15f, 0.9f), raceArea_);
   spectating_->setObjectName(QStringLiteral("rallySpectating"));
@@ -248,7 +250,10 @@ QWidget* RallyWorkspace::makeLobby() {
                                       "Everyone must be ready before the host starts."));
   row->addWidget(instruction, 0, Qt::AlignTop);
   connect(lobbySlider_, &QSlider::valueChanged, this, [this](int steps) {
-    if (session_ && !refreshing_) session_->setDistance(steps * 500.0);
+    if (!session_ || refreshing_) return;
+    session_->setDistance(steps * 500.0);
+    // A key or a click beside the knob moves it with no release to wait for.
+    if (!lobbySlider_->isSliderDown()) session_->refreshLobby();
   });
   connect(lobbySlider_, &QSlider::sliderReleased, this, [this] {
     if (session_) session_->refreshLobby();
@@ -306,7 +311,9 @@ QWidget* RallyWorkspace::makeSettingsRow() {
     if (session_ && !refreshing_) session_->setNPCCount(count);
   });
   connect(distance_, &QSlider::valueChanged, this, [this](int steps) {
-    if (session_ && !refreshing_) session_->setDistance(steps * 500.0);
+    if (!session_ || refreshing_) return;
+    session_->setDistance(steps * 500.0);
+    if (!distance_->isSliderDown()) session_->refreshLobby();
   });
   connect(distance_, &QSlider::sliderReleased, this, [this] {
     if (session_) session_->refreshLobby();
@@ -535,6 +542,7 @@ void RallyWorkspace::placeOverlays() {
   const QRect area = raceArea_->rect();
   canvas_->setGeometry(area);
   headsUp_->setGeometry(area);
+  canvas_->setCoveredAreas(headsUp_->cardAreas());
   outline_->setGeometry(area);
   const QSize bar = spectating_->sizeHint();
   spectating_->setGeometry((area.width() - bar.width()) / 2, area.height() - 14 - bar.height(), bar.width(), bar.height());

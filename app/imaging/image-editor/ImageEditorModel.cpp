@@ -476,15 +476,12 @@ void ImageEditorModel::importImageData(const QByteArray& data) {
     setError(failureText(ImageEditorFailure::tooLarge));
     return;
   }
-  auto temporary = writePrivateTemporary(data);
-  if (!temporary) {
-    setError(temporary.error().text());
-    return;
-  }
-  const QString path = *temporary;
-  importImage(std::nullopt, [path](ImageEditorWorker& worker) {
-    auto result = worker.open(path, true, false);
-    QFile::remove(path);
+  // Up to 100 MB: written on the worker, not on the GUI thread.
+  importImage(std::nullopt, [data](ImageEditorWorker& worker) -> ImageEditorResult<ImageEditorLoad> {
+    auto temporary = writePrivateTemporary(data);
+    if (!temporary) return std::unexpected(temporary.error());
+    auto result = worker.open(*temporary, true, false);
+    QFile::remove(*temporary);
     return result;
   });
 }

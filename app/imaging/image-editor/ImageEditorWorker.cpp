@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "app/platform/media/HeifPicture.h"
 #include "core/AtomicFile.h"
@@ -79,6 +80,36 @@ std::expected<qint64, ImageEditorError> regularFileSize(const QString& path, boo
   if (S_ISLNK(status.st_mode)) return std::unexpected(ImageEditorError::fileSystem(ELOOP));
   if (!S_ISREG(status.st_mode)) return std::unexpected(ImageEditorError::fileSystem(EINVAL));
   return qint64(status.st_size);
+}
+
+// The kept copy is owner-only like the exports, whatever the source's mode
+// or the umask; 0 or the errno of the step that failed.
+int copyOwnerOnly(const QString& from, const QString& to) {
+  const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int code = errno;
+    ::close(in);
+    return code;
+  }
+  int code = ::fchmod(out, 0600) == 0 ? 0 : errno;
+  std::vector<char> buffer(code == 0 ? 1 << 20 : 0);
+  while (code == 0) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) code = errno;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && code == 0;) {
+      const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+      if (w < 0 && errno != EINTR) code = errno;
+      if (w > 0) done += w;
+    }
+  }
+  if (code == 0 && ::fsync(out) != 0) code = errno;
+  ::close(in);
+  if (::close(out) != 0 && code == 0) code = errno;
+  return code;
 }
 
 QString canonicalOrAbsolute(const QString& path) {
@@ -227,8 +258,7 @@ ImageEditorResult<ImageEditorLoad> ImageEditorWorker::openLocked(const QString& 
   const QString keptPath = directory_ + QLatin1Char('/') + keptName;
   const QString resolved = QFileInfo(path).canonicalFilePath();
   std::error_code error;
-  if (resolved.isEmpty() || !std::filesystem::copy_file(fsPath(resolved), fsPath(keptPath), error)) {
-    const int code = error ? error.value() : ENOENT;
+  if (const int code = resolved.isEmpty() ? ENOENT : copyOwnerOnly(resolved, keptPath); code != 0) {
     std::filesystem::remove(fsPath(keptPath), error);
     return std::unexpected(ImageEditorError::fileSystem(code));
   }

@@ -17,21 +17,25 @@ constexpr int cardWidth = 330;
 constexpr int platePadding = 18;
 constexpr int cornerMargin = 24;
 
+// Black or white at 72 %, as the desktop's appearance is when it paints.
 class CardPlate : public QWidget {
  public:
-  CardPlate(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) { setAttribute(Qt::WA_TranslucentBackground); }
+  CardPlate(const AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("lunarLanderCardPlate"));
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark_ ? QColor(0, 0, 0, 184) : QColor(255, 255, 255, 184));
+    painter.setBrush(model_.usesDarkDesktopAppearance() ? QColor(0, 0, 0, 184) : QColor(255, 255, 255, 184));
     painter.drawRoundedRect(rect(), 14, 14);
   }
 
  private:
-  bool dark_;
+  const AppModel& model_;
 };
 
 }  // namespace
@@ -45,14 +49,28 @@ FullDesktopLunarLanderView::FullDesktopLunarLanderView(AppModel& model, LanderGa
   scene_->setClear(true);
   scene_->setFocusPolicy(Qt::StrongFocus);
   options_ = new ModulePresentationControls(model, DesktopModule::moonLander, false, this);
-  plate_ = new CardPlate(model.usesDarkDesktopAppearance(), this);
+  plate_ = new CardPlate(model, this);
   auto* inside = new QVBoxLayout(plate_);
   inside->setContentsMargins(platePadding, platePadding, platePadding, platePadding);
-  auto* card = new DesktopMoonLanderModule(model, game, true, plate_);
-  card->setFixedWidth(cardWidth);
-  inside->addWidget(card);
+  makeCard(model, game);
+  // The card takes its ink when it is made: another appearance makes it anew.
+  connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, [this, &model, &game] {
+    const bool focused = card_ && card_->hasFocus();
+    delete card_;
+    makeCard(model, game);
+    if (focused) card_->setFocus(Qt::OtherFocusReason);
+    plate_->update();
+    placeCard();
+  });
+}
+
+void FullDesktopLunarLanderView::makeCard(AppModel& model, LanderGameSession& game) {
+  card_ = new DesktopMoonLanderModule(model, game, true, plate_);
+  card_->setFixedWidth(cardWidth);
+  plate_->layout()->addWidget(card_);
+  card_->show();
   // The scene's keys are the card's: one key handler for both.
-  scene_->setFocusProxy(card);
+  scene_->setFocusProxy(card_);
 }
 
 void FullDesktopLunarLanderView::resizeEvent(QResizeEvent* event) {

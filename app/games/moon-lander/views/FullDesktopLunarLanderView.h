@@ -11,6 +11,7 @@
 namespace Orvanta {
 
 class AppModel;
+class DesktopMoonLanderModule;
 class LanderGameSession;
 class LanderSceneView;
 
@@ -23,11 +24,13 @@ class FullDesktopLunarLanderView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void makeCard(AppModel& model, LanderGameSession& game);
   void placeCard();
 
   LanderSceneView* scene_;
   QWidget* options_;
   QWidget* plate_;
+  DesktopMoonLanderModule* card_ = nullptr;
 };
 
 }  // namespace Orvanta

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -151,6 +152,58 @@ TEST_F(ArenaViewsTest, TheGuestsPanelOffersReadyOnly) {
   panel.refresh();
   EXPECT_FALSE(panel.buttonEnabled());
   room.forget(guestLink);
+}
+
+// The key legend: the two-player text only in Local versus, word for word.
+TEST_F(ArenaViewsTest, TheLegendNamesBothKeySetsOnlyInLocalVersus) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  const auto legend = [&] {
+    for (auto* label : workspace.findChildren<QLabel*>())
+      if (label->text().contains(QStringLiteral("Space jump"))) return label->text();
+    return QString();
+  };
+  EXPECT_EQ(legend(), QStringLiteral("WASD move / aim · Space jump · J strike · K special · L shield · R roll · P pause"));
+  session->choose(DivaderaMode::local);
+  QApplication::processEvents();
+  EXPECT_EQ(legend(), QStringLiteral("P1 WASD aim · Space jump · J strike · K special   |   P2 arrows aim · / jump · N "
+                                     "strike · M special · , shield · . roll"));
+  session->choose(DivaderaMode::computer);
+  QApplication::processEvents();
+  EXPECT_TRUE(legend().startsWith(QStringLiteral("WASD move")));
+}
+
+// The move guide's tab picker is one named control; each tab lists its moves.
+TEST_F(ArenaViewsTest, TheMoveGuidesTabsAreOneNamedPicker) {
+  DivaderaWorkspace workspace(*session, clock, environment);
+  QPushButton* moves = nullptr;
+  for (auto* button : workspace.findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Moves")) moves = button;
+  ASSERT_TRUE(moves);
+  moves->click();
+  auto* picker = workspace.findChild<QWidget*>(QStringLiteral("divaderaMoveType"));
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->accessibleName(), QStringLiteral("Move type"));
+  const auto tabs = picker->findChildren<QPushButton*>();
+  ASSERT_EQ(tabs.size(), 3);
+  EXPECT_EQ(tabs[0]->text(), QStringLiteral("Ground"));
+  EXPECT_EQ(tabs[1]->text(), QStringLiteral("Air"));
+  EXPECT_EQ(tabs[2]->text(), QStringLiteral("Specials"));
+  auto* guide = picker->parentWidget();
+  const auto rows = [guide](const QString& prefix) {
+    int n = 0;
+    for (auto* label : guide->findChildren<QLabel*>())
+      if (label->text().startsWith(prefix)) ++n;
+    return n;
+  };
+  EXPECT_TRUE(tabs[0]->isChecked());
+  EXPECT_EQ(rows(QStringLiteral("J · ")), 4);
+  tabs[1]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(rows(QStringLiteral("J · ")), 5);
+  tabs[2]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(rows(QStringLiteral("K · ")), 4);
+  EXPECT_EQ(rows(QStringLiteral("J · ")), 0);
 }
 
 TEST_F(ArenaViewsTest, TheLobbyWritesOnlyChangesThenAsksForANewMatch) {

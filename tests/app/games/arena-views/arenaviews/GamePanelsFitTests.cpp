@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/arena-views/DivaderaArenaView.h"
@@ -15,7 +17,10 @@
 #include "app/games/arena-views/DivaderaModuleViews.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
+#include "app/games/rally-scene/RallyScene.h"
 #include "app/games/rally-session/RallySession.h"
+#include "app/games/rally-views/RallyCanvas.h"
+#include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/games/rally-views/RallyWorkspace.h"
 #include "app/kit/DesktopDashboardPalette.h"
@@ -197,6 +202,39 @@ TEST_F(GamePanelsFitTest, TheRallyFitsInItsLobbyAndOnline) {
   expectFits("the countdown");
   session.stop();
   expectFits("stopped");
+}
+
+// At the panel's first size the rival's badge beside the driver falls under
+// the heads-up cards; the canvas hands them to the scene, which leaves it out.
+TEST_F(GamePanelsFitTest, TheRallysCardsKeepTheRivalsBadgeFromUnderThem) {
+  show(DesktopModule::radaRozev);
+  auto* canvas = panel_->findChild<RallyCanvas*>();
+  auto* headsUp = panel_->findChild<RallyHeadsUpOverlay*>();
+  ASSERT_TRUE(canvas && headsUp);
+  ASSERT_EQ(headsUp->geometry(), canvas->geometry());
+  const std::vector<QRectF> cards = headsUp->cardAreas();
+  ASSERT_EQ(cards.size(), 3U) << "two racer cards and the centre card";
+  EXPECT_EQ(canvas->coveredAreas(), cards);
+
+  auto& session = *dynamic_cast<RallySession*>(model().radaRozev());
+  const std::vector<Rally::RallyBody> bodies = session.displayedBodies();
+  ASSERT_EQ(bodies.size(), 2U);
+  const double w = canvas->width(), h = canvas->height();
+  std::vector<QRectF> covered;
+  for (const QRectF& card : cards) covered.emplace_back(card.x() / w, card.y() / h, card.width() / w, card.height() / h);
+  Rally::RallyScene scene;
+  const auto& engine = session.engine();
+  scene.render(engine, 0, bodies, false, {}, false, false, 1, 0, false, false, std::nullopt, w / h);
+  const auto area = scene.badgeArea(1, w / h);
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(std::ranges::any_of(covered, [&](const QRectF& card) { return card.intersects(*area); }))
+      << "the badge lies under a card at this size";
+  scene.render(engine, 0, bodies, false, {}, false, false, 1, 0, false, false, std::nullopt, w / h, covered);
+  EXPECT_TRUE(scene.cars()[1].badge->hidden);
+
+  panel_->resize(panel_->size() + QSize(0, 400));
+  settle();
+  EXPECT_EQ(canvas->coveredAreas(), headsUp->cardAreas()) << "the cards follow the race area's size";
 }
 
 // The workspace's words take the panel's ink in both looks, the captions a

@@ -4,6 +4,8 @@
 // steady frame makes no node.
 #include <gtest/gtest.h>
 
+#include <QRectF>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -257,6 +259,33 @@ TEST(RallyScene, BadgesNameEveryCarAndHideTheLocalOnes) {
   scene.render(engine, 0, engine.bodies, false, two, false, false, 1, 0, false, false, std::nullopt, 1.6);
   EXPECT_EQ(scene.cars()[1].badge->geometry, geometry) << "unchanged profiles keep their badges";
   EXPECT_EQ(scene.badgeImage(1).size(), QSize(256, 64));
+}
+
+// A rival's badge that would fall under one of the view's own cards is not
+// drawn; elsewhere it is, and the hidden bits still hide the local badge.
+TEST(RallyScene, ABadgeUnderTheViewsCardsIsHidden) {
+  RallyEngine engine(4, {RallySetup{}, RallySetup{}}, RallyStage::desert, 2000);
+  RallyScene scene;
+  const double aspect = 2.5;
+  const auto render = [&](const std::vector<QRectF>& covered) {
+    scene.render(engine, 0, engine.bodies, false, {}, false, false, 1, 0, false, false, std::nullopt, aspect, covered);
+  };
+  render({});
+  ASSERT_FALSE(scene.cars()[1].badge->hidden);
+  const auto area = scene.badgeArea(1, aspect);
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(QRectF(0, 0, 1, 1).contains(*area)) << "the rival beside the driver is in view";
+  EXPECT_GT(area->width(), 0);
+  EXPECT_GT(area->height(), 0);
+
+  render({QRectF(area->center(), QSizeF(0.01, 0.01))});
+  EXPECT_TRUE(scene.cars()[1].badge->hidden);
+  const QRectF away = area->center().x() > 0.5 ? QRectF(0, 0, 0.1, 0.1) : QRectF(0.9, 0, 0.1, 0.1);
+  render({away});
+  EXPECT_FALSE(scene.cars()[1].badge->hidden) << "a card elsewhere leaves it";
+  EXPECT_TRUE(scene.cars()[0].badge->hidden);
+  render({});
+  EXPECT_FALSE(scene.cars()[1].badge->hidden) << "shown again once nothing covers it";
 }
 
 TEST(RallyScene, ASteadyFrameMakesNoNode) {

@@ -1,7 +1,8 @@
 // The garage without a screen: its arithmetic as tables (the top view's
 // body drag, the wheelbase fit, mounts placed, snapped and hit), the
 // username's cleaning, and the sheet, the parts locker and the invitation
-// view over a real session: what they show and what their controls write.
+// view over a real session, and the workspace's race distance slider: what they
+// show and what their controls write.
 // The engine first: its `emit` comes before Qt's keyword of that name.
 #include "app/games/rally-engine/RallyEngine.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyAssembly.h"
 #include "app/games/rally-views/RallyChassis.h"
@@ -33,6 +36,7 @@
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyInviteView.h"
 #include "app/games/rally-views/RallyPartsLocker.h"
+#include "app/games/rally-views/RallyWorkspace.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "core/JSONWriter.h"
@@ -152,17 +156,26 @@ TEST(RallyGarageMaths, LabelsAndTexts) {
   EXPECT_EQ(rallyWheelText(RallySetup{}), QStringLiteral("4 wheels · Two tracks"));
 }
 
-TEST(RallyUsername, CleaningDropsControlAndFormatCharactersAndKeeps24Characters) {
+TEST(RallyUsername, CleaningDropsControlAndFormatCharactersAndKeeps24Scalars) {
   using Rally::RallyProfile;
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("Dune\tFox\u200D\u202E!")), QStringLiteral("DuneFox!"));
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("abcdefghijklm\nnopqrstuvwxyzABCD")),
             QStringLiteral("abcdefghijklmnopqrstuvwx"));
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("  ")), QStringLiteral("  ")) << "spaces stay";
-  // 25 flags: each two scalars, one character; the 25th goes.
+  // Flags are two scalars each: twelve of them fill the 24.
   QString flags;
   for (int i = 0; i < 25; ++i) flags += QStringLiteral("\U0001F1EB\U0001F1F7");
-  const QString kept = RallyProfile::cleanedName(flags);
-  EXPECT_EQ(kept, flags.left(flags.size() - 4));
+  EXPECT_EQ(RallyProfile::cleanedName(flags), flags.left(12 * 4));
+  // A mark after 24 letters is a 25th scalar and goes; 24 one-scalar emoji stay whole.
+  const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwx");
+  EXPECT_EQ(RallyProfile::cleanedName(letters + QStringLiteral("\u0301")), letters);
+  QString faces;
+  for (int i = 0; i < 24; ++i) faces += QStringLiteral("\U0001F600");
+  EXPECT_EQ(RallyProfile::cleanedName(faces), faces);
+  // However many marks are stacked on one letter, the name stays within 24 scalars.
+  QString stacked = QStringLiteral("e");
+  for (int i = 0; i < 100; ++i) stacked += QStringLiteral("\u0301");
+  EXPECT_EQ(RallyProfile::cleanedName(stacked).toUcs4().size(), 24);
   // A joined family loses its joiners (format characters) and so splits.
   EXPECT_EQ(RallyProfile::cleanedName(QStringLiteral("\U0001F468\u200D\U0001F469")), QStringLiteral("\U0001F468\U0001F469"));
 }
@@ -391,6 +404,30 @@ TEST_F(RallyGarageViews, SecondDriverIsEditedAloneAndRestoredAlone) {
   garage.restoreDefaultSetup();
   EXPECT_EQ(session->secondSetup(), RallySetup{});
   EXPECT_EQ(session->setup().mass, 1200) << "the other driver keeps its setup";
+}
+
+// The race distance slider moved by a key or a click beside its knob builds
+// the race for the distance it shows; a drag builds it once, on release.
+TEST_F(RallyGarageViews, TheDistanceSliderBuildsTheRaceItShows) {
+  makeSession();
+  session->setNPCCount(2);
+  ASSERT_EQ(session->engine().bodies.size(), 3U);
+  RallyWorkspace workspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+  QSlider* slider = nullptr;
+  for (auto* found : workspace.findChildren<QSlider*>())
+    if (found->accessibleName() == QStringLiteral("Race distance")) slider = found;
+  ASSERT_TRUE(slider);
+  const double before = session->engine().distance;
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(session->distance(), before + 500);
+  EXPECT_EQ(session->engine().distance, before + 500) << "the race is built for the distance shown";
+
+  slider->setSliderDown(true);
+  slider->setValue(slider->value() + 2);
+  EXPECT_EQ(session->distance(), before + 1500);
+  EXPECT_EQ(session->engine().distance, before + 500) << "not rebuilt while the knob is held";
+  slider->setSliderDown(false);
+  EXPECT_EQ(session->engine().distance, before + 1500);
 }
 
 TEST(RallyAssemblyBayView, PlacesReplacesRemovesAndKeepsTheSelection) {

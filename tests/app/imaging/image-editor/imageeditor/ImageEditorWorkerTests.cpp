@@ -165,6 +165,28 @@ TEST_F(ImageEditorWorkerTest, ImportReplacesTheSessionAndClearEmptiesTheFolder) 
   EXPECT_FALSE(QFile::exists(sessionFile()));
 }
 
+// The kept copy and the session beside it are owner-only like the exports,
+// whatever the umask and the mode of the file they came from.
+TEST_F(ImageEditorWorkerTest, TheKeptCopyIsOwnerOnly) {
+  const QString source = writeImage(userFile("open.png"), {8, 8}, Qt::blue);
+  ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
+  ImageEditorWorker worker(work);
+  const mode_t previousMask = ::umask(0);
+  const bool opened = bool(worker.open(source, true)) && bool(worker.saveSession(ImageEditRecipe::neutral()));
+  ::umask(previousMask);
+  ASSERT_TRUE(opened);
+  const QStringList kept = QDir(work).entryList(QDir::Files);
+  ASSERT_EQ(kept.size(), 2);
+  for (const QString& name : kept) {
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(work + QLatin1Char('/') + name).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << name.toStdString();
+  }
+  const auto restored = worker.restoreSession();
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->load.width, 8);
+}
+
 // The working folder replaced by a link to someone else's: their session is
 // not restored, nothing is written or cleared there, and the editor says why.
 TEST_F(ImageEditorWorkerTest, ALinkInPlaceOfTheWorkingFolderIsNeverFollowed) {

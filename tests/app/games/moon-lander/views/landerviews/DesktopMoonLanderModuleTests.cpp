@@ -31,6 +31,7 @@
 #include "app/kit/cards/ModuleCard.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/platform/UserDefaults.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
@@ -419,6 +420,39 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   full->render(&shown, {}, {}, QWidget::DrawChildren);
   EXPECT_EQ(qAlpha(shown.pixel(700, 300)), 0);
   EXPECT_EQ(qAlpha(shown.pixel(1100, 700)), 0);
+}
+
+// In Rado Redozuz the card's plate and words follow the desktop's look when
+// it changes: a black plate under the dark look's ink, a white one under
+// the light look's.
+TEST_F(LanderCardTest, RadoRedozuzFollowsTheDesktopsLook) {
+  model_->setUsesDarkDesktopAppearance(true);
+  model_->showFullDesktop(DesktopModule::moonLander);
+  std::unique_ptr<QWidget> full(fullDesktopModuleView(DesktopModule::moonLander, *model_, nullptr));
+  full->resize(1200, 800);
+  full->show();
+  const auto plateColour = [&] {
+    auto* plate = full->findChild<QWidget*>("lunarLanderCardPlate");
+    EXPECT_TRUE(plate);
+    QImage painted(plate->size(), QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    plate->render(&painted, {}, {}, QWidget::DrawWindowBackground);
+    return QColor::fromRgba(painted.pixel(plate->width() / 2, 4));
+  };
+  const auto wordColour = [&] {
+    auto* rule = full->findChild<QLabel*>("landerRule");
+    EXPECT_TRUE(rule);
+    return rule ? rule->palette().color(QPalette::WindowText) : QColor();
+  };
+  EXPECT_EQ(plateColour().rgb(), qRgb(0, 0, 0));
+  EXPECT_EQ(wordColour().rgb(), DesktopDashboardPalette::forDarkAppearance(true).ink.rgb());
+  for (const bool dark : {false, true}) {
+    model_->setUsesDarkDesktopAppearance(dark);
+    settled();
+    ASSERT_EQ(full->findChildren<DesktopMoonLanderModule*>().size(), 1);
+    EXPECT_EQ(plateColour().rgb(), dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) << dark;
+    EXPECT_EQ(wordColour().rgb(), DesktopDashboardPalette::forDarkAppearance(dark).ink.rgb()) << dark;
+  }
 }
 
 // The wallpaper keeps an attempt only while some view of the module can
