@@ -19,6 +19,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/kit/AppScenes.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
@@ -87,6 +88,86 @@ TEST_F(CreatedModuleWindowTest, TheCardNeverCutsARecipeText) {
       if (label->isHidden() || !label->wordWrap() || label->text().isEmpty()) continue;
       EXPECT_GE(label->height(), label->heightForWidth(label->width()))
           << width << ": " << label->text().toStdString();
+    }
+  }
+}
+
+// At the desktop column's width every text of the card's preview stays left
+// of the scroll view's right edge (so never under its scroll bar): a long
+// text wraps or ends in "…", whatever its kind.
+TEST_F(CreatedModuleWindowTest, TheCardKeepsEveryTextInsideItsWidth) {
+  using Component = ModuleRecipe::Component;
+  const auto component = [](ModuleComponentKind kind) {
+    Component made;
+    made.id = QStringLiteral("long_") + QString::number(static_cast<int>(kind));
+    made.kind = kind;
+    made.title = QStringLiteral("A component whose title runs on for quite a few words here");
+    return made;
+  };
+  const auto withComponents = [](QList<Component> components) {
+    auto recipe = sampleRecipe(0);
+    recipe.components = std::move(components);
+    return recipe;
+  };
+  QList<ModuleRecipe> cases;
+  {
+    auto metric = component(ModuleComponentKind::metric);
+    metric.value = -999999.25;
+    metric.text = QStringLiteral("kilowatt-hours-recorded-across-every-panel-of-the-array-this-season");
+    auto counter = component(ModuleComponentKind::counter);
+    counter.value = 999999;
+    counter.maximum = 1000000;
+    auto countdown = component(ModuleComponentKind::countdown);
+    countdown.date = QStringLiteral("2100-12-31");
+    cases.append(withComponents({metric, counter, countdown}));
+  }
+  {
+    auto checklist = component(ModuleComponentKind::checklist);
+    checklist.items = {{QStringLiteral("a"), QString(118, QLatin1Char('w')), false},
+                       {QStringLiteral("b"), QStringLiteral("Water every plant on the balcony and the two by the "
+                                                            "window, then note which ones need repotting"),
+                        true}};
+    auto text = component(ModuleComponentKind::text);
+    text.text = QStringLiteral("Readings come from https://example.org/stations/observations/latest/"
+                               "hourly-averages-for-the-whole-region and refresh hourly.");
+    cases.append(withComponents({checklist, text}));
+  }
+  for (int sample = 0; sample <= 7; ++sample) cases.append(sampleRecipe(sample));
+
+  // A library holds at most four modules: one library per case.
+  for (const auto& recipe : cases) {
+    ModuleCreatorDocument document;
+    document.installed = {installed(0)};
+    document.installed.front().recipe = recipe;
+    ModuleCreatorModel::Dependencies dependencies;
+    installModuleProgramChecks(dependencies.checks);
+    auto& creator = creatorWith(document, false, std::move(dependencies));
+    ASSERT_EQ(creator.document().installed.size(), 1) << libraryText();
+    installModuleCreatorViews(model());
+    const auto module = creator.document().installed.front();
+    for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+      model().setAppFontSize(size);
+      std::unique_ptr<QWidget> card(createdModuleCardView(model(), module, nullptr));
+      auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
+      ASSERT_NE(created, nullptr);
+      card->resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card->height());
+      card->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+      QCoreApplication::processEvents();
+      auto* viewport = created->preview()->parentWidget();
+      ASSERT_NE(viewport, nullptr);
+      const auto describe = [&](QWidget* widget) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        return widget->objectName().toStdString() + " " + widget->metaObject()->className() + " '" +
+               (label ? label->text() : button ? button->text() : QString()).left(40).toStdString() + "'";
+      };
+      EXPECT_LE(created->preview()->width(), viewport->width()) << module.recipe.components.front().title.toStdString();
+      for (auto* widget : created->preview()->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(created->preview())) continue;
+        const int right = widget->mapTo(viewport, QPoint(widget->width(), 0)).x();
+        EXPECT_LE(right, viewport->width()) << describe(widget);
+      }
     }
   }
 }
