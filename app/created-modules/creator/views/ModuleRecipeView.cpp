@@ -112,6 +112,18 @@ void ModuleRecipeView::setInk(const QColor& ink) {
   rebuild();
 }
 
+void ModuleRecipeView::setAccent(const QColor& accent) {
+  if (options_.accent == accent) return;
+  options_.accent = accent;
+  rebuild();
+}
+
+void ModuleRecipeView::setFontScale(double fontScale) {
+  if (options_.fontScale == fontScale) return;
+  options_.fontScale = fontScale;
+  rebuild();
+}
+
 void ModuleRecipeView::setToday(QDate today) {
   if (today_ == today) return;
   today_ = today;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/programs/ModuleProgramSamples.h"
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
@@ -341,6 +345,55 @@ TEST_F(CreatedModuleWindowTest, SavedProgramValuesKeepTheGameInPlay) {
   EXPECT_EQ(runtime.program(), *creator.document().installed.front().recipe.components.front().program);
   view->resetButton()->click();
   EXPECT_EQ(runtime.machine().values, saved) << "Reset went back past the saved values";
+}
+
+// Full screen restyles the window in place: the game in it keeps its view
+// and keeps running, while the header follows (its full-screen button). The
+// desktop appearance and the text size keep the preview and its scroll
+// position too.
+TEST_F(CreatedModuleWindowTest, FullScreenKeepsTheGameInPlay) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.installed.front().recipe = interactiveSample(InteractiveSample::orbitalPatrol);
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+  auto& creator = creatorWith(document, false, std::move(dependencies));
+  installModuleCreatorViews(model());
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* window = ModuleCreatorWindows::shared().window();
+  auto* workspace = window->workspace();
+  ASSERT_TRUE(workspace->showsModule());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QPointer<ModuleProgramView> view = workspace->findChild<ModuleProgramView*>();
+  ASSERT_TRUE(view && view->playButton());
+  ASSERT_EQ(creator.programRuntimes().size(), 1u);
+  auto& runtime = dynamic_cast<ModuleProgramRuntime&>(*creator.programRuntimes().begin()->second);
+  view->playButton()->click();
+  ASSERT_TRUE(runtime.running());
+  const auto presentation = [&] {
+    auto* button = visibleButton(workspace, QStringLiteral("workspacePresentation"));
+    return button ? button->accessibleName() + button->toolTip() : QString();
+  };
+  const QString windowed = presentation();
+
+  for (const bool fullDesktop : {true, false}) {
+    workspace->setFullDesktop(fullDesktop);
+    settle();
+    ASSERT_TRUE(view) << fullDesktop << ": the game's view was made anew";
+    EXPECT_EQ(workspace->findChildren<ModuleProgramView*>().size(), 1) << fullDesktop;
+    EXPECT_TRUE(runtime.running()) << fullDesktop << ": the game was stopped";
+    EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause")) << fullDesktop;
+    EXPECT_EQ(presentation() == windowed, !fullDesktop) << fullDesktop;
+  }
+
+  QPointer<ModuleRecipeView> preview = workspace->preview();
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  model().setAppFontSize(AppFontSize::large);
+  settle();
+  EXPECT_TRUE(preview) << "the preview was made anew";
+  EXPECT_EQ(workspace->preview(), preview.data());
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {
