@@ -71,6 +71,29 @@ TEST_F(CreatedModuleWindowTest, ACounterStepOnTheCardIsWrittenToTheLibrary) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
 }
 
+// A new text size reaches the card's preview, not only its height.
+TEST_F(CreatedModuleWindowTest, TheCardFollowsTheTextSize) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  installModuleCreatorViews(model());
+  model().setAppFontSize(AppFontSize::standard);
+  std::unique_ptr<QWidget> card(createdModuleCardView(model(), document.installed.front(), nullptr));
+  auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
+  ASSERT_NE(created, nullptr);
+  const auto summarySize = [&] {
+    for (const auto* summary : created->preview()->findChildren<QLabel*>(QStringLiteral("recipeSummary")))
+      if (!summary->isHidden()) return summary->font().pointSizeF();
+    return 0.0;
+  };
+  const double standard = summarySize();
+  ASSERT_GT(standard, 0);
+  model().setAppFontSize(AppFontSize::extraLarge);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(summarySize(), standard * 1.36, 0.01);
+  EXPECT_EQ(created->height(), static_cast<int>(CreatedModuleCard::cardHeight * 1.36));
+}
+
 // A card at the desktop column's width gives every line of the recipe's
 // texts its room and scrolls what does not fit, instead of cutting a text.
 TEST_F(CreatedModuleWindowTest, TheCardNeverCutsARecipeText) {
