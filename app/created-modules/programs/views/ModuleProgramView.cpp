@@ -233,6 +233,13 @@ void ModuleProgramView::setInteractive(bool enabled) {
   if (enabled) heldFocus_.release(*this);
 }
 
+void ModuleProgramView::setColours(const QColor& accent, const QColor& paletteInk) {
+  if (options_.accent == accent && options_.paletteInk == paletteInk) return;
+  options_.accent = accent;
+  options_.paletteInk = paletteInk;
+  if (canvas_) canvas_->configure(moduleProgramInk(program_, options_), canvas_->sceneEnabled());
+}
+
 void ModuleProgramView::togglePlay() {
   if (!runtime_) return;
   if (runtime_->running()) {

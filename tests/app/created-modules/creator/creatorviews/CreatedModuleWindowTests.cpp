@@ -370,11 +370,11 @@ TEST_F(CreatedModuleWindowTest, SavedProgramValuesKeepTheGameInPlay) {
   EXPECT_EQ(runtime.machine().values, saved) << "Reset went back past the saved values";
 }
 
-// Full screen restyles the window in place: the game in it keeps its view
-// and keeps running, while the header follows (its full-screen button). The
-// desktop appearance and the text size keep the preview and its scroll
-// position too.
-TEST_F(CreatedModuleWindowTest, FullScreenKeepsTheGameInPlay) {
+// Full screen, the desktop appearance, the text size and the theme colour
+// restyle the window in place: the game in it keeps its view and keeps
+// running, while the header (its full-screen button) and the scene's ink
+// follow.
+TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
   ModuleCreatorDocument document;
   document.installed = {installed(0)};
   document.installed.front().recipe = interactiveSample(InteractiveSample::orbitalPatrol);
@@ -412,11 +412,16 @@ TEST_F(CreatedModuleWindowTest, FullScreenKeepsTheGameInPlay) {
   }
 
   QPointer<ModuleRecipeView> preview = workspace->preview();
+  const QColor ink = view->canvas()->ink();
   model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
   model().setAppFontSize(AppFontSize::large);
+  model().setTessarineThemeColor({0.9, 0.3, 0.1});
   settle();
   EXPECT_TRUE(preview) << "the preview was made anew";
   EXPECT_EQ(workspace->preview(), preview.data());
+  ASSERT_TRUE(view) << "the game's view was made anew";
+  EXPECT_TRUE(runtime.running()) << "the game was stopped";
+  EXPECT_NE(view->canvas()->ink(), ink) << "the scene kept the old theme colour";
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {
