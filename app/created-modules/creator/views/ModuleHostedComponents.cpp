@@ -113,9 +113,10 @@ ModuleWorldSession* creatorWorldSession(const HostedComponentContext& c) {
 HostedComponentView worldView() {
   return {
       [](const HostedComponentContext& c) {
+        // The view takes a new ink in place.
         if (const auto* session = creatorWorldSession(c))
-          return c.ink.name() + QStringLiteral("session") + QString::number(session->serial());
-        return c.ink.name() + jsonIdentity(c.component.world);
+          return QStringLiteral("session") + QString::number(session->serial());
+        return jsonIdentity(c.component.world);
       },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.component.world || c.compact) return nullptr;
@@ -143,7 +144,10 @@ HostedComponentView worldView() {
         return holder;
       },
       [](const HostedComponentContext& c, QWidget* made) {
-        if (auto* view = made->findChild<ModuleWorldView*>()) view->setInteractive(c.interactive && c.installed());
+        if (auto* view = made->findChild<ModuleWorldView*>()) {
+          view->setInteractive(c.interactive && c.installed());
+          view->setColours(c.accent, c.ink);
+        }
       },
   };
 }

@@ -303,6 +303,12 @@ TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
   EXPECT_EQ(view->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), rideHeight->maximum());
   EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
   EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
+
+  // A new desktop appearance restyles the same view.
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  settle();
+  ASSERT_TRUE(view) << "the world's view was made anew by the appearance";
+  EXPECT_TRUE(view->setupToggle()->isChecked());
 }
 
 // Saving a game's values while it plays keeps it playing in the same view
