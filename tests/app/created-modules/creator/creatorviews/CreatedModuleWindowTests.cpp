@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,19 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/kit/AppScenes.h"
+#include "app/native-engines/ModuleNativeEngineSamples.h"
+#include "app/native-engines/ModuleNativeLive.h"
+#include "app/native-engines/views/ModuleNativeView.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+// The rally engine names a member "emit", which Qt's keyword macro would eat.
+#pragma push_macro("emit")
+#undef emit
+#include "app/games/rally-session/RallySession.h"
+#pragma pop_macro("emit")
 
 namespace {
 
@@ -428,6 +437,61 @@ TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
   ASSERT_TRUE(view) << "the game's view was made anew";
   EXPECT_TRUE(runtime.running()) << "the game was stopped";
   EXPECT_NE(view->canvas()->ink(), ink) << "the scene kept the old theme colour";
+}
+
+// A busy library (a save under way) and a new appearance change the native
+// engine's view in place: a race that runs keeps running, and only the
+// controls follow whether they may be used.
+TEST_F(CreatedModuleWindowTest, ABusyLibraryKeepsARunningEngineRunning) {
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  installModuleEngineChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeNativeRuntime = [](const nlohmann::json& definition,
+                                                    const std::optional<nlohmann::json>& state) {
+    return makeModuleNativeRuntime(definition, state);
+  };
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.installed.front().recipe = nativeEngineSampleRecipe(QStringLiteral("racing"));
+  auto& creator = creatorWith(document, false, std::move(dependencies));
+  ASSERT_EQ(creator.document().installed.size(), 1) << libraryText();
+  installModuleCreatorViews(model());
+  installModuleEngineViews();
+  const auto& module = creator.document().installed.front();
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), module.id, false);
+  auto* window = ModuleCreatorWindows::shared().window();
+  auto* workspace = window->workspace();
+  ASSERT_TRUE(workspace->showsModule());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QPointer<ModuleNativeView> view = workspace->findChild<ModuleNativeView*>();
+  ASSERT_TRUE(view && view->expanded());
+  const auto* component = &module.recipe.components.front();
+  for (const auto& candidate : module.recipe.components)
+    if (candidate.kind == ModuleComponentKind::nativeEngine) component = &candidate;
+  auto live = std::dynamic_pointer_cast<ModuleNativeLive>(creator.nativeRuntime(module.id, *component));
+  ASSERT_TRUE(live && live->rally());
+  live->rally()->setMuted(true);
+  live->activate();
+  ASSERT_TRUE(live->isActive());
+  QSlider* slider = nullptr;
+  for (auto* candidate : view->findChildren<QSlider*>())
+    if (!candidate->isHidden()) slider = candidate;
+
+  workspace->preview()->setInteractive(false);
+  settle();
+  ASSERT_TRUE(view) << "the engine's view was made anew";
+  EXPECT_TRUE(live->isActive()) << "the race was stopped";
+  if (slider) EXPECT_FALSE(slider->isEnabled());
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  settle();
+  ASSERT_TRUE(view) << "the appearance made the engine's view anew";
+  EXPECT_TRUE(live->isActive());
+  workspace->preview()->setInteractive(true);
+  settle();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->resetButton()->isEnabled());
+  live->deactivate();
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {
