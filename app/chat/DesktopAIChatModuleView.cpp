@@ -1,11 +1,13 @@
 #include "app/chat/DesktopAIChatModuleView.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -1261,9 +1263,27 @@ void DesktopAIChatModuleView::scrollToLatest() {
 }
 
 void DesktopAIChatModuleView::showConversationMenu() {
+  if (conversationMenu_) {
+    conversationMenu_->hide();
+    return;
+  }
   if (!session_) return;
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("aiChatConversationMenu"));
+  auto* menu = new QMenu(this);
+  conversationMenu_ = menu;
+  menu->setObjectName(QStringLiteral("aiChatConversationMenu"));
+  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  // Sees the press that closes the menu on the history button.
+  menu->installEventFilter(this);
+  fillConversationMenu(*menu);
+  connect(session_, &AIChatSessionModel::conversationHistoryChanged, menu, [this, menu] { fillConversationMenu(*menu); });
+  connect(session_, &AIChatSessionModel::activeConversationIDChanged, menu,
+          [this, menu] { fillConversationMenu(*menu); });
+  menu->popup(historyButton_->mapToGlobal(QPoint(0, historyButton_->height())));
+}
+
+void DesktopAIChatModuleView::fillConversationMenu(QMenu& menu) {
+  menu.clear();
+  if (!session_) return;
   menu.addAction(symbolIcon(QStringLiteral("plus.bubble"), ink(0.7)), tr("New Conversation"), this, [this] {
     if (session_) session_->startNewConversation();
   });
@@ -1284,12 +1304,25 @@ void DesktopAIChatModuleView::showConversationMenu() {
     const bool active = summary.id == session_->activeConversationID();
     const QString title = summary.title == QStringLiteral("New Conversation") ? tr("New Conversation") : summary.title;
     const QUuid id = summary.id;
-    menu.addAction(symbolIcon(active ? QStringLiteral("checkmark") : QStringLiteral("bubble.left"), ink(0.7)),
-                   literalMnemonicText(title), this, [this, id] {
-                     if (session_) session_->selectConversation(id);
-                   });
+    auto* entry = menu.addAction(symbolIcon(active ? QStringLiteral("checkmark") : QStringLiteral("bubble.left"), ink(0.7)),
+                                 literalMnemonicText(title), this, [this, id] {
+                                   if (session_) session_->selectConversation(id);
+                                 });
+    entry->setData(id);
   }
-  menu.exec(historyButton_->mapToGlobal(QPoint(0, historyButton_->height())));
+}
+
+bool DesktopAIChatModuleView::eventFilter(QObject* watched, QEvent* event) {
+  // A press on the history button closes the open menu and ends there:
+  // replayed to the button, it would open the menu again.
+  // (The type first: the menu also reports while it is being destroyed.)
+  if (event->type() == QEvent::MouseButtonPress && historyButton_ && conversationMenu_ &&
+      watched == conversationMenu_.get()) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    if (QRect(historyButton_->mapToGlobal(QPoint()), historyButton_->size()).contains(at))
+      conversationMenu_->setAttribute(Qt::WA_NoMouseReplay);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {

@@ -22,6 +22,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QMessageBox;
 class QScrollArea;
 class QTimer;
@@ -122,6 +123,7 @@ class DesktopAIChatModuleView : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildHeader(QVBoxLayout* layout);
@@ -143,7 +145,10 @@ class DesktopAIChatModuleView : public QWidget {
   void updateStatusItems();
   void fitStatusRow();
   void updateError();
+  // The history button toggles the menu; its entries follow the session
+  // while it is open.
   void showConversationMenu();
+  void fillConversationMenu(QMenu& menu);
   void followConversation();
   void scrollToLatest();
   QWidget* attachmentView(const AIChatAttachment& attachment, QWidget* parent) const;
@@ -198,6 +203,7 @@ class DesktopAIChatModuleView : public QWidget {
   QWidget* statusRow_ = nullptr;
   DesktopPaintedButton* modeToggle_ = nullptr;
   QPointer<QMessageBox> betaWarning_;
+  QPointer<QMenu> conversationMenu_;
   QScrollArea* scroll_ = nullptr;
   // Line breaks of the messages' texts, kept across rebuilds of the list.
   AIChatTextLayoutCache* textLayouts_ = nullptr;

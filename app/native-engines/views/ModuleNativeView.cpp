@@ -445,6 +445,22 @@ QPushButton* ModuleNativeView::definitionButton(const QString& id) const {
   return nullptr;
 }
 
+void ModuleNativeView::setInteractive(bool enabled) {
+  if (options_.enabled == enabled) return;
+  options_.enabled = enabled;
+  if (expanded_) refresh();
+}
+
+void ModuleNativeView::setColours(const QColor& accent, const QColor& ink) {
+  if (options_.accent == accent && options_.ink == ink) return;
+  options_.accent = accent;
+  options_.ink = ink;
+  QPalette inked = palette();
+  inked.setColor(QPalette::WindowText, ink);
+  setPalette(inked);
+  if (auto* program = qobject_cast<ModuleProgramView*>(program_)) program->setColours(accent, ink);
+}
+
 void ModuleNativeView::hideEvent(QHideEvent* event) {
   // Leaving the expanded form stops the engine.
   if (expanded_ && !isVisible()) runtime_->deactivate();
@@ -458,8 +474,8 @@ void installModuleEngineViews() {
       [](const HostedComponentContext& c) {
         const QString form = c.compact ? QStringLiteral("compact") : c.installed() ? QStringLiteral("installed")
                                                                                   : QStringLiteral("preview");
-        return form + QString::number(c.interactive) + c.ink.name() +
-               (c.installedModuleID ? c.installedModuleID->toString() : QString()) +
+        // Whether it may be used and its colours change in place.
+        return form + (c.installedModuleID ? c.installedModuleID->toString() : QString()) +
                (c.component.native ? QString::fromStdString(c.component.native->dump()) : QString());
       },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
@@ -483,6 +499,12 @@ void installModuleEngineViews() {
           };
         }
         return new ModuleNativeView(std::move(*definition), std::move(runtime), std::move(options), parent);
+      },
+      [](const HostedComponentContext& c, QWidget* made) {
+        if (auto* view = qobject_cast<ModuleNativeView*>(made)) {
+          view->setInteractive(c.interactive);
+          view->setColours(c.accent, c.ink);
+        }
       },
   };
   registerHostedComponentView(ModuleComponentKind::nativeEngine, std::move(view));

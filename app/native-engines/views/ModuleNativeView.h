@@ -118,6 +118,10 @@ class ModuleNativeView final : public QWidget {
   const std::vector<ModuleNativeNote*>& noteKeys() const { return keys_; }
   QSlider* slider(const QString& parameter) const;
   QPushButton* definitionButton(const QString& id) const;
+  // Changed in place (a busy library, the desktop's appearance): a running
+  // engine goes on.
+  void setInteractive(bool enabled);
+  void setColours(const QColor& accent, const QColor& ink);
 
  protected:
   void hideEvent(QHideEvent* event) override;

@@ -1,6 +1,11 @@
 #include "app/shell/settings/AISettingsSection.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLocale>
@@ -24,6 +29,57 @@
 namespace Orvanta {
 
 namespace {
+
+// A path on one line, shortened in its middle so that its start and its
+// folder name stay in view; a selection copies the whole path.
+class MiddleElidedPathLabel final : public QLabel {
+ public:
+  MiddleElidedPathLabel(QString path, QWidget* parent) : QLabel(parent), path_(std::move(path)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setToolTip(path_);
+    setText(path_);
+  }
+
+  QSize sizeHint() const override {
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(path_) + margins.left() + margins.right(), QLabel::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    showFitting();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) showFitting();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+      QGuiApplication::clipboard()->setText(path_);
+      event->accept();
+      return;
+    }
+    QLabel::keyPressEvent(event);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(settingsText("Copy"), this, [path = path_] { QGuiApplication::clipboard()->setText(path); });
+    menu->popup(event->globalPos());
+  }
+
+ private:
+  void showFitting() {
+    const QString shown = fontMetrics().elidedText(path_, Qt::ElideMiddle, contentsRect().width());
+    if (shown != text()) setText(shown);
+  }
+
+  QString path_;
+};
 
 // The help under the key field, three sentences.
 QString keyHelpText() {
@@ -500,12 +556,12 @@ QWidget* AISettingsSection::memoryWorkspaceSettings(QWidget* parent) {
   folder->setContentsMargins(0, 0, 0, 0);
   folder->setSpacing(10);
   folder->addWidget(symbolLabel(settingsText("Local AI Workspace"), QStringLiteral("folder"), folderRow));
-  auto* path = captionLabel(root, folderRow);
+  auto* path = new MiddleElidedPathLabel(root, folderRow);
   path->setObjectName(QStringLiteral("workspacePath"));
-  path->setWordWrap(false);
-  path->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  monospaced.setPointSizeF(path->font().pointSizeF());
+  path->setFont(monospaced);
+  styleAsCaption(*path);
   folder->addWidget(path, 1);
   auto* show = new QPushButton(settingsText("Show in Files"), folderRow);
   show->setEnabled(session != nullptr);

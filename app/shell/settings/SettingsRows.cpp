@@ -40,11 +40,15 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 QLabel* captionLabel(const QString& text, QWidget* parent, bool primary) {
   auto* label = plainLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * captionScale);
-  label->setFont(font);
-  if (!primary) setSecondary(*label);
+  styleAsCaption(*label, primary);
   return label;
+}
+
+void styleAsCaption(QLabel& label, bool primary) {
+  QFont font = label.font();
+  font.setPointSizeF(font.pointSizeF() * captionScale);
+  label.setFont(font);
+  if (!primary) setSecondary(label);
 }
 
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color) {

@@ -32,6 +32,8 @@ QString settingsText(const char* english);
 QLabel* plainLabel(const QString& text, QWidget* parent);
 // Caption size; secondary colour unless `primary`.
 QLabel* captionLabel(const QString& text, QWidget* parent, bool primary = false);
+// Gives a label of another kind the caption's size and colour.
+void styleAsCaption(QLabel& label, bool primary = false);
 // A symbol and a text side by side; `color` tints both when valid.
 QWidget* symbolLabel(const QString& text, const QString& symbol, QWidget* parent, const QColor& color = {});
 // The header of a settings section.

@@ -100,6 +100,7 @@ void CreatedModuleCard::applyAppearance() {
   title_->setAppearance(palette, model_.appFontSize());
   expand_->update(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand module"), expandHoverColor, dark);
   preview_->setInk(palette.ink);
+  preview_->setFontScale(scale(model_.appFontSize()));
   setFixedHeight(static_cast<int>(cardHeight * std::max(scale(model_.appFontSize()), 1.0)));
   update();
 }

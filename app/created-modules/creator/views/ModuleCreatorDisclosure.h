@@ -29,6 +29,10 @@ QColor appThemeColor(const AppModel& app);
 // A label that never reads its text as markup, wrapped to full height.
 QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
                        bool selectable = false);
+// The kit's one line that ends in "…" where its row is too narrow, so the
+// row never pushes its card wider; text() keeps the whole line. Declared
+// here: the kit's header has a plainTextLabel of its own.
+QLabel* elidedPlainTextLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 
 class ModuleCreatorDisclosure : public QWidget {
   Q_OBJECT

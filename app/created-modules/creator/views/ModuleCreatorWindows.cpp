@@ -139,9 +139,9 @@ CreatedModuleWorkspace::CreatedModuleWorkspace(AppModel& app, QUuid id, CreatedM
       connect(creator, signal, this, &CreatedModuleWorkspace::followAvailability);
   }
   connect(&app_, &AppModel::createdModuleLibraryChanged, this, &CreatedModuleWorkspace::followLibrary);
-  connect(&app_, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleWorkspace::rebuild);
-  connect(&app_, &AppModel::appFontSizeChanged, this, &CreatedModuleWorkspace::rebuild);
-  connect(&app_, &AppModel::tessarineThemeColorChanged, this, &CreatedModuleWorkspace::rebuild);
+  connect(&app_, &AppModel::usesDarkDesktopAppearanceChanged, this, &CreatedModuleWorkspace::restyle);
+  connect(&app_, &AppModel::appFontSizeChanged, this, &CreatedModuleWorkspace::restyle);
+  connect(&app_, &AppModel::tessarineThemeColorChanged, this, &CreatedModuleWorkspace::restyle);
   rebuild();
 }
 
@@ -216,6 +216,25 @@ void CreatedModuleWorkspace::rebuild() {
   update();
 }
 
+void CreatedModuleWorkspace::restyle() {
+  const auto* module = shownModule();
+  if (!module || !preview_ || !header_) {
+    rebuild();
+    return;
+  }
+  const bool keepHelp = showingHelp();
+  QWidget* old = header_;
+  dragArea_ = nullptr;
+  delete layout_->replaceWidget(old, header(module->recipe.name));
+  old->hide();
+  old->deleteLater();
+  preview_->setInk(withAlpha(workspacePalette(app_).ink, workspaceInkOpacity));
+  preview_->setAccent(appThemeColor(app_));
+  preview_->setFontScale(scale(app_.appFontSize()));
+  if (keepHelp) setShowingHelp(true);
+  update();
+}
+
 QWidget* CreatedModuleWorkspace::header(const QString& name) {
   const auto& palette = workspacePalette(app_);
   const bool dark = app_.usesDarkDesktopAppearance();
@@ -262,7 +281,7 @@ void CreatedModuleWorkspace::followAvailability() {
 void CreatedModuleWorkspace::setFullDesktop(bool fullDesktop) {
   if (isFullDesktop_ == fullDesktop) return;
   isFullDesktop_ = fullDesktop;
-  rebuild();
+  restyle();
 }
 
 bool CreatedModuleWorkspace::showingHelp() const { return help_ && help_->isVisible(); }

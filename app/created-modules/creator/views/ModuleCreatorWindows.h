@@ -85,6 +85,10 @@ class CreatedModuleWorkspace : public QFrame {
 
  private:
   void rebuild();
+  // The full-screen state, the appearance, the text size or the theme
+  // colour changed: the header is made anew and the preview takes the new
+  // look in place, so a running game or engine in it carries on.
+  void restyle();
   // A library change: the shown module's newer recipe goes to the preview in
   // place; only a module that comes or goes rebuilds.
   void followLibrary();

@@ -64,11 +64,13 @@ ModuleProgramRuntime* creatorProgramRuntime(const HostedComponentContext& c) {
 HostedComponentView programView() {
   return {
       [](const HostedComponentContext& c) {
+        // A program view takes a new ink in place; a draft's preview is made anew.
         if (const auto* runtime = creatorProgramRuntime(c))
-          return c.ink.name() + QStringLiteral("runtime") + QString::number(runtime->serial());
-        const QString form = c.compact ? QStringLiteral("compact") : c.installed() ? QStringLiteral("installed")
-                                                                                  : QStringLiteral("preview");
-        return form + QString::number(c.interactive) + c.ink.name() + jsonIdentity(c.component.program);
+          return QStringLiteral("runtime") + QString::number(runtime->serial());
+        if (!c.compact && !c.installed())
+          return QStringLiteral("preview") + c.ink.name() + programAccent(c).name() + jsonIdentity(c.component.program);
+        const QString form = c.compact ? QStringLiteral("compact") : QStringLiteral("installed");
+        return form + QString::number(c.interactive) + jsonIdentity(c.component.program);
       },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.component.program) return nullptr;
@@ -92,7 +94,10 @@ HostedComponentView programView() {
         return new ModuleProgramView(*program, runtime, std::move(options), parent);
       },
       [](const HostedComponentContext& c, QWidget* made) {
-        if (auto* view = qobject_cast<ModuleProgramView*>(made)) view->setInteractive(c.interactive);
+        if (auto* view = qobject_cast<ModuleProgramView*>(made)) {
+          view->setInteractive(c.interactive);
+          view->setColours(programAccent(c), c.ink);
+        }
       },
   };
 }
@@ -108,9 +113,10 @@ ModuleWorldSession* creatorWorldSession(const HostedComponentContext& c) {
 HostedComponentView worldView() {
   return {
       [](const HostedComponentContext& c) {
+        // The view takes a new ink in place.
         if (const auto* session = creatorWorldSession(c))
-          return c.ink.name() + QStringLiteral("session") + QString::number(session->serial());
-        return c.ink.name() + jsonIdentity(c.component.world);
+          return QStringLiteral("session") + QString::number(session->serial());
+        return jsonIdentity(c.component.world);
       },
       [](const HostedComponentContext& c, QWidget* parent) -> QWidget* {
         if (!c.component.world || c.compact) return nullptr;
@@ -138,7 +144,10 @@ HostedComponentView worldView() {
         return holder;
       },
       [](const HostedComponentContext& c, QWidget* made) {
-        if (auto* view = made->findChild<ModuleWorldView*>()) view->setInteractive(c.interactive && c.installed());
+        if (auto* view = made->findChild<ModuleWorldView*>()) {
+          view->setInteractive(c.interactive && c.installed());
+          view->setColours(c.accent, c.ink);
+        }
       },
   };
 }

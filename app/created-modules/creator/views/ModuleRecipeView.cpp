@@ -1,6 +1,8 @@
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 
 #include <QCheckBox>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QHBoxLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -21,13 +23,38 @@ namespace {
 constexpr double secondaryOpacity = 0.6;
 
 // A checklist box shows the stored mark only: a click is reported and the
-// host's changed recipe sets the box again.
+// host's changed recipe sets the box again. Its label ends in "…" where the
+// column is too narrow, so a long item never pushes the card wider.
 class RecipeChecklistBox : public QCheckBox {
  public:
-  using QCheckBox::QCheckBox;
+  RecipeChecklistBox(const QString& label, QWidget* parent)
+      : QCheckBox(literalMnemonicText(label), parent), label_(label) {
+    // A button's own policy keeps it at least as wide as its whole text.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  }
+
+  QSize minimumSizeHint() const override {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    const QSize box = style()->sizeFromContents(QStyle::CT_CheckBox, &option, QSize(), this);
+    return {box.width(), QCheckBox::minimumSizeHint().height()};
+  }
 
  protected:
   void nextCheckState() override {}
+
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    option.text = literalMnemonicText(fontMetrics().elidedText(label_, Qt::ElideRight, room.width()));
+    painter.drawControl(QStyle::CE_CheckBox, option);
+  }
+
+ private:
+  QString label_;
 };
 
 HoverButton* recipeSymbolButton(const QString& symbol, const QString& label, const QColor& ink, QWidget* parent) {
@@ -82,6 +109,18 @@ void ModuleRecipeView::setInteractive(bool interactive) {
 void ModuleRecipeView::setInk(const QColor& ink) {
   if (options_.ink == ink) return;
   options_.ink = ink;
+  rebuild();
+}
+
+void ModuleRecipeView::setAccent(const QColor& accent) {
+  if (options_.accent == accent) return;
+  options_.accent = accent;
+  rebuild();
+}
+
+void ModuleRecipeView::setFontScale(double fontScale) {
+  if (options_.fontScale == fontScale) return;
+  options_.fontScale = fontScale;
   rebuild();
 }
 
@@ -210,9 +249,9 @@ QWidget* ModuleRecipeView::section(const ModuleRecipe::Component& component) {
       preview = new QWidget(section);
       auto* row = new QHBoxLayout(preview);
       row->setContentsMargins(0, 0, 0, 0);
-      auto* value = plainTextLabel(localizedRecipeNumber(component.value), font(22, QFont::Medium), options_.ink, preview);
+      auto* value =
+          elidedPlainTextLabel(localizedRecipeNumber(component.value), font(22, QFont::Medium), options_.ink, preview);
       value->setObjectName(QStringLiteral("metricValue"));
-      value->setWordWrap(false);
       row->addWidget(value, 0, Qt::AlignBaseline);
       row->addWidget(plainTextLabel(component.text, font(11), options_.ink, preview), 1, Qt::AlignBaseline);
       break;
@@ -238,10 +277,9 @@ QWidget* ModuleRecipeView::counter(const ModuleRecipe::Component& component) {
   plus->setObjectName(QStringLiteral("counterIncrease"));
   plus->setEnabled(options_.interactive && component.maximum > component.value);
   const auto whole = [](double value) { return QString::asprintf("%lld", static_cast<long long>(value)); };
-  auto* reading = plainTextLabel(whole(component.value) + QStringLiteral(" / ") + whole(component.maximum),
-                                 QWidget::font(), options_.ink, row);
+  auto* reading = elidedPlainTextLabel(whole(component.value) + QStringLiteral(" / ") + whole(component.maximum),
+                                       QWidget::font(), options_.ink, row);
   reading->setObjectName(QStringLiteral("counterReading"));
-  reading->setWordWrap(false);
   const QString id = component.id;
   connect(minus, &QAbstractButton::clicked, this, [this, id] { send(id, std::nullopt, -1); });
   connect(plus, &QAbstractButton::clicked, this, [this, id] { send(id, std::nullopt, 1); });
@@ -257,7 +295,7 @@ QWidget* ModuleRecipeView::checklist(const ModuleRecipe::Component& component) {
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   for (const auto& item : component.items) {
-    auto* box = new RecipeChecklistBox(literalMnemonicText(item.label), column);
+    auto* box = new RecipeChecklistBox(item.label, column);
     box->setObjectName(QStringLiteral("item.") + item.id);
     box->setAccessibleName(item.label);
     box->setFont(font(12));
@@ -291,8 +329,7 @@ QWidget* ModuleRecipeView::chart(const ModuleRecipe::Component& component) {
       auto* rowLayout = new QHBoxLayout(row);
       rowLayout->setContentsMargins(0, 0, 0, 0);
       rowLayout->addWidget(plainTextLabel(point.label, font(11), options_.ink, row), 1);
-      auto* value = plainTextLabel(localizedRecipeNumber(point.value), font(11), options_.ink, row);
-      value->setWordWrap(false);
+      auto* value = elidedPlainTextLabel(localizedRecipeNumber(point.value), font(11), options_.ink, row);
       rowLayout->addWidget(value);
       values->contentLayout()->addWidget(row);
     }
@@ -306,9 +343,8 @@ QWidget* ModuleRecipeView::countdown(const ModuleRecipe::Component& component) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   if (const auto text = countdownText(component.date, today_)) {
-    auto* days = plainTextLabel(*text, font(14), options_.ink, row);
+    auto* days = elidedPlainTextLabel(*text, font(14), options_.ink, row);
     days->setObjectName(QStringLiteral("countdownDays"));
-    days->setWordWrap(false);
     layout->addWidget(days);
   }
   auto* refresh = recipeSymbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh date"), options_.ink, row);

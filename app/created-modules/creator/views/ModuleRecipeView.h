@@ -62,6 +62,9 @@ class ModuleRecipeView : public QWidget {
   bool isInteractive() const { return options_.interactive; }
   void setInteractive(bool interactive);
   void setInk(const QColor& ink);
+  // The host's accent and text scale; hosted sections stay and are updated.
+  void setAccent(const QColor& accent);
+  void setFontScale(double fontScale);
   QDate today() const { return today_; }
   // The day countdowns count from; the refresh button and each showing set
   // it to the current date.

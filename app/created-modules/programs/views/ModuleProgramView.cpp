@@ -66,10 +66,13 @@ void ModuleProgramView::buildDescription() {
   auto* kind = plainLabel(this, game ? tr("Custom game · install and expand to play")
                                      : tr("Custom app · install and expand to use"));
   kind->setFont(font(11));
+  // Wrapped, so that a narrow card never runs them past its edge.
+  kind->setWordWrap(true);
   auto* counts = plainLabel(this, tr("%1 shapes · %2 actions")
                                       .arg(qlonglong(program_.entities.size()))
                                       .arg(qlonglong(program_.buttons.size())));
   counts->setFont(font(10));
+  counts->setWordWrap(true);
   counts->setForegroundRole(QPalette::PlaceholderText);
   layout->addWidget(kind);
   layout->addWidget(counts);
@@ -228,6 +231,13 @@ void ModuleProgramView::setInteractive(bool enabled) {
   if (canvas_ && (enabled || !playing)) canvas_->configure(moduleProgramInk(program_, options_), enabled);
   refreshState();
   if (enabled) heldFocus_.release(*this);
+}
+
+void ModuleProgramView::setColours(const QColor& accent, const QColor& paletteInk) {
+  if (options_.accent == accent && options_.paletteInk == paletteInk) return;
+  options_.accent = accent;
+  options_.paletteInk = paletteInk;
+  if (canvas_) canvas_->configure(moduleProgramInk(program_, options_), canvas_->sceneEnabled());
 }
 
 void ModuleProgramView::togglePlay() {

@@ -81,6 +81,9 @@ class ModuleProgramView final : public QWidget {
   // Whether it may be used, changed in place (a busy library). A game in
   // play goes on, and may be paused.
   void setInteractive(bool enabled);
+  // A new accent or palette ink (the desktop's appearance, the theme
+  // colour), in place: a game in play goes on.
+  void setColours(const QColor& accent, const QColor& paletteInk);
   // Play/Pause as the button does it.
   void togglePlay();
 

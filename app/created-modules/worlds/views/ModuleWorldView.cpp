@@ -205,6 +205,13 @@ void ModuleWorldView::refresh() {
   notice_->setVisible(!session_->notice().isEmpty());
 }
 
+void ModuleWorldView::setColours(const QColor& accent, const QColor& paletteInk) {
+  if (options_.accent == accent && options_.paletteInk == paletteInk) return;
+  options_.accent = accent;
+  options_.paletteInk = paletteInk;
+  canvas_->configure(moduleWorldInk(options_), canvas_->sceneEnabled());
+}
+
 void ModuleWorldView::setInteractive(bool enabled) {
   if (options_.enabled == enabled) return;
   options_.enabled = enabled;

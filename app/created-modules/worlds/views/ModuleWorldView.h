@@ -63,6 +63,9 @@ class ModuleWorldView final : public QWidget {
 
   // Whether the module may run, changed in place (a busy library).
   void setInteractive(bool enabled);
+  // A new accent or palette ink (the desktop's appearance, the theme
+  // colour), in place: a world in play goes on.
+  void setColours(const QColor& accent, const QColor& paletteInk);
   // Play/Pause as the button does it.
   void togglePlay();
   // A setup slider moved to `value` (in metres).

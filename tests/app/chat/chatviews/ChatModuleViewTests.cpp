@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -22,12 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <coroutine>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
+#include "app/assistant/workspace/AIConversationStore.h"
 #include "app/assistant/prompts/AIAppDataTextSources.h"
 #include "app/assistant/providers/AIChatContext.h"
 #include "app/commands/control/AIModuleControlTextSources.h"
@@ -410,6 +413,54 @@ TEST_F(ChatModuleViewTest, ReturnSendsTheDraftAndTheReplyAppearsAsPlainText) {
   EXPECT_TRUE(texts.contains(QStringLiteral("<b>Hi</b> from the loopback")));
   EXPECT_TRUE(view->findChild<QToolButton*>(QStringLiteral("aiChatDeleteButton"))->isVisibleTo(view));
   keep(QStringLiteral("conversation"));
+}
+
+// The history button opens the conversation menu and a second press on it
+// closes it again (the press is not handed back to the button, which would
+// open it anew); while open the menu follows the session's history.
+TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession) {
+  const QDateTime at = QDateTime::currentDateTimeUtc();
+  QList<QUuid> saved;
+  for (const char* title : {"Garden plans", "Trip to Kyoto"}) {
+    AIConversationRecord record{QUuid::createUuid(), QString::fromLatin1(title), at, at, {}, {}, std::nullopt,
+                                std::nullopt};
+    ASSERT_TRUE(AIConversationStore(std::filesystem::path(workspace.path().toStdString()) / "Conversations")
+                    .save(record)
+                    .has_value());
+    saved.append(record.id);
+  }
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  auto* history = view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
+  ASSERT_TRUE(history && history->isEnabled());
+  const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  const auto listed = [](QMenu* menu) {
+    QList<QUuid> ids;
+    for (auto* action : menu->actions())
+      if (action->data().isValid()) ids.append(action->data().toUuid());
+    return ids;
+  };
+  const QPoint onButton = history->mapTo(window.get(), history->rect().center());
+
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
+  ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }));
+  QMenu* menu = openMenu();
+  EXPECT_EQ(menu->objectName(), QStringLiteral("aiChatConversationMenu"));
+  for (const auto& id : saved) EXPECT_TRUE(listed(menu).contains(id));
+
+  session().selectConversation(saved.front());
+  ASSERT_TRUE(waitUntil([&] { return session().activeConversationID() == saved.front(); }));
+  session().deleteActiveConversation();
+  ASSERT_TRUE(waitUntil([&] { return !listed(menu).contains(saved.front()); }));
+  EXPECT_EQ(openMenu(), menu);
+  EXPECT_TRUE(listed(menu).contains(saved.back()));
+
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, onButton);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, onButton);
+  settle();
+  EXPECT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
+  QTest::qWait(50);
+  EXPECT_EQ(openMenu(), nullptr);
 }
 
 TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) {

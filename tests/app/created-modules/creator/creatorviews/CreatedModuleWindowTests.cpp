@@ -4,8 +4,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QSlider>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/created-modules/creator/views/CreatedModuleCard.h"
 #include "app/created-modules/programs/ModuleProgramSamples.h"
@@ -19,10 +24,19 @@
 #include "app/created-modules/creator/views/ModuleCreatorViews.h"
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/kit/AppScenes.h"
+#include "app/native-engines/ModuleNativeEngineSamples.h"
+#include "app/native-engines/ModuleNativeLive.h"
+#include "app/native-engines/views/ModuleNativeView.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/ModuleMenu.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+// The rally engine names a member "emit", which Qt's keyword macro would eat.
+#pragma push_macro("emit")
+#undef emit
+#include "app/games/rally-session/RallySession.h"
+#pragma pop_macro("emit")
 
 namespace {
 
@@ -66,6 +80,29 @@ TEST_F(CreatedModuleWindowTest, ACounterStepOnTheCardIsWrittenToTheLibrary) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return creator.isAvailable(); }, 5000));
 }
 
+// A new text size reaches the card's preview, not only its height.
+TEST_F(CreatedModuleWindowTest, TheCardFollowsTheTextSize) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  creatorWith(document);
+  installModuleCreatorViews(model());
+  model().setAppFontSize(AppFontSize::standard);
+  std::unique_ptr<QWidget> card(createdModuleCardView(model(), document.installed.front(), nullptr));
+  auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
+  ASSERT_NE(created, nullptr);
+  const auto summarySize = [&] {
+    for (const auto* summary : created->preview()->findChildren<QLabel*>(QStringLiteral("recipeSummary")))
+      if (!summary->isHidden()) return summary->font().pointSizeF();
+    return 0.0;
+  };
+  const double standard = summarySize();
+  ASSERT_GT(standard, 0);
+  model().setAppFontSize(AppFontSize::extraLarge);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(summarySize(), standard * 1.36, 0.01);
+  EXPECT_EQ(created->height(), static_cast<int>(CreatedModuleCard::cardHeight * 1.36));
+}
+
 // A card at the desktop column's width gives every line of the recipe's
 // texts its room and scrolls what does not fit, instead of cutting a text.
 TEST_F(CreatedModuleWindowTest, TheCardNeverCutsARecipeText) {
@@ -87,6 +124,86 @@ TEST_F(CreatedModuleWindowTest, TheCardNeverCutsARecipeText) {
       if (label->isHidden() || !label->wordWrap() || label->text().isEmpty()) continue;
       EXPECT_GE(label->height(), label->heightForWidth(label->width()))
           << width << ": " << label->text().toStdString();
+    }
+  }
+}
+
+// At the desktop column's width every text of the card's preview stays left
+// of the scroll view's right edge (so never under its scroll bar): a long
+// text wraps or ends in "…", whatever its kind.
+TEST_F(CreatedModuleWindowTest, TheCardKeepsEveryTextInsideItsWidth) {
+  using Component = ModuleRecipe::Component;
+  const auto component = [](ModuleComponentKind kind) {
+    Component made;
+    made.id = QStringLiteral("long_") + QString::number(static_cast<int>(kind));
+    made.kind = kind;
+    made.title = QStringLiteral("A component whose title runs on for quite a few words here");
+    return made;
+  };
+  const auto withComponents = [](QList<Component> components) {
+    auto recipe = sampleRecipe(0);
+    recipe.components = std::move(components);
+    return recipe;
+  };
+  QList<ModuleRecipe> cases;
+  {
+    auto metric = component(ModuleComponentKind::metric);
+    metric.value = -999999.25;
+    metric.text = QStringLiteral("kilowatt-hours-recorded-across-every-panel-of-the-array-this-season");
+    auto counter = component(ModuleComponentKind::counter);
+    counter.value = 999999;
+    counter.maximum = 1000000;
+    auto countdown = component(ModuleComponentKind::countdown);
+    countdown.date = QStringLiteral("2100-12-31");
+    cases.append(withComponents({metric, counter, countdown}));
+  }
+  {
+    auto checklist = component(ModuleComponentKind::checklist);
+    checklist.items = {{QStringLiteral("a"), QString(118, QLatin1Char('w')), false},
+                       {QStringLiteral("b"), QStringLiteral("Water every plant on the balcony and the two by the "
+                                                            "window, then note which ones need repotting"),
+                        true}};
+    auto text = component(ModuleComponentKind::text);
+    text.text = QStringLiteral("Readings come from https://example.org/stations/observations/latest/"
+                               "hourly-averages-for-the-whole-region and refresh hourly.");
+    cases.append(withComponents({checklist, text}));
+  }
+  for (int sample = 0; sample <= 7; ++sample) cases.append(sampleRecipe(sample));
+
+  // A library holds at most four modules: one library per case.
+  for (const auto& recipe : cases) {
+    ModuleCreatorDocument document;
+    document.installed = {installed(0)};
+    document.installed.front().recipe = recipe;
+    ModuleCreatorModel::Dependencies dependencies;
+    installModuleProgramChecks(dependencies.checks);
+    auto& creator = creatorWith(document, false, std::move(dependencies));
+    ASSERT_EQ(creator.document().installed.size(), 1) << libraryText();
+    installModuleCreatorViews(model());
+    const auto module = creator.document().installed.front();
+    for (const auto size : {AppFontSize::standard, AppFontSize::extraLarge}) {
+      model().setAppFontSize(size);
+      std::unique_ptr<QWidget> card(createdModuleCardView(model(), module, nullptr));
+      auto* created = dynamic_cast<CreatedModuleCard*>(card.get());
+      ASSERT_NE(created, nullptr);
+      card->resize(static_cast<int>(desktopColumnWidth - 2 * desktopColumnInset), card->height());
+      card->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+      QCoreApplication::processEvents();
+      auto* viewport = created->preview()->parentWidget();
+      ASSERT_NE(viewport, nullptr);
+      const auto describe = [&](QWidget* widget) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        return widget->objectName().toStdString() + " " + widget->metaObject()->className() + " '" +
+               (label ? label->text() : button ? button->text() : QString()).left(40).toStdString() + "'";
+      };
+      EXPECT_LE(created->preview()->width(), viewport->width()) << module.recipe.components.front().title.toStdString();
+      for (auto* widget : created->preview()->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(created->preview())) continue;
+        const int right = widget->mapTo(viewport, QPoint(widget->width(), 0)).x();
+        EXPECT_LE(right, viewport->width()) << describe(widget);
+      }
     }
   }
 }
@@ -195,6 +312,12 @@ TEST_F(CreatedModuleWindowTest, ASavedVehicleSetupKeepsTheWorldOpenAsItWas) {
   EXPECT_EQ(view->slider(0, ModuleWorldView::Quantity::rideHeight)->value(), rideHeight->maximum());
   EXPECT_TRUE(view->saveButton()->isEnabled()) << "usable again once the library is";
   EXPECT_EQ(view->window()->focusWidget(), view->saveButton()) << "the keys stay on the button";
+
+  // A new desktop appearance restyles the same view.
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  settle();
+  ASSERT_TRUE(view) << "the world's view was made anew by the appearance";
+  EXPECT_TRUE(view->setupToggle()->isChecked());
 }
 
 // Saving a game's values while it plays keeps it playing in the same view
@@ -260,6 +383,115 @@ TEST_F(CreatedModuleWindowTest, SavedProgramValuesKeepTheGameInPlay) {
   EXPECT_EQ(runtime.program(), *creator.document().installed.front().recipe.components.front().program);
   view->resetButton()->click();
   EXPECT_EQ(runtime.machine().values, saved) << "Reset went back past the saved values";
+}
+
+// Full screen, the desktop appearance, the text size and the theme colour
+// restyle the window in place: the game in it keeps its view and keeps
+// running, while the header (its full-screen button) and the scene's ink
+// follow.
+TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.installed.front().recipe = interactiveSample(InteractiveSample::orbitalPatrol);
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeProgramRuntime = makeModuleProgramRuntime;
+  auto& creator = creatorWith(document, false, std::move(dependencies));
+  installModuleCreatorViews(model());
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), document.installed[0].id, false);
+  auto* window = ModuleCreatorWindows::shared().window();
+  auto* workspace = window->workspace();
+  ASSERT_TRUE(workspace->showsModule());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QPointer<ModuleProgramView> view = workspace->findChild<ModuleProgramView*>();
+  ASSERT_TRUE(view && view->playButton());
+  ASSERT_EQ(creator.programRuntimes().size(), 1u);
+  auto& runtime = dynamic_cast<ModuleProgramRuntime&>(*creator.programRuntimes().begin()->second);
+  view->playButton()->click();
+  ASSERT_TRUE(runtime.running());
+  const auto presentation = [&] {
+    auto* button = visibleButton(workspace, QStringLiteral("workspacePresentation"));
+    return button ? button->accessibleName() + button->toolTip() : QString();
+  };
+  const QString windowed = presentation();
+
+  for (const bool fullDesktop : {true, false}) {
+    workspace->setFullDesktop(fullDesktop);
+    settle();
+    ASSERT_TRUE(view) << fullDesktop << ": the game's view was made anew";
+    EXPECT_EQ(workspace->findChildren<ModuleProgramView*>().size(), 1) << fullDesktop;
+    EXPECT_TRUE(runtime.running()) << fullDesktop << ": the game was stopped";
+    EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause")) << fullDesktop;
+    EXPECT_EQ(presentation() == windowed, !fullDesktop) << fullDesktop;
+  }
+
+  QPointer<ModuleRecipeView> preview = workspace->preview();
+  const QColor ink = view->canvas()->ink();
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  model().setAppFontSize(AppFontSize::large);
+  model().setTessarineThemeColor({0.9, 0.3, 0.1});
+  settle();
+  EXPECT_TRUE(preview) << "the preview was made anew";
+  EXPECT_EQ(workspace->preview(), preview.data());
+  ASSERT_TRUE(view) << "the game's view was made anew";
+  EXPECT_TRUE(runtime.running()) << "the game was stopped";
+  EXPECT_NE(view->canvas()->ink(), ink) << "the scene kept the old theme colour";
+}
+
+// A busy library (a save under way) and a new appearance change the native
+// engine's view in place: a race that runs keeps running, and only the
+// controls follow whether they may be used.
+TEST_F(CreatedModuleWindowTest, ABusyLibraryKeepsARunningEngineRunning) {
+  ModuleCreatorModel::Dependencies dependencies;
+  installModuleProgramChecks(dependencies.checks);
+  installModuleEngineChecks(dependencies.checks);
+  dependencies.runtimeMakers.makeNativeRuntime = [](const nlohmann::json& definition,
+                                                    const std::optional<nlohmann::json>& state) {
+    return makeModuleNativeRuntime(definition, state);
+  };
+  ModuleCreatorDocument document;
+  document.installed = {installed(0)};
+  document.installed.front().recipe = nativeEngineSampleRecipe(QStringLiteral("racing"));
+  auto& creator = creatorWith(document, false, std::move(dependencies));
+  ASSERT_EQ(creator.document().installed.size(), 1) << libraryText();
+  installModuleCreatorViews(model());
+  installModuleEngineViews();
+  const auto& module = creator.document().installed.front();
+  ModuleCreatorWindows::shared().openCreatedModuleWindow(model(), module.id, false);
+  auto* window = ModuleCreatorWindows::shared().window();
+  auto* workspace = window->workspace();
+  ASSERT_TRUE(workspace->showsModule());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QPointer<ModuleNativeView> view = workspace->findChild<ModuleNativeView*>();
+  ASSERT_TRUE(view && view->expanded());
+  const auto* component = &module.recipe.components.front();
+  for (const auto& candidate : module.recipe.components)
+    if (candidate.kind == ModuleComponentKind::nativeEngine) component = &candidate;
+  auto live = std::dynamic_pointer_cast<ModuleNativeLive>(creator.nativeRuntime(module.id, *component));
+  ASSERT_TRUE(live && live->rally());
+  live->rally()->setMuted(true);
+  live->activate();
+  ASSERT_TRUE(live->isActive());
+  QSlider* slider = nullptr;
+  for (auto* candidate : view->findChildren<QSlider*>())
+    if (!candidate->isHidden()) slider = candidate;
+
+  workspace->preview()->setInteractive(false);
+  settle();
+  ASSERT_TRUE(view) << "the engine's view was made anew";
+  EXPECT_TRUE(live->isActive()) << "the race was stopped";
+  if (slider) EXPECT_FALSE(slider->isEnabled());
+  model().setUsesDarkDesktopAppearance(!model().usesDarkDesktopAppearance());
+  settle();
+  ASSERT_TRUE(view) << "the appearance made the engine's view anew";
+  EXPECT_TRUE(live->isActive());
+  workspace->preview()->setInteractive(true);
+  settle();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->resetButton()->isEnabled());
+  live->deactivate();
 }
 
 TEST_F(CreatedModuleWindowTest, EveryModuleOpensInTheOneWindow) {

@@ -1,6 +1,8 @@
 // "Reset AI History…" from the settings window through a real chat session
 // and memory database on a temporary AI Workspace.
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
@@ -58,15 +61,17 @@ class AIResetTest : public ::testing::Test {
     ASSERT_TRUE(AIConversationStore(root() / "Conversations").save(record).has_value());
   }
 
-  // The window over a model whose chat session works on the workspace, with
-  // the AI card's memory section open; confirms the reset and waits for it.
-  void resetThroughTheWindow(std::unique_ptr<ModuleCreatorControlling> creator = nullptr) {
+  // The window over a model whose chat session works on `folder` (the
+  // workspace by default), with the AI card's memory section open.
+  void openMemorySection(std::unique_ptr<ModuleCreatorControlling> creator = nullptr,
+                         std::optional<std::filesystem::path> folder = std::nullopt) {
+    const auto workspaceRoot = folder.value_or(root());
     AIChatSessionDependencies dependencies;
-    dependencies.memoryStore = std::make_shared<AIMemoryStore>(root());
-    dependencies.userMemoryStore = std::make_shared<AIUserMemoryStore>(root());
+    dependencies.memoryStore = std::make_shared<AIMemoryStore>(workspaceRoot);
+    dependencies.userMemoryStore = std::make_shared<AIUserMemoryStore>(workspaceRoot);
     AppModelServices services;
     services.workServices.moduleCreator = std::move(creator);
-    services.aiChatSession = std::make_unique<AIChatSessionModel>(root(), true, std::move(dependencies));
+    services.aiChatSession = std::make_unique<AIChatSessionModel>(workspaceRoot, true, std::move(dependencies));
     model = std::make_unique<AppModel>(*defaults, std::move(services));
     view = std::make_unique<SettingsView>(*model, SettingsViewServices{});
     view->show();
@@ -74,6 +79,11 @@ class AIResetTest : public ::testing::Test {
     view->state().openModuleSettings(DesktopModule::aiChat);
     view->state().setAISettingsExpanded(QString::fromLatin1(AISettingsTitle::memory), true);
     settle();
+  }
+
+  // Opens the memory section, confirms the reset and waits for it.
+  void resetThroughTheWindow(std::unique_ptr<ModuleCreatorControlling> creator = nullptr) {
+    openMemorySection(std::move(creator));
     auto* reset = view->findChild<QPushButton*>(QStringLiteral("resetAIHistoryButton"));
     ASSERT_NE(reset, nullptr);
     ASSERT_TRUE(reset->isEnabled());
@@ -159,6 +169,33 @@ TEST_F(AIResetTest, AMemoryDatabaseThatCannotBeOpenedKeepsTheConversationsAndSho
   EXPECT_TRUE(error->isVisibleTo(view.get()));
   EXPECT_FALSE(error->text().isEmpty());
   EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// A workspace path wider than its row is shortened in the middle, so that
+// its start and its folder name stay in view and the row does not widen
+// the page; copying it gives the whole path.
+TEST_F(AIResetTest, ALongWorkspacePathIsShortenedInItsMiddleAndCopiedWhole) {
+  auto folder = root();
+  for (int level = 0; level < 6; ++level) folder /= "a-rather-long-folder-name-for-the-workspace";
+  folder /= "Orvanta AI Workspace";
+  const QString full = QString::fromStdString(folder.string());
+  openMemorySection(nullptr, folder);
+  auto* path = view->findChild<QLabel*>(QStringLiteral("workspacePath"));
+  ASSERT_NE(path, nullptr);
+  ASSERT_TRUE(path->isVisibleTo(view.get()));
+  const QString shown = path->text();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("Workspace"))) << shown.toStdString();
+  EXPECT_TRUE(full.startsWith(shown.left(shown.indexOf(QChar(0x2026))))) << shown.toStdString();
+  EXPECT_LE(path->fontMetrics().horizontalAdvance(shown), path->contentsRect().width());
+  EXPECT_LE(path->mapTo(path->window(), QPoint(path->width(), 0)).x(), path->window()->width());
+
+  path->setSelection(0, static_cast<int>(shown.size()));
+  ASSERT_TRUE(path->hasSelectedText());
+  QGuiApplication::clipboard()->clear();
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QCoreApplication::sendEvent(path, &copy);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), full);
 }
 
 }  // namespace
