@@ -101,6 +101,9 @@ RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
 }
 
 RallyCanvas::~RallyCanvas() {
+  // What the halt below sets off must not reach a canvas being destroyed.
+  disconnect(environment_.get(), nullptr, this, nullptr);
+  if (session_) disconnect(session_, nullptr, this, nullptr);
   halt();
   if (session_ && renderOwner(*session_) == this) setRenderOwner(*session_, nullptr);
   if (frames_) {
