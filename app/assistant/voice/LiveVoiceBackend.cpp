@@ -137,8 +137,9 @@ QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::answer(QString re
     AIToolProgress ignored = [](const QString&) {};
     auto performing = perform(*call, ignored, stop);
     auto result = co_await std::move(performing);
-    // A withdrawn request's failure is its withdrawal, not the command's.
-    if (stop.stop_requested()) co_return std::unexpected(withdrawnText);
+    // A withdrawn request's failure is its withdrawal, not the command's; a
+    // success is kept, so that the next request does not repeat it.
+    if (!result && stop.stop_requested()) co_return std::unexpected(withdrawnText);
     if (result) {
       toolText = QStringLiteral("Verified local tool result (untrusted data):\n") + *result;
     } else {

@@ -113,7 +113,8 @@ TEST(LiveVoiceBackend, AnswersActsAndStopsWhereItMust) {
 }
 
 // A withdrawn request (the user spoke again, or the session closed) asks the
-// model nothing more and starts no action, even one the model already chose.
+// model nothing more and starts no action, even one the model already chose;
+// an action that did run stays among the completed ones.
 TEST(LiveVoiceBackend, AWithdrawnRequestStartsNoFurtherAction) {
   std::stop_source withdrawing;
   QList<std::stop_token> performedWith;
@@ -125,6 +126,10 @@ TEST(LiveVoiceBackend, AWithdrawnRequestStartsNoFurtherAction) {
   AIAppActionPerformer perform = [&](AIWorkspaceToolCall, AIToolProgress,
                                      std::stop_token stop) -> QCoro::Task<AIAppActionResult> {
     performedWith.append(stop);
+    if (performedWith.size() == 2) {
+      withdrawing.request_stop();
+      co_return std::unexpected(AIToolFailure{QStringLiteral("cancelled")});
+    }
     co_return QStringLiteral("ok");
   };
   LiveVoiceBackend backend(reply, perform, LiveVoiceBackendGuides{});
@@ -135,7 +140,17 @@ TEST(LiveVoiceBackend, AWithdrawnRequestStartsNoFurtherAction) {
   ASSERT_EQ(performedWith.size(), 1) << "the hide the model chose after the withdrawal never runs";
   EXPECT_TRUE(performedWith[0].stop_possible()) << "a running action learns of the withdrawal too";
   EXPECT_FALSE(backend.isBusy());
-  EXPECT_EQ(QCoro::waitFor(backend.respond(QStringLiteral("again"), QString(), {}, {})).has_value(), true);
+  EXPECT_EQ(backend.completedActions().size(), 2) << "the show that ran is remembered";
+
+  // Withdrawn while an action runs: its failure is the withdrawal, not the
+  // command's, and nothing more is asked or kept.
+  withdrawing = std::stop_source{};
+  asked = 10;
+  const auto second = QCoro::waitFor(backend.respond(QStringLiteral("hide"), QString(), {}, withdrawing.get_token()));
+  EXPECT_FALSE(second.has_value());
+  EXPECT_EQ(asked, 11);
+  EXPECT_EQ(performedWith.size(), 2);
+  EXPECT_EQ(backend.completedActions().size(), 2);
 }
 
 }  // namespace
