@@ -88,10 +88,11 @@ QCoro::Task<std::expected<QString, QString>> providerReply(QPointer<AIChatSessio
 }
 
 QCoro::Task<std::expected<QString, QString>> liveVoiceAnswer(std::shared_ptr<OpenAILiveVoiceBackend> backend,
-                                                             QPointer<AIChatSessionModel> session, QString request) {
+                                                             QPointer<AIChatSessionModel> session, QString request,
+                                                             std::stop_token stop) {
   if (!backend) co_return std::unexpected(QStringLiteral("Live voice is not available."));
   const QString memory = session ? session->memoryContext() : QString();
-  auto answering = backend->respond(std::move(request), memory, captureAppDataSnapshot());
+  auto answering = backend->respond(std::move(request), memory, captureAppDataSnapshot(), std::move(stop));
   co_return co_await std::move(answering);
 }
 }  // namespace
@@ -594,7 +595,9 @@ void DesktopAIChatModuleView::startVoiceSession(std::optional<PersonalAIConnecti
   request.instructions = voiceInstructionsFor(startSnapshot);
   request.prepareAudio = [model] { return prepareVoiceAudio(model); };
   request.currentSnapshot = [model, startSnapshot] { return model ? captureAppDataSnapshot() : startSnapshot; };
-  request.respond = [backend, session](QString text) { return liveVoiceAnswer(backend, session, std::move(text)); };
+  request.respond = [backend, session](QString text, std::stop_token stop) {
+    return liveVoiceAnswer(backend, session, std::move(text), std::move(stop));
+  };
   request.onFinalTranscript = [session, connection](AIChatMessage::Role role, QString text) {
     if (!session) return;
     session->appendVoiceTranscript(role, text);

@@ -200,15 +200,11 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   // recent transcript and the long-term memory text. Built on every read.
   QString memoryContext() const;
   // A voice tool result with an inspection sheet: the sheet is shown in chat
-  // and, with the user's xAI key and consent naming xAI, looked at by a
-  // vision model; returns the result to hand back, without the marker line.
-  // Never fails: every failure is told in the returned text.
+  // and, with the user's xAI key, looked at by a vision model (the user
+  // agreed to send the sheet when the editor asked before making it);
+  // returns the result to hand back, without the marker line. Never fails:
+  // every failure is told in the returned text.
   QCoro::Task<QString> verifyVoiceVideoEdit(QString result, std::optional<QString> xAIKey);
-  // Whether the user agreed to send inspection images to `provider`; none
-  // installed: no consent.
-  void setVisualVerificationConsent(std::function<bool(AIProvider provider)> consent) {
-    visualVerificationConsent_ = std::move(consent);
-  }
 
   // The tiered compaction after a completed turn: the oldest chunk becomes
   // the working summary, an episode and facts, or nothing at all.
@@ -507,7 +503,6 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   AIHostedChatSending hostedChatSending_;
   AIImageGenerating imageGenerating_;
   std::function<void(const std::filesystem::path&)> fileRevealer_;
-  std::function<bool(AIProvider)> visualVerificationConsent_;
   // Counts turns; a turn whose number is no longer this one is stale.
   std::uint64_t turnGeneration_ = 0;
   // The generation of the last turn `send` started (a cancel does not count).

@@ -287,7 +287,7 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       if (co_await checking) co_return;
     }
   }
-  const QString memoryQuery = inputs.guideRoutingQuery;
+  const QString memoryQuery = roundGuideQuery(inputs.guideRoutingQuery, inputs.route.purpose, std::nullopt);
   if (!memoryFailure) {
     auto recalling = recallMemoryContext(memoryQuery, inputs.conversationID, true);
     auto recalled = co_await recalling;
@@ -519,6 +519,14 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   recordEvent(answered);
   if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
 
+  // The compaction speaks for the conversation, so it asks the user's own
+  // model; the turn stays sending until it is done, and the estimate then
+  // counts the compacted conversation.
+  auto compacting = compactConversation(inputs.conversationID, inputs.provider, inputs.model, inputs.reasoning,
+                                        inputs.apiKey, stop);
+  co_await compacting;
+  // A cancelled turn already shows as idle, and a newer turn owns the state.
+  if (!self || !isCurrentTurn(generation)) co_return;
   AIContextUsageSnapshot usage;
   usage.provider = inputs.provider;
   usage.model = inputs.model;
@@ -528,9 +536,6 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
   usage.isEstimated = true;
   setContextUsage(usage);
   setIsSending(false);
-  auto compacting = compactConversation(inputs.conversationID, inputs.provider, inputs.route.model,
-                                        inputs.route.reasoning, inputs.apiKey, stop);
-  co_await compacting;
 }
 
 }  // namespace Orvanta

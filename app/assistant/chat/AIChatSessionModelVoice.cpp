@@ -153,8 +153,8 @@ QCoro::Task<QString> AIChatSessionModel::verifyVoiceVideoEdit(QString result, st
                               QStringLiteral("Voice video timeline inspection"), QList<AIChatAttachment>{shown},
                               std::nullopt});
 
-  // The sheet leaves the computer only for a provider the user agreed to.
-  if (!xAIKey || xAIKey->isEmpty() || !visualVerificationConsent_ || !visualVerificationConsent_(AIProvider::xAI)) {
+  // The caller passes a key only when the user works with their own xAI key.
+  if (!xAIKey || xAIKey->isEmpty()) {
     co_return cleaned + QStringLiteral(
                             " The contact sheet is visible in chat. AI visual analysis is unavailable with the "
                             "current connection.");

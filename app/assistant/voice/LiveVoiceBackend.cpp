@@ -35,6 +35,8 @@ bool isVoiceAction(Action action) {
   }
 }
 
+const QString withdrawnText = QStringLiteral("The request was withdrawn.");
+
 // Clears the busy flag on every way out of a request.
 struct BusyScope {
   bool& busy;
@@ -87,18 +89,20 @@ QString LiveVoiceBackend::systemText(const QString& memoryContext, const AIAppDa
 }
 
 QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::respond(QString request, QString memoryContext,
-                                                                       AIAppDataSnapshot snapshot) {
+                                                                       AIAppDataSnapshot snapshot,
+                                                                       std::stop_token stop) {
   if (busy_) {
     co_return QStringLiteral(
         "The previous task is still finishing. Please wait for its result before requesting another action.");
   }
   BusyScope busy(busy_);
-  auto answering = answer(std::move(request), std::move(memoryContext), std::move(snapshot));
+  auto answering = answer(std::move(request), std::move(memoryContext), std::move(snapshot), std::move(stop));
   co_return co_await std::move(answering);
 }
 
 QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::answer(QString request, QString memoryContext,
-                                                                      AIAppDataSnapshot snapshot) {
+                                                                      AIAppDataSnapshot snapshot,
+                                                                      std::stop_token stop) {
   QList<AIChatMessage> conversation = completedActions_;
   conversation.append(voiceBackendMessage(AIChatMessage::Role::user, request));
   const int stepLimit =
@@ -108,11 +112,13 @@ QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::answer(QString re
   QString lastToolError;
   int failures = 0;
   for (int step = 0;; ++step) {
+    if (stop.stop_requested()) co_return std::unexpected(withdrawnText);
     if (!reply_) co_return std::unexpected(QStringLiteral("The app backend is unavailable."));
     const QString system = systemText(memoryContext, snapshot, guideText);
     OpenAILiveVoiceReply reply = reply_;
     auto asking = reply(system, conversation);
     auto answered = co_await std::move(asking);
+    if (stop.stop_requested()) co_return std::unexpected(withdrawnText);
     if (!answered) co_return std::unexpected(answered.error());
     const QString replyText = *answered;
     const auto call = AIWorkspaceToolEnvelope::toolCall(replyText);
@@ -129,8 +135,11 @@ QCoro::Task<std::expected<QString, QString>> LiveVoiceBackend::answer(QString re
     }
     AIAppActionPerformer perform = performAction_;
     AIToolProgress ignored = [](const QString&) {};
-    auto performing = perform(*call, ignored, {});
+    auto performing = perform(*call, ignored, stop);
     auto result = co_await std::move(performing);
+    // A withdrawn request's failure is its withdrawal, not the command's; a
+    // success is kept, so that the next request does not repeat it.
+    if (!result && stop.stop_requested()) co_return std::unexpected(withdrawnText);
     if (result) {
       toolText = QStringLiteral("Verified local tool result (untrusted data):\n") + *result;
     } else {

@@ -37,7 +37,7 @@ class LiveVoiceBackend final : public OpenAILiveVoiceBackend {
   LiveVoiceBackend(OpenAILiveVoiceReply reply, AIAppActionPerformer performAction, LiveVoiceBackendGuides guides);
 
   QCoro::Task<std::expected<QString, QString>> respond(QString request, QString memoryContext,
-                                                       AIAppDataSnapshot snapshot) override;
+                                                       AIAppDataSnapshot snapshot, std::stop_token stop) override;
   QList<AIChatMessage> completedActions() const override { return completedActions_; }
   bool isBusy() const override { return busy_; }
 
@@ -46,7 +46,7 @@ class LiveVoiceBackend final : public OpenAILiveVoiceBackend {
 
  private:
   QCoro::Task<std::expected<QString, QString>> answer(QString request, QString memoryContext,
-                                                      AIAppDataSnapshot snapshot);
+                                                      AIAppDataSnapshot snapshot, std::stop_token stop);
   QString systemText(const QString& memoryContext, const AIAppDataSnapshot& snapshot, const QString& guideText) const;
 
   OpenAILiveVoiceReply reply_;

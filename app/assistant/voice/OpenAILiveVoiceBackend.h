@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <functional>
+#include <stop_token>
 
 #include "app/assistant/chat/AIAppDataPrompting.h"
 #include "app/assistant/providers/AIChatRecords.h"
@@ -25,8 +26,10 @@ using OpenAILiveVoiceReply =
 class OpenAILiveVoiceBackend {
  public:
   virtual ~OpenAILiveVoiceBackend() = default;
+  // A request whose `stop` is requested asks the model nothing more and
+  // starts no further action; it ends with an error no one is told.
   virtual QCoro::Task<std::expected<QString, QString>> respond(QString request, QString memoryContext,
-                                                               AIAppDataSnapshot snapshot) = 0;
+                                                               AIAppDataSnapshot snapshot, std::stop_token stop) = 0;
   // The actions completed during the session, as activity messages.
   virtual QList<AIChatMessage> completedActions() const = 0;
   virtual bool isBusy() const = 0;

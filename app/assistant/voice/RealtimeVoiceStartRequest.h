@@ -46,7 +46,10 @@ struct RealtimeVoiceRenewal {
   QString instructions;
 };
 
-using RealtimeVoiceTextReply = std::function<QCoro::Task<std::expected<QString, QString>>(QString request)>;
+// `stop` is requested when the delegation is withdrawn (the user speaks,
+// a newer one comes, the connection closes): the answer then ends early.
+using RealtimeVoiceTextReply =
+    std::function<QCoro::Task<std::expected<QString, QString>>(QString request, std::stop_token stop)>;
 
 struct RealtimeVoiceStartRequest {
   AIRealtimeVoiceSelection selection = AIRealtimeVoiceSelection::xAI;

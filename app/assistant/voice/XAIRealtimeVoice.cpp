@@ -526,11 +526,27 @@ void XAIRealtimeVoice::stopListening() {
   if (audioIO_) audioIO_->stop();
 }
 
+namespace {
+
+// The action stops with the session or with its caller, whichever first.
+QCoro::Task<AIAppActionResult> performUntilEitherStops(AIAppActionPerformer perform, AIWorkspaceToolCall call,
+                                                       AIToolProgress progress, std::stop_token session,
+                                                       std::stop_token caller) {
+  std::stop_source both;
+  const std::stop_callback sessionEnded(session, [&both] { both.request_stop(); });
+  const std::stop_callback callerStopped(caller, [&both] { both.request_stop(); });
+  auto performing = perform(std::move(call), std::move(progress), both.get_token());
+  co_return co_await std::move(performing);
+}
+
+}  // namespace
+
 AIAppActionPerformer XAIRealtimeVoice::endingWithSession(AIAppActionPerformer perform) const {
   if (!perform) return perform;
   return [perform = std::move(perform), session = sessionToolCalls_.get_token()](
-             AIWorkspaceToolCall call, AIToolProgress progress, std::stop_token) {
-    return perform(std::move(call), std::move(progress), session);
+             AIWorkspaceToolCall call, AIToolProgress progress, std::stop_token caller) {
+    if (!caller.stop_possible()) return perform(std::move(call), std::move(progress), session);
+    return performUntilEitherStops(perform, std::move(call), std::move(progress), session, std::move(caller));
   };
 }
 

@@ -248,8 +248,14 @@ void XAIRealtimeVoiceConnection::finishConfiguration(std::optional<QString> erro
   if (auto handshake = std::exchange(handshake_, nullptr)) handshake->end();
 }
 
-void XAIRealtimeVoiceConnection::close() {
+void XAIRealtimeVoiceConnection::cancelLiveDelegation() {
   ++liveDelegationGeneration_;
+  liveDelegationStop_.request_stop();
+  liveDelegationStop_ = std::stop_source{};
+}
+
+void XAIRealtimeVoiceConnection::close() {
+  cancelLiveDelegation();
   liveDelegationIDs_.clear();
   liveDelegationOrder_.clear();
   liveTranscript_.clear();
@@ -597,7 +603,7 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
     }
     liveTranscript_ = lastCharacters(liveTranscript_ + *delta, 16'000);
     if (user) {
-      ++liveDelegationGeneration_;
+      cancelLiveDelegation();
       liveUserTranscript_ = lastCharacters(liveUserTranscript_ + *delta, 8'000);
       emitEvent(textEvent(EventKind::userTranscriptDelta, *delta));
     } else {
@@ -622,11 +628,12 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
     liveDelegationIDs_.insert(*id);
     liveDelegationOrder_.append(*id);
     flushLiveTranscripts();
-    const unsigned long generation = ++liveDelegationGeneration_;
+    cancelLiveDelegation();
+    const unsigned long generation = liveDelegationGeneration_;
     auto done = std::make_shared<Gate>();
     auto previous = std::exchange(lastDelegation_, done);
-    [[maybe_unused]] auto delegating =
-        delegate(weak_from_this(), *id, liveTranscript_, socket_, generation, std::move(previous), std::move(done));
+    [[maybe_unused]] auto delegating = delegate(weak_from_this(), *id, liveTranscript_, socket_, generation,
+                                                liveDelegationStop_.get_token(), std::move(previous), std::move(done));
     co_return Result{};
   }
   handled = false;
@@ -646,7 +653,8 @@ void XAIRealtimeVoiceConnection::flushLiveTranscripts() {
 QCoro::Task<void> XAIRealtimeVoiceConnection::delegate(std::weak_ptr<XAIRealtimeVoiceConnection> weak,
                                                        QString delegationID, QString transcript,
                                                        const QWebSocket* socket, unsigned long generation,
-                                                       std::shared_ptr<Gate> previous, std::shared_ptr<Gate> done) {
+                                                       std::stop_token stop, std::shared_ptr<Gate> previous,
+                                                       std::shared_ptr<Gate> done) {
   // Delegations never overlap: a newer one waits for the one it replaced.
   struct EndsGate {
     std::shared_ptr<Gate> gate;
@@ -659,7 +667,7 @@ QCoro::Task<void> XAIRealtimeVoiceConnection::delegate(std::weak_ptr<XAIRealtime
   if (auto self = weak.lock()) reply = self->dependencies_.liveDelegation;
   std::expected<QString, QString> answer = QStringLiteral("The app backend is unavailable.");
   if (reply) {
-    auto answering = reply(transcript);
+    auto answering = reply(transcript, stop);
     answer = co_await std::move(answering);
   }
   auto self = weak.lock();

@@ -147,7 +147,10 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   static QCoro::Task<void> renew(std::weak_ptr<XAIRealtimeVoiceConnection> weak, unsigned long generation);
   static QCoro::Task<void> delegate(std::weak_ptr<XAIRealtimeVoiceConnection> weak, QString delegationID,
                                     QString transcript, const QWebSocket* socket, unsigned long generation,
-                                    std::shared_ptr<Gate> previous, std::shared_ptr<Gate> done);
+                                    std::stop_token stop, std::shared_ptr<Gate> previous,
+                                    std::shared_ptr<Gate> done);
+  // Withdraws the running delegation: its answer is not sent, and its work stops.
+  void cancelLiveDelegation();
   Result sendText(const QString& text);
   void emitEvent(XAIRealtimeVoiceEvent event);
   void emitAudio(QByteArray audio);
@@ -177,6 +180,7 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   RealtimeVoiceToolFlow toolFlow_;
 
   unsigned long liveDelegationGeneration_ = 0;
+  std::stop_source liveDelegationStop_;
   // Ends when the newest delegation has; the next one waits for it.
   std::shared_ptr<Gate> lastDelegation_;
   QSet<QString> liveDelegationIDs_;

@@ -155,7 +155,8 @@ class OneKeyKeychain final : public KeychainStore {
 
 class RecordingLiveBackend final : public OpenAILiveVoiceBackend {
  public:
-  QCoro::Task<std::expected<QString, QString>> respond(QString request, QString, AIAppDataSnapshot) override {
+  QCoro::Task<std::expected<QString, QString>> respond(QString request, QString, AIAppDataSnapshot,
+                                                       std::stop_token) override {
     co_return QStringLiteral("answer to ") + request;
   }
   QList<AIChatMessage> completedActions() const override { return {}; }
@@ -1336,7 +1337,7 @@ TEST_F(ChatModuleViewTest, StartingVoiceWithTheOwnKeyHandsTheVoiceItsRequest) {
   // Its handlers reach back into the application.
   EXPECT_TRUE(QCoro::waitFor(request.prepareAudio()).has_value());
   EXPECT_TRUE(request.currentSnapshot().capturedAt.isValid());
-  EXPECT_EQ(QCoro::waitFor(request.respond(QStringLiteral("hi"))), QStringLiteral("answer to hi"));
+  EXPECT_EQ(QCoro::waitFor(request.respond(QStringLiteral("hi"), {})), QStringLiteral("answer to hi"));
   request.onFinalTranscript(AIChatMessage::Role::user, QStringLiteral("what time is it"));
   settle();
   bool heard = false;

@@ -101,6 +101,8 @@ class AgentTurnTest : public ChatSessionTest {
     dependencies.userMemoryStore = userMemory;
     dependencies.usageRecorder = usage;
     dependencies.moduleControlGuidance = std::move(guidance);
+    dependencies.mediaRequestClassifier = classifier;
+    dependencies.memoryRules = memoryRules;
     dependencies.chatSending = [provider = provider](AIChatTurn turn, std::stop_token stop) {
       return scriptedReply(provider, std::move(turn), stop);
     };
@@ -152,6 +154,18 @@ class AgentTurnTest : public ChatSessionTest {
   std::shared_ptr<ScriptedProvider> provider = std::make_shared<ScriptedProvider>();
   std::shared_ptr<ScriptedPerformer> performer = std::make_shared<ScriptedPerformer>();
   std::shared_ptr<ScriptedImages> images = std::make_shared<ScriptedImages>();
+  std::shared_ptr<const AIMediaRequestClassifying> classifier;
+  std::shared_ptr<const AIMemoryRules> memoryRules;  // when set, turns may compact
+};
+
+// Classifies every text as the one kind it was given.
+class FixedMediaKind final : public AIMediaRequestClassifying {
+ public:
+  explicit FixedMediaKind(AIMediaRequestKind kind) : kind_(kind) {}
+  AIMediaRequestKind mediaRequestKind(const QString&, const QStringList&) const override { return kind_; }
+
+ private:
+  AIMediaRequestKind kind_;
 };
 
 class FixedGuidance final : public AIModuleControlGuidance {

@@ -4,6 +4,7 @@
 // sent.
 #include "AgentTurnFixture.h"
 
+#include "app/assistant/memory/AIMemoryStandardRules.h"
 #include "app/assistant/providers/AIAppControl.h"
 #include "app/assistant/providers/AIToolDependencies.h"
 #include "app/assistant/providers/AIToolCatalogue.h"
@@ -303,6 +304,39 @@ TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCa
   // Installed later: offered from the next read on.
   installTestToolDependencies();
   EXPECT_TRUE(toolNames().contains(QStringLiteral("play_tessarine_synth_preset")));
+}
+
+// A media route serves the turn's rounds; what follows the answer speaks for
+// the conversation and keeps to the user's own model.
+TEST_F(AgentTurnTest, AMediaRouteServesTheRoundsWhileTheCompactionAfterItAsksTheUsersModel) {
+  QList<AIChatMessage> earlier;
+  for (int index = 0; index < 18; ++index) {
+    earlier.append(index % 2 == 0 ? userMessage(QStringLiteral("Question %1 about the clip").arg(index))
+                                  : assistantMessage(QStringLiteral("Answer %1").arg(index)));
+  }
+  saveConversation(QStringLiteral("Clip"), earlier, 1);
+  classifier = std::make_shared<FixedMediaKind>(AIMediaRequestKind::imageEditing);
+  memoryRules = std::make_shared<AIMemoryStandardRules>();
+  provider->replies = {QStringLiteral("Cropped.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("crop the photo")));
+  waitUntilIdle(*session);
+
+  // The memory context of the turn is recalled for the image editor too.
+  {
+    std::scoped_lock lock(memory->mutex);
+    ASSERT_FALSE(memory->retrievalQueries.isEmpty());
+    EXPECT_EQ(memory->retrievalQueries.last(), QStringLiteral("crop the photo\nimage editor"));
+  }
+  ASSERT_EQ(provider->requests.size(), 2);
+  EXPECT_EQ(provider->requests[0].model, QStringLiteral("gpt-6-sol"));
+  EXPECT_EQ(provider->requests[0].maxOutputTokens, 8192);
+  // The second request is the compaction, made before the turn shows as idle.
+  EXPECT_EQ(provider->requests[1].model, QStringLiteral("gpt-5"));
+  EXPECT_TRUE(provider->requests[1].messages.last().text.startsWith(QStringLiteral("Maintain three memory tiers.")));
+  ASSERT_TRUE(session->contextUsage());
+  EXPECT_EQ(session->contextUsage()->model, QStringLiteral("gpt-5"));
+  EXPECT_TRUE(session->contextUsage()->isEstimated);
 }
 
 }  // namespace

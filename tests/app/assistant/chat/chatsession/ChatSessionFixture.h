@@ -88,8 +88,10 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
                                                                            int) override {
     return AIMemoryEpisodeContext{};
   }
-  std::expected<AIMemoryRetrieval, AIMemoryStoreError> retrieve(const QString&, const std::optional<QUuid>&, bool,
-                                                                int, int) override {
+  std::expected<AIMemoryRetrieval, AIMemoryStoreError> retrieve(const QString& query, const std::optional<QUuid>&,
+                                                                bool, int, int) override {
+    std::scoped_lock lock(mutex);
+    retrievalQueries.append(query);
     return AIMemoryRetrieval{{}, QStringLiteral("Orvanta found no relevant cross-conversation memories."), 0, 0};
   }
   std::expected<void, AIMemoryStoreError> updateMemory(const QUuid& id, const QString& value) override {
@@ -157,6 +159,7 @@ class MemoryStoreStandIn final : public AIMemoryStoring {
   bool learnFails = false;
   int learnCalls = 0;  // every call, learned or already known
   int listings = 0;
+  QStringList retrievalQueries;
   QList<AIMemoryItem> items;
   QList<AIMemoryEpisode> episodes;
   std::set<QUuid> learnedSources;

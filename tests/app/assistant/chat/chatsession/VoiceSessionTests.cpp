@@ -225,12 +225,12 @@ TEST_F(VoiceSessionTest, AResultWithoutASheetComesBackUnchanged) {
   EXPECT_TRUE(session->messages().isEmpty());
 }
 
-TEST_F(VoiceSessionTest, TheSheetGoesToXAIOnlyWithConsentNamingIt) {
+TEST_F(VoiceSessionTest, TheSheetGoesToXAIWithTheUsersXAIKey) {
   auto session = voiceSession();
   const QString result = sheetResult();
   const QString cleaned = QStringLiteral("Timeline inspected.\n3 clips.");
 
-  EXPECT_EQ(QCoro::waitFor(session->verifyVoiceVideoEdit(result, QStringLiteral("xai-key"))),
+  EXPECT_EQ(QCoro::waitFor(session->verifyVoiceVideoEdit(result, std::nullopt)),
             cleaned + QStringLiteral(" The contact sheet is visible in chat. AI visual analysis is unavailable "
                                      "with the current connection."));
   EXPECT_TRUE(turns.isEmpty());
@@ -238,16 +238,11 @@ TEST_F(VoiceSessionTest, TheSheetGoesToXAIOnlyWithConsentNamingIt) {
   EXPECT_EQ(session->messages()[0].text, QStringLiteral("Voice video timeline inspection"));
   EXPECT_EQ(session->messages()[0].attachments->at(0).modelInput, false);
 
-  QList<AIProvider> asked;
-  session->setVisualVerificationConsent([&](AIProvider provider) {
-    asked.append(provider);
-    return provider == AIProvider::xAI;
-  });
   EXPECT_EQ(QCoro::waitFor(session->verifyVoiceVideoEdit(result, QStringLiteral("   "))),
             cleaned + QStringLiteral(" Visual verification failed: Add an API key in Orvanta Settings first."));
+  EXPECT_TRUE(turns.isEmpty());
   EXPECT_EQ(QCoro::waitFor(session->verifyVoiceVideoEdit(result, QStringLiteral(" xai-key "))),
             cleaned + QStringLiteral(" Visual-model observations: ") + replyText);
-  EXPECT_EQ(asked, (QList<AIProvider>{AIProvider::xAI, AIProvider::xAI}));
   ASSERT_EQ(turns.size(), 1);
   EXPECT_EQ(turns[0].provider, AIProvider::xAI);
   EXPECT_EQ(turns[0].model, QStringLiteral("grok-4.5"));
@@ -259,7 +254,6 @@ TEST_F(VoiceSessionTest, TheSheetGoesToXAIOnlyWithConsentNamingIt) {
 
 TEST_F(VoiceSessionTest, AFailedOrToolCallingVerifierAddsNoObservations) {
   auto session = voiceSession();
-  session->setVisualVerificationConsent([](AIProvider) { return true; });
   const QString result = sheetResult();
   replyFails = true;
   const QString failed = QCoro::waitFor(session->verifyVoiceVideoEdit(result, QStringLiteral("xai-key")));

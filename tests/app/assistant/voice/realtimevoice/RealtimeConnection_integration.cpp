@@ -259,7 +259,8 @@ TEST_F(RealtimeConnection, NonJSONFrameEndsTheSessionOnceAndLiveDelegationsAnswe
   dependencies.clock = clock;
   dependencies.eventHandler = [this](const XAIRealtimeVoiceEvent& event) { events.append(event); };
   QStringList asked;
-  dependencies.liveDelegation = [&](QString transcript) -> QCoro::Task<std::expected<QString, QString>> {
+  dependencies.liveDelegation = [&](QString transcript,
+                                    std::stop_token) -> QCoro::Task<std::expected<QString, QString>> {
     asked.append(transcript);
     co_return QString(600, u'x');
   };
@@ -377,14 +378,16 @@ QCoro::Task<std::expected<QString, QString>> heldAnswer(OrvantaTest::Gate gate, 
   co_return text;
 }
 
-TEST_F(RealtimeConnection, ANewerDelegationWaitsForTheOneItReplacedWhoseAnswerIsDropped) {
+TEST_F(RealtimeConnection, ANewerDelegationStopsAndWaitsForTheOneItReplacedWhoseAnswerIsDropped) {
   XAIRealtimeVoiceConnection::Dependencies dependencies;
   dependencies.selection = AIRealtimeVoiceSelection::openAILive;
   dependencies.clock = clock;
   QStringList asked;
+  QList<std::stop_token> stops;
   OrvantaTest::Gate first;
-  dependencies.liveDelegation = [&](QString transcript) {
+  dependencies.liveDelegation = [&](QString transcript, std::stop_token stop) {
     asked.append(transcript);
+    stops.append(stop);
     OrvantaTest::Gate ready;
     ready.open();
     return heldAnswer(asked.size() == 1 ? first : ready, QStringLiteral("answer %1").arg(asked.size()));
@@ -399,6 +402,8 @@ TEST_F(RealtimeConnection, ANewerDelegationWaitsForTheOneItReplacedWhoseAnswerIs
   peer->say(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d2"}})");
   QTest::qWait(100);
   EXPECT_EQ(asked.size(), 1) << "the second waits for the first";
+  ASSERT_EQ(stops.size(), 1);
+  EXPECT_TRUE(stops[0].stop_requested()) << "the first is withdrawn, so its work ends early";
   first.open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return peer->received.size() == 2; }, 10'000));
   QTest::qWait(50);
@@ -415,7 +420,7 @@ TEST_F(RealtimeConnection, TheTwoHundredFiftySeventhDelegationForgetsTheOldestId
   dependencies.clock = clock;
   dependencies.eventHandler = [this](const XAIRealtimeVoiceEvent& event) { events.append(event); };
   int asked = 0;
-  dependencies.liveDelegation = [&](QString) -> QCoro::Task<std::expected<QString, QString>> {
+  dependencies.liveDelegation = [&](QString, std::stop_token) -> QCoro::Task<std::expected<QString, QString>> {
     ++asked;
     co_return QStringLiteral("ok");
   };

@@ -73,7 +73,8 @@ QString control(const char* command) {
 }
 
 QString respond(LiveVoiceBackend& backend, const char* request = "hide the clock") {
-  return QCoro::waitFor(backend.respond(QString::fromUtf8(request), QString(), {})).value_or(QStringLiteral("error"));
+  return QCoro::waitFor(backend.respond(QString::fromUtf8(request), QString(), {}, {}))
+      .value_or(QStringLiteral("error"));
 }
 
 TEST(LiveVoiceBackend, AnswersActsAndStopsWhereItMust) {
@@ -109,6 +110,47 @@ TEST(LiveVoiceBackend, AnswersActsAndStopsWhereItMust) {
     EXPECT_TRUE(backend->completedActions().last().text.startsWith("Verified local tool result (untrusted data):\n"));
     EXPECT_FALSE(backend->isBusy());
   }
+}
+
+// A withdrawn request (the user spoke again, or the session closed) asks the
+// model nothing more and starts no action, even one the model already chose;
+// an action that did run stays among the completed ones.
+TEST(LiveVoiceBackend, AWithdrawnRequestStartsNoFurtherAction) {
+  std::stop_source withdrawing;
+  QList<std::stop_token> performedWith;
+  int asked = 0;
+  OpenAILiveVoiceReply reply = [&](QString, QList<AIChatMessage>) -> QCoro::Task<std::expected<QString, QString>> {
+    if (++asked == 2) withdrawing.request_stop();
+    co_return control(asked == 1 ? "show" : "hide");
+  };
+  AIAppActionPerformer perform = [&](AIWorkspaceToolCall, AIToolProgress,
+                                     std::stop_token stop) -> QCoro::Task<AIAppActionResult> {
+    performedWith.append(stop);
+    if (performedWith.size() == 2) {
+      withdrawing.request_stop();
+      co_return std::unexpected(AIToolFailure{QStringLiteral("cancelled")});
+    }
+    co_return QStringLiteral("ok");
+  };
+  LiveVoiceBackend backend(reply, perform, LiveVoiceBackendGuides{});
+  const auto answer =
+      QCoro::waitFor(backend.respond(QStringLiteral("show then hide the clock"), QString(), {}, withdrawing.get_token()));
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(performedWith.size(), 1) << "the hide the model chose after the withdrawal never runs";
+  EXPECT_TRUE(performedWith[0].stop_possible()) << "a running action learns of the withdrawal too";
+  EXPECT_FALSE(backend.isBusy());
+  EXPECT_EQ(backend.completedActions().size(), 2) << "the show that ran is remembered";
+
+  // Withdrawn while an action runs: its failure is the withdrawal, not the
+  // command's, and nothing more is asked or kept.
+  withdrawing = std::stop_source{};
+  asked = 10;
+  const auto second = QCoro::waitFor(backend.respond(QStringLiteral("hide"), QString(), {}, withdrawing.get_token()));
+  EXPECT_FALSE(second.has_value());
+  EXPECT_EQ(asked, 11);
+  EXPECT_EQ(performedWith.size(), 2);
+  EXPECT_EQ(backend.completedActions().size(), 2);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(LiveVoiceGuides, EachRequestIsToldTheVoicePolicyAndItsGuides) {
   const AIAppDataSnapshot snapshot{QDateTime::fromString(QStringLiteral("2026-03-01T00:05:07Z"), Qt::ISODate),
                                    QStringLiteral("UTC"), {}};
   const QString request = QStringLiteral("take a note");
-  EXPECT_EQ(QCoro::waitFor(backend->respond(request, QStringLiteral("memory"), snapshot)), QStringLiteral("Done."));
+  EXPECT_EQ(QCoro::waitFor(backend->respond(request, QStringLiteral("memory"), snapshot, {})), QStringLiteral("Done."));
   ASSERT_EQ(systems.size(), 1);
   const QString expectedTail = QStringLiteral("\n\nmemory\n\n") + AIAppDataChatPrompting().chatSystemPrompt(snapshot) +
                                "\n\n" + voiceAppControlPrompt() + "\n\n" + moduleControlGuides(request);
