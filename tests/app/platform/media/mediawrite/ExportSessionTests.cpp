@@ -1,9 +1,15 @@
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "app/platform/media/MediaAsset.h"
@@ -200,6 +206,68 @@ TEST_F(ExportSessionTest, RefusesToWriteOverItsOwnSource) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, MediaErrorKind::fileWriteInvalidFileName);
   EXPECT_TRUE(MediaAsset::probe(source));
+}
+
+// Noise pictures drawn at once, so the encoder is by far the slower side:
+// the session still composes only a few frames ahead of what it has
+// encoded, and never on the application's thread.
+class InstantNoiseCompositor final : public MediaVideoCompositor {
+ public:
+  InstantNoiseCompositor(QSize size, std::int64_t frameCount) : frameCount_(frameCount) {
+    std::mt19937 random(7);
+    for (QImage& picture : pictures_) {
+      picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) line[x] = 0xff000000u | (random() & 0xffffffu);
+      }
+    }
+  }
+
+  void watch(const MediaExportSession* session) { session_ = session; }
+
+  std::expected<QImage, MediaError> render(const MediaVideoCompositionRequest&) override {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) onApplicationThread_ = true;
+    // The session's progress counts the frames handed to the encoder.
+    const MediaExportSession* session = session_.load();
+    const auto encoded = session ? static_cast<std::int64_t>(std::lround(session->progress() * (frameCount_ + 1))) : 0;
+    const std::int64_t index = composed_++;
+    peakAhead_ = std::max(peakAhead_.load(), index - encoded);
+    return pictures_[static_cast<std::size_t>(index % 2)];
+  }
+
+  std::int64_t composed() const { return composed_; }
+  std::int64_t peakAhead() const { return peakAhead_; }
+  bool ranOnApplicationThread() const { return onApplicationThread_; }
+
+ private:
+  std::int64_t frameCount_;
+  QImage pictures_[2];
+  std::atomic<const MediaExportSession*> session_{nullptr};
+  std::atomic<std::int64_t> composed_{0};
+  std::atomic<std::int64_t> peakAhead_{0};
+  std::atomic<bool> onApplicationThread_{false};
+};
+
+TEST_F(ExportSessionTest, ComposesOnlyAFewFramesAheadOfASlowerEncoder) {
+  constexpr std::int64_t frames = 60;
+  const QSize size(640, 360);
+  auto compositor = std::make_shared<InstantNoiseCompositor>(size, frames);
+  MediaVideoComposition pictures;
+  pictures.renderSize = size;
+  pictures.frameDuration = exportTestFrame;
+  // No layers: nothing is decoded, so composing costs nothing.
+  pictures.instructions.push_back({{MediaTime{0, mediaTimescale}, MediaTime::fromSeconds(2.0)}, {}, {}});
+  pictures.compositor = compositor;
+  MediaExportSession exporting(composition, pictures, MediaAudioMix{},
+                               options(MediaExportPreset::video1080p, QStringLiteral("noise.mp4")));
+  compositor->watch(&exporting);
+  auto result = QCoro::waitFor(exporting.exportAsynchronously());
+  ASSERT_TRUE(result) << result.error().description().toStdString();
+  EXPECT_EQ(compositor->composed(), frames);
+  // The frame being encoded, the ones waiting for it and the one being drawn.
+  EXPECT_LE(compositor->peakAhead(), 4);
+  EXPECT_FALSE(compositor->ranOnApplicationThread());
 }
 
 // Cancelled before it runs, and while it writes: status cancelled, no file,
