@@ -94,7 +94,16 @@ DesktopRadaRozevModule::DesktopRadaRozevModule(AppModel& model, RallySession& se
 
 FullDesktopRallyView::FullDesktopRallyView(AppModel& model, RallySession& session, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fullDesktopRally"));
-  setWorkspaceInk(*this, DesktopDashboardPalette::forDarkAppearance(model.desktopChromeIsOnDark()).ink);
+  // The workspace's labels take the ink from here: a new look of the desktop
+  // reaches them in place, and a running race goes on.
+  const auto follow = [this, &model] {
+    setWorkspaceInk(*this, DesktopDashboardPalette::forDarkAppearance(model.desktopChromeIsOnDark()).ink);
+    update();
+  };
+  follow();
+  for (auto look : {&AppModel::usesDarkDesktopAppearanceChanged, &AppModel::desktopBackdropIsDarkChanged}) {
+    connect(&model, look, this, follow);
+  }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(22, 22, 22, 22);
   column->setSpacing(10);

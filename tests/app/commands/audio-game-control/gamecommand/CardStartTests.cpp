@@ -2,6 +2,7 @@
 // collapsed cards: the card's preview steps the match while it is seen,
 // stops when the card is hidden or the game pauses, and gives the loop to
 // a playing view.
+#include <QLabel>
 #include <QTest>
 
 // The rally engine names a member "emit", which Qt's keyword macro would eat.
@@ -124,6 +125,36 @@ TEST_F(CardStart, TheRallyRunsOnItsCardWhileTheCardIsSeen) {
   ASSERT_TRUE(run("radaRozev", "pause"));
   EXPECT_FALSE(preview->isTicking());
   EXPECT_FALSE(rally().drivenByView);
+}
+
+// In Rado Redozuz a change of the desktop's look reaches the workspace's
+// words in place: the race that runs goes on.
+TEST_F(CardStart, TheRallysFullDesktopFollowsTheDesktopsLookWithoutPausingTheRace) {
+  model().setUsesDarkDesktopAppearance(true);
+  FullDesktopRallyView view(model(), rally());
+  view.resize(900, 640);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(run("radaRozev", "start"));
+  ASSERT_TRUE(rally().running());
+  const auto words = [&] {
+    int light = 0, dark = 0;
+    for (auto* label : view.findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->text().isEmpty()) continue;
+      const QRgb ink = label->palette().color(QPalette::WindowText).rgb();
+      light += ink == qRgb(255, 255, 255);
+      dark += ink == qRgb(0, 0, 0);
+    }
+    return std::pair{light, dark};
+  };
+  // The words over the race's own dark boxes stay white.
+  const auto before = words();
+  ASSERT_GT(before.first, 0);
+  model().setUsesDarkDesktopAppearance(false);
+  const auto after = words();
+  EXPECT_LT(after.first, before.first);
+  EXPECT_GT(after.second, before.second);
+  EXPECT_TRUE(rally().running());
 }
 
 // A game the assistant starts comes into view: its card is scrolled to in
