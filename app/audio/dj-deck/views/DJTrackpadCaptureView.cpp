@@ -1,5 +1,6 @@
 #include "app/audio/dj-deck/views/DJTrackpadCaptureView.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,6 +40,8 @@ DJTrackpadCaptureView::DJTrackpadCaptureView(QWidget* parent) : QWidget(parent),
   mouseScratchEnd_.setSingleShot(true);
   mouseScratchEnd_.setInterval(mouseScratchEndMs);
   connect(&mouseScratchEnd_, &QTimer::timeout, this, &DJTrackpadCaptureView::endScratchIfActive);
+  // A quit while scratching gives the pointer back where it was.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &DJTrackpadCaptureView::releaseTrackpadCapture);
 }
 
 DJTrackpadCaptureView::~DJTrackpadCaptureView() {
