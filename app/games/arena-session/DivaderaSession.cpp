@@ -154,7 +154,6 @@ void DivaderaSession::newMatch() {
   if (!canStart()) return;
   stop();
   engine_ = newEngine(stage_, roster());
-  matchStarted_ = false;
   resetLinkState();
   setPeerReady(false);
   setReady(false);
@@ -171,7 +170,6 @@ void DivaderaSession::start() {
   lastTick_ = 0;
   accumulator_ = 0;
   remoteAt_ = now();
-  matchStarted_ = true;
   setNotice(QStringLiteral("Click the arena to focus · P to pause"));
   if (mode_ == DivaderaMode::online) sendFrame(true, false);
 }
@@ -283,7 +281,6 @@ void DivaderaSession::host() {
   stop();
   setMode(DivaderaMode::online);
   engine_ = newEngine(stage_, std::array{hero_, secondHero_});
-  matchStarted_ = false;
   resetLinkState();
   setPeerReady(false);
   setReady(false);
@@ -428,7 +425,7 @@ void DivaderaSession::applyCommand(const nlohmann::json& payload, double at) {
     if (running_) return;
     setPeerReady(true);
     remoteAt_ = at;
-    if (command->hero && !matchStarted_ && engine_.fighters.size() > 1) {
+    if (command->hero && engine_.fighters.size() > 1) {
       setSecondHero(*command->hero);
       engine_.fighters[1].hero = *command->hero;
     }

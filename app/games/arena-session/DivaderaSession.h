@@ -186,7 +186,6 @@ class DivaderaSession final : public QObject, public DivaderaSessionControlling 
   std::int64_t lastEffect_ = 0;
   std::vector<Arena::DivaderaTimedState> frames_;
   // The guest's hero is taken from "ready" only until the match first runs.
-  bool matchStarted_ = false;
   // The host hears only the member that joined first; a guest only the
   // room's host as the relay names it.
   std::string peerMember_;

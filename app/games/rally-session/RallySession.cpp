@@ -629,6 +629,11 @@ void RallySession::withdrawReady() {
 
 void RallySession::startCountdown() {
   if (!canStart()) return;
+  if (thermalState) {
+    const auto thermal = thermalState();
+    if (thermal == KestrelwoodCore::SystemThermalState::serious || thermal == KestrelwoodCore::SystemThermalState::critical)
+      return;
+  }
   if (beforeStart && !beforeStart()) return;
   if (engine_->countdown == 3) engine_->emit(RallyEventKind::countdown, 0, std::nullopt, std::nullopt, 0);
   stopCause_ = RallyStopCause::none;

@@ -31,6 +31,7 @@
 #include "app/games/rally-session/RallyWire.h"
 #include "app/games/relay/GameRelayLink.h"
 #include "app/platform/ClockTicks.h"
+#include "core/TemperatureSample.h"
 
 namespace Orvanta::Rally {
 class RallyEngine;
@@ -174,6 +175,8 @@ class RallySession final : public QObject, public RallySessionControlling {
 
   // Hooks of created racing engines.
   std::function<bool()> beforeStart;
+  // The system's thermal state: no race starts under serious or critical pressure.
+  std::function<KestrelwoodCore::SystemThermalState()> thermalState;
   std::function<void()> onStart;
   std::function<void()> onProgress;
   std::function<void()> onReset;

@@ -5,6 +5,7 @@
 #include "app/games/relay/GameRelaySession.h"
 #include "app/platform/Clock.h"
 #include "app/platform/UserDefaults.h"
+#include "app/system/ProcessThermalState.h"
 
 namespace Orvanta {
 
@@ -17,7 +18,9 @@ QUrl gameRelayAddress(const UserDefaults& defaults) {
 std::unique_ptr<RallySessionControlling> makeRadaRozevSession(UserDefaults& defaults, RallySessionOptions options) {
   auto clock = std::make_shared<SystemClock>();
   auto team = options.allowsNetworking ? std::make_unique<GameRelaySession>(clock, gameRelayAddress(defaults)) : nullptr;
-  return std::make_unique<RallySession>(defaults, options, clock, std::move(team));
+  auto session = std::make_unique<RallySession>(defaults, options, clock, std::move(team));
+  session->thermalState = [] { return ProcessThermalState::shared().thermalState(); };
+  return session;
 }
 
 }  // namespace Orvanta

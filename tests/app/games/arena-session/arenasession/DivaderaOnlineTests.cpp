@@ -169,12 +169,15 @@ TEST_F(ArenaDuelTest, EveryPauseNeedsReadyAndStartAgain) {
   EXPECT_FALSE(host->peerReady());
   host->start();
   EXPECT_FALSE(host->running());  // refused until the guest is ready again
-  // The guest's hero after the first start is refused; readiness still counts.
+  // A hero the guest picks while paused comes with its ready, so both sides
+  // show the fighter the guest chose.
   guest->setHero(H::golem);
   guest->toggleReady();
   room.pump();
   EXPECT_TRUE(host->peerReady());
-  EXPECT_EQ(host->engine().fighters[1].hero, H::moth);
+  EXPECT_EQ(host->engine().fighters[1].hero, H::golem);
+  EXPECT_EQ(host->secondHero(), H::golem);
+  EXPECT_EQ(guest->engine().fighters[1].hero, H::golem);
   host->start();
   room.pump();
   ASSERT_TRUE(guest->running());
@@ -193,7 +196,7 @@ TEST_F(ArenaDuelTest, EveryPauseNeedsReadyAndStartAgain) {
   hostLink->deliver("guest", "action",
                     KestrelwoodCore::writeJSON(encode(DivaderaCommand{host->engine().match, "ready", H::fox})).value());
   EXPECT_EQ(hostLink->sent, whileRunning);
-  EXPECT_EQ(host->engine().fighters[1].hero, H::moth);
+  EXPECT_EQ(host->engine().fighters[1].hero, H::golem);
 }
 
 TEST_F(ArenaDuelTest, SilenceOfMoreThanThreeSecondsPausesEitherSide) {

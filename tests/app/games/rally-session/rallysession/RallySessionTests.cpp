@@ -249,6 +249,26 @@ TEST_F(RallySessionTest, KeysMakeInputsAndPressesCountOnlyWhileRunning) {
   EXPECT_EQ(s->input(true, {}).action, 0);
 }
 
+TEST_F(RallySessionTest, NoRaceStartsUnderThermalPressureOrARefusingHook) {
+  using KestrelwoodCore::SystemThermalState;
+  for (auto state : KestrelwoodCore::allSystemThermalStates) {
+    auto s = session();
+    s->refreshLobby();
+    s->thermalState = [state] { return state; };
+    const int events = static_cast<int>(s->engine().events.size());
+    s->startCountdown();
+    const bool pressed = state == SystemThermalState::serious || state == SystemThermalState::critical;
+    EXPECT_EQ(s->running(), !pressed) << rawValue(state);
+    // A refused start leaves no countdown cue behind.
+    EXPECT_EQ(static_cast<int>(s->engine().events.size()), pressed ? events : events + 1) << rawValue(state);
+  }
+  auto s = session();
+  s->refreshLobby();
+  s->beforeStart = [] { return false; };
+  s->startCountdown();
+  EXPECT_FALSE(s->running());
+}
+
 TEST_F(RallySessionTest, ComputerRaceRunsToItsResult) {
   auto s = session();
   s->setNPCCount(2);
