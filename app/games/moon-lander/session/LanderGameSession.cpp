@@ -446,6 +446,10 @@ void LanderGameSession::advance(double seconds) {
       celebrationElapsed_ += dt;
       if (celebrationElapsed_ >= phaseSeconds) {
         camera_ = startCamera(configuration_.terrainTilt);
+        // A drag held through the celebration starts afresh from the default view.
+        dragOrigin_.reset();
+        zoomOrigin_.reset();
+        controlYaw_ = 0;
         resumeTerrain();
         setPhase(MoonLanderPhase::finished);
       }
@@ -661,8 +665,9 @@ void LanderGameSession::setCameraOrientation(double yaw, double elevation) {
 void LanderGameSession::releaseControls() {
   dragOrigin_.reset();
   zoomOrigin_.reset();
-  // An autopilot keeps flying when the player's focus leaves.
-  if (hasAutopilot()) {
+  // An autopilot, or the assistant holding the controls, keeps flying when
+  // the player's focus leaves.
+  if (hasAutopilot() || aiControlID_) {
     heldKeys_.clear();
   } else {
     resetControls();
@@ -678,8 +683,8 @@ void LanderGameSession::resetView() {
   dragOrigin_.reset();
   zoomOrigin_.reset();
   controlYaw_ = 0;
-  // Held input follows the new heading at once.
-  if (!hasAutopilot()) {
+  // Held input follows the new heading at once; the assistant's does not.
+  if (!hasAutopilot() && !aiControlID_) {
     applyTiltInput();
     if (crawler_) startLoop();
   }

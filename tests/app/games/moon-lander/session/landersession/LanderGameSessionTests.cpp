@@ -228,6 +228,52 @@ TEST_F(LanderGameSessionTest, TiltInputTurnsWithTheCalibratedHeadingAndResetView
   EXPECT_EQ(game.controlYaw(), 0);
 }
 
+TEST_F(LanderGameSessionTest, TheAssistantsHeldControlsOutlastThePlayersFocusAndAViewReset) {
+  start();
+  game.orbitCamera(-(M_PI / 2) / 0.006, 0);
+  game.endCameraGesture();
+  game.calibrateControls();
+  // The assistant's burn and tilt, held for its duration.
+  game.setThrottle(true);
+  game.setTiltInputs(0.5, 0);
+  const QUuid owner = QUuid::createUuid();
+  game.claimAIControl(owner);
+  EXPECT_NEAR(game.flight().pitchControl, 0.5, 1e-12);
+  game.releaseControls();
+  EXPECT_EQ(game.aiControlID(), owner);
+  EXPECT_TRUE(game.flight().throttle);
+  game.resetView();
+  EXPECT_NEAR(game.flight().pitchControl, 0.5, 1e-12);
+  EXPECT_NEAR(game.flight().steering, 0, 1e-12);
+  // Without the assistant the same release lets go of everything.
+  game.clearAIControl();
+  game.releaseControls();
+  EXPECT_FALSE(game.flight().throttle);
+  EXPECT_EQ(game.flight().pitchControl, 0);
+}
+
+TEST_F(LanderGameSessionTest, ADragHeldThroughTheCelebrationStartsFromTheDefaultViewAfterIt) {
+  auto flat = terrainConfiguration();
+  flat.terrainElevation = 0;
+  auto resting = LanderGameSession::defaultFlight();
+  resting.x = resting.z = 0;
+  resting.y = 3;
+  resting.vx = resting.vy = resting.vz = 0;
+  game.startFlight(flat, resting);
+  game.setCameraOrientation(1.0, 0.5);
+  // The drag begins before the touchdown and is still held after the celebration.
+  game.orbitCamera(100, 0);
+  EXPECT_NEAR(game.currentCamera().yaw, 0.4, 1e-9);
+  game.setSurfaceShown(true);
+  for (int frame = 0; frame < 10 * 60 && game.phase() != MoonLanderPhase::finished; ++frame) clock->advance(1.0 / 60);
+  ASSERT_EQ(game.phase(), MoonLanderPhase::finished) << game.flight().reason.toStdString();
+  EXPECT_EQ(game.flight().reason.toStdString(), "Soft touchdown");
+  EXPECT_EQ(game.currentCamera().yaw, 0);
+  game.orbitCamera(100, 0);
+  EXPECT_NEAR(game.currentCamera().yaw, -0.6, 1e-9);
+  EXPECT_EQ(game.controlYaw(), 0);
+}
+
 TEST_F(LanderGameSessionTest, APlannedAutopilotLandsAndKeepsFlyingWhenTheFocusLeaves) {
   start();
   EXPECT_FALSE(game.flyPlan(Orvanta::StarshipGuidance{}));
