@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/games/moon-lander/flight/LanderCameraMoves.h"
 #include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "core/Date.h"
@@ -187,6 +188,36 @@ TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
   EXPECT_EQ(game.currentCamera().zoom, 1);
   game.setZoom(9);
   EXPECT_EQ(game.currentCamera().zoom, 5);
+}
+
+TEST_F(LanderGameSessionTest, TheScreensSetTheBoostersStartAltitudeAndTheDepthOfTheVoid) {
+  const auto altitude = [&](double width, double height) {
+    Orvanta::LunarLanderCamera camera;
+    camera.elevation = camera.baseElevation = std::atan(terrainConfiguration().terrainTilt);
+    const auto& tower = *game.catchTower();
+    const Orvanta::LanderVector foot{tower.x / 10, 0, (tower.z + 40) / 10};
+    const double y0 = Orvanta::project(camera, foot, width, height).y;
+    const double y1 = Orvanta::project(camera, foot + Orvanta::LanderVector{0, 1, 0}, width, height).y;
+    return (y0 - 0.02 * height) / (y0 - y1) * 10;
+  };
+  // Without screens: a 1440 by 900 view and a void 600 units deep.
+  start();
+  game.setVehicle(LanderVehicle::starship);
+  ASSERT_TRUE(game.catchTower());
+  EXPECT_NEAR(game.flight().y, altitude(1440, 900), 1e-9);
+  EXPECT_EQ(game.attempt().voidDepth, 600);
+
+  game.setScreens([] {
+    return LanderGameSession::Screens{QSizeF(900, 1600), {QSizeF(1920, 1080), QSizeF(900, 1600)}};
+  });
+  start();
+  ASSERT_TRUE(game.catchTower());
+  EXPECT_NEAR(game.flight().y, altitude(900, 1600), 1e-9);
+  EXPECT_GT(std::abs(altitude(900, 1600) - altitude(1440, 900)), 1);
+  EXPECT_NEAR(game.attempt().voidDepth, 300 * 1600.0 / 900, 1e-9);
+  game.setScreens([] { return LanderGameSession::Screens{QSizeF(1920, 1080), {QSizeF(1920, 1080)}}; });
+  start();
+  EXPECT_EQ(game.attempt().voidDepth, 300);
 }
 
 TEST_F(LanderGameSessionTest, TiltInputTurnsWithTheCalibratedHeadingAndResetViewTurnsItBack) {
