@@ -28,10 +28,11 @@ LunarLanderCamera startCamera(double tilt) {
   return camera;
 }
 
-// Just inside the top edge of a 1440 by 900 view, in metres.
-double startAltitude(double tilt, LanderVector ground, LanderVector above) {
+// Just inside the top edge of the main screen (or a 1440 by 900 view), in metres.
+double startAltitude(double tilt, std::optional<QSizeF> screen, LanderVector ground, LanderVector above) {
   const LunarLanderCamera camera = startCamera(tilt);
-  constexpr double width = 1440, height = 900;
+  const double width = screen ? std::max(screen->width(), 1.0) : 1440;
+  const double height = screen ? std::max(screen->height(), 1.0) : 900;
   const double y0 = project(camera, ground, width, height).y;
   const double y1 = project(camera, above, width, height).y;
   if (y0 == y1) return 550;
@@ -92,6 +93,16 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
   attemptRotationTime_ = 0;
   terrainAngle_ = frozenTime_ * (configuration_.speed * 0.78 + 0.12) * 0.34;
   if (!std::isfinite(terrainAngle_)) terrainAngle_ = frozenTime_ = 0;
+  const Screens screens = screens_ ? screens_() : Screens{};
+  attempt_.voidDepth = 600;
+  if (!screens.all.empty()) {
+    double tallest = 1;
+    for (const QSizeF& frame : screens.all) {
+      const double shorter = std::min(frame.width(), frame.height());
+      if (shorter > 0) tallest = std::max(tallest, frame.height() / shorter);
+    }
+    attempt_.voidDepth = 300 * tallest;
+  }
   rebuildTerrain();
   attempt_.flight = flight;
   attempt_.accumulator = 0;
@@ -106,7 +117,7 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
     const LanderVector foot{tower.x / 10, 0, (tower.z + 40) / 10};
     MoonLanderPhysics start = defaultFlight();
     start.x = tower.x;
-    start.y = startAltitude(tilt, foot, foot + LanderVector{0, 1, 0});
+    start.y = startAltitude(tilt, screens.main, foot, foot + LanderVector{0, 1, 0});
     start.z = tower.z + 40;
     start.vx = 0;
     start.vy = -120;
@@ -116,7 +127,7 @@ void LanderGameSession::startFlight(const DesktopAnimatedWallpaperConfiguration&
   } else if (attempt_.vehicle == LanderVehicle::ship) {
     MoonLanderPhysics start = defaultFlight();
     start.x = 0;
-    start.y = std::max(startAltitude(tilt, {-9, 0, 6}, {-9, 1, 6}), 550.0);
+    start.y = std::max(startAltitude(tilt, screens.main, {-9, 0, 6}, {-9, 1, 6}), 550.0);
     start.z = 0;
     start.vx = 0;
     start.vy = onEarth ? -45 : -20;
@@ -446,6 +457,10 @@ void LanderGameSession::advance(double seconds) {
       celebrationElapsed_ += dt;
       if (celebrationElapsed_ >= phaseSeconds) {
         camera_ = startCamera(configuration_.terrainTilt);
+        // A drag held through the celebration starts afresh from the default view.
+        dragOrigin_.reset();
+        zoomOrigin_.reset();
+        controlYaw_ = 0;
         resumeTerrain();
         setPhase(MoonLanderPhase::finished);
       }
@@ -457,7 +472,7 @@ void LanderGameSession::advance(double seconds) {
         const auto parts = vehicle == LanderVehicle::lunar ? std::nullopt
                                                            : std::optional<std::span<const LunarLanderMeshPart>>(
                                                                  meshParts(vehicle));
-        crash_->update(parts, dt, attempt_.voidDepth, g, ground);
+        crash_->update(parts, dt, attempt_.voidDepth * landerWorldScale(vehicle), g, ground);
         resting = std::none_of(crash_->fragments.begin(), crash_->fragments.end(),
                                [](const LunarLanderFragment& fragment) { return fragment.life > 0; });
       }
@@ -661,8 +676,9 @@ void LanderGameSession::setCameraOrientation(double yaw, double elevation) {
 void LanderGameSession::releaseControls() {
   dragOrigin_.reset();
   zoomOrigin_.reset();
-  // An autopilot keeps flying when the player's focus leaves.
-  if (hasAutopilot()) {
+  // An autopilot, or the assistant holding the controls, keeps flying when
+  // the player's focus leaves.
+  if (hasAutopilot() || aiControlID_) {
     heldKeys_.clear();
   } else {
     resetControls();
@@ -678,8 +694,8 @@ void LanderGameSession::resetView() {
   dragOrigin_.reset();
   zoomOrigin_.reset();
   controlYaw_ = 0;
-  // Held input follows the new heading at once.
-  if (!hasAutopilot()) {
+  // Held input follows the new heading at once; the assistant's does not.
+  if (!hasAutopilot() && !aiControlID_) {
     applyTiltInput();
     if (crawler_) startLoop();
   }

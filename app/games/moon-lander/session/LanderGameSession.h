@@ -10,6 +10,7 @@
 // No call fails; an operation that does not apply in the current state does
 // nothing.
 #include <QObject>
+#include <QSizeF>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -21,6 +22,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "app/interfaces/games/LanderEnvironment.h"
 #include "app/interfaces/games/LanderVehicle.h"
@@ -187,6 +189,14 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
 
   // Asked at each celebration frame: with reduced motion the camera stays.
   void setReducesMotion(std::function<bool()> reduces) { reducesMotion_ = std::move(reduces); }
+  // The screens' frame sizes, asked at each start: the main screen's places
+  // a booster or ship just inside its top edge, and the tallest sets how
+  // deep a vehicle off the terrain falls before it counts as lost.
+  struct Screens {
+    std::optional<QSizeF> main;
+    std::vector<QSizeF> all;
+  };
+  void setScreens(std::function<Screens()> screens) { screens_ = std::move(screens); }
 
  signals:
   void vehicleChanged();
@@ -251,6 +261,7 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   bool soundEnabled_ = true;
   int shownSurfaces_ = 0;
   std::function<bool()> reducesMotion_;
+  std::function<Screens()> screens_;
   double lastTick_ = 0;
   std::unique_ptr<ClockTimer> frameTimer_;
   std::function<std::unique_ptr<LunarLanderAudio>()> makeAudio_;

@@ -1,6 +1,8 @@
 #include "app/games/moon-lander/views/MoonLanderViews.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +60,12 @@ void installMoonLanderViews(AppModel& model) {
   }
   auto game = std::make_shared<LanderGameSession>(model.clock());
   game->setReducesMotion([] { return systemSceneEnvironment()->reducesMotion(); });
+  game->setScreens([] {
+    LanderGameSession::Screens screens;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) screens.main = primary->geometry().size().toSizeF();
+    for (const QScreen* screen : QGuiApplication::screens()) screens.all.push_back(screen->geometry().size().toSizeF());
+    return screens;
+  });
   // When the module's last view goes (its card off the desktop, its panel
   // and Rado Redozuz closed), nothing is left to clear its attempt off the
   // wallpaper: it goes with it. An attempt that ended or waits paused goes

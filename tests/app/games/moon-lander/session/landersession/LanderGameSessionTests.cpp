@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/games/moon-lander/flight/LanderCameraMoves.h"
 #include "app/games/moon-lander/flight/LanderPlanner.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "core/Date.h"
@@ -189,6 +190,36 @@ TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
   EXPECT_EQ(game.currentCamera().zoom, 5);
 }
 
+TEST_F(LanderGameSessionTest, TheScreensSetTheBoostersStartAltitudeAndTheDepthOfTheVoid) {
+  const auto altitude = [&](double width, double height) {
+    Orvanta::LunarLanderCamera camera;
+    camera.elevation = camera.baseElevation = std::atan(terrainConfiguration().terrainTilt);
+    const auto& tower = *game.catchTower();
+    const Orvanta::LanderVector foot{tower.x / 10, 0, (tower.z + 40) / 10};
+    const double y0 = Orvanta::project(camera, foot, width, height).y;
+    const double y1 = Orvanta::project(camera, foot + Orvanta::LanderVector{0, 1, 0}, width, height).y;
+    return (y0 - 0.02 * height) / (y0 - y1) * 10;
+  };
+  // Without screens: a 1440 by 900 view and a void 600 units deep.
+  start();
+  game.setVehicle(LanderVehicle::starship);
+  ASSERT_TRUE(game.catchTower());
+  EXPECT_NEAR(game.flight().y, altitude(1440, 900), 1e-9);
+  EXPECT_EQ(game.attempt().voidDepth, 600);
+
+  game.setScreens([] {
+    return LanderGameSession::Screens{QSizeF(900, 1600), {QSizeF(1920, 1080), QSizeF(900, 1600)}};
+  });
+  start();
+  ASSERT_TRUE(game.catchTower());
+  EXPECT_NEAR(game.flight().y, altitude(900, 1600), 1e-9);
+  EXPECT_GT(std::abs(altitude(900, 1600) - altitude(1440, 900)), 1);
+  EXPECT_NEAR(game.attempt().voidDepth, 300 * 1600.0 / 900, 1e-9);
+  game.setScreens([] { return LanderGameSession::Screens{QSizeF(1920, 1080), {QSizeF(1920, 1080)}}; });
+  start();
+  EXPECT_EQ(game.attempt().voidDepth, 300);
+}
+
 TEST_F(LanderGameSessionTest, TiltInputTurnsWithTheCalibratedHeadingAndResetViewTurnsItBack) {
   start();
   EXPECT_FALSE(game.showsControlDirections());
@@ -225,6 +256,52 @@ TEST_F(LanderGameSessionTest, TiltInputTurnsWithTheCalibratedHeadingAndResetView
   // Calibration is a flight's: not once the attempt is over.
   game.dismiss();
   game.calibrateControls();
+  EXPECT_EQ(game.controlYaw(), 0);
+}
+
+TEST_F(LanderGameSessionTest, TheAssistantsHeldControlsOutlastThePlayersFocusAndAViewReset) {
+  start();
+  game.orbitCamera(-(M_PI / 2) / 0.006, 0);
+  game.endCameraGesture();
+  game.calibrateControls();
+  // The assistant's burn and tilt, held for its duration.
+  game.setThrottle(true);
+  game.setTiltInputs(0.5, 0);
+  const QUuid owner = QUuid::createUuid();
+  game.claimAIControl(owner);
+  EXPECT_NEAR(game.flight().pitchControl, 0.5, 1e-12);
+  game.releaseControls();
+  EXPECT_EQ(game.aiControlID(), owner);
+  EXPECT_TRUE(game.flight().throttle);
+  game.resetView();
+  EXPECT_NEAR(game.flight().pitchControl, 0.5, 1e-12);
+  EXPECT_NEAR(game.flight().steering, 0, 1e-12);
+  // Without the assistant the same release lets go of everything.
+  game.clearAIControl();
+  game.releaseControls();
+  EXPECT_FALSE(game.flight().throttle);
+  EXPECT_EQ(game.flight().pitchControl, 0);
+}
+
+TEST_F(LanderGameSessionTest, ADragHeldThroughTheCelebrationStartsFromTheDefaultViewAfterIt) {
+  auto flat = terrainConfiguration();
+  flat.terrainElevation = 0;
+  auto resting = LanderGameSession::defaultFlight();
+  resting.x = resting.z = 0;
+  resting.y = 3;
+  resting.vx = resting.vy = resting.vz = 0;
+  game.startFlight(flat, resting);
+  game.setCameraOrientation(1.0, 0.5);
+  // The drag begins before the touchdown and is still held after the celebration.
+  game.orbitCamera(100, 0);
+  EXPECT_NEAR(game.currentCamera().yaw, 0.4, 1e-9);
+  game.setSurfaceShown(true);
+  for (int frame = 0; frame < 10 * 60 && game.phase() != MoonLanderPhase::finished; ++frame) clock->advance(1.0 / 60);
+  ASSERT_EQ(game.phase(), MoonLanderPhase::finished) << game.flight().reason.toStdString();
+  EXPECT_EQ(game.flight().reason.toStdString(), "Soft touchdown");
+  EXPECT_EQ(game.currentCamera().yaw, 0);
+  game.orbitCamera(100, 0);
+  EXPECT_NEAR(game.currentCamera().yaw, -0.6, 1e-9);
   EXPECT_EQ(game.controlYaw(), 0);
 }
 
