@@ -326,8 +326,8 @@ std::expected<ModuleRecipe, ModuleRecipeReadError> parseModuleRecipe(QByteArrayV
   const Json& top = *parsed;
   if (!hasExactKeys(top, {"schemaVersion", "name", "summary", "components"})) return fail(missingFields);
 
-  // A version that is not a number at all is no budget question.
-  if (!top["schemaVersion"].is_number()) return fail(u"Recipe schema version must be a number.");
+  // A version that is no whole number (text, a fraction, out of range) has
+  // no budget of its own.
   const auto version = integralInt64(top["schemaVersion"]);
   const char16_t* const budgetMessage = u"Recipe exceeds its versioned byte budget.";
   if (!version) return fail(budgetMessage);

@@ -175,6 +175,51 @@ TEST(NativeRacingRuntime, ChangeSetsAreAllOrNothing) {
   EXPECT_FALSE(runtime->rally()->engine().winner);
 }
 
+// Only a race that has not run yet, or one the session rebuilt on its own,
+// starts the program over, and then with the user's inputs kept; a resumed
+// race and a vehicle change keep it as it was.
+TEST(NativeRacingRuntime, TheProgramStartsOverOnlyWithAFreshRace) {
+  auto definition = race();
+  definition.behavior->variables.push_back({"knob", "Knob", 0.25, 0, 1, true});
+  ASSERT_TRUE(definition.validate());
+  auto clock = std::make_shared<ManualClock>();
+  auto runtime = racing(definition, clock);
+  auto& session = *runtime->rally();
+  runtime->behavior()->setInput("knob", 0.75);
+  runtime->behavior()->machine().setValue("checkpoints", 5);
+
+  runtime->activate();
+  ASSERT_TRUE(runtime->isActive());
+  EXPECT_EQ(variable(*runtime, "checkpoints"), 0);
+  EXPECT_EQ(variable(*runtime, "knob"), 0.75);
+  for (int step = 0; step < 20'000 && variable(*runtime, "checkpoints") < 1; ++step) {
+    clock->advance(1.0 / 30);
+    session.step({throttleKey});
+  }
+  ASSERT_EQ(variable(*runtime, "checkpoints"), 1);
+  runtime->deactivate();
+  runtime->activate();
+  EXPECT_EQ(variable(*runtime, "checkpoints"), 1) << "a resumed race started the program over";
+  runtime->deactivate();
+
+  session.refreshLobby();
+  EXPECT_EQ(variable(*runtime, "checkpoints"), 0);
+  EXPECT_EQ(variable(*runtime, "knob"), 0.75);
+
+  runtime->behavior()->machine().setValue("checkpoints", 4);
+  const int revision = session.revision();
+  runtime->apply({{"mass", 1200}});
+  EXPECT_NE(session.revision(), revision);
+  EXPECT_EQ(session.setup().mass, 1200);
+  EXPECT_EQ(session.secondSetup().mass, 1200);
+  EXPECT_EQ(variable(*runtime, "checkpoints"), 4);
+
+  runtime->reset();
+  EXPECT_EQ(variable(*runtime, "knob"), 0.25);
+  EXPECT_EQ(variable(*runtime, "checkpoints"), 0);
+  EXPECT_EQ(runtime->parameters(), definition.parameters);
+}
+
 TEST(NativeRacingRuntime, TheOwnersRefusalKeepsTheRaceStoppedAndAStateRestoresTheVehicles) {
   auto runtime = racing(race(), std::make_shared<ManualClock>());
   int asked = 0;
