@@ -1,5 +1,6 @@
 #include "app/assistant/prompts/AIAppDataCapturing.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace Orvanta {
@@ -21,6 +22,14 @@ AIAppDataScopeSet requestedAppDataScopes(const AIWorkspaceToolCall& call) {
     if (const auto scope = appDataScopeFromName(name)) scopes.insert(*scope);
   }
   return scopes;
+}
+
+bool readNeedsNamedCapture(const AIWorkspaceToolCall& call) {
+  static const AIAppDataScopeSet loadedByName{AIAppDataScope::rorirEvizar, AIAppDataScope::divaderaArena,
+                                              AIAppDataScope::radaRozev, AIAppDataScope::videoEditor,
+                                              AIAppDataScope::audioRecorder};
+  return std::ranges::any_of(requestedAppDataScopes(call),
+                             [](AIAppDataScope scope) { return loadedByName.contains(scope); });
 }
 
 std::expected<QString, AIAppDataReadError> readAppData(const AIAppDataCapturing& capturing,

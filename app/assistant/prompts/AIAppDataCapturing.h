@@ -36,6 +36,12 @@ class AIAppDataCapturing {
 // The scopes a read_app_data call names that parse (`scopes`, else `scope`).
 AIAppDataScopeSet requestedAppDataScopes(const AIWorkspaceToolCall& call);
 
+// Whether a read names a scope that a full capture leaves unloaded (a game
+// session, the media editor, the recorder's inputs, rorir evizar): its text
+// comes only from a capture that names it, so it cannot be answered from a
+// full snapshot.
+bool readNeedsNamedCapture(const AIWorkspaceToolCall& call);
+
 // A read_app_data call answered from a fresh snapshot of exactly the scopes
 // it names that parse: a single `scope` by its canonical name, a `scopes`
 // batch as written (bounded per section).

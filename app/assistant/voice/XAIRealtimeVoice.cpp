@@ -204,6 +204,7 @@ QCoro::Task<void> XAIRealtimeVoice::runStart(QPointer<XAIRealtimeVoice> self, QU
   };
   dependencies.appDataProvider = request.currentSnapshot;
   dependencies.appDataReader = self->dependencies_.appDataReader;
+  dependencies.answersFromSnapshot = self->dependencies_.answersFromSnapshot;
   dependencies.appToolHandler = self->endingWithSession(request.performAction);
   dependencies.routesAppDataThroughTools = isOrientationInstructions(request.instructions);
   dependencies.selection = request.selection;

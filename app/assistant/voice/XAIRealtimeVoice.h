@@ -38,6 +38,7 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
     // Reads of the app data from the start request's snapshot (the app data
     // installs it); without one they go through its action performer.
     XAIRealtimeVoiceConnection::AppDataReader appDataReader;
+    std::function<bool(const AIWorkspaceToolCall& call)> answersFromSnapshot;
     // Counts each new failure text as a voice error; none counts nothing.
     std::shared_ptr<UsageRecording> usageRecorder;
   };

@@ -549,9 +549,10 @@ QCoro::Task<std::expected<bool, QString>> XAIRealtimeVoiceConnection::executeToo
   } else {
     const AIWorkspaceToolCall action = **converted;
     issueReport = action.module == u"assistantSupport";
-    const bool readsSnapshot = action.action == AIWorkspaceToolCall::Action::readAppData &&
-                               !dependencies_.routesAppDataThroughTools && dependencies_.appDataProvider &&
-                               dependencies_.appDataReader;
+    const bool readsSnapshot =
+        action.action == AIWorkspaceToolCall::Action::readAppData && !dependencies_.routesAppDataThroughTools &&
+        dependencies_.appDataProvider && dependencies_.appDataReader &&
+        (!dependencies_.answersFromSnapshot || dependencies_.answersFromSnapshot(action));
     if (readsSnapshot) {
       outcome = dependencies_.appDataReader(dependencies_.appDataProvider(), action);
     } else if (!dependencies_.appToolHandler) {

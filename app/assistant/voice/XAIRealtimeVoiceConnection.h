@@ -88,6 +88,9 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
     std::function<AIAppDataSnapshot()> appDataProvider;
     // Without one, reads go through the tool handler too.
     AppDataReader appDataReader;
+    // Whether a read can be answered from a full snapshot; the others go
+    // through the tool handler. None answers every read there.
+    std::function<bool(const AIWorkspaceToolCall& call)> answersFromSnapshot;
     AIAppActionPerformer appToolHandler;
     bool routesAppDataThroughTools = false;
     AIRealtimeVoiceSelection selection = AIRealtimeVoiceSelection::xAI;

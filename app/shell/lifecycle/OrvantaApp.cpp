@@ -72,6 +72,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/VideoEditorThumbnailCache.h"
 #include "app/media-editor/workbench/AudioExportOptionsView.h"
+#include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/assistant/prompts/AIAppDataPromptService.h"
 #include "app/assistant/prompts/AIAppDataReading.h"
 #include "app/assistant/prompts/AIChatDictationModel.h"
@@ -310,6 +311,10 @@ int OrvantaApp::run() {
       if (!text) return std::unexpected(message(text.error()));
       return *text;
     };
+    // A full snapshot holds only a "not loaded" line for these, which would
+    // send the model to read the same scope again: the tool route captures
+    // them by name.
+    voice.answersFromSnapshot = [](const AIWorkspaceToolCall& call) { return !readNeedsNamedCapture(call); };
     voice.usageRecorder = usage_;
     services.xAIRealtimeVoice = std::make_unique<XAIRealtimeVoice>(std::move(voice));
   }

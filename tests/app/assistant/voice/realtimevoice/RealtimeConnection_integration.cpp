@@ -3,6 +3,7 @@
 // once, audio, a hosted session renewed at its duration limit, and a close
 // from inside the event handler.
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -10,6 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/assistant/prompts/AIAppDataCapturing.h"
+#include "app/assistant/prompts/AIAppDataPromptService.h"
 #include "app/assistant/voice/XAIRealtimeVoiceConnection.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
@@ -34,9 +37,12 @@ AIJSONValue frameJSON(const QString& text) {
 
 class RealtimeConnection : public OrvantaTest::ScriptedServiceTest {
  protected:
-  std::shared_ptr<XAIRealtimeVoiceConnection> make(AIRealtimeVoiceSelection selection, bool orientation = false) {
+  std::shared_ptr<XAIRealtimeVoiceConnection> make(
+      AIRealtimeVoiceSelection selection, bool orientation = false,
+      std::function<bool(const AIWorkspaceToolCall&)> answersFromSnapshot = {}) {
     XAIRealtimeVoiceConnection::Dependencies dependencies;
     dependencies.routesAppDataThroughTools = orientation;
+    dependencies.answersFromSnapshot = std::move(answersFromSnapshot);
     dependencies.appDataProvider = [] { return AIAppDataSnapshot{}; };
     dependencies.appDataReader = [](const AIAppDataSnapshot&, const AIWorkspaceToolCall& call) {
       return std::expected<QString, QString>(QStringLiteral("snapshot of ") + call.scope.value_or(QString()));
@@ -310,6 +316,44 @@ TEST_F(RealtimeConnection, ReadsComeFromTheSnapshotUnlessTheOrientationRoutesThe
     const AIJSONValue output = frameJSON(peer->received[1]);
     EXPECT_EQ(output["item"]["output"], orientation ? "hidden" : "snapshot of tides");
     EXPECT_EQ(toolCalls.size(), orientation ? 1 : 0);
+    connection->close();
+  }
+}
+
+// A full snapshot holds only a "not loaded" line for these, which would send
+// the model to read the same scope again; the program answers from the
+// snapshot only what it holds (the rule the application installs).
+TEST_F(RealtimeConnection, AReadOfAScopeAFullSnapshotLeavesUnloadedTakesTheToolRoute) {
+  // Every scope name, as the program knows them.
+  installAIToolDependencies(std::make_shared<AIAppDataToolDependencies>(std::make_shared<OrvantaTest::TestToolDependencies>()));
+  const auto restore = qScopeGuard(
+      [] { installAIToolDependencies(std::make_shared<OrvantaTest::TestToolDependencies>()); });
+  struct Case {
+    const char* arguments;
+    bool routed;
+  };
+  for (const auto& [arguments, routed] :
+       {Case{R"({\"scope\":\"tides\"})", false}, Case{R"({\"scope\":\"video_editor\"})", true},
+        Case{R"({\"scope\":\"Divadera Arena\"})", true}, Case{R"({\"scope\":\"rada_rozev\"})", true},
+        Case{R"({\"scope\":\"rorir_evizar\"})", true},
+        Case{R"({\"scopes\":[\"tides\",\"recorder\"]})", true}}) {
+    SCOPED_TRACE(arguments);
+    toolCalls.clear();
+    auto connection = make(AIRealtimeVoiceSelection::openAI, false,
+                           [](const AIWorkspaceToolCall& call) { return !readNeedsNamedCapture(call); });
+    auto connecting = connection->connectWithAPIKey(QStringLiteral("key"), QString());
+    const qsizetype socketIndex = server.peers().size();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.peers().size() > socketIndex && !server.latest()->received.isEmpty(); }, 10'000));
+    auto peer = server.latest();
+    peer->say(R"({"type":"session.updated"})");
+    peer->say(QStringLiteral(R"({"type":"response.done","response":{"id":"r","output":[{"type":"function_call",)"
+                             R"("call_id":"c","name":"read_tessarine_data","arguments":"%1"}]}})")
+                  .arg(QString::fromUtf8(arguments)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->received.size() >= 3; }, 10'000));
+    const AIJSONValue output = frameJSON(peer->received[1]);
+    EXPECT_EQ(output["item"]["output"], routed ? "hidden" : "snapshot of tides");
+    EXPECT_EQ(toolCalls.size(), routed ? 1 : 0);
     connection->close();
   }
 }
