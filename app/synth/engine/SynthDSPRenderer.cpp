@@ -408,7 +408,8 @@ void SynthDSPRenderer::releaseStudioVoices() {
 }
 
 void SynthDSPRenderer::trimIdleEffectMemory(std::unique_ptr<SynthEffectMemory> memory) {
-  if (voices_.empty() && readout_.energy < 0.0001) {
+  // A playing studio is not idle, even in a silent stretch of its song.
+  if (!studio_.playing && voices_.empty() && readout_.energy < 0.0001) {
     if (memory) {
       for (auto& effect : sound_->effects) {
         // The reserved room bounds what is taken: pushing never allocates.

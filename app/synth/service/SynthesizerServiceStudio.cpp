@@ -390,6 +390,9 @@ void SynthesizerService::refreshStatus() {
   watchEditorTrack(readout);
   setEffectReadouts(liveEffectReadouts());
   watchMicrophone();
+  // A designed sound's silent bypassed effects give their lines back also
+  // while an expanded view holds the meter's tick from trimming.
+  if (soundDesign_) trimIdleEffectMemory();
   SynthStudioStatus status;
   for (std::size_t index = 0; index < readout.tracks.size(); ++index) {
     const auto& row = readout.tracks[index];

@@ -464,13 +464,16 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
         co_return firstChosenPath(co_await choosing);
       },
       [this](const QString& proposed) -> QCoro::Task<std::optional<std::filesystem::path>> {
-        const QString filter = proposed.endsWith(QStringLiteral(".caf")) ? tr("CAF audio (*.caf)")
-                                                                         : tr("WAV audio (*.wav);;CAF audio (*.caf)");
+        const bool caf = proposed.endsWith(QStringLiteral(".caf"));
+        const QString filter = caf ? tr("CAF audio (*.caf)") : tr("WAV audio (*.wav);;CAF audio (*.caf)");
+        // A name typed without an extension takes the first type offered, so
+        // the file says what it holds.
         auto choosing = openFileDialog(this, {.title = tr("Export track mix"),
                                            .acceptMode = QFileDialog::AcceptSave,
                                            .fileMode = QFileDialog::AnyFile,
                                            .directory = documentsPath(proposed),
-                                           .nameFilter = filter});
+                                           .nameFilter = filter,
+                                           .defaultSuffix = caf ? QStringLiteral("caf") : QStringLiteral("wav")});
         co_return firstChosenPath(co_await choosing);
       });
 

@@ -213,6 +213,54 @@ TEST_F(SynthServiceTest, TheIdleTrimFreesOnlyTheLinesOfSilentBypassedEffects) {
   EXPECT_TRUE(renderer().effects()[0].isRinging());
 }
 
+// With an expanded view shown the meter's tick trims nothing; the refresh
+// of a designed sound does, so a silent bypassed effect's line is freed
+// while the editor is open too, once the studio has stopped: a playing
+// studio is not idle, even in a silent stretch of its song.
+TEST_F(SynthServiceTest, ADesignedSoundsRefreshTrimsWhileAnExpandedViewIsShown) {
+  auto& synth = restart(false);
+  synth.setExpandedSurface(QStringLiteral("workspace"), true);
+  auto sound = synth.parameters();
+  sound.design = SynthSoundDesign{};
+  sound.design->synthesis.enabled = true;
+  sound.design->synthesis.release = 0.05;
+  SynthPedalSettings effect;
+  effect.kind = SynthPedalKind::analogDelay;
+  effect.id = QUuid::createUuid();
+  effect.mix = 0.5;
+  effect.bypassed = true;
+  sound.design->effects.push_back(effect);
+  synth.apply(sound);
+  synth.setActive(true);
+  render(256);
+  ASSERT_EQ(renderer().effects().size(), 1u);
+  ASSERT_TRUE(renderer().effects()[0].hasDelay());
+  auto& studio = service->renderEngine().renderer().studio();
+  studio.tracks[1].notes = std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{{12, 1, 1, 5, 60, 90, 0, 0}});
+  studio.tracks[1].contentEndBeat = 13;
+  service->renderEngine().applyWhileStopped();
+  // No sound server here: the studio is started where the stream would.
+  studio.togglePlayback();
+  for (int block = 0; block < 10; ++block) {
+    render(9'600);
+    synth.refreshStatus();
+  }
+  render(256);
+  ASSERT_TRUE(studio.playing);
+  ASSERT_TRUE(renderer().voices().empty());
+  EXPECT_TRUE(renderer().effects()[0].hasDelay()) << "trimmed while the studio played";
+
+  studio.stop();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        render(9'600);
+        synth.refreshStatus();
+        render(256);
+        return !renderer().effects()[0].hasDelay();
+      },
+      10'000));
+}
+
 TEST_F(SynthServiceTest, AFactoryPresetKeepsTheTuningAndTheDrumKitTakesTheLiveTrack) {
   auto& synth = restart(false);
   synth.setTuningCents(-12);

@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QFileDialog>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
 #include "app/synth/views/SynthTrackSamplerPanel.h"
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/support/ShownFileDialog.h"
 #include "app/support/WheelOverControl.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 #include "tests/app/synth/service/synthservice/SynthMicrophoneFake.h"
@@ -242,6 +246,45 @@ TEST_F(SynthRollViewTest, AStudioMessageIsSeenWhereItWasAskedFor) {
     return line->isVisible() && scroll.viewport()->rect().contains(shown);
   }, 10'000)) << "at " << line->mapTo(scroll.viewport(), QPoint()).y() << " of " << scroll.viewport()->height();
   EXPECT_EQ(scroll.verticalScrollBar()->value(), 0) << "the session menu stays where it was";
+}
+
+// An exported mix named without an extension is named for the type it is
+// written as: WAV, or CAF alone for a song too long for WAV.
+TEST_F(SynthRollViewTest, AMixNamedWithoutAnExtensionTakesItsTypes) {
+  QTemporaryDir places;
+  ASSERT_TRUE(places.isValid());
+  seed(0, {note(0, 1, 1, 60)});
+  SynthTrackWorkspace workspace(*service);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&workspace));
+  const auto shown = [] {
+    EXPECT_TRUE(QTest::qWaitFor([] { return OrvantaTest::shownFileDialog() != nullptr; }, 10'000));
+    return OrvantaTest::shownFileDialog();
+  };
+
+  auto exporting = workspace.exportMix();
+  QFileDialog* dialog = shown();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("wav"));
+  dialog->setDirectory(places.path());
+  dialog->selectFile(QStringLiteral("Mix"));
+  QMetaObject::invokeMethod(dialog, "accept");
+  QTRY_COMPARE_WITH_TIMEOUT(service->studioMessage().value_or(QString()), QStringLiteral("Track mix exported."), 30'000);
+  EXPECT_TRUE(QFileInfo::exists(places.filePath(QStringLiteral("Mix.wav"))));
+  EXPECT_FALSE(QFileInfo::exists(places.filePath(QStringLiteral("Mix"))));
+
+  // 20,002 beats at 120 bpm: 10,001 seconds.
+  service->setStudioSongMode(true);
+  service->renderEngine().renderer().studio().tracks[0].contentEndBeat = 20'002;
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  ASSERT_EQ(service->proposedMixName(), QStringLiteral("Synth Mix.caf"));
+  auto exportingLong = workspace.exportMix();
+  dialog = shown();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("caf"));
+  QMetaObject::invokeMethod(dialog, "reject");
+  EXPECT_TRUE(QTest::qWaitFor([] { return OrvantaTest::shownFileDialog() == nullptr; }, 10'000));
 }
 
 // A drum track's settings and card: the kit style picked and named, the
