@@ -479,7 +479,8 @@ QCoro::Task<AIControlReply> runWhiteBalanceControl(AppModel& model, VideoEditorM
   auto frame = co_await editor.loadWhiteBalanceFrame(clip->id);
   if (!guarded) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   if (!frame) co_return std::unexpected(AIAppControlError::unavailable(frame.error().text));
-  const auto applied = co_await editor.applyWhiteBalance(std::move(*frame), point);
+  const auto applied = co_await editor.applyWhiteBalance(std::move(*frame), point, stop);
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!guarded) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   if (!applied) co_return std::unexpected(AIAppControlError::unavailable(applied.error().text));
   co_return c.state();

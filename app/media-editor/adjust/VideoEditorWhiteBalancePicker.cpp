@@ -122,6 +122,11 @@ void VideoEditorWhiteBalancePicker::showEvent(QShowEvent* event) {
   }
 }
 
+void VideoEditorWhiteBalancePicker::hideEvent(QHideEvent* event) {
+  samplingStop_.request_stop();
+  QWidget::hideEvent(event);
+}
+
 void VideoEditorWhiteBalancePicker::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     close();
@@ -156,9 +161,10 @@ void VideoEditorWhiteBalancePicker::load() {
 void VideoEditorWhiteBalancePicker::startSampling(QPointF point) {
   if (sampling_ || !frame_) return;
   sampling_ = true;
+  samplingStop_ = std::stop_source{};
   [](QPointer<VideoEditorWhiteBalancePicker> picker, VideoEditorModel& editor, VideoEditorWhiteBalanceFrame frame,
-     QPointF point) -> QCoro::Task<void> {
-    const auto applied = co_await editor.applyWhiteBalance(std::move(frame), point);
+     QPointF point, std::stop_token stop) -> QCoro::Task<void> {
+    const auto applied = co_await editor.applyWhiteBalance(std::move(frame), point, stop);
     if (!picker) co_return;
     picker->sampling_ = false;
     if (applied) {
@@ -166,7 +172,7 @@ void VideoEditorWhiteBalancePicker::startSampling(QPointF point) {
       co_return;
     }
     picker->showError(applied.error().text);
-  }(this, editor_, *frame_, point);
+  }(this, editor_, *frame_, point, samplingStop_.get_token());
 }
 
 }  // namespace Orvanta

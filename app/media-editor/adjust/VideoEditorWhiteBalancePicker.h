@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <stop_token>
 
 #include "app/media-editor/model/VideoEditorWhiteBalance.h"
 
@@ -62,6 +63,7 @@ class VideoEditorWhiteBalancePicker : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -72,6 +74,8 @@ class VideoEditorWhiteBalancePicker : public QWidget {
   QUuid clipID_;
   bool loadStarted_ = false;
   bool sampling_ = false;
+  // Asked once the popup goes, so a sampling still running stores nothing.
+  std::stop_source samplingStop_;
   std::optional<VideoEditorWhiteBalanceFrame> frame_;
   HoverButton* cancel_;
   QWidget* loading_;

@@ -440,9 +440,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // Balances the frame's clip alone on the patch around `samplePoint`
   // (normalised, from the top left), sampled on a worker, as one "color:"
   // step that the next edit does not join; changed or unsuitable change
-  // nothing.
+  // nothing, nor does a stop asked for while the patch is sampled (a
+  // failure without error or text).
   QCoro::Task<std::expected<void, VideoEditorWhiteBalanceFailure>> applyWhiteBalance(
-      VideoEditorWhiteBalanceFrame frame, QPointF samplePoint);
+      VideoEditorWhiteBalanceFrame frame, QPointF samplePoint, std::stop_token stop = {});
 
   // --- Selection, tracks and placement (VideoEditorModelSelection.cpp) ---
   // Selecting never changes the project: no step, no save, no rebuild.

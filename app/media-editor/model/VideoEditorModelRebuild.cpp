@@ -98,6 +98,8 @@ QCoro::Task<void> VideoEditorModel::composeAndPublish(QPointer<VideoEditorModel>
     co_return;
   }
 
+  // The redraws asked for up to here are in this picture.
+  const int visualSeen = model->visualGeneration_;
   auto visual = co_await model->makePreviewVideoComposition(built->contentEnd);
   if (!model || generation != model->rebuildGeneration_) co_return;
   if (!visual) {
@@ -117,6 +119,15 @@ QCoro::Task<void> VideoEditorModel::composeAndPublish(QPointer<VideoEditorModel>
   model->setPreparationStatus(std::nullopt);
   model->setPreparationProgress(std::nullopt);
   if (model->player_) model->player_->loadComposition();
+  // A redraw still running was begun on the old item: it must not land on
+  // this one. One asked for since this picture was begun is made again,
+  // over the new timeline.
+  if (model->visualGeneration_ == visualSeen) {
+    ++model->visualGeneration_;
+    model->visualTimer_.reset();
+  } else {
+    model->scheduleVisualRefresh();
+  }
   model->previewIsSuspended_ = false;
   model->assign(model->isRebuilding_, false, &VideoEditorModel::isRebuildingChanged);
   model->seek(std::min(model->currentTime_, model->duration()));

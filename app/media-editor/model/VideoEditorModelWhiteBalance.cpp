@@ -65,12 +65,14 @@ QCoro::Task<std::expected<VideoEditorWhiteBalanceFrame, Failure>> VideoEditorMod
 }
 
 QCoro::Task<std::expected<void, Failure>> VideoEditorModel::applyWhiteBalance(VideoEditorWhiteBalanceFrame frame,
-                                                                               QPointF samplePoint) {
+                                                                               QPointF samplePoint,
+                                                                               std::stop_token stop) {
   QPointer<VideoEditorModel> model(this);
   const QImage image = frame.image;
   ThreadPoolWork<std::optional<std::array<double, 3>>> sampling{
       [image, samplePoint] { return averagePatchColor(image, samplePoint); }};
   const auto sample = co_await sampling;
+  if (stop.stop_requested()) co_return std::unexpected(Failure{});
   const auto changed = std::unexpected(Failure::of(VideoEditorWhiteBalanceError::changed));
   if (!model) co_return changed;
   const QUuid clipID = frame.clip.id;

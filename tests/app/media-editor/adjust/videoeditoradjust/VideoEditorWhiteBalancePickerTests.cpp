@@ -1,6 +1,7 @@
 // The white-balance popup offscreen: the frame's shown size, the sample
 // point moved by the patch's side and kept inside, a click sampling where it
-// lands, a failed load in the error line, and Escape closing it.
+// lands, a failed load in the error line, Escape closing it, and a closing
+// during the sampling leaving the clip as it was.
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "app/media-editor/adjust/VideoEditorWhiteBalancePicker.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
+#include "tests/app/support/MediaFixtures.h"
 
 namespace {
 
@@ -66,6 +69,37 @@ TEST_F(WhiteBalancePickerTest, AFailedLoadShowsItsTextAndEscapeCloses) {
   EXPECT_FALSE(picker->isSampling());
   QTest::keyClick(picker.data(), Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 5000));
+}
+
+TEST_F(WhiteBalancePickerTest, ClosingWhileTheSampleIsTakenChangesNothing) {
+  OrvantaTest::MediaFixtures media;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  const auto movie = media.make("warm.mp4", {"-f", "lavfi", "-i", "color=c=0x9C8068:size=320x180:rate=30:duration=2",
+                                             "-c:v", "libx264", "-pix_fmt", "yuv444p"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  auto seed = project();
+  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+  seed.clips[0].sourcePath = *movie;
+  seed.clips[0].hasAudio = false;
+  auto editor = start(seed);
+  clock->advance(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->duration() > 1.9; }, 60000));
+  editor->selectClip(id(*editor, 0));
+  editor->seek(1);
+  QPointer<VideoEditorWhiteBalancePicker> picker = new VideoEditorWhiteBalancePicker(*editor, id(*editor, 0));
+  picker->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->frame().has_value(); }, 60000));
+  const auto depth = editor->undoDepth();
+
+  // The patch is averaged on the pool; the popup closes before its answer.
+  QTest::keyClick(picker->frameView(), Qt::Key_Return);
+  ASSERT_TRUE(picker->isSampling());
+  picker->close();
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor->clips().front().color, neutralColor()) << "a cancelled sampling balanced the clip";
+  EXPECT_EQ(editor->undoDepth(), depth);
 }
 
 }  // namespace

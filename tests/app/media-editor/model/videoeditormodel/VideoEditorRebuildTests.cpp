@@ -2,6 +2,11 @@
 // rebuild publishes and hands the player, a superseded run publishing
 // nothing, the empty timeline, and the failure line with its retry.
 #include <QFile>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
@@ -34,6 +39,10 @@ class RebuildTest : public OrvantaTest::ClipEditFixture {
     seed.clips[0].includesAudio = true;
     // A whole waveform already, so no waveform work outlives the test.
     seed.clips[0].waveformPeaks = std::vector<float>(180, 0.5f);
+    return startWithPlayer(seed);
+  }
+
+  std::unique_ptr<VideoEditorModel> startWithPlayer(const VideoEditorSavedProject& seed) {
     auto model = start(seed);
     VideoEditorPreviewPlayer player;
     player.hasItem = [this] { return hasItem; };
@@ -126,6 +135,55 @@ TEST_F(RebuildTest, AnEmptiedTimelineTakesThePlayersItem) {
   EXPECT_EQ(model->duration(), 0);
   EXPECT_EQ(model->currentTime(), 0);
   EXPECT_EQ(model->builtGeneration(), model->rebuildGeneration());
+}
+
+TEST_F(RebuildTest, ARedrawBegunBeforeAPublishedRebuildLeavesTheNewItemsPictures) {
+  const QString second = media.path("second.mp4");
+  ASSERT_TRUE(QFile::copy(movie, second));
+  auto seed = project();
+  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2),
+                OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2)};
+  for (auto& [clip, path] : {std::pair{&seed.clips[0], movie}, std::pair{&seed.clips[1], second}}) {
+    clip->sourcePath = path;
+    clip->includesAudio = true;
+    clip->waveformPeaks = std::vector<float>(180, 0.5f);
+  }
+  auto model = startWithPlayer(seed);
+  ASSERT_TRUE(settle(*model));
+  ASSERT_TRUE(model->videoComposition().has_value());
+
+  // The second file becomes a pipe, so the redraw that reads it waits on it
+  // while the timeline is rebuilt without that clip.
+  ASSERT_TRUE(QFile::remove(second));
+  ASSERT_EQ(::mkfifo(second.toLocal8Bit().constData(), 0600), 0);
+  model->setClipOpacity(id(*model, 0), 0.5);
+  clock->advance(0.03);
+  int writer = -1;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (writer = ::open(second.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000))
+      << "the redraw reads the second clip's file";
+  model->removeClip(id(*model, 1));
+  const bool published = settle(*model);
+  const bool pictured = model->videoComposition().has_value();
+
+  // The redraw now finds no movie there and ends; every reader the probe
+  // opens is answered until the pool is idle.
+  const auto answer = [&](int fd) {
+    [[maybe_unused]] const auto written = ::write(fd, "not a movie", 11);
+    ::close(fd);
+  };
+  answer(writer);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (const int fd = ::open(second.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK); fd >= 0) answer(fd);
+        return QThreadPool::globalInstance()->waitForDone(20);
+      },
+      10000));
+  ASSERT_TRUE(published);
+  ASSERT_TRUE(pictured);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(model->videoComposition().has_value()) << "the older redraw's failure reached the new item";
 }
 
 }  // namespace
