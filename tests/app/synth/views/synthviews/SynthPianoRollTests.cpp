@@ -272,6 +272,7 @@ TEST_F(SynthRollViewTest, AMixNamedWithoutAnExtensionTakesItsTypes) {
   QTRY_COMPARE_WITH_TIMEOUT(service->studioMessage().value_or(QString()), QStringLiteral("Track mix exported."), 30'000);
   EXPECT_TRUE(QFileInfo::exists(places.filePath(QStringLiteral("Mix.wav"))));
   EXPECT_FALSE(QFileInfo::exists(places.filePath(QStringLiteral("Mix"))));
+  QCoro::waitFor(exporting);
 
   // 20,002 beats at 120 bpm: 10,001 seconds.
   service->setStudioSongMode(true);
@@ -285,6 +286,7 @@ TEST_F(SynthRollViewTest, AMixNamedWithoutAnExtensionTakesItsTypes) {
   EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("caf"));
   QMetaObject::invokeMethod(dialog, "reject");
   EXPECT_TRUE(QTest::qWaitFor([] { return OrvantaTest::shownFileDialog() == nullptr; }, 10'000));
+  QCoro::waitFor(exportingLong);
 }
 
 // A drum track's settings and card: the kit style picked and named, the
