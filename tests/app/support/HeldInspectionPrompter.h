@@ -1,7 +1,7 @@
 #pragma once
-// Prompts that hold: asked to let the assistant look at the user's media, it
-// waits until the test dismisses it (ten seconds at most), so the test can
-// cancel the command meanwhile; asked for a file, it refuses.
+// A stand-in prompter whose look-at-media question stays open until the test
+// closes it (ten seconds at most), leaving the test time to cancel the
+// command that asked; file questions are refused at once.
 #include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
