@@ -17,6 +17,7 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
+#include "app/kit/BusySpinner.h"
 
 namespace Orvanta {
 
@@ -115,11 +116,8 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   row->addWidget(modes);
   row->addStretch(1);
 
-  busy_ = new QProgressBar(this);
+  busy_ = smallBusySpinner(this);
   busy_->setObjectName(QStringLiteral("videoEditorBusy"));
-  busy_->setRange(0, 0);
-  busy_->setTextVisible(false);
-  busy_->setFixedSize(16, 16);
   row->addWidget(busy_);
 
   add_ = new HoverButton(QString(), this);

@@ -28,6 +28,7 @@
 #include "app/platform/LiteralMnemonicText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/BusySpinner.h"
 
 namespace Orvanta {
 
@@ -341,11 +342,8 @@ void ModuleStoreView::rebuildLists() {
     fillInstalled(column);
   } else if (!store_->catalog()) {
     if (store_->busy()) {
-      auto* loading = new QProgressBar(list_);
+      auto* loading = smallBusySpinner(list_);
       loading->setObjectName(QStringLiteral("catalogLoading"));
-      loading->setRange(0, 0);
-      loading->setTextVisible(false);
-      loading->setFixedSize(16, 16);
       column->addWidget(loading);
     } else {
       column->addWidget(new QLabel(tr("Refresh to browse the module store."), list_));

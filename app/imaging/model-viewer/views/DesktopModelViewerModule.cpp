@@ -20,6 +20,7 @@
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/BusySpinner.h"
 
 namespace Orvanta {
 
@@ -103,10 +104,7 @@ DesktopModelViewerModule::DesktopModelViewerModule(AppModel& model, ModelViewerM
   wireframeButton_ = new QPushButton(tr("Wireframe"), this);
   wireframeButton_->setCheckable(true);
   clearButton_ = viewerIconButton(QStringLiteral("trash"), tr("Clear model"), this);
-  spinner_ = new QProgressBar(this);
-  spinner_->setRange(0, 0);
-  spinner_->setTextVisible(false);
-  spinner_->setFixedSize(16, 16);
+  spinner_ = smallBusySpinner(this);
   for (QWidget* control : std::initializer_list<QWidget*>{openButton_, exampleButton_, resetButton_, wireframeButton_,
                                                           clearButton_, spinner_}) {
     control->setAttribute(Qt::WA_MacSmallSize);

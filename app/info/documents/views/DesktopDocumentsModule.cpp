@@ -29,6 +29,7 @@
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/BusySpinner.h"
 #include "core/Date.h"
 
 namespace Orvanta {
@@ -158,11 +159,8 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   activityRow_->setObjectName(QStringLiteral("documentActivity"));
   auto* activityLine = new QHBoxLayout(activityRow_);
   activityLine->setContentsMargins(0, 0, 0, 0);
-  auto* spinner = new QProgressBar(activityRow_);
+  auto* spinner = smallBusySpinner(activityRow_);
   spinner->setObjectName(QStringLiteral("documentActivitySpinner"));
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(16, 16);
   activityLine->addWidget(spinner);
   activity_ = wrappedLabel({}, activityRow_);
   setLabelColor(activity_, inkColor(model_, 0.6));

@@ -11,6 +11,7 @@
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/BusySpinner.h"
 
 namespace Orvanta {
 
@@ -55,10 +56,7 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
   };
   untrackButton_ = headerButton("untrackFlight", "Untrack flight", &DesktopFlightTrackerModule::untrack);
   refreshButton_ = headerButton("refreshFlight", "Refresh flight", &DesktopFlightTrackerModule::refresh);
-  spinner_ = new QProgressBar(this);
-  spinner_->setRange(0, 0);
-  spinner_->setTextVisible(false);
-  spinner_->setFixedSize(16, 16);
+  spinner_ = smallBusySpinner(this);
   header->addWidget(identifier_);
   header->addStretch(1);
   header->addWidget(badge_);

@@ -12,6 +12,7 @@
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/BusySpinner.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -70,10 +71,7 @@ DesktopEarthquakeModule::DesktopEarthquakeModule(AppModel& model, std::shared_pt
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   header->addStretch(1);
-  spinner_ = new QProgressBar(this);
-  spinner_->setRange(0, 0);
-  spinner_->setTextVisible(false);
-  spinner_->setFixedSize(16, 16);
+  spinner_ = smallBusySpinner(this);
   spinner_->hide();
   refreshButton_ = new QToolButton(this);
   refreshButton_->setObjectName(QStringLiteral("refreshEarthquakes"));

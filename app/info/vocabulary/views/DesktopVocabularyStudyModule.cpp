@@ -19,6 +19,7 @@
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/UtilityModuleStyle.h"
+#include "app/kit/BusySpinner.h"
 
 namespace Orvanta {
 
@@ -126,11 +127,8 @@ DesktopVocabularyStudyModule::DesktopVocabularyStudyModule(AppModel& model, Voca
   auto* loadingStack = new QVBoxLayout(loadingView_);
   loadingStack->setContentsMargins(0, 0, 0, 0);
   loadingStack->setSpacing(8);
-  auto* spinner = new QProgressBar(loadingView_);
+  auto* spinner = smallBusySpinner(loadingView_);
   spinner->setObjectName(QStringLiteral("vocabularyLoadingSpinner"));
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(16, 16);
   loadingStack->addWidget(spinner, 0, Qt::AlignHCenter);
   loading_ = vocabularyLabel(loadingView_, 1);
   loading_->setAlignment(Qt::AlignCenter);

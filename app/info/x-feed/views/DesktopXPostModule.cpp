@@ -24,6 +24,7 @@
 #include "app/kit/ModuleText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/kit/BusySpinner.h"
 
 namespace Orvanta {
 
@@ -177,11 +178,8 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   refreshButton_->setAccessibleName(tr("Refresh X feed"));
   header->addWidget(refreshButton_);
   // While a refresh runs a spinner stands in the button's place.
-  refreshing_ = new QProgressBar(this);
+  refreshing_ = smallBusySpinner(this);
   refreshing_->setObjectName(QStringLiteral("xFeedRefreshing"));
-  refreshing_->setRange(0, 0);
-  refreshing_->setTextVisible(false);
-  refreshing_->setFixedSize(16, 16);
   refreshing_->hide();
   header->addWidget(refreshing_);
   root->addLayout(header);

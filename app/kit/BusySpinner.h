@@ -1,0 +1,11 @@
+#pragma once
+// The small spinner a card or panel shows while its work runs: Qt's busy
+// bar, 16 pixels square, without text. Main thread.
+class QProgressBar;
+class QWidget;
+
+namespace Orvanta {
+
+QProgressBar* smallBusySpinner(QWidget* parent);
+
+}  // namespace Orvanta
