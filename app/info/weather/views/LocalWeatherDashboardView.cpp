@@ -302,17 +302,16 @@ void LocalWeatherDashboardView::setAppearance(const DesktopDashboardPalette& pal
   rebuildForecastArea();
   // The map is made again from what it holds, so that only its picture in
   // the new colours is asked for.
+  MapCarry carry;
   if (auto* wind = qobject_cast<GFSWindMapView*>(map_)) {
-    carriedZoomStep_ = wind->zoomStep();
-    if (wind->field()) inputs_.initialWindField = wind->field();
+    carry.zoomStep = wind->zoomStep();
+    carry.windField = wind->field();
   } else if (auto* radar = qobject_cast<JMAPrecipitationRadarView*>(map_)) {
-    carriedRadarFrame_ = radar->frame();
-    if (radar->map()) carriedZoomStep_ = radar->map()->zoomStep();
+    carry.radarFrame = radar->frame();
+    if (radar->map()) carry.zoomStep = radar->map()->zoomStep();
   }
   shownMapKey_.reset();
-  rebuildMap();
-  carriedZoomStep_.reset();
-  carriedRadarFrame_.reset();
+  rebuildMap(carry);
 }
 
 void LocalWeatherDashboardView::selectDay(const QDateTime& date) {
@@ -435,7 +434,7 @@ QString LocalWeatherDashboardView::mapKey() const {
   return source + QStringLiteral(":precipitation:") + (isJMA(forecast_) ? QString() : QString::number(forecastRevision_));
 }
 
-void LocalWeatherDashboardView::rebuildMap() {
+void LocalWeatherDashboardView::rebuildMap(const MapCarry& carry) {
   const QString key = mapKey();
   if (shownMapKey_ == key) return;
   shownMapKey_ = key;
@@ -453,7 +452,7 @@ void LocalWeatherDashboardView::rebuildMap() {
       auto* radar = new JMAPrecipitationRadarView(services_, defaults_, inputs_.latitude, inputs_.longitude, mapHeight,
                                                   palette, inputs_.scale, mapSlot_);
       radar->onFrameUpdate = inputs_.onRadarUpdate;
-      if (carriedRadarFrame_) radar->startFrom(*carriedRadarFrame_, carriedZoomStep_);
+      if (carry.radarFrame) radar->startFrom(*carry.radarFrame, carry.zoomStep);
       map_ = radar;
     } else {
       map_ = new ApplePrecipitationTimelineView(
@@ -465,11 +464,11 @@ void LocalWeatherDashboardView::rebuildMap() {
     wind.precipitationTitle = isJMA(forecast_) ? QStringLiteral("RAIN") : QStringLiteral("PRECIP");
     wind.latitude = inputs_.latitude;
     wind.longitude = inputs_.longitude;
-    wind.initialField = inputs_.initialWindField;
+    wind.initialField = carry.windField ? carry.windField : inputs_.initialWindField;
     wind.initialBaseMap = inputs_.initialWindBaseMap;
     wind.refreshesData = inputs_.refreshesData;
     wind.mapSize = inputs_.mapSize;
-    wind.initialZoomStep = carriedZoomStep_;
+    wind.initialZoomStep = carry.zoomStep;
     auto* windMap = new GFSWindMapView(services_, defaults_, std::move(wind), palette, inputs_.scale, mapSlot_);
     if (isJMA(forecast_)) windMap->onRadarUpdate = inputs_.onRadarUpdate;
     map_ = windMap;

@@ -112,7 +112,13 @@ class LocalWeatherDashboardView final : public QWidget {
   void applyFetch(WeatherForecastResult result);
   void restartHourly();
   void rebuildForecastArea();
-  void rebuildMap();
+  // What a map made again in new colours starts from.
+  struct MapCarry {
+    std::optional<int> zoomStep;
+    std::optional<GFSWindField> windField;
+    std::optional<JMARadarFrame> radarFrame;
+  };
+  void rebuildMap(const MapCarry& carry = {});
   QWidget* makeHeader();
   QTimeZone placeZone() const;
   QString mapKey() const;
@@ -130,9 +136,6 @@ class LocalWeatherDashboardView final : public QWidget {
   int hourlyRetryCount_ = 0;
   int forecastRevision_ = 0;
   std::optional<QString> hourlyKey_;
-  // What a restyled map starts from; set only while it is made again.
-  std::optional<int> carriedZoomStep_;
-  std::optional<JMARadarFrame> carriedRadarFrame_;
   int hourlyGeneration_ = 0;
 
   QVBoxLayout* column_;

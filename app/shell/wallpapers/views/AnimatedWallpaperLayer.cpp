@@ -250,9 +250,18 @@ QCoro::Task<void> AnimatedWallpaperLayer::makeTerrain(std::int64_t seed, double 
   FractalTerrainHeightMap made = co_await work;
   if (!self || generation != terrainGeneration_) co_return;
   terrain_ = std::make_shared<const FractalTerrainHeightMap>(std::move(made));
-  announcesNextFrame_ = renderer_ != nullptr;
-  if (!renderer_) DesktopUnderlay::shared().announceChange();
+  announceNewScene();
   redraw();
+}
+
+void AnimatedWallpaperLayer::announceNewScene() {
+  // A rendered scene is a change once its first frame is there; a painted
+  // one at once.
+  if (renderer_) {
+    announcesNextFrame_ = true;
+  } else {
+    DesktopUnderlay::shared().announceChange();
+  }
 }
 
 void AnimatedWallpaperLayer::setConfiguration(const DesktopAnimatedWallpaperConfiguration& configuration) {
@@ -261,13 +270,7 @@ void AnimatedWallpaperLayer::setConfiguration(const DesktopAnimatedWallpaperConf
                           configuration.terrainSmoothness != configuration_.terrainSmoothness;
   const bool newScene = configuration.animation != configuration_.animation || newTerrain;
   configuration_ = configuration;
-  if (newScene) {
-    if (renderer_) {
-      announcesNextFrame_ = true;
-    } else {
-      DesktopUnderlay::shared().announceChange();
-    }
-  }
+  if (newScene) announceNewScene();
   if (configuration_.animation == DesktopWallpaperAnimation::fractalTerrain &&
       (newTerrain || (!terrain_ && terrainGeneration_ == 0)))
     makeTerrain(configuration_.terrainSeed, configuration_.terrainSmoothness);

@@ -142,6 +142,7 @@ class AnimatedWallpaperLayer final : public DesktopBackdropLayer {
  private:
   void updateTimeline();
   void redraw();
+  void announceNewScene();
   void tick();
   void makeCanvas();
   void useRasterCanvas();
