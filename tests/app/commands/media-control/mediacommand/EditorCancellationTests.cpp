@@ -16,7 +16,7 @@
 #include "app/commands/media-access/AIFileAccessBroker.h"
 #include "app/commands/media-access/AIMediaImport.h"
 #include "tests/app/commands/media-control/mediacommand/MediaCommandFixture.h"
-#include "tests/app/support/HeldInspectionPrompter.h"
+#include "tests/app/support/HeldConsentPrompter.h"
 #include "tests/app/support/MediaFixtures.h"
 
 namespace {
@@ -117,13 +117,13 @@ TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
   EXPECT_FALSE(editor().isRebuilding());
 }
 
-using OrvantaTest::HeldInspectionPrompter;
+using OrvantaTest::HeldConsentPrompter;
 
 TEST_F(SeededEditor, ACancelledInspectionClosesItsAlertAndDrawsNoSheet) {
   // The fixture's files never build: the timeline is given one.
   editor().cancelMediaPreparation();
   build(30);
-  auto prompter = std::make_shared<HeldInspectionPrompter>();
+  auto prompter = std::make_shared<HeldConsentPrompter>();
   installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
   const std::filesystem::path inspections = model().aiWorkspaceRootURL() / "Inspections";
   for (const auto& [command, arguments] :
