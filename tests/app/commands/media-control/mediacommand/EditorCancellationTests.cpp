@@ -75,14 +75,13 @@ TEST_F(EditorCancellation, ACancelledPlaybackCheckPausesAndAnswersAtOnce) {
 // frame, never answering that the playhead is outside the clip.
 using SeededEditor = OrvantaTest::MediaCommandFixture;
 
-// play answers success only once the preview plays: an empty timeline
-// starts nothing, and the assistant hears so.
-TEST_F(EditorCancellation, PlayAnswersWhetherPlaybackStarted) {
+// play on an empty timeline starts nothing and answers with the status
+// line; once the timeline is built it plays.
+TEST_F(EditorCancellation, PlayAnswersWithTheStatusLine) {
   installPlayer();
   const auto empty = run("play");
-  ASSERT_FALSE(empty);
-  EXPECT_EQ(message(empty.error()),
-            "Playback did not start: the video timeline is empty, still preparing, or exporting.");
+  ASSERT_TRUE(empty) << message(empty.error()).toStdString();
+  EXPECT_TRUE(empty->startsWith(QStringLiteral("Video Editor '"))) << empty->toStdString();
   EXPECT_FALSE(playing);
   build(30);
   const auto started = run("play");
