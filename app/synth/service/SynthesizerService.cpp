@@ -479,6 +479,9 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerfo
       }
       co_return {};
     }
+    if (readout.refusedPerformanceID == id) {
+      co_return std::unexpected(QStringLiteral("The synth audio engine is inactive or already performing"));
+    }
     const bool running = readout.performanceID == id;
     shown = shown || running;
     if (performanceStopRequested_ || (shown && !running)) {
