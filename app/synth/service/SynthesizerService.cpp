@@ -499,6 +499,8 @@ void SynthesizerService::applyFactoryPreset(const QString& id) {
   const auto presets = synthFactoryPresets();
   const auto found = std::ranges::find(presets, id, &SynthFactoryPreset::id);
   if (found == presets.end()) return;
+  // A sample still decoding would land in the preset's sound.
+  designer_.abortSampleCapture();
   SynthParameters sound = found->sound;
   sound.tuningCents = tuningCents_;
   apply(sound);
