@@ -430,7 +430,7 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, TheInstrumentEditorFollowsReducedMo
   runtime->deactivate();
 }
 
-TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnWithANotice) {
+TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnAndIsKeptUntilThen) {
   const auto definition = instrument();
   auto sound = definition.soundParameters();
   ASSERT_TRUE(sound.design);
@@ -451,8 +451,17 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToThe
     fresh.deactivate();
   }
 
+  // Until the instrument plays, the saved sound stays as it was, and
+  // nothing is said about it.
+  {
+    ModuleNativeLive idle(definition, state);
+    EXPECT_TRUE(idle.notice().isEmpty());
+    const auto kept = idle.savedState();
+    ASSERT_TRUE(kept) << kept.error().toStdString();
+    EXPECT_EQ(decodeModuleNativeState(*kept)->sound, state.sound);
+  }
+
   ModuleNativeLive runtime(definition, state);
-  EXPECT_EQ(runtime.notice(), nativeUnusableSoundNotice);
   runtime.activate();
   ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.isActive() && !runtime.preparing(); }, 10'000));
   // Effects take fresh ids each time the sound is derived.
