@@ -65,15 +65,16 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   setObjectName(QStringLiteral("synthesizerModule"));
   setAccessibleName(tr("CINDRAL SYNTH ENGINE"));
 
-  // The card's title row takes the header's controls after the title: the
-  // octave stepper, Tracks, expand and Rado Redozuz.
+  // The card's title row takes expand and Rado Redozuz after the title; the
+  // octave stepper and Tracks sit beside the MIDI status, where the title
+  // keeps its room beside the card's own controls.
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("synthCardHeader"));
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->setSpacing(7);
-  octave_ = new SynthOctaveButton(synthesizer_, header);
-  tracks_ = new HoverButton(QString(), header);
+  octave_ = new SynthOctaveButton(synthesizer_, this);
+  tracks_ = new HoverButton(QString(), this);
   tracks_->setObjectName(QStringLiteral("synthTracksButton"));
   tracks_->setLeadingSymbol(QStringLiteral("rectangle.stack"));
   tracks_->setSymbolSize(12);
@@ -99,9 +100,8 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
                                        [this] { model_.showFullDesktop(DesktopModule::synthesizer); }, header);
   fullDesktop_->setObjectName(QStringLiteral("synthFullDesktopButton"));
   fullDesktop_->setFixedSize(18, 18);
-  for (QWidget* item : {static_cast<QWidget*>(octave_), static_cast<QWidget*>(tracks_),
-                        static_cast<QWidget*>(expand_), static_cast<QWidget*>(fullDesktop_)})
-    headerRow->addWidget(item, 0, Qt::AlignVCenter);
+  headerRow->addWidget(expand_, 0, Qt::AlignVCenter);
+  headerRow->addWidget(fullDesktop_, 0, Qt::AlignVCenter);
   setModuleTitleAccessory(this, header);
   connect(&model_, &AppModel::synthesizerIsExpandedChanged, this, &DesktopSynthesizerModule::refreshHeader);
 
@@ -122,6 +122,11 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   midiText_->setObjectName(QStringLiteral("synthMIDIStatus"));
   midi->addWidget(midiDot_);
   midi->addWidget(midiText_);
+  auto* keyboardControls = new QHBoxLayout;
+  keyboardControls->setSpacing(7);
+  keyboardControls->addWidget(octave_);
+  keyboardControls->addWidget(tracks_);
+  presetRow->addLayout(keyboardControls);
   presetRow->addLayout(midi);
   column->addLayout(presetRow);
 

@@ -146,9 +146,9 @@ TEST_F(SynthCardTest, ShownItSwitchesTheSynthesizerOnAndItsKeysPressAndRelease) 
   EXPECT_FALSE(keyboard->isLit(76));
 }
 
-// The card's title row takes the octave stepper, Tracks, expand and Rado
-// Redozuz, in that order; the expand symbol follows the expansion.
-TEST_F(SynthCardTest, TheHeaderOffersTracksExpandAndRadoRedozuzInOrder) {
+// The card's title row takes expand and Rado Redozuz, in that order; the
+// expand symbol follows the expansion.
+TEST_F(SynthCardTest, TheTitleRowOffersExpandAndRadoRedozuzInOrder) {
   auto& synth = restart(false);
   auto& shown = makeCard(synth);
   QWidget* header = moduleTitleAccessory(&shown);
@@ -158,8 +158,7 @@ TEST_F(SynthCardTest, TheHeaderOffersTracksExpandAndRadoRedozuzInOrder) {
   std::vector<QWidget*> order;
   for (int index = 0; index < row->count(); ++index)
     if (QWidget* item = row->itemAt(index)->widget()) order.push_back(item);
-  EXPECT_EQ(order, (std::vector<QWidget*>{shown.octaveButton(), shown.tracksButton(), shown.expandButton(),
-                                          shown.fullDesktopButton()}));
+  EXPECT_EQ(order, (std::vector<QWidget*>{shown.expandButton(), shown.fullDesktopButton()}));
 
   DesktopIconButton* expand = shown.expandButton();
   EXPECT_EQ(expand->toolTip(), QStringLiteral("Expand synthesizer"));
