@@ -47,7 +47,7 @@ class MonitoringTest : public ::testing::Test {
   TemporaryConfigHome home_;
   std::vector<std::string> log_;
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(*clock_);
+  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(clock_);
   std::shared_ptr<ScriptedPowerController> power_ = std::make_shared<ScriptedPowerController>();
   std::shared_ptr<KestrelwoodCore::TemperatureHistoryStore> history_ =
       std::make_shared<KestrelwoodCore::TemperatureHistoryStore>(folder_.filePath("history.json").toStdString());

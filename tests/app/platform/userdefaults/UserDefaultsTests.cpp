@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -631,6 +632,54 @@ TEST_F(UserDefaultsTest, SynchronizeAllWritesEverySuiteWithPendingChangesAtOnce)
             QStringLiteral("acknowledged"));
   EXPECT_TRUE(UserDefaults::open("com.kestrelwood.Wrenfield", home.path()).value()->boolValue("onlyOther"));
   EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Kestrelwood.json"));
+}
+
+// At an exit (the X connection cut) synchronizeAll() writes a change whose
+// timed write went to the writer but has not landed: with every pool thread
+// taken, the writer is not even made yet.
+TEST_F(UserDefaultsTest, SynchronizeAllWritesAChangeTheTimedWriteHasNotLandedYet) {
+  auto* pool = QThreadPool::globalInstance();
+  std::mutex lock;
+  std::condition_variable changed;
+  int busy = 0;
+  bool release = false;
+  for (int i = 0; i < pool->maxThreadCount(); ++i) {
+    pool->start([&] {
+      std::unique_lock guard(lock);
+      ++busy;
+      changed.notify_all();
+      changed.wait(guard, [&] { return release; });
+    });
+  }
+  const auto releasePool = [&] {
+    {
+      const std::lock_guard guard(lock);
+      release = true;
+      changed.notify_all();
+    }
+    pool->waitForDone();
+  };
+  {
+    std::unique_lock guard(lock);
+    if (!changed.wait_for(guard, std::chrono::seconds(10), [&] { return busy == pool->maxThreadCount(); })) {
+      guard.unlock();
+      releasePool();
+      FAIL() << "the pool's threads did not all start";
+    }
+  }
+  auto current = open();
+  current->set("desktopNote", "taken");
+  // A timer started after the suite's write timer, and due after it even
+  // with a coarse timer's slack, fires after it.
+  bool timedWriteFired = false;
+  QTimer::singleShot(1300, Qt::PreciseTimer, [&] { timedWriteFired = true; });
+  const bool fired = QTest::qWaitFor([&] { return timedWriteFired; }, 20'000);
+  UserDefaults::synchronizeAll();
+  const auto reread = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+  const QString onDisk = reread ? (*reread)->string("desktopNote").value_or(QString()) : QString();
+  releasePool();
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(onDisk, QStringLiteral("taken"));
 }
 
 QCoro::Task<void> awaitAllSynchronized(bool& ended, std::expected<void, UserDefaultsError>* answer = nullptr,

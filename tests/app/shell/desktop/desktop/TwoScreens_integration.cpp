@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -157,6 +158,34 @@ class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
+  }
+
+  // The header's title row of `column` as the screen shows it now.
+  QImage headerTitle(const OrvantaTest::XWindow& column) {
+    const QString picture = QDir(server_.configHome()).filePath("title.png");
+    const QString crop = QStringLiteral("220x26+%1+%2").arg(column.x + 8).arg(column.y + 10);
+    if (!tool("import", {"-window", "root", "-crop", crop, picture})) return {};
+    return QImage(picture).convertToFormat(QImage::Format_RGB32);
+  }
+
+  // Where the row's text begins, right of the preset mark. The open name
+  // field sets its text four points left of the title's, so a changed row
+  // whose text begins where the old title's did (give or take a glyph's
+  // edge) shows the new title.
+  static std::optional<int> titleTextStart(const QImage& row) {
+    if (row.isNull()) return std::nullopt;
+    const int background = qGray(row.pixel(0, 0));
+    const auto inked = [&](int x) {
+      for (int y = 0; y < row.height(); ++y) {
+        if (std::abs(qGray(row.pixel(x, y)) - background) > 60) return true;
+      }
+      return false;
+    };
+    int x = 0;
+    while (x < row.width() && !inked(x)) ++x;
+    while (x < row.width() && inked(x)) ++x;
+    while (x < row.width() && !inked(x)) ++x;
+    return x < row.width() ? std::optional<int>(x) : std::nullopt;
   }
 
   // The application's column windows by title.
@@ -521,11 +550,24 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
       if (window.viewable && window.x < 1600) right = window;
     }
     ASSERT_TRUE(right);
+    const QImage untitled = headerTitle(*right);
+    ASSERT_TRUE(titleTextStart(untitled)) << "no title in the header";
     // The header's title, which a click turns into the preset's name field.
     ASSERT_TRUE(
         tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
     ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
     ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+    // The keys may still be on their way on a busy machine: the end comes
+    // once the header shows the name taken, so that only the settings' write
+    // timer is still to run.
+    ASSERT_TRUE(OrvantaTest::waitFor(
+        [&] {
+          const QImage shown = headerTitle(*right);
+          const auto start = titleTextStart(shown);
+          return shown != untitled && start && std::abs(*start - *titleTextStart(untitled)) <= 2;
+        },
+        std::chrono::seconds(20)))
+        << "the header never showed the new name";
     ASSERT_TRUE(each.end(right->id));
     ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running";
     QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
