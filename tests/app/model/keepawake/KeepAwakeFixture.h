@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include <QLocale>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,11 @@ class KeepAwakeTest : public ::testing::Test {
     EXPECT_TRUE(suite.has_value());
     store_ = std::move(*suite);
     buildModel();
+  }
+  // A chip read or a power call the model left on the pool ends with the test.
+  ~KeepAwakeTest() override {
+    model_.reset();
+    QThreadPool::globalInstance()->waitForDone(30'000);
   }
 
   // A model over the same settings and fakes, as at a launch.

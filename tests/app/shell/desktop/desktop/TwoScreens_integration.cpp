@@ -551,23 +551,47 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
     }
     ASSERT_TRUE(right);
     const QImage untitled = headerTitle(*right);
-    ASSERT_TRUE(titleTextStart(untitled)) << "no title in the header";
-    // The header's title, which a click turns into the preset's name field.
-    ASSERT_TRUE(
-        tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
-    ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
-    ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
-    // The keys may still be on their way on a busy machine: the end comes
-    // once the header shows the name taken, so that only the settings' write
-    // timer is still to run.
-    ASSERT_TRUE(OrvantaTest::waitFor(
-        [&] {
-          const QImage shown = headerTitle(*right);
-          const auto start = titleTextStart(shown);
-          return shown != untitled && start && std::abs(*start - *titleTextStart(untitled)) <= 2;
-        },
-        std::chrono::seconds(20)))
-        << "the header never showed the new name";
+    const auto titleStart = titleTextStart(untitled);
+    ASSERT_TRUE(titleStart) << "no title in the header";
+    // The name field, open with the keyboard's focus: its text four points
+    // left of the title's and its cursor blinking.
+    const auto fieldFocused = [&] {
+      const QImage shown = headerTitle(*right);
+      const auto start = titleTextStart(shown);
+      if (!start || *start > *titleStart - 3) return false;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      while (std::chrono::steady_clock::now() < until) {
+        if (headerTitle(*right) != shown) return true;
+      }
+      return false;
+    };
+    // The title again, now another one.
+    const auto renamed = [&] {
+      const QImage shown = headerTitle(*right);
+      const auto start = titleTextStart(shown);
+      return shown != untitled && start && std::abs(*start - *titleStart) <= 2;
+    };
+    // On a busy machine the field may take its focus after the keys came:
+    // the user sees no name field (or no name) and tries again. The end
+    // comes once the header shows the name taken, so that only the settings'
+    // write is still to come.
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+      // The header's title, which a click turns into the preset's name field.
+      ASSERT_TRUE(
+          tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
+      if (!OrvantaTest::waitFor(fieldFocused, std::chrono::seconds(15))) continue;
+      ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
+      ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
+      ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+      taken = OrvantaTest::waitFor(renamed, std::chrono::seconds(15));
+    }
+    if (!taken) {
+      const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+      std::filesystem::create_directories(artifacts);
+      headerTitle(*right).save(QString::fromStdString((artifacts / "preset-title.png").string()));
+    }
+    ASSERT_TRUE(taken) << "the header never showed the new name (test-artifacts/preset-title.png)";
     ASSERT_TRUE(each.end(right->id));
     ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running";
     QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));
