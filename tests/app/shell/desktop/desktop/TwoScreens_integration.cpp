@@ -524,7 +524,8 @@ TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
 // (Qt exits from its event loop, as when the server goes) and a hang-up (the
 // terminal it was started from closed). What the user had just changed is on
 // disk all the same: a preset renamed in the header waits for the settings'
-// write timer, and the end comes before the timer could run.
+// write timer, and the end comes right after the header shows the new name,
+// before that write or while it is on its way.
 TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
   const struct {
     const char* ending;
@@ -571,16 +572,16 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
       const auto start = titleTextStart(shown);
       return shown != untitled && start && std::abs(*start - *titleStart) <= 2;
     };
-    // On a busy machine the field may take its focus after the keys came:
-    // the user sees no name field (or no name) and tries again. The end
-    // comes once the header shows the name taken, so that only the settings'
-    // write is still to come.
+    // On a busy machine a click may not open the field, or the field may take
+    // its focus after the keys came: the user sees no field (or no name) and
+    // tries again. The end comes once the header shows the name taken, with
+    // the settings' write still to come or on its way.
     bool taken = false;
     for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
       // The header's title, which a click turns into the preset's name field.
       ASSERT_TRUE(
           tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
-      if (!OrvantaTest::waitFor(fieldFocused, std::chrono::seconds(15))) continue;
+      if (!OrvantaTest::waitFor(fieldFocused, std::chrono::seconds(8))) continue;
       ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
       ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
       ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
