@@ -344,9 +344,13 @@ QWidget* RallyWorkspace::makeControls() {
     if (session_) session_->stop();
   });
   race_ = button("rallyRace");
+  // The paint tint marks the enabled button only: a disabled one keeps the
+  // style's disabled look.
   QPalette tint = race_->palette();
-  tint.setColor(QPalette::Button, Rally::RallyArt::paintColors()[0]);
-  tint.setColor(QPalette::ButtonText, Qt::white);
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    tint.setColor(group, QPalette::Button, Rally::RallyArt::paintColors()[0]);
+    tint.setColor(group, QPalette::ButtonText, Qt::white);
+  }
   race_->setPalette(tint);
   race_->setDefault(true);
   connect(race_, &QPushButton::clicked, this, [this] {

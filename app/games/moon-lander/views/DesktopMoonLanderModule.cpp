@@ -24,12 +24,14 @@
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/platform/PositionalKeys.h"
 
 namespace Orvanta {
 
@@ -690,9 +692,17 @@ QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent, bo
   return line;
 }
 
+std::optional<std::string_view> landerKeyName(const QKeyEvent& event) {
+  if (const auto name = moduleSceneKeyName(event)) return name;
+  const auto code = macVirtualKeyCode(event.nativeScanCode(), event.key());
+  if (code == MacKey::e) return "e";
+  if (code == MacKey::r) return "r";
+  return std::nullopt;
+}
+
 bool DesktopMoonLanderModule::handleKeyEvent(QKeyEvent* event, bool isDown) {
   if (!game_) return false;
-  const auto name = moduleSceneKeyName(*event);
+  const auto name = landerKeyName(*event);
   if (event->isAutoRepeat()) return game_->isPresented() && name;
   return name && game_->handleKey(*name, isDown);
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,49 @@ TEST_F(LanderCardTest, KeysFlyWhileTheCardHasFocusAndLetGoWithIt) {
   QFocusEvent lost(QEvent::FocusOut);
   QApplication::sendEvent(card_.get(), &lost);
   EXPECT_EQ(game_->rollInput(), 0);
+}
+
+// "e" and "r" have no action, but their repeats, like the flight keys', stay
+// with the game while an attempt is presented; their presses go on.
+TEST_F(LanderCardTest, RepeatsOfTheGamesKeysStayWithThePresentedAttempt) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  const auto accepted = [this](int key, const QString& text, bool repeat) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    QApplication::sendEvent(card_.get(), &press);
+    return press.isAccepted();
+  };
+  EXPECT_FALSE(accepted(Qt::Key_E, QStringLiteral("e"), true)) << "no attempt presented";
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  for (const auto& [key, text] : {std::pair{Qt::Key_E, "e"}, std::pair{Qt::Key_R, "r"}}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(accepted(key, QString::fromLatin1(text), true));
+    EXPECT_FALSE(accepted(key, QString::fromLatin1(text), false));
+  }
+  EXPECT_TRUE(accepted(Qt::Key_Space, QStringLiteral(" "), true));
+  EXPECT_FALSE(game_->flight().throttle) << "a repeat holds nothing";
+  EXPECT_FALSE(accepted(Qt::Key_Q, QStringLiteral("q"), true));
+}
+
+// A tilt button held while the assistant flies takes the lander over: the
+// assistant holds it no more, and a focus loss lets the player's tilt go.
+TEST_F(LanderCardTest, ATiltHoldTakesTheLanderFromTheAssistant) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  game_->claimAIControl(QUuid::createUuid());
+  QWidget* left = nullptr;
+  for (auto* hold : card_->findChildren<QWidget*>("landerHold"))
+    if (hold->toolTip() == "Tilt left") left = hold;
+  ASSERT_TRUE(left);
+  QTest::mousePress(left, Qt::LeftButton);
+  EXPECT_EQ(game_->rollInput(), 1);
+  EXPECT_FALSE(game_->aiControlID().has_value());
+  QFocusEvent lost(QEvent::FocusOut);
+  QApplication::sendEvent(card_.get(), &lost);
+  EXPECT_EQ(game_->rollInput(), 0);
+  EXPECT_EQ(game_->flight().steering, 0);
+  QTest::mouseRelease(left, Qt::LeftButton);
 }
 
 TEST_F(LanderCardTest, ControlPadFliesWhileHeldAndOnlyInFlight) {
