@@ -25,7 +25,6 @@
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
-#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
@@ -628,15 +627,8 @@ void DesktopMoonLanderModule::refreshHeader() {
                            : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                   expanded ? QStringLiteral("Close expanded Lunar Lander") : QStringLiteral("Expand Lunar Lander"), tint,
                   model_.usesDarkDesktopAppearance());
-  expand_->setVisible(ownHeader_ && !inFullDesktop && !options_);
-  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop && !options_);
-}
-
-void DesktopMoonLanderModule::showOptions() {
-  if (options_) return;
-  options_ = new ModulePresentationControls(model_, DesktopModule::moonLander, false, headerRow_);
-  static_cast<QHBoxLayout*>(headerRow_->layout())->insertWidget(0, options_);
-  refreshHeader();
+  expand_->setVisible(ownHeader_ && !inFullDesktop);
+  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop);
 }
 
 void DesktopMoonLanderModule::refreshReadouts() {

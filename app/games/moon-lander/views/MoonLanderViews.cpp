@@ -132,7 +132,6 @@ void installMoonLanderViews(AppModel& model) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* card = new DesktopMoonLanderModule(model, *game, true, frame);
     card->setMaximumWidth(420);
-    card->showOptions();
     row->addWidget(card, 1);
     row->addStretch(0);
     frame->setFocusProxy(card);

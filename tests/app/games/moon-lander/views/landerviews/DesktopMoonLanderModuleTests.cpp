@@ -423,19 +423,27 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   ASSERT_TRUE(title);
   EXPECT_TRUE(title->isVisible());
   EXPECT_EQ(title->text(), "LUNAR LANDER");
-  // Its header begins with the module's options, as every other module's
-  // there does (on or off the desktop among them), and they take the
-  // place of the card's own expand and Rado Redozuz buttons.
+  // Its header carries the card's own buttons: the expand button, which
+  // closes the expanded lander here, and Rado Redozuz.
   auto* header = expanded.findChild<QWidget*>("landerHeader");
   ASSERT_TRUE(header);
-  auto* options = header->findChild<ModulePresentationControls*>();
-  ASSERT_TRUE(options);
-  EXPECT_TRUE(options->isVisible());
-  for (auto* button : header->findChildren<QToolButton*>()) {
-    EXPECT_FALSE(button->isVisible() && button->parentWidget() == header &&
-                 (button->toolTip() == "Close expanded Lunar Lander" ||
-                  button->toolTip() == "Open Lunar Lander in Rado Redozuz"));
-  }
+  const auto headerButton = [&](const QString& help) -> QToolButton* {
+    for (auto* button : header->findChildren<QToolButton*>())
+      if (button->isVisible() && button->toolTip() == help) return button;
+    return nullptr;
+  };
+  ASSERT_TRUE(headerButton("Open Lunar Lander in Rado Redozuz"));
+  auto* close = headerButton("Close expanded Lunar Lander");
+  ASSERT_TRUE(close);
+  close->click();
+  EXPECT_FALSE(model_->isModuleExpanded(DesktopModule::moonLander));
+  model_->expandModule(DesktopModule::moonLander, false);
+  // The card keeps its reading width at the panel's leading edge.
+  QTest::qWait(20);
+  auto* inPanel = expanded.findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(inPanel);
+  EXPECT_LE(inPanel->width(), 420);
+  EXPECT_LT(inPanel->mapTo(&expanded, QPoint(0, 0)).x(), 60);
   // The stack's card leaves the name to the card's own title row.
   card_->show();
   EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
