@@ -23,6 +23,7 @@
 #include <QUrlQuery>
 #include <QComboBox>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -525,38 +526,61 @@ TEST_F(RallyGarageViews, OnlyAnInvitationLeavesTheRaceAndTheRoomShowsFromTheAcce
   EXPECT_FALSE(accept->isVisibleTo(&view));
 }
 
+// A host and a guest in one in-process room, the guest joined and placed
+// second on the grid; `prepareGuest` runs on the guest's store before its
+// session reads it.
+struct JoinedFriendRace {
+  explicit JoinedFriendRace(bool guestPersists = false, const std::function<void(UserDefaults&)>& prepareGuest = {}) {
+    hostDefaults = std::move(*UserDefaults::open(QStringLiteral("host"), home.path().toStdString()));
+    guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
+    if (prepareGuest) prepareGuest(*guestDefaults);
+    auto hostLink = room.link("relay-host", true);
+    auto guestLink = room.link("guest-1", false);
+    hostEnd = hostLink.get();
+    guestEnd = guestLink.get();
+    host = std::make_unique<RallySession>(*hostDefaults, RallySessionOptions{.persistsSettings = false}, clock,
+                                          std::move(hostLink));
+    guest = std::make_unique<RallySession>(*guestDefaults, RallySessionOptions{.persistsSettings = guestPersists},
+                                           clock, std::move(guestLink));
+    host->setAudioFactory({});
+    guest->setAudioFactory({});
+    host->hostFriendRace();
+    guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
+    hostEnd->joined("guest-1");
+    room.pump();
+  }
+  // The host's snapshot of a finished race with these bodies, as the guest receives it.
+  void deliverFinish(const std::vector<Rally::RallyBody>& bodies) {
+    const Rally::RallyFrame frame{guest->race(), bodies, 20, 0, false, true, 0, {}, {}};
+    guestEnd->deliver("relay-host", "snapshot", *KestrelwoodCore::writeJSON(Rally::encodeJSON(frame)));
+  }
+  ~JoinedFriendRace() { room.drop(); }
+
+  QTemporaryDir home;
+  std::unique_ptr<UserDefaults> hostDefaults, guestDefaults;
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  OrvantaTest::RallyRoom room;
+  OrvantaTest::RallyRoom::Link* hostEnd = nullptr;
+  OrvantaTest::RallyRoom::Link* guestEnd = nullptr;
+  std::unique_ptr<RallySession> host, guest;
+};
+
 // A locker whose damaged bytes could not be set aside is written again once
 // a part is won: the part is there after a restart.
 TEST(RallyLockerStore, APartWonOverAnUnreadableLockerIsSaved) {
-  QTemporaryDir home;
-  auto hostDefaults = std::move(*UserDefaults::open(QStringLiteral("host"), home.path().toStdString()));
-  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
   // A registered value is no stored one: it cannot be set aside.
-  guestDefaults->registerDefaults({{QStringLiteral("radaRozev.parts"), DefaultsValue(QByteArray("[{\"id\":"))}});
-  auto clock = std::make_shared<OrvantaTest::ManualClock>();
-  OrvantaTest::RallyRoom room;
-  auto hostLink = room.link("relay-host", true);
-  auto guestLink = room.link("guest-1", false);
-  auto* hostEnd = hostLink.get();
-  auto* guestEnd = guestLink.get();
-  RallySession host(*hostDefaults, {.persistsSettings = false}, clock, std::move(hostLink));
-  RallySession guest(*guestDefaults, {.persistsSettings = true}, clock, std::move(guestLink));
-  host.setAudioFactory({});
-  guest.setAudioFactory({});
-  host.hostFriendRace();
-  guest.joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
-  hostEnd->joined("guest-1");
-  room.pump();
+  JoinedFriendRace race(true, [](UserDefaults& store) {
+    store.registerDefaults({{QStringLiteral("radaRozev.parts"), DefaultsValue(QByteArray("[{\"id\":"))}});
+  });
+  RallySession& guest = *race.guest;
   ASSERT_EQ(guest.localRacerIndex(), 1);
   auto bodies = guest.engine().bodies;
   bodies[1].salvage = std::vector<int>{4};
-  const Rally::RallyFrame frame{guest.race(), bodies, 20, 0, false, true, 0, {}, {}};
-  guestEnd->deliver("relay-host", "snapshot", *KestrelwoodCore::writeJSON(Rally::encodeJSON(frame)));
+  race.deliverFinish(bodies);
   ASSERT_EQ(guest.inventory().size(), 1u);
   const std::string won = guest.inventory().front().id;
-  room.drop();
-  ASSERT_TRUE(guestDefaults->synchronize().has_value());
-  auto reopened = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
+  ASSERT_TRUE(race.guestDefaults->synchronize().has_value());
+  auto reopened = std::move(*UserDefaults::open(QStringLiteral("guest"), race.home.path().toStdString()));
   EXPECT_TRUE(reopened->data(QStringLiteral("radaRozev.parts")).value_or(QByteArray()).contains(QByteArray::fromStdString(won)));
 }
 
@@ -573,23 +597,8 @@ TEST_F(RallyGarageViews, TheRaceButtonLooksAsDisabledAsItIs) {
 
 // The finished race's line names who fell: the guest's own car, or a rival.
 TEST(RallyHeadsUpFall, TheLineSaysWhoFell) {
-  QTemporaryDir home;
-  auto hostDefaults = std::move(*UserDefaults::open(QStringLiteral("host"), home.path().toStdString()));
-  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
-  auto clock = std::make_shared<OrvantaTest::ManualClock>();
-  OrvantaTest::RallyRoom room;
-  auto hostLink = room.link("relay-host", true);
-  auto guestLink = room.link("guest-1", false);
-  auto* hostEnd = hostLink.get();
-  auto* guestEnd = guestLink.get();
-  RallySession host(*hostDefaults, {.persistsSettings = false}, clock, std::move(hostLink));
-  RallySession guest(*guestDefaults, {.persistsSettings = false}, clock, std::move(guestLink));
-  host.setAudioFactory({});
-  guest.setAudioFactory({});
-  host.hostFriendRace();
-  guest.joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
-  hostEnd->joined("guest-1");
-  room.pump();
+  JoinedFriendRace race;
+  RallySession& guest = *race.guest;
   ASSERT_EQ(guest.localRacerIndex(), 1);
   struct Case {
     std::vector<bool> fallen;
@@ -603,12 +612,10 @@ TEST(RallyHeadsUpFall, TheLineSaysWhoFell) {
     SCOPED_TRACE(c.line);
     auto bodies = guest.engine().bodies;
     for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i].fallen = c.fallen[i];
-    const Rally::RallyFrame frame{guest.race(), bodies, 20, 0, false, true, 0, {}, {}};
-    guestEnd->deliver("relay-host", "snapshot", *KestrelwoodCore::writeJSON(Rally::encodeJSON(frame)));
+    race.deliverFinish(bodies);
     ASSERT_TRUE(guest.engine().finished);
     EXPECT_EQ(rallyHeadsUp(guest).finishLine, QString::fromUtf8(c.line));
   }
-  room.drop();
 }
 
 }  // namespace
