@@ -595,6 +595,31 @@ TEST_F(RallyGarageViews, TheRaceButtonLooksAsDisabledAsItIs) {
   EXPECT_NE(colours.color(QPalette::Disabled, QPalette::Button), colours.color(QPalette::Active, QPalette::Button));
 }
 
+// A begun race that stands still (paused, or halted when its view lost the
+// window) shows a pause sign over the still picture; a running or an unbegun
+// race shows none.
+TEST_F(RallyGarageViews, ABegunRaceStandingStillShowsThePauseSign) {
+  makeSession();
+  {
+    RallyWorkspace fresh(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+    fresh.show();
+    EXPECT_FALSE(named<QWidget>(fresh, QStringLiteral("rallyPausedSign"))->isVisibleTo(&fresh)) << "nothing begun";
+  }
+  session->startCountdown();
+  for (int i = 0; i < 10; ++i) session->step({});
+  ASSERT_TRUE(session->running());
+  session->stop();
+  RallyWorkspace workspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+  workspace.resize(700, 600);
+  workspace.show();
+  auto* sign = named<QWidget>(workspace, QStringLiteral("rallyPausedSign"));
+  EXPECT_TRUE(sign->isVisibleTo(&workspace));
+  auto* area = named<QWidget>(workspace, QStringLiteral("rallyRaceArea"));
+  EXPECT_TRUE(area->rect().contains(sign->geometry()));
+  QTest::mouseClick(named<QPushButton>(workspace, QStringLiteral("rallyNewRace")), Qt::LeftButton);
+  EXPECT_FALSE(sign->isVisibleTo(&workspace)) << "a new race has not begun";
+}
+
 // The finished race's line names who fell: the guest's own car, or a rival.
 TEST(RallyHeadsUpFall, TheLineSaysWhoFell) {
   JoinedFriendRace race;
