@@ -75,6 +75,15 @@ CalendarEntries readCalendarEntries(UserDefaults& defaults) {
                    [this](const Type&) { persistLayoutSetting(QStringLiteral(#name), storedForm(name##_)); }); \
   }
 
+// A module's visibility, a layout setting whose hiding closes the module's windows.
+#define ORVANTA_MODULE_VISIBILITY_SETTER(name, setter, module)                         \
+  void AppModel::setter(bool value) {                                                 \
+    assignObserved(*this, name##_, value, &AppModel::name##Changed, [this](bool) {    \
+      persistLayoutSetting(QStringLiteral(#name), name##_);                           \
+      closeHiddenModule(DesktopModule::module);                                       \
+    });                                                                               \
+  }
+
 // Observed state that is not persisted and has no post-set action.
 #define ORVANTA_PLAIN_SETTER(Type, name, setter) \
   void AppModel::setter(Type value) { assignObserved(*this, name##_, std::move(value), &AppModel::name##Changed); }
@@ -529,34 +538,35 @@ ORVANTA_LAYOUT_SETTER(DesktopSide, aiChatSide, setAIChatSide)
 ORVANTA_LAYOUT_SETTER(DesktopSide, vocabularyStudySide, setVocabularyStudySide)
 ORVANTA_LAYOUT_SETTER(DesktopSide, documentsSide, setDocumentsSide)
 
-ORVANTA_LAYOUT_SETTER(bool, showsClockModule, setShowsClockModule)
-ORVANTA_LAYOUT_SETTER(bool, showsTemperatureModule, setShowsTemperatureModule)
-ORVANTA_LAYOUT_SETTER(bool, showsSystemMetricsModule, setShowsSystemMetricsModule)
-ORVANTA_LAYOUT_SETTER(bool, showsCalculatorModule, setShowsCalculatorModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsClockModule, setShowsClockModule, clock)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsTemperatureModule, setShowsTemperatureModule, temperature)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsSystemMetricsModule, setShowsSystemMetricsModule, systemMetrics)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsCalculatorModule, setShowsCalculatorModule, calculator)
 // showsAudioVisualizerModule, showsAudioRecorderModule: AppModelModuleStops.cpp.
-ORVANTA_LAYOUT_SETTER(bool, showsImageEditorModule, setShowsImageEditorModule)
-ORVANTA_LAYOUT_SETTER(bool, showsModelViewerModule, setShowsModelViewerModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsImageEditorModule, setShowsImageEditorModule, imageEditor)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsModelViewerModule, setShowsModelViewerModule, modelViewer)
 ORVANTA_LAYOUT_SETTER(bool, showsRorirEvizarModule, setShowsRorirEvizarModule)
-ORVANTA_LAYOUT_SETTER(bool, showsDivaderaArenaModule, setShowsDivaderaArenaModule)
-ORVANTA_LAYOUT_SETTER(bool, showsRadaRozevModule, setShowsRadaRozevModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsDivaderaArenaModule, setShowsDivaderaArenaModule, divaderaArena)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsRadaRozevModule, setShowsRadaRozevModule, radaRozev)
 // showsMoonLanderModule: AppModelLander.cpp.
-ORVANTA_LAYOUT_SETTER(bool, showsWeatherModule, setShowsWeatherModule)
-ORVANTA_LAYOUT_SETTER(bool, showsMoonModule, setShowsMoonModule)
-ORVANTA_LAYOUT_SETTER(bool, showsTidesModule, setShowsTidesModule)
-ORVANTA_LAYOUT_SETTER(bool, showsEarthquakesModule, setShowsEarthquakesModule)
-ORVANTA_LAYOUT_SETTER(bool, showsFlightTrackerModule, setShowsFlightTrackerModule)
-ORVANTA_LAYOUT_SETTER(bool, showsXFeedModule, setShowsXFeedModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsWeatherModule, setShowsWeatherModule, weather)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsMoonModule, setShowsMoonModule, moon)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsTidesModule, setShowsTidesModule, tides)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsEarthquakesModule, setShowsEarthquakesModule, earthquakes)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsFlightTrackerModule, setShowsFlightTrackerModule, flightTracker)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsXFeedModule, setShowsXFeedModule, xFeed)
 // showsPodcastsModule: AppModelModuleStops.cpp.
-ORVANTA_LAYOUT_SETTER(bool, showsCalendarModule, setShowsCalendarModule)
-ORVANTA_LAYOUT_SETTER(bool, showsNotepadModule, setShowsNotepadModule)
-ORVANTA_LAYOUT_SETTER(bool, showsTodoListModule, setShowsTodoListModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsCalendarModule, setShowsCalendarModule, calendar)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsNotepadModule, setShowsNotepadModule, notepad)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsTodoListModule, setShowsTodoListModule, todoList)
 // showsAIChatModule: AppModelSettings.cpp.
 // showsVocabularyStudyModule: AppModelModuleStops.cpp.
-ORVANTA_LAYOUT_SETTER(bool, showsDocumentsModule, setShowsDocumentsModule)
+ORVANTA_MODULE_VISIBILITY_SETTER(showsDocumentsModule, setShowsDocumentsModule, documents)
 
-void AppModel::closeHiddenModule(DesktopModule module, void (AppModel::*setExpanded)(bool), bool leavesFullDesktop) {
-  (this->*setExpanded)(false);
-  if (leavesFullDesktop && fullDesktopModule_ == module) exitFullDesktop();
+void AppModel::closeHiddenModule(DesktopModule module) {
+  if (isModuleVisible(module)) return;
+  if (isModuleExpanded(module) || menuLaunchedModule_ == module) collapseModule(module);
+  if (fullDesktopModule_ == module) exitFullDesktop();
 }
 
 // showsSynthesizerModule, showsDJDeckModule, showsVideoEditorModule: AppModelModuleStops.cpp.

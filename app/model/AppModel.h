@@ -637,9 +637,9 @@ class AppModel : public QObject {
   // launch; persisted under `key` when one is given.
   void assignExpansion(bool& storage, bool value, void (AppModel::*changed)(), DesktopModule module,
                        const QString& key = {});
-  // A hidden module closes its own panel and, when asked, the full-desktop
-  // view it is shown in.
-  void closeHiddenModule(DesktopModule module, void (AppModel::*setExpanded)(bool), bool leavesFullDesktop);
+  // A hidden module leaves no window behind: its expanded panel closes, and
+  // so does the full-desktop view that shows it.
+  void closeHiddenModule(DesktopModule module);
   void persistCalendarEntries();
   // Writes the list; a change in the number of items lays the desktop out.
   void todoItemsDidChange(const DesktopTodoItems& previous);

@@ -30,6 +30,7 @@ void AppModel::setShowsAudioVisualizerModule(bool value) {
   assignObserved(*this, showsAudioVisualizerModule_, value, &AppModel::showsAudioVisualizerModuleChanged, [this](bool) {
     persistLayoutSetting(QStringLiteral("showsAudioVisualizerModule"), showsAudioVisualizerModule_);
     startSystemAudioCaptureUpdate();
+    closeHiddenModule(DesktopModule::audioVisualizer);
   });
 }
 
@@ -37,6 +38,7 @@ void AppModel::setShowsAudioRecorderModule(bool value) {
   assignObserved(*this, showsAudioRecorderModule_, value, &AppModel::showsAudioRecorderModuleChanged, [this](bool) {
     persistLayoutSetting(QStringLiteral("showsAudioRecorderModule"), showsAudioRecorderModule_);
     if (auto* recorder = audioRecorder(); recorder != nullptr && !showsAudioRecorderModule_) recorder->stopPlayback();
+    closeHiddenModule(DesktopModule::audioRecorder);
   });
 }
 
@@ -45,7 +47,7 @@ void AppModel::setShowsSynthesizerModule(bool value) {
     persistLayoutSetting(QStringLiteral("showsSynthesizerModule"), showsSynthesizerModule_);
     applySynthesizerActivity();
     if (!showsSynthesizerModule_) {
-      closeHiddenModule(DesktopModule::synthesizer, &AppModel::setSynthesizerIsExpanded, true);
+      closeHiddenModule(DesktopModule::synthesizer);
     }
   });
 }
@@ -58,7 +60,7 @@ void AppModel::setShowsDJDeckModule(bool value) {
     cancelDJAIMix(true);
     if (auto* deck = djDeck()) deck->pause();
     if (auto* deck = djScratchDeck()) deck->pause();
-    closeHiddenModule(DesktopModule::djDeck, &AppModel::setDJDeckIsExpanded, false);
+    closeHiddenModule(DesktopModule::djDeck);
   });
 }
 
@@ -68,7 +70,7 @@ void AppModel::setShowsVideoEditorModule(bool value) {
     if (!showsVideoEditorModule_) {
       // Only a made editor can be playing: hiding it makes none.
       if (auto* editor = madeVideoEditor()) editor->pause();
-      closeHiddenModule(DesktopModule::videoEditor, &AppModel::setVideoEditorIsExpanded, true);
+      closeHiddenModule(DesktopModule::videoEditor);
     }
   });
 }
@@ -79,6 +81,7 @@ void AppModel::setShowsPodcastsModule(bool value) {
     if (auto* podcasts = services_.workServices.podcasts.get(); podcasts != nullptr && !showsPodcastsModule_) {
       podcasts->stopPlayback();
     }
+    closeHiddenModule(DesktopModule::podcasts);
   });
 }
 
@@ -88,6 +91,7 @@ void AppModel::setShowsVocabularyStudyModule(bool value) {
     if (auto* study = services_.workServices.vocabularyStudy.get(); study != nullptr && !showsVocabularyStudyModule_) {
       study->resetPresentation();
     }
+    closeHiddenModule(DesktopModule::vocabularyStudy);
   });
 }
 

@@ -22,7 +22,7 @@ constexpr std::array keys{
     PositionalKey{44, Qt::Key_J, MacKey::j},         PositionalKey{65, Qt::Key_Space, MacKey::space},
     PositionalKey{71, Qt::Key_F5, MacKey::f5},       PositionalKey{72, Qt::Key_F6, MacKey::f6},
     PositionalKey{73, Qt::Key_F7, MacKey::f7},       PositionalKey{74, Qt::Key_F8, MacKey::f8},
-    PositionalKey{27, Qt::Key_R, MacKey::r},         PositionalKey{46, Qt::Key_L, MacKey::l},
+    PositionalKey{26, Qt::Key_E, MacKey::e},         PositionalKey{27, Qt::Key_R, MacKey::r},         PositionalKey{46, Qt::Key_L, MacKey::l},
     PositionalKey{45, Qt::Key_K, MacKey::k},         PositionalKey{59, Qt::Key_Comma, MacKey::comma},
     PositionalKey{61, Qt::Key_Slash, MacKey::slash}, PositionalKey{57, Qt::Key_N, MacKey::n},
     PositionalKey{58, Qt::Key_M, MacKey::m},         PositionalKey{60, Qt::Key_Period, MacKey::period},

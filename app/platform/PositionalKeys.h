@@ -12,7 +12,7 @@
 namespace Orvanta {
 
 namespace MacKey {
-inline constexpr std::uint16_t a = 0, s = 1, d = 2, h = 4, c = 8, b = 11, w = 13, r = 15, p = 35, l = 37, j = 38,
+inline constexpr std::uint16_t a = 0, s = 1, d = 2, h = 4, c = 8, b = 11, w = 13, e = 14, r = 15, p = 35, l = 37, j = 38,
                                k = 40, comma = 43, slash = 44, n = 45, m = 46, period = 47, space = 49, f5 = 96,
                                f6 = 97, f7 = 98, f8 = 100, left = 123, right = 124, down = 125, up = 126;
 }

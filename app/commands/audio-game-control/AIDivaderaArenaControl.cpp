@@ -122,10 +122,7 @@ AIControlReply control(DivaderaSession& session, const QString& command, const A
       return std::unexpected(
           unavailable("Match cannot start; inspect lobby/readiness or explicitly retry a finished match"));
     }
-    // "start" asks for a match from its beginning: offline, a paused one is replaced; "resume" continues it.
-    if (is("start") && !session.running() && session.engine().elapsed > 0 && session.mode() != DivaderaMode::online) {
-      session.newMatch();
-    }
+    // Both run a paused match on from where it stopped; "retry" makes a new one.
     if (!session.running()) session.start();
     session.runWithoutView();
     return status();

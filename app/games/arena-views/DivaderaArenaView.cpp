@@ -1,5 +1,6 @@
 #include "app/games/arena-views/DivaderaArenaView.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -102,15 +103,22 @@ class DivaderaHud final : public QWidget {
     const QRect inner = box.adjusted(12, 12, -12, -12);
     p.drawPixmap(inner.left(), inner.top() + 6, symbolIcon(heroSymbol(f.hero), slot, 28).pixmap(24, 24));
     const int textLeft = inner.left() + 34;
+    const QString damage = damageText(f);
+    const QFont damageFont = heavyFont(22);
+    const int damageWidth = QFontMetrics(damageFont).horizontalAdvance(damage);
+    // The name and role tag end before the damage figure (and its item), eliding.
+    const int wordsRight = inner.right() - damageWidth - (f.item ? 26 : 8);
     p.setPen(Qt::white);
     p.setFont(heavyFont(10, QFont::Black, 1));
-    const QString name = heroName(f.hero).toUpper();
+    const QString name = QFontMetrics(p.font()).elidedText(heroName(f.hero).toUpper(), Qt::ElideRight,
+                                                           std::max(0, wordsRight - textLeft));
     p.drawText(QPoint(textLeft, inner.top() + 14), name);
-    const int nameWidth = QFontMetrics(p.font()).horizontalAdvance(name);
+    const int tagLeft = textLeft + QFontMetrics(p.font()).horizontalAdvance(name) + 5;
     p.setPen(slot);
     p.setFont(heavyFont(8, QFont::Bold));
-    p.drawText(QPoint(textLeft + nameWidth + 5, inner.top() + 14),
-               roleTag(session_.mode(), session_.localFighterIndex(), index));
+    const QString tag = QFontMetrics(p.font()).elidedText(roleTag(session_.mode(), session_.localFighterIndex(), index),
+                                                          Qt::ElideRight, std::max(0, wordsRight - tagLeft));
+    p.drawText(QPoint(tagLeft, inner.top() + 14), tag);
     p.setPen(Qt::NoPen);
     for (int dot = 0; dot < 3; ++dot) {
       QColor fill = slot;
@@ -118,12 +126,10 @@ class DivaderaHud final : public QWidget {
       p.setBrush(fill);
       p.drawEllipse(QRectF(textLeft + dot * 9, inner.top() + 22, 5, 5));
     }
-    const QString damage = damageText(f);
     p.setPen(damageIsHigh(f.damage) && f.stocks >= 1 ? QColor::fromRgbF(1.0f, 0.49f, 0.48f) : QColor(Qt::white));
-    p.setFont(heavyFont(22));
+    p.setFont(damageFont);
     p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, damage);
     if (f.item) {
-      const int damageWidth = QFontMetrics(p.font()).horizontalAdvance(damage);
       const QString symbol = *f.item == DivaderaItemKind::hammer ? QStringLiteral("hammer.fill") : QStringLiteral("star.fill");
       p.drawPixmap(inner.right() - damageWidth - 22, inner.center().y() - 7,
                    symbolIcon(symbol, divaderaAccent(), 16).pixmap(14, 14));
@@ -146,7 +152,7 @@ const QString breatherSubtitle = QStringLiteral("Launch rivals beyond the arena.
 
 }  // namespace
 
-DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent, bool inRow)
+DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("divaderaMatchPanel"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -156,30 +162,23 @@ DivaderaMatchPanel::DivaderaMatchPanel(DivaderaSession& session, QWidget* parent
   button_ = new QPushButton(this);
   button_->setObjectName(QStringLiteral("divaderaPrimaryButton"));
   for (auto* label : {icon_, title_, subtitle_}) label->setTextFormat(Qt::PlainText);
-  title_->setFont(heavyFont(inRow ? 16 : 20, QFont::Black, 1));
+  title_->setFont(heavyFont(20, QFont::Black, 1));
   title_->setStyleSheet(QStringLiteral("color: white;"));
   subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204);"));
-  if (inRow) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(18, 12, 18, 12);
-    row->setSpacing(14);
-    auto* words = new QVBoxLayout;
-    words->setSpacing(2);
-    words->addWidget(title_);
-    words->addWidget(subtitle_);
-    row->addWidget(icon_, 0, Qt::AlignVCenter);
-    row->addLayout(words, 1);
-    row->addWidget(button_, 0, Qt::AlignVCenter);
-  } else {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(30, 30, 30, 30);
-    column->setSpacing(10);
-    for (auto* label : {icon_, title_, subtitle_}) {
-      label->setAlignment(Qt::AlignCenter);
-      column->addWidget(label, 0, Qt::AlignHCenter);
-    }
-    column->addWidget(button_, 0, Qt::AlignHCenter);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(30, 30, 30, 30);
+  column->setSpacing(10);
+  for (auto* label : {icon_, title_, subtitle_}) {
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label, 0, Qt::AlignHCenter);
   }
+  column->addWidget(button_, 0, Qt::AlignHCenter);
+  // The plate floats over the stage: black at 30 %, 22 points of blur, 12 down.
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(QColor(0, 0, 0, 77));
+  shadow->setBlurRadius(22);
+  shadow->setOffset(0, 12);
+  setGraphicsEffect(shadow);
   connect(button_, &QPushButton::clicked, this, &DivaderaMatchPanel::press);
   refresh();
 }
@@ -247,13 +246,13 @@ void DivaderaMatchPanel::paintEvent(QPaintEvent*) {
 }
 
 DivaderaArenaView::DivaderaArenaView(DivaderaSession& session, std::shared_ptr<Clock> clock,
-                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent,
-                                     bool compact)
+                                     std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("divaderaArena"));
+  setMinimumHeight(minimumArenaHeight);
   canvas_ = new DivaderaCanvas(session, std::move(clock), std::move(environment), true, this);
   hud_ = new DivaderaHud(session, this);
-  panel_ = new DivaderaMatchPanel(session, this, compact);
+  panel_ = new DivaderaMatchPanel(session, this);
   for (auto signal : {&DivaderaSession::revisionChanged, &DivaderaSession::runningChanged,
                       &DivaderaSession::noticeChanged, &DivaderaSession::readyChanged,
                       &DivaderaSession::peerReadyChanged, &DivaderaSession::stageChanged,
@@ -273,7 +272,8 @@ void DivaderaArenaView::follow() {
 
 QSize DivaderaArenaView::minimumSizeHint() const {
   const QSize menu = panel_->minimumSizeHint().expandedTo(QSize(360, 0));
-  return {menu.width() + 2 * hudPadding, hudTopBand + menu.height() + hudBadgeHeight + hudPadding};
+  return {menu.width() + 2 * hudPadding,
+          std::max(minimumArenaHeight, hudTopBand + menu.height() + hudBadgeHeight + hudPadding)};
 }
 
 QRect DivaderaArenaView::menuArea() const {

@@ -21,12 +21,12 @@ class DivaderaCanvas;
 class DivaderaSession;
 class ModuleSceneEnvironment;
 
-// The panel of the paused, unplayed or finished match: a column, or with
-// `inRow` its words beside the button.
+// The panel of the paused, unplayed or finished match: a column of icon,
+// title, subtitle and button, on a shadowed plate.
 class DivaderaMatchPanel final : public QWidget {
   Q_OBJECT
  public:
-  DivaderaMatchPanel(DivaderaSession& session, QWidget* parent = nullptr, bool inRow = false);
+  explicit DivaderaMatchPanel(DivaderaSession& session, QWidget* parent = nullptr);
   // Takes the session's state in place.
   void refresh();
   QString titleText() const;
@@ -49,9 +49,10 @@ class DivaderaArenaView final : public QWidget {
   Q_OBJECT
  public:
   DivaderaArenaView(DivaderaSession& session, std::shared_ptr<Clock> clock,
-                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr,
-                    bool compact = false);
-  // Room for the heads-up bands and the match panel between them.
+                    std::shared_ptr<ModuleSceneEnvironment> environment, QWidget* parent = nullptr);
+  // Room for the heads-up bands and the match panel between them, and never
+  // under the arena's least height.
+  static constexpr int minimumArenaHeight = 340;
   QSize minimumSizeHint() const override;
   DivaderaCanvas& canvas() const { return *canvas_; }
   DivaderaMatchPanel& panel() const { return *panel_; }

@@ -1,11 +1,15 @@
 #include "app/games/arena-views/DivaderaModuleViews.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTransform>
 #include <QVBoxLayout>
 
@@ -16,6 +20,7 @@
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
@@ -65,7 +70,23 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
   if (expanded) {
     column->setContentsMargins(14, 14, 14, 14);
     darkText(*this);
-    column->addWidget(new DivaderaWorkspace(session, model.clock(), std::move(environment), this, true), 1);
+    // The arena keeps its least height; below it the lobby scrolls into view
+    // where the panel is shorter than the whole workspace.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("divaderaExpandedScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As in every expanded panel: the wheel scrolls, no bar covers the header's buttons.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* workspace = new DivaderaWorkspace(session, model.clock(), std::move(environment), scroll, true);
+    scroll->setWidget(workspace);
+    for (auto* control : workspace->findChildren<QAbstractSpinBox*>()) keepWheelForScrolling(control);
+    for (auto* control : workspace->findChildren<QComboBox*>()) keepWheelForScrolling(control);
+    for (auto* control : workspace->findChildren<QAbstractSlider*>()) keepWheelForScrolling(control);
+    column->addWidget(scroll, 1);
     return;
   }
   // Below the card frame's title row, inside its sides.

@@ -151,7 +151,7 @@ DivaderaWorkspace::DivaderaWorkspace(DivaderaSession& session, std::shared_ptr<C
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(compact ? 8 : 12);
   column->addWidget(header());
-  arena_ = new DivaderaArenaView(session, std::move(clock), std::move(environment), this, compact);
+  arena_ = new DivaderaArenaView(session, std::move(clock), std::move(environment), this);
   column->addWidget(arena_, 1);
   column->addWidget(matchRow());
   column->addWidget(rosterRow());

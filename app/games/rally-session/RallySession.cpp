@@ -555,10 +555,13 @@ void RallySession::unequip(RallyPartSlot slot, bool second) {
 
 void RallySession::discard(const RallyPart& part) {
   if (!garageEditAllowed()) return;
-  const auto installed = [&](const RallySetup& s) { return std::ranges::find(s.parts, part) != s.parts.end(); };
-  if (installed(setup_) || installed(secondSetup_)) return;
-  // Only the entry itself: an installed part that shares its id stays.
-  std::erase_if(inventory_, [&](const RallyPart& p) { return p == part; });
+  const auto installed = [&](const RallyPart& p) {
+    return std::ranges::find(setup_.parts, p) != setup_.parts.end() ||
+           std::ranges::find(secondSetup_.parts, p) != secondSetup_.parts.end();
+  };
+  if (installed(part)) return;
+  // Every entry of that id goes, but never one a driver has installed.
+  std::erase_if(inventory_, [&](const RallyPart& p) { return p.id == part.id && !installed(p); });
   lockerLoaded_ = true;
   Q_EMIT changed();
   saveSettings();
@@ -580,13 +583,18 @@ void RallySession::hostFriendRace() {
 
 void RallySession::joinFriendRace(const QString& link) {
   if (!allowsNetworking_ || !team_) return;
-  stop();
-  mode_ = RallyMode::friendRace;
-  peerReady_ = false;
-  readyPlayers_.clear();
-  Q_EMIT changed();
-  lobbyBeat_.start();
-  team_->join(link.toStdString());
+  const std::string text = link.toStdString();
+  // Text that is no invitation leaves the race as it is; the relay still
+  // answers it with its own reason.
+  if (team_->readsInvitation(text)) {
+    stop();
+    mode_ = RallyMode::friendRace;
+    peerReady_ = false;
+    readyPlayers_.clear();
+    Q_EMIT changed();
+    lobbyBeat_.start();
+  }
+  team_->join(text);
 }
 
 void RallySession::leaveFriendRace() {
@@ -704,6 +712,8 @@ void RallySession::claimSalvage() {
         salvageNotice_ = QStringLiteral("Found: ") + QString::fromStdString(part.handlingSummary()) +
                          QStringLiteral(" · install in Garage");
         inventory_.push_back(std::move(part));
+        // A won part is a change of the locker: it is written from now on.
+        lockerLoaded_ = true;
         stored = true;
       } else {
         salvageNotice_ = QStringLiteral("Garage full · this part could not be stored. Discard unused parts to make room.");

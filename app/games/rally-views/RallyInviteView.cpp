@@ -121,7 +121,7 @@ void RallyInviteView::refresh() {
   if (!session_) return;
   const GameRelayLink* team = session_->team();
   setRallyText(status_, team ? QString::fromStdString(team->statusText()) : QString());
-  const bool inRoom = team && team->isConnected();
+  const bool inRoom = team && team->hasRoom();
   setRallyShown(outside_, !inRoom);
   setRallyShown(inside_, inRoom);
   setRallyShown(link_, inRoom && team->invitationLink().has_value());

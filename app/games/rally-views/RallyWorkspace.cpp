@@ -210,6 +210,20 @@ QWidget* RallyWorkspace::makeRaceArea(std::shared_ptr<Clock> clock, std::shared_
   spectatingLabel_->setPalette(white);
   bar->addWidget(spectatingLabel_);
   bar->addWidget(arrow(QStringLiteral("chevron.right"), QStringLiteral("Next vehicle"), 1));
+  pausedSign_ = new Capsule(QColor::fromRgbF(0.06f, 0.12f, 0.15f, 0.9f), raceArea_);
+  pausedSign_->setObjectName(QStringLiteral("rallyPausedSign"));
+  pausedSign_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* sign = new QHBoxLayout(pausedSign_);
+  sign->setContentsMargins(16, 10, 18, 10);
+  sign->setSpacing(8);
+  auto* pauseGlyph = new QLabel(pausedSign_);
+  pauseGlyph->setPixmap(symbolIcon(QStringLiteral("pause.circle"), Qt::white, 36).pixmap(22, 22));
+  sign->addWidget(pauseGlyph);
+  auto* pausedWord = new QLabel(QStringLiteral("Paused"), pausedSign_);
+  pausedWord->setFont(bold);
+  pausedWord->setPalette(white);
+  sign->addWidget(pausedWord);
+  pausedSign_->hide();
   outline_ = new AreaOutline(raceArea_);
   return raceArea_;
 }
@@ -344,9 +358,13 @@ QWidget* RallyWorkspace::makeControls() {
     if (session_) session_->stop();
   });
   race_ = button("rallyRace");
+  // The paint tint marks the enabled button only: a disabled one keeps the
+  // style's disabled look.
   QPalette tint = race_->palette();
-  tint.setColor(QPalette::Button, Rally::RallyArt::paintColors()[0]);
-  tint.setColor(QPalette::ButtonText, Qt::white);
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    tint.setColor(group, QPalette::Button, Rally::RallyArt::paintColors()[0]);
+    tint.setColor(group, QPalette::ButtonText, Qt::white);
+  }
   race_->setPalette(tint);
   race_->setDefault(true);
   connect(race_, &QPushButton::clicked, this, [this] {
@@ -429,6 +447,11 @@ void RallyWorkspace::refresh() {
 
   const bool friendRace = s.mode() == RallyMode::friendRace;
   const bool begun = engine.elapsed != 0 || engine.countdown != 3;
+  const bool standsPaused = begun && !s.running() && !engine.finished;
+  if (standsPaused != pausedSign_->isVisibleTo(raceArea_)) {
+    pausedSign_->setVisible(standsPaused);
+    placeOverlays();
+  }
   const bool garageEnabled = !(friendRace && (begun || s.running()));
   if (garageButton_->isEnabled() != garageEnabled) garageButton_->setEnabled(garageEnabled);
   setRallyShown(lobby_, friendRace && !s.running() && !engine.finished);
@@ -547,6 +570,10 @@ void RallyWorkspace::placeOverlays() {
   const QSize bar = spectating_->sizeHint();
   spectating_->setGeometry((area.width() - bar.width()) / 2, area.height() - 14 - bar.height(), bar.width(), bar.height());
   spectating_->raise();
+  const QSize sign = pausedSign_->sizeHint();
+  pausedSign_->setGeometry((area.width() - sign.width()) / 2, (area.height() - sign.height()) / 2, sign.width(),
+                           sign.height());
+  pausedSign_->raise();
   outline_->raise();
 }
 

@@ -73,6 +73,8 @@ class RallyWorkspace : public QWidget {
   QWidget* raceArea_ = nullptr;
   RallyHeadsUpOverlay* headsUp_ = nullptr;
   QWidget* spectating_ = nullptr;
+  // Over a begun race that stands still, so the still picture reads as paused.
+  QWidget* pausedSign_ = nullptr;
   QLabel* spectatingLabel_ = nullptr;
   QWidget* outline_ = nullptr;
   QLabel* raceType_ = nullptr;

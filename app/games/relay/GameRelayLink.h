@@ -37,6 +37,9 @@ class GameRelayLink {
 
   virtual bool isHost() const = 0;
   virtual bool isConnected() const = 0;
+  // A room connection exists: from room creation on the host and from the
+  // accepted link on a guest, before the relay lets this side in.
+  virtual bool hasRoom() const { return isConnected(); }
   virtual std::string participantID() const = 0;
   // The relay's member id of the message being delivered; empty otherwise.
   virtual std::string sender() const = 0;

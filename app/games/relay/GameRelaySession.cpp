@@ -225,6 +225,8 @@ void GameRelaySession::open(const QString& room, const QString& token) {
   });
   handshake_.start();
   socket_->open(request);
+  // The room connection exists from here on: the views show the room.
+  setStatus(status_);
 }
 
 void GameRelaySession::fail(const QString& reason) {

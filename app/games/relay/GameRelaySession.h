@@ -69,6 +69,7 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
   bool isHost() const override { return isHost_; }
   bool isConnected() const override { return connected_; }
+  bool hasRoom() const override { return socket_ != nullptr; }
   std::string participantID() const override { return participantID_; }
   std::string sender() const override { return sender_; }
   std::string hostMember() const override { return hostMember_; }

@@ -154,8 +154,9 @@ void DesktopExpandedModuleRoot::rebuild() {
     auto* glyph = new QLabel(bar);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     glyph->setPixmap(symbolIcon(QStringLiteral("rectangle.expand.vertical"), ink, 24).pixmap(12, 12));
-    row->addWidget(label);
+    // The symbol leads the title, as a label with a symbol shows it.
     row->addWidget(glyph);
+    row->addWidget(label);
     row->addStretch(1);
     column->addWidget(bar);
     titleBar_ = bar;

@@ -13,7 +13,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/audio/visualizer/SystemAudioVisualizerService.h"
-#include "app/created-modules/programs/views/ModuleSceneKeys.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/model/AppModel.h"
@@ -446,7 +446,7 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   }
   // The lander flies over the wallpaper; the keys it takes there are the
   // scenes' positional ones.
-  animatedWallpaper_->inputs.landerKeyName = [](const QKeyEvent& event) { return moduleSceneKeyName(event); };
+  animatedWallpaper_->inputs.landerKeyName = [](const QKeyEvent& event) { return landerKeyName(event); };
   animatedWallpaper_->setMoonLander(std::dynamic_pointer_cast<MoonLanderSession>(model.moonLander));
   applyAnimatedWallpaper(model);
   // The stored tint, before the dashboard shows it.

@@ -539,6 +539,7 @@ void LanderGameSession::setThrottle(bool on) {
 
 void LanderGameSession::setControlInput(TiltAxis axis, double value) {
   dropAutopilots();
+  aiControlID_.reset();
   const double input = isFlying() && std::isfinite(value) ? std::clamp(value, -1.0, 1.0) : 0.0;
   (axis == TiltAxis::roll ? rollInput_ : pitchInput_) = input;
   applyTiltInput();

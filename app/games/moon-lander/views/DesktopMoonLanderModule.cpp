@@ -24,12 +24,13 @@
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/views/LanderSceneView.h"
-#include "app/kit/cards/ModulePresentationControls.h"
+#include "app/games/moon-lander/views/MoonLanderViews.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/platform/PositionalKeys.h"
 
 namespace Orvanta {
 
@@ -626,15 +627,8 @@ void DesktopMoonLanderModule::refreshHeader() {
                            : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                   expanded ? QStringLiteral("Close expanded Lunar Lander") : QStringLiteral("Expand Lunar Lander"), tint,
                   model_.usesDarkDesktopAppearance());
-  expand_->setVisible(ownHeader_ && !inFullDesktop && !options_);
-  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop && !options_);
-}
-
-void DesktopMoonLanderModule::showOptions() {
-  if (options_) return;
-  options_ = new ModulePresentationControls(model_, DesktopModule::moonLander, false, headerRow_);
-  static_cast<QHBoxLayout*>(headerRow_->layout())->insertWidget(0, options_);
-  refreshHeader();
+  expand_->setVisible(ownHeader_ && !inFullDesktop);
+  fullDesktop_->setVisible(ownHeader_ && !inFullDesktop);
 }
 
 void DesktopMoonLanderModule::refreshReadouts() {
@@ -690,9 +684,17 @@ QLabel* DesktopMoonLanderModule::makeLabel(const char* name, QWidget* parent, bo
   return line;
 }
 
+std::optional<std::string_view> landerKeyName(const QKeyEvent& event) {
+  if (const auto name = moduleSceneKeyName(event)) return name;
+  const auto code = macVirtualKeyCode(event.nativeScanCode(), event.key());
+  if (code == MacKey::e) return "e";
+  if (code == MacKey::r) return "r";
+  return std::nullopt;
+}
+
 bool DesktopMoonLanderModule::handleKeyEvent(QKeyEvent* event, bool isDown) {
   if (!game_) return false;
-  const auto name = moduleSceneKeyName(*event);
+  const auto name = landerKeyName(*event);
   if (event->isAutoRepeat()) return game_->isPresented() && name;
   return name && game_->handleKey(*name, isDown);
 }

@@ -43,11 +43,6 @@ class DesktopMoonLanderModule : public QWidget {
   // Redozuz have no title row, so the card draws its header.
   DesktopMoonLanderModule(AppModel& model, LanderGameSession& game, bool ownHeader, QWidget* parent = nullptr);
 
-  // The expanded panel's header begins with the module's options (on or
-  // off the desktop, settings, getting started, close, Rado Redozuz), as
-  // every other module's there does; they take the card's own two buttons'
-  // place.
-  void showOptions();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -69,7 +64,6 @@ class DesktopMoonLanderModule : public QWidget {
   DesktopIconButton* expand_ = nullptr;
   DesktopIconButton* fullDesktop_ = nullptr;
   QWidget* headerRow_ = nullptr;
-  QWidget* options_ = nullptr;
   LanderSceneView* scene_ = nullptr;
   QWidget* headsUp_ = nullptr;
   QWidget* instructions_ = nullptr;

@@ -159,8 +159,9 @@ TEST_F(CardStart, TheRallysFullDesktopFollowsTheDesktopsLookWithoutPausingTheRac
 
 // A game the assistant starts comes into view: its card is scrolled to in
 // its column (a pulse too), and one open larger is left where it is. The
-// arena's "start" begins a match; "resume" continues the paused one.
-TEST_F(CardStart, AGameTheAssistantStartsComesIntoViewAndStartIsAFreshMatch) {
+// arena's "start" and "resume" both run a paused match on; "retry" makes a
+// new one.
+TEST_F(CardStart, AGameTheAssistantStartsComesIntoViewAndStartRunsThePausedMatchOn) {
   std::vector<DesktopModule> revealed;
   QObject::connect(&model(), &AppModel::desktopModuleRevealRequested, &model(),
                    [&](DesktopModule module) { revealed.push_back(module); });
@@ -182,7 +183,13 @@ TEST_F(CardStart, AGameTheAssistantStartsComesIntoViewAndStartIsAFreshMatch) {
   ASSERT_TRUE(run("divaderaArena", "pause"));
   const auto started = run("divaderaArena", "start");
   ASSERT_TRUE(started) << text(started).toStdString();
-  EXPECT_TRUE(started->contains("Running true; finished false; elapsed 0.0; countdown 3.0")) << started->toStdString();
+  EXPECT_EQ(arena().engine().elapsed, played) << "start continues the paused match";
+  EXPECT_TRUE(started->contains("Running true; finished false")) << started->toStdString();
+  ASSERT_TRUE(run("divaderaArena", "pause"));
+  ASSERT_TRUE(run("divaderaArena", "retry"));
+  const auto fresh = run("divaderaArena", "start");
+  ASSERT_TRUE(fresh) << text(fresh).toStdString();
+  EXPECT_TRUE(fresh->contains("Running true; finished false; elapsed 0.0; countdown 3.0")) << fresh->toStdString();
 
   revealed.clear();
   ASSERT_TRUE(run("divaderaArena", "pause"));

@@ -37,6 +37,36 @@ TEST_F(Handlers, ModuleControlGivesTheSettingsAndCapabilitiesScopes) {
   EXPECT_FALSE(snapshot.sections.contains(AIAppDataScope::starMap));
 }
 
+// A module hidden by the assistant or by a preset leaves no window behind:
+// neither its expanded panel nor the full-desktop view showing it.
+TEST_F(Handlers, AHiddenModuleClosesItsExpandedPanelAndFullDesktopView) {
+  auto& m = model();
+  const auto openEverywhere = [&](DesktopModule module) {
+    ASSERT_TRUE(m.setModule(module, true));
+    m.expandModule(module, false);
+    m.showFullDesktop(module);
+    ASSERT_EQ(m.fullDesktopModule(), module);
+  };
+  for (const DesktopModule module : desktopModuleAllCases()) {
+    SCOPED_TRACE(rawValueString(module).toStdString());
+    openEverywhere(module);
+    const bool expanded = m.isModuleExpanded(module);
+    const QString answer = reply(rawValueString(module), "hide");
+    SCOPED_TRACE(answer.toStdString());
+    EXPECT_FALSE(m.isModuleVisible(module));
+    EXPECT_FALSE(m.isModuleExpanded(module)) << (expanded ? "was expanded" : "");
+    EXPECT_FALSE(m.fullDesktopModule().has_value()) << rawValueString(*m.fullDesktopModule()).toStdString();
+  }
+  m.selectPrimaryDesktopPreset(1);
+  ASSERT_TRUE(m.setModule(DesktopModule::moonLander, false));
+  m.selectPrimaryDesktopPreset(0);
+  openEverywhere(DesktopModule::moonLander);
+  m.selectPrimaryDesktopPreset(1);
+  EXPECT_FALSE(m.isModuleVisible(DesktopModule::moonLander));
+  EXPECT_FALSE(m.isModuleExpanded(DesktopModule::moonLander));
+  EXPECT_FALSE(m.fullDesktopModule().has_value());
+}
+
 TEST_F(Handlers, PresentationCommandsChangeTheLayoutThroughTheModel) {
   auto& m = model();
   EXPECT_EQ(reply("clock", "show"), "Clock: visible, " + rawValueString(m.side(DesktopModule::clock)) + ", compact.");

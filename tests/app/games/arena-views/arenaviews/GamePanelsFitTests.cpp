@@ -108,6 +108,8 @@ TEST_F(GamePanelsFitTest, TheArenaFitsBeforeDuringAndAfterAMatch) {
   auto* arena = panel_->findChild<DivaderaArenaView*>();
   ASSERT_TRUE(arena);
   expectFits("solo, before the first match");
+  // The arena keeps its least height in the panel; the lobby scrolls below it.
+  EXPECT_GE(arena->height(), DivaderaArenaView::minimumArenaHeight);
   // The menu lies between the top bar and the fighters' badges.
   const auto* menu = arena->findChild<DivaderaMatchPanel*>();
   ASSERT_TRUE(menu && menu->isVisible());

@@ -22,6 +22,7 @@ class RallyRoom {
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
     bool isHost() const override { return host_; }
     bool isConnected() const override { return connected && ready; }
+    bool hasRoom() const override { return connected; }
     std::string participantID() const override { return id_; }
     std::string sender() const override { return sender_; }
     std::string hostMember() const override { return room_.linkNamesHost || host_ ? room_.host_ : std::string(); }
@@ -37,7 +38,11 @@ class RallyRoom {
       room_.queue_.push_back({id_, std::string(type), *text, realtime});
     }
     void createInvitation() override { connected = true; }
-    void join(std::string_view) override { connected = true; }
+    void join(std::string_view link) override {
+      if (!readsInvitation(link)) return;
+      connected = true;
+      if (handlers_.changed) handlers_.changed();
+    }
     void leave() override { connected = false; }
 
     // What the relay would deliver to this member.

@@ -23,6 +23,7 @@
 #include <QUrlQuery>
 #include <QComboBox>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -317,9 +318,9 @@ TEST_F(RallyGarageViews, LockerInstallsRemovesAndDiscardsNewestFirst) {
   EXPECT_FALSE(reopened->data(QStringLiteral("radaRozev.parts")).value_or(QByteArray()).contains("crate-1"));
 }
 
-TEST_F(RallyGarageViews, DiscardTakesOnlyTheEntryNotAnInstalledPartSharingItsID) {
-  // The second driver holds a part whose id matches a locker entry that
-  // differs from it; discarding the entry must not touch the other.
+TEST_F(RallyGarageViews, DiscardTakesEveryEntryOfTheIDButNeverAnInstalledPart) {
+  // The second driver holds a part whose id a differing part shares;
+  // discarding by that id must not touch the installed one.
   const RallyPart entry = part("crate-7", RallyPartSlot::tires, 0.6, RallyPartModifier::planted);
   storeLocker({entry});
   makeSession();
@@ -332,9 +333,19 @@ TEST_F(RallyGarageViews, DiscardTakesOnlyTheEntryNotAnInstalledPartSharingItsID)
   RallyPart twin = kept;
   twin.roll = 0.2;
   session->discard(twin);
-  EXPECT_EQ(session->inventory(), std::vector<RallyPart>{kept}) << "only an equal entry is discarded";
+  EXPECT_EQ(session->inventory(), std::vector<RallyPart>{kept}) << "an installed entry of the id stays";
   session->discard(kept);
   EXPECT_EQ(session->inventory(), std::vector<RallyPart>{kept}) << "an installed part is never discarded";
+  // Discard goes by the part's id: an entry of that id goes even where its
+  // other fields differ from the part named.
+  const RallyPart stored = part("crate-9", RallyPartSlot::engine, 0.4, RallyPartModifier::planted);
+  const RallyPart other = part("crate-10", RallyPartSlot::paint, 0.5, RallyPartModifier::satin);
+  storeLocker({stored, other});
+  makeSession();
+  RallyPart sameID = stored;
+  sameID.roll = 0.8;
+  session->discard(sameID);
+  EXPECT_EQ(session->inventory(), std::vector<RallyPart>{other});
   RallyPartsLocker empty(*session);
   EXPECT_FALSE(named<QWidget>(empty, QStringLiteral("rallyLockerCount"))->isHidden());
 }
@@ -483,25 +494,136 @@ TEST_F(RallyGarageViews, InvitationAcceptWaitsForTextAndMailCarriesTheLink) {
             QStringLiteral("https://relay.example/r/1?t=a&b=c"));
 }
 
+// Text in the invitation field that is no invitation leaves a running race
+// and the mode alone; an accepted link shows the room's "Leave race" from
+// the moment it is accepted, before the relay lets this side in.
+TEST_F(RallyGarageViews, OnlyAnInvitationLeavesTheRaceAndTheRoomShowsFromTheAcceptedLink) {
+  OrvantaTest::RallyRoom room;
+  auto owned = room.link("guest-1", false);
+  auto* link = owned.get();
+  link->connected = false;
+  link->ready = false;
+  session = std::make_unique<RallySession>(*defaults, RallySessionOptions{false, true}, clock, std::move(owned));
+  session->setAudioFactory({});
+  RallyInviteView view(*session);
+  view.show();
+  auto* field = named<QLineEdit>(view, QStringLiteral("rallyInvitationField"));
+  auto* accept = named<QPushButton>(view, QStringLiteral("rallyAcceptInvitation"));
+  auto* leave = named<QPushButton>(view, QStringLiteral("rallyLeaveRoom"));
+  session->startCountdown();
+  ASSERT_TRUE(session->running());
+  QTest::keyClicks(field, QStringLiteral("see you at the track"));
+  QTest::mouseClick(accept, Qt::LeftButton);
+  EXPECT_TRUE(session->running());
+  EXPECT_EQ(session->mode(), RallyMode::computer);
+  EXPECT_FALSE(leave->isVisibleTo(&view));
+  field->setText(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
+  QTest::mouseClick(accept, Qt::LeftButton);
+  EXPECT_FALSE(session->running());
+  EXPECT_EQ(session->mode(), RallyMode::friendRace);
+  EXPECT_FALSE(link->isConnected()) << "the relay's ready has not come";
+  EXPECT_TRUE(leave->isVisibleTo(&view));
+  EXPECT_FALSE(accept->isVisibleTo(&view));
+}
+
+// A host and a guest in one in-process room, the guest joined and placed
+// second on the grid; `prepareGuest` runs on the guest's store before its
+// session reads it.
+struct JoinedFriendRace {
+  explicit JoinedFriendRace(bool guestPersists = false, const std::function<void(UserDefaults&)>& prepareGuest = {}) {
+    hostDefaults = std::move(*UserDefaults::open(QStringLiteral("host"), home.path().toStdString()));
+    guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
+    if (prepareGuest) prepareGuest(*guestDefaults);
+    auto hostLink = room.link("relay-host", true);
+    auto guestLink = room.link("guest-1", false);
+    hostEnd = hostLink.get();
+    guestEnd = guestLink.get();
+    host = std::make_unique<RallySession>(*hostDefaults, RallySessionOptions{.persistsSettings = false}, clock,
+                                          std::move(hostLink));
+    guest = std::make_unique<RallySession>(*guestDefaults, RallySessionOptions{.persistsSettings = guestPersists},
+                                           clock, std::move(guestLink));
+    host->setAudioFactory({});
+    guest->setAudioFactory({});
+    host->hostFriendRace();
+    guest->joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
+    hostEnd->joined("guest-1");
+    room.pump();
+  }
+  // The host's snapshot of a finished race with these bodies, as the guest receives it.
+  void deliverFinish(const std::vector<Rally::RallyBody>& bodies) {
+    const Rally::RallyFrame frame{guest->race(), bodies, 20, 0, false, true, 0, {}, {}};
+    guestEnd->deliver("relay-host", "snapshot", *KestrelwoodCore::writeJSON(Rally::encodeJSON(frame)));
+  }
+  ~JoinedFriendRace() { room.drop(); }
+
+  QTemporaryDir home;
+  std::unique_ptr<UserDefaults> hostDefaults, guestDefaults;
+  std::shared_ptr<OrvantaTest::ManualClock> clock = std::make_shared<OrvantaTest::ManualClock>();
+  OrvantaTest::RallyRoom room;
+  OrvantaTest::RallyRoom::Link* hostEnd = nullptr;
+  OrvantaTest::RallyRoom::Link* guestEnd = nullptr;
+  std::unique_ptr<RallySession> host, guest;
+};
+
+// A locker whose damaged bytes could not be set aside is written again once
+// a part is won: the part is there after a restart.
+TEST(RallyLockerStore, APartWonOverAnUnreadableLockerIsSaved) {
+  // A registered value is no stored one: it cannot be set aside.
+  JoinedFriendRace race(true, [](UserDefaults& store) {
+    store.registerDefaults({{QStringLiteral("radaRozev.parts"), DefaultsValue(QByteArray("[{\"id\":"))}});
+  });
+  RallySession& guest = *race.guest;
+  ASSERT_EQ(guest.localRacerIndex(), 1);
+  auto bodies = guest.engine().bodies;
+  bodies[1].salvage = std::vector<int>{4};
+  race.deliverFinish(bodies);
+  ASSERT_EQ(guest.inventory().size(), 1u);
+  const std::string won = guest.inventory().front().id;
+  ASSERT_TRUE(race.guestDefaults->synchronize().has_value());
+  auto reopened = std::move(*UserDefaults::open(QStringLiteral("guest"), race.home.path().toStdString()));
+  EXPECT_TRUE(reopened->data(QStringLiteral("radaRozev.parts")).value_or(QByteArray()).contains(QByteArray::fromStdString(won)));
+}
+
+// A finished race leaves "Race" disabled until the race is replaced, and the
+// disabled button does not wear the enabled one's paint.
+TEST_F(RallyGarageViews, TheRaceButtonLooksAsDisabledAsItIs) {
+  makeSession();
+  RallyWorkspace workspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+  auto* race = named<QPushButton>(workspace, QStringLiteral("rallyRace"));
+  const QPalette colours = race->palette();
+  EXPECT_NE(colours.color(QPalette::Disabled, QPalette::ButtonText), colours.color(QPalette::Active, QPalette::ButtonText));
+  EXPECT_NE(colours.color(QPalette::Disabled, QPalette::Button), colours.color(QPalette::Active, QPalette::Button));
+}
+
+// A begun race that stands still (paused, or halted when its view lost the
+// window) shows a pause sign over the still picture; a running or an unbegun
+// race shows none.
+TEST_F(RallyGarageViews, ABegunRaceStandingStillShowsThePauseSign) {
+  makeSession();
+  {
+    RallyWorkspace fresh(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+    fresh.show();
+    EXPECT_FALSE(named<QWidget>(fresh, QStringLiteral("rallyPausedSign"))->isVisibleTo(&fresh)) << "nothing begun";
+  }
+  session->startCountdown();
+  for (int i = 0; i < 10; ++i) session->step({});
+  ASSERT_TRUE(session->running());
+  session->stop();
+  RallyWorkspace workspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+  workspace.resize(700, 600);
+  workspace.show();
+  auto* sign = named<QWidget>(workspace, QStringLiteral("rallyPausedSign"));
+  EXPECT_TRUE(sign->isVisibleTo(&workspace));
+  auto* area = named<QWidget>(workspace, QStringLiteral("rallyRaceArea"));
+  EXPECT_TRUE(area->rect().contains(sign->geometry()));
+  QTest::mouseClick(named<QPushButton>(workspace, QStringLiteral("rallyNewRace")), Qt::LeftButton);
+  EXPECT_FALSE(sign->isVisibleTo(&workspace)) << "a new race has not begun";
+}
+
 // The finished race's line names who fell: the guest's own car, or a rival.
 TEST(RallyHeadsUpFall, TheLineSaysWhoFell) {
-  QTemporaryDir home;
-  auto hostDefaults = std::move(*UserDefaults::open(QStringLiteral("host"), home.path().toStdString()));
-  auto guestDefaults = std::move(*UserDefaults::open(QStringLiteral("guest"), home.path().toStdString()));
-  auto clock = std::make_shared<OrvantaTest::ManualClock>();
-  OrvantaTest::RallyRoom room;
-  auto hostLink = room.link("relay-host", true);
-  auto guestLink = room.link("guest-1", false);
-  auto* hostEnd = hostLink.get();
-  auto* guestEnd = guestLink.get();
-  RallySession host(*hostDefaults, {.persistsSettings = false}, clock, std::move(hostLink));
-  RallySession guest(*guestDefaults, {.persistsSettings = false}, clock, std::move(guestLink));
-  host.setAudioFactory({});
-  guest.setAudioFactory({});
-  host.hostFriendRace();
-  guest.joinFriendRace(QStringLiteral("https://relay.example/join/00000000-0000-4000-8000-000000000000"));
-  hostEnd->joined("guest-1");
-  room.pump();
+  JoinedFriendRace race;
+  RallySession& guest = *race.guest;
   ASSERT_EQ(guest.localRacerIndex(), 1);
   struct Case {
     std::vector<bool> fallen;
@@ -515,12 +637,10 @@ TEST(RallyHeadsUpFall, TheLineSaysWhoFell) {
     SCOPED_TRACE(c.line);
     auto bodies = guest.engine().bodies;
     for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i].fallen = c.fallen[i];
-    const Rally::RallyFrame frame{guest.race(), bodies, 20, 0, false, true, 0, {}, {}};
-    guestEnd->deliver("relay-host", "snapshot", *KestrelwoodCore::writeJSON(Rally::encodeJSON(frame)));
+    race.deliverFinish(bodies);
     ASSERT_TRUE(guest.engine().finished);
     EXPECT_EQ(rallyHeadsUp(guest).finishLine, QString::fromUtf8(c.line));
   }
-  room.drop();
 }
 
 }  // namespace

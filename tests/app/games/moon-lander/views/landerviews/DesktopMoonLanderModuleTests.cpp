@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,49 @@ TEST_F(LanderCardTest, KeysFlyWhileTheCardHasFocusAndLetGoWithIt) {
   EXPECT_EQ(game_->rollInput(), 0);
 }
 
+// "e" and "r" have no action, but their repeats, like the flight keys', stay
+// with the game while an attempt is presented; their presses go on.
+TEST_F(LanderCardTest, RepeatsOfTheGamesKeysStayWithThePresentedAttempt) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  const auto accepted = [this](int key, const QString& text, bool repeat) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    QApplication::sendEvent(card_.get(), &press);
+    return press.isAccepted();
+  };
+  EXPECT_FALSE(accepted(Qt::Key_E, QStringLiteral("e"), true)) << "no attempt presented";
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  for (const auto& [key, text] : {std::pair{Qt::Key_E, "e"}, std::pair{Qt::Key_R, "r"}}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(accepted(key, QString::fromLatin1(text), true));
+    EXPECT_FALSE(accepted(key, QString::fromLatin1(text), false));
+  }
+  EXPECT_TRUE(accepted(Qt::Key_Space, QStringLiteral(" "), true));
+  EXPECT_FALSE(game_->flight().throttle) << "a repeat holds nothing";
+  EXPECT_FALSE(accepted(Qt::Key_Q, QStringLiteral("q"), true));
+}
+
+// A tilt button held while the assistant flies takes the lander over: the
+// assistant holds it no more, and a focus loss lets the player's tilt go.
+TEST_F(LanderCardTest, ATiltHoldTakesTheLanderFromTheAssistant) {
+  card_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
+  game_->startFlight(model_->desktopAnimatedWallpaper(), LanderGameSession::defaultFlight());
+  game_->claimAIControl(QUuid::createUuid());
+  QWidget* left = nullptr;
+  for (auto* hold : card_->findChildren<QWidget*>("landerHold"))
+    if (hold->toolTip() == "Tilt left") left = hold;
+  ASSERT_TRUE(left);
+  QTest::mousePress(left, Qt::LeftButton);
+  EXPECT_EQ(game_->rollInput(), 1);
+  EXPECT_FALSE(game_->aiControlID().has_value());
+  QFocusEvent lost(QEvent::FocusOut);
+  QApplication::sendEvent(card_.get(), &lost);
+  EXPECT_EQ(game_->rollInput(), 0);
+  EXPECT_EQ(game_->flight().steering, 0);
+  QTest::mouseRelease(left, Qt::LeftButton);
+}
+
 TEST_F(LanderCardTest, ControlPadFliesWhileHeldAndOnlyInFlight) {
   card_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(card_.get()));
@@ -379,19 +423,27 @@ TEST_F(LanderCardTest, PanelsDrawTheirOwnHeaderAndRadoRedozuzHidesItsButtons) {
   ASSERT_TRUE(title);
   EXPECT_TRUE(title->isVisible());
   EXPECT_EQ(title->text(), "LUNAR LANDER");
-  // Its header begins with the module's options, as every other module's
-  // there does (on or off the desktop among them), and they take the
-  // place of the card's own expand and Rado Redozuz buttons.
+  // Its header carries the card's own buttons: the expand button, which
+  // closes the expanded lander here, and Rado Redozuz.
   auto* header = expanded.findChild<QWidget*>("landerHeader");
   ASSERT_TRUE(header);
-  auto* options = header->findChild<ModulePresentationControls*>();
-  ASSERT_TRUE(options);
-  EXPECT_TRUE(options->isVisible());
-  for (auto* button : header->findChildren<QToolButton*>()) {
-    EXPECT_FALSE(button->isVisible() && button->parentWidget() == header &&
-                 (button->toolTip() == "Close expanded Lunar Lander" ||
-                  button->toolTip() == "Open Lunar Lander in Rado Redozuz"));
-  }
+  const auto headerButton = [&](const QString& help) -> QToolButton* {
+    for (auto* button : header->findChildren<QToolButton*>())
+      if (button->isVisible() && button->toolTip() == help) return button;
+    return nullptr;
+  };
+  ASSERT_TRUE(headerButton("Open Lunar Lander in Rado Redozuz"));
+  auto* close = headerButton("Close expanded Lunar Lander");
+  ASSERT_TRUE(close);
+  close->click();
+  EXPECT_FALSE(model_->isModuleExpanded(DesktopModule::moonLander));
+  model_->expandModule(DesktopModule::moonLander, false);
+  // The card keeps its reading width at the panel's leading edge.
+  QTest::qWait(20);
+  auto* inPanel = expanded.findChild<DesktopMoonLanderModule*>();
+  ASSERT_TRUE(inPanel);
+  EXPECT_LE(inPanel->width(), 420);
+  EXPECT_LT(inPanel->mapTo(&expanded, QPoint(0, 0)).x(), 60);
   // The stack's card leaves the name to the card's own title row.
   card_->show();
   EXPECT_FALSE(card_->findChild<QLabel*>("landerTitle")->isVisible());
