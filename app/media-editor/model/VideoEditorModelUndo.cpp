@@ -226,17 +226,20 @@ const VideoEditorTimelineLayout& VideoEditorModel::layout() const {
   return *cachedLayout_;
 }
 
+// An equal list still clears the caches but tells no view.
 void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {
+  const bool same = clips_ && *clips_ == clips;
   clips_ = std::make_shared<const std::vector<VideoEditorClip>>(std::move(clips));
   cachedLayout_.reset();
   cachedLaneLayouts_.clear();
-  emit clipsChanged();
+  if (!same) emit clipsChanged();
 }
 
 void VideoEditorModel::setTextClips(std::vector<VideoEditorTextClip> textClips) {
+  const bool same = textClips_ && *textClips_ == textClips;
   textClips_ = std::make_shared<const std::vector<VideoEditorTextClip>>(std::move(textClips));
   cachedPreviewTitles_.reset();
-  emit textClipsChanged();
+  if (!same) emit textClipsChanged();
 }
 
 }  // namespace Orvanta
