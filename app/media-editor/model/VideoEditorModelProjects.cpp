@@ -337,9 +337,11 @@ void VideoEditorModel::queueProjectSave() {
 void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::Result result) {
   if (revision != saveRevision_) return;
   saveQueued_ = false;
+  if (result) storedArchive_ = std::move(savingArchive_);
+  // A newer edit waiting for its own write owns the status.
+  if (unsavedEdits_) return;
   saveFailed_ = !result;
   if (result) {
-    storedArchive_ = std::move(savingArchive_);
     setSaveStatus(projectText("Saved"));
   } else {
     setSaveStatus(projectText("Save failed"));
@@ -381,9 +383,11 @@ QCoro::Task<std::expected<void, VideoEditorArchiveError>> VideoEditorModel::save
   auto result = co_await writing;
   if (self && revision == saveRevision_) {
     self->saveQueued_ = false;
-    saveFailed_ = !result;
     if (result) storedArchive_ = std::move(savingArchive_);
-    setSaveStatus(projectText(result ? "Saved" : "Save failed"));
+    if (!unsavedEdits_) {
+      saveFailed_ = !result;
+      setSaveStatus(projectText(result ? "Saved" : "Save failed"));
+    }
   }
   co_return result;
 }
