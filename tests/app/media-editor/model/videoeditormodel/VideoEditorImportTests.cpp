@@ -417,6 +417,15 @@ TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
   auto probed = media.ffprobeJSON(reversed);
   ASSERT_TRUE(probed);
   EXPECT_EQ((*probed)["streams"][0].value("codec_name", ""), "hevc");
+
+  // Back to forwards: a running extraction stops, the reversed copy goes.
+  model->scheduleWaveform(clipID, QUrl::fromLocalFile(reversed), std::nullopt);
+  ASSERT_TRUE(model->hasWaveformTask(clipID));
+  model->reverseClip(clipID);
+  EXPECT_FALSE(model->clips()[0].isReversed);
+  EXPECT_FALSE(model->hasWaveformTask(clipID));
+  EXPECT_EQ(model->reversedMedia(clipID), nullptr);
+  EXPECT_NE(model->playbackURL(model->clips()[0]).toLocalFile(), reversed);
 }
 
 }  // namespace
