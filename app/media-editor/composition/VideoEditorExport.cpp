@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <qcoro/qcorotimer.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
