@@ -426,7 +426,10 @@ QCoro::Task<bool> VideoEditorModel::startNewProject() {
     if (!self || hasShutDown_ || isStartingNewProject_) co_return false;
   }
   // After a failed load nothing is saved, so no project is made.
-  if (store_ && projectLoadError_) co_return false;
+  if (store_ && projectLoadError_) {
+    setFeedback(projectText("Could not save project: %1").arg(projectLoadError_->description));
+    co_return false;
+  }
   endDrags();
   auto starting = startNewProjectIn(QPointer<VideoEditorModel>(this));
   co_return co_await starting;
@@ -465,6 +468,10 @@ void VideoEditorModel::showKeptSession(const std::expected<std::filesystem::path
 
 void VideoEditorModel::shutdown() {
   if (hasShutDown_) return;
+  // A drag under way at the end is kept as if it had been let go.
+  endDrags();
+  commitKeyframeEdit();
+  commitCropGesture();
   projectSaveTimer_.reset();
   // Unedited, the placeholder shown while the archive is read holds nothing to keep.
   const bool keeps = store_ && !(isLoadingProjects_ && !editedWhileLoading_);
@@ -503,6 +510,7 @@ void VideoEditorModel::shutdown() {
   hasShutDown_ = true;
   isRestoringProject_ = true;
   cancelBackgroundWork();
+  clearUndoHistory();
   // A seek still under way ends now, while the application can still run its
   // coroutine's resume; the player itself goes after the event loop.
   if (mediaPlayer_) mediaPlayer_->replaceItem(nullptr);
