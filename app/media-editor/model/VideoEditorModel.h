@@ -582,8 +582,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration);
   bool hasWaveformTask(const QUuid& clipID) const { return waveformTasks_.contains(clipID); }
   // The MP3 clips' PCM copies, made once per source and shared; a source
-  // that cannot be prepared marks its clips offline with its error.
-  QCoro::Task<void> prepareAudioSources(int generation);
+  // that cannot be decoded fails the build (its clips stay online). False
+  // when the build ends here: stopped, overtaken or failed (reported).
+  QCoro::Task<bool> prepareAudioSources(int generation);
   // Pictures whose still went missing or lies elsewhere get one again (or
   // share another clip's); a picture that cannot be rendered marks its clips
   // offline with its error.

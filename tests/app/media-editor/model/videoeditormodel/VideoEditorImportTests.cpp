@@ -255,6 +255,20 @@ TEST_F(VideoEditorImportTest, AProjectSwitchDuringARunAddsNothing) {
   EXPECT_FALSE(model->feedback().has_value());
 }
 
+TEST_F(VideoEditorImportTest, AFileThatFailsWhileTheProjectSwitchesStillSaysSo) {
+  const QUrl text = QUrl::fromLocalFile(writeFile("notes.txt", "plain words\n"));
+  auto model = start();
+  model->importMedia({text});
+  // The probe is under way once the file is named; deleting the open
+  // project opens another at once, before the probe's answer is taken.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model->preparationStatus() == QStringLiteral("Importing notes.txt\u2026"); }, 10000));
+  model->deleteProject(model->currentProjectID());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->feedback().has_value(); }, 10000));
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not add notes.txt: "))) << model->feedback()->toStdString();
+  EXPECT_TRUE(model->clips().empty());
+}
+
 // The MP3 plays from a float PCM copy at its own rate and channels; the
 // WAV and the copy get their waveforms, saved with the project.
 TEST_F(VideoEditorImportTest, MP3GetsAPCMCopyAndSoundsGetWaveforms) {
