@@ -92,6 +92,9 @@ struct VideoEditorUndoState {
   bool burnsCaptions = true;
   std::vector<VideoEditorMarker> markers;
   std::optional<VideoEditorLoopRange> loopRange;
+  // The files derived from these clips (stills, copies) stay while the step
+  // can bring the clips back; no part of the comparison.
+  QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMedia;
 
   friend bool operator==(const VideoEditorUndoState& a, const VideoEditorUndoState& b);
 };
@@ -1302,6 +1305,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::optional<VideoEditorClip> copiedClip_;
   std::vector<VideoEditorClip> copiedMedia_;
   std::vector<VideoEditorTextClip> copiedTexts_;
+  // The clipboard's clips keep their derived files, by the copied clip's id.
+  QHash<QUuid, VideoEditorPreparedAudioHandle> copiedDerived_;
 
   std::optional<QUuid> selectedKeyframeID_;
   VideoEditorKeyframeProperty selectedKeyframeProperty_ = VideoEditorKeyframeProperty::cropPan;

@@ -517,6 +517,7 @@ void VideoEditorModel::shutdown() {
   copiedClip_.reset();
   copiedMedia_.clear();
   copiedTexts_.clear();
+  copiedDerived_.clear();
 }
 
 void VideoEditorModel::prepareForTermination() { shutdown(); }

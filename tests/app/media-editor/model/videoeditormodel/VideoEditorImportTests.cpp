@@ -269,6 +269,33 @@ TEST_F(VideoEditorImportTest, AFileThatFailsWhileTheProjectSwitchesStillSaysSo) 
   EXPECT_TRUE(model->clips().empty());
 }
 
+// Without a projects folder a picture's still is a temporary file: the undo
+// history and the clipboard keep it while they can bring its clip back.
+TEST_F(VideoEditorImportTest, UndoAndTheClipboardKeepADeletedClipsStill) {
+  VideoEditorModel model(std::nullopt, clock);
+  model.importMedia({QUrl::fromLocalFile(picture())});
+  waitForImport(model);
+  ASSERT_EQ(model.clips().size(), 1u);
+  ASSERT_TRUE(model.clips()[0].renderedURL);
+  const QString still = model.clips()[0].renderedURL->toLocalFile();
+  const QUuid clipID = model.clips()[0].id;
+  model.copyClip(clipID);
+  model.removeClip(clipID);
+  EXPECT_TRUE(QFileInfo::exists(still));
+  model.undo();
+  ASSERT_EQ(model.clips().size(), 1u);
+  EXPECT_TRUE(QFileInfo::exists(still));
+  model.removeClip(clipID);
+  model.clearUndoHistory();
+  EXPECT_TRUE(QFileInfo::exists(still)) << "the copied clip still holds it";
+  ASSERT_TRUE(model.pasteClips());
+  EXPECT_EQ(model.clips()[0].renderedURL->toLocalFile(), still);
+  model.removeClip(model.clips()[0].id);
+  model.clearUndoHistory();
+  model.shutdown();
+  EXPECT_FALSE(QFileInfo::exists(still)) << "the last holder let it go";
+}
+
 // The MP3 plays from a float PCM copy at its own rate and channels; the
 // WAV and the copy get their waveforms, saved with the project.
 TEST_F(VideoEditorImportTest, MP3GetsAPCMCopyAndSoundsGetWaveforms) {
