@@ -509,7 +509,8 @@ void VideoEditorModel::shutdown() {
   }
   hasShutDown_ = true;
   isRestoringProject_ = true;
-  cancelBackgroundWork();
+  // Saved: the editor is left as an empty timeline with no history.
+  resetForProjectSwitch();
   clearUndoHistory();
   // A seek still under way ends now, while the application can still run its
   // coroutine's resume; the player itself goes after the event loop.
@@ -518,6 +519,8 @@ void VideoEditorModel::shutdown() {
   copiedMedia_.clear();
   copiedTexts_.clear();
   copiedDerived_.clear();
+  // Nothing saves after this: the shut-down flag alone holds every save back.
+  isRestoringProject_ = false;
 }
 
 void VideoEditorModel::prepareForTermination() { shutdown(); }

@@ -358,6 +358,7 @@ TEST_F(ShutdownDragTest, ATrimUnderWayAtShutdownIsKept) {
   model->shutdown();
   EXPECT_FALSE(model->isTrimming());
   EXPECT_EQ(model->undoDepth(), 0u) << "the history goes with the editor";
+  EXPECT_TRUE(model->clips().empty()) << "an empty timeline is left";
   model.reset();
   const auto reopened = restart();
   const auto kept = std::find_if(reopened->clips().begin(), reopened->clips().end(),
