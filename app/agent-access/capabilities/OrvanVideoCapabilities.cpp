@@ -67,7 +67,8 @@ QCoro::Task<OrvanCapabilityReply> perform(OrvanCapabilityInvocation invocation, 
   auto copy = access->makeAgentExportCopy(*projectID, *expected);
   if (!copy) co_return videoFailure(copy.error());
   OrvanArtifactStore store(workspaceRoot);
-  auto url = store.exportURL(invocation, "mp4");
+  const bool movie = (*copy)->hasVideoClips();
+  auto url = store.exportURL(invocation, movie ? "mp4" : "m4a");
   if (!url) {
     (*copy)->shutdown();
     co_return std::unexpected(url.error());
@@ -79,7 +80,7 @@ QCoro::Task<OrvanCapabilityReply> perform(OrvanCapabilityInvocation invocation, 
     if (exported.error().code == QStringLiteral("cancelled")) co_return std::unexpected<OrvanCapabilityError>(OrvanCancellation{});
     co_return videoFailure(exported.error());
   }
-  auto receipt = store.writeReceipt(*url, expected->toStdString(), "video/mp4", stop);
+  auto receipt = store.writeReceipt(*url, expected->toStdString(), movie ? "video/mp4" : "audio/mp4", stop);
   if (!receipt) co_return std::unexpected(receipt.error());
   co_return OrvanCapabilityValue{std::move(*receipt)};
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -98,9 +100,13 @@ Clock& mediaCommandPollClock() {
 QCoro::Task<void> waitWhileEditorBusy(QPointer<VideoEditorModel> editor,
                                       std::function<bool(const VideoEditorModel&)> busy, double seconds,
                                       std::stop_token stop) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const bool bounded = std::isfinite(seconds);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(bounded ? seconds : 0));
   ClockSleepSlot slot;
-  while (editor && busy(*editor) && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+  while (editor && busy(*editor) && !stop.stop_requested() &&
+         (!bounded || std::chrono::steady_clock::now() < deadline)) {
     co_await ClockSleep{mediaCommandPollClock(), 0.05, slot, &stop};
   }
 }
@@ -138,13 +144,15 @@ QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editorRef, AICon
     co_return QStringLiteral("No video transitions needed adjustment for %1. %2")
         .arg(oneLineText(clip.title), beatAnalysisSummary(analysis, clip));
   }
-  // The edit stands; the answer waits for the rebuilt timeline, two minutes at most.
+  // The edit stands; "Aligned" only once the timeline is rebuilt, however
+  // long that takes (a cancel ends the wait).
   const std::function<bool(const VideoEditorModel&)> rebuilding = [](const VideoEditorModel& e) {
     return e.isRebuilding();
   };
-  auto waiting = waitWhileEditorBusy(editor, rebuilding, 120, stop);
+  auto waiting = waitWhileEditorBusy(editor, rebuilding, std::numeric_limits<double>::infinity(), stop);
   co_await waiting;
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+  if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The media editor is not available.")));
   QStringList listed;
   for (std::size_t index = 0; index < std::min(changes.size(), changeListLimit); ++index) {
     listed << beatAlignmentChangeSummary(changes[index]);

@@ -48,7 +48,8 @@ QCoro::Task<AIControlReply> alignVideoToBeats(VideoEditorModel& editor, AIContro
 Clock& mediaCommandPollClock();
 
 // Polls `busy` on that clock every 0.05 s until it turns false, `seconds`
-// pass, the editor is gone or `stop` is asked; the caller reads which.
+// pass (never, when infinite), the editor is gone or `stop` is asked; the
+// caller reads which.
 QCoro::Task<void> waitWhileEditorBusy(QPointer<VideoEditorModel> editor,
                                       std::function<bool(const VideoEditorModel&)> busy, double seconds,
                                       std::stop_token stop);

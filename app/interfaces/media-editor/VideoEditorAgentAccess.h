@@ -53,6 +53,8 @@ class VideoEditorAgentExportCopy {
   virtual QCoro::Task<std::expected<void, VideoEditorAgentFailure>> exportForAgent(QString path, QString resolution,
                                                                                     std::stop_token stop) = 0;
   virtual void shutdown() = 0;
+  // False when every clip is sound: the export is then an audio file.
+  virtual bool hasVideoClips() const = 0;
 };
 
 class VideoEditorAgentAccess {

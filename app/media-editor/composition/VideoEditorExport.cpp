@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <qcoro/qcorotimer.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/media-editor/composition/VideoEditorTimelineComposer.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/pipeline/VideoEditorPreparedAudio.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
@@ -264,6 +267,7 @@ QCoro::Task<std::expected<void, MediaError>> fillWithSilence(MediaComposition& c
   int trackID = 1;
   for (const auto& track : composition.tracks()) trackID = std::max(trackID, track.trackID + 1);
   composition.addTrack(MediaTrackKind::audio, trackID);
+  int placed = 0;
   for (MediaTime cursor = range.start; cursor < range.end();) {
     if (stopped && stopped()) co_return std::unexpected(MediaError{MediaErrorKind::cancelled, {}});
     const MediaTime length = std::min(piece.duration, range.end() - cursor);
@@ -271,6 +275,8 @@ QCoro::Task<std::expected<void, MediaError>> fillWithSilence(MediaComposition& c
                                                 MediaTimeRange{piece.start, length}, cursor);
     if (!inserted) co_return std::unexpected(inserted.error());
     cursor = cursor + length;
+    // Hours of silence are thousands of copies: input is handled between them.
+    if (++placed % videoEditorSegmentsPerYield == 0) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
   }
   co_return std::expected<void, MediaError>{};
 }

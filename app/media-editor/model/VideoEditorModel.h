@@ -92,6 +92,9 @@ struct VideoEditorUndoState {
   bool burnsCaptions = true;
   std::vector<VideoEditorMarker> markers;
   std::optional<VideoEditorLoopRange> loopRange;
+  // The files derived from these clips (stills, copies) stay while the step
+  // can bring the clips back; no part of the comparison.
+  QHash<QUuid, VideoEditorPreparedAudioHandle> derivedMedia;
 
   friend bool operator==(const VideoEditorUndoState& a, const VideoEditorUndoState& b);
 };
@@ -582,8 +585,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void scheduleWaveform(const QUuid& clipID, const QUrl& url, std::optional<double> duration);
   bool hasWaveformTask(const QUuid& clipID) const { return waveformTasks_.contains(clipID); }
   // The MP3 clips' PCM copies, made once per source and shared; a source
-  // that cannot be prepared marks its clips offline with its error.
-  QCoro::Task<void> prepareAudioSources(int generation);
+  // that cannot be decoded fails the build (its clips stay online). False
+  // when the build ends here: stopped, overtaken or failed (reported).
+  QCoro::Task<bool> prepareAudioSources(int generation);
   // Pictures whose still went missing or lies elsewhere get one again (or
   // share another clip's); a picture that cannot be rendered marks its clips
   // offline with its error.
@@ -1301,6 +1305,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::optional<VideoEditorClip> copiedClip_;
   std::vector<VideoEditorClip> copiedMedia_;
   std::vector<VideoEditorTextClip> copiedTexts_;
+  // The clipboard's clips keep their derived files, by the copied clip's id.
+  QHash<QUuid, VideoEditorPreparedAudioHandle> copiedDerived_;
 
   std::optional<QUuid> selectedKeyframeID_;
   VideoEditorKeyframeProperty selectedKeyframeProperty_ = VideoEditorKeyframeProperty::cropPan;

@@ -77,6 +77,8 @@ class AgentExportCopy final : public VideoEditorAgentExportCopy {
     co_return std::expected<void, VideoEditorAgentFailure>{};
   }
 
+  bool hasVideoClips() const override { return model_->hasVideoClips(); }
+
   void shutdown() override {
     if (model_) model_->shutdown();
   }

@@ -216,8 +216,10 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
         auto rendering = renderStillMovie(path, folder, stop);
         auto rendered = co_await std::move(rendering);
         if (!rendered) {
-          if (rendered.error().isCancellation() || stale()) break;
+          if (rendered.error().isCancellation() || !model) break;
+          // Said even when the run was overtaken meanwhile: the file was not added.
           model->setFeedback(importText("Could not add %1: %2").arg(name, rendered.error().description()));
+          if (stale()) break;
           continue;
         }
         still = QUrl::fromLocalFile(*rendered);
@@ -237,11 +239,13 @@ QCoro::Task<void> VideoEditorModel::runImports(QPointer<VideoEditorModel> model,
     } else {
       auto probing = probeMedia(path);
       auto probed = co_await std::move(probing);
-      if (stale()) break;
+      if (!model) break;
       if (!probed) {
         model->setFeedback(importText("Could not add %1: %2").arg(name, probed.error().description()));
+        if (stale()) break;
         continue;
       }
+      if (stale()) break;
       kind = probed->audioOnly ? VideoEditorMediaKind::audio : VideoEditorMediaKind::video;
       hasAudio = probed->hasAudio;
       duration = probed->durationSeconds;

@@ -36,9 +36,8 @@ void VideoEditorModel::addMarker(std::optional<double> time, std::optional<QStri
 }
 
 void VideoEditorModel::updateMarker(QUuid markerID, const QString& name, double time) {
-  // The extent, as for adding: the built duration is 0 until the first
-  // rebuild, which would refuse every rename.
-  if (!std::isfinite(time) || time < 0 || time > timelineExtent_) return;
+  // Unlike adding, a move stays within what is built, not the shown extent.
+  if (!std::isfinite(time) || time < 0 || time > duration()) return;
   const auto marker = std::find_if(markers_.begin(), markers_.end(), [&](const auto& m) { return m.id == markerID; });
   if (marker == markers_.end()) return;
   const QString trimmed = graphemePrefix(name.trimmed(), markerNameLimit);

@@ -87,7 +87,7 @@ void VideoEditorModel::finishWaveform(const QUuid&, const QUrl& url, std::vector
   if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
 }
 
-QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
+QCoro::Task<bool> VideoEditorModel::prepareAudioSources(int generation) {
   QPointer<VideoEditorModel> model(this);
   const std::stop_token stop = backgroundStop_.get_token();
   std::vector<QUrl> sources;
@@ -95,7 +95,8 @@ QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
     if (isMP3Candidate(clip) && std::ranges::find(sources, clip.url) == sources.end()) sources.push_back(clip.url);
   }
   for (const QUrl& source : sources) {
-    model->setPreparationStatus(preparationText("Preparing audio: %1\u2026").arg(QFileInfo(source.path()).fileName()));
+    const QString preparing = preparationText("Preparing audio: %1\u2026").arg(QFileInfo(source.path()).fileName());
+    model->setPreparationStatus(preparing);
     VideoEditorPreparedAudioHandle prepared = VideoEditorMediaTable::shared().find(pcmTableKey(source));
     if (!prepared) {
       for (const auto& clip : *model->clips_) {
@@ -106,32 +107,25 @@ QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
         }
       }
     }
-    // A copy already being made serves its clips when it lands.
-    if (!prepared && model->sourcesInPreparation_.contains(pcmTableKey(source))) continue;
     if (!prepared) {
-      model->sourcesInPreparation_.insert(pcmTableKey(source));
       VideoEditorWorkingCopyRequest request{source, false};
       VideoEditorProgress progress = model->rebuildProgress(generation);
       auto copying = makeWorkingCopy(request, progress, stop);
       auto copy = co_await std::move(copying);
-      if (!model) co_return;
-      model->sourcesInPreparation_.remove(pcmTableKey(source));
+      if (!model) co_return false;
       if (!copy) {
-        if (copy.error().isCancellation() || stop.stop_requested()) co_return;
-        // Only this source's clips stop; the rest of the project goes on.
-        std::vector<VideoEditorClip> clips = *model->clips_;
-        for (auto& clip : clips) {
-          if (clip.url == source) clip.isOffline = true;
+        if (copy.error().isCancellation() || stop.stop_requested() || generation != model->rebuildGeneration_) {
+          co_return false;
         }
-        model->setClips(std::move(clips));
-        model->setPreparationStatus(preparationText("Could not prepare %1: %2")
-                                        .arg(QFileInfo(source.path()).fileName(), copy.error().description()));
-        continue;
+        // The file is there; it is this build that failed, and it can be
+        // tried again. Its clips stay online.
+        model->reportRebuildFailure(preparationText("Timeline update failed: %1"), copy.error());
+        model->setPreparationStatus(preparing);
+        co_return false;
       }
       prepared = std::make_shared<const VideoEditorPreparedAudio>(*copy);
-      // A copy that lands after newer edits still goes to the clips, read
-      // afresh; only another project drops it.
-      if (stop.stop_requested()) co_return;
+      // A newer build makes its own copy: this one goes with its handle.
+      if (stop.stop_requested() || generation != model->rebuildGeneration_) co_return false;
     }
     VideoEditorMediaTable::shared().store(pcmTableKey(source), prepared);
     std::optional<QUuid> needsWaveform;
@@ -159,6 +153,7 @@ QCoro::Task<void> VideoEditorModel::prepareAudioSources(int generation) {
       model->scheduleWaveform(*needsWaveform, prepared->url(), seconds);
     }
   }
+  co_return true;
 }
 
 std::optional<QUrl> VideoEditorModel::reusableStill(const QUrl& picture) const {
@@ -312,8 +307,8 @@ QCoro::Task<void> VideoEditorModel::finishRebuild(QPointer<VideoEditorModel> mod
   co_await std::move(repairing);
   if (!model) co_return;
   auto preparing = model->prepareAudioSources(generation);
-  co_await std::move(preparing);
-  if (!model) co_return;
+  const bool prepared = co_await std::move(preparing);
+  if (!model || !prepared) co_return;
   auto reversing = model->prepareReversedSources(generation);
   co_await std::move(reversing);
   if (!model || generation != model->rebuildGeneration_) co_return;

@@ -49,6 +49,16 @@ bool VideoEditorModel::duplicateCurrentProject() {
   copy.name = name;
   copy.createdAt = wholeSecondNow();
   copy.updatedAt = copy.createdAt;
+  if (store_) {
+    // The copy is only kept once it is on disk.
+    VideoEditorSharedArchive archive{VideoEditorProjectArchive::currentVersion, copy.id, savedProjects_};
+    archive.projects.push_back(sharedProject(copy));
+    auto written = store_->writer().saveNow(store_->writer().nextRevision(), store_->writeAction(archive, heldStillPaths()));
+    if (!written) {
+      setFeedback(listText("Could not save project: %1").arg(written.error().description));
+      return false;
+    }
+  }
   savedProjects_.push_back(sharedProject(copy));
   emit savedProjectsChanged();
   openSavedProject(copy);

@@ -337,9 +337,11 @@ void VideoEditorModel::queueProjectSave() {
 void VideoEditorModel::finishScheduledSave(int revision, VideoEditorSaveQueue::Result result) {
   if (revision != saveRevision_) return;
   saveQueued_ = false;
+  if (result) storedArchive_ = std::move(savingArchive_);
+  // A newer edit waiting for its own write owns the status.
+  if (unsavedEdits_) return;
   saveFailed_ = !result;
   if (result) {
-    storedArchive_ = std::move(savingArchive_);
     setSaveStatus(projectText("Saved"));
   } else {
     setSaveStatus(projectText("Save failed"));
@@ -381,9 +383,11 @@ QCoro::Task<std::expected<void, VideoEditorArchiveError>> VideoEditorModel::save
   auto result = co_await writing;
   if (self && revision == saveRevision_) {
     self->saveQueued_ = false;
-    saveFailed_ = !result;
     if (result) storedArchive_ = std::move(savingArchive_);
-    setSaveStatus(projectText(result ? "Saved" : "Save failed"));
+    if (!unsavedEdits_) {
+      saveFailed_ = !result;
+      setSaveStatus(projectText(result ? "Saved" : "Save failed"));
+    }
   }
   co_return result;
 }
@@ -422,7 +426,10 @@ QCoro::Task<bool> VideoEditorModel::startNewProject() {
     if (!self || hasShutDown_ || isStartingNewProject_) co_return false;
   }
   // After a failed load nothing is saved, so no project is made.
-  if (store_ && projectLoadError_) co_return false;
+  if (store_ && projectLoadError_) {
+    setFeedback(projectText("Could not save project: %1").arg(projectLoadError_->description));
+    co_return false;
+  }
   endDrags();
   auto starting = startNewProjectIn(QPointer<VideoEditorModel>(this));
   co_return co_await starting;
@@ -461,6 +468,10 @@ void VideoEditorModel::showKeptSession(const std::expected<std::filesystem::path
 
 void VideoEditorModel::shutdown() {
   if (hasShutDown_) return;
+  // A drag under way at the end is kept as if it had been let go.
+  endDrags();
+  commitKeyframeEdit();
+  commitCropGesture();
   projectSaveTimer_.reset();
   // Unedited, the placeholder shown while the archive is read holds nothing to keep.
   const bool keeps = store_ && !(isLoadingProjects_ && !editedWhileLoading_);
@@ -498,13 +509,18 @@ void VideoEditorModel::shutdown() {
   }
   hasShutDown_ = true;
   isRestoringProject_ = true;
-  cancelBackgroundWork();
+  // Saved: the editor is left as an empty timeline with no history.
+  resetForProjectSwitch();
+  clearUndoHistory();
   // A seek still under way ends now, while the application can still run its
   // coroutine's resume; the player itself goes after the event loop.
   if (mediaPlayer_) mediaPlayer_->replaceItem(nullptr);
   copiedClip_.reset();
   copiedMedia_.clear();
   copiedTexts_.clear();
+  copiedDerived_.clear();
+  // Nothing saves after this: the shut-down flag alone holds every save back.
+  isRestoringProject_ = false;
 }
 
 void VideoEditorModel::prepareForTermination() { shutdown(); }

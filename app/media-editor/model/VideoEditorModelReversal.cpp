@@ -52,9 +52,17 @@ void reverse(VideoEditorClip& clip) {
 void VideoEditorModel::reverseClip(const QUuid& clipID) {
   const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
   if (clip == clips_->end() || clip->isOffline || isImageFile(clip->url.toLocalFile()) || isClipLocked(clipID)) return;
+  const bool wasReversed = clip->isReversed;
   commitCropGesture();
   breakUndoCoalescing();
+  // The peaks turn around below; a running extraction would write them forwards.
+  if (auto task = waveformTasks_.find(clipID); task != waveformTasks_.end()) {
+    task->request_stop();
+    waveformTasks_.erase(task);
+  }
   updateClips(clipID, {.rebuildsTimeline = true, .reach = VideoEditorEditReach::clipAlone}, reverse);
+  const auto turned = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
+  if (wasReversed && turned != clips_->end() && !turned->isReversed) reversedMediaByClip_.remove(clipID);
   breakUndoCoalescing();
 }
 

@@ -171,6 +171,8 @@ void VideoEditorModel::selectTrack(const QUuid& trackID, VideoEditorSelecting se
   commitCropGesture();
   setSelectedTextClipID(std::nullopt);
   setSelectedClipID(std::nullopt);
+  clearKeyframeSelection();
+  setKeyframeDraft(std::nullopt);
   QSet<QUuid> chosen{trackID};
   if (selecting == VideoEditorSelecting::extending) {
     chosen = selectedTrackIDs_;

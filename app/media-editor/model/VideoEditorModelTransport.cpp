@@ -28,6 +28,8 @@ void VideoEditorModel::setPreviewPlayer(VideoEditorPreviewPlayer player) {
   const QPointer<VideoEditorModel> model(this);
   auto inner = seeking.seek;
   seeking.seek = [inner, model](const VideoEditorPlaybackSeek::Request& request, std::function<void()> completed) {
+    // A scrub's picture and its pan keyframes' crop move together.
+    if (model && model->isScrubbing_) model->syncPreviewCrop();
     inner(request, [model, completed = std::move(completed)] {
       completed();
       if (model) model->seekSettled();

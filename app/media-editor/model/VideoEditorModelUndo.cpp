@@ -34,7 +34,7 @@ VideoEditorUndoState VideoEditorModel::makeUndoState() const {
   return {clips_,         textClips_,     tracks_,          selectedClipID_, selectedClipIDs_, selectedTextClipID_,
           selectedTextClipIDs_, selectionKind_, selectedTrackID_, selectedTrackIDs_, timelineExtent_, previewScale_,
           previewOffset_, cropAspect_,    frameRate_,       captions_,       burnsCaptions_,   markers_,
-          loopRange_};
+          loopRange_,     derivedMediaByClip_};
 }
 
 double VideoEditorModel::nowForUndo() const { return clock_->uptime(); }
@@ -72,6 +72,11 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
     cachedLayout_.reset();
     cachedLaneLayouts_.clear();
     emit clipsChanged();
+  }
+  for (const auto& clip : *clips_) {
+    if (!derivedMediaByClip_.contains(clip.id)) {
+      if (auto held = state.derivedMedia.value(clip.id)) derivedMediaByClip_.insert(clip.id, held);
+    }
   }
   if (textClips_ != state.textClips) {
     textClips_ = state.textClips;
@@ -226,17 +231,20 @@ const VideoEditorTimelineLayout& VideoEditorModel::layout() const {
   return *cachedLayout_;
 }
 
+// An equal list still clears the caches but tells no view.
 void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {
+  const bool same = clips_ && *clips_ == clips;
   clips_ = std::make_shared<const std::vector<VideoEditorClip>>(std::move(clips));
   cachedLayout_.reset();
   cachedLaneLayouts_.clear();
-  emit clipsChanged();
+  if (!same) emit clipsChanged();
 }
 
 void VideoEditorModel::setTextClips(std::vector<VideoEditorTextClip> textClips) {
+  const bool same = textClips_ && *textClips_ == textClips;
   textClips_ = std::make_shared<const std::vector<VideoEditorTextClip>>(std::move(textClips));
   cachedPreviewTitles_.reset();
-  emit textClipsChanged();
+  if (!same) emit textClipsChanged();
 }
 
 }  // namespace Orvanta

@@ -20,20 +20,48 @@ MediaError cancelled() { return MediaError{MediaErrorKind::cancelled, {}, 0}; }
 
 }  // namespace
 
-std::optional<double> estimateBeatTempo(const std::vector<std::size_t>& transientFrames, double frameDuration) {
-  if (transientFrames.size() < 3) return std::nullopt;
-  std::vector<double> candidates;
-  for (std::size_t index = 1; index < transientFrames.size(); ++index) {
-    const double gap = static_cast<double>(transientFrames[index] - transientFrames[index - 1]) * frameDuration;
-    if (gap < 0.2 || gap > 2.0) continue;
-    double tempo = 60 / gap;
-    while (tempo < 70) tempo *= 2;
-    while (tempo > 180) tempo /= 2;
-    candidates.push_back(tempo);
+std::optional<VideoEditorBeatFit> fitBeatGrid(const std::vector<double>& times) {
+  if (times.size() < 3) return std::nullopt;
+  std::vector<double> gaps;
+  for (std::size_t index = 1; index < times.size(); ++index) {
+    const double gap = times[index] - times[index - 1];
+    if (gap >= 0.2 && gap <= 2.0) gaps.push_back(gap);
   }
-  if (candidates.empty()) return std::nullopt;
-  std::ranges::sort(candidates);
-  return candidates[candidates.size() / 2];
+  if (gaps.empty()) return std::nullopt;
+  std::ranges::sort(gaps);
+  double period = gaps[gaps.size() / 2];
+  double first = times.front();
+  std::vector<bool> onGrid(times.size(), true);
+  // Least squares of time against beat number; a transient more than a
+  // quarter beat off the line (a fill, an echo) leaves the next round.
+  for (int round = 0; round < 3; ++round) {
+    double n = 0, sk = 0, st = 0, skk = 0, skt = 0;
+    for (std::size_t index = 0; index < times.size(); ++index) {
+      if (!onGrid[index]) continue;
+      const double k = std::round((times[index] - first) / period);
+      n += 1;
+      sk += k;
+      st += times[index];
+      skk += k * k;
+      skt += k * times[index];
+    }
+    const double determinant = n * skk - sk * sk;
+    if (n < 3 || determinant <= 0) break;
+    const double slope = (n * skt - sk * st) / determinant;
+    if (!(slope > 0)) break;
+    first = (st - slope * sk) / n;
+    period = slope;
+    for (std::size_t index = 0; index < times.size(); ++index) {
+      const double k = std::round((times[index] - first) / period);
+      onGrid[index] = std::abs(times[index] - (first + k * period)) <= period / 4;
+    }
+  }
+  // The beat the first transient sits on.
+  first += std::round((times.front() - first) / period) * period;
+  double bpm = 60 / period;
+  while (bpm < 70) bpm *= 2;
+  while (bpm > 180) bpm /= 2;
+  return VideoEditorBeatFit{bpm, first};
 }
 
 std::vector<float> reduceBeatWaveform(const std::vector<float>& values, int count) {
@@ -65,7 +93,7 @@ std::vector<double> beatGrid(double bpm, double start, double end) {
 }
 
 VideoEditorBeatAnalysis detectBeats(const std::vector<float>& envelope, double frameDuration, double windowLength,
-                                    double offset) {
+                                    double offset, const std::vector<float>& onsets) {
   const std::size_t n = envelope.size();
   if (n == 0 || !(frameDuration > 0)) return {};
   std::vector<double> smooth(n);
@@ -77,6 +105,7 @@ VideoEditorBeatAnalysis detectBeats(const std::vector<float>& envelope, double f
     smooth[index] = sum / static_cast<double>(to - from + 1);
   }
   std::vector<double> rise(n, 0);
+  rise[0] = smooth[0];
   for (std::size_t index = 1; index < n; ++index) rise[index] = std::max(smooth[index] - smooth[index - 1], 0.0);
   const double mean = std::accumulate(rise.begin(), rise.end(), 0.0) / static_cast<double>(n);
   double spread = 0;
@@ -85,22 +114,45 @@ VideoEditorBeatAnalysis detectBeats(const std::vector<float>& envelope, double f
   const auto gap = std::max<std::size_t>(static_cast<std::size_t>(std::floor(0.18 / frameDuration)), 1);
 
   std::vector<std::size_t> transients;
-  for (std::size_t index = 1; index + 1 < n; ++index) {
+  for (std::size_t index = 0; index + 1 < n; ++index) {
     // A rise of nothing is no onset: silence would otherwise be all beats.
-    if (rise[index] <= 0 || rise[index] < threshold || rise[index - 1] > rise[index] || rise[index + 1] > rise[index]) {
+    if (rise[index] <= 0 || rise[index] < threshold || (index > 0 && rise[index - 1] > rise[index]) ||
+        rise[index + 1] > rise[index]) {
       continue;
     }
     if (!transients.empty() && index - transients.back() < gap) continue;
     transients.push_back(index);
   }
 
-  VideoEditorBeatAnalysis analysis;
-  for (std::size_t index = 0; index < std::min(transients.size(), transientLimit); ++index) {
-    analysis.transientTimes.push_back(offset + frameDuration * static_cast<double>(transients[index]));
+  // Smoothing puts a block's rise one block early: the onset is the first
+  // hop, from that block to the one after the next, at half the loudest.
+  constexpr std::size_t hops = blockFrames / beatOnsetHopFrames;
+  const double hopDuration = frameDuration / static_cast<double>(hops);
+  std::vector<double> times;
+  times.reserve(transients.size());
+  for (const std::size_t block : transients) {
+    double time = frameDuration * static_cast<double>(block);
+    if (!onsets.empty()) {
+      const std::size_t from = block * hops;
+      const std::size_t to = std::min((block + 3) * hops, onsets.size());
+      float loudest = 0;
+      for (std::size_t hop = from; hop < to; ++hop) loudest = std::max(loudest, onsets[hop]);
+      for (std::size_t hop = from; hop < to && loudest > 0; ++hop) {
+        if (onsets[hop] >= loudest / 2) {
+          time = hopDuration * static_cast<double>(hop);
+          break;
+        }
+      }
+    }
+    times.push_back(offset + time);
   }
-  analysis.bpm = estimateBeatTempo(transients, frameDuration);
-  if (analysis.bpm && !transients.empty()) {
-    const double first = offset + frameDuration * static_cast<double>(transients.front());
+
+  VideoEditorBeatAnalysis analysis;
+  analysis.transientTimes.assign(times.begin(), times.begin() + std::ptrdiff_t(std::min(times.size(), transientLimit)));
+  const auto fit = fitBeatGrid(times);
+  if (fit) analysis.bpm = fit->bpm;
+  if (fit && !transients.empty()) {
+    const double first = std::max(fit->first, offset);
     for (std::size_t index = 0; analysis.beatTimes.size() < gridLimit; ++index) {
       const double time = first + static_cast<double>(index) * 60 / *analysis.bpm;
       if (time > offset + windowLength) break;
@@ -175,6 +227,7 @@ std::expected<VideoEditorBeatAnalysis, MediaError> analyzeVideoEditorBeats(const
   auto position = static_cast<std::int64_t>(std::floor(start * rate));
   std::vector<float> block(blockFrames * static_cast<std::size_t>(channels));
   std::vector<float> envelope;
+  std::vector<float> onsets;
   while (position < lastFrame) {
     if (stop.stop_requested()) return std::unexpected(cancelled());
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(lastFrame - position, blockFrames));
@@ -183,12 +236,19 @@ std::expected<VideoEditorBeatAnalysis, MediaError> analyzeVideoEditorBeats(const
     if (*read == 0) break;
     const std::size_t samples = *read * static_cast<std::size_t>(channels);
     double squares = 0;
-    for (std::size_t index = 0; index < samples; ++index) squares += double(block[index]) * double(block[index]);
+    for (std::size_t hop = 0; hop < blockFrames / beatOnsetHopFrames; ++hop) {
+      const std::size_t from = std::min(hop * beatOnsetHopFrames * std::size_t(channels), samples);
+      const std::size_t to = std::min(from + beatOnsetHopFrames * std::size_t(channels), samples);
+      double hopSquares = 0;
+      for (std::size_t index = from; index < to; ++index) hopSquares += double(block[index]) * double(block[index]);
+      squares += hopSquares;
+      onsets.push_back(static_cast<float>(std::sqrt(hopSquares / static_cast<double>(std::max<std::size_t>(to - from, 1)))));
+    }
     envelope.push_back(static_cast<float>(std::sqrt(squares / static_cast<double>(std::max<std::size_t>(samples, 1)))));
     position += static_cast<std::int64_t>(*read);
   }
   if (stop.stop_requested()) return std::unexpected(cancelled());
-  auto detected = detectBeats(envelope, static_cast<double>(blockFrames) / rate, end - start, timelineStart);
+  auto detected = detectBeats(envelope, static_cast<double>(blockFrames) / rate, end - start, timelineStart, onsets);
   return mapBeatsOntoClip(std::move(detected), timeMap, start, end, timelineStart);
 }
 

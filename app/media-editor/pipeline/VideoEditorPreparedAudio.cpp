@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/media-editor/projects/VideoEditorLiveFiles.h"
 #include "app/platform/ThreadPoolWork.h"
 #include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaFileWriter.h"
@@ -31,9 +32,20 @@ struct WorkingReservation {
 
 }  // namespace
 
+VideoEditorPreparedAudio::VideoEditorPreparedAudio(QUrl url, bool temporary)
+    : url_(std::move(url)), temporary_(temporary) {
+  if (!url_.isLocalFile()) return;
+  counted_ = VideoEditorLiveFiles::resolved(url_.toLocalFile().toStdString());
+  VideoEditorLiveFiles::shared().acquire(counted_);
+}
+
 VideoEditorPreparedAudio::~VideoEditorPreparedAudio() {
-  std::error_code ignored;
-  if (url_.isLocalFile()) std::filesystem::remove(url_.toLocalFile().toStdString(), ignored);
+  if (counted_.empty()) return;
+  VideoEditorLiveFiles::shared().release(counted_, [this] {
+    if (!temporary_) return;
+    std::error_code ignored;
+    std::filesystem::remove(url_.toLocalFile().toStdString(), ignored);
+  });
 }
 
 VideoEditorMediaTable& VideoEditorMediaTable::shared() {

@@ -34,16 +34,20 @@ namespace Orvanta {
 
 class VideoEditorPreparedAudio {
  public:
-  // Takes over the file at `url`.
-  explicit VideoEditorPreparedAudio(QUrl url) : url_(std::move(url)) {}
+  // Holds the file at `url`; a temporary one is deleted when the last
+  // handle on its path, made here or separately, goes.
+  explicit VideoEditorPreparedAudio(QUrl url, bool temporary = true);
   ~VideoEditorPreparedAudio();
   VideoEditorPreparedAudio(const VideoEditorPreparedAudio&) = delete;
   VideoEditorPreparedAudio& operator=(const VideoEditorPreparedAudio&) = delete;
 
   const QUrl& url() const { return url_; }
+  bool isTemporary() const { return temporary_; }
 
  private:
   QUrl url_;
+  bool temporary_ = true;
+  std::filesystem::path counted_;
 };
 
 using VideoEditorPreparedAudioHandle = std::shared_ptr<const VideoEditorPreparedAudio>;

@@ -82,7 +82,10 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   if (!asset) return std::unexpected(asset.error());
   const MediaTrack* video = request.video ? asset->firstTrack(MediaTrackKind::video) : nullptr;
   const MediaTrack* audio = asset->firstTrack(MediaTrackKind::audio);
-  if (video == nullptr && audio == nullptr) return std::unexpected(MediaError{MediaErrorKind::fileReadUnknown, {}});
+  // Reversing pictures needs pictures; reversing sound alone needs sound.
+  if ((request.video && video == nullptr) || (!request.video && audio == nullptr)) {
+    return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
+  }
   const double duration = (video ? video->timeRange.duration : asset->duration).seconds();
   if (!std::isfinite(duration) || duration <= 0) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
 
@@ -124,6 +127,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   const int rate = audio ? audio->sampleRate : 0;
   const int channels = audio ? audio->channelCount : 0;
   const std::int64_t total = audio ? std::llround(duration * rate) : 0;
+  if (audio && total < 1) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
   if (audio) {
     // The working copy and the reversed sound in the movie.
     reservation += 2 * (double(total) * channels * 4 + 65'536);
@@ -190,6 +194,8 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
           if (*frames == 0) break;
           filled += *frames * std::size_t(channels);
         }
+        // A copy shorter than its own track is damaged, not silent.
+        if (filled != block.size()) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
         for (std::int64_t frame = from; frame < to; ++frame) {
           const std::int64_t out = highest - frame;
           std::copy_n(block.begin() + (frame - from) * channels, channels, chunk.begin() + out * channels);

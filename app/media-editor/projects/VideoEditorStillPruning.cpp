@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/media-editor/projects/VideoEditorFolderListing.h"
+#include "app/media-editor/projects/VideoEditorLiveFiles.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 
 namespace Orvanta {
@@ -28,6 +29,7 @@ void VideoEditorStillPruner::prune(const std::filesystem::path& folder, const st
     std::lock_guard guard(lock_);
     const auto last = lastPrunes_.find(folder);
     if (last != lastPrunes_.end() && (now - last->second).count() < minimumIntervalSeconds) return;
+    if (lastPrunes_.size() >= prunedFolderLimit) lastPrunes_.clear();
     lastPrunes_[folder] = now;
   }
 
@@ -58,6 +60,9 @@ void VideoEditorStillPruner::prune(const std::filesystem::path& folder, const st
     if (!(modified < cutoffSeconds)) continue;
     if (keptFiles.contains({info.st_dev, info.st_ino})) continue;
     if (!error && keptPaths.contains(canonicalFolder / name)) continue;
+    auto& live = VideoEditorLiveFiles::shared();
+    std::lock_guard held(live.lock());
+    if (live.isHeldLocked(VideoEditorLiveFiles::resolved(canonicalFolder / name))) continue;
     ::unlinkat(folderFD, name.c_str(), 0);
   }
 }

@@ -65,7 +65,7 @@ double VideoEditorMarkerControls::time() const {
 
 void VideoEditorMarkerControls::refresh() {
   // The model's own bound: the extent, which holds before the first build.
-  save_->setEnabled(editor_ && markerEditIsValid(name_->text(), time(), editor_->timelineExtent()));
+  save_->setEnabled(editor_ && markerEditIsValid(name_->text(), time(), editor_->duration()));
 }
 
 void VideoEditorMarkerControls::saveEdit() {

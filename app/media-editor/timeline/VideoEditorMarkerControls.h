@@ -1,7 +1,8 @@
 #pragma once
 // The sheet that renames a marker and moves it in time: a name field, a time
 // field in seconds in the user's number format, Cancel and Save. Save is
-// enabled only for a name that is not blank and a time within the timeline.
+// enabled only for a name that is not blank and a time within the built
+// timeline.
 //
 // Owner: the workbench, for as long as it is shown. Thread: main thread.
 // Failures: an edit the model refuses (the marker removed meanwhile) is

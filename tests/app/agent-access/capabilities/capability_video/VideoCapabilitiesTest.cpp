@@ -121,6 +121,22 @@ TEST_F(VideoCapabilitiesTest, AnExportLandsInTheStepsArtifactWithItsReceipt) {
   EXPECT_FALSE(editor->isExporting()) << "the user's editor never exported";
 }
 
+TEST_F(VideoCapabilitiesTest, AProjectOfSoundAloneExportsAnAudioFile) {
+  auto sound = media.make("tone.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"});
+  ASSERT_TRUE(sound) << sound.error().toStdString();
+  source = *sound;
+  kind = VideoEditorMediaKind::audio;
+  auto exported = perform("video.export.v1", exportInputs(state()));
+  ASSERT_TRUE(exported) << describe(exported.error());
+  EXPECT_EQ(exported->json["media_type"], "audio/mp4");
+  const std::string path = exported->json["path"].get<std::string>();
+  EXPECT_TRUE(path.ends_with(".m4a")) << path;
+  auto info = media.ffprobeJSON(QString::fromStdString((root() / "AI Workspace" / path).string()));
+  ASSERT_TRUE(info) << info.error().toStdString();
+  ASSERT_EQ(info->at("streams").size(), 1u);
+  EXPECT_EQ(info->at("streams")[0]["codec_type"], "audio");
+}
+
 TEST_F(VideoCapabilitiesTest, AStoppedStepCancelsTheExportFirst) {
   source = movie;
   const auto inputs = exportInputs(state());

@@ -26,6 +26,7 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
   QTemporaryDir folder;
   QString movie;
   QString source;
+  VideoEditorMediaKind kind = VideoEditorMediaKind::video;
   VideoEditorModel* editor = nullptr;
 
   void SetUp() override {
@@ -62,7 +63,10 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
     clip.hasAudio = true;
     clip.includesAudio = true;
     clip.waveformPeaks = std::vector<float>(180, 0.5f);
-    clip.trackID = project.tracks->front().id;
+    clip.kind = kind;
+    const auto lane = std::find_if(project.tracks->begin(), project.tracks->end(),
+                                   [this](const VideoEditorTrack& track) { return track.kind == kind; });
+    clip.trackID = lane->id;
     project.clips.push_back(clip);
     const std::filesystem::path projects = root() / "Video Editor";
     std::filesystem::create_directories(projects);

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 
 #include "app/media-editor/composition/VideoEditorExport.h"
 #include "app/media-editor/composition/VideoEditorMP3Export.h"
+#include "app/platform/media/MediaComposition.h"
 
 namespace {
 
@@ -184,6 +188,29 @@ TEST_F(ExportFileTest, ADestinationThatChangedMeanwhileIsNeverReplaced) {
   write(mine->staging(), "new");
   ASSERT_TRUE(mine->commit({path("source.mov")}));
   EXPECT_EQ(read(path("mine.mp4")), "new");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoEditorExportSilence, ALongFillLetsEventsInBetweenItsCopies) {
+  QTemporaryDir folder;
+  auto silence = Orvanta::writeSilence(folder.path().toStdString(), 0.01);
+  ASSERT_TRUE(silence) << silence.error().description().toStdString();
+  Orvanta::MediaComposition composition;
+  int checks = 0;
+  std::optional<int> seenAt;
+  QObject context;
+  auto filled = QCoro::waitFor(Orvanta::fillWithSilence(
+      composition, *silence, {Orvanta::MediaTime::fromSeconds(0), Orvanta::MediaTime::fromSeconds(2)}, [&] {
+        if (++checks == 1) QTimer::singleShot(0, &context, [&] { seenAt = checks; });
+        return false;
+      }));
+  ASSERT_TRUE(filled) << filled.error().description().toStdString();
+  EXPECT_GE(checks, 190);
+  ASSERT_TRUE(seenAt);
+  EXPECT_LE(*seenAt, 65) << "the timer waited for the whole fill";
 }
 
 }  // namespace

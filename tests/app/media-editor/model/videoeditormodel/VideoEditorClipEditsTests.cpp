@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 
@@ -319,6 +321,29 @@ TEST_F(ClipEditTest, TheSoundChainNormalisesAndPanningFromTheCentreRebuilds) {
   model->setSoundPan(id(*model, 3), VideoEditorEditReach::clipAlone, 0.5);
   model->setSoundPan(id(*model, 3), VideoEditorEditReach::selection, 0.5);
   EXPECT_EQ(clip(*model, 3).sound.pan, 0);
+}
+
+TEST_F(ClipEditTest, AnOlderWriteEndingWhileANewerEditWaitsLeavesTheStatusAlone) {
+  auto model = start();
+  model->adoptComposition({}, {});
+  letSaveFinish(*model);
+  const auto contents = [&] {
+    std::ifstream in(root / "projects.json", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = contents();
+  model->setClipOpacity(id(*model, 0), 0.5);
+  clock->advance(0.2);  // its write starts
+  model->setClipOpacity(id(*model, 0), 0.25);
+  QSignalSpy statuses(model.get(), &VideoEditorModel::saveStatusChanged);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return contents() != before; }, 5000));
+  // The older write's answer follows its file at once; it must change nothing.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return statuses.count() > 0; }, 300));
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saving\u2026"));
+  letSaveFinish(*model);
+  EXPECT_EQ(model->saveStatus(), QStringLiteral("Saved"));
+  model.reset();
+  EXPECT_EQ(restart()->clips().front().opacity, 0.25);
 }
 
 TEST_F(ClipEditTest, SlidersRefreshTheMixOnce90msAfterTheLastChange) {

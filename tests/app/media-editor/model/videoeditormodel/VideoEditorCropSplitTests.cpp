@@ -1,6 +1,7 @@
 // The crop of the selected clip and the viewer's gestures, the crop table a
 // render thread reads while edits swap it, splits at a fraction and at the
 // playhead, and the selection's notifications and spans.
+#include <QDir>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -255,6 +256,18 @@ TEST_F(CropSplitTest, AProjectJustOpenedSplitsOnItsFirstClipsTrack) {
   model->splitAtPlayhead();
   ASSERT_EQ(model->clips().size(), 6u);
   EXPECT_DOUBLE_EQ(timelineLength(clip(*model, 0).timeMap), 2);
+}
+
+TEST_F(CropSplitTest, AnExportStartThatFindsNoNewMissingFileTellsNoClipView) {
+  auto model = start();
+  model->exportMovie(QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("unwritten.mp4"))),
+                     VideoEditorExportResolution::fullHD);
+  QSignalSpy clips(model.get(), &VideoEditorModel::clipsChanged);
+  const auto before = model->clips();
+  model->exportMovie(QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("unwritten.mp4"))),
+                     VideoEditorExportResolution::fullHD);
+  EXPECT_EQ(model->clips(), before);
+  EXPECT_EQ(clips.count(), 0);
 }
 
 TEST_F(CropSplitTest, TheSelectionNotifiesOnlyOnARealChange) {

@@ -343,3 +343,28 @@ TEST_F(DragTest, FrameRateStepsAndTheFortyStepCap) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Orvanta;
+
+class ShutdownDragTest : public OrvantaTest::ClipEditFixture {};
+
+TEST_F(ShutdownDragTest, ATrimUnderWayAtShutdownIsKept) {
+  auto model = start();
+  model->setModifierSource([] { return Qt::AltModifier; });
+  const QUuid clipID = id(*model, 0);
+  ASSERT_TRUE(model->updateTrim(clipID, true, 0.5, 1000));
+  model->shutdown();
+  EXPECT_FALSE(model->isTrimming());
+  EXPECT_EQ(model->undoDepth(), 0u) << "the history goes with the editor";
+  EXPECT_TRUE(model->clips().empty()) << "an empty timeline is left";
+  model.reset();
+  const auto reopened = restart();
+  const auto kept = std::find_if(reopened->clips().begin(), reopened->clips().end(),
+                                 [&](const auto& c) { return c.id == clipID; });
+  ASSERT_NE(kept, reopened->clips().end());
+  EXPECT_DOUBLE_EQ(kept->trimStart, 0.5);
+}
+
+}  // namespace

@@ -255,6 +255,47 @@ TEST_F(VideoEditorImportTest, AProjectSwitchDuringARunAddsNothing) {
   EXPECT_FALSE(model->feedback().has_value());
 }
 
+TEST_F(VideoEditorImportTest, AFileThatFailsWhileTheProjectSwitchesStillSaysSo) {
+  const QUrl text = QUrl::fromLocalFile(writeFile("notes.txt", "plain words\n"));
+  auto model = start();
+  model->importMedia({text});
+  // The probe is under way once the file is named; deleting the open
+  // project opens another at once, before the probe's answer is taken.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model->preparationStatus() == QStringLiteral("Importing notes.txt\u2026"); }, 10000));
+  model->deleteProject(model->currentProjectID());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->feedback().has_value(); }, 10000));
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not add notes.txt: "))) << model->feedback()->toStdString();
+  EXPECT_TRUE(model->clips().empty());
+}
+
+// Without a projects folder a picture's still is a temporary file: the undo
+// history and the clipboard keep it while they can bring its clip back.
+TEST_F(VideoEditorImportTest, UndoAndTheClipboardKeepADeletedClipsStill) {
+  VideoEditorModel model(std::nullopt, clock);
+  model.importMedia({QUrl::fromLocalFile(picture())});
+  waitForImport(model);
+  ASSERT_EQ(model.clips().size(), 1u);
+  ASSERT_TRUE(model.clips()[0].renderedURL);
+  const QString still = model.clips()[0].renderedURL->toLocalFile();
+  const QUuid clipID = model.clips()[0].id;
+  model.copyClip(clipID);
+  model.removeClip(clipID);
+  EXPECT_TRUE(QFileInfo::exists(still));
+  model.undo();
+  ASSERT_EQ(model.clips().size(), 1u);
+  EXPECT_TRUE(QFileInfo::exists(still));
+  model.removeClip(clipID);
+  model.clearUndoHistory();
+  EXPECT_TRUE(QFileInfo::exists(still)) << "the copied clip still holds it";
+  ASSERT_TRUE(model.pasteClips());
+  EXPECT_EQ(model.clips()[0].renderedURL->toLocalFile(), still);
+  model.removeClip(model.clips()[0].id);
+  model.clearUndoHistory();
+  model.shutdown();
+  EXPECT_FALSE(QFileInfo::exists(still)) << "the last holder let it go";
+}
+
 // The MP3 plays from a float PCM copy at its own rate and channels; the
 // WAV and the copy get their waveforms, saved with the project.
 TEST_F(VideoEditorImportTest, MP3GetsAPCMCopyAndSoundsGetWaveforms) {
@@ -417,6 +458,15 @@ TEST_F(VideoEditorImportTest, AReversedClipPlaysOneSharedReversedCopy) {
   auto probed = media.ffprobeJSON(reversed);
   ASSERT_TRUE(probed);
   EXPECT_EQ((*probed)["streams"][0].value("codec_name", ""), "hevc");
+
+  // Back to forwards: a running extraction stops, the reversed copy goes.
+  model->scheduleWaveform(clipID, QUrl::fromLocalFile(reversed), std::nullopt);
+  ASSERT_TRUE(model->hasWaveformTask(clipID));
+  model->reverseClip(clipID);
+  EXPECT_FALSE(model->clips()[0].isReversed);
+  EXPECT_FALSE(model->hasWaveformTask(clipID));
+  EXPECT_EQ(model->reversedMedia(clipID), nullptr);
+  EXPECT_NE(model->playbackURL(model->clips()[0]).toLocalFile(), reversed);
 }
 
 }  // namespace

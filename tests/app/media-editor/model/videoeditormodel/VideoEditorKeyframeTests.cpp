@@ -123,6 +123,20 @@ TEST_F(KeyframeTest, ADragStaysBetweenNeighboursAndIsOneStep) {
   EXPECT_DOUBLE_EQ(byID(*model, panned).animation.pan[0].time, 1.5);
 }
 
+TEST_F(KeyframeTest, SelectingATrackClearsTheKeyframeAndItsDraft) {
+  auto model = startWithTimeline();
+  const QUuid panned = id(*model, 1);
+  const auto key = *model->addKeyframe(VideoEditorKeyframeProperty::cropPan, panned, 2, 0, 0, defaultKeyframeCurve());
+  model->selectKeyframe(key, VideoEditorKeyframeProperty::cropPan, panned);
+  auto dragged = byID(*model, panned).animation.pan[0];
+  dragged.time = 2.5;
+  model->updateKeyframeDraft(dragged);
+  ASSERT_TRUE(model->keyframeDraft());
+  model->selectTrack(model->tracks().front().id);
+  EXPECT_FALSE(model->selectedKeyframeID());
+  EXPECT_FALSE(model->keyframeDraft());
+}
+
 // A selected keyframe belongs to the primary clip: whatever leaves that clip
 // (select all, a gap, toggling it off, a selection audio mode cannot show)
 // drops it, so a viewer drag pans the crop instead of a stale keyframe.

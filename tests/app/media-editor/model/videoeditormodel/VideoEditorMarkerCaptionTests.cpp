@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/platform/media/MediaComposition.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {
@@ -141,8 +142,15 @@ TEST_F(MarkerCaptionTest, MarkersKeepTimeOrderTheirLimitAndTheirNames) {
   EXPECT_EQ(model->markers()[1].name, QStringLiteral("same time"));
   EXPECT_EQ(model->markers()[2].name, QStringLiteral("Marker 2"));
 
-  // Nothing is built yet: a rename within the extent still lands.
+  // A move stays within the built 10 s, though the extent shows 12.
+  MediaComposition built;
+  built.addTrack(MediaTrackKind::video, 1);
+  built.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+  model->adoptComposition(built, {});
   const QUuid last = model->markers()[2].id;
+  model->updateMarker(last, QStringLiteral("beyond"), 11);
+  EXPECT_DOUBLE_EQ(model->markers()[2].time, 12);
+  EXPECT_EQ(model->markers()[2].name, QStringLiteral("Marker 2"));
   model->updateMarker(last, QStringLiteral("  ") + QString(100, u'n') + QStringLiteral("\n"), 6);
   EXPECT_EQ(model->markers()[2].name, QString(80, u'n'));
   EXPECT_DOUBLE_EQ(model->markers()[2].time, 6);

@@ -212,6 +212,11 @@ TEST_F(VideoEditorModelTest, AnArchiveThatFailsToLoadIsNeverWrittenAndTheSession
     EXPECT_FALSE(model->saveStatus().has_value());
     EXPECT_FALSE(model->saveProjectNow().has_value());
     EXPECT_EQ(fileBytes(root / "projects.json"), bytes);
+    // A new project would be written over it: refused, and said so.
+    const auto projects = model->savedProjects().size();
+    EXPECT_FALSE(QCoro::waitFor(model->startNewProject()));
+    EXPECT_EQ(model->savedProjects().size(), projects);
+    EXPECT_TRUE(model->feedback()->contains(QStringLiteral("Could not save project: "))) << model->feedback()->toStdString();
 
     model->prepareForTermination();
     // Written on the save queue's worker, then named on the line.

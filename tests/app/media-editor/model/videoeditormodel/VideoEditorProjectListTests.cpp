@@ -67,6 +67,22 @@ TEST_F(ProjectListTest, DuplicateNamesTheCopyCaseSensitivelyAndOpensItFromTheArc
   EXPECT_EQ(archive.projects.front().clips.size(), 4u);
 }
 
+TEST_F(ProjectListTest, ADuplicateThatCannotBeWrittenIsNeitherKeptNorOpened) {
+  auto model = start();
+  OrvantaTest::waitForSaves(*model);
+  const QUuid open = model->currentProjectID();
+  const auto count = model->savedProjects().size();
+  // A folder where the archive goes: the rename over it fails.
+  std::filesystem::remove(root / "projects.json");
+  std::filesystem::create_directory(root / "projects.json");
+  EXPECT_FALSE(model->duplicateCurrentProject());
+  EXPECT_EQ(model->currentProjectID(), open);
+  EXPECT_EQ(model->savedProjects().size(), count);
+  ASSERT_TRUE(model->feedback());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Could not save project: "))) << model->feedback()->toStdString();
+  std::filesystem::remove(root / "projects.json");
+}
+
 TEST_F(ProjectListTest, NewOpenAndDeleteSwitchProjectsAndSaveAtOnce) {
   auto model = start();
   const QUuid seeded = model->currentProjectID();

@@ -123,6 +123,32 @@ TEST_F(RebuildTest, AFailedRebuildSaysWhyKeepsTheOldItemAndCanBeRetried) {
   EXPECT_TRUE(model->canExport());
 }
 
+TEST_F(RebuildTest, AnMP3ThatCannotBeDecodedFailsTheBuildAndTakesNoClipOffline) {
+  const QString broken = media.path("broken.mp3");
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a song at all");
+  }
+  auto seed = project();
+  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 2),
+                OrvantaTest::clipEditSavedClip(a1, VideoEditorMediaKind::audio, 2)};
+  for (auto& clip : seed.clips) {
+    clip.sourcePath = broken;
+    clip.hasAudio = true;
+    clip.includesAudio = true;
+    clip.waveformPeaks = std::vector<float>(180, 0.5f);
+  }
+  auto model = startWithPlayer(seed);
+  ASSERT_TRUE(settle(*model));
+  EXPECT_TRUE(model->rebuildFailed());
+  ASSERT_TRUE(model->feedback().has_value());
+  EXPECT_TRUE(model->feedback()->startsWith(QStringLiteral("Timeline update failed: "))) << model->feedback()->toStdString();
+  EXPECT_TRUE(std::ranges::none_of(model->clips(), [](const auto& clip) { return clip.isOffline; }));
+  model->exportMovie(QUrl::fromLocalFile(media.path("out.mp4")), VideoEditorExportResolution::hd);
+  EXPECT_EQ(model->feedback(), QStringLiteral("Wait for a successful timeline rebuild before exporting."));
+}
+
 TEST_F(RebuildTest, AnEmptiedTimelineTakesThePlayersItem) {
   auto model = startWith(movie);
   ASSERT_TRUE(settle(*model));

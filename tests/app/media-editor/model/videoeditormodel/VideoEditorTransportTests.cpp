@@ -117,6 +117,37 @@ TEST_F(TransportTest, ScrubSeeksAreFrameSnappedAndTheNewestWins) {
   EXPECT_EQ(model->currentTime(), 10);
 }
 
+TEST_F(TransportTest, EachScrubSeekBringsThePannedCropToItsTime) {
+  auto seed = project();
+  auto& panned = seed.clips[0];
+  panned.cropScale = 3;
+  VideoEditorClipAnimation animation;
+  animation.pan = {{QUuid::createUuid(), 0, -1, 0, defaultKeyframeCurve()},
+                   {QUuid::createUuid(), 4, 1, 0, defaultKeyframeCurve()}};
+  panned.animation = animation;
+  auto model = start(seed);
+  model->setPreviewPlayer(preview.player());
+  clock->advance(1);
+  while (!preview.seeks.empty()) preview.complete();
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+  model->adoptComposition(composition, {});
+  model->selectClip(id(*model, 0));
+  ASSERT_DOUBLE_EQ(model->previewOffset().x, -1);
+  model->beginScrubbing();
+  model->seek(1.0);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  const double first = model->previewOffset().x;
+  EXPECT_GT(first, -1) << "the crop stayed where the scrub began";
+  model->seek(3.0);
+  preview.complete();
+  clock->advance(0.04);
+  ASSERT_EQ(preview.seeks.size(), 1u);
+  EXPECT_GT(model->previewOffset().x, first);
+  EXPECT_LT(model->previewOffset().x, 1);
+}
+
 TEST_F(TransportTest, PlayWaitsForTheSeekThenRunsToTheEnd) {
   auto model = startPlaying();
   model->seek(9.99);

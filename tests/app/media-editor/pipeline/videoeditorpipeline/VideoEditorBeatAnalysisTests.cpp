@@ -1,4 +1,4 @@
-// Beats of sox click tracks (120 BPM as it is, 240 halved, 40 doubled) in
+// Beats of sox click tracks (120 and 100 BPM as they are, 240 halved, 40 doubled) in
 // timeline seconds through a trim, a timeline start and a double speed; the
 // grid and the waveform reduction at their bounds; a stop ends the read.
 #include <QProcess>
@@ -34,30 +34,37 @@ class VideoEditorBeatAnalysisTest : public OrvantaTest::MediaFixtureTest {
   }
 };
 
-TEST_F(VideoEditorBeatAnalysisTest, ClickTracksGiveTheirTempoFoldedIntoRange) {
+TEST_F(VideoEditorBeatAnalysisTest, ClickTracksGiveTheirTempoAndPhaseFoldedIntoRange) {
   struct Case {
     double period;
     double bpm;
   };
-  for (const Case& test : {Case{0.5, 120}, Case{0.25, 120}, Case{1.5, 80}}) {
+  for (const Case& test : {Case{0.5, 120}, Case{0.6, 100}, Case{0.25, 120}, Case{1.5, 80}}) {
     SCOPED_TRACE(test.period);
     const QString track = clicks(QStringLiteral("clicks-%1.wav").arg(test.period), test.period, 24);
     if (track.isEmpty()) GTEST_SKIP() << "sox is not installed";
     const auto analysis = analyzeVideoEditorBeats(track, buildTimeMap(0, 24, {}), 0, 0, 0);
     ASSERT_TRUE(analysis) << analysis.error().description().toStdString();
     ASSERT_TRUE(analysis->bpm);
-    // Gaps are whole 1024-frame blocks (23 ms): 0.5 s reads as 21 or 22.
-    EXPECT_NEAR(*analysis->bpm, test.bpm, 3);
+    // Blocks are 23 ms, but the fit over every click finds the exact tempo.
+    EXPECT_NEAR(*analysis->bpm, test.bpm, 0.05);
     EXPECT_EQ(analysis->confidence, 1.0);
-    // Every transient is a click (the first, in the first block, has no rise before it).
+    // Every transient is a click at its onset, the one at 0 s included.
     ASSERT_GE(analysis->transientTimes.size(), 13u);
+    EXPECT_NEAR(analysis->transientTimes.front(), 0, 0.003);
     for (const double time : analysis->transientTimes) {
-      EXPECT_NEAR(time, std::round(time / test.period) * test.period, 0.05) << time;
+      EXPECT_NEAR(time, std::round(time / test.period) * test.period, 0.003) << time;
+    }
+    // The grid stays on the clicks to the end of the track.
+    const double beat = 60 / test.bpm;
+    ASSERT_FALSE(analysis->beatTimes.empty());
+    for (std::size_t index = 0; index < analysis->beatTimes.size(); ++index) {
+      EXPECT_NEAR(analysis->beatTimes[index], double(index) * beat, 0.005) << index;
     }
     EXPECT_EQ(analysis->waveformPeaks.size(), 160u);
     EXPECT_TRUE(std::ranges::all_of(analysis->waveformPeaks, [](float peak) { return peak >= 0 && peak <= 1; }));
     EXPECT_LE(analysis->beatTimes.back(), 24);
-    EXPECT_GT(analysis->beatTimes.back(), 24 - 60 / test.bpm - 0.5);
+    EXPECT_GT(analysis->beatTimes.back(), 24 - beat - 0.01);
   }
 }
 
@@ -69,7 +76,7 @@ TEST_F(VideoEditorBeatAnalysisTest, TimesFollowTheTrimTheTimelineStartAndTheSpee
   ASSERT_TRUE(trimmed);
   ASSERT_FALSE(trimmed->transientTimes.empty());
   // The first click after the trim is at source 2.5 s, 0.25 s into the clip.
-  EXPECT_NEAR(trimmed->transientTimes.front(), 10.25, 0.05);
+  EXPECT_NEAR(trimmed->transientTimes.front(), 10.25, 0.005);
   EXPECT_LE(trimmed->beatTimes.back(), 10 + 7.75 + 0.001);
 
   // At double speed the clicks come twice as often on the timeline.
@@ -77,7 +84,7 @@ TEST_F(VideoEditorBeatAnalysisTest, TimesFollowTheTrimTheTimelineStartAndTheSpee
   fast.rate = 2;
   const auto doubled = analyzeVideoEditorBeats(track, buildTimeMap(0, 12, fast), 0, 0, 0);
   ASSERT_TRUE(doubled && doubled->bpm);
-  EXPECT_NEAR(*doubled->bpm, 240, 6);
+  EXPECT_NEAR(*doubled->bpm, 240, 0.1);
   ASSERT_GE(doubled->transientTimes.size(), 3u);
   EXPECT_NEAR(doubled->transientTimes[2] - doubled->transientTimes[1], 0.25, 0.05);
 }
@@ -118,9 +125,14 @@ TEST(VideoEditorBeatWaveform, BucketMaximaAgainstTheLargest) {
   // Fewer values than buckets: each bucket takes at least one value.
   EXPECT_EQ(reduceBeatWaveform({0.25f, 1.0f}, 4), (std::vector<float>{0.5f, 0.5f, 1, 1}));
   EXPECT_EQ(reduceBeatWaveform({0.25f, 1.0f, 0.0625f, 0.0f}, 2), (std::vector<float>{1, 0.25f}));
-  EXPECT_EQ(estimateBeatTempo({0, 10}, 0.05), std::nullopt);
+  EXPECT_FALSE(fitBeatGrid({0, 0.5}));
   // Gaps of 0.1 s and 3 s are no tempo.
-  EXPECT_EQ(estimateBeatTempo({0, 2, 62}, 0.05), std::nullopt);
+  EXPECT_FALSE(fitBeatGrid({0, 0.1, 3.1}));
+  // A fill between beats leaves the line; the median gap is then a half beat.
+  const auto fitted = fitBeatGrid({1, 1.5, 1.75, 2, 2.5, 3, 3.5});
+  ASSERT_TRUE(fitted);
+  EXPECT_NEAR(fitted->bpm, 120, 1e-9);
+  EXPECT_NEAR(fitted->first, 1, 1e-9);
 }
 
 }  // namespace

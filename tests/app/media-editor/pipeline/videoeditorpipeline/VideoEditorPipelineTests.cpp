@@ -136,6 +136,20 @@ TEST_F(VideoEditorPipelineTest, SharedFilesGoWithTheirLastHolder) {
   // The table never kept it alive.
   EXPECT_FALSE(QFileInfo::exists(copy->toLocalFile()));
   EXPECT_EQ(table.find(QStringLiteral("pcm|shared")), nullptr);
+
+  // Two handles made separately on one path count together; a permanent
+  // handle never deletes its file.
+  const QString path = work.filePath(QStringLiteral("derived.mov"));
+  QFile(path).open(QIODevice::WriteOnly);
+  auto one = std::make_shared<const VideoEditorPreparedAudio>(QUrl::fromLocalFile(path));
+  auto other = std::make_shared<const VideoEditorPreparedAudio>(QUrl::fromLocalFile(path));
+  one.reset();
+  EXPECT_TRUE(QFileInfo::exists(path));
+  other.reset();
+  EXPECT_FALSE(QFileInfo::exists(path));
+  QFile(path).open(QIODevice::WriteOnly);
+  std::make_shared<const VideoEditorPreparedAudio>(QUrl::fromLocalFile(path), false).reset();
+  EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 }  // namespace

@@ -142,6 +142,24 @@ TEST_F(VideoEditorReversalTest, PicturesAndSoundRunBackwards) {
   EXPECT_LT(worst, 1e-4);
 }
 
+TEST_F(VideoEditorReversalTest, AFileWithoutTheTrackToReverseIsCorruptAndLeavesNothing) {
+  const QString tone = make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=300:duration=1"});
+  const QString silent = make("silent.mov", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-c:v",
+                                             "libx264", "-pix_fmt", "yuv420p"});
+  struct Case {
+    QString source;
+    bool video;
+  };
+  for (const auto& [source, video] : {Case{tone, true}, Case{silent, false}}) {
+    VideoEditorWorkingAudio budget;
+    auto reversed = reverseMedia({QUrl::fromLocalFile(source), video, work.path().toStdString(), &budget}, {});
+    ASSERT_FALSE(reversed) << source.toStdString();
+    EXPECT_EQ(reversed.error().kind, MediaErrorKind::fileReadCorruptFile) << source.toStdString();
+    EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(u' ').toStdString();
+    EXPECT_EQ(budget.reserved(), 0);
+  }
+}
+
 TEST_F(VideoEditorReversalTest, AStopLeavesNoFileNorReservation) {
   const QString source = counterClip();
   VideoEditorWorkingAudio budget;

@@ -18,7 +18,9 @@
 #include <thread>
 
 #include "ProjectArchiveSamples.h"
+#include "app/media-editor/projects/VideoEditorLiveFiles.h"
 #include "app/media-editor/projects/VideoEditorProjectStore.h"
+#include "app/media-editor/projects/VideoEditorStillPruning.h"
 #include "core/AtomicFile.h"
 
 namespace {
@@ -274,6 +276,31 @@ TEST_F(StillPruningTest, AFolderIsPrunedAtMostOncePerInterval) {
   EXPECT_TRUE(fs::exists(later));
   pruner.prune(stills, {}, cutoff, 3600, now + KestrelwoodCore::TimeInterval(3600));
   EXPECT_FALSE(fs::exists(later));
+}
+
+TEST_F(StillPruningTest, AStillALiveHandleHoldsStays) {
+  const auto held = still(stills, "11111111-2222-4333-8444-555555555555.mov", twoDays);
+  auto& live = VideoEditorLiveFiles::shared();
+  live.acquire(VideoEditorLiveFiles::resolved(held));
+  VideoEditorStillPruner pruner;
+  pruner.prune(stills, {}, cutoff, 3600, now);
+  EXPECT_TRUE(fs::exists(held));
+  live.release(VideoEditorLiveFiles::resolved(held), {});
+  pruner.prune(stills, {}, cutoff, 3600, now + KestrelwoodCore::TimeInterval(3600));
+  EXPECT_FALSE(fs::exists(held));
+}
+
+TEST_F(StillPruningTest, TheTableOfLastPrunesStartsOverAt65Folders) {
+  VideoEditorStillPruner pruner;
+  pruner.prune(stills, {}, cutoff, 3600, now);
+  for (std::size_t i = 1; i < VideoEditorStillPruner::prunedFolderLimit; ++i) {
+    pruner.prune(base / ("other-" + std::to_string(i)), {}, cutoff, 3600, now);
+  }
+  // The 66th folder empties the table: the first is pruned again at once.
+  pruner.prune(base / "one-more", {}, cutoff, 3600, now);
+  const auto stale = still(stills, "11111111-2222-4333-8444-555555555555.mov", twoDays);
+  pruner.prune(stills, {}, cutoff, 3600, now);
+  EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST_F(ProjectStoreTest, AChangedSaveKeepsStillsNamedByEitherArchiveOrHeldElsewhere) {

@@ -998,6 +998,11 @@ TEST(VideoEditorMarkerEdit, ANameThatIsNotBlankAndATimeWithinTheTimeline) {
 
 TEST_F(TimelineTest, TheMarkerSheetSavesATrimmedNameAndTimeInOrderAndRefusesTheInvalid) {
   auto& bench = make();
+  // A marker moves within what is built.
+  MediaComposition composition;
+  composition.addTrack(MediaTrackKind::video, 1);
+  composition.insertEmptyTimeRange({MediaTime::fromSeconds(0), MediaTime::fromSeconds(10)});
+  editor->adoptComposition(composition, {});
   editor->addMarker(2.0, QStringLiteral("First"));
   editor->addMarker(5.0, QStringLiteral("Second"));
   const VideoEditorMarker first = editor->markers().front();
