@@ -581,7 +581,12 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   personalize->setObjectName(QStringLiteral("personalize"));
   personalize->setDefault(true);
   connect(back, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::modules); });
-  connect(personalize, &QPushButton::clicked, this, [this] { controller_.personalize(); });
+  connect(personalize, &QPushButton::clicked, this, [this] {
+    // Personalising rebuilds this page; the controller outlives it.
+    QPointer<DesktopOnboardingController> controller(&controller_);
+    controller->personalize();
+    if (controller) controller->pushOrientationStatus();
+  });
   row->addWidget(back);
   row->addStretch(1);
   row->addWidget(personalize);
