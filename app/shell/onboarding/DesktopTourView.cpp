@@ -1140,11 +1140,13 @@ void VoiceModuleChooserView::reportNames() {
 }
 
 void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
-  if (controller_.composites()) return;
+  // The names' colours come from the appearance setting, not from what the
+  // desktop shows: they always stand on a panel of the background colour,
+  // see-through where a compositor blends it.
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(controller_.chooserBackgroundColor());
+  painter.setBrush(chooserAlpha(controller_.chooserBackgroundColor(), controller_.composites() ? 0.78 : 1.0));
   painter.drawRoundedRect(QRectF(rect()), 18, 18);
 }
 
