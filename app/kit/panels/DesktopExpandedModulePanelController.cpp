@@ -96,9 +96,8 @@ void DesktopExpandedModulePanelController::saveFrame() {
 }
 
 void DesktopExpandedModulePanelController::windowWillClose() {
-  // The detached windows beside it stay, as with Escape.
-  if (!model_) return;
-  if (const auto shown = model_->expandedDesktopModule()) model_->collapseModule(shown);
+  // As with Escape: every module collapses.
+  if (model_) model_->collapseModule(std::nullopt);
 }
 
 }  // namespace Orvanta

@@ -193,9 +193,9 @@ TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
   EXPECT_FALSE(panel->isVisible());
 }
 
-// Escape or closing the window ends its module only: a chat detached beside
-// it (the assistant opened the module from there) stays where it is.
-TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseTheWindowsModuleAlone) {
+// Escape or closing the window collapses every module, a chat detached
+// beside it too.
+TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
   auto owner = makeController();
   auto& controller = *owner;
   auto& m = model();
@@ -208,13 +208,14 @@ TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseTheWindowsModuleAlone) {
   controller.updatePresentation();
   QTest::keyClick(controller.panel(), Qt::Key_Escape);
   EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
-  EXPECT_TRUE(m.aiChatIsDetached());
+  EXPECT_FALSE(m.aiChatIsDetached());
 
+  m.expandModule(DesktopModule::aiChat, false);
   m.expandModule(DesktopModule::calculator, true);
   controller.updatePresentation();
   controller.panel()->close();
   EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
-  EXPECT_TRUE(m.aiChatIsDetached());
+  EXPECT_FALSE(m.aiChatIsDetached());
   controller.updatePresentation();
   EXPECT_FALSE(controller.panel()->isVisible());
 
