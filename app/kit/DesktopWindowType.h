@@ -13,5 +13,9 @@ void markAsDesktopWindow(QWidget& window);
 // (_NET_WM_DESKTOP 0xFFFFFFFF). Showing the window resets it, so call it
 // after each show.
 void showOnAllDesktops(QWidget& window);
+// Without a window manager nothing keeps a desktop window below the normal
+// ones: one just mapped goes to the bottom of the stacking itself (the
+// backdrop then goes below it). Nothing happens under a manager.
+void lowerWithoutWindowManager(QWidget& window);
 
 }  // namespace Orvanta

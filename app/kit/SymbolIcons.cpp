@@ -86,7 +86,7 @@ constexpr std::array<SymbolMapping, 54> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 83> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 85> fallbackGlyphs{{
     // The lander game draws its own; this stands in until it does.
     {"lander", u"\u2302"},
     // The arena's heroes and its match panel.
@@ -107,6 +107,7 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 83> fallbackGlyphs
     {"figure.boxing", u"\u2694"},
     {"gauge.with.dots.needle.67percent", u"\u25D5"},
     {"moon.stars", u"\u263E"},
+    {"moon.fill", u"\u263E"},
     {"movieclapper", u"\u25B7"},
     {"note.text", u"\u2637"},
     {"number", u"#"},
@@ -151,6 +152,7 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 83> fallbackGlyphs
     {"circle.grid.2x2", u"\u229E"},
     {"paintbrush", u"\u25D0"},
     {"circle.righthalf.filled", u"\u25D1"},
+    {"circle.lefthalf.filled", u"\u25D0"},
     {"thermometer.high", u"\u2103"},
     {"sparkles.rectangle.stack", u"\u2726"},
     {"switch.2", u"\u21C4"},

@@ -75,10 +75,14 @@ void DesktopExpandedModulePanelController::updatePresentation() {
     presentedModule_ = expanded;
     // Stepping aside for the chat is no move of the user's: the frame it
     // keeps stays the one stored.
-    const bool steppedAside = !panel_->isVisible() && keepClearOfDetachedChat(*panel_, screens_);
-    if (steppedAside) isRestoringFrame_ = true;
-    panel_->makeKeyAndOrderFront();
-    if (steppedAside) isRestoringFrame_ = false;
+    if (!panel_->isVisible()) {
+      isRestoringFrame_ = true;
+      chatClearance_.place(*panel_, screens_);
+      panel_->makeKeyAndOrderFront();
+      isRestoringFrame_ = false;
+    } else {
+      panel_->makeKeyAndOrderFront();
+    }
     return;
   }
   presentedModule_.reset();
@@ -92,13 +96,13 @@ void DesktopExpandedModulePanelController::orderOut() {
 
 void DesktopExpandedModulePanelController::saveFrame() {
   if (!panel_ || isRestoringFrame_) return;
+  chatClearance_.forget();
   frameDefaults_.set(expandedModulePanelFrameKey, rectString(panel_->frame()));
 }
 
 void DesktopExpandedModulePanelController::windowWillClose() {
-  // The detached windows beside it stay, as with Escape.
-  if (!model_) return;
-  if (const auto shown = model_->expandedDesktopModule()) model_->collapseModule(shown);
+  // As with Escape: every module collapses.
+  if (model_) model_->collapseModule(std::nullopt);
 }
 
 }  // namespace Orvanta

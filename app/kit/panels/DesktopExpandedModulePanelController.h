@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 
 class QWidget;
 
@@ -64,6 +65,7 @@ class DesktopExpandedModulePanelController : public QObject {
   std::unique_ptr<ExpandedModulePanel> panel_;
   std::optional<DesktopModule> presentedModule_;
   bool isRestoringFrame_ = false;
+  DetachedChatClearance chatClearance_;
 };
 
 // The largest the window may grow: the main screen's visible size less 48,

@@ -69,9 +69,8 @@ bool escapeCancelsEditIn(AppModel& model, std::optional<DesktopModule> shown) {
 void leaveExpandedModule(AppModel& model) {
   const auto shown = model.expandedDesktopModule();
   if (escapeCancelsEditIn(model, shown)) return;
-  // Only the module of this window closes: a detached chat or deck beside it
-  // has its own window and its own Escape.
-  if (shown) model.collapseModule(shown);
+  // Leaving the expanded window leaves every expansion, a detached chat's too.
+  model.collapseModule(std::nullopt);
 }
 
 DesktopExpandedModuleRoot::DesktopExpandedModuleRoot(AppModel& model, QWidget* parent)

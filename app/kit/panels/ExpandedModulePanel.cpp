@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/platform/UserDefaults.h"
 #include "app/kit/DesktopWindowType.h"
@@ -292,6 +293,28 @@ QRectF frameBeside(const QRectF& frame, const QRectF& kept, const QRectF& visibl
   return moved;
 }
 
+namespace {
+
+// The frame beside `kept` within `visible` that leaves it uncovered, narrowed
+// down to `minimumWidth` where the whole width has no room; none when even
+// that does not fit on either side.
+std::optional<QRectF> uncoveringFrame(const QRectF& frame, const QRectF& kept, const QRectF& visible,
+                                      double minimumWidth) {
+  const QRectF beside = frameBeside(frame, kept, visible);
+  if (!beside.intersects(kept)) return beside;
+  constexpr double gap = 12;
+  const double roomRight = visible.right() - (kept.right() + gap);
+  const double roomLeft = (kept.left() - gap) - visible.left();
+  const double room = std::max(roomRight, roomLeft);
+  if (room < minimumWidth) return std::nullopt;
+  QRectF narrowed = frame;
+  narrowed.setWidth(room);
+  narrowed.moveLeft(roomRight >= roomLeft ? kept.right() + gap : visible.left());
+  return narrowed;
+}
+
+}  // namespace
+
 bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens) {
   const QWidget* chat = nullptr;
   for (const auto* window : QApplication::topLevelWidgets()) {
@@ -303,15 +326,45 @@ bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProv
   const auto* kept = qobject_cast<const TopEdgeMovableDesktopPanel*>(chat);
   if (!kept) return false;
   const QRectF chatFrame = kept->frame();
-  for (const auto& screen : screens.screens()) {
-    if (!screen.visibleFrame.contains(chatFrame.center())) continue;
-    const QRectF frame = panel.frame();
-    const QRectF beside = frameBeside(frame, chatFrame, screen.visibleFrame);
-    if (beside == frame) return false;
-    panel.setFrame(beside);
+  const QRectF frame = panel.frame();
+  if (!frame.intersects(chatFrame)) return false;
+  const auto all = screens.screens();
+  const auto chatScreen = std::find_if(all.begin(), all.end(), [&chatFrame](const DesktopScreen& screen) {
+    return screen.visibleFrame.contains(chatFrame.center());
+  });
+  if (chatScreen == all.end()) return false;
+  const double minimumWidth = std::max<double>(panel.minimumWidth(), 1);
+  if (const auto beside = uncoveringFrame(frame, chatFrame, chatScreen->visibleFrame, minimumWidth)) {
+    panel.setFrame(*beside);
     return true;
   }
-  return false;
+  // No room beside the chat on its screen: the middle of another screen.
+  for (const auto& screen : all) {
+    if (screen.visibleFrame == chatScreen->visibleFrame) continue;
+    const QRectF visible = screen.visibleFrame;
+    QRectF moved(QPointF(0, 0), frame.size().boundedTo(visible.size()));
+    moved.moveCenter(visible.center());
+    panel.setFrame(moved);
+    return true;
+  }
+  const QRectF edge = frameBeside(frame, chatFrame, chatScreen->visibleFrame);
+  if (edge == frame) return false;
+  panel.setFrame(edge);
+  return true;
+}
+
+bool DetachedChatClearance::place(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens) {
+  bool changed = false;
+  if (before_) {
+    panel.setFrame(*std::exchange(before_, std::nullopt));
+    changed = true;
+  }
+  const QRectF frame = panel.frame();
+  if (keepClearOfDetachedChat(panel, screens)) {
+    before_ = frame;
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace Orvanta

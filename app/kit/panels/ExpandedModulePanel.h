@@ -141,7 +141,22 @@ void centerOnMainScreen(TopEdgeMovableDesktopPanel& panel, const ScreenProvider&
 // the edge of the wider one. A frame clear of it stays.
 QRectF frameBeside(const QRectF& frame, const QRectF& kept, const QRectF& visible);
 // A window opening while the detached chat shows (the assistant asked for it
-// from there) steps aside so the answer stays readable; true when it moved.
+// from there) steps aside so the answer stays readable: beside the chat,
+// narrowed to the window's minimum width if need be, else to another screen,
+// else to the edge of the wider side. True when it moved.
 bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
+
+// A window's step aside for the chat, undone at its next showing: once the
+// chat is docked the window opens where it stood before. A move or resize of
+// the user's makes the frame its own (`forget`).
+class DetachedChatClearance {
+ public:
+  // Before a hidden window shows; true when its frame changed.
+  bool place(TopEdgeMovableDesktopPanel& panel, const ScreenProvider& screens);
+  void forget() { before_.reset(); }
+
+ private:
+  std::optional<QRectF> before_;
+};
 
 }  // namespace Orvanta

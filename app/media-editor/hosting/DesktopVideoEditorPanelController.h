@@ -21,6 +21,7 @@
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
 #include "app/kit/ScreenProvider.h"
+#include "app/kit/panels/ExpandedModulePanel.h"
 
 namespace Orvanta {
 
@@ -67,6 +68,7 @@ class DesktopVideoEditorPanelController : public QObject {
   std::unique_ptr<ExpandedModulePanel> panel_;
   QPointer<ExpandedVideoEditorRoot> root_;
   bool isRestoringFrame_ = false;
+  DetachedChatClearance chatClearance_;
 };
 
 }  // namespace Orvanta

@@ -1,5 +1,7 @@
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 
+#include "app/kit/DesktopWindowType.h"
+
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,15 +91,22 @@ void DesktopTemperaturePanelController::setColumnExtras(const DesktopColumnExtra
 }
 
 void DesktopTemperaturePanelController::orderPanels() {
+  bool lowered = false;
   for (auto& [key, panel] : panels_) {
     if (isVisible_ && desktopColumnIsNeeded(*model_, key.side, key.context, extras_)) {
       // Only a column shown now comes forward: a layout or library change
       // never lifts the shown ones over the user's windows.
-      if (!panel->isVisible()) panel->orderFront();
+      if (!panel->isVisible()) {
+        panel->orderFront();
+        // Without a window manager it would cover Settings and the rest.
+        lowerWithoutWindowManager(*panel);
+        lowered = true;
+      }
     } else {
       panel->hide();
     }
   }
+  if (lowered) emit columnsLowered();
   // A column that finished its views, or went while making them.
   runWorkAfterColumnsMade();
 }

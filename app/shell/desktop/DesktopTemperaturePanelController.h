@@ -70,6 +70,9 @@ class DesktopTemperaturePanelController : public QObject {
   // Hides the grid and orders every panel out; the panels stay.
   void stop();
   void setVisible(bool visible);
+  // Columns just shown went to the bottom of the stacking (no window
+  // manager keeps them there): what lies below them goes under again.
+  Q_SIGNAL void columnsLowered();
   bool isVisible() const { return isVisible_; }
   // The layout pass: panels for the current screens, sized, clamped,
   // aligned in pairs and ordered in or out.

@@ -97,6 +97,8 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
   screens_ = &screens;
   for (const auto& screen : screens.screens()) onboardingScreenFrames_.append(screen.frame);
   weatherWallpaper_ = std::make_unique<DesktopWeatherWallpaperController>(*desktopBackdrop_);
+  QObject::connect(desktopTemperaturePanel_.get(), &DesktopTemperaturePanelController::columnsLowered,
+                   desktopBackdrop_.get(), [backdrop = desktopBackdrop_.get()] { backdrop->restack(); });
   occlusion_ = std::make_unique<WindowOcclusion>([this] {
     animatedWallpaper_->occlusionChanged();
     weatherWallpaper_->occlusionChanged();

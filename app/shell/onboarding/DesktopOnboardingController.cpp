@@ -566,7 +566,7 @@ DesktopModuleOrder DesktopOnboardingController::voiceChooserModules() const {
   DesktopModuleOrder result;
   std::optional<DesktopLayoutPreset> arranged;
   if (isArrangingModules_ && model_) arranged = model_->desktopLayout(arrangementContext_);
-  for (const auto module : desktopModulePresentationOrder()) {
+  for (const auto module : desktopModuleAllCases()) {
     if (arranged && arranged->isVisible(module)) continue;
     result.append(module);
   }
@@ -574,10 +574,9 @@ DesktopModuleOrder DesktopOnboardingController::voiceChooserModules() const {
 }
 
 bool DesktopOnboardingController::usesDarkChooser() const {
-  // The chooser stands on the desktop as the columns' header does: the shade
-  // read off the desktop where it is known (a wallpaper the program could not
-  // set), the appearance setting otherwise.
-  return !model_ || model_->desktopChromeIsOnDark();
+  // The chooser stands on its own panel of the background colour, so the
+  // names keep their contrast whatever the desktop shows behind it.
+  return !model_ || model_->usesDarkDesktopAppearance();
 }
 
 QColor DesktopOnboardingController::chooserForegroundColor() const {

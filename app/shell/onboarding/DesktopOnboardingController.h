@@ -200,8 +200,10 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   // replaces them.
   std::function<QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess>()> microphoneAccessRequester;
   // The hosted voice session with the onboarding purpose, after the chat's
-  // history has loaded; failures as their text.
-  std::function<QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>>(AppModel&)> requestOrientationSession;
+  // history has loaded; failures as their text. A stop of the start ends it
+  // before anything is asked of the hosted service.
+  std::function<QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>>(AppModel&, std::stop_token)>
+      requestOrientationSession;
   // Module control's tool route (performAppToolCall).
   std::function<QCoro::Task<AIControlReply>(AIWorkspaceToolCall, AppModel&, AIControlProgress)> ordinaryToolRoute;
   // The chat session's memory tools.

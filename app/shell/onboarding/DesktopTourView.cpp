@@ -581,7 +581,12 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
   personalize->setObjectName(QStringLiteral("personalize"));
   personalize->setDefault(true);
   connect(back, &QPushButton::clicked, this, [this] { controller_.goToSetupStage(DesktopSetupStage::modules); });
-  connect(personalize, &QPushButton::clicked, this, [this] { controller_.personalize(); });
+  connect(personalize, &QPushButton::clicked, this, [this] {
+    // Personalising rebuilds this page; the controller outlives it.
+    QPointer<DesktopOnboardingController> controller(&controller_);
+    controller->personalize();
+    if (controller) controller->pushOrientationStatus();
+  });
   row->addWidget(back);
   row->addStretch(1);
   row->addWidget(personalize);
@@ -1135,11 +1140,13 @@ void VoiceModuleChooserView::reportNames() {
 }
 
 void VoiceModuleChooserView::paintEvent(QPaintEvent*) {
-  if (controller_.composites()) return;
+  // The names' colours come from the appearance setting, not from what the
+  // desktop shows: they always stand on a panel of the background colour,
+  // see-through where a compositor blends it.
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(controller_.chooserBackgroundColor());
+  painter.setBrush(chooserAlpha(controller_.chooserBackgroundColor(), controller_.composites() ? 0.78 : 1.0));
   painter.drawRoundedRect(QRectF(rect()), 18, 18);
 }
 

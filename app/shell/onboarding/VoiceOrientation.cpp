@@ -17,14 +17,16 @@ namespace {
 
 QString orientationEndedText() { return onboardingText("Voice orientation has ended."); }
 
-QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>> hostedOrientationSession(QPointer<AppModel> model) {
+QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>> hostedOrientationSession(QPointer<AppModel> model,
+                                                                                          std::stop_token stop) {
   if (!model) co_return std::unexpected(orientationEndedText());
   if (auto* chat = model->aiChatSession()) {
     auto loading = chat->waitForHistoryLoad();
     co_await std::move(loading);
-    if (!model) co_return std::unexpected(orientationEndedText());
+    // A stop while the history loaded asks the hosted service for nothing.
+    if (!model || stop.stop_requested()) co_return std::unexpected(orientationEndedText());
   }
-  auto creating = createVoiceSession(model->billingClient(), AIRealtimeVoiceSelection::openAI, true);
+  auto creating = createVoiceSession(model->billingClient(), AIRealtimeVoiceSelection::openAI, true, stop);
   auto created = co_await std::move(creating);
   if (!created) co_return std::unexpected(message(created.error()));
   co_return *created;
@@ -77,8 +79,8 @@ QCoro::Task<void> DesktopOnboardingController::runVoiceStart(QPointer<DesktopOnb
         "input device is connected."));
   }
   if (!model) co_return self->setVoiceStarting(false);
-  auto requesting = self->requestOrientationSession ? self->requestOrientationSession(*model)
-                                                    : hostedOrientationSession(model);
+  auto requesting = self->requestOrientationSession ? self->requestOrientationSession(*model, stop)
+                                                    : hostedOrientationSession(model, stop);
   const auto session = co_await std::move(requesting);
   if (!self || stop.stop_requested()) co_return;
   if (!session) co_return self->failVoiceStart(session.error());

@@ -28,6 +28,7 @@
 #include "app/system/thermal/FanBoostController.h"
 #include "app/system/thermal/FanBoostSettingsSection.h"
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -55,7 +56,11 @@ SegmentedPicker* enumPicker(const QString& name, QWidget* parent, std::initializ
   return picker;
 }
 
-QString percentText(double value) { return QLocale().toString(std::round(value * 100), 'f', 0) + QStringLiteral(" %"); }
+// The locale's own percent sign, written as the English "22%".
+QString percentText(double value) {
+  const QLocale locale;
+  return locale.toString(std::round(value * 100), 'f', 0) + locale.percent();
+}
 
 QCoro::Task<void> applyBuiltInWallpaper(QPointer<SettingsViewState> state, DesktopWallpaperAppearance appearance) {
   auto applying = state->model().applyBuiltInWallpaper(appearance, BuiltInWallpaperChoice::user);
@@ -344,11 +349,14 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   auto* followsRow = new QHBoxLayout(follows);
   followsRow->setContentsMargins(0, 0, 0, 0);
   followsRow->setSpacing(8);
-  followsRow->addWidget(boundCheckBox(
+  auto* followsBox = boundCheckBox(
       settingsText("Follow system appearance"), follows, &model,
       [&model] { return model.automaticallyMatchesSystemWallpaperAppearance(); },
       [&model](bool on) { model.setAutomaticallyMatchesSystemWallpaperAppearance(on); },
-      &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged));
+      &AppModel::automaticallyMatchesSystemWallpaperAppearanceChanged);
+  followsBox->setObjectName(QStringLiteral("followsSystemAppearance"));
+  followsBox->setIcon(symbolIcon(QStringLiteral("circle.lefthalf.filled"), follows->palette().color(QPalette::WindowText), 14));
+  followsRow->addWidget(followsBox);
   auto* autoBadge = captionLabel(QStringLiteral("AUTO"), follows);
   autoBadge->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 8px; background: rgba(128,128,128,31);"));
   followsRow->addWidget(autoBadge);
@@ -359,14 +367,17 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   manual->setObjectName(QStringLiteral("wallpaperControls"));
   auto* manualRows = new QVBoxLayout(manual);
   manualRows->setContentsMargins(0, 0, 0, 0);
-  manualRows->addWidget(boundCheckBox(
+  auto* darkBox = boundCheckBox(
       settingsText("Dark wallpaper mode"), manual, &model, [&model] { return model.usesDarkDesktopAppearance(); },
       [&model](bool on) {
         // Always through both setters: a manual choice ends automatic matching.
         model.setAutomaticallyMatchesSystemWallpaperAppearance(false);
         model.setUsesDarkDesktopAppearance(on);
       },
-      &AppModel::usesDarkDesktopAppearanceChanged));
+      &AppModel::usesDarkDesktopAppearanceChanged);
+  darkBox->setObjectName(QStringLiteral("darkWallpaperMode"));
+  darkBox->setIcon(symbolIcon(QStringLiteral("moon.fill"), manual->palette().color(QPalette::WindowText), 14));
+  manualRows->addWidget(darkBox);
   auto* solid = new QWidget(manual);
   auto* solidRow = new QHBoxLayout(solid);
   solidRow->setContentsMargins(0, 0, 0, 0);
@@ -411,7 +422,8 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   slider->setRange(5, 80);
   slider->setFixedWidth(180);
   auto* percent = valueLabel(opacity);
-  percent->setFixedWidth(48);
+  percent->setObjectName(QStringLiteral("tintOpacityPercent"));
+  percent->setFixedWidth(36);
   percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   opacityRow->addWidget(slider);
   opacityRow->addWidget(percent);

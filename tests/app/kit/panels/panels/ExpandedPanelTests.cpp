@@ -193,9 +193,9 @@ TEST_F(ExpandedPanelTest, ShowsTheExpandedModuleOnlyWhenItMay) {
   EXPECT_FALSE(panel->isVisible());
 }
 
-// Escape or closing the window ends its module only: a chat detached beside
-// it (the assistant opened the module from there) stays where it is.
-TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseTheWindowsModuleAlone) {
+// Escape or closing the window collapses every module, a chat detached
+// beside it too.
+TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseEveryModule) {
   auto owner = makeController();
   auto& controller = *owner;
   auto& m = model();
@@ -208,13 +208,14 @@ TEST_F(ExpandedPanelTest, EscapeAndClosingCollapseTheWindowsModuleAlone) {
   controller.updatePresentation();
   QTest::keyClick(controller.panel(), Qt::Key_Escape);
   EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
-  EXPECT_TRUE(m.aiChatIsDetached());
+  EXPECT_FALSE(m.aiChatIsDetached());
 
+  m.expandModule(DesktopModule::aiChat, false);
   m.expandModule(DesktopModule::calculator, true);
   controller.updatePresentation();
   controller.panel()->close();
   EXPECT_EQ(m.expandedDesktopModule(), std::nullopt);
-  EXPECT_TRUE(m.aiChatIsDetached());
+  EXPECT_FALSE(m.aiChatIsDetached());
   controller.updatePresentation();
   EXPECT_FALSE(controller.panel()->isVisible());
 
@@ -255,6 +256,46 @@ TEST_F(ExpandedPanelTest, AModuleOpenedBesideTheDetachedChatLeavesItReadable) {
       {{300, 100, 720, 200}, {400, 100, 400, 400}, 720},  // neither: the wider side's edge
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(frameBeside(c.frame, c.kept, visible).left(), c.left) << c.kept.left();
+}
+
+// With no room beside the chat on its screen the window opens on the other
+// screen, and once the chat is docked it opens where it stood before.
+TEST_F(ExpandedPanelTest, NoRoomBesideTheChatTakesTheOtherScreenAndDockingLeavesNoPlacement) {
+  screens.screens_.append(panelScreen(QStringLiteral("display-second"), QRectF(1440, 0, 1280, 800), 0));
+  TopEdgeMovableDesktopPanel chat(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
+  chat.setObjectName(QStringLiteral("detachedChatPanel"));
+  chat.setFrame(QRectF(420, 120, 600, 700));
+  chat.show();
+  auto owner = makeController();
+  auto& controller = *owner;
+  auto& m = model();
+  controller.start(m);
+  controller.dashboardIsVisible = true;
+  const QRectF stood = controller.panel()->frame();
+  ASSERT_TRUE(stood.intersects(chat.frame()));
+  m.expandModule(DesktopModule::weather, true);
+  controller.updatePresentation();
+  ASSERT_TRUE(controller.panel()->isVisible());
+  EXPECT_FALSE(controller.panel()->frame().intersects(chat.frame()));
+  EXPECT_TRUE(screens.screens_.at(1).visibleFrame.contains(controller.panel()->frame()));
+
+  m.collapseModule(std::nullopt);
+  controller.updatePresentation();
+  chat.hide();
+  m.expandModule(DesktopModule::divaderaArena, true);
+  controller.updatePresentation();
+  EXPECT_EQ(controller.panel()->frame(), stood);
+
+  // A chat leaving only a narrow room: the window narrows beside it.
+  m.collapseModule(std::nullopt);
+  controller.updatePresentation();
+  chat.setFrame(QRectF(100, 120, 700, 700));
+  chat.show();
+  m.expandModule(DesktopModule::moon, true);
+  controller.updatePresentation();
+  EXPECT_FALSE(controller.panel()->frame().intersects(chat.frame()));
+  EXPECT_TRUE(screens.screens_.front().visibleFrame.contains(controller.panel()->frame()));
+  EXPECT_LT(controller.panel()->frame().width(), stood.width());
 }
 
 // As in Rado Redozuz, a first Escape over the expanded image editor cancels

@@ -337,7 +337,7 @@ TEST_F(OnboardingControllerTest, ArrangementRunsOnTheChosenScreenAndWritesNoVers
 }
 
 TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedDisplay) {
-  EXPECT_EQ(controller->voiceChooserModules(), desktopModulePresentationOrder());
+  EXPECT_EQ(controller->voiceChooserModules(), desktopModuleAllCases());
   EXPECT_TRUE(controller->usesDarkChooser());  // no model yet
   model().setModule(DesktopModule::clock, true);
   controller->arrangeModules(model(), DesktopDisplayContext::primary);
@@ -347,18 +347,35 @@ TEST_F(OnboardingControllerTest, ChooserOffersOnlyModulesMissingFromTheArrangedD
   controller->finish();
 }
 
-TEST_F(OnboardingControllerTest, TheChooserTakesTheShadeReadOffTheDesktop) {
-  // Light appearance setting, but the desktop it stands on reads dark (a
-  // wallpaper the program could not set): white names, as the columns' ink.
-  model().setUsesDarkDesktopAppearance(false);
-  controller->arrangeModules(model(), DesktopDisplayContext::primary);
-  EXPECT_EQ(controller->chooserForegroundColor(), QColor(Qt::black));
-  model().setDesktopBackdropIsDark(true);
-  EXPECT_TRUE(controller->usesDarkChooser());
-  EXPECT_EQ(controller->chooserForegroundColor(), QColor(Qt::white));
+// The chooser's colours follow the appearance setting, whatever the desktop
+// reads, and its names stand on a panel of the background colour, also where
+// a compositor would show the desktop through a clear window.
+TEST_F(OnboardingControllerTest, TheChooserFollowsTheAppearanceOnItsOwnPanel) {
+  installDesktopOnboardingViews(*controller);
+  controller->makeFlightContent = {};
+  for (const bool composited : {true, false}) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "composited " << composited << " dark " << dark);
+      controller->isComposited = [composited] { return composited; };
+      model().setUsesDarkDesktopAppearance(dark);
+      // The desktop reads the other shade: it changes nothing.
+      model().setDesktopBackdropIsDark(!dark);
+      controller->arrangeModules(model(), DesktopDisplayContext::primary);
+      EXPECT_EQ(controller->usesDarkChooser(), dark);
+      EXPECT_EQ(controller->chooserForegroundColor(), dark ? QColor(Qt::white) : QColor(Qt::black));
+      auto* chooser = controller->chooserPanel();
+      ASSERT_NE(chooser, nullptr);
+      QImage drawn(chooser->size(), QImage::Format_ARGB32_Premultiplied);
+      drawn.fill(Qt::transparent);
+      chooser->render(&drawn, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      const QColor panel = drawn.pixelColor(chooser->width() / 2, 30);
+      EXPECT_GT(panel.alpha(), 150);
+      EXPECT_EQ(panel.lightness() > 128, !dark) << panel.name(QColor::HexArgb).toStdString();
+      controller->finish();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
   model().setDesktopBackdropIsDark(std::nullopt);
-  EXPECT_FALSE(controller->usesDarkChooser());
-  controller->finish();
 }
 
 TEST_F(OnboardingControllerTest, ChooserBackdropRisesOverNineTenthsOfASecond) {
@@ -818,7 +835,7 @@ TEST_F(OnboardingControllerTest, ChooserRowsFollowSideChangesAndTheArrangedList)
   auto* chooser = qobject_cast<VoiceModuleChooserView*>(controller->chooserPanel());
   ASSERT_NE(chooser, nullptr);
   // Every offered kind, in the order the settings' module list shows them.
-  EXPECT_EQ(chooser->listedModules(), desktopModulePresentationOrder());
+  EXPECT_EQ(chooser->listedModules(), desktopModuleAllCases());
   const auto arrow = [&chooser](const char* side, const char* module) {
     return chooser->findChild<QAbstractButton*>(QStringLiteral("chooser.%1.%2").arg(QLatin1String(side), QLatin1String(module)));
   };

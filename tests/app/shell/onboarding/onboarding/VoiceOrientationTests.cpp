@@ -15,6 +15,7 @@
 #include "app/assistant/voice/VoicePlaybackLevels.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
+#include "app/shell/onboarding/DesktopTourView.h"
 #include "app/shell/onboarding/VoiceDesktopControls.h"
 #include "app/shell/onboarding/VoiceOrientationInstructions.h"
 #include "app/support/Gate.h"
@@ -98,6 +99,8 @@ struct OrientationWorld {
   Access access = Access::authorized;
   int microphoneAsks = 0;
   int sessionRequests = 0;
+  // Whether the start's stop had reached each request when it answered.
+  QList<bool> sessionStopped;
   TessarineManagedVoiceSession session{QStringLiteral("ek_orientation"), QUrl(QStringLiteral("wss://127.0.0.1:9/v1")),
                                        QDateTime::currentDateTimeUtc().addSecs(600), 900};
   std::optional<QString> sessionFailure;
@@ -114,9 +117,11 @@ QCoro::Task<Access> askMicrophone(OrientationWorld* world) {
   co_return world->access;
 }
 
-QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>> requestSession(OrientationWorld* world) {
+QCoro::Task<std::expected<TessarineManagedVoiceSession, QString>> requestSession(OrientationWorld* world,
+                                                                                std::stop_token stop) {
   ++world->sessionRequests;
   co_await world->sessionGate;
+  world->sessionStopped.append(stop.stop_requested());
   if (world->sessionFailure) co_return std::unexpected(*world->sessionFailure);
   // A copy: QCoro's co_return moves from a returned lvalue.
   co_return TessarineManagedVoiceSession(world->session);
@@ -166,7 +171,9 @@ class VoiceOrientationTest : public OrvantaTest::ModelFixture {
     auto* world = &this->world;
     auto* owner = controller.get();
     controller->microphoneAccessRequester = [world] { return askMicrophone(world); };
-    controller->requestOrientationSession = [world](AppModel&) { return requestSession(world); };
+    controller->requestOrientationSession = [world](AppModel&, std::stop_token stop) {
+      return requestSession(world, std::move(stop));
+    };
     controller->ordinaryToolRoute = [world, owner](AIWorkspaceToolCall call, AppModel& model, AIControlProgress) {
       return routeCall(world, owner, std::move(call), &model);
     };
@@ -281,6 +288,7 @@ TEST_F(VoiceOrientationTest, AStopOrAClosedSetupDuringEitherRequestEndsQuietly) 
   controller->stopVoiceOrientation();
   world.sessionGate.open();
   QCoreApplication::processEvents();
+  EXPECT_EQ(world.sessionStopped, QList<bool>{true}) << "the hosted request holds the start's stop";
 
   // The setup closed while the session is requested.
   world = OrientationWorld{};
@@ -294,6 +302,27 @@ TEST_F(VoiceOrientationTest, AStopOrAClosedSetupDuringEitherRequestEndsQuietly) 
   EXPECT_FALSE(controller->voiceStarting());
   EXPECT_FALSE(controller->voiceError().has_value());
   EXPECT_TRUE(voice->starts.isEmpty());
+}
+
+// "Personalize Orvanta" tells a listening orientation where the user went:
+// the personalizing screen, or the modules again when the choice was refused.
+TEST_F(VoiceOrientationTest, PersonalizeTellsTheListeningVoiceTheScreenItLeadsTo) {
+  startLive();
+  for (const bool fits : {false, true}) {
+    SCOPED_TRACE(fits ? "fits" : "refused");
+    model().desktopLayoutFitValidator = [fits](const DesktopLayoutPreset&, DesktopDisplayContext) { return fits; };
+    controller->goToSetupStage(DesktopSetupStage::backdrop);
+    DesktopTourView view(*controller);
+    ASSERT_EQ(view.page(), DesktopTourView::Page::backdrop);
+    QCoreApplication::processEvents();
+    voice->described.clear();
+    view.findChild<QPushButton*>(QStringLiteral("personalize"))->click();
+    const QString screen = fits ? QStringLiteral("Current screen: personalizing.") : QStringLiteral("Current screen: modules.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !voice->described.isEmpty(); }, 5000));
+    ASSERT_FALSE(voice->described.isEmpty());
+    EXPECT_TRUE(voice->described.last().startsWith(screen)) << voice->described.last().toStdString();
+  }
+  model().desktopLayoutFitValidator = {};
 }
 
 TEST_F(VoiceOrientationTest, SelectParsesItsListAndRefusesABlankPiece) {

@@ -85,7 +85,7 @@ class VoiceOrientationService : public OrvantaTest::ScriptedServiceTest {
     controller->screens = [] { return QList<OnboardingScreen>{{QRect(0, 0, 1600, 1000), false}}; };
     controller->pointerLocation = [] { return QPoint(10, 10); };
     controller->mainScreenIndex = [] { return 0; };
-    controller->requestOrientationSession = [this](AppModel&) { return issuedSession(session); };
+    controller->requestOrientationSession = [this](AppModel&, std::stop_token) { return issuedSession(session); };
     controller->begin(*model, false);
   }
   void TearDown() override {

@@ -1,6 +1,7 @@
 // The settings window's state, navigation, search, AI keys and pages, driven
 // through its widgets offscreen.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -739,6 +740,21 @@ TEST_F(SettingsFixture, TheWallpaperFeedbackShowsTheLastResult) {
   const auto texts = feedback->findChildren<QLabel*>();
   ASSERT_EQ(texts.size(), 2) << "a symbol and the text";
   EXPECT_EQ(texts.at(1)->text(), QStringLiteral("Orvanta applied the Dark Gray wallpaper."));
+}
+
+TEST_F(SettingsFixture, TheAppearanceSwitchesCarryTheirSymbolsAndTheOpacityReadsAsWritten) {
+  state().setGeneralPage(QStringLiteral("layout"));
+  for (const auto* name : {"followsSystemAppearance", "darkWallpaperMode"}) {
+    auto* box = find<QCheckBox>(QString::fromLatin1(name));
+    ASSERT_NE(box, nullptr) << name;
+    EXPECT_FALSE(box->icon().isNull()) << name;
+  }
+  model().setDesktopWallpaperTintStyle(DesktopWallpaperTintStyle::dark);
+  model().setDesktopWallpaperTintOpacity(0.22);
+  auto* percent = find<QLabel>(QStringLiteral("tintOpacityPercent"));
+  ASSERT_NE(percent, nullptr);
+  EXPECT_EQ(percent->text(), QStringLiteral("22%"));
+  EXPECT_EQ(percent->width(), 36);
 }
 
 class RecordingArrangement final : public DesktopOnboardingControlling {
