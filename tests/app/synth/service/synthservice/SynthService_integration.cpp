@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/support/DominantFrequency.h"
+#include "app/support/GUIStalls.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
 
@@ -66,6 +67,32 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundS
       15'000))
       << "the synthesizer stayed silent after the server restarted";
   EXPECT_FALSE(synth.audioError());
+}
+
+// A server that went away and whose socket no longer answers: the next note,
+// and the retries after it, connect on a worker, never holding the GUI
+// thread, and the service says why it is silent once that gives up.
+TEST_F(SynthServiceOnPrivateSoundServer, ANoteAfterTheServerHungConnectsAgainOffTheGUIThread) {
+  SynthesizerService synth(*defaults_, false, false);
+  synth.setInstrument(SynthInstrument::tidalOrgan);
+  synth.setActive(true);
+  ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
+  synth.pressPreviewNote(69, 110);
+  ASSERT_TRUE(heardSamples(4'800)) << "the note was not heard";
+  synth.removePressedPreviewNote(69);
+  synth.sendNoteOff(0, 69, 0);
+
+  ASSERT_TRUE(hangServer()) << "the server's socket could not be taken";
+  const OrvantaTest::LongStallCheck stalls;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        synth.pressPreviewNote(60, 100);
+        synth.removePressedPreviewNote(60);
+        synth.sendNoteOff(0, 60, 0);
+        return synth.audioError().has_value();
+      },
+      15'000))
+      << "the hung server was never reported";
 }
 
 // One note of `seconds`, as a rendered score gives it.
