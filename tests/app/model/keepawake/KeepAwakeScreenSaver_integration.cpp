@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -121,14 +122,27 @@ TEST_F(KeepAwakeScreenSaverTest, AReleaseTheScreensaverNeverAnswersEndsTheSessio
   ASSERT_TRUE(model_->hasActiveSession()) << model_->errorMessage().value_or(QString()).toStdString();
 
   const LongStallCheck stalls;
-  auto ending = model_->endKeepAwakeSession(std::nullopt);
-  // The release waits for the screensaver on a worker; the session says so.
-  EXPECT_TRUE(model_->isEndingKeepAwakeSession());
-  EXPECT_EQ(model_->sessionStatusText(), QStringLiteral("Ending…"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ending.isReady(); }, 20'000)) << "the end never finished";
+  // Ended from an event, as the menu's button ends it; the loop then turns
+  // a few times more, so that a stall of the end is reported.
+  std::optional<QCoro::Task<bool>> ending;
+  int turnsSinceEnded = 0;
+  QTimer turns;
+  turns.setInterval(20);
+  QObject::connect(&turns, &QTimer::timeout, model_.get(), [&] {
+    if (!ending) {
+      ending.emplace(model_->endKeepAwakeSession(std::nullopt));
+      // The release waits for the screensaver on a worker; the session says so.
+      EXPECT_TRUE(model_->isEndingKeepAwakeSession());
+      EXPECT_EQ(model_->sessionStatusText(), QStringLiteral("Ending…"));
+    } else if (ending->isReady()) {
+      ++turnsSinceEnded;
+    }
+  });
+  turns.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turnsSinceEnded >= 5; }, 20'000)) << "the end never finished";
   // The screensaver's connection closed with the timed-out release, and
   // the cookie with it: the session is over, nothing is left to retry.
-  EXPECT_TRUE(QCoro::waitFor(ending));
+  EXPECT_TRUE(QCoro::waitFor(*ending));
   EXPECT_FALSE(model_->hasActiveSession());
   EXPECT_FALSE(model_->isEndingKeepAwakeSession());
   EXPECT_FALSE(model_->powerRestorationIsPending());

@@ -3,6 +3,7 @@
 // the monitor goes quiet; a performance is heard and its wait ends with the
 // music, or with a stop. A restarted server is connected again.
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -84,15 +85,21 @@ TEST_F(SynthServiceOnPrivateSoundServer, ANoteAfterTheServerHungConnectsAgainOff
 
   ASSERT_TRUE(hangServer()) << "the server's socket could not be taken";
   const OrvantaTest::LongStallCheck stalls;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        synth.pressPreviewNote(60, 100);
-        synth.removePressedPreviewNote(60);
-        synth.sendNoteOff(0, 60, 0);
-        return synth.audioError().has_value();
-      },
-      15'000))
+  // Keys pressed as the user presses them: each from an event of its own.
+  // A few go on after the failure is shown, each trying again.
+  int pressedSinceError = 0;
+  QTimer keys;
+  keys.setInterval(50);
+  QObject::connect(&keys, &QTimer::timeout, &synth, [&] {
+    synth.pressPreviewNote(60, 100);
+    synth.removePressedPreviewNote(60);
+    synth.sendNoteOff(0, 60, 0);
+    if (synth.audioError()) ++pressedSinceError;
+  });
+  keys.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pressedSinceError >= 3; }, 20'000))
       << "the hung server was never reported";
+  EXPECT_EQ(*synth.audioError(), QStringLiteral("The sound server is not available."));
 }
 
 // One note of `seconds`, as a rendered score gives it.
