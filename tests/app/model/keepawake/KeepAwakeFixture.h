@@ -45,12 +45,17 @@ class ScriptedPowerController final : public KestrelwoodCore::PowerControlling {
 
   // Called on the worker that starts, before the start answers.
   std::function<void()> beforeStart;
+  // Called on the worker that stops, before the stop answers.
+  std::function<void()> beforeStop;
 
   std::expected<void, PowerControlError> start(bool, bool) override {
     if (beforeStart) beforeStart();
     return take(++starts, startFailures);
   }
-  std::expected<void, PowerControlError> stop() override { return take(++stops, stopFailures); }
+  std::expected<void, PowerControlError> stop() override {
+    if (beforeStop) beforeStop();
+    return take(++stops, stopFailures);
+  }
   std::expected<void, PowerControlError> reassertClosedLidSession() override {
     return take(++reasserts, reassertFailures);
   }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <future>
 
 #include <sys/wait.h>
 
@@ -61,6 +62,27 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
 
   clock().advance(10);
   EXPECT_EQ(power().stops, 3);
+}
+
+// While the power service is asked to end the session, the session reads
+// as ending, and another end or a start changes nothing.
+TEST_F(KeepAwakeTest, WhileTheEndIsAskedTheSessionReadsEndingAndNothingElseStarts) {
+  startSession(30);
+  std::promise<void> answer;
+  power().beforeStop = [answered = answer.get_future().share()] { answered.wait(); };
+  auto ending = model().endKeepAwakeSession(std::nullopt);
+  EXPECT_TRUE(model().isEndingKeepAwakeSession());
+  EXPECT_EQ(model().sessionStatusText(), QStringLiteral("Ending…"));
+  EXPECT_TRUE(model().hasActiveSession());
+  EXPECT_FALSE(endSession(std::nullopt)) << "a second end while one is asked";
+  startSession(30);
+  EXPECT_EQ(power().starts, 1);
+  answer.set_value();
+  EXPECT_TRUE(QCoro::waitFor(ending));
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_FALSE(model().isEndingKeepAwakeSession());
+  EXPECT_EQ(power().stops, 1);
+  power().beforeStop = nullptr;
 }
 
 TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) {
