@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include <random>
 
 namespace KestrelwoodCore {
+
+namespace {
+constexpr const char* atomicWriteTemporaryMark = "user.kestrelwood.atomic-write";
+}  // namespace
 
 std::error_code lastErrno() {
   const int code = errno;
@@ -167,6 +172,10 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
   // Held until the descriptor closes, so that a clean-up at another start
   // never takes a temporary still being written.
   ::flock(fd, LOCK_EX | LOCK_NB);
+  // The mark by which that clean-up knows a temporary as this writer's own,
+  // not a user's file that only looks like one. Taken off before the rename,
+  // so the published file carries nothing.
+  const bool marked = ::fsetxattr(fd, atomicWriteTemporaryMark, "1", 1, XATTR_CREATE) == 0;
   if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
     auto error = lastErrno();
     ::close(fd);
@@ -174,6 +183,7 @@ std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::
     return std::unexpected(error);
   }
   ::fchmod(fd, mode);
+  if (marked) ::fremovexattr(fd, atomicWriteTemporaryMark);
   ::close(fd);
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     auto error = lastErrno();
@@ -211,7 +221,9 @@ bool removeIfStale(int folder, const std::string& name, std::chrono::seconds min
   if (fd < 0) return false;
   struct stat info {};
   bool removed = false;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  char mark = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      ::fgetxattr(fd, atomicWriteTemporaryMark, &mark, sizeof mark) == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     const auto changed = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
     if (std::chrono::system_clock::now() - changed >= minimumAge) {
       // The same file still under that name: not one renamed in since.

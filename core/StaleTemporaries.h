@@ -11,9 +11,11 @@ namespace KestrelwoodCore {
 // Removes the temporaries that writeFileAtomically left behind when a crash
 // cut it short (".<name>.<ten lowercase letters or digits>.tmp") in `folder`
 // and the folders below it, never through a link. A temporary is removed
-// only when it is a regular file last changed over `minimumAge` ago and no
-// writer holds it (each writer keeps an flock on its temporary until it is
-// renamed). Gives how many went.
+// only when it is a regular file that carries the writer's own mark (an
+// extended attribute, so a user's document of that name is never taken),
+// was last changed over `minimumAge` ago and no writer holds it (each writer
+// keeps an flock on its temporary until it is renamed). Where the file
+// system keeps no extended attributes nothing is removed. Gives how many went.
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder,
                                    std::chrono::seconds minimumAge = std::chrono::minutes(10));
 

@@ -20,6 +20,7 @@ class DesktopIconButton : public QToolButton {
                     std::function<void()> action, QWidget* parent = nullptr);
   void update(QString systemName, QString helpText, QColor tint, bool darkWallpaper);
   bool isHovered() const { return hovered_; }
+  const QString& systemName() const { return systemName_; }
   const DesktopIconButtonTints& tints() const { return tints_; }
 
  protected:

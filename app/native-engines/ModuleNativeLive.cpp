@@ -111,13 +111,11 @@ ModuleNativeLive::ModuleNativeLive(ModuleNativeEngine definition, std::optional<
   if (state && !state->validate(definition_)) state.reset();
   parameters_ = state ? state->parameters : definition_.parameters;
   if (state && state->sound) {
+    // Kept as saved even when it cannot be played, so that a save before
+    // the next start loses nothing; the instrument then plays its own.
+    cachedSound_ = state->sound;
     // The state's check leaves the design inside the sound unexamined.
-    if (auto sound = decodedSound(*state->sound); sound && isPlayable(*sound)) {
-      cachedSound_ = state->sound;
-      pausedSound_ = std::move(sound);
-    } else {
-      notice_ = nativeUnusableSoundNotice;
-    }
+    if (auto sound = decodedSound(*state->sound); sound && isPlayable(*sound)) pausedSound_ = std::move(sound);
   }
   if (definition_.behavior) {
     std::optional<std::vector<double>> values;

@@ -625,7 +625,9 @@ std::expected<void, UserDefaultsError> UserDefaults::synchronizeEvery() {
   const std::lock_guard guard(openSuitesLock());
   std::expected<void, UserDefaultsError> first;
   for (auto* suite : openSuites()) {
-    if (!suite->hasPendingChanges_) continue;
+    // A timed write handed to the writer but not yet on disk counts too: at
+    // an exit the writer may never get to it.
+    if (!suite->hasPendingChanges_ && !suite->writeQueued_) continue;
     if (auto written = suite->synchronize(); !written) {
       qCWarning(defaultsLog) << suite->suiteName_ << message(written.error()).data();
       if (first) first = written;

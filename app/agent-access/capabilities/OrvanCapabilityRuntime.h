@@ -89,7 +89,8 @@ class OrvanCapabilityRuntime {
   // Cancels the owner's active jobs and removes its subscriptions; the first
   // failure ends it.
   QCoro::Task<OrvanCapabilityResult<void>> revokeWork(std::string owner);
-  // The 13.112 job lookup: unknown and foreign jobs look alike.
+  // The lookup of the status, cancel, resume and forget commands: unknown and
+  // foreign jobs look alike.
   OrvanCapabilityResult<OrvanCapabilityJob> authorizedJob(const UUID& id, const std::string& owner,
                                                           const CapabilitySet& capabilities);
 

@@ -64,7 +64,7 @@ std::unexpected<OrvanCapabilityError> errnoFailure(int number, const std::filesy
 // file was over it (or grew while it was read).
 OrvanCapabilityResult<std::string> readUpTo(int descriptor, std::size_t limit, const std::filesystem::path& path);
 
-// The platform's read errors of the Parts, by name.
+// The two read errors a grant file or socket folder reports, in the platform's usual wording.
 OrvanSystemError corruptFileError(const std::filesystem::path& file);
 OrvanSystemError noPermissionError(const std::filesystem::path& file);
 

@@ -146,7 +146,7 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     co_return co_await reply;
   }
   if (module == Module::podcasts) {
-    auto reply = controlPodcasts(model, std::move(command), std::move(arguments), std::move(progress));
+    auto reply = controlPodcasts(model, std::move(command), std::move(arguments), std::move(progress), stop);
     co_return co_await reply;
   }
   if (const auto handler = installedModuleCommandHandler(module)) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 
@@ -143,13 +144,14 @@ AIAppControlResult<QString> performWallpaperCommand(AppModel& model, const QStri
 QString animatedWallpaperStatusText(const AppModel& model);
 // The catcher's commands; play_requested reports its steps to `progress`.
 QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QString command,
-                                                         AIControlArguments arguments, AIControlProgress progress);
+                                                         AIControlArguments arguments, AIControlProgress progress,
+                                                         std::stop_token stop = {});
 // Subscribed show, else the best directory hit; then the asked-for or the
 // newest episode. "Playing <episode> from <podcast>."
 QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, QString show,
                                                               std::optional<QString> episode,
                                                               std::optional<bool> latest,
-                                                              AIControlProgress progress);
+                                                              AIControlProgress progress, std::stop_token stop = {});
 // Over match keys, canonically equivalent forms equal: 0 equal, 100+
 // prefix, 1000+ contained, 2000+ containing, else 10,000 + index; lower is
 // better.

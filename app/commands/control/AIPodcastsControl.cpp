@@ -103,7 +103,7 @@ const PodcastEpisode* latestEpisode(const std::vector<PodcastEpisode>& episodes)
 QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, QString show,
                                                               std::optional<QString> episode,
                                                               std::optional<bool> latest,
-                                                              AIControlProgress progress) {
+                                                              AIControlProgress progress, std::stop_token stop) {
   PodcastCatcherControlling* catcher = model.podcastCatcher();
   if (!catcher) co_return std::unexpected(controlNotAvailableYet(title(DesktopModule::podcasts)));
   const QString key = normalizedControlName(show);
@@ -111,12 +111,12 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
   QPointer<AppModel> held(&model);
   if (const PodcastSubscription* subscription = bestTitleMatch(key, catcher->subscriptions())) {
     report(progress, QStringLiteral("Loading %1\u2026").arg(outside(subscription->title)));
-    auto selecting = catcher->selectSubscription(subscription->id);
+    auto selecting = catcher->selectSubscription(subscription->id, stop);
     co_await selecting;
     if (!held) co_return std::unexpected(applicationGone());
   } else {
     report(progress, QStringLiteral("Searching for %1\u2026").arg(show));
-    auto searching = catcher->search(show);
+    auto searching = catcher->search(show, stop);
     co_await searching;
     if (!held) co_return std::unexpected(applicationGone());
     if (const auto error = catcher->errorMessage()) co_return std::unexpected(AIAppControlError::unavailable(*error));
@@ -127,7 +127,7 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
     }
     const PodcastSearchResult chosen = *hit;
     report(progress, QStringLiteral("Adding %1 and loading its episodes\u2026").arg(outside(chosen.title)));
-    auto adding = catcher->addSearchResult(chosen);
+    auto adding = catcher->addSearchResult(chosen, stop);
     co_await adding;
     if (!held) co_return std::unexpected(applicationGone());
   }
@@ -163,7 +163,8 @@ QCoro::Task<AIAppControlResult<QString>> playRequestedPodcast(AppModel& model, Q
 }
 
 QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QString command,
-                                                         AIControlArguments arguments, AIControlProgress progress) {
+                                                         AIControlArguments arguments, AIControlProgress progress,
+                                                         std::stop_token stop) {
   PodcastCatcherControlling* catcher = model.podcastCatcher();
   if (!catcher) co_return std::unexpected(controlNotAvailableYet(title(DesktopModule::podcasts)));
   QPointer<AppModel> held(&model);
@@ -179,13 +180,13 @@ QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QStrin
     if (!episode) co_return std::unexpected(episode.error());
     const auto latest = optionalBoolArgument("latest", arguments);
     if (!latest) co_return std::unexpected(latest.error());
-    auto playing = playRequestedPodcast(model, *show, *episode, *latest, std::move(progress));
+    auto playing = playRequestedPodcast(model, *show, *episode, *latest, std::move(progress), stop);
     co_return co_await playing;
   }
   if (command == QLatin1String("search")) {
     const auto query = requiredStringArgument("query", arguments);
     if (!query) co_return std::unexpected(query.error());
-    auto searching = catcher->search(*query);
+    auto searching = catcher->search(*query, stop);
     co_await searching;
     co_return afterWait();
   }
@@ -196,7 +197,7 @@ QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QStrin
   if (command == QLatin1String("add_feed")) {
     const auto url = requiredStringArgument("url", arguments);
     if (!url) co_return std::unexpected(url.error());
-    auto adding = catcher->addFeed(*url);
+    auto adding = catcher->addFeed(*url, stop);
     co_await adding;
     co_return afterWait();
   }
@@ -215,7 +216,7 @@ QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QStrin
       co_return std::unexpected(AIAppControlError::unavailable(
           QStringLiteral("Podcast search result was not found. Read the podcasts scope again.")));
     }
-    auto adding = catcher->addSearchResult(*found);
+    auto adding = catcher->addSearchResult(*found, stop);
     co_await adding;
     co_return afterWait();
   }
@@ -228,7 +229,7 @@ QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QStrin
       co_return std::unexpected(AIAppControlError::unavailable(
           QStringLiteral("Podcast subscription was not found. Read the podcasts scope again.")));
     }
-    auto selecting = catcher->selectSubscription(*id);
+    auto selecting = catcher->selectSubscription(*id, stop);
     co_await selecting;
     co_return afterWait();
   }
@@ -241,7 +242,7 @@ QCoro::Task<AIAppControlResult<QString>> controlPodcasts(AppModel& model, QStrin
     if (!selected) {
       co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No podcast subscription is selected.")));
     }
-    auto reloading = catcher->selectSubscription(*selected);
+    auto reloading = catcher->selectSubscription(*selected, stop);
     co_await reloading;
     co_return afterWait();
   }

@@ -151,6 +151,8 @@ AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModu
                                                     const AIControlArguments& arguments) {
   // An empty configure of the synthesizer reads its status.
   if (module == Module::synthesizer && arguments.is_object() && arguments.empty()) return {};
+  // The media editor's own configure names what it needs.
+  if (module == Module::videoEditor && (!arguments.is_object() || arguments.empty())) return {};
   if (!arguments.is_object() || arguments.empty()) {
     return std::unexpected(
         AIAppControlError::invalid(QStringLiteral("configure requires settings; use status to read the current state")));

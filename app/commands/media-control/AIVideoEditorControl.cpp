@@ -665,18 +665,12 @@ Reply chain(Call& call, const QString& command, const AIControlProgress& progres
   }
   if (is("detach_audio")) return detachAudio(call);
   if (is("play") || is("pause") || is("undo")) {
-    // The status line shows neither playback nor the undo history: a play
-    // or an undo that did nothing is no success.
-    if (is("undo") && !editor.canUndo()) {
-      return std::unexpected(AIAppControlError::unavailable(QStringLiteral("There is nothing to undo.")));
-    }
+    // The outcome is not checked: a play the model refuses (a timeline that
+    // is empty, building or exporting) and an undo with an empty history
+    // change nothing, and the status line says how the editor stands.
     if (is("play")) editor.play();
     if (is("pause")) editor.pause();
     if (is("undo")) editor.undo();
-    if (is("play") && !editor.isPlaying()) {
-      return std::unexpected(AIAppControlError::unavailable(
-          QStringLiteral("Playback did not start: the video timeline is empty, still preparing, or exporting.")));
-    }
     return call.status();
   }
   if (is("seek")) {

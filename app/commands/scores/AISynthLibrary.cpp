@@ -261,15 +261,17 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::readCatalog() const 
     }
     return rebuildCatalog(true);
   }
-  if (version->get<std::int64_t>() != 1 || entries->size() > aiMusicLibraryVersionLimit) {
-    return std::unexpected(libraryRefusal("Unsupported music library version or size; existing files were left unchanged"));
-  }
+  const char* unsupported = "Unsupported music library version or size; existing files were left unchanged";
+  if (version->get<std::int64_t>() != 1) return std::unexpected(libraryRefusal(unsupported));
   Catalog catalog;
   catalog.stored.reserve(entries->size());
   for (const auto& each : *entries) {
     catalog.stored.push_back(each);
     if (auto entry = decodeEntry(each)) catalog.entries.push_back(std::move(*entry));
   }
+  // Only the saved versions that read count: a damaged entry is kept, never
+  // a place taken.
+  if (catalog.entries.size() > aiMusicLibraryVersionLimit) return std::unexpected(libraryRefusal(unsupported));
   return catalog;
 }
 
@@ -313,15 +315,14 @@ AIAppControlResult<AISynthLibrary::Catalog> AISynthLibrary::rebuildCatalog(bool 
 
 AIAppControlResult<AISynthLibraryEntry> AISynthLibrary::save(const AISynthScore& score, const QString& feedback) const {
   if (const auto valid = validateForLibrary(score); !valid) return std::unexpected(valid.error());
-  // Keys may be as long as a score allows, so every draft can be kept.
-  if (graphemeCount(feedback) > 2'000 || graphemeCount(score.title) > 200 || graphemeCount(score.key) > 200) {
-    return std::unexpected(libraryRefusal("Use title <= 200, key <= 200 and feedback <= 2,000 characters"));
+  if (graphemeCount(feedback) > 2'000 || graphemeCount(score.title) > 200 || graphemeCount(score.key) > 100) {
+    return std::unexpected(libraryRefusal("Use title <= 200, key <= 100 and feedback <= 2,000 characters"));
   }
   if (const auto sound = validateSavedSound(score.sound); !sound) return std::unexpected(sound.error());
   const auto catalog = readCatalog();
   if (!catalog) return std::unexpected(catalog.error());
   const auto* entries = &catalog->entries;
-  if (catalog->stored.size() >= aiMusicLibraryVersionLimit) {
+  if (entries->size() >= aiMusicLibraryVersionLimit) {
     return std::unexpected(libraryRefusal("Music library is full (500 saved versions); no existing work was overwritten"));
   }
   if (score.parentLibraryID &&

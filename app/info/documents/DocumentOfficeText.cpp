@@ -18,6 +18,7 @@
 
 #include "app/info/documents/DocumentExtractor.h"
 #include "app/platform/RuntimeLibrary.h"
+#include "app/platform/XMLEntityBudget.h"
 
 namespace Orvanta {
 
@@ -82,13 +83,15 @@ DocumentResult<QByteArray> inflatedEntry(zip_t* archive, const char* name, std::
   }
 }
 
-// Paragraph text of WordprocessingML or ODF content.
-QString officeXMLText(const QByteArray& xml, bool openDocument) {
+// Paragraph text of WordprocessingML or ODF content; refused when its
+// entities would expand past the budget.
+DocumentResult<QString> officeXMLText(const QByteArray& xml, bool openDocument) {
   QXmlStreamReader reader(xml);
+  reader.setEntityExpansionLimit(4096);
   QString text;
   bool inRun = false;
   while (!reader.atEnd()) {
-    const auto token = reader.readNext();
+    const auto token = readNextWithinEntityBudget(reader, xml);
     const QStringView name = reader.name();
     if (token == QXmlStreamReader::StartElement) {
       if (!openDocument) {
@@ -114,6 +117,7 @@ QString officeXMLText(const QByteArray& xml, bool openDocument) {
       text += reader.text();
     }
   }
+  if (reader.hasError() && reader.error() == QXmlStreamReader::CustomError) return officeFailure();
   return text;
 }
 

@@ -62,8 +62,6 @@ void PodcastCatcherModel::storeSelection(const std::optional<QString>& id) {
 
 // Search
 
-QCoro::Task<void> PodcastCatcherModel::search(QString query) { co_await search(std::move(query), std::stop_token{}); }
-
 QCoro::Task<void> PodcastCatcherModel::search(QString query, std::stop_token stop) {
   if (stop.stop_requested()) co_return;
   const QString term = query.trimmed();
@@ -96,7 +94,8 @@ void PodcastCatcherModel::clearSearch() {
 
 // Subscriptions and feeds
 
-QCoro::Task<void> PodcastCatcherModel::addFeed(QString urlString) {
+QCoro::Task<void> PodcastCatcherModel::addFeed(QString urlString, std::stop_token stop) {
+  if (stop.stop_requested()) co_return;
   const QString text = urlString.trimmed();
   const QUrl url(text, QUrl::StrictMode);
   if (text.isEmpty() || !url.isValid()) {
@@ -104,29 +103,36 @@ QCoro::Task<void> PodcastCatcherModel::addFeed(QString urlString) {
     co_return;
   }
   const std::uint64_t generation = advanceFeedGeneration();
-  co_await subscribe(url, std::nullopt, QString(), std::nullopt, generation);
+  co_await subscribe(url, PodcastFeedAddress::typed, std::nullopt, QString(), std::nullopt, generation, stop);
 }
 
-QCoro::Task<void> PodcastCatcherModel::addSearchResult(PodcastSearchResult result) {
+QCoro::Task<void> PodcastCatcherModel::addSearchResult(PodcastSearchResult result, std::stop_token stop) {
+  if (stop.stop_requested()) co_return;
   const std::uint64_t generation = advanceFeedGeneration();
-  co_await subscribe(result.feedURL, result.title, result.author, result.artworkURL, generation);
+  co_await subscribe(result.feedURL, PodcastFeedAddress::fetched, result.title, result.author, result.artworkURL,
+                     generation, stop);
 }
 
-QCoro::Task<void> PodcastCatcherModel::subscribe(QUrl feedURL, std::optional<QString> title, QString author,
-                                                 std::optional<QUrl> artworkURL, std::uint64_t generation) {
-  if (generation != feedOperationGeneration_) co_return;
+QCoro::Task<void> PodcastCatcherModel::subscribe(QUrl feedURL, PodcastFeedAddress address,
+                                                 std::optional<QString> title, QString author,
+                                                 std::optional<QUrl> artworkURL, std::uint64_t generation,
+                                                 std::stop_token stop) {
+  if (stop.stop_requested() || generation != feedOperationGeneration_) co_return;
   setIsLoadingFeed(true);
   setErrorMessage(std::nullopt);
   QPointer<PodcastCatcherModel> self(this);
-  auto feed = co_await client_->fetchFeed(feedURL, {});
+  auto feed = co_await client_->fetchFeed(feedURL, address, stop);
   if (!self) co_return;
   const bool current = generation == feedOperationGeneration_;
   if (!feed) {
-    if (current && !feed.error().isCancellation()) setErrorMessage(feed.error().text);
+    if (current && !stop.stop_requested() && !feed.error().isCancellation()) setErrorMessage(feed.error().text);
     if (current) setIsLoadingFeed(false);
     co_return;
   }
-  if (!current) co_return;
+  if (!current || stop.stop_requested()) {
+    if (current) setIsLoadingFeed(false);
+    co_return;
+  }
   const QString trimmedTitle = title ? title->trimmed() : QString();
   PodcastSubscription subscription{absoluteURLText(feedURL), trimmedTitle.isEmpty() ? feed->title : trimmedTitle,
                                    author.isEmpty() ? feed->author : author, feedURL,
@@ -142,10 +148,6 @@ QCoro::Task<void> PodcastCatcherModel::subscribe(QUrl feedURL, std::optional<QSt
   setLoadedFeedArtworkURL(feed->artworkURL ? feed->artworkURL : subscription.artworkURL);
   setSearchResults({});
   setIsLoadingFeed(false);
-}
-
-QCoro::Task<void> PodcastCatcherModel::selectSubscription(QString id) {
-  co_await selectSubscription(std::move(id), std::stop_token{});
 }
 
 QCoro::Task<void> PodcastCatcherModel::selectSubscription(QString id, std::stop_token stop) {
@@ -166,7 +168,7 @@ QCoro::Task<void> PodcastCatcherModel::loadFeed(PodcastSubscription subscription
   setIsLoadingFeed(true);
   setErrorMessage(std::nullopt);
   QPointer<PodcastCatcherModel> self(this);
-  auto feed = co_await client_->fetchFeed(subscription.feedURL, stop);
+  auto feed = co_await client_->fetchFeed(subscription.feedURL, PodcastFeedAddress::typed, stop);
   if (!self) co_return;
   const bool current = generation == feedOperationGeneration_;
   if (feed) {

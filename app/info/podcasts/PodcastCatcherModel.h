@@ -50,11 +50,11 @@ class PodcastCatcherModel final : public QObject, public PodcastCatcherControlli
   double duration() const override { return duration_; }
   bool isPlaying() const override { return isPlaying_; }
   std::optional<QString> errorMessage() const override { return errorMessage_; }
-  QCoro::Task<void> search(QString query) override;
+  QCoro::Task<void> search(QString query, std::stop_token stop = {}) override;
   void clearSearch() override;
-  QCoro::Task<void> addFeed(QString urlString) override;
-  QCoro::Task<void> addSearchResult(PodcastSearchResult result) override;
-  QCoro::Task<void> selectSubscription(QString id) override;
+  QCoro::Task<void> addFeed(QString urlString, std::stop_token stop = {}) override;
+  QCoro::Task<void> addSearchResult(PodcastSearchResult result, std::stop_token stop = {}) override;
+  QCoro::Task<void> selectSubscription(QString id, std::stop_token stop = {}) override;
   void removeSelectedSubscription() override;
   void play(const PodcastEpisode& episode) override;
   void togglePlayback() override;
@@ -68,9 +68,6 @@ class PodcastCatcherModel final : public QObject, public PodcastCatcherControlli
   void stopPlayback() override { stop(); }
   PodcastCatcherControlling* catcher() override { return this; }
 
-  // The same operations run by a task that `stop` cancels.
-  QCoro::Task<void> search(QString query, std::stop_token stop);
-  QCoro::Task<void> selectSubscription(QString id, std::stop_token stop);
   QCoro::Task<void> loadSelectedFeedIfNeeded(std::stop_token stop = {});
 
   bool isLoadingFeed() const { return isLoadingFeed_; }
@@ -96,8 +93,8 @@ class PodcastCatcherModel final : public QObject, public PodcastCatcherControlli
   void loadedFeedArtworkURLChanged();
 
  private:
-  QCoro::Task<void> subscribe(QUrl feedURL, std::optional<QString> title, QString author,
-                              std::optional<QUrl> artworkURL, std::uint64_t generation);
+  QCoro::Task<void> subscribe(QUrl feedURL, PodcastFeedAddress address, std::optional<QString> title, QString author,
+                              std::optional<QUrl> artworkURL, std::uint64_t generation, std::stop_token stop);
   QCoro::Task<void> loadFeed(PodcastSubscription subscription, std::uint64_t generation, std::stop_token stop);
   void saveSubscriptions();
   void storeSelection(const std::optional<QString>& id);

@@ -39,7 +39,8 @@ QString podcastSearchCountry() {
 }
 
 QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManager* session, QUrl url,
-                                                       std::stop_token stop, std::chrono::milliseconds deadline) {
+                                                       std::stop_token stop, std::chrono::milliseconds deadline,
+                                                       PodcastFeedAddress address) {
   if (!isWebURL(url)) co_return std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidFeedURL));
   if (stop.stop_requested()) co_return std::unexpected(PodcastFailure::cancelled());
   HTTPExchange exchange;
@@ -49,7 +50,8 @@ QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManage
   exchange.transferTimeout = podcastFeedTimeout;
   exchange.schemes = HTTPSchemes::httpOrHTTPS;
   exchange.deadline = deadline;
-  exchange.addresses = HTTPAddresses::publicRedirects;
+  exchange.addresses =
+      address == PodcastFeedAddress::typed ? HTTPAddresses::publicRedirects : HTTPAddresses::publicOnly;
   const HTTPExchangeResult result = co_await performExchange(session, std::move(exchange), stop);
   if (!result) co_return std::unexpected(exchangeFailure(result.error(), PodcastCatcherError::feedTooLarge));
   if (!isSuccess(result->statusCode)) co_return std::unexpected(PodcastFailure::of(PodcastCatcherError::invalidFeed));
@@ -129,8 +131,9 @@ QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> PodcastClient::sear
   co_return decodePodcastSearchResults(result->body);
 }
 
-QCoro::Task<PodcastResult<ParsedPodcastFeed>> PodcastClient::fetchFeed(QUrl url, std::stop_token stop) {
-  auto body = co_await readPodcastFeed(session_, url, stop, feedDeadline_);
+QCoro::Task<PodcastResult<ParsedPodcastFeed>> PodcastClient::fetchFeed(QUrl url, PodcastFeedAddress address,
+                                                                       std::stop_token stop) {
+  auto body = co_await readPodcastFeed(session_, url, stop, feedDeadline_, address);
   if (!body) co_return std::unexpected(body.error());
   if (stop.stop_requested()) co_return std::unexpected(PodcastFailure::cancelled());
   ThreadPoolWork<std::expected<ParsedPodcastFeed, PodcastCatcherError>> parsing{

@@ -1,8 +1,9 @@
 #pragma once
 // The podcast module's network side: the directory search and one show's
 // feed, fetched within 8 MiB, 20 s of silence and an overall deadline, and
-// read by the feed parser. The feed's own address may be on the user's
-// network; a redirect elsewhere reaches public addresses only. The catcher holds it only through PodcastClientProtocol.
+// read by the feed parser. A typed feed address may be on the user's
+// network, one from the directory may not; a redirect elsewhere reaches
+// public addresses only. The catcher holds it only through PodcastClientProtocol.
 //
 // Owner: the catcher (one client for the application). Thread: the
 // session's thread (main); parsing runs on the client's own serial worker.
@@ -24,6 +25,11 @@
 
 namespace Orvanta {
 
+// Where a feed's address came from: typed by the user (their own network is
+// theirs to name) or taken from fetched data such as a directory answer
+// (public addresses only, every redirect too).
+enum class PodcastFeedAddress { typed, fetched };
+
 class PodcastClientProtocol {
  public:
   virtual ~PodcastClientProtocol() = default;
@@ -31,7 +37,8 @@ class PodcastClientProtocol {
   virtual QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> searchPodcasts(QString term,
                                                                                       std::stop_token stop) = 0;
   // An http(s) feed address; the parsed feed's episodes are never empty.
-  virtual QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl url, std::stop_token stop) = 0;
+  virtual QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl url, PodcastFeedAddress address,
+                                                                   std::stop_token stop) = 0;
 };
 
 inline constexpr const char* podcastFeedUserAgent = "Orvanta/0.1 Podcast Reader";
@@ -41,13 +48,14 @@ inline constexpr std::chrono::milliseconds podcastFeedDeadline{120'000};
 // The feed's bytes: http or https, the User-Agent above, 20 s of silence,
 // at most 8,388,608 bytes (refused on the declared length, or at the byte
 // past it), the whole fetch within `deadline`. A status outside 200-299 is
-// invalidFeed.
+// invalidFeed. A fetched address reaches public addresses only.
 struct PodcastFeedBody {
   QByteArray data;
 };
 QCoro::Task<PodcastResult<PodcastFeedBody>> readPodcastFeed(QNetworkAccessManager* session, QUrl url,
                                                        std::stop_token stop,
-                                                       std::chrono::milliseconds deadline = podcastFeedDeadline);
+                                                       std::chrono::milliseconds deadline = podcastFeedDeadline,
+                                                       PodcastFeedAddress address = PodcastFeedAddress::typed);
 
 // The region of the current locale, "US" without one.
 QString podcastSearchCountry();
@@ -60,7 +68,8 @@ class PodcastClient final : public PodcastClientProtocol {
 
   QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> searchPodcasts(QString term,
                                                                               std::stop_token stop) override;
-  QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl url, std::stop_token stop) override;
+  QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl url, PodcastFeedAddress address,
+                                                           std::stop_token stop) override;
 
   // The search address for a term and country, query in the directory's order.
   QUrl searchURL(const QString& term, const QString& country) const;

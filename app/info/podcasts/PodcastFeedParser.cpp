@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/platform/GraphemeText.h"
+#include "app/platform/XMLEntityBudget.h"
 
 namespace Orvanta {
 
@@ -339,11 +340,12 @@ std::expected<ParsedPodcastFeed, PodcastCatcherError> parsePodcastFeed(const QBy
   const QByteArray document = repairedCDATA(data);
   QXmlStreamReader reader(document);
   reader.setNamespaceProcessing(false);
-  // Internal entities expand to at most this many characters; more is an error.
+  // Internal entities expand to at most this many characters each, and all
+  // of them together within the entity budget; more is an error.
   reader.setEntityExpansionLimit(4096);
   FeedReading reading;
   while (!reader.atEnd()) {
-    switch (reader.readNext()) {
+    switch (readNextWithinEntityBudget(reader, document)) {
       case QXmlStreamReader::StartElement: reading.start(reader.qualifiedName(), reader.attributes()); break;
       case QXmlStreamReader::Characters: reading.characters(reader.text()); break;
       case QXmlStreamReader::EndElement: reading.end(reader.qualifiedName()); break;

@@ -52,7 +52,7 @@ std::shared_ptr<const MediaPlayerItem> soundItem(const MediaAsset& asset) {
 }  // namespace
 
 PodcastMediaPlayer::PodcastMediaPlayer(QObject* parent, HTTPAddresses episodes)
-    : QObject(parent), player_(std::make_unique<MediaPlayer>()), episodes_(episodes) {
+    : QObject(parent), player_(std::make_unique<MediaPlayer>()), episodes_(episodes), relay_(&session_, episodes) {
   connect(player_.get(), &MediaPlayer::playbackEnded, this, [this] { wantsPlay_ = false; });
   connect(player_.get(), &MediaPlayer::failed, this, [this](const MediaError& error) {
     qCInfo(podcastPlayerLog) << "episode stopped:" << error.description();
@@ -71,6 +71,7 @@ PodcastPlayerItem PodcastMediaPlayer::replaceItem(std::optional<QUrl> url) {
   const PodcastPlayerItem replaced = item_;
   const bool wasResolved = resolved_.has_value();
   player_->replaceItem(nullptr);
+  relay_.clear();
   ready_ = false;
   wantsPlay_ = false;
   pendingSeek_ = 0;
@@ -85,17 +86,20 @@ PodcastPlayerItem PodcastMediaPlayer::replaceItem(std::optional<QUrl> url) {
 QCoro::Task<void> PodcastMediaPlayer::open(PodcastPlayerItem item, QUrl url) {
   QPointer<PodcastMediaPlayer> self(this);
   QString address = url.toLocalFile();
-  if (!url.isLocalFile() && episodes_ == HTTPAddresses::any) {
-    address = url.toString(QUrl::FullyEncoded);
-  } else if (!url.isLocalFile()) {
-    auto vetting = vettedEpisodeAddress(&session_, url);
-    const std::optional<QUrl> reached = co_await std::move(vetting);
-    if (!self || item_ != item) co_return;
-    if (!reached) {
+  if (!url.isLocalFile()) {
+    std::optional<QUrl> reached = url;
+    if (episodes_ != HTTPAddresses::any) {
+      auto vetting = vettedEpisodeAddress(&session_, url);
+      reached = co_await std::move(vetting);
+      if (!self || item_ != item) co_return;
+    }
+    // The engine reads only from the relay: it resolves no name and follows no redirect of its own.
+    const std::optional<QUrl> relayed = reached ? relay_.relay(*reached) : std::nullopt;
+    if (!relayed) {
       settleUnplayable(item);
       co_return;
     }
-    address = reached->toString(QUrl::FullyEncoded);
+    address = relayed->toString(QUrl::FullyEncoded);
   }
   auto loading = MediaAsset::load(address);
   auto asset = co_await std::move(loading);

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/info/podcasts/PodcastEpisodeRelay.h"
 #include "app/platform/HTTPExchange.h"
 
 namespace Orvanta {
@@ -45,7 +46,8 @@ class PodcastPlayer {
 // opened on the thread pool, then handed to the player; seeks and play
 // asked for meanwhile apply when it is ready. A streamed episode's address
 // comes from the feed: its host and redirects are vetted first (public
-// addresses only), and the engine opens where they led.
+// addresses only), and the engine reads where they led through the relay,
+// never from the network itself.
 class PodcastMediaPlayer final : public QObject, public PodcastPlayer {
   Q_OBJECT
 
@@ -77,6 +79,7 @@ class PodcastMediaPlayer final : public QObject, public PodcastPlayer {
   std::unique_ptr<MediaPlayer> player_;
   QNetworkAccessManager session_;
   HTTPAddresses episodes_;
+  PodcastEpisodeRelay relay_;
   PodcastPlayerItem item_ = 0;
   PodcastPlayerItem nextItem_ = 0;
   bool ready_ = false;

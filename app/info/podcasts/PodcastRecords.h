@@ -15,6 +15,7 @@
 
 #include "app/interfaces/info/PodcastCatcher.h"
 #include "app/interfaces/info/PodcastRestartState.h"
+#include "app/platform/TextEquivalence.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {
@@ -26,7 +27,11 @@ struct ParsedPodcastFeed {
   // Never empty: a feed without playable episodes is a failure instead.
   std::vector<PodcastEpisode> episodes;
 
-  friend bool operator==(const ParsedPodcastFeed&, const ParsedPodcastFeed&) = default;
+  // Texts compare under canonical equivalence; the episodes in order.
+  friend bool operator==(const ParsedPodcastFeed& a, const ParsedPodcastFeed& b) {
+    return canonicallyEquivalent(a.title, b.title) && canonicallyEquivalent(a.author, b.author) &&
+           a.artworkURL == b.artworkURL && a.episodes == b.episodes;
+  }
 };
 
 enum class PodcastCatcherError { invalidFeedURL, invalidFeed, noPlayableEpisodes, invalidDirectoryResponse, feedTooLarge };

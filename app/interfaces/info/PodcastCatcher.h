@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/interfaces/info/PodcastRestartState.h"
+#include "app/platform/TextEquivalence.h"
 
 namespace Orvanta {
 
@@ -29,7 +31,11 @@ struct PodcastSubscription {
   QUrl feedURL;
   std::optional<QUrl> artworkURL;
 
-  friend bool operator==(const PodcastSubscription&, const PodcastSubscription&) = default;
+  // Texts compare under canonical equivalence, the rest as values.
+  friend bool operator==(const PodcastSubscription& a, const PodcastSubscription& b) {
+    return canonicallyEquivalent(a.id, b.id) && canonicallyEquivalent(a.title, b.title) &&
+           canonicallyEquivalent(a.author, b.author) && a.feedURL == b.feedURL && a.artworkURL == b.artworkURL;
+  }
 };
 
 struct PodcastSearchResult {
@@ -39,7 +45,10 @@ struct PodcastSearchResult {
   QUrl feedURL;
   std::optional<QUrl> artworkURL;
 
-  friend bool operator==(const PodcastSearchResult&, const PodcastSearchResult&) = default;
+  friend bool operator==(const PodcastSearchResult& a, const PodcastSearchResult& b) {
+    return a.id == b.id && canonicallyEquivalent(a.title, b.title) && canonicallyEquivalent(a.author, b.author) &&
+           a.feedURL == b.feedURL && a.artworkURL == b.artworkURL;
+  }
 };
 
 class PodcastCatcherControlling {
@@ -58,16 +67,19 @@ class PodcastCatcherControlling {
   virtual std::optional<QString> errorMessage() const = 0;
 
   // Trimmed; fewer than two characters clears the search instead.
-  virtual QCoro::Task<void> search(QString query) = 0;
+  // Each operation below that waits ends without effect once `stop` is
+  // requested (a cancelled assistant turn).
+  virtual QCoro::Task<void> search(QString query, std::stop_token stop = {}) = 0;
   // Empties the results and clears the error.
   virtual void clearSearch() = 0;
   // Not a URL: the invalid-address error; otherwise subscribes to the feed.
-  virtual QCoro::Task<void> addFeed(QString urlString) = 0;
+  virtual QCoro::Task<void> addFeed(QString urlString, std::stop_token stop = {}) = 0;
   // A new feed generation, then the result's feed loaded and, once it
-  // loaded, subscribed first in the list, selected and listed.
-  virtual QCoro::Task<void> addSearchResult(PodcastSearchResult result) = 0;
+  // loaded (public addresses only: the directory's answer is outside data),
+  // subscribed first in the list, selected and listed.
+  virtual QCoro::Task<void> addSearchResult(PodcastSearchResult result, std::stop_token stop = {}) = 0;
   // A known id: selected, remembered and its feed loaded; else nothing.
-  virtual QCoro::Task<void> selectSubscription(QString id) = 0;
+  virtual QCoro::Task<void> selectSubscription(QString id, std::stop_token stop = {}) = 0;
   // Removes the selected subscription, stops playback and selects the
   // first remaining one; nothing without a selection.
   virtual void removeSelectedSubscription() = 0;

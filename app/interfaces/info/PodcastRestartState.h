@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/platform/TextEquivalence.h"
 #include "core/Date.h"
 
 namespace Orvanta {
@@ -26,7 +27,12 @@ struct PodcastEpisode {
   std::optional<KestrelwoodCore::Date> publishedAt;
   std::optional<double> duration;
 
-  friend bool operator==(const PodcastEpisode&, const PodcastEpisode&) = default;
+  // Texts compare under canonical equivalence, the rest as values.
+  friend bool operator==(const PodcastEpisode& a, const PodcastEpisode& b) {
+    return canonicallyEquivalent(a.id, b.id) && canonicallyEquivalent(a.title, b.title) &&
+           canonicallyEquivalent(a.descriptionText, b.descriptionText) && a.audioURL == b.audioURL &&
+           a.artworkURL == b.artworkURL && a.publishedAt == b.publishedAt && a.duration == b.duration;
+  }
 };
 
 struct PodcastRestartState {

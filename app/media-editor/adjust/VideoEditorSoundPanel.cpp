@@ -15,6 +15,7 @@
 #include "app/media-editor/adjust/VideoEditorSelectionNotice.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -166,6 +167,7 @@ VideoEditorSoundInspector::VideoEditorSoundInspector(VideoEditorModel& editor, Q
   hum_->setObjectName(QStringLiteral("soundHum"));
   hum_->setAccessibleName(tr("Hum"));
   hum_->setFixedWidth(100);
+  keepWheelForScrolling(hum_);
   hum_->addItem(tr("Off"), 0);
   hum_->addItem(tr("50 Hz"), 50);
   hum_->addItem(tr("60 Hz"), 60);

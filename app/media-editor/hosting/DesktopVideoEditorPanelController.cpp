@@ -2,15 +2,24 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/platform/UserDefaults.h"
+#include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/model/AppModel.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/common/usage/UsageAnalytics.h"
 
 namespace Orvanta {
+
+namespace {
+// Between the first place and a column.
+constexpr double columnGap = 12;
+}  // namespace
 
 DesktopVideoEditorPanelController::DesktopVideoEditorPanelController(UserDefaults& frameDefaults,
                                                                      const ScreenProvider& screens,
@@ -28,6 +37,8 @@ void DesktopVideoEditorPanelController::configure(AppModel& model) {
   panel->setObjectName(QStringLiteral("videoEditorPanel"));
   panel->setResizable(true);
   panel->setSizeLimits(minimumSize, std::nullopt);
+  // Without a compositor the window takes the workbench's rounded shape.
+  panel->setCardCornerRadius(desktopCardCornerRadius);
   auto* layout = new QVBoxLayout(panel.get());
   layout->setContentsMargins(0, 0, 0, 0);
   root_ = new ExpandedVideoEditorRoot(model, dialogs_, panel.get());
@@ -66,6 +77,13 @@ void DesktopVideoEditorPanelController::restoreFrame() {
         return;
       }
     }
+  }
+  // The desktop columns stand at the screen's sides: the first place keeps
+  // clear of them, narrower (down to the least width) where it must.
+  if (const auto main = screens_.mainScreen()) {
+    const double between = main->visibleFrame.width() - 2 * (desktopColumnInset + desktopColumnWidth + columnGap);
+    const double width = std::clamp(between, minimumSize.width(), initialSize.width());
+    panel_->setFrame(QRectF(panel_->frame().topLeft(), QSizeF(width, panel_->frame().height())));
   }
   centerOnMainScreen(*panel_, screens_);
 }

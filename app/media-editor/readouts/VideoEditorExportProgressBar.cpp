@@ -1,6 +1,8 @@
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 
+#include <QEvent>
 #include <QLinearGradient>
+#include <QWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/WindowCoverage.h"
 #include "app/platform/DesktopPictureSettings.h"
 
 namespace Orvanta {
@@ -17,6 +20,7 @@ VideoEditorExportProgressBar::VideoEditorExportProgressBar(QWidget* parent) : QW
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   setMinimumHeight(5);
+  connect(&WindowCoverage::shared(), &WindowCoverage::changed, this, &VideoEditorExportProgressBar::updateGlint);
 }
 
 VideoEditorExportProgressBar::~VideoEditorExportProgressBar() = default;
@@ -48,7 +52,52 @@ double VideoEditorExportProgressBar::glintWidth() const { return std::max(0.4 * 
 void VideoEditorExportProgressBar::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   reduceMotion_ = desktopInterfaceDisablesAnimations();
+  watchWindow();
   updateGlint();
+}
+
+bool VideoEditorExportProgressBar::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::WinIdChange) watchWindow();
+  return QWidget::event(event);
+}
+
+void VideoEditorExportProgressBar::watchWindow() {
+  QWidget* window = this->window();
+  if (window != window_) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    if (window_ && window_ != this) window_->installEventFilter(this);
+  }
+  QWindow* handle = window_ ? window_->windowHandle() : nullptr;
+  if (handle != handle_) {
+    if (handle_) handle_->removeEventFilter(this);
+    handle_ = handle;
+    if (handle_) handle_->installEventFilter(this);
+  }
+}
+
+bool VideoEditorExportProgressBar::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowStateChange:
+    case QEvent::Expose:
+    case QEvent::Hide:
+    case QEvent::Show:
+    case QEvent::WinIdChange:
+      if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) watchWindow();
+      updateGlint();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool VideoEditorExportProgressBar::windowIsSeen() const {
+  const QWidget* window = this->window();
+  if (!window || !window->isVisible() || window->isMinimized()) return false;
+  QWindow* handle = window->windowHandle();
+  if (!handle || !handle->isExposed()) return false;
+  return !WindowCoverage::shared().isCovered(handle);
 }
 
 void VideoEditorExportProgressBar::hideEvent(QHideEvent* event) {
@@ -62,7 +111,7 @@ void VideoEditorExportProgressBar::resizeEvent(QResizeEvent* event) {
 }
 
 void VideoEditorExportProgressBar::updateGlint() {
-  const bool mayRun = isVisible() && width() > 0 && height() > 0 && !reduceMotion_;
+  const bool mayRun = windowIsSeen() && isVisible() && width() > 0 && height() > 0 && !reduceMotion_;
   if (!mayRun) {
     if (sweep_) sweep_->stop();
     update();

@@ -2,14 +2,17 @@
 // Export progress drawn by hand: a pale rounded track, the done part filled
 // in the tint, and a highlight that crosses it every 1.6 s, so a pass that
 // reports nothing new for a while still reads as running. The highlight
-// moves only while the widget is visible and the desktop allows motion;
+// moves only while the widget is visible, its window neither minimised,
+// unexposed nor covered by other windows, and the desktop allows motion;
 // clicks reach the widget underneath.
 //
 // Owner: the view that embeds it. Thread: the application's thread.
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 class QVariantAnimation;
+class QWindow;
 
 namespace Orvanta {
 
@@ -34,15 +37,22 @@ class VideoEditorExportProgressBar final : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void updateGlint();
+  // Follows the window it is shown in, for its state and exposure.
+  void watchWindow();
+  bool windowIsSeen() const;
   double glintWidth() const;
 
   double progress_ = 0;
   QColor tint_ = QColor(0, 122, 255);
   bool reduceMotion_ = false;
   QVariantAnimation* sweep_ = nullptr;
+  QPointer<QWidget> window_;
+  QPointer<QWindow> handle_;
 };
 
 }  // namespace Orvanta

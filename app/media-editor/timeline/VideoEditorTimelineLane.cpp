@@ -39,6 +39,30 @@ constexpr double autoscrollStep = 14;
 // Strips this far beyond the visible edges load too, as the blocks are kept.
 constexpr double stripLoadMargin = 160;
 
+// Above every lane, taking no input: the blocks a lane moves to another
+// track are drawn here, over the other lanes.
+class LaneLiftLayer final : public QWidget {
+ public:
+  LaneLiftLayer(VideoEditorTimelineLane& lane, QWidget* parent) : QWidget(parent), lane_(&lane) {
+    setObjectName(QStringLiteral("videoEditorLaneLift"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!lane_ || lane_->parentWidget() != parentWidget()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(lane_->pos() - pos());
+    lane_->paintLifted(painter);
+  }
+
+ private:
+  QPointer<VideoEditorTimelineLane> lane_;
+};
+
 }  // namespace
 
 // In VideoEditorTimelineLaneAccess.cpp.
@@ -100,10 +124,40 @@ VideoEditorTimelineLane::VideoEditorTimelineLane(Callbacks callbacks, QWidget* p
   connect(&autoscroll_, &QTimer::timeout, this, &VideoEditorTimelineLane::autoscroll);
   installTimelineLaneAccessibility();
   strips_ = new VideoEditorTimelineStrips(this);
-  connect(strips_, &VideoEditorTimelineStrips::changed, this, qOverload<>(&QWidget::update));
+  connect(strips_, &VideoEditorTimelineStrips::changed, this, [this] {
+    update();
+    if (lift_) lift_->update();
+  });
 }
 
-VideoEditorTimelineLane::~VideoEditorTimelineLane() { finishDrag(); }
+VideoEditorTimelineLane::~VideoEditorTimelineLane() {
+  finishDrag();
+  delete lift_.data();
+}
+
+void VideoEditorTimelineLane::refreshLift() {
+  bool needed = false;
+  if (contents_.layout && parentWidget() && isVisible()) {
+    for (const QUuid& id : pinnedClipIDs()) {
+      if (isRaised(id) && clip(id) && blockRect(id).top() != blockTop) {
+        needed = true;
+        break;
+      }
+    }
+  }
+  if (!needed) {
+    if (lift_) lift_->hide();
+    return;
+  }
+  if (!lift_ || lift_->parentWidget() != parentWidget()) {
+    delete lift_.data();
+    lift_ = new LaneLiftLayer(*this, parentWidget());
+  }
+  lift_->setGeometry(parentWidget()->rect());
+  lift_->raise();
+  lift_->show();
+  lift_->update();
+}
 
 void VideoEditorTimelineLane::setViewport(VideoEditorTimelineViewport* viewport) {
   if (viewport_ == viewport) return;
@@ -121,6 +175,7 @@ void VideoEditorTimelineLane::setContents(Contents contents) {
   setFixedWidth(static_cast<int>(std::ceil(std::max(contents_.trackWidth, 1.0))));
   if (drag_ && !clip(drag_->clipID)) finishDrag();
   update();
+  refreshLift();
 }
 
 const VideoEditorClip* VideoEditorTimelineLane::clip(const QUuid& id) const {
@@ -146,6 +201,7 @@ QRectF VideoEditorTimelineLane::blockRect(const QUuid& clipID) const {
   const auto& entry = contents_.layout->entries[static_cast<std::size_t>(*index)];
   const double pps = contents_.pointsPerSecond;
   double x = entry.offset;
+  double y = blockTop;
   double duration = timelineLength(found->timeMap);
   if (drag_ && drag_->clipID == clipID) {
     if (drag_->trimDraft) duration = drag_->trimDraft->duration;
@@ -153,12 +209,17 @@ QRectF VideoEditorTimelineLane::blockRect(const QUuid& clipID) const {
       // The trailing edge stays while the leading one follows the pointer.
       x += clipBlockWidth(drag_->initialDuration, drag_->pointsPerSecond) - clipBlockWidth(duration, pps);
     }
-    if (drag_->moveDraft) x += (drag_->moveDraft->start - drag_->moveOrigin) * pps;
+    if (drag_->moveDraft) {
+      x += (drag_->moveDraft->start - drag_->moveOrigin) * pps;
+      y += drag_->moveDraft->trackOffset * videoEditorLanePitch;
+    }
   } else if (const auto linked = contents_.linkedMoveOffsets.constFind(clipID);
              linked != contents_.linkedMoveOffsets.constEnd()) {
+    // Carried by a group move: along in time, and to the group's new track.
     x += *linked * pps;
+    y += contents_.groupMoveTrackOffset * videoEditorLanePitch;
   }
-  return {x, blockTop, clipBlockWidth(duration, pps), videoEditorClipBlockHeight};
+  return {x, y, clipBlockWidth(duration, pps), videoEditorClipBlockHeight};
 }
 
 std::optional<VideoEditorTimelineLane::Hit> VideoEditorTimelineLane::hitAt(QPointF point) const {
@@ -200,9 +261,6 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};
-  QSet<QUuid> including;
-  if (drag_) including.insert(drag_->clipID);
-  const double pps = contents_.pointsPerSecond;
   const QColor& ink = contents_.ink;
   const QColor& accent = contents_.accent;
 
@@ -217,8 +275,8 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   for (const auto& entry : contents_.layout->entries) {
     if (!(entry.gap > 0)) continue;
     const QRectF gap = gapRect(entry.id);
-    if (gap.right() < range.lower || gap.left() > range.upper) continue;
     const bool selected = contents_.selectedGapBeforeClipID == entry.id;
+    if (!selected && (gap.right() < range.lower || gap.left() > range.upper)) continue;
     painter.fillRect(gap, selected ? timelineTint(accent, 0.22) : timelineTint(ink, 0.025));
     painter.setPen(dashed(selected ? accent : timelineTint(ink, 0.15)));
     painter.setBrush(Qt::NoBrush);
@@ -252,104 +310,148 @@ void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
     }
   }
 
-  for (const auto& entry : contents_.layout->visibleEntries(including, range.lower, range.upper)) {
+  // The dragged, trimmed and carried blocks lie over their neighbours; those
+  // moved to another track are drawn by the lift layer, over the other lanes.
+  std::vector<const VideoEditorClip*> raised;
+  for (const auto& entry : contents_.layout->visibleEntries(pinnedClipIDs(), range.lower, range.upper)) {
     const VideoEditorClip* c = clip(entry.id);
     if (!c) continue;
-    const QRectF block = blockRect(entry.id);
-    const bool selected = contents_.selectedClipIDs.contains(entry.id);
-    const double handle = clipHandleWidth(block.width());
-    QPainterPath shape;
-    shape.addRoundedRect(block, 8, 8);
-    painter.setOpacity(0.95);
-    painter.fillPath(shape, timelineTint(ink, 0.02).darker());
-    painter.fillPath(shape, selected ? timelineTint(accent, 0.2) : timelineTint(ink, 0.065));
-    painter.setOpacity(1);
-    painter.setPen(selected ? QPen(timelineTint(accent, 0.72), 1.5) : QPen(timelineTint(ink, 0.09), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
-
-    const QRectF inner = block.adjusted(handle, 0, -handle, 0);
-    painter.save();
-    painter.setClipRect(inner);
-    const bool showsWaveform = c->kind == VideoEditorMediaKind::audio || (contents_.audioMode && c->hasAudio);
-    if (c->isOffline) {
-      painter.setPen(timelineTint(ink, 0.7));
-      QFont font = painter.font();
-      font.setPixelSize(labelPixels(10));
-      painter.setFont(font);
-      painter.drawText(inner, Qt::AlignCenter, QStringLiteral("⚠ ") + tr("Missing Media"));
-    } else if (c->kind == VideoEditorMediaKind::video && !contents_.audioMode) {
-      paintThumbnails(painter, *c, inner, range);
-    }
-    if (showsWaveform) {
-      paintWaveform(painter, *c,
-                    QRectF(inner.left() + 12, block.bottom() - 25 + 2, std::max(inner.width() - 24, 0.0), 25),
-                    selected ? accent : ink);
-    }
-    // Title and duration.
-    QFont title = painter.font();
-    title.setPixelSize(labelPixels(9));
-    title.setWeight(QFont::DemiBold);
-    painter.setFont(title);
-    painter.setPen(timelineTint(ink, 0.86));
-    const QString mark = c->kind == VideoEditorMediaKind::audio ? QStringLiteral("♪ ") : QStringLiteral("▶ ");
-    QStringList flags;
-    if (c->isReversed) flags << QStringLiteral("⏮");
-    if (c->fadeIn > 0 || c->fadeOut > 0) flags << QStringLiteral("∿");
-    const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0),
-                          std::max(12.0, QFontMetricsF(title).height()));
-    // The marks keep the trailing end; the title shrinks, then is cut, before them.
-    QRectF titleArea = titleRow;
-    if (!flags.isEmpty()) {
-      const QString shown = flags.join(u' ');
-      painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, shown);
-      titleArea.setRight(std::max(titleRow.left(), titleRow.right() - QFontMetricsF(title).horizontalAdvance(shown) - 5));
-    }
-    const QString label = mark + c->title;
-    const QFont fitted = shrunkToFit(title, label, titleArea.width(), 0.72);
-    painter.setFont(fitted);
-    painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(fitted).elidedText(label, Qt::ElideRight, static_cast<int>(titleArea.width())));
-    painter.setFont(title);
-    QFont info = title;
-    info.setPixelSize(labelPixels(8));
-    info.setWeight(QFont::Bold);
-    painter.setFont(info);
-    painter.setPen(timelineTint(ink, 0.44));
-    const double duration = block.width() / std::max(pps, 1e-9);
-    QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
-    if (c->trimStart > 0 || c->trimEnd > 0) infoText += QStringLiteral(" ↔");
-    painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0),
-                            std::max(11.0, QFontMetricsF(info).height())),
-                     Qt::AlignLeft | Qt::AlignVCenter, infoText);
-    // The level and its mute button.
-    const QRectF mute = muteRect(block, handle);
-    painter.drawText(mute.adjusted(-4, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, levelGlyph(c->volume));
-    painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     clipPercentLabel(c->volume));
-    painter.restore();
-
-    if (selected) {
-      for (const auto& diamond : timelineKeyframeDiamonds(*c, block.width(), contents_.audioMode)) {
-        paintKeyframeDiamond(painter, block.topLeft() + diamond.centre, 7,
-                             diamond.property == VideoEditorKeyframeProperty::cropPan ? accent : keyframeSpeedColor());
-      }
-    }
-    // Trim grips.
-    if (contents_.tool == VideoEditorTool::select) {
-      const double grip = std::min({block.width() / 3, 18.0, 5.0});
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(selected ? timelineTint(accent, 0.82) : timelineTint(ink, 0.28));
-      for (double centre : {block.left() + handle / 2, block.right() - handle / 2}) {
-        painter.drawRoundedRect(QRectF(centre - grip / 2, block.center().y() - 19, grip, 38), 2, 2);
-      }
-    }
-    if (drag_ && drag_->clipID == entry.id && drag_->moveDraft && drag_->moveDraft->isReordering) {
-      painter.fillRect(QRectF(block.left(), block.top(), 3, block.height()), accent);
+    if (!isRaised(entry.id)) {
+      paintBlock(painter, *c, range);
+    } else if (blockRect(entry.id).top() == blockTop) {
+      raised.push_back(c);
+    } else {
+      strips_->keep(entry.id);
     }
   }
+  for (const VideoEditorClip* c : raised) paintBlock(painter, *c, range);
   if (dropX_) {
     painter.fillRect(QRectF(*dropX_ - 1, blockTop, 2, videoEditorClipBlockHeight), accent);
+  }
+}
+
+bool VideoEditorTimelineLane::isRaised(const QUuid& clipID) const {
+  return (drag_ && drag_->clipID == clipID && drag_->started) || contents_.linkedMoveOffsets.contains(clipID);
+}
+
+QSet<QUuid> VideoEditorTimelineLane::pinnedClipIDs() const {
+  // Built even when scrolled away: what is dragged or carried, and the clip
+  // after the selected gap.
+  QSet<QUuid> pinned;
+  if (drag_) pinned.insert(drag_->clipID);
+  for (auto it = contents_.linkedMoveOffsets.cbegin(); it != contents_.linkedMoveOffsets.cend(); ++it) {
+    pinned.insert(it.key());
+  }
+  if (contents_.selectedGapBeforeClipID) pinned.insert(*contents_.selectedGapBeforeClipID);
+  return pinned;
+}
+
+void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorClip& clip,
+                                         const VideoEditorVisibleRange& range) {
+  const VideoEditorClip* c = &clip;
+  const double pps = contents_.pointsPerSecond;
+  const QColor& ink = contents_.ink;
+  const QColor& accent = contents_.accent;
+  const QRectF block = blockRect(c->id);
+  const bool selected = contents_.selectedClipIDs.contains(c->id);
+  const double handle = clipHandleWidth(block.width());
+  QPainterPath shape;
+  shape.addRoundedRect(block, 8, 8);
+  painter.setOpacity(0.95);
+  painter.fillPath(shape, timelineTint(ink, 0.02).darker());
+  painter.fillPath(shape, selected ? timelineTint(accent, 0.2) : timelineTint(ink, 0.065));
+  painter.setOpacity(1);
+  painter.setPen(selected ? QPen(timelineTint(accent, 0.72), 1.5) : QPen(timelineTint(ink, 0.09), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(shape);
+
+  const QRectF inner = block.adjusted(handle, 0, -handle, 0);
+  painter.save();
+  painter.setClipRect(inner);
+  const bool showsWaveform = c->kind == VideoEditorMediaKind::audio || (contents_.audioMode && c->hasAudio);
+  if (c->isOffline) {
+    painter.setPen(timelineTint(ink, 0.7));
+    QFont font = painter.font();
+    font.setPixelSize(labelPixels(10));
+    painter.setFont(font);
+    painter.drawText(inner, Qt::AlignCenter, QStringLiteral("⚠ ") + tr("Missing Media"));
+  } else if (c->kind == VideoEditorMediaKind::video && !contents_.audioMode) {
+    paintThumbnails(painter, *c, inner, range);
+  }
+  if (showsWaveform) {
+    paintWaveform(painter, *c,
+                  QRectF(inner.left() + 12, block.bottom() - 25 + 2, std::max(inner.width() - 24, 0.0), 25),
+                  selected ? accent : ink);
+  }
+  // Title and duration.
+  QFont title = painter.font();
+  title.setPixelSize(labelPixels(9));
+  title.setWeight(QFont::DemiBold);
+  painter.setFont(title);
+  painter.setPen(timelineTint(ink, 0.86));
+  const QString mark = c->kind == VideoEditorMediaKind::audio ? QStringLiteral("♪ ") : QStringLiteral("▶ ");
+  QStringList flags;
+  if (c->isReversed) flags << QStringLiteral("⏮");
+  if (c->fadeIn > 0 || c->fadeOut > 0) flags << QStringLiteral("∿");
+  const QRectF titleRow(inner.left() + 7, block.top() + 8, std::max(inner.width() - 14, 0.0),
+                        std::max(12.0, QFontMetricsF(title).height()));
+  // The marks keep the trailing end; the title shrinks, then is cut, before them.
+  QRectF titleArea = titleRow;
+  if (!flags.isEmpty()) {
+    const QString shown = flags.join(u' ');
+    painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, shown);
+    titleArea.setRight(std::max(titleRow.left(), titleRow.right() - QFontMetricsF(title).horizontalAdvance(shown) - 5));
+  }
+  const QString label = mark + c->title;
+  const QFont fitted = shrunkToFit(title, label, titleArea.width(), 0.72);
+  painter.setFont(fitted);
+  painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(fitted).elidedText(label, Qt::ElideRight, static_cast<int>(titleArea.width())));
+  painter.setFont(title);
+  QFont info = title;
+  info.setPixelSize(labelPixels(8));
+  info.setWeight(QFont::Bold);
+  painter.setFont(info);
+  painter.setPen(timelineTint(ink, 0.44));
+  const double duration = block.width() / std::max(pps, 1e-9);
+  QString infoText = MediaTimelineRuler::timeLabel(duration, RoundingRule::towardZero);
+  if (c->trimStart > 0 || c->trimEnd > 0) infoText += QStringLiteral(" ↔");
+  painter.drawText(QRectF(titleRow.left(), titleRow.bottom() + 4, std::max(titleRow.width() - 46, 0.0),
+                          std::max(11.0, QFontMetricsF(info).height())),
+                   Qt::AlignLeft | Qt::AlignVCenter, infoText);
+  // The level and its mute button.
+  const QRectF mute = muteRect(block, handle);
+  painter.drawText(mute.adjusted(-4, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, levelGlyph(c->volume));
+  painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   clipPercentLabel(c->volume));
+  painter.restore();
+
+  if (selected) {
+    for (const auto& diamond : timelineKeyframeDiamonds(*c, block.width(), contents_.audioMode)) {
+      paintKeyframeDiamond(painter, block.topLeft() + diamond.centre, 7,
+                           diamond.property == VideoEditorKeyframeProperty::cropPan ? accent : keyframeSpeedColor());
+    }
+  }
+  // Trim grips.
+  if (contents_.tool == VideoEditorTool::select) {
+    const double grip = std::min({block.width() / 3, 18.0, 5.0});
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(selected ? timelineTint(accent, 0.82) : timelineTint(ink, 0.28));
+    for (double centre : {block.left() + handle / 2, block.right() - handle / 2}) {
+      painter.drawRoundedRect(QRectF(centre - grip / 2, block.center().y() - 19, grip, 38), 2, 2);
+    }
+  }
+  if (drag_ && drag_->clipID == c->id && drag_->moveDraft && drag_->moveDraft->isReordering) {
+    painter.fillRect(QRectF(block.left(), block.top(), 3, block.height()), accent);
+  }
+}
+
+void VideoEditorTimelineLane::paintLifted(QPainter& painter) {
+  if (!contents_.layout) return;
+  const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};
+  for (const auto& entry : contents_.layout->visibleEntries(pinnedClipIDs(), range.lower, range.upper)) {
+    const VideoEditorClip* c = clip(entry.id);
+    if (c && isRaised(entry.id) && blockRect(entry.id).top() != blockTop) paintBlock(painter, *c, range);
   }
 }
 
@@ -516,6 +618,7 @@ bool VideoEditorTimelineLane::event(QEvent* event) {
 void VideoEditorTimelineLane::hideEvent(QHideEvent* event) {
   // An unseen lane loads nothing and holds no frames; the cache keeps its copy.
   strips_->clear();
+  if (lift_) lift_->hide();
   QWidget::hideEvent(event);
 }
 
@@ -621,6 +724,7 @@ void VideoEditorTimelineLane::updateDrag(QPointF point) {
     if (drag_) drag_->moveDraft = draft;
   }
   update();
+  refreshLift();
 }
 
 void VideoEditorTimelineLane::mouseReleaseEvent(QMouseEvent* event) {
@@ -647,6 +751,7 @@ void VideoEditorTimelineLane::finishDrag() {
     }
   }
   update();
+  refreshLift();
 }
 
 bool VideoEditorTimelineLane::leftTheTimeline() const {

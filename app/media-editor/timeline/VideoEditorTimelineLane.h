@@ -26,6 +26,7 @@
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/rendering/VideoEditorLaneLayout.h"
+#include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
 #include "app/media-editor/timeline/VideoEditorTimelineStrips.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 
@@ -137,8 +138,14 @@ class VideoEditorTimelineLane : public QWidget {
   // Culls blocks to the range and scrolls while a drag nears its edges.
   void setViewport(VideoEditorTimelineViewport* viewport);
 
-  // Where a clip's block stands now, in the lane; empty when not laid out.
+  // Where a clip's block stands now, in the lane (below or above its band
+  // while moved to another track); empty when not laid out.
   QRectF blockRect(const QUuid& clipID) const;
+  // The raised blocks that stand off this lane's band, for the layer above
+  // the lanes, in this lane's coordinates.
+  void paintLifted(QPainter& painter);
+  // The layer they are drawn on, while it shows.
+  QWidget* liftLayer() const { return lift_ && lift_->isVisible() ? lift_.data() : nullptr; }
   bool isDragging() const { return drag_.has_value(); }
   VideoEditorTimelineStrips& strips() { return *strips_; }
 
@@ -154,6 +161,8 @@ class VideoEditorTimelineLane : public QWidget {
   // As a click on one of a selected clip's keyframe diamonds.
   void selectKeyframe(const QUuid& clipID, const QUuid& keyframeID, VideoEditorKeyframeProperty property);
   QRectF muteButtonRect(const QUuid& clipID) const;
+  // The diamonds drawn on a selected clip's block; none for another clip.
+  std::vector<VideoEditorTimelineDiamond> keyframeDiamonds(const QUuid& clipID) const;
   // The gap before a clip (drawn whenever the clip starts after the previous
   // one ends) and the clip after the gap under a point.
   QRectF gapRect(const QUuid& beforeClipID) const;
@@ -235,6 +244,12 @@ class VideoEditorTimelineLane : public QWidget {
   bool acceptsDrop(const QDropEvent* event) const;
   // A label's size in pixels at the application's text size.
   int labelPixels(double size) const;
+  // Dragged, trimmed or carried by a group move: drawn over the neighbours.
+  bool isRaised(const QUuid& clipID) const;
+  QSet<QUuid> pinnedClipIDs() const;
+  void paintBlock(QPainter& painter, const VideoEditorClip& clip, const VideoEditorVisibleRange& range);
+  // Shows the lift layer while a raised block stands off this lane's band.
+  void refreshLift();
   void paintThumbnails(QPainter& painter, const VideoEditorClip& clip, const QRectF& inner,
                        const VideoEditorVisibleRange& range);
   void paintWaveform(QPainter& painter, const VideoEditorClip& clip, const QRectF& strip, const QColor& color);
@@ -248,6 +263,8 @@ class VideoEditorTimelineLane : public QWidget {
   std::optional<double> dropX_;
   bool targeted_ = false;
   VideoEditorTimelineStrips* strips_ = nullptr;
+  // Over every lane, for the blocks moved to another track; made on first need.
+  QPointer<QWidget> lift_;
 };
 
 }  // namespace Orvanta

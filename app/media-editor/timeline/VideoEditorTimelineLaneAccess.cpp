@@ -1,6 +1,7 @@
 // The lane for assistive technology: one element per clip block, with its
-// trim handles as adjustable elements and its mute button inside it, and
-// one per gap, before the block it precedes.
+// trim handles as adjustable elements, its mute button and a selected
+// clip's keyframe diamonds inside it, and one per gap, before the block it
+// precedes.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
+#include "app/media-editor/timeline/VideoEditorTimelineKeyframes.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 
 namespace Orvanta {
@@ -20,14 +22,15 @@ namespace {
 
 QString text(const char* english) { return QCoreApplication::translate("VideoEditorTimelineLane", english); }
 
-enum class Element { block, leading, trailing, mute, gap };
+enum class Element { block, leading, trailing, mute, gap, keyframe };
 
 class BlockAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  BlockAccessible(VideoEditorTimelineLane* lane, QUuid clipID, Element element)
-      : lane_(lane), clipID_(clipID), element_(element) {}
+  BlockAccessible(VideoEditorTimelineLane* lane, QUuid clipID, Element element, QUuid keyframeID = {})
+      : lane_(lane), clipID_(clipID), element_(element), keyframeID_(keyframeID) {}
 
   bool isValid() const override {
+    if (element_ == Element::keyframe) return diamond().has_value();
     return lane_ && clip() && (element_ != Element::gap || lane_->gapSeconds(clipID_) > 0);
   }
   QObject* object() const override { return nullptr; }
@@ -35,11 +38,19 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override;
   QAccessibleInterface* child(int index) const override;
-  int childCount() const override { return element_ == Element::block ? 3 : 0; }
+  int childCount() const override {
+    return element_ == Element::block && lane_ ? 3 + static_cast<int>(lane_->keyframeDiamonds(clipID_).size()) : 0;
+  }
   int indexOfChild(const QAccessibleInterface* child) const override;
   QString text(QAccessible::Text t) const override {
     const VideoEditorClip* c = clip();
     if (!c) return {};
+    if (element_ == Element::keyframe) {
+      const auto shown = diamond();
+      if (!shown) return {};
+      if (t == QAccessible::Name) return timelineDiamondAccessibleName(*shown);
+      return t == QAccessible::Help ? timelineDiamondHelp(*shown) : QString();
+    }
     if (element_ == Element::gap) {
       switch (t) {
         case QAccessible::Name: return Orvanta::text("Timeline gap");
@@ -74,6 +85,10 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     if (element_ == Element::trailing) area.setLeft(area.right() - handle);
     if (element_ == Element::mute) area = lane_->muteButtonRect(clipID_);
     if (element_ == Element::gap) area = lane_->gapRect(clipID_);
+    if (element_ == Element::keyframe) {
+      const auto shown = diamond();
+      area = shown ? QRectF(area.topLeft() + shown->centre - QPointF(7, 7), QSizeF(14, 14)) : QRectF();
+    }
     return QRect(lane_->mapToGlobal(area.topLeft().toPoint()), area.size().toSize());
   }
   QAccessible::Role role() const override {
@@ -96,7 +111,7 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
   }
 
   QStringList actionNames() const override {
-    if (element_ == Element::mute || element_ == Element::gap) return {pressAction()};
+    if (element_ == Element::mute || element_ == Element::gap || element_ == Element::keyframe) return {pressAction()};
     if (element_ != Element::block) return {increaseAction(), decreaseAction()};
     return {pressAction(), Orvanta::text("Move Earlier"), Orvanta::text("Move Later"), Orvanta::text("Delete Clip")};
   }
@@ -108,6 +123,12 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
     }
     if (element_ == Element::gap) {
       if (name == pressAction()) lane_->selectGap(clipID_);
+      return;
+    }
+    if (element_ == Element::keyframe) {
+      if (const auto shown = diamond(); shown && name == pressAction()) {
+        lane_->selectKeyframe(clipID_, shown->id, shown->property);
+      }
       return;
     }
     if (element_ != Element::block) {
@@ -128,10 +149,19 @@ class BlockAccessible final : public QAccessibleInterface, public QAccessibleAct
 
  private:
   const VideoEditorClip* clip() const { return lane_ ? lane_->clip(clipID_) : nullptr; }
+  // The diamond this element stands for, while the lane draws it.
+  std::optional<VideoEditorTimelineDiamond> diamond() const {
+    if (!lane_) return std::nullopt;
+    for (const auto& shown : lane_->keyframeDiamonds(clipID_)) {
+      if (shown.id == keyframeID_) return shown;
+    }
+    return std::nullopt;
+  }
 
   QPointer<VideoEditorTimelineLane> lane_;
   QUuid clipID_;
   Element element_;
+  QUuid keyframeID_;
 };
 
 class LaneAccessible final : public QAccessibleWidget {
@@ -156,10 +186,11 @@ class LaneAccessible final : public QAccessibleWidget {
     return *found;
   }
   // Elements live as long as the lane's interface, one per clip and part.
-  QAccessibleInterface* element(const QUuid& clipID, Element part) const {
-    const auto key = std::make_pair(clipID, static_cast<int>(part));
+  // A keyframe's element is keyed by its keyframe, the others by their clip.
+  QAccessibleInterface* element(const QUuid& clipID, Element part, const QUuid& keyframeID = {}) const {
+    const auto key = std::make_pair(part == Element::keyframe ? keyframeID : clipID, static_cast<int>(part));
     if (const auto found = ids_.constFind(key); found != ids_.constEnd()) return QAccessible::accessibleInterface(*found);
-    auto* made = new BlockAccessible(lane(), clipID, part);
+    auto* made = new BlockAccessible(lane(), clipID, part, keyframeID);
     ids_.insert(key, QAccessible::registerAccessibleInterface(made));
     return made;
   }
@@ -201,8 +232,11 @@ QAccessibleInterface* BlockAccessible::parent() const {
 
 QAccessibleInterface* BlockAccessible::child(int index) const {
   constexpr Element parts[] = {Element::leading, Element::trailing, Element::mute};
-  if (element_ != Element::block || !lane_ || index < 0 || index > 2) return nullptr;
-  return laneAccessible(lane_)->element(clipID_, parts[index]);
+  if (element_ != Element::block || !lane_ || index < 0) return nullptr;
+  if (index <= 2) return laneAccessible(lane_)->element(clipID_, parts[index]);
+  const auto diamonds = lane_->keyframeDiamonds(clipID_);
+  const auto k = static_cast<std::size_t>(index - 3);
+  return k < diamonds.size() ? laneAccessible(lane_)->element(clipID_, Element::keyframe, diamonds[k].id) : nullptr;
 }
 
 int BlockAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -263,6 +297,12 @@ void VideoEditorTimelineLane::toggleMute(const QUuid& clipID) {
   if (!clip(clipID)) return;
   selectClip(clipID);
   if (callbacks_.onToggleMute) callbacks_.onToggleMute(clipID);
+}
+
+std::vector<VideoEditorTimelineDiamond> VideoEditorTimelineLane::keyframeDiamonds(const QUuid& clipID) const {
+  const VideoEditorClip* c = clip(clipID);
+  if (!c || !contents_.selectedClipIDs.contains(clipID)) return {};
+  return timelineKeyframeDiamonds(*c, blockRect(clipID).width(), contents_.audioMode);
 }
 
 QRectF VideoEditorTimelineLane::muteButtonRect(const QUuid& clipID) const {

@@ -121,6 +121,13 @@ void VideoEditorTimelineStrips::loadPeaks(QUuid clipID, VideoEditorWaveformReque
   }(this, clipID, std::move(request), stop);
 }
 
+void VideoEditorTimelineStrips::keep(const QUuid& clipID) {
+  for (auto& [key, batch] : batches_) {
+    if (key.first == clipID) batch.touched = true;
+  }
+  if (const auto found = waveforms_.find(clipID); found != waveforms_.end()) found->second.touched = true;
+}
+
 void VideoEditorTimelineStrips::endPass() {
   dropUntouched(batches_);
   dropUntouched(waveforms_);

@@ -63,6 +63,8 @@ class VideoEditorTimelineStrips : public QObject {
   // The detailed peaks for exactly this request, or null while the stored
   // ones stand in.
   const std::vector<float>* detailedPeaks(const QUuid& clipID, const VideoEditorWaveformRequest& request);
+  // Keeps a clip's strips through this pass: its block is drawn elsewhere.
+  void keep(const QUuid& clipID);
   // Drops what this pass did not ask for.
   void endPass();
   // Drops everything, as when the lane is hidden.

@@ -29,6 +29,7 @@
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -288,6 +289,8 @@ void VideoEditorInspectorColumn::buildProject() {
   frameRate_->setObjectName(QStringLiteral("inspectorFrameRate"));
   frameRate_->setAccessibleName(tr("Project frame rate"));
   frameRate_->setFixedWidth(100);
+  // The inspector scrolls: the wheel changes the rate only once the box is clicked.
+  keepWheelForScrolling(frameRate_);
   styled(frameRate_, 9, QFont::Normal, -1);
   for (const auto rate : declaredCases<VideoEditorFrameRate>()) {
     frameRate_->addItem(frameRateTitle(rate), static_cast<int>(rate));

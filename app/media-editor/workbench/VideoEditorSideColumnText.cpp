@@ -15,6 +15,7 @@
 #include "app/media-editor/adjust/VideoEditorCaptionPanel.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 namespace Orvanta {
 
@@ -92,6 +93,7 @@ void VideoEditorInspectorColumn::buildTextSection() {
   titleFont_->setObjectName(QStringLiteral("inspectorTextFont"));
   titleFont_->setAccessibleName(tr("Font"));
   fontTitle->setBuddy(titleFont_);
+  keepWheelForScrolling(titleFont_);
   for (const QString& family : availableTextFontNames()) titleFont_->addItem(family, family);
   connect(titleFont_, &QComboBox::activated, this, [this](int index) {
     if (sectionTextID_) editor_.setTextClipFont(*sectionTextID_, titleFont_->itemData(index).toString());

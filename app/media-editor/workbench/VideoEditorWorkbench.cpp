@@ -51,6 +51,8 @@
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/FileDialogs.h"
+#include "app/kit/X11Atoms.h"
+#include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -297,12 +299,6 @@ void VideoEditorWorkbench::refreshProjectCount() {
 // palette, opaque on its surface.
 void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
   const auto& desktop = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  QPalette palette = popover->palette();
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(role, withAlpha(desktop.ink, 0.82));
-  }
-  palette.setColor(QPalette::Window, desktop.surface);
-  palette.setColor(QPalette::Base, desktop.surface);
   // The style paints the button's colour opaque: a tint of the ink is mixed
   // into the surface here, not left to an alpha it would drop.
   const auto mixed = [](const QColor& under, const QColor& over, double share) {
@@ -310,7 +306,17 @@ void VideoEditorWorkbench::applyPopoverPalette(QWidget* popover) const {
     return QColor(channel(under.red(), over.red()), channel(under.green(), over.green()),
                   channel(under.blue(), over.blue()));
   };
+  QPalette palette = popover->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, withAlpha(desktop.ink, 0.82));
+    // Disabled controls dim as the desktop's hover buttons do.
+    palette.setColor(QPalette::Disabled, role, mixed(desktop.surface, desktop.ink, 0.82 * HoverButton::disabledOpacity));
+  }
+  palette.setColor(QPalette::Window, desktop.surface);
+  palette.setColor(QPalette::Base, desktop.surface);
   palette.setColor(QPalette::Button, mixed(desktop.surface, desktop.ink, 0.1));
+  palette.setColor(QPalette::Disabled, QPalette::Button,
+                   mixed(desktop.surface, desktop.ink, 0.1 * HoverButton::disabledOpacity));
   palette.setColor(QPalette::Highlight, videoEditorAccent(model_));
   popover->setPalette(palette);
   popover->setAutoFillBackground(true);
@@ -519,6 +525,7 @@ void VideoEditorWorkbench::resizeEvent(QResizeEvent* event) {
 
 void VideoEditorWorkbench::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  composited_ = desktopIsComposited();
   preview_->resetGestureStart();
   layoutPreview();
 }
@@ -533,10 +540,19 @@ void VideoEditorWorkbench::hideEvent(QHideEvent* event) {
 void VideoEditorWorkbench::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QColor surface = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).surface;
-  surface.setAlphaF(isFullDesktop_ || editor_.isAudioMode() ? 0.98F : 0.8F);
-  painter.fillRect(rect(), surface);
-  // The inspector's rounded ground.
+  // Without a compositor nothing shows through: a translucent surface would
+  // only turn the editor grey.
+  surface.setAlphaF(!composited_ ? 1.0F : isFullDesktop_ || editor_.isAudioMode() ? 0.98F : 0.8F);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (isFullDesktop_) {
+    painter.fillRect(rect(), surface);
+  } else {
+    // The panel's rounded card, as the desktop's other module windows.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(surface);
+    painter.drawRoundedRect(QRectF(rect()), desktopCardCornerRadius, desktopCardCornerRadius);
+  }
+  // The inspector's rounded ground.
   const QRect pane(inspector_->mapTo(this, QPoint(0, 0)), inspector_->size());
   painter.setPen(Qt::NoPen);
   painter.setBrush(videoEditorInk(model_, 0.045));

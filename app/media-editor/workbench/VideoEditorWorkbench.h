@@ -151,6 +151,8 @@ class VideoEditorWorkbench : public QWidget {
   HoverButton* sizeButton_;
   QWidget* sizing_ = nullptr;
   std::shared_ptr<Clock> clock_;
+  // Whether windows show what lies behind them, as read when last shown.
+  bool composited_ = true;
   std::unique_ptr<VideoEditorFullscreenPreviewController> fullscreen_;
 };
 

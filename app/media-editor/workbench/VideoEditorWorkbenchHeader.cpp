@@ -1,8 +1,10 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -14,6 +16,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
@@ -122,6 +125,7 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
 
   add_ = new HoverButton(QString(), this);
   add_->setObjectName(QStringLiteral("videoEditorAddMedia"));
+  add_->setLeadingSymbol(QStringLiteral("plus"));
   connect(add_, &QAbstractButton::clicked, this, [this] {
     if (actions_.chooseFiles) actions_.chooseFiles();
   });
@@ -148,21 +152,38 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   progress_->setToolTip(tr("Cancel export"));
   progress_->setAccessibleName(tr("Cancel export"));
   progress_->setFixedSize(87, 20);
-  auto* progressRow = new QHBoxLayout(progress_);
+  // The bar and its percentage fade under the cancel mark while hovered.
+  progressReadout_ = new QWidget(progress_);
+  progressReadout_->setObjectName(QStringLiteral("videoEditorExportReadout"));
+  progressReadout_->setGeometry(0, 0, 87, 20);
+  progressFade_ = new QGraphicsOpacityEffect(progressReadout_);
+  progressFade_->setOpacity(1);
+  progressReadout_->setGraphicsEffect(progressFade_);
+  auto* progressRow = new QHBoxLayout(progressReadout_);
   progressRow->setContentsMargins(0, 0, 0, 0);
   progressRow->setSpacing(5);
-  progressBar_ = new VideoEditorExportProgressBar(progress_);
+  progressRow->setAlignment(Qt::AlignCenter);
+  progressBar_ = new VideoEditorExportProgressBar(progressReadout_);
   progressBar_->setFixedSize(52, 5);
-  percent_ = new QLabel(progress_);
+  percent_ = new QLabel(progressReadout_);
   percent_->setFixedWidth(30);
   percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   percent_->setObjectName(QStringLiteral("videoEditorExportPercent"));
   progressRow->addWidget(progressBar_);
   progressRow->addWidget(percent_);
+  cancelMark_ = new QLabel(progress_);
+  cancelMark_->setObjectName(QStringLiteral("videoEditorExportCancelMark"));
+  cancelMark_->setAlignment(Qt::AlignCenter);
+  cancelMark_->setGeometry(0, 0, 87, 20);
+  cancelMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  cancelMark_->hide();
   progress->pressed = [this] {
     if (actions_.confirmCancelExport) actions_.confirmCancelExport();
   };
-  progress->hovered = [this](bool) { refresh(); };
+  progress->hovered = [this](bool hovered) {
+    progressHovered_ = hovered;
+    refresh();
+  };
   // The export reports no change of its own: its progress is read four times
   // a second while it runs, and never otherwise.
   progressTimer_ = new QTimer(this);
@@ -172,7 +193,8 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
 
   for (auto signal : {&VideoEditorModel::clipsChanged, &VideoEditorModel::isAudioModeChanged,
                       &VideoEditorModel::isImportingChanged, &VideoEditorModel::isRebuildingChanged,
-                      &VideoEditorModel::cropAspectChanged, &VideoEditorModel::feedbackChanged}) {
+                      &VideoEditorModel::cropAspectChanged, &VideoEditorModel::feedbackChanged,
+                      &VideoEditorModel::isExportingChanged}) {
     connect(&editor_, signal, this, &VideoEditorWorkbenchHeader::refresh);
   }
   connect(&model_, &AppModel::appFontSizeChanged, this, &VideoEditorWorkbenchHeader::fitTexts);
@@ -180,6 +202,10 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   fitTexts();
   refresh();
 }
+
+double VideoEditorWorkbenchHeader::exportReadoutOpacity() const { return progressFade_->opacity(); }
+
+bool VideoEditorWorkbenchHeader::showsCancelMark() const { return cancelMark_->isVisibleTo(progress_); }
 
 bool VideoEditorWorkbenchHeader::exportUsesMenu() const {
   return !editor_.isAudioMode() && editor_.hasVideoClips();
@@ -242,7 +268,23 @@ void VideoEditorWorkbenchHeader::fitTexts() {
   percentFont.setPointSizeF(8 * factor);
   percentFont.setWeight(QFont::DemiBold);
   percent_->setFont(percentFont);
+  cancelMark_->setPixmap(QPixmap());
   drawTitleSymbol();
+}
+
+void VideoEditorWorkbenchHeader::drawCancelMark() {
+  // Bold at 9 points, in the hovered control's red.
+  const int side = std::max(1, static_cast<int>(std::lround(QFontMetricsF(percent_->font()).height() * 9 / 8)));
+  const QColor red = systemRed();
+  QPixmap mark = symbolIcon(QStringLiteral("xmark"), red, side).pixmap(side, side);
+  // The drawn glyph is thin: a second pass a pixel over thickens it.
+  QPixmap bold(side + 1, side);
+  bold.fill(Qt::transparent);
+  QPainter painter(&bold);
+  painter.drawPixmap(0, 0, mark);
+  painter.drawPixmap(1, 0, mark);
+  painter.end();
+  cancelMark_->setPixmap(bold);
 }
 
 void VideoEditorWorkbenchHeader::drawTitleSymbol() {
@@ -261,23 +303,31 @@ void VideoEditorWorkbenchHeader::refresh() {
   video_->setChecked(!audio);
   audio_->setChecked(audio);
   busy_->setVisible(editor_.isImporting() || editor_.isRebuilding());
-  add_->setText(audio ? tr("+ Add Audio") : tr("+ Add Media"));
-  add_->setAccessibleName(audio ? tr("Add Audio") : tr("Add Media"));
+  add_->setText(audio ? tr("Add Audio") : tr("Add Media"));
+  add_->setAccessibleName(add_->text());
   const bool menu = exportUsesMenu();
   export_->setMenu(menu ? exportMenu_ : nullptr);
   export_->setPopupMode(menu ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
   export_->setEnabled(editor_.canExport());
   const bool exporting = editor_.isExporting();
   if (exporting && !progress_->isVisible()) progressBar_->setReduceMotion(desktopInterfaceDisablesAnimations());
+  // A following export starts without the cancel mark.
+  if (!exporting) {
+    progressHovered_ = false;
+    progressFade_->setOpacity(1);
+    cancelMark_->hide();
+  }
   progress_->setVisible(exporting);
   if (exporting != progressTimer_->isActive()) exporting ? progressTimer_->start() : progressTimer_->stop();
   if (exporting) {
     const int percent = wholePercent(editor_.exportProgress());
     progressBar_->setProgress(editor_.exportProgress());
     progressBar_->setTint(videoEditorAccent(model_));
-    const bool hovered = progress_->underMouse();
-    progressBar_->setVisible(!hovered);
-    percent_->setText(hovered ? QStringLiteral("✕") : QStringLiteral("%1%").arg(percent));
+    const bool hovered = progressHovered_;
+    progressFade_->setOpacity(hovered ? 0.28 : 1);
+    if (hovered && cancelMark_->pixmap().isNull()) drawCancelMark();
+    cancelMark_->setVisible(hovered);
+    percent_->setText(QStringLiteral("%1%").arg(percent));
     progress_->setAccessibleDescription(tr("%1 percent complete").arg(QLocale().toString(percent)));
   }
 }

@@ -13,6 +13,7 @@
 
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -48,6 +49,9 @@ class VideoEditorWorkbenchHeader : public QWidget {
   HoverButton* audioButton() const { return audio_; }
   HoverButton* addButton() const { return add_; }
   QWidget* exportProgressControl() const { return progress_; }
+  // The bar's and percentage's opacity now, and whether the cancel mark shows.
+  double exportReadoutOpacity() const;
+  bool showsCancelMark() const;
   void refresh();
 
  private:
@@ -55,6 +59,7 @@ class VideoEditorWorkbenchHeader : public QWidget {
   void styleExport();
   void fitTexts();
   void drawTitleSymbol();
+  void drawCancelMark();
 
   AppModel& model_;
   VideoEditorModel& editor_;
@@ -70,8 +75,13 @@ class VideoEditorWorkbenchHeader : public QWidget {
   QToolButton* export_;
   QMenu* exportMenu_;
   QWidget* progress_;
+  QWidget* progressReadout_;
+  QGraphicsOpacityEffect* progressFade_;
   VideoEditorExportProgressBar* progressBar_;
   QLabel* percent_;
+  QLabel* cancelMark_;
+  // The pointer over the export progress, as it entered and left.
+  bool progressHovered_ = false;
   QTimer* progressTimer_;
 };
 

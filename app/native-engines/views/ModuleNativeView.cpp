@@ -1,11 +1,14 @@
 #include "app/native-engines/views/ModuleNativeView.h"
 
+#include <QPainter>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,6 +88,10 @@ ModuleNativeNote::ModuleNativeNote(QString label, int note, std::shared_ptr<Modu
   setAccessibleName(label);
   setMinimumWidth(26);
   setFocusPolicy(Qt::NoFocus);
+  QFont lettering = font();
+  lettering.setPointSizeF(11);
+  lettering.setWeight(QFont::Normal);
+  setFont(lettering);
   // The accessible press (and a keyboard's click) taps the note.
   connect(this, &QPushButton::clicked, this, [this] {
     if (!down_) runtime_->tapNote(note_);
@@ -95,11 +102,33 @@ ModuleNativeNote::ModuleNativeNote(QString label, int note, std::shared_ptr<Modu
 
 void ModuleNativeNote::follow() { setEnabled(runtime_->isActive()); }
 
+QSize ModuleNativeNote::sizeHint() const {
+  const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+  return {std::max(text.width() + 2 * notePadding, 26), text.height() + 2 * notePadding};
+}
+
+QSize ModuleNativeNote::minimumSizeHint() const { return sizeHint(); }
+
+// The held key lights in the accent colour; at rest it is a faint tile.
+void ModuleNativeNote::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor fill = down_ ? palette().color(QPalette::Highlight) : palette().color(QPalette::PlaceholderText);
+  fill.setAlphaF(down_ ? 0.3F : 0.1F);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(rect()), 4, 4);
+  QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+  painter.setPen(ink);
+  painter.drawText(rect().adjusted(notePadding, notePadding, -notePadding, -notePadding), Qt::AlignCenter, text());
+}
+
 void ModuleNativeNote::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QPushButton::mousePressEvent(event);
   setDown(true);
   if (down_) return;
   down_ = true;
+  update();
   runtime_->setNote(note_, true);
 }
 
@@ -123,6 +152,7 @@ void ModuleNativeNote::setNote(int note) {
 
 void ModuleNativeNote::release() {
   down_ = false;
+  update();
   runtime_->setNote(note_, false);
 }
 

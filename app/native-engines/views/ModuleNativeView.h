@@ -53,13 +53,17 @@ class ModuleNativeNote final : public QPushButton {
   // The twelve keys follow the keyboard's octave.
   void setNote(int note);
   bool isDown() const { return down_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  static constexpr int notePadding = 7;
   void release();
   void follow();
   int note_;

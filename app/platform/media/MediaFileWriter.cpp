@@ -6,6 +6,9 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -67,6 +70,12 @@ std::expected<OutputContext, MediaError> openOutputFile(const QString& partialPa
     return std::unexpected(ffmpegError(made));
   }
   OutputContext context(raw);
+  // The engine would create the file under the umask, readable by others
+  // while it is written; it finds this owner-only one and keeps its mode.
+  const int made = ::open(QFile::encodeName(partialPath).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (made < 0) return std::unexpected(ffmpegError(AVERROR(errno)));
+  ::close(made);
   AVDictionary* options = nullptr;
   av().av_dict_set(&options, "protocol_whitelist", "file", 0);
   const int opened = av().avio_open2(&context->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);

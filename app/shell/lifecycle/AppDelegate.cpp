@@ -35,6 +35,7 @@
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
+#include "app/kit/WindowCoverage.h"
 #include "app/synth/visualizers/SynthWallpaperInstrument.h"
 
 namespace Orvanta {
@@ -100,8 +101,11 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
     animatedWallpaper_->occlusionChanged();
     weatherWallpaper_->occlusionChanged();
     SynthVisualizerEnvironment::shared().coverageMayHaveChanged();
+    WindowCoverage::shared().mayHaveChanged();
   });
   SynthVisualizerEnvironment::shared().setCoverage(
+      [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); });
+  WindowCoverage::shared().setAnswer(
       [occlusion = occlusion_.get()](QWindow* window) { return occlusion->isCovered(window); });
   animatedWallpaper_->isScreenVisible = [this](QScreen* screen) { return occlusion_->isVisible(screen); };
   weatherWallpaper_->isScreenVisible = animatedWallpaper_->isScreenVisible;
@@ -123,6 +127,7 @@ AppDelegate::AppDelegate(UserDefaults& positionDefaults, const ScreenProvider& s
 AppDelegate::~AppDelegate() {
   // The estimate goes with the delegate.
   SynthVisualizerEnvironment::shared().setCoverage({});
+  WindowCoverage::shared().setAnswer({});
 }
 
 AppModel* AppDelegate::connectedModel() const { return connectedModel_.data(); }

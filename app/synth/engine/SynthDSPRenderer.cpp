@@ -362,7 +362,8 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
     if (sample.keyTracking) semitones += (on.note - static_cast<double>(sample.root)) + pitchBend_[key];
     voice.fusionStep = (48'000 / sampleRate_) * std::exp2(semitones / 12);
   }
-  voice.phaseStep = 440 * std::exp2((pitchBend_[key] + on.note - 69 + sound.tuningCents / 100) / 12) / sampleRate_;
+  const double tuningCents = voice.trackID && track != nullptr ? track->sound.tuningCents : sound.tuningCents;
+  voice.phaseStep = 440 * std::exp2((pitchBend_[key] + on.note - 69 + tuningCents / 100) / 12) / sampleRate_;
   prepareEnvelope(voice);
   voice.pianoDecayRate = 0.22 * std::exp2((on.note - 60) / 36.0);
   synthSineAndCosine(std::clamp((on.note - 60) / 60.0, -0.65, 0.65), voice.panSine, voice.panCosine);
@@ -576,6 +577,7 @@ void SynthDSPRenderer::followTrackRuntimes() {
 bool SynthDSPRenderer::startPerformance(std::unique_ptr<SynthPerformanceInstall> performance) {
   if (!performance) return false;
   if (!acceptsInput_ || performance_) {
+    readout_.refusedPerformanceID = performance->id;
     retire(std::move(performance));
     return false;
   }

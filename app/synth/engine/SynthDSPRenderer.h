@@ -287,6 +287,9 @@ struct SynthRendererReadout {
   bool acceptsInput = false;
   QUuid performanceID;
   QUuid completedPerformanceID;
+  // The last performance the renderer turned down (not taking input, or
+  // already playing one).
+  QUuid refusedPerformanceID;
   // The loudest sample the last performance put out, kept after it ends
   // (0: it was silent).
   double performancePeak = 0;
@@ -530,6 +533,14 @@ class SynthDSPRenderer {
 
   std::unique_ptr<SynthSoundInstall> sound_;
   SynthVoiceControls voiceControls_;
+  // Each track's voices play their own track's tuning, motion and tone,
+  // whichever sound is live; refreshed once per block.
+  std::array<SynthVoiceControls, SynthTrackStudio::trackCount> trackVoiceControls_{};
+  const SynthVoiceControls& controlsOf(const SynthVoice& voice) const {
+    if (voice.trackID && *voice.trackID >= 0 && *voice.trackID < SynthTrackStudio::trackCount)
+      return trackVoiceControls_[static_cast<std::size_t>(*voice.trackID)];
+    return voiceControls_;
+  }
   std::unique_ptr<SynthImprintInstall> imprint_;
   std::unique_ptr<SynthMicInstall> microphone_;
   std::unique_ptr<SynthDelayLines> delay_;

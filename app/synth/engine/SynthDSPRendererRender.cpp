@@ -73,10 +73,12 @@ void SynthDSPRenderer::process(float* left, float* right, std::size_t frameCount
     trackRuntimes[index] = studio_.tracks[index].designRuntime.get();
     designed = designed || trackRuntimes[index] != nullptr;
   }
+  for (std::size_t index = 0; index < trackVoiceControls_.size(); ++index)
+    trackVoiceControls_[index] = SynthVoiceControls::from(studio_.tracks[index].sound);
   for (auto& voice : voices_) {
     prepareEnvelope(voice);
     const double bend = pitchBend_[channelKey(voice)];
-    voice.phaseStep = 440 * std::exp2((parameters.tuningCents / 100 + bend + voice.note - 69) / 12) / sampleRate;
+    voice.phaseStep = 440 * std::exp2((controlsOf(voice).tuningCents / 100 + bend + voice.note - 69) / 12) / sampleRate;
     if (voice.designRuntime != nullptr) {
       const auto& sample = voice.designRuntime->design().sample;
       double semitones = sample.tuning;

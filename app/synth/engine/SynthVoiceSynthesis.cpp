@@ -111,7 +111,7 @@ constexpr bool hasVibrato =
 template <SynthInstrument I>
 [[gnu::always_inline]] inline void SynthDSPRenderer::advanceVoice(SynthVoice& voice, VoiceStep& step) {
   voice.stereoOffset = 0;
-  const SynthVoiceControls& controls = voiceControls_;
+  const SynthVoiceControls& controls = controlsOf(voice);
   const double texture = controls.texture;
   const double mo = controls.motion;
   advanceEnvelope(voice);
@@ -206,7 +206,7 @@ template <SynthInstrument I>
 template <SynthInstrument I>
 [[gnu::always_inline]] inline double SynthDSPRenderer::voiceOutput(SynthVoice& voice, const VoiceStep& step,
                                                                    const SourceFrame* source) {
-  const SynthVoiceControls& controls = voiceControls_;
+  const SynthVoiceControls& controls = controlsOf(voice);
   const double br = controls.brightness;
   const double mo = controls.motion;
   const double vel = voice.velocity;
@@ -427,7 +427,7 @@ template <SynthInstrument I>
 template <SynthInstrument I>
 void SynthDSPRenderer::renderVoiceFrames(SynthVoice& voice, std::size_t from, std::size_t to, BandLevels& bands) {
   constexpr bool centred = I == SynthInstrument::deepOrbit || I == SynthInstrument::uprightBass;
-  const double motion = sound_->parameters.motion;
+  const double motion = controlsOf(voice).motion;
   const SynthSoundDesign* design = voice.designRuntime != nullptr ? &voice.designRuntime->design() : nullptr;
   const bool sourced = design != nullptr && design->source && !voice.drum;
   const bool journey = sourced && design->source->journey;

@@ -494,6 +494,9 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerfo
       }
       co_return {};
     }
+    if (readout.refusedPerformanceID == id) {
+      co_return std::unexpected(QStringLiteral("The synth audio engine is inactive or already performing"));
+    }
     const bool running = readout.performanceID == id;
     shown = shown || running;
     if (performanceStopRequested_ || (shown && !running)) {
@@ -511,6 +514,8 @@ void SynthesizerService::applyFactoryPreset(const QString& id) {
   const auto presets = synthFactoryPresets();
   const auto found = std::ranges::find(presets, id, &SynthFactoryPreset::id);
   if (found == presets.end()) return;
+  // A sample still decoding would land in the preset's sound.
+  designer_.abortSampleCapture();
   SynthParameters sound = found->sound;
   sound.tuningCents = tuningCents_;
   apply(sound);

@@ -121,7 +121,10 @@ void SynthesizerService::addStudioPedal(SynthPedalKind kind) {
 }
 
 void SynthesizerService::updateStudioPedal(const SynthPedalSettings& pedal) {
-  if (studioBusy_) return;
+  if (studioBusy_) {
+    setStudioMessage(tr("The synth studio is busy."));
+    return;
+  }
   enableTrackInput();
   // The track takes the sound, and a take its automation, on the way every
   // design edit goes.

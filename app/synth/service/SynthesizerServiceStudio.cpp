@@ -207,12 +207,17 @@ void SynthesizerService::loadSelectedTrackSound() {
 void SynthesizerService::selectInstrument(int track, const QString& instrumentID) {
   if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount) return;
   const bool drums = instrumentID == drumKitID;
-  // The microphone's sample only on a track that holds a texture.
-  const bool texture = instrumentID == micSampleID && trackTextures_[static_cast<std::size_t>(track)];
-  const auto instrument = texture ? std::optional(SynthInstrument::aetherGlass) : fromRawValue<SynthInstrument>(instrumentID);
-  if (!drums && !instrument) return;
+  const bool microphone = instrumentID == micSampleID;
+  const auto instrument = fromRawValue<SynthInstrument>(instrumentID);
+  if (!drums && !microphone && !instrument) return;
   enableTrackInput();
   const auto index = static_cast<std::size_t>(track);
+  // The microphone's sample only on a track that holds a texture; the
+  // track keeps its instrument beneath it.
+  if (microphone && !trackTextures_[index]) {
+    refreshStatus();
+    return;
+  }
   if (studioStatus_.tracks.size() > index && studioStatus_.tracks[index].hasAudio &&
       engine_.readout().studio.tracks[index].hasAudio)
     return;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -64,9 +65,14 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   setObjectName(QStringLiteral("synthesizerModule"));
   setAccessibleName(tr("CINDRAL SYNTH ENGINE"));
 
-  // The card's own title row holds the title with the expand (a click on
-  // the title) and Rado Redozuz controls; the octave stepper and the Tracks
-  // button sit beside the MIDI status, where the title keeps its room.
+  // The card's title row takes expand and Rado Redozuz after the title; the
+  // octave stepper and Tracks sit beside the MIDI status, where the title
+  // keeps its room beside the card's own controls.
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("synthCardHeader"));
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(7);
   octave_ = new SynthOctaveButton(synthesizer_, this);
   tracks_ = new HoverButton(QString(), this);
   tracks_->setObjectName(QStringLiteral("synthTracksButton"));
@@ -79,6 +85,25 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
     synthesizer_.setShowsTracks(true);
     if (!model_.synthesizerIsExpanded()) model_.expandModule(DesktopModule::synthesizer, false);
   });
+  const bool dark = model_.usesDarkDesktopAppearance();
+  expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Expand synthesizer"),
+                                  withAlpha(modulePalette(model_).ink, 0.58), dark, [this] {
+                                    if (model_.synthesizerIsExpanded()) {
+                                      model_.collapseModule(DesktopModule::synthesizer);
+                                    } else {
+                                      model_.expandModule(DesktopModule::synthesizer, false);
+                                    }
+                                  }, header);
+  expand_->setObjectName(QStringLiteral("synthExpandButton"));
+  fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open synthesizer in Rado Redozuz"),
+                                       withAlpha(modulePalette(model_).ink, 0.56), dark,
+                                       [this] { model_.showFullDesktop(DesktopModule::synthesizer); }, header);
+  fullDesktop_->setObjectName(QStringLiteral("synthFullDesktopButton"));
+  fullDesktop_->setFixedSize(18, 18);
+  headerRow->addWidget(expand_, 0, Qt::AlignVCenter);
+  headerRow->addWidget(fullDesktop_, 0, Qt::AlignVCenter);
+  setModuleTitleAccessory(this, header);
+  connect(&model_, &AppModel::synthesizerIsExpandedChanged, this, &DesktopSynthesizerModule::refreshHeader);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(sideMargin, moduleCardTitleRowHeight, sideMargin, 0);
@@ -98,7 +123,7 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   midi->addWidget(midiDot_);
   midi->addWidget(midiText_);
   auto* keyboardControls = new QHBoxLayout;
-  keyboardControls->setSpacing(4);
+  keyboardControls->setSpacing(7);
   keyboardControls->addWidget(octave_);
   keyboardControls->addWidget(tracks_);
   presetRow->addLayout(keyboardControls);
@@ -153,6 +178,7 @@ void DesktopSynthesizerModule::refreshAppearance() {
   octave_->setInk(ink, dark, scale);
   tracks_->setLightInk(dark);
   setSynthTextColour(tracks_, withAlpha(ink, 0.58));
+  refreshHeader();
   QFont status = fixedFont(7 * scale, QFont::Bold);
   status.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
   midiText_->setFont(status);
@@ -162,6 +188,17 @@ void DesktopSynthesizerModule::refreshAppearance() {
   keyboard_->setInk(ink);
   refreshSound();
   refreshMIDI();
+}
+
+void DesktopSynthesizerModule::refreshHeader() {
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const QColor ink = modulePalette(model_).ink;
+  // The symbol says which way the press goes; the help stays the same.
+  expand_->update(model_.synthesizerIsExpanded() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                                 : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                  tr("Expand synthesizer"), withAlpha(ink, 0.58), dark);
+  fullDesktop_->update(QStringLiteral("rectangle.inset.filled"), tr("Open synthesizer in Rado Redozuz"),
+                       withAlpha(ink, 0.56), dark);
 }
 
 void DesktopSynthesizerModule::refreshSound() {

@@ -16,6 +16,7 @@ class QLabel;
 namespace Orvanta {
 
 class AppModel;
+class DesktopIconButton;
 class HoverButton;
 class SynthCompactParameter;
 class SynthMiniKeyboard;
@@ -41,6 +42,8 @@ class DesktopSynthesizerModule : public QWidget {
   SynthMiniKeyboard* keyboard() const { return keyboard_; }
   SynthOctaveButton* octaveButton() const { return octave_; }
   HoverButton* tracksButton() const { return tracks_; }
+  DesktopIconButton* expandButton() const { return expand_; }
+  DesktopIconButton* fullDesktopButton() const { return fullDesktop_; }
   QColor midiDotColor() const;
 
  protected:
@@ -48,6 +51,7 @@ class DesktopSynthesizerModule : public QWidget {
 
  private:
   void refreshAppearance();
+  void refreshHeader();
   void refreshSound();
   void refreshMIDI();
   void refreshOctave();
@@ -56,6 +60,8 @@ class DesktopSynthesizerModule : public QWidget {
   SynthesizerService& synthesizer_;
   SynthOctaveButton* octave_;
   HoverButton* tracks_;
+  DesktopIconButton* expand_;
+  DesktopIconButton* fullDesktop_;
   SynthPresetButton* preset_;
   QWidget* midiDot_;
   QLabel* midiText_;

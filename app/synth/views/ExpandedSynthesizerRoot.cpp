@@ -9,8 +9,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/kit/X11Atoms.h"
 #include "app/model/AppModel.h"
@@ -116,8 +119,22 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   card->setContentsMargins(26, 26, 26, 26);
   card->setSpacing(18);
 
-  auto* header = new QHBoxLayout;
-  title_ = plainLabel(this, tr("CINDRAL SYNTH ENGINE"));
+  // The borderless panel moves by its top edge and by its header.
+  dragStrip_ = new WindowDragArea(this);
+  dragStrip_->setObjectName(QStringLiteral("windowDragStrip"));
+  dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
+  dragStrip_->lower();
+  header_ = new WindowDragArea(this);
+  header_->setObjectName(QStringLiteral("synthExpandedHeader"));
+  header_->setMinimumHeight(28);
+  auto* header = new QHBoxLayout(header_);
+  header->setContentsMargins(0, 0, 0, 0);
+  presentation_ = new ModulePresentationControls(model_, DesktopModule::synthesizer, false, header_);
+  header->addWidget(presentation_);
+  glyph_ = new QLabel(header_);
+  glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  header->addWidget(glyph_);
+  title_ = plainLabel(header_, tr("CINDRAL SYNTH ENGINE"));
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
   tracks_ = new HoverButton(QString(), this);
   tracks_->setObjectName(QStringLiteral("synthExpandedTracksButton"));
@@ -132,7 +149,7 @@ ExpandedSynthesizerRoot::ExpandedSynthesizerRoot(AppModel& model, SynthesizerSer
   header->addWidget(visualizer_);
   header->addWidget(tracks_);
   header->addWidget(octave_);
-  card->addLayout(header);
+  card->addWidget(header_);
 
   pages_ = new QStackedWidget(this);
   auto* scroll = new QScrollArea(pages_);
@@ -239,6 +256,11 @@ void ExpandedSynthesizerRoot::refreshSurface() {
   if (wanted) synthesizer_.setActive(true);
 }
 
+void ExpandedSynthesizerRoot::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  dragStrip_->setGeometry(0, 0, width(), dragStripHeight);
+}
+
 void ExpandedSynthesizerRoot::refreshAppearance() {
   const bool dark = model_.usesDarkDesktopAppearance();
   const QColor ink = modulePalette(model_).ink;
@@ -247,6 +269,9 @@ void ExpandedSynthesizerRoot::refreshAppearance() {
   titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
   title_->setFont(titleFont);
   setSynthTextColour(title_, withAlpha(ink, 0.58));
+  const int glyphSize = static_cast<int>(std::round(12 * scale));
+  glyph_->setPixmap(symbolIcon(QStringLiteral("pianokeys"), withAlpha(ink, 0.58), glyphSize * 2)
+                        .pixmap(glyphSize, glyphSize));
   tracks_->setLightInk(dark);
   setSynthTextColour(tracks_, withAlpha(ink, 0.58));
   setSynthTextColour(visualizer_, withAlpha(ink, 0.58));

@@ -21,6 +21,8 @@ namespace Orvanta {
 
 class AppModel;
 class HoverButton;
+class ModulePresentationControls;
+class WindowDragArea;
 class SynthControlGrid;
 class SynthInstrumentEditor;
 class SynthBackdropLayer;
@@ -85,8 +87,10 @@ class ExpandedSynthesizerRoot : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static constexpr int dragStripHeight = 26;
   void refreshAppearance();
   void refreshSound();
   void refreshMIDI();
@@ -98,6 +102,10 @@ class ExpandedSynthesizerRoot : public QWidget {
   SynthesizerService& synthesizer_;
   // Asked of the X server when shown, not at every frame's paint.
   bool composited_ = true;
+  WindowDragArea* dragStrip_;
+  WindowDragArea* header_;
+  ModulePresentationControls* presentation_;
+  QLabel* glyph_;
   QLabel* title_;
   SynthVisualizerMenu* visualizer_;
   HoverButton* tracks_;

@@ -256,6 +256,9 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   keepWheelForScrolling(notePitch_);
   notePitch_->setRange(0, 127);
   notePitch_->setPrefix(tr("Note "));
+  // A typed number is one edit, stored when editing ends: "64" never
+  // passes through pitch 6.
+  notePitch_->setKeyboardTracking(false);
   connect(notePitch_, &QSpinBox::valueChanged, this, [this](int pitch) {
     commitSelected([pitch](SynthTrackNote& note) { note.pitch = static_cast<std::uint8_t>(pitch); });
   });
@@ -263,6 +266,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   keepWheelForScrolling(velocity_);
   velocity_->setRange(1, 127);
   velocity_->setPrefix(tr("Velocity "));
+  velocity_->setKeyboardTracking(false);
   connect(velocity_, &QSpinBox::valueChanged, this, [this](int velocity) {
     commitSelected([velocity](SynthTrackNote& note) { note.velocity = static_cast<std::uint8_t>(velocity); });
   });

@@ -48,6 +48,8 @@ class SynthPianoRoll : public QWidget {
   QPushButton* addNoteButton() const { return addNote_; }
   QPushButton* deleteNoteButton() const { return deleteNote_; }
   QComboBox* notePicker() const { return picker_; }
+  QSpinBox* pitchField() const { return notePitch_; }
+  QSpinBox* velocityField() const { return velocity_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

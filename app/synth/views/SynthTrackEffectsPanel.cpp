@@ -151,6 +151,11 @@ void SynthTrackEffectsPanel::refresh() {
     card.up->setEnabled(!guard && index > 0);
     card.down->setEnabled(!guard && index + 1 < cards_.size());
     card.remove->setEnabled(!guard);
+    // While a session saves or opens the studio keeps no edit: the card
+    // holds still rather than move a control that nothing stores.
+    const bool busy = synthesizer_.studioBusy();
+    if (auto* toggle = card.card->findChild<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) toggle->setEnabled(!busy);
+    card.editor->setEnabled(!busy);
     card.editor->refresh(unit, true);
   }
   showReadouts();

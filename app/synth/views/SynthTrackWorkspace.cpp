@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -39,6 +40,41 @@
 namespace Orvanta {
 
 namespace {
+
+// A track's card: a rounded surface that the selection tints and rings in
+// the accent colour; its lines are labels over it.
+class SynthTrackCard final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool selected = isChecked();
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(selected ? 0.08F : 0.025F);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    if (selected) {
+      QColor ring = palette().color(QPalette::Highlight);
+      ring.setAlphaF(0.65F);
+      painter.setPen(QPen(ring, 1));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(shape, 7.5, 7.5);
+    }
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+      QColor focus = palette().color(QPalette::Highlight);
+      focus.setAlphaF(0.35F);
+      painter.setPen(QPen(focus, 1, Qt::DotLine));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(shape.adjusted(2, 2, -2, -2), 6, 6);
+    }
+  }
+};
+
 
 const QString drumKitID = QStringLiteral("drumKit");
 const QString micSampleID = QStringLiteral("micSample");
@@ -236,7 +272,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   auto* cards = new QHBoxLayout;
   cards->setSpacing(6);
   for (int index = 0; index < 4; ++index) {
-    auto* card = new QPushButton(this);
+    auto* card = new SynthTrackCard(this);
     card->setObjectName(QStringLiteral("synthStudioTrack%1").arg(index + 1));
     card->setCheckable(true);
     card->setMinimumHeight(64);

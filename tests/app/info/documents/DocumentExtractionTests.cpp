@@ -292,6 +292,15 @@ TEST_F(DocumentScratchTest, DocxAndOdtTextIsInflatedAndRead) {
   ASSERT_TRUE(odt) << odt.error().text.toStdString();
   EXPECT_EQ(*odt, QStringLiteral("Meter reading\nGas   4711\n"));
 
+  // Text whose entities would expand to 40 million characters is refused before it grows.
+  const std::string wide = R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY e ")" + std::string(4000, 'a') +
+                           R"(">]><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                           R"(<w:body><w:p><w:r><w:t>)" + QByteArray("&e;").repeated(10'000).toStdString() +
+                           R"(</w:t></w:r></w:p></w:body></w:document>)";
+  const auto expanding = wordProcessorText(zipped("wide.docx", {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", wide}}), u"docx"_qs, {});
+  ASSERT_FALSE(expanding);
+  EXPECT_EQ(expanding.error().text, officeRefused);
+
   // An archive without the text's entry is refused, not read as empty.
   const auto withoutText = wordProcessorText(zipped("other.docx", {{"word/styles.xml", "<w:styles/>"}}), u"docx"_qs, {});
   ASSERT_FALSE(withoutText);

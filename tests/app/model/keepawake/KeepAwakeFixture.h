@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include <QLocale>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,11 @@ class ScriptedPowerController final : public KestrelwoodCore::PowerControlling {
   }
 };
 
+// The model reads it on a pool thread, and a read may still run after the
+// test has ended: it shares the clock rather than pointing into the fixture.
 class SetSensor final : public KestrelwoodCore::TemperatureReading {
  public:
-  explicit SetSensor(const ManualClock& clock) : clock_(clock) {}
+  explicit SetSensor(std::shared_ptr<const ManualClock> clock) : clock_(std::move(clock)) {}
 
   std::optional<double> batteryCelsius = 30.0;
   SystemThermalState thermalState = SystemThermalState::nominal;
@@ -83,15 +86,15 @@ class SetSensor final : public KestrelwoodCore::TemperatureReading {
 
   TemperatureSample read(bool sessionActive) const override {
     ++reads;
-    return TemperatureSample::make(KestrelwoodCore::UUID::random(), clock_.wall, batteryCelsius, thermalState,
+    return TemperatureSample::make(KestrelwoodCore::UUID::random(), clock_->wall, batteryCelsius, thermalState,
                                    sessionActive, false);
   }
   ChipTemperatureReading readChipTemperatures() const override {
-    return chip.value_or(ChipTemperatureReading{.recordedAt = clock_.wall, .cpuCelsius = {}, .gpuCelsius = {}});
+    return chip.value_or(ChipTemperatureReading{.recordedAt = clock_->wall, .cpuCelsius = {}, .gpuCelsius = {}});
   }
 
  private:
-  const ManualClock& clock_;
+  std::shared_ptr<const ManualClock> clock_;
 };
 
 class FakePowerEvents final : public Orvanta::SystemPowerEvents {
@@ -117,6 +120,11 @@ class KeepAwakeTest : public ::testing::Test {
     EXPECT_TRUE(suite.has_value());
     store_ = std::move(*suite);
     buildModel();
+  }
+  // A chip read or a power call the model left on the pool ends with the test.
+  ~KeepAwakeTest() override {
+    model_.reset();
+    QThreadPool::globalInstance()->waitForDone(30'000);
   }
 
   // A model over the same settings and fakes, as at a launch.
@@ -179,7 +187,7 @@ class KeepAwakeTest : public ::testing::Test {
  private:
   TemporaryConfigHome home_;
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(*clock_);
+  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(clock_);
   std::shared_ptr<ScriptedPowerController> power_ = std::make_shared<ScriptedPowerController>();
   std::unique_ptr<Orvanta::UserDefaults> store_;
   FakePowerEvents* events_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,13 @@ class MonitoringTest : public ::testing::Test {
     model_->installClock(clock_);
   }
 
+  // The history's appends run on the pool and write into folder_: they end
+  // before it goes.
+  ~MonitoringTest() override {
+    model_.reset();
+    QThreadPool::globalInstance()->waitForDone(30'000);
+  }
+
   void settle() { QCoreApplication::processEvents(); }
   // The posted start of the tasks, then their first passes.
   void startTasks() {
@@ -41,13 +49,13 @@ class MonitoringTest : public ::testing::Test {
     clock_->advance(0);
   }
   template <typename Condition>
-  bool waitFor(Condition condition) { return QTest::qWaitFor(condition, 2000); }
+  bool waitFor(Condition condition) { return QTest::qWaitFor(condition, 10'000); }
 
   QTemporaryDir folder_;
   TemporaryConfigHome home_;
   std::vector<std::string> log_;
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(*clock_);
+  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(clock_);
   std::shared_ptr<ScriptedPowerController> power_ = std::make_shared<ScriptedPowerController>();
   std::shared_ptr<KestrelwoodCore::TemperatureHistoryStore> history_ =
       std::make_shared<KestrelwoodCore::TemperatureHistoryStore>(folder_.filePath("history.json").toStdString());

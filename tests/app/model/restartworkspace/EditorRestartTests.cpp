@@ -102,7 +102,7 @@ class EditorRestartTest : public ::testing::Test {
   QTemporaryDir projects_;
   std::filesystem::path root_ = std::filesystem::path(projects_.path().toStdString()) / "Video Editor";
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(*clock_);
+  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(clock_);
   std::shared_ptr<ScriptedPowerController> power_ = std::make_shared<ScriptedPowerController>();
   std::unique_ptr<UserDefaults> store_;
   VideoEditorModel* editor_ = nullptr;

@@ -164,7 +164,7 @@ class RestartWorkspaceTest : public ::testing::Test {
 
   TemporaryConfigHome home_;
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(*clock_);
+  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(clock_);
   std::shared_ptr<ScriptedPowerController> power_ = std::make_shared<ScriptedPowerController>();
   std::unique_ptr<UserDefaults> store_;
   Log log_;

@@ -1,7 +1,9 @@
 // The native engines' runtimes: a race on a networkless rally session driven
 // tick by tick, an instrument on a real synthesizer heard on a private sound
 // server, their change sets, events, faults, gates and lifecycle.
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
@@ -413,6 +415,46 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, ANoteSoundsWhileActiveAndTheSoundIs
   EXPECT_EQ(restored.pausedSound()->brightness, 0.6);
 }
 
+// A key waits for the engine, sends one note on however far a press moves
+// and one off on release or when it goes, and lights while held.
+TEST_F(NativeInstrumentOnPrivateSoundServer, ANoteKeyHoldsOneNoteAndLightsWhileHeld) {
+  auto runtime = std::make_shared<ModuleNativeLive>(instrument(), std::nullopt);
+  QWidget host;
+  auto* key = new ModuleNativeNote(QStringLiteral("C"), 60, runtime, &host);
+  key->resize(key->sizeHint());
+  host.resize(120, 80);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  EXPECT_GE(key->width(), 26);
+  EXPECT_FALSE(key->isEnabled());
+  runtime->activate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runtime->isActive() && !runtime->preparing(); }, 10'000));
+  EXPECT_TRUE(key->isEnabled());
+  const auto held = [&] { return runtime->synthesizer()->pressedPreviewNotes().contains(60); };
+  const QPoint inside(3, key->height() / 2);
+  const QRgb resting = key->grab().toImage().pixel(inside);
+
+  QTest::mousePress(key, Qt::LeftButton, {}, inside);
+  EXPECT_TRUE(key->isDown());
+  EXPECT_TRUE(held());
+  runtime->synthesizer()->removePressedPreviewNote(60);
+  QMouseEvent move(QEvent::MouseMove, QPointF(key->width() - 2, 4), key->mapToGlobal(QPointF(key->width() - 2, 4)),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(key, &move);
+  EXPECT_FALSE(held()) << "a drag sent a second note on";
+  EXPECT_NE(key->grab().toImage().pixel(inside), resting) << "the held key does not light";
+  QTest::mouseRelease(key, Qt::LeftButton, {}, inside);
+  EXPECT_FALSE(key->isDown());
+  EXPECT_EQ(key->grab().toImage().pixel(inside), resting);
+
+  QTest::mousePress(key, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(held());
+  key->hide();
+  EXPECT_FALSE(key->isDown());
+  EXPECT_FALSE(held()) << "a key gone while held kept its note";
+  runtime->deactivate();
+}
+
 // The instrument's editor follows the desktop's reduced motion, so its
 // effect drawings stand still (no moving phase marker) while it is on.
 TEST_F(NativeInstrumentOnPrivateSoundServer, TheInstrumentEditorFollowsReducedMotion) {
@@ -430,7 +472,7 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, TheInstrumentEditorFollowsReducedMo
   runtime->deactivate();
 }
 
-TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnWithANotice) {
+TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToTheDefinitionsOwnAndIsKeptUntilThen) {
   const auto definition = instrument();
   auto sound = definition.soundParameters();
   ASSERT_TRUE(sound.design);
@@ -451,8 +493,17 @@ TEST_F(NativeInstrumentOnPrivateSoundServer, AnUnplayableSavedSoundGivesWayToThe
     fresh.deactivate();
   }
 
+  // Until the instrument plays, the saved sound stays as it was, and
+  // nothing is said about it.
+  {
+    ModuleNativeLive idle(definition, state);
+    EXPECT_TRUE(idle.notice().isEmpty());
+    const auto kept = idle.savedState();
+    ASSERT_TRUE(kept) << kept.error().toStdString();
+    EXPECT_EQ(decodeModuleNativeState(*kept)->sound, state.sound);
+  }
+
   ModuleNativeLive runtime(definition, state);
-  EXPECT_EQ(runtime.notice(), nativeUnusableSoundNotice);
   runtime.activate();
   ASSERT_TRUE(QTest::qWaitFor([&] { return runtime.isActive() && !runtime.preparing(); }, 10'000));
   // Effects take fresh ids each time the sound is derived.

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -50,6 +51,47 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << bytes;
 }
+
+// Takes every thread of the global pool until release() (or its end), so
+// that what is started on the pool meanwhile waits.
+class HeldPool {
+ public:
+  HeldPool() {
+    auto* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+      pool->start([this] {
+        std::unique_lock guard(lock_);
+        ++busy_;
+        changed_.notify_all();
+        changed_.wait(guard, [this] { return released_; });
+      });
+    }
+  }
+  ~HeldPool() { release(); }
+  HeldPool(const HeldPool&) = delete;
+  HeldPool& operator=(const HeldPool&) = delete;
+
+  // Whether every thread was taken within ten seconds.
+  bool held() {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(10),
+                             [this] { return busy_ == QThreadPool::globalInstance()->maxThreadCount(); });
+  }
+  void release() {
+    {
+      const std::lock_guard guard(lock_);
+      released_ = true;
+      changed_.notify_all();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int busy_ = 0;
+  bool released_ = false;
+};
 
 class UserDefaultsTest : public ::testing::Test {
  protected:
@@ -633,6 +675,27 @@ TEST_F(UserDefaultsTest, SynchronizeAllWritesEverySuiteWithPendingChangesAtOnce)
   EXPECT_FALSE(std::filesystem::exists(home.path() / "com.kestrelwood.Kestrelwood.json"));
 }
 
+// At an exit (the X connection cut) synchronizeAll() writes a change whose
+// timed write went to the writer but has not landed: with every pool thread
+// taken, the writer is not even made yet.
+TEST_F(UserDefaultsTest, SynchronizeAllWritesAChangeTheTimedWriteHasNotLandedYet) {
+  HeldPool pool;
+  ASSERT_TRUE(pool.held()) << "the pool's threads did not all start";
+  auto current = open();
+  current->set("desktopNote", "taken");
+  // A timer started after the suite's write timer, and due after it even
+  // with a coarse timer's slack, fires after it.
+  bool timedWriteFired = false;
+  QTimer::singleShot(1300, Qt::PreciseTimer, [&] { timedWriteFired = true; });
+  const bool fired = QTest::qWaitFor([&] { return timedWriteFired; }, 20'000);
+  UserDefaults::synchronizeAll();
+  const auto reread = UserDefaults::open(UserDefaults::standardSuiteName, home.path());
+  const QString onDisk = reread ? (*reread)->string("desktopNote").value_or(QString()) : QString();
+  pool.release();
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(onDisk, QStringLiteral("taken"));
+}
+
 QCoro::Task<void> awaitAllSynchronized(bool& ended, std::expected<void, UserDefaultsError>* answer = nullptr,
                                        std::uint64_t changesSince = 0) {
   const auto saved = co_await UserDefaults::allSynchronized(changesSince);
@@ -825,34 +888,12 @@ TEST(LatestWriteQueueTest, TheWorkerComesWithTheFirstSaveAndWritesWhatWasAsked) 
 // the pool.
 TEST(LatestWriteQueueTest, AQueueGoingWhileThePoolIsBusyWritesItsSave) {
   using Result = std::expected<void, int>;
-  auto* pool = QThreadPool::globalInstance();
+  HeldPool pool;
+  ASSERT_TRUE(pool.held()) << "the pool's threads did not all start";
   std::mutex lock;
   std::condition_variable changed;
-  int busy = 0;
-  bool release = false;
   bool written = false;
   bool gone = false;
-  for (int i = 0; i < pool->maxThreadCount(); ++i) {
-    pool->start([&] {
-      std::unique_lock guard(lock);
-      ++busy;
-      changed.notify_all();
-      changed.wait(guard, [&] { return release; });
-    });
-  }
-  const auto releasePool = [&] {
-    const std::lock_guard guard(lock);
-    release = true;
-    changed.notify_all();
-  };
-  {
-    std::unique_lock guard(lock);
-    if (!changed.wait_for(guard, std::chrono::seconds(10), [&] { return busy == pool->maxThreadCount(); })) {
-      guard.unlock();
-      releasePool();
-      FAIL() << "the pool's threads did not all start";
-    }
-  }
   std::thread owner([&] {
     Orvanta::LatestWriteQueue<Result> queue("busy.save");
     queue.save(queue.nextRevision(), [&]() -> Result {
@@ -873,9 +914,8 @@ TEST(LatestWriteQueueTest, AQueueGoingWhileThePoolIsBusyWritesItsSave) {
     std::unique_lock guard(lock);
     wentInTime = changed.wait_for(guard, std::chrono::seconds(10), [&] { return gone; });
   }
-  releasePool();
+  pool.release();
   watcher.join();
-  pool->waitForDone();
   EXPECT_TRUE(wentInTime) << "the queue waited for the busy pool";
   EXPECT_TRUE(written);
 }

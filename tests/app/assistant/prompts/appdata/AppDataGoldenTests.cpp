@@ -302,11 +302,11 @@ class FixedPodcasts final : public PodcastRestartControlling, public PodcastCatc
   double duration() const override { return length; }
   bool isPlaying() const override { return playing; }
   std::optional<QString> errorMessage() const override { return std::nullopt; }
-  QCoro::Task<void> search(QString) override { co_return; }
+  QCoro::Task<void> search(QString, std::stop_token) override { co_return; }
   void clearSearch() override {}
-  QCoro::Task<void> addFeed(QString) override { co_return; }
-  QCoro::Task<void> addSearchResult(PodcastSearchResult) override { co_return; }
-  QCoro::Task<void> selectSubscription(QString) override { co_return; }
+  QCoro::Task<void> addFeed(QString, std::stop_token) override { co_return; }
+  QCoro::Task<void> addSearchResult(PodcastSearchResult, std::stop_token) override { co_return; }
+  QCoro::Task<void> selectSubscription(QString, std::stop_token) override { co_return; }
   void removeSelectedSubscription() override {}
   void play(const PodcastEpisode&) override {}
   void togglePlayback() override {}

@@ -114,7 +114,7 @@ TEST_F(LanderCommandTest, TheTerrainSurveyAndTheAppDataShareTheDocument) {
   auto keys = parsed(*read);
   for (const char* surveyKey : {"candidate_sites", "grid_description", "height_grid_m", "terrain_yaw_rad"}) {
     EXPECT_FALSE(keys.contains(surveyKey)) << surveyKey;
-    survey.contains(surveyKey);
+    EXPECT_TRUE(survey.contains(surveyKey)) << surveyKey;
   }
   auto trimmed = survey;
   for (const char* surveyKey : {"candidate_sites", "grid_description", "height_grid_m", "terrain_yaw_rad", "captured_at"}) {

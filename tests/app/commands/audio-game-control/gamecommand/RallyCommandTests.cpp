@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -257,9 +258,7 @@ TEST_F(RallyCommandTest, APickedThumbnailLargerThanAProfileHoldsIsReEncodedToFit
 
 // The assistant's thumbnail import reads as the garage's picker does: a FIFO
 // picked in the panel is refused at once instead of holding a pool thread.
-// Off until its panel is driven reliably: about one run in four the accepted
-// panel's answer never comes (docs/progress.md).
-TEST_F(RallyCommandTest, DISABLED_AThumbnailPickedForTheAssistantIsReadOnlyFromARegularFile) {
+TEST_F(RallyCommandTest, AThumbnailPickedForTheAssistantIsReadOnlyFromARegularFile) {
   QTemporaryDir folder;
   const QString fifo = folder.filePath(QStringLiteral("thumb.png"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -269,8 +268,13 @@ TEST_F(RallyCommandTest, DISABLED_AThumbnailPickedForTheAssistantIsReadOnlyFromA
     for (auto* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       if (!dialog || !dialog->isVisible()) continue;
+      // Typed into the name field, as a user would: selectFile() leaves the
+      // field alone once it has the focus, and the panel then has nothing to
+      // accept.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) continue;
       picking.stop();
-      dialog->selectFile(fifo);
+      name->setText(fifo);
       static_cast<QDialog*>(dialog)->accept();
       return;
     }

@@ -38,7 +38,11 @@ class FakeCatcher final : public PodcastRestartControlling, public PodcastCatche
   bool isPlaying() const override { return playing; }
   std::optional<QString> errorMessage() const override { return error; }
 
-  QCoro::Task<void> search(QString query) override {
+  QCoro::Task<void> search(QString query, std::stop_token stop) override {
+    if (stop.stop_requested()) {
+      log.append("stopped search");
+      co_return;
+    }
     log.append("search " + query);
     if (query.trimmed().size() < 2) {
       clearSearch();
@@ -52,11 +56,19 @@ class FakeCatcher final : public PodcastRestartControlling, public PodcastCatche
     results.clear();
     error.reset();
   }
-  QCoro::Task<void> addFeed(QString url) override {
+  QCoro::Task<void> addFeed(QString url, std::stop_token stop) override {
+    if (stop.stop_requested()) {
+      log.append("stopped feed");
+      co_return;
+    }
     log.append("feed " + url);
     co_return;
   }
-  QCoro::Task<void> addSearchResult(PodcastSearchResult result) override {
+  QCoro::Task<void> addSearchResult(PodcastSearchResult result, std::stop_token stop) override {
+    if (stop.stop_requested()) {
+      log.append("stopped add");
+      co_return;
+    }
     log.append("add " + result.title);
     if (feedFails) {
       error = "The feed could not be loaded.";
@@ -68,7 +80,11 @@ class FakeCatcher final : public PodcastRestartControlling, public PodcastCatche
     listed = feeds[selected->toStdString()];
     co_return;
   }
-  QCoro::Task<void> selectSubscription(QString id) override {
+  QCoro::Task<void> selectSubscription(QString id, std::stop_token stop) override {
+    if (stop.stop_requested()) {
+      log.append("stopped select");
+      co_return;
+    }
     log.append("select " + id);
     selected = id;
     if (feedFails) {
@@ -198,6 +214,27 @@ TEST_F(PodcastsControl, AnUnknownShowIsSubscribedOnlyFromARelatedDirectoryHit) {
   catcher->feedFails = true;
   EXPECT_EQ(playRequested(R"({"show":"The Daily"})").first, "error: The feed could not be loaded.");
   EXPECT_EQ(catcher->selected, "daily");
+}
+
+// A turn cancelled meanwhile: each operation the commands run gets the
+// turn's stop token, so nothing is searched, selected or subscribed.
+TEST_F(PodcastsControl, ACancelledTurnReachesEveryOperation) {
+  catcher->results = {{42, "Result", "", QUrl("https://example.org/r"), std::nullopt}};
+  std::stop_source turn;
+  turn.request_stop();
+  for (const auto& [command, arguments] : std::vector<std::pair<QString, const char*>>{
+           {"add_feed", R"({"url":"https://example.org/feed"})"},
+           {"add_search_result", R"({"id":42})"},
+           {"search", R"({"query":"news"})"},
+           {"select_subscription", R"({"id":"daily"})"},
+           {"play_requested", R"({"show":"the daily"})"},
+           {"play_requested", R"({"show":"Quantum Physics"})"}}) {
+    auto task = performModuleControl("podcasts", command, AIJSONValue::parse(arguments), model(), {}, turn.get_token());
+    QCoro::waitFor(task);
+  }
+  for (const QString& entry : catcher->log) EXPECT_TRUE(entry.startsWith("stopped")) << entry.toStdString();
+  EXPECT_EQ(catcher->log.size(), 6);
+  EXPECT_EQ(catcher->subs.size(), 2u);
 }
 
 TEST_F(PodcastsControl, CommandsAnswerWithTheStatusLine) {

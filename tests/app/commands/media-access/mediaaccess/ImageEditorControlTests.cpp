@@ -21,7 +21,7 @@
 #include "app/commands/media-access/AIImageEditorControl.h"
 #include "app/imaging/image-editor/ImageEditorModel.h"
 #include "app/support/ModelFixture.h"
-#include "tests/app/support/HeldInspectionPrompter.h"
+#include "tests/app/support/HeldConsentPrompter.h"
 #include "tests/app/support/ManualClock.h"
 
 namespace {
@@ -263,7 +263,7 @@ TEST_F(ImageEditorControlTest, AnInspectionSendsTheEditedPictureOnceAllowedAndKe
 // when the alert then reads as allowed.
 TEST_F(ImageEditorControlTest, ACancelledInspectionClosesItsAlertAndWritesNoPicture) {
   load();
-  auto prompter = std::make_shared<OrvantaTest::HeldInspectionPrompter>();
+  auto prompter = std::make_shared<OrvantaTest::HeldConsentPrompter>();
   installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
   std::stop_source cancel;
   auto task = controlImageEditor(model(), *editor, QStringLiteral("inspect"), AIJSONValue::object(), cancel.get_token());

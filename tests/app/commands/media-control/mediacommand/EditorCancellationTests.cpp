@@ -16,7 +16,7 @@
 #include "app/commands/media-access/AIFileAccessBroker.h"
 #include "app/commands/media-access/AIMediaImport.h"
 #include "tests/app/commands/media-control/mediacommand/MediaCommandFixture.h"
-#include "tests/app/support/HeldInspectionPrompter.h"
+#include "tests/app/support/HeldConsentPrompter.h"
 #include "tests/app/support/MediaFixtures.h"
 
 namespace {
@@ -75,14 +75,13 @@ TEST_F(EditorCancellation, ACancelledPlaybackCheckPausesAndAnswersAtOnce) {
 // frame, never answering that the playhead is outside the clip.
 using SeededEditor = OrvantaTest::MediaCommandFixture;
 
-// play answers success only once the preview plays: an empty timeline
-// starts nothing, and the assistant hears so.
-TEST_F(EditorCancellation, PlayAnswersWhetherPlaybackStarted) {
+// play on an empty timeline starts nothing and answers with the status
+// line; once the timeline is built it plays.
+TEST_F(EditorCancellation, PlayAnswersWithTheStatusLine) {
   installPlayer();
   const auto empty = run("play");
-  ASSERT_FALSE(empty);
-  EXPECT_EQ(message(empty.error()),
-            "Playback did not start: the video timeline is empty, still preparing, or exporting.");
+  ASSERT_TRUE(empty) << message(empty.error()).toStdString();
+  EXPECT_TRUE(empty->startsWith(QStringLiteral("Video Editor '"))) << empty->toStdString();
   EXPECT_FALSE(playing);
   build(30);
   const auto started = run("play");
@@ -118,13 +117,13 @@ TEST_F(SeededEditor, WhiteBalanceWaitsForTheTimelineBuild) {
   EXPECT_FALSE(editor().isRebuilding());
 }
 
-using OrvantaTest::HeldInspectionPrompter;
+using OrvantaTest::HeldConsentPrompter;
 
 TEST_F(SeededEditor, ACancelledInspectionClosesItsAlertAndDrawsNoSheet) {
   // The fixture's files never build: the timeline is given one.
   editor().cancelMediaPreparation();
   build(30);
-  auto prompter = std::make_shared<HeldInspectionPrompter>();
+  auto prompter = std::make_shared<HeldConsentPrompter>();
   installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
   const std::filesystem::path inspections = model().aiWorkspaceRootURL() / "Inspections";
   for (const auto& [command, arguments] :

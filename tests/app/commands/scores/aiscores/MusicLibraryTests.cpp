@@ -119,6 +119,16 @@ TEST_F(MusicLibrary, HoldsAtMost500Versions) {
             "Music library is full (500 saved versions); no existing work was overwritten");
   EXPECT_EQ(read("catalog.json"), full);
 
+  // An entry that does not decode holds no place among the 500.
+  writeCatalog(499);
+  std::string withDamaged = read("catalog.json");
+  withDamaged.insert(withDamaged.size() - 2, R"(,{"id":"not-a-uuid"})");
+  write("catalog.json", withDamaged);
+  ASSERT_TRUE(library().save(song(), {}));
+  EXPECT_TRUE(library().list({}, 0, 1)->startsWith("Saved music: 500 matches."));
+  EXPECT_EQ(outcome(library().save(song(), {})),
+            "Music library is full (500 saved versions); no existing work was overwritten");
+
   writeCatalog(501);
   const QString unsupported =
       QStringLiteral("Unsupported music library version or size; existing files were left unchanged");
@@ -130,10 +140,10 @@ TEST_F(MusicLibrary, HoldsAtMost500Versions) {
 }
 
 TEST_F(MusicLibrary, RefusesTooLongTextsAndBadSoundsBeforeWriting) {
-  const QString limit = QStringLiteral("Use title <= 200, key <= 200 and feedback <= 2,000 characters");
+  const QString limit = QStringLiteral("Use title <= 200, key <= 100 and feedback <= 2,000 characters");
   AISynthScore longest = song();
   longest.title = QString(200, u'é');
-  longest.key = QString(200, u'k');
+  longest.key = QString(100, u'k');
   EXPECT_TRUE(library().save(longest, QString(2'000, u'f'))) << "every limit exactly";
   for (auto change : std::vector<std::function<void(AISynthScore&, QString&)>>{
            [](AISynthScore& s, QString&) { s.title += u'x'; },

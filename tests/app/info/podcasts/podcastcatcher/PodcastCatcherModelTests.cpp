@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <stop_token>
+
 
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
@@ -95,6 +97,75 @@ TEST_F(PodcastCatcherTest, OverlappingAddsSelectsAndRemovesApplyOnlyTheNewest) {
 
 // One damaged subscription costs only itself: the other is shown, survives
 // the next add, and the stored list as it was stays beside it.
+// A cancelled task (an assistant turn stopped) subscribes to nothing:
+// stopped before it runs, nothing is fetched; stopped while the feed loads,
+// the feed that arrives is dropped and the flag is cleared.
+TEST_F(PodcastCatcherTest, ACancelledSubscriptionChangesNothing) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  auto typed = catcher_->addFeed(QStringLiteral("https://example.org/feed.xml"), stopped.get_token());
+  auto chosen = catcher_->addSearchResult(resultFor(QStringLiteral("a")), stopped.get_token());
+  EXPECT_TRUE(client_->fetches.empty());
+
+  for (bool fromDirectory : {false, true}) {
+    std::stop_source turn;
+    auto adding = fromDirectory ? catcher_->addSearchResult(resultFor(QStringLiteral("b")), turn.get_token())
+                                : catcher_->addFeed(QStringLiteral("https://example.org/b.xml"), turn.get_token());
+    ASSERT_FALSE(client_->fetches.empty());
+    EXPECT_TRUE(catcher_->isLoadingFeed());
+    turn.request_stop();
+    client_->fetches.back().second->release(feedWith(QStringLiteral("B"), {episodeNamed(QStringLiteral("b1"))}));
+    EXPECT_FALSE(catcher_->isLoadingFeed());
+    EXPECT_TRUE(catcher_->subscriptions().empty());
+    EXPECT_FALSE(catcher_->selectedSubscriptionID().has_value());
+    EXPECT_TRUE(catcher_->episodes().empty());
+  }
+  EXPECT_FALSE(defaults_->string(QStringLiteral("selectedPodcastSubscription")).has_value());
+  // A typed address may be the user's own machine; a directory's is fetched as outside data.
+  EXPECT_EQ(client_->fetchedAs, (std::vector{PodcastFeedAddress::typed, PodcastFeedAddress::fetched}));
+}
+
+// Records compare their texts under canonical equivalence: a reload whose
+// feed spells "Café" with a combining accent is no change, announced to no
+// view; any other difference is.
+TEST_F(PodcastCatcherTest, CanonicallyEquivalentRecordsAreEqual) {
+  const QString composed = QStringLiteral("Caf\u00e9");
+  const QString decomposed = QStringLiteral("Cafe\u0301");
+  auto episode = [](const QString& text) {
+    PodcastEpisode made = episodeNamed(QStringLiteral("1"), 60.0);
+    made.title = text;
+    made.descriptionText = text;
+    return made;
+  };
+  EXPECT_EQ(episode(composed), episode(decomposed));
+  const auto feed = [](const QString& text, std::vector<PodcastEpisode> episodes) {
+    return ParsedPodcastFeed{text, text, QUrl("https://art.example/show.png"), std::move(episodes)};
+  };
+  EXPECT_EQ(feed(composed, {episode(composed)}), feed(decomposed, {episode(decomposed)}));
+  EXPECT_EQ((PodcastSubscription{composed, composed, composed, QUrl("https://a.example/f"), std::nullopt}),
+            (PodcastSubscription{decomposed, decomposed, decomposed, QUrl("https://a.example/f"), std::nullopt}));
+  EXPECT_EQ((PodcastSearchResult{1, composed, composed, QUrl("https://a.example/f"), std::nullopt}),
+            (PodcastSearchResult{1, decomposed, decomposed, QUrl("https://a.example/f"), std::nullopt}));
+  PodcastEpisode otherText = episode(composed);
+  otherText.descriptionText = QStringLiteral("Cafe");
+  PodcastEpisode noLength = episode(composed);
+  noLength.duration.reset();
+  for (const PodcastEpisode& different : {otherText, noLength}) EXPECT_NE(episode(composed), different);
+  EXPECT_NE(feed(composed, {episode(composed), otherText}), feed(composed, {otherText, episode(composed)}));
+
+  auto adding = catcher_->addSearchResult(resultFor(composed));
+  client_->fetches.back().second->release(feed(composed, {episode(composed)}));
+  ASSERT_EQ(catcher_->episodes().size(), 1u);
+  int announced = 0;
+  QObject::connect(catcher_.get(), &PodcastCatcherModel::episodesChanged, [&] { ++announced; });
+  auto reloading = catcher_->selectSubscription(catcher_->subscriptions().front().id);
+  client_->fetches.back().second->release(feed(decomposed, {episode(decomposed)}));
+  EXPECT_EQ(announced, 0);
+  auto again = catcher_->selectSubscription(catcher_->subscriptions().front().id);
+  client_->fetches.back().second->release(feed(decomposed, {otherText}));
+  EXPECT_EQ(announced, 1);
+}
+
 TEST_F(PodcastCatcherTest, ADamagedSubscriptionCostsOnlyItself) {
   const QByteArray stored =
       R"([{"id":"https://feeds.example/good","title":"Good","author":"Someone",)"

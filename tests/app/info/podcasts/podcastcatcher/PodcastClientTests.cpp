@@ -33,7 +33,7 @@ class PodcastClientTest : public ::testing::Test {
     client_ = std::make_unique<PodcastClient>(&session_, ServiceHosts::fromSettings(**defaults));
   }
   PodcastResult<ParsedPodcastFeed> fetch(const QUrl& url) {
-    auto task = client_->fetchFeed(url, {});
+    auto task = client_->fetchFeed(url, PodcastFeedAddress::typed, {});
     return QCoro::waitFor(task);
   }
   QUrl feedURL() const { return QUrl(server_.origin() + QStringLiteral("/feed.xml")); }
@@ -121,7 +121,7 @@ TEST_F(PodcastClientTest, ACancelledFetchStopsTheTransferAndParsesNothing) {
   slow.silent = true;
   server_.responses.append(slow);
   std::stop_source stop;
-  auto task = client_->fetchFeed(feedURL(), stop.get_token());
+  auto task = client_->fetchFeed(feedURL(), PodcastFeedAddress::typed, stop.get_token());
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
   stop.request_stop();
   const auto result = QCoro::waitFor(task);

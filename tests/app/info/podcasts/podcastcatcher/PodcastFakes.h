@@ -35,6 +35,7 @@ class HeldPodcastClient final : public PodcastClientProtocol {
  public:
   std::deque<std::pair<QString, std::shared_ptr<HeldReply<std::vector<PodcastSearchResult>>>>> searches;
   std::deque<std::pair<QUrl, std::shared_ptr<HeldReply<ParsedPodcastFeed>>>> fetches;
+  std::vector<PodcastFeedAddress> fetchedAs;
 
   QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> searchPodcasts(QString term, std::stop_token) override {
     auto reply = std::make_shared<HeldReply<std::vector<PodcastSearchResult>>>();
@@ -42,7 +43,9 @@ class HeldPodcastClient final : public PodcastClientProtocol {
     HeldAwaiter<std::vector<PodcastSearchResult>> awaiter{reply};
     co_return co_await awaiter;
   }
-  QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl url, std::stop_token) override {
+  QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl url, PodcastFeedAddress address,
+                                                           std::stop_token) override {
+    fetchedAs.push_back(address);
     auto reply = std::make_shared<HeldReply<ParsedPodcastFeed>>();
     fetches.emplace_back(url, reply);
     HeldAwaiter<ParsedPodcastFeed> awaiter{reply};

@@ -1,7 +1,8 @@
 // What a feed names reaches no machine of the user's own network: a feed
 // added by hand from a loopback server is read, but its artwork, its
 // episode and a redirect to loopback or link-local addresses are refused
-// before any request; a feed that trickles ends at its deadline.
+// before any request; a feed named by the directory is read from public
+// addresses only; a feed that trickles ends at its deadline.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
@@ -151,6 +152,27 @@ TEST_F(PodcastFeedAddressTest, WhatALocalFeedNamesIsNeverRequested) {
   const QList<QByteArray> expected{(own + "/feed.xml").toUtf8(), (own + "/moved.xml").toUtf8(),
                                    (own + "/metadata.xml").toUtf8()};
   EXPECT_EQ(server_.requests, expected);
+}
+
+// A directory answer is outside data: the feed it names is never requested
+// from loopback, the user's network or the metadata address, and the show
+// is not subscribed.
+TEST_F(PodcastFeedAddressTest, AFeedFromTheDirectoryReachesNoLocalAddress) {
+  ASSERT_GT(server_.port(), 0);
+  server_.bodies["/feed.xml"] =
+      "<rss><channel><title>Local Hour</title><item><guid>1</guid><title>One</title>"
+      "<enclosure url=\"https://example.org/one.mp3\"/></item></channel></rss>";
+  for (const QString& address : {server_.at("127.0.0.1", "/feed.xml"), server_.at("localhost", "/feed.xml"),
+                                 QStringLiteral("http://10.0.0.1/feed.xml"),
+                                 QStringLiteral("http://169.254.169.254/latest/meta-data/feed.xml")}) {
+    auto model = catcher();
+    auto adding = model->addSearchResult({9, QStringLiteral("Local Hour"), QString(), QUrl(address), std::nullopt});
+    QCoro::waitFor(std::move(adding));
+    EXPECT_TRUE(model->subscriptions().empty()) << address.toStdString();
+    EXPECT_TRUE(model->episodes().empty()) << address.toStdString();
+    EXPECT_TRUE(model->errorMessage().has_value()) << address.toStdString();
+  }
+  EXPECT_TRUE(server_.requests.isEmpty());
 }
 
 TEST_F(PodcastFeedAddressTest, AFeedThatTricklesEndsAtItsDeadline) {

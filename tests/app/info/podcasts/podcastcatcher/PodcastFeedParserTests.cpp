@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -131,6 +132,39 @@ TEST(PodcastFeedParser, RefusesOverEightMegabytesAndNoPlayableEpisodes) {
   EXPECT_TRUE(parsePodcastFeed(exact).has_value());
   EXPECT_EQ(parsePodcastFeed("<rss><channel><title>x</title><item><enclosure url=\"ftp://a/b.mp3\"/></item></channel></rss>").error(),
             PodcastCatcherError::noPlayableEpisodes);
+}
+
+// Entities a feed declares: nested ones (a billion laughs) and one large
+// one named again and again are refused before they expand; a few small
+// ones still read.
+TEST(PodcastFeedParser, EntitiesExpandWithinABudget) {
+  const auto feed = [](const QByteArray& declarations, const QByteArray& description) {
+    return "<?xml version=\"1.0\"?><!DOCTYPE rss [" + declarations + "]><rss><channel><title>T</title><item>"
+           "<description>" + description + "</description><enclosure url=\"https://a.example/x.mp3\"/>"
+           "</item></channel></rss>";
+  };
+  const auto laughs = [](int levels) {
+    QByteArray declarations = "<!ENTITY lol0 \"lol\">";
+    for (int level = 1; level <= levels; ++level) {
+      declarations += "<!ENTITY lol" + QByteArray::number(level) + " \"" +
+                      QByteArray("&lol" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    }
+    return declarations;
+  };
+  // The next two stay under the reader's own limit per reference: 80 and 6
+  // million characters in all.
+  const QByteArray wide = "<!ENTITY e \"" + QByteArray(4000, 'a') + "\">";
+  for (const auto& [declarations, description] : std::vector<std::pair<QByteArray, QByteArray>>{
+           {laughs(9), "&lol9;"}, {wide, QByteArray("&e;").repeated(20'000)},
+           {laughs(3), QByteArray("&lol3;").repeated(2'000)},
+           {"<!ENTITY self \"&self;\">", "&self;"}}) {
+    const auto parsed = parsePodcastFeed(feed(declarations, description));
+    ASSERT_FALSE(parsed.has_value()) << description.left(20).toStdString();
+    EXPECT_EQ(parsed.error(), PodcastCatcherError::invalidFeed);
+  }
+  const auto small = parsePodcastFeed(feed("<!ENTITY nbsp \"&#160;\"><!ENTITY show \"Hour\">", "One&nbsp;&show;"));
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->episodes.front().descriptionText, QStringLiteral("One\u00a0Hour"));
 }
 
 TEST(PodcastFeedParser, CapsElementTextWithoutSplittingACharacter) {

@@ -1,6 +1,7 @@
 // An episode streamed from a loopback web server into the private sound
 // server's null sink: parec on the monitor hears it, the position moves,
-// the file's own length arrives, and seeks clamp.
+// the file's own length arrives, and seeks clamp. A redirect the server
+// gives the media engine's request is never followed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -73,10 +74,60 @@ class NoPodcastService final : public PodcastClientProtocol {
   QCoro::Task<PodcastResult<std::vector<PodcastSearchResult>>> searchPodcasts(QString, std::stop_token) override {
     co_return std::unexpected(PodcastFailure::cancelled());
   }
-  QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl, std::stop_token) override {
+  QCoro::Task<PodcastResult<ParsedPodcastFeed>> fetchFeed(QUrl, PodcastFeedAddress, std::stop_token) override {
     co_return std::unexpected(PodcastFailure::cancelled());
   }
 };
+
+// Every loopback address: the episode's address answers each request with
+// a redirect to another loopback address; each request is counted by its
+// Host header and path.
+class RedirectingServer {
+ public:
+  RedirectingServer() {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          const QByteArray head = socket->readAll();
+          QByteArray host;
+          for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith("host:")) host = line.mid(5).trimmed();
+          requests.append(host + head.split(' ').value(1));
+          socket->write("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.2:" + QByteArray::number(server_.serverPort()) +
+                        "/secret.mp3\r\nContent-Length: 0\r\n\r\n");
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+    server_.listen(QHostAddress::AnyIPv4);
+  }
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/episode.mp3").arg(server_.serverPort())); }
+  QList<QByteArray> requests;
+
+ private:
+  QTcpServer server_;
+};
+
+// The engine reads the episode only as the player's checked exchanges
+// fetched it: the server's redirect of that request, to an address the
+// check never saw, is refused and the episode is unplayable.
+TEST(PodcastEpisodeStreaming, TheEngineFollowsNoRedirectOfItsOwn) {
+  RedirectingServer server;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  auto defaults = UserDefaults::open(QStringLiteral("podcast.redirect"), folder.path().toStdString());
+  ASSERT_TRUE(defaults.has_value());
+  PodcastCatcherModel catcher(**defaults, std::make_unique<NoPodcastService>(),
+                              std::make_unique<PodcastMediaPlayer>(nullptr, HTTPAddresses::any));
+  catcher.play({QStringLiteral("one"), QStringLiteral("Episode one"), std::nullopt, server.url(), std::nullopt,
+                std::nullopt, std::nullopt});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.isPlaying(); }, 20000)) << "the episode never stopped";
+  ASSERT_FALSE(server.requests.isEmpty());
+  for (const QByteArray& request : server.requests) {
+    EXPECT_TRUE(request.startsWith("127.0.0.1:")) << request.toStdString();
+    EXPECT_FALSE(request.contains("/secret.mp3")) << request.toStdString();
+  }
+}
 
 class PodcastPlaybackOnNullSink : public OrvantaTest::PrivateSoundServerTest {
  protected:

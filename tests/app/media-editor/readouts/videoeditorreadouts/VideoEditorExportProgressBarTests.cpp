@@ -1,5 +1,6 @@
 // The export progress bar: the fraction it shows, and a glint that runs
-// only while the bar is shown with the desktop's animations on.
+// only while the bar is shown in a window that can be seen, with the
+// desktop's animations on.
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -8,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/kit/WindowCoverage.h"
 #include "app/media-editor/readouts/VideoEditorExportProgressBar.h"
 
 namespace {
@@ -40,6 +42,7 @@ TEST(VideoEditorExportProgressBar, TheGlintRunsOnlyWhileShownAndAnimationsAreOn)
   bar.resize(100, 6);
   EXPECT_FALSE(bar.glintRuns()) << "nothing moves before it is shown";
   bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   bar.setReduceMotion(false);
   EXPECT_TRUE(bar.glintRuns());
   bar.setReduceMotion(true);
@@ -47,6 +50,33 @@ TEST(VideoEditorExportProgressBar, TheGlintRunsOnlyWhileShownAndAnimationsAreOn)
   bar.setReduceMotion(false);
   bar.hide();
   EXPECT_FALSE(bar.glintRuns()) << "a hidden bar wakes nothing";
+}
+
+// A minimised window, or one that other windows cover, stops the sweep;
+// uncovered and restored, it runs again.
+TEST(VideoEditorExportProgressBar, TheGlintStopsWhileItsWindowIsCoveredOrMinimised) {
+  using Orvanta::WindowCoverage;
+  QWidget window;
+  window.resize(200, 40);
+  auto* bar = new VideoEditorExportProgressBar(&window);
+  bar->setGeometry(10, 10, 100, 6);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  bar->setReduceMotion(false);
+  ASSERT_TRUE(bar->glintRuns());
+
+  bool covered = true;
+  WindowCoverage::shared().setAnswer([&](QWindow* w) { return covered && w == window.windowHandle(); });
+  EXPECT_FALSE(bar->glintRuns()) << "covered by other windows";
+  covered = false;
+  WindowCoverage::shared().mayHaveChanged();
+  EXPECT_TRUE(bar->glintRuns()) << "uncovered again";
+  WindowCoverage::shared().setAnswer({});
+
+  window.showMinimized();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->glintRuns(); }, 5000)) << "minimised";
+  window.showNormal();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->glintRuns(); }, 5000)) << "restored";
 }
 
 }  // namespace

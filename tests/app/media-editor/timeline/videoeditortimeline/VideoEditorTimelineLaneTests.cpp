@@ -19,6 +19,7 @@
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
+#include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 
 namespace {
 
@@ -284,6 +285,103 @@ TEST_F(LaneTest, AGapIsAnAccessibleElementBeforeItsClip) {
   first.timelineStart = 0;
   lane->setContents(contents({first}));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(lane.get())->childCount(), 1);
+}
+
+// A group move carries its linked blocks along in time, drawn over their
+// neighbours, even from beyond the visible range, and to the group's new
+// track: 80 points a track lower, on a layer over the other lanes.
+TEST_F(LaneTest, LinkedBlocksMoveWithTheGroupOverTheirNeighboursAndToItsTrack) {
+  const auto videoAt = [this](double start, int n) {
+    VideoEditorClip c = clip;
+    c.id = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+    c.kind = VideoEditorMediaKind::video;
+    c.title.clear();
+    c.timelineStart = start;
+    return c;
+  };
+  // 4 s blocks at 100 points a second: B at 0, C at 10 s, D far right at 30 s.
+  const VideoEditorClip b = videoAt(0, 1), c = videoAt(10, 2), d = videoAt(30, 3);
+  QWidget content;
+  content.resize(4000, 240);
+  VideoEditorTimelineLane::Callbacks callbacks;
+  auto* moving = new VideoEditorTimelineLane(std::move(callbacks), &content);
+  moving->move(0, 0);
+  VideoEditorTimelineViewport viewport;  // 0...1200 points on screen
+  moving->setViewport(&viewport);
+  auto shown = contents({b, c, d});
+  shown.trackWidth = 4000;
+  shown.selectedClipIDs = {b.id, d.id};
+  shown.linkedMoveOffsets = {{b.id, 10}, {d.id, -25}};
+  moving->setContents(shown);
+  content.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+  const auto tinted = [](QRgb pixel) { return qGreen(pixel) - qRed(pixel) > 12; };
+
+  EXPECT_EQ(moving->blockRect(b.id).topLeft(), QPointF(1000, 3));
+  EXPECT_EQ(moving->blockRect(d.id).topLeft(), QPointF(500, 3));
+  EXPECT_FALSE(moving->liftLayer()) << "nothing leaves the lane's own track";
+  QImage picture = content.grab().toImage();
+  EXPECT_TRUE(tinted(picture.pixel(1030, 45))) << "B, selected, lies over C";
+  EXPECT_TRUE(tinted(picture.pixel(530, 45))) << "D, laid out off screen, is drawn where it moved";
+
+  shown.groupMoveTrackOffset = 1;
+  moving->setContents(shown);
+  EXPECT_EQ(moving->blockRect(b.id).topLeft(), QPointF(1000, 83));
+  ASSERT_TRUE(moving->liftLayer());
+  picture = content.grab().toImage();
+  EXPECT_TRUE(tinted(picture.pixel(1030, 125))) << "B on the next track down";
+  EXPECT_TRUE(tinted(picture.pixel(530, 125)));
+  EXPECT_FALSE(tinted(picture.pixel(1030, 45))) << "C alone on the lane";
+
+  shown.linkedMoveOffsets.clear();
+  shown.groupMoveTrackOffset = 0;
+  moving->setContents(shown);
+  EXPECT_FALSE(moving->liftLayer()) << "the layer goes with the move";
+  EXPECT_EQ(moving->blockRect(b.id).topLeft(), QPointF(0, 3));
+}
+
+// A selected clip's diamonds are elements inside its block, each named for
+// its property and pressed as a click on it; an unselected clip has none.
+TEST_F(LaneTest, KeyframeDiamondsAreAccessibleElementsOfTheSelectedBlock) {
+  VideoEditorClip video = clip;
+  video.kind = VideoEditorMediaKind::video;
+  const QUuid pan = QUuid::createUuid(), speed = QUuid::createUuid();
+  video.animation.pan = {VideoEditorKeyframe{pan, 1, 0.5, 0.5, {}}};
+  video.animation.speed = {VideoEditorKeyframe{speed, 2, 1, 0, {}}};
+  std::vector<std::pair<QUuid, VideoEditorKeyframeProperty>> pressed;
+  VideoEditorTimelineLane::Callbacks callbacks;
+  callbacks.onKeyframeSelect = [&](const QUuid& id, VideoEditorKeyframeProperty property, const QUuid&) {
+    pressed.emplace_back(id, property);
+  };
+  VideoEditorTimelineLane keyed(std::move(callbacks));
+  auto shown = contents({video});
+  keyed.setContents(shown);
+  keyed.show();
+  QAccessibleInterface* block = QAccessible::queryAccessibleInterface(&keyed)->child(1);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->childCount(), 3) << "no diamonds on an unselected clip";
+  shown.selectedClipIDs = {video.id};
+  keyed.setContents(shown);
+  ASSERT_EQ(block->childCount(), 5);
+  QAccessibleInterface* panElement = block->child(3);
+  QAccessibleInterface* speedElement = block->child(4);
+  ASSERT_TRUE(panElement && speedElement);
+  EXPECT_EQ(panElement->text(QAccessible::Name), QStringLiteral("Crop View Pan keyframe"));
+  EXPECT_EQ(speedElement->text(QAccessible::Name), QStringLiteral("Playback Speed keyframe"));
+  EXPECT_EQ(speedElement->text(QAccessible::Help), QStringLiteral("Playback Speed · 2.00 s"));
+  EXPECT_EQ(speedElement->role(), QAccessible::Button);
+  EXPECT_EQ(speedElement->parent(), block);
+  EXPECT_EQ(block->indexOfChild(speedElement), 4);
+  const QRectF blockArea = keyed.blockRect(video.id);
+  const int bottomRow = keyed.mapToGlobal(QPoint(0, int(blockArea.top() + 59))).y();
+  EXPECT_EQ(speedElement->rect().top(), bottomRow - 7) << "on the bottom row";
+  EXPECT_EQ(speedElement->rect().size(), QSize(14, 14));
+  speedElement->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(pressed, (std::vector<std::pair<QUuid, VideoEditorKeyframeProperty>>{
+                         {speed, VideoEditorKeyframeProperty::speed}}));
+  shown.selectedClipIDs.clear();
+  keyed.setContents(shown);
+  EXPECT_FALSE(speedElement->isValid()) << "gone with the selection";
 }
 
 // A long lane reads in order, each element found again at its index, and

@@ -1,7 +1,9 @@
 // The message row after a real export of a small movie's sound: the result
 // line, the exported file's name in the full row only, and Show in Files on
-// that file in both forms.
+// that file in both forms; the header's progress while that export runs.
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
@@ -9,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
+#include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
+#include "app/platform/UserDefaults.h"
+#include "app/model/AppModel.h"
 #include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
@@ -19,25 +24,77 @@ using namespace Orvanta;
 
 class ExportFeedbackTest : public OrvantaTest::ClipEditFixture {
  protected:
+  // An editor over a one-second movie with sound, its timeline built.
+  std::unique_ptr<VideoEditorModel> exportableEditor() {
+    auto movie = media.make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=1:size=160x90:rate=30", "-f", "lavfi",
+                                          "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-c:a", "aac",
+                                          "-shortest"});
+    EXPECT_TRUE(movie) << movie.error().toStdString();
+    if (!movie) return nullptr;
+    auto seed = project();
+    seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 1)};
+    seed.clips[0].sourcePath = *movie;
+    seed.clips[0].includesAudio = true;
+    seed.clips[0].waveformPeaks = std::vector<float>(90, 0.5f);
+    auto editor = start(seed);
+    editor->setExportWorkingFolder(std::filesystem::path(working.path().toStdString()));
+    clock->advance(0.06);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->canExport(); }, 20000));
+    return editor;
+  }
+
   OrvantaTest::MediaFixtures media;
   QTemporaryDir output, working;
 };
 
+// Hovered while an export runs, the progress fades bar and percentage under
+// the cancel mark; leaving restores them, and the export's end clears it.
+TEST_F(ExportFeedbackTest, TheHoveredExportProgressFadesUnderTheCancelMark) {
+  ORVANTA_REQUIRE_MEDIA_TOOLS(media);
+  auto editor = exportableEditor();
+  ASSERT_TRUE(editor);
+  QTemporaryDir settings;
+  auto suite = UserDefaults::open(UserDefaults::standardSuiteName, settings.path().toStdString());
+  ASSERT_TRUE(suite);
+  auto app = std::make_unique<AppModel>(**suite);
+  {
+    VideoEditorWorkbenchHeader header(*app, *editor, false, {});
+    header.resize(900, 34);
+    header.show();
+    EXPECT_EQ(header.addButton()->leadingSymbol(), QStringLiteral("plus"));
+    EXPECT_EQ(header.addButton()->text(), QStringLiteral("Add Media"));
+
+    editor->exportTimeline(QUrl::fromLocalFile(QDir(output.path()).filePath(QStringLiteral("cut.m4a"))),
+                           VideoEditorExportResolution::fullHD, true, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(editor->isExporting());
+    QWidget* progress = header.exportProgressControl();
+    ASSERT_TRUE(progress->isVisible());
+    EXPECT_EQ(header.exportReadoutOpacity(), 1);
+    EXPECT_FALSE(header.showsCancelMark());
+    QEnterEvent enter(QPointF(40, 10), QPointF(40, 10), progress->mapToGlobal(QPointF(40, 10)));
+    QApplication::sendEvent(progress, &enter);
+    EXPECT_DOUBLE_EQ(header.exportReadoutOpacity(), 0.28);
+    EXPECT_TRUE(header.showsCancelMark());
+    auto* percent = progress->findChild<QLabel*>(QStringLiteral("videoEditorExportPercent"));
+    ASSERT_TRUE(percent);
+    EXPECT_TRUE(percent->text().endsWith(u'%')) << "the percentage stays under the mark";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(progress, &leave);
+    EXPECT_EQ(header.exportReadoutOpacity(), 1);
+    EXPECT_FALSE(header.showsCancelMark());
+    QApplication::sendEvent(progress, &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isExporting(); }, 120000));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(header.showsCancelMark()) << "a following export starts without the mark";
+  }
+  editor.reset();
+  app.reset();
+}
+
 TEST_F(ExportFeedbackTest, AfterAnExportTheRowNamesTheFileAndShowsItInFiles) {
   ORVANTA_REQUIRE_MEDIA_TOOLS(media);
-  auto movie = media.make("movie.mp4", {"-f", "lavfi", "-i", "testsrc2=duration=1:size=160x90:rate=30", "-f", "lavfi",
-                                        "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-c:a", "aac",
-                                        "-shortest"});
-  ASSERT_TRUE(movie) << movie.error().toStdString();
-  auto seed = project();
-  seed.clips = {OrvantaTest::clipEditSavedClip(v1, VideoEditorMediaKind::video, 1)};
-  seed.clips[0].sourcePath = *movie;
-  seed.clips[0].includesAudio = true;
-  seed.clips[0].waveformPeaks = std::vector<float>(90, 0.5f);
-  auto editor = start(seed);
-  editor->setExportWorkingFolder(std::filesystem::path(working.path().toStdString()));
-  clock->advance(0.06);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isRebuilding() && editor->canExport(); }, 20000));
+  auto editor = exportableEditor();
+  ASSERT_TRUE(editor);
 
   QWidget window;
   VideoEditorExportFeedback full(*editor, false, &window), compact(*editor, true, &window);

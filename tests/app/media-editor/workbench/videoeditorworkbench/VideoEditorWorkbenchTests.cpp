@@ -3,6 +3,7 @@
 // size, over a real editor on a temporary projects folder.
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QAction>
@@ -336,7 +337,7 @@ TEST_F(WorkbenchTest, PopoversStayOnTheirScreenInTheDesktopPalette) {
 }
 
 // Drawn by the default style, a translucent button colour came out as an
-// opaque black block under black text.
+// opaque black block under black text. A disabled button dims.
 TEST_F(WorkbenchTest, ThePopoversButtonsAreReadableOnTheirOwnBackground) {
   const auto luminance = [](QRgb pixel) {
     const auto channel = [](int value) {
@@ -353,6 +354,7 @@ TEST_F(WorkbenchTest, ThePopoversButtonsAreReadableOnTheirOwnBackground) {
     app().setUsesDarkDesktopAppearance(dark);
     auto& bench = make();
     bench.window()->show();
+    int disabled = 0;
     bench.showPreviewSizing();
     bench.showRangeEditor();
     const auto& desktop = DesktopDashboardPalette::forDarkAppearance(dark);
@@ -370,12 +372,20 @@ TEST_F(WorkbenchTest, ThePopoversButtonsAreReadableOnTheirOwnBackground) {
         double text = 1;
         for (const auto& [pixel, count] : counts) text = std::max(text, contrast(face, pixel));
         const std::string name = (dark ? "dark " : "light ") + button->text().toStdString();
-        EXPECT_GE(text, 4.5) << name;
+        if (button->isEnabled()) {
+          EXPECT_GE(text, 4.5) << name;
+        } else {
+          // Dimmed as the desktop's disabled buttons, still there.
+          EXPECT_LT(text, 4.5) << name << ": a disabled button drawn like an enabled one";
+          EXPECT_GT(text, 1.3) << name;
+          ++disabled;
+        }
         EXPECT_LT(contrast(face, desktop.surface.rgb()), 3.0) << name << ": the face stays near the surface, no dark block";
         ++checked;
       }
     }
     EXPECT_GE(checked, 2);
+    EXPECT_GE(disabled, 1) << "the range editor's Loop Range waits for a range";
   }
 }
 
@@ -1362,6 +1372,32 @@ TEST_F(WorkbenchTest, TheCancelExportQuestionClosesWhenTheExportEnds) {
   EXPECT_FALSE(QCoro::waitFor(dialogs.confirmCancelExport(&parent, *editor)));
   EXPECT_TRUE(shown);
   EXPECT_EQ(ticks, 0) << "the question stayed open after the export had ended";
+}
+
+}  // namespace
+
+namespace {
+
+// The wheel over the inspector's frame-rate box scrolls the inspector; the
+// project's rate stays until the box is clicked.
+TEST_F(WorkbenchTest, TheWheelOverTheInspectorsFrameRateBoxLeavesTheRate) {
+  auto& bench = make();
+  bench.resize(1100, 420);
+  QTest::qWait(0);
+  auto* rate = bench.findChild<QComboBox*>(QStringLiteral("inspectorFrameRate"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    rate = bench.findChild<QComboBox*>(QStringLiteral("inspectorFrameRate"));
+    return rate && rate->isVisible();
+  }, 5000));
+  const auto before = editor->frameRate();
+  const int index = rate->currentIndex();
+  for (int step = 0; step < 6; ++step) {
+    QWheelEvent wheel(QPointF(20, 10), rate->mapToGlobal(QPointF(20, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(rate, &wheel);
+  }
+  EXPECT_EQ(editor->frameRate(), before);
+  EXPECT_EQ(rate->currentIndex(), index);
 }
 
 }  // namespace

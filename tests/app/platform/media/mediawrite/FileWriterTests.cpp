@@ -1,8 +1,12 @@
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTransform>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -194,6 +198,32 @@ TEST_F(WriterTest, FileWriterCancelOrDestroyBeforeFinishRemovesTheFile) {
     writer->reset();
     EXPECT_TRUE(OrvantaTest::filesIn(media.folder()).isEmpty()) << (cancels ? "cancelled" : "destroyed");
   }
+}
+
+// A movie being written is the user's alone whatever the umask: the
+// partial file, as the engine writes it, and the published one.
+TEST_F(WriterTest, FileWriterKeepsThePartialFileOwnerOnly) {
+  const mode_t previous = ::umask(022);
+  MediaFileWriter::Options options;
+  options.video = smallVideo();
+  const QString path = media.path(QStringLiteral("private.mov"));
+  auto writer = MediaFileWriter::create(path, options);
+  ASSERT_TRUE(writer);
+  for (int index = 0; index < 10; ++index) {
+    ASSERT_TRUE((*writer)->appendVideo(testPicture(index, options.video->size),
+                                       MediaTime{writerTestFrame.value * index, mediaTimescale}));
+  }
+  const QStringList partial = OrvantaTest::filesIn(media.folder());
+  ASSERT_EQ(partial.size(), 1);
+  const auto modeOf = [](const QString& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+    return info.st_mode & 0777;
+  };
+  EXPECT_EQ(modeOf(QDir(media.folder()).filePath(partial.front())), 0600u) << partial.front().toStdString();
+  ASSERT_TRUE((*writer)->finish());
+  EXPECT_EQ(modeOf(path), 0600u);
+  ::umask(previous);
 }
 
 TEST_F(WriterTest, FileWriterTimesMustIncrease) {

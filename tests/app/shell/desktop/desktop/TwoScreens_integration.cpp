@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -157,6 +158,34 @@ class TwoScreenDesktop : public OrvantaTest::TwoScreenApplicationTest {
 
   std::optional<QString> tool(const QString& program, const QStringList& arguments) {
     return server_.tool(program, arguments);
+  }
+
+  // The header's title row of `column` as the screen shows it now.
+  QImage headerTitle(const OrvantaTest::XWindow& column) {
+    const QString picture = QDir(server_.configHome()).filePath("title.png");
+    const QString crop = QStringLiteral("220x26+%1+%2").arg(column.x + 8).arg(column.y + 10);
+    if (!tool("import", {"-window", "root", "-crop", crop, picture})) return {};
+    return QImage(picture).convertToFormat(QImage::Format_RGB32);
+  }
+
+  // Where the row's text begins, right of the preset mark. The open name
+  // field sets its text four points left of the title's, so a changed row
+  // whose text begins where the old title's did (give or take a glyph's
+  // edge) shows the new title.
+  static std::optional<int> titleTextStart(const QImage& row) {
+    if (row.isNull()) return std::nullopt;
+    const int background = qGray(row.pixel(0, 0));
+    const auto inked = [&](int x) {
+      for (int y = 0; y < row.height(); ++y) {
+        if (std::abs(qGray(row.pixel(x, y)) - background) > 60) return true;
+      }
+      return false;
+    };
+    int x = 0;
+    while (x < row.width() && !inked(x)) ++x;
+    while (x < row.width() && inked(x)) ++x;
+    while (x < row.width() && !inked(x)) ++x;
+    return x < row.width() ? std::optional<int>(x) : std::nullopt;
   }
 
   // The application's column windows by title.
@@ -495,7 +524,8 @@ TEST_F(TwoScreenDesktop, ASecondStartKeepsTheDesktopUnderTheUsersWindows) {
 // (Qt exits from its event loop, as when the server goes) and a hang-up (the
 // terminal it was started from closed). What the user had just changed is on
 // disk all the same: a preset renamed in the header waits for the settings'
-// write timer, and the end comes before the timer could run.
+// write timer, and the end comes right after the header shows the new name,
+// before that write or while it is on its way.
 TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
   const struct {
     const char* ending;
@@ -521,11 +551,48 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
       if (window.viewable && window.x < 1600) right = window;
     }
     ASSERT_TRUE(right);
-    // The header's title, which a click turns into the preset's name field.
-    ASSERT_TRUE(
-        tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
-    ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
-    ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+    const QImage untitled = headerTitle(*right);
+    const auto titleStart = titleTextStart(untitled);
+    ASSERT_TRUE(titleStart) << "no title in the header";
+    // The name field, open with the keyboard's focus: its text four points
+    // left of the title's and its cursor blinking.
+    const auto fieldFocused = [&] {
+      const QImage shown = headerTitle(*right);
+      const auto start = titleTextStart(shown);
+      if (!start || *start > *titleStart - 3) return false;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      while (std::chrono::steady_clock::now() < until) {
+        if (headerTitle(*right) != shown) return true;
+      }
+      return false;
+    };
+    // The title again, now another one.
+    const auto renamed = [&] {
+      const QImage shown = headerTitle(*right);
+      const auto start = titleTextStart(shown);
+      return shown != untitled && start && std::abs(*start - *titleStart) <= 2;
+    };
+    // On a busy machine a click may not open the field, or the field may take
+    // its focus after the keys came: the user sees no field (or no name) and
+    // tries again. The end comes once the header shows the name taken, with
+    // the settings' write still to come or on its way.
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+      // The header's title, which a click turns into the preset's name field.
+      ASSERT_TRUE(
+          tool("xdotool", {"mousemove", QString::number(right->x + 80), QString::number(right->y + 23), "click", "1"}));
+      if (!OrvantaTest::waitFor(fieldFocused, std::chrono::seconds(8))) continue;
+      ASSERT_TRUE(tool("xdotool", {"key", "ctrl+a"}));
+      ASSERT_TRUE(tool("xdotool", {"type", "--delay", "10", each.name}));
+      ASSERT_TRUE(tool("xdotool", {"key", "Return"}));
+      taken = OrvantaTest::waitFor(renamed, std::chrono::seconds(15));
+    }
+    if (!taken) {
+      const auto artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
+      std::filesystem::create_directories(artifacts);
+      headerTitle(*right).save(QString::fromStdString((artifacts / "preset-title.png").string()));
+    }
+    ASSERT_TRUE(taken) << "the header never showed the new name (test-artifacts/preset-title.png)";
     ASSERT_TRUE(each.end(right->id));
     ASSERT_TRUE(app_.process.waitForFinished(20'000)) << "Orvanta kept running";
     QFile file(server_.configHome() + QStringLiteral("/com.kestrelwood.Tessarine.json"));

@@ -58,6 +58,37 @@ TEST(SynthPitch, ANoteSoundsAtItsFrequencyAndTuningMovesIt) {
   }
 }
 
+// A track plays at its own sound's tuning while the live sound sits at
+// another, and a change to the live sound mid-song leaves it where it is.
+TEST(SynthPitch, AStudioTrackPlaysAtItsOwnTuningNotTheLiveSounds) {
+  auto live = OrvantaTest::soundOf(SynthInstrument::tidalOrgan);
+  live.space = 0;
+  RendererFixture fixture(live);
+  auto trackSound = live;
+  trackSound.tuningCents = 100;
+  trackSound.motion = 0;
+  auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, 2);
+  sound->prepareSound(trackSound, QStringLiteral("tidalOrgan"), false);
+  fixture.renderer.apply(std::move(sound));
+  auto notes = SynthStudioEdit::make(SynthStudioEdit::Kind::trackNotes, 2);
+  // Eight beats at 120 bpm: four seconds of one held A.
+  notes->notes = std::make_shared<SynthNoteStorage>(std::vector<SynthTrackNote>{{0, 8, 1, 7, 69, 100, 0, 0}});
+  notes->contentEnd = 8;
+  fixture.renderer.apply(std::move(notes));
+  fixture.renderer.apply(SynthStudioEdit::make(SynthStudioEdit::Kind::togglePlayback));
+  fixture.drain();
+
+  auto audio = fixture.render(9'600 + 48'000);
+  std::vector<float> held(audio.left.begin() + 9'600, audio.left.begin() + 9'600 + 48'000);
+  EXPECT_NEAR(strongestFrequency(held, 466.0), 466.1638, 0.05);
+
+  live.tuningCents = -100;
+  live.motion = 1;
+  fixture.install(live);
+  audio = fixture.render(48'000);
+  EXPECT_NEAR(strongestFrequency(audio.left, 466.0), 466.1638, 0.05) << "the live sound retuned the track";
+}
+
 TEST(SynthPitch, ABendOfAWholeRangeMovesTwoSemitones) {
   auto parameters = OrvantaTest::soundOf(SynthInstrument::tidalOrgan);
   parameters.space = 0;

@@ -209,6 +209,7 @@ TEST_F(SynthMicrophoneTest, CaptureNeeds240SamplesThenTheTrackPlaysItsTexture) {
   EXPECT_FALSE(synth.selectedTrackIsMicrophoneSample());
   synth.selectInstrument(2, QStringLiteral("micSample"));
   EXPECT_TRUE(synth.selectedTrackIsMicrophoneSample());
+  EXPECT_EQ(synth.instrument(), SynthInstrument::concertPiano) << "the track's instrument stays beneath the texture";
   synth.selectInstrument(1, QStringLiteral("micSample"));
   EXPECT_NE(synth.studioStatus().tracks[1].instrumentID, QStringLiteral("micSample"));
 }

@@ -9,6 +9,7 @@
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "core/JSONWriter.h"
+#include "tests/app/audio/visualizer/ToneWave.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -261,6 +262,23 @@ TEST_F(SynthServiceTest, ADesignedSoundsRefreshTrimsWhileAnExpandedViewIsShown) 
       10'000));
 }
 
+// A sample still decoding when a preset is chosen never lands in it.
+TEST_F(SynthServiceTest, AFactoryPresetCancelsASampleImportStillDecoding) {
+  auto& synth = restart(false);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("tone.wav"));
+  OrvantaTest::writeToneWave(path, 2, [](quint32) { return 440.0; });
+  auto& designer = synth.soundDesigner();
+  auto importing = designer.importSample(path.toStdString(), 0, false, false);
+  ASSERT_TRUE(designer.busy);
+  const auto& preset = synthFactoryPresets()[0];
+  synth.applyFactoryPreset(preset.id);
+  EXPECT_FALSE(designer.busy);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return importing.isReady(); }, 20'000));
+  EXPECT_EQ(synth.soundDesign(), preset.sound.design);
+  EXPECT_EQ(synth.instrument(), preset.sound.instrument);
+}
+
 TEST_F(SynthServiceTest, AFactoryPresetKeepsTheTuningAndTheDrumKitTakesTheLiveTrack) {
   auto& synth = restart(false);
   synth.setTuningCents(-12);
@@ -271,6 +289,13 @@ TEST_F(SynthServiceTest, AFactoryPresetKeepsTheTuningAndTheDrumKitTakesTheLiveTr
   auto expected = preset.sound;
   expected.tuningCents = -12;
   EXPECT_EQ(synth.parameters(), expected);
+
+  // The microphone's sample on a track without a texture changes nothing
+  // but the studio's input.
+  synth.selectInstrument(2, QStringLiteral("micSample"));
+  render();
+  EXPECT_TRUE(synth.renderEngine().renderer().studio().midiEnabled);
+  EXPECT_NE(synth.studioStatus().tracks[2].instrumentID, QStringLiteral("micSample"));
 
   synth.setActive(true);
   synth.selectInstrument(1, QStringLiteral("drumKit"));

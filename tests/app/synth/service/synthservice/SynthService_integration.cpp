@@ -142,6 +142,17 @@ TEST_F(SynthServiceOnPrivateSoundServer, APerformancePlaysToItsEndOrStopsWhenAsk
   synth.stopPerformance();
   EXPECT_EQ(QCoro::waitFor(std::move(running)).error(), "Synth performance was stopped before completion");
   EXPECT_FALSE(synth.isPerformingScore());
+
+  // A start the renderer turns down (another performance reached it first)
+  // is told as such at once, not as a stopped clock at the deadline.
+  auto first = std::make_unique<SynthPerformanceInstall>();
+  first->performance = onePitch(60, 20);
+  first->id = QUuid::createUuid();
+  synth.renderEngine().post(SynthRendererCommand::startPerformance(std::move(first)));
+  EXPECT_EQ(QCoro::waitFor(synth.perform(onePitch(62, 20))).error(),
+            "The synth audio engine is inactive or already performing");
+  EXPECT_FALSE(synth.isPerformingScore());
+  synth.stopPerformance();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // releasing, the preset button's title rules and menu, its deferral while
 // the menu is open, the MIDI status, the sliders and the octave.
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
@@ -141,6 +144,38 @@ TEST_F(SynthCardTest, ShownItSwitchesTheSynthesizerOnAndItsKeysPressAndRelease) 
   render();
   ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isLit(74); }, 2'000));
   EXPECT_FALSE(keyboard->isLit(76));
+}
+
+// The card's title row takes expand and Rado Redozuz, in that order; the
+// expand symbol follows the expansion.
+TEST_F(SynthCardTest, TheTitleRowOffersExpandAndRadoRedozuzInOrder) {
+  auto& synth = restart(false);
+  auto& shown = makeCard(synth);
+  QWidget* header = moduleTitleAccessory(&shown);
+  ASSERT_NE(header, nullptr);
+  auto* row = qobject_cast<QHBoxLayout*>(header->layout());
+  ASSERT_NE(row, nullptr);
+  std::vector<QWidget*> order;
+  for (int index = 0; index < row->count(); ++index)
+    if (QWidget* item = row->itemAt(index)->widget()) order.push_back(item);
+  EXPECT_EQ(order, (std::vector<QWidget*>{shown.expandButton(), shown.fullDesktopButton()}));
+
+  DesktopIconButton* expand = shown.expandButton();
+  EXPECT_EQ(expand->toolTip(), QStringLiteral("Expand synthesizer"));
+  EXPECT_EQ(expand->systemName(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
+  expand->click();
+  ASSERT_TRUE(model->synthesizerIsExpanded());
+  EXPECT_EQ(expand->systemName(), QStringLiteral("arrow.down.right.and.arrow.up.left"));
+  EXPECT_EQ(expand->toolTip(), QStringLiteral("Expand synthesizer"));
+  expand->click();
+  EXPECT_FALSE(model->synthesizerIsExpanded());
+  EXPECT_EQ(expand->systemName(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
+
+  DesktopIconButton* full = shown.fullDesktopButton();
+  EXPECT_EQ(full->toolTip(), QStringLiteral("Open synthesizer in Rado Redozuz"));
+  EXPECT_EQ(full->size(), QSize(18, 18));
+  full->click();
+  EXPECT_EQ(model->fullDesktopModule(), DesktopModule::synthesizer);
 }
 
 TEST_F(SynthCardTest, TheOctaveStepperStopsAtItsEndsAndTheSlidersWriteTheService) {

@@ -1,4 +1,4 @@
-// The effect drawings' curves and captions at the points the Part names, and
+// The effect drawings' curves and captions at their defining points, and
 // the drawing's modulation strip following the unit.
 #include <QLabel>
 

@@ -5,7 +5,9 @@
 // collapses it, its frame is kept; the expanded view's keys, texts and its
 // hold on the service's expanded features.
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include "app/platform/audio/AudioOfflineDriver.h"
 #include "app/model/AppModel.h"
 #include "app/model/AppModelServices.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/ExpandedModulePanel.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/views/DesktopSynthesizerModule.h"
@@ -221,6 +225,32 @@ TEST_F(SynthPanelTest, ItsFrameIsKeptAndASmallOneIsWidened) {
   DesktopSynthesizerPanelController again(*defaults, screens);
   again.install(*model);
   EXPECT_EQ(again.panel()->frame(), QRectF(40, 50, 620, 420));
+}
+
+// The header leads with the module's presentation controls and the
+// titled symbol; it and the strip along the top edge move the panel.
+TEST_F(SynthPanelTest, TheHeaderAndTheTopStripMoveThePanel) {
+  expand();
+  auto* root = controller->root();
+  auto* strip = root->findChild<WindowDragArea*>(QStringLiteral("windowDragStrip"));
+  auto* header = root->findChild<WindowDragArea*>(QStringLiteral("synthExpandedHeader"));
+  ASSERT_TRUE(strip && header);
+  EXPECT_EQ(strip->geometry(), QRect(0, 0, root->width(), 26));
+  EXPECT_GE(header->height(), 28);
+  auto* row = qobject_cast<QHBoxLayout*>(header->layout());
+  ASSERT_TRUE(row && row->count() > 2);
+  EXPECT_TRUE(qobject_cast<ModulePresentationControls*>(row->itemAt(0)->widget()));
+
+  for (WindowDragArea* area : {strip, header}) {
+    const QRectF before = controller->panel()->frame();
+    const QPoint at(area->width() / 2, 6);
+    QTest::mousePress(area, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(40, 0)), area->mapToGlobal(QPointF(at + QPoint(40, 0))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at + QPoint(40, 0));
+    EXPECT_NEAR(controller->panel()->frame().x(), before.x() + 40, 1) << area->objectName().toStdString();
+  }
 }
 
 TEST_F(SynthPanelTest, TheExpandedViewFollowsTheService) {

@@ -189,6 +189,38 @@ TEST_F(SynthRollViewTest, DraggingANoteEarlierAndResizingAnotherReachTheTrack) {
   EXPECT_FALSE(roll.selectedID());
 }
 
+// A typed pitch or velocity is stored once, when editing ends.
+TEST_F(SynthRollViewTest, TypedNoteAndVelocityAreStoredWhenEditingEnds) {
+  seed(0, {note(2, 1, 1, 60)});
+  SynthPianoRoll roll(*service);
+  roll.resize(534, 600);
+  roll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&roll));
+  roll.setSelectedID(1);
+  struct Field {
+    QSpinBox* box;
+    const char* typed;
+    int (*value)(const SynthTrackNote&);
+    int expected;
+  };
+  const Field fields[] = {{roll.pitchField(), "64", [](const SynthTrackNote& n) { return int{n.pitch}; }, 64},
+                          {roll.velocityField(), "80", [](const SynthTrackNote& n) { return int{n.velocity}; }, 80}};
+  for (const Field& field : fields) {
+    const int before = field.value(stored(0).note(0));
+    field.box->setFocus();
+    field.box->selectAll();
+    QTest::keyClicks(field.box, field.typed);
+    QApplication::processEvents();
+    EXPECT_FALSE(service->studioBusy()) << field.typed;
+    EXPECT_EQ(field.value(stored(0).note(0)), before) << "stored while typing " << field.typed;
+    QTest::keyClick(field.box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !service->studioBusy() && field.value(stored(0).note(0)) == field.expected; }, 20'000))
+        << field.typed;
+  }
+  EXPECT_EQ(roll.selectedID(), 1u);
+}
+
 TEST_F(SynthRollViewTest, TheNotesPanelOffersQuantizeAndExplainsAnAudioTrack) {
   SynthTrackWorkspace workspace(*service);
   workspace.resize(700, 1000);
@@ -404,6 +436,19 @@ TEST_F(SynthRollViewTest, TheEffectsPanelGroupsItsMenuAddsTheStudioDefaultsAndHo
   service->removeStudioPedal(chain()[0].id);
   EXPECT_EQ(chain().size(), 3u);
   service->renderEngine().renderer().studio().tracks[2].recording = false;
+  service->refreshStatus();
+
+  // While a session saves or opens the cards hold still, and an edit that
+  // reaches the studio anyway is refused out loud.
+  service->setStudioWorking(true);
+  EXPECT_FALSE(panel.cards()[0].editor->isEnabled());
+  SynthPedalSettings louder = chain()[0];
+  louder.mix = 0.9;
+  service->updateStudioPedal(louder);
+  EXPECT_NE(chain()[0].mix, 0.9);
+  EXPECT_EQ(service->studioMessage(), QStringLiteral("The synth studio is busy."));
+  service->setStudioWorking(false);
+  EXPECT_TRUE(panel.cards()[0].editor->isEnabled());
 }
 
 // The panel watches the live readouts only while shown and motion is not

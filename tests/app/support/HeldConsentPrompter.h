@@ -13,7 +13,7 @@
 
 namespace OrvantaTest {
 
-class HeldInspectionPrompter : public Orvanta::AIFileAccessPrompting {
+class HeldConsentPrompter : public Orvanta::AIFileAccessPrompting {
  public:
   static constexpr qint64 openAtMostMs = 10'000;
   bool asked = false;
