@@ -108,7 +108,7 @@ class KeepAwakeScreenSaverTest : public ::testing::Test {
   std::unique_ptr<Orvanta::UserDefaults> store_ =
       std::move(*Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, home_.path()));
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(*clock_);
+  std::shared_ptr<SetSensor> sensor_ = std::make_shared<SetSensor>(clock_);
   PrivateBus bus_;
   std::optional<BusEnvironment> environment_;
   ChildProcess screenSaver_;
