@@ -50,11 +50,7 @@ TEST_F(SynthServiceOnPrivateSoundServer, APreviewNoteIsHeardAtItsPitchUntilTheSy
 // restarted server is back, with no new start from the user.
 TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundServerRestarts) {
   SynthesizerService synth(*defaults_, false, false);
-  synth.setInstrument(SynthInstrument::tidalOrgan);
-  synth.setActive(true);
-  ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
-  synth.pressPreviewNote(69, 110);
-  ASSERT_TRUE(heardSamples(4'800)) << "the note was not heard";
+  ASSERT_NO_FATAL_FAILURE(holdAHeardNote(synth));
 
   ASSERT_TRUE(restartServer()) << "the sound server did not come back";
   QByteArray recorded;
@@ -75,11 +71,7 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundS
 // thread, and the service says why it is silent once that gives up.
 TEST_F(SynthServiceOnPrivateSoundServer, ANoteAfterTheServerHungConnectsAgainOffTheGUIThread) {
   SynthesizerService synth(*defaults_, false, false);
-  synth.setInstrument(SynthInstrument::tidalOrgan);
-  synth.setActive(true);
-  ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
-  synth.pressPreviewNote(69, 110);
-  ASSERT_TRUE(heardSamples(4'800)) << "the note was not heard";
+  ASSERT_NO_FATAL_FAILURE(holdAHeardNote(synth));
   synth.removePressedPreviewNote(69);
   synth.sendNoteOff(0, 69, 0);
 
