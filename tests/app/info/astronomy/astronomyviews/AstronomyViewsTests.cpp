@@ -205,7 +205,8 @@ TideForecast forecastAround(Date now, double level) {
   forecast.providerName = QStringLiteral("NOAA");
   forecast.stationName = QStringLiteral("San Francisco");
   forecast.datumDescription = QStringLiteral("MLLW");
-  forecast.currentLevelMeters = 99;  // stale on purpose: the card reads the samples
+  forecast.currentLevelMeters = level + 0.3;  // the forecast's own, not the samples' at the instant
+  forecast.trend = TideTrend::falling;
   for (int hour = -2; hour <= 30; ++hour) {
     forecast.samples.push_back({addingSeconds(now, hour * 3600.0), level + 0.1 * hour});
   }
@@ -216,20 +217,21 @@ TideForecast forecastAround(Date now, double level) {
   return forecast;
 }
 
-TEST(TideReading, ReadsLevelTrendChartAndEventsAtTheInstant) {
+TEST(TideReading, ShowsTheForecastsOwnLevelTrendAndEventsAndTheNextDaysChart) {
   const Date now = KestrelwoodCore::dateFromUnixSeconds(1.8e9);
   const TideForecast forecast = forecastAround(now, 1);
   const TideReading reading = tideReading(forecast, addingSeconds(now, 1800));
-  EXPECT_NEAR(reading.levelMeters, 1.05, 1e-9);
-  EXPECT_EQ(reading.trend, TideTrend::rising);
+  EXPECT_EQ(reading.levelMeters, 1.3);
+  EXPECT_EQ(reading.trend, TideTrend::falling);
   // From now to a day later, both ends included.
   EXPECT_EQ(reading.chart.size(), 24u);
   ASSERT_EQ(reading.nextEvents.size(), 3u);
   EXPECT_EQ(reading.nextEvents[0].date, forecast.events[0].date);
-  // Later, the past tides give way to the next ones.
+  // Later the events stay the forecast's first three: the card filters none.
   const TideReading later = tideReading(forecast, addingSeconds(now, 8 * 3600.0));
   ASSERT_EQ(later.nextEvents.size(), 3u);
-  EXPECT_EQ(later.nextEvents[0].date, forecast.events[2].date);
+  EXPECT_EQ(later.nextEvents[0].date, forecast.events[0].date);
+  EXPECT_EQ(later.levelMeters, 1.3);
   // All samples in the past: an empty chart on -1...1.
   const TideReading past = tideReading(forecast, addingSeconds(now, 40 * 3600.0));
   EXPECT_TRUE(past.chart.empty());
@@ -337,7 +339,7 @@ TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsN
   EXPECT_EQ(calls_, 5);
 }
 
-TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
+TEST_F(TideCard, TheChartMovesOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   const TideForecast forecast = forecastAround(clock_->wall, 1);
   outcomes_ = {forecast};
   card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
@@ -348,15 +350,21 @@ TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   const QPointer<QLabel> level = card_->findChild<QLabel*>(QStringLiteral("tideLevel"));
   const QPointer<QWidget> chart = card_->findChild<QWidget*>(QStringLiteral("tideChart"));
   ASSERT_TRUE(level && chart);
-  const QString levelBefore = level->text();
+  EXPECT_EQ(level->text(), QStringLiteral("+1.30 m"));
+  EXPECT_TRUE(card_->findChild<QLabel*>(QStringLiteral("tideTrend"))->text().startsWith(QStringLiteral("Falling")));
+  // The chart's values are named for a reader.
+  EXPECT_EQ(chart->accessibleName(), QStringLiteral("Sea level"));
+  const QString valuesBefore = chart->accessibleDescription();
+  EXPECT_TRUE(valuesBefore.startsWith(QStringLiteral("Time "))) << valuesBefore.toStdString();
+  EXPECT_TRUE(valuesBefore.contains(QStringLiteral(", Sea level +")));
   clock_->wall = addingSeconds(clock_->wall, 8 * 3600.0);
   model().setNow(clock_->wall);
-  const auto after = eventTimes();
-  ASSERT_EQ(after.size(), 3u);
-  EXPECT_EQ(after[0], before[2]);
-  // The tick changed the texts of the widgets on screen, not the widgets.
+  // The tick moved the chart's window in the widgets on screen; the events
+  // and the level stay the forecast's.
   ASSERT_TRUE(level && chart);
-  EXPECT_NE(level->text(), levelBefore);
+  EXPECT_NE(chart->accessibleDescription(), valuesBefore);
+  EXPECT_EQ(eventTimes(), before);
+  EXPECT_EQ(level->text(), QStringLiteral("+1.30 m"));
 
   card_.reset();
   model().cachedTideForecast.reset();
@@ -364,6 +372,10 @@ TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
   card_->show();
   EXPECT_EQ(card_->state(), TideDashboardView::LoadState::failed);
+  // The message row carries its symbol.
+  auto* symbol = card_->findChild<QLabel*>(QStringLiteral("tideMessageSymbol"));
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_FALSE(symbol->pixmap().isNull());
 }
 
 }  // namespace
