@@ -12,11 +12,13 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 
+#include <atomic>
 #include <cmath>
 
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/astronomy/AstronomyInstallation.h"
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
+#include "app/info/astronomy/StarMapState.h"
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
@@ -178,6 +180,31 @@ TEST(OrbitalGestures, DragAndPinchTable) {
   EXPECT_EQ(orbitalLiveZoom(1, 0.1), 0.55);
   EXPECT_EQ(orbitalLiveZoom(2, 2), 3);
   EXPECT_EQ(orbitalLiveZoom(1.2, 1.5), 1.2 * 1.5);
+}
+
+// A failed sky shows the unavailable placeholder, its symbol, the message
+// as it stands and Retry, which loads again.
+TEST(StarMapWorkspace, AFailureOffersRetryWhichLoadsAgain) {
+  std::atomic<int> calls = 0;
+  StarMapState state([&calls](const StarMapRequest&) -> std::expected<StarMapSnapshot, QString> {
+    if (calls++ == 0) return std::unexpected(QStringLiteral("The star catalogue could not be read."));
+    return StarMapSnapshot{};
+  });
+  StarMapWorkspaceView view(state);
+  view.resize(480, 480);
+  view.show();
+  view.setRequest(StarMapRequest{KestrelwoodCore::dateFromUnixSeconds(1.8e9), 35.68, 139.77});
+  auto* placeholder = view.findChild<QWidget*>(QStringLiteral("starMapUnavailable"));
+  ASSERT_NE(placeholder, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return placeholder->isVisible(); }, 10'000));
+  EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableTitle"))->text(), QStringLiteral("Star Map Unavailable"));
+  ASSERT_TRUE(state.errorMessage());
+  EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableMessage"))->text(), *state.errorMessage());
+  EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableSymbol"))->pixmap().isNull());
+  view.findChild<QPushButton*>(QStringLiteral("starMapRetry"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.snapshot() != nullptr; }, 10'000));
+  EXPECT_EQ(calls.load(), 2);
+  EXPECT_FALSE(placeholder->isVisible());
 }
 
 TEST(StarChart, AClickSelectsTheNearestStarAboveTheHorizonWithinTwelvePoints) {
