@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
@@ -69,7 +71,7 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   // Before any accessible text: that may make the view's interface.
   setAccessibleActions(this, {{astronomyText("Zoom In"), [zoomBy] { zoomBy(1.2); }},
                               {astronomyText("Zoom Out"), [zoomBy] { zoomBy(1 / 1.2); }},
-                              {astronomyText("Reset View"), [this] { workspace_.resetView(); }}});
+                              {astronomyText("Reset View"), [this] { animatedReset(); }}});
   setToolTip(hint);
   setAccessibleDescription(hint);
   for (auto signal : {&AstronomyWorkspaceModel::orbitalZoomChanged, &AstronomyWorkspaceModel::orbitalYawDegreesChanged,
@@ -96,7 +98,37 @@ PlanetaryOrbitScene OrbitView::liveScene() const {
   scene.zoomScale = orbitalLiveZoom(workspace_.orbitalZoom(), pinchMagnification_);
   scene.yawDegrees = drag_ ? drag_->yaw : workspace_.orbitalYawDegrees();
   scene.tiltDegrees = drag_ ? drag_->tilt : workspace_.orbitalTiltDegrees();
+  if (resetFrom_ && !drag_) {
+    const double p = resetProgress_;
+    scene.zoomScale = resetFrom_->zoom + (scene.zoomScale - resetFrom_->zoom) * p;
+    // The yaw turns the short way round.
+    scene.yawDegrees = resetFrom_->yaw + std::remainder(scene.yawDegrees - resetFrom_->yaw, 360.0) * p;
+    scene.tiltDegrees = resetFrom_->tilt + (scene.tiltDegrees - resetFrom_->tilt) * p;
+  }
   return scene;
+}
+
+void OrbitView::animatedReset() {
+  const PlanetaryOrbitScene before = liveScene();
+  workspace_.resetView();
+  if (desktopInterfaceDisablesAnimations()) return;
+  resetFrom_ = Pose{before.zoomScale, before.yawDegrees, before.tiltDegrees};
+  resetProgress_ = 0;
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(240);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    resetProgress_ = value.toDouble();
+    update();
+  });
+  connect(animation, &QVariantAnimation::finished, this, [this] {
+    resetFrom_.reset();
+    resetProgress_ = 1;
+    update();
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void OrbitView::paintEvent(QPaintEvent*) {
@@ -105,7 +137,7 @@ void OrbitView::paintEvent(QPaintEvent*) {
   paintPlanetaryOrbit(painter, size(), scene);
   // The hint capsule in the bottom-left corner.
   QFont font = painter.font();
-  font.setPixelSize(8);
+  font.setPixelSize(static_cast<int>(std::lround(8 * appFontScale(*this))));  // follows the text size
   font.setBold(true);
   painter.setFont(font);
   const QString hint = astronomyText("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM");
@@ -133,7 +165,7 @@ void OrbitView::paintEvent(QPaintEvent*) {
 void OrbitView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (resetButton_.contains(event->position())) {
-    workspace_.resetView();
+    animatedReset();
     return;
   }
   pressAt_ = event->position();
@@ -170,7 +202,7 @@ void OrbitView::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
-void OrbitView::mouseDoubleClickEvent(QMouseEvent*) { workspace_.resetView(); }
+void OrbitView::mouseDoubleClickEvent(QMouseEvent*) { animatedReset(); }
 
 void OrbitView::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return;

@@ -28,6 +28,7 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "core/PlanetaryMath.h"
@@ -589,6 +590,14 @@ TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) 
   QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(resetX, orbit->height() - 18 - 12));
   EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 1);
   EXPECT_DOUBLE_EQ(workspace.orbitalYawDegrees(), -18);
+  // The model is reset at once; the picture eases there over 0.24 s.
+  if (!desktopInterfaceDisablesAnimations()) {
+    EXPECT_TRUE(orbit->isAnimatingReset());
+    EXPECT_GT(orbit->liveScene().zoomScale, 2.9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !orbit->isAnimatingReset(); }, 5000));
+  }
+  EXPECT_DOUBLE_EQ(orbit->liveScene().zoomScale, 1);
+  EXPECT_DOUBLE_EQ(orbit->liveScene().tiltDegrees, 42);
 
   auto* chart = atlas.findChild<QWidget*>(QStringLiteral("starMapWorkspace"));
   ASSERT_NE(chart, nullptr);
