@@ -1,6 +1,7 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 
 #include <QDateTimeEdit>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "app/info/astronomy/MarsGeometryRun.h"
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/PlanetRow.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/SettingsJSON.h"
@@ -566,20 +568,25 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     planetRows_.clear();
     planetDetails_ = nullptr;
     detailsBody_.reset();
-    auto* heading = plainLabel(panel);
+    auto* heading = plainLabel(panel, QStringLiteral("planetHeading"));
     heading->setText(astronomyText("PLANET POSITIONS"));
     planets_->addWidget(heading);
+    auto* list = new QVBoxLayout;
+    list->setSpacing(4);
     for (const auto& p : all) {
       const auto body = static_cast<AstronomyBody>(p.body);
-      auto* row = flatButton(QString(), QStringLiteral("planet-") + rawValueString(body), panel);
-      row->setCheckable(true);
-      QPalette colours = row->palette();
-      colours.setColor(QPalette::ButtonText, planetColor(p.body));
-      row->setPalette(colours);
+      auto* row = new PlanetRow(planetColor(p.body), panel);
+      row->setObjectName(QStringLiteral("planet-") + rawValueString(body));
       connect(row, &QPushButton::clicked, this, [this, body] { workspace_.selectBody(body); });
-      planets_->addWidget(row);
+      list->addWidget(row);
       planetRows_.push_back(row);
     }
+    planets_->addLayout(list);
+    auto* divider = new QFrame(panel);
+    divider->setObjectName(QStringLiteral("planetDivider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    planets_->addWidget(divider);
     planetDetailsSlot_ = new QVBoxLayout;
     planetDetailsSlot_->setContentsMargins(0, 0, 0, 0);
     planets_->addLayout(planetDetailsSlot_);
@@ -590,12 +597,24 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     planets_->addWidget(note);
     planets_->addStretch(1);
   }
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  if (auto* heading = panel->findChild<QLabel*>(QStringLiteral("planetHeading"))) {
+    heading->setFont(planetHeadingFont(model_.appFontSize()));
+    QPalette colours = heading->palette();
+    colours.setColor(QPalette::WindowText, withAlpha(ink, 0.44));
+    heading->setPalette(colours);
+  }
+  if (auto* divider = panel->findChild<QFrame*>(QStringLiteral("planetDivider"))) {
+    QPalette colours = divider->palette();
+    colours.setColor(QPalette::Window, withAlpha(ink, 0.08));
+    divider->setPalette(colours);
+  }
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto body = static_cast<AstronomyBody>(all[i].body);
-    planetRows_[i]->setText(QStringLiteral("%1   %2")
-                                .arg(astronomyText(rawValueString(body).toUtf8().constData()), -10)
-                                .arg(fixedNumber("%05.1f\u00B0", all[i].eclipticLongitudeDegrees)));
-    planetRows_[i]->setChecked(body == workspace_.selectedBody());
+    static_cast<PlanetRow*>(planetRows_[i])
+        ->present(astronomyText(rawValueString(body).toUtf8().constData()),
+               fixedNumber("%05.1f\u00B0", all[i].eclipticLongitudeDegrees), body == workspace_.selectedBody(), ink,
+               model_.appFontSize());
   }
 
   const auto selected = std::find_if(all.begin(), all.end(), [&](const auto& p) {

@@ -490,9 +490,10 @@ TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
   const QPointer<QPushButton> mars = atlas.findChild<QPushButton*>(QStringLiteral("planet-Mars"));
   const QPointer<QWidget> details = atlas.findChild<QWidget*>(QStringLiteral("planetDetails"));
   ASSERT_TRUE(mars && details);
+  EXPECT_EQ(mars->height(), 29);
   // Longitudes with three integer digits and one decimal, whatever their size.
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d{3}\\.\\d°$")).match(mars->text()).hasMatch())
-      << mars->text().toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d{3}\\.\\d°$")).match(mars->accessibleName()).hasMatch())
+      << mars->accessibleName().toStdString();
   const QStringList earth = labelTexts(details);
   for (const char* label : {"EARTH", "SUN DISTANCE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN", "MOON", "CYCLE",
                             "LUNAR AGE"}) {
@@ -502,10 +503,10 @@ TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
       << earth.join(u'|').toStdString();
   EXPECT_TRUE(earth.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d{2} days$"))).size() == 1);
 
-  const QString before = mars->text();
+  const QString before = mars->accessibleName();
   workspace.setOffsetDays(30);
   ASSERT_TRUE(mars && details);  // the same widgets, new figures
-  EXPECT_NE(mars->text(), before);
+  EXPECT_NE(mars->accessibleName(), before);
   EXPECT_NE(labelTexts(details), earth);
 
   mars->click();
