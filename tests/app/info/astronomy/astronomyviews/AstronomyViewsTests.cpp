@@ -295,6 +295,19 @@ class TideCard : public OrvantaTest::ModelFixture {
   std::unique_ptr<TideDashboardView> card_;
 };
 
+// The expanded moon's painted figures reach a reader too, as the grid shows them.
+TEST_F(TideCard, TheExpandedMoonsFiguresAreReadAloud) {
+  MoonExpandedView view(model());
+  view.resize(560, 700);
+  view.grab();
+  auto* canvas = view.findChild<QWidget*>(QStringLiteral("moonExpandedCanvas"));
+  ASSERT_NE(canvas, nullptr);
+  const QStringList read = canvas->accessibleDescription().split(QStringLiteral("; "));
+  ASSERT_EQ(read.size(), 8) << canvas->accessibleDescription().toStdString();
+  EXPECT_TRUE(read.front().startsWith(QStringLiteral("LUNAR AGE: ")));
+  EXPECT_TRUE(read.back().startsWith(QStringLiteral("ECLIPTIC LAT.: ")));
+}
+
 TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherCard) {
   const QString name = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Harbour, Isle of Anglesey, Wales, United Kingdom");
   model().setWeatherLocationName(QStringLiteral("Tokyo"));
