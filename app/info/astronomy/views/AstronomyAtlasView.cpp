@@ -14,6 +14,8 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <cmath>
 
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
@@ -229,8 +231,12 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   auto* header = new QHBoxLayout;
   header->setSpacing(14);
   header->addWidget(new ModulePresentationControls(model_, DesktopModule::moon, false, this));
+  auto* dot = new QWidget(this);
+  dot->setObjectName(QStringLiteral("atlasThemeDot"));
+  dot->setFixedSize(7, 7);
+  header->addWidget(dot);
   title_ = plainLabel(this, QStringLiteral("atlasTitle"));
-  subtitle_ = plainLabel(this);
+  subtitle_ = plainLabel(this, QStringLiteral("atlasSubtitle"));
   date_ = plainLabel(this, QStringLiteral("atlasDate"));
   header->addWidget(title_);
   header->addWidget(subtitle_);
@@ -268,6 +274,8 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   sideLayout->addWidget(picker);
   sides_ = new QStackedWidget(side);
   auto* planetPanel = new QWidget(sides_);
+  planetPanel->setObjectName(QStringLiteral("planetCard"));
+  planetPanel->setAttribute(Qt::WA_StyledBackground);
   planets_ = new QVBoxLayout(planetPanel);
   planets_->setContentsMargins(18, 18, 18, 18);
   planets_->setSpacing(4);
@@ -280,8 +288,10 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
 
   bottoms_ = new QStackedWidget(this);
   auto* timelapse = new QWidget(bottoms_);
+  timelapse->setObjectName(QStringLiteral("timelapseCard"));
+  timelapse->setAttribute(Qt::WA_StyledBackground);
   auto* timelapseColumn = new QVBoxLayout(timelapse);
-  timelapseColumn->setContentsMargins(0, 0, 0, 0);
+  timelapseColumn->setContentsMargins(16, 16, 16, 16);
   auto* controls = new QHBoxLayout;
   timelapseColumn->addLayout(controls);
   auto* back = flatButton(QStringLiteral("◀"), QStringLiteral("stepBack"), timelapse);
@@ -479,6 +489,28 @@ void AstronomyAtlasView::refresh() {
 
   const bool stars = workspace_.showsStarMap();
   const KestrelwoodCore::Date shown = workspace_.displayDate();
+  // The header: the theme's dot, the title, the quieter subtitle and the date.
+  if (auto* dot = findChild<QWidget*>(QStringLiteral("atlasThemeDot"))) {
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(tint.name(QColor::HexRgb)));
+  }
+  const AppFontSize textSize = model_.appFontSize();
+  title_->setFont(atlasTextFont(9, QFont::Bold, 1.6, textSize));
+  subtitle_->setFont(atlasTextFont(7, QFont::Bold, 1.0, textSize));
+  date_->setFont(atlasTextFont(9, QFont::Medium, 0, textSize));
+  for (const auto& [label, alpha] : {std::pair{subtitle_, 0.34}, std::pair{date_, 0.55}}) {
+    QPalette shade = label->palette();
+    shade.setColor(QPalette::WindowText, withAlpha(ink, alpha));
+    label->setPalette(shade);
+  }
+  // The planet and timelapse cards: a faint surface with an ink border.
+  for (const auto& [name, radius, border] :
+       {std::tuple{"planetCard", 20, 0.075}, std::tuple{"timelapseCard", 18, 0.065}}) {
+    if (auto* card = findChild<QWidget*>(QLatin1String(name))) {
+      card->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                              .arg(QLatin1String(name), withAlpha(dashboard.surface, 0.1).name(QColor::HexArgb),
+                                   withAlpha(ink, border).name(QColor::HexArgb), QString::number(radius)));
+    }
+  }
   title_->setText(astronomyText(stars ? "MOON · STAR ATLAS" : "MOON · ORBITAL ATLAS"));
   subtitle_->setText(astronomyText(stars ? "THE SKY ABOVE YOU" : "J2000 HELIOCENTRIC · 3D"));
   date_->setText(placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")).toUpper());

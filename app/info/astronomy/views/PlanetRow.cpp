@@ -46,10 +46,12 @@ void PlanetRow::paintEvent(QPaintEvent*) {
   painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, longitude_);
 }
 
-QFont planetHeadingFont(AppFontSize size) {
-  QFont font = scaledFont(8, size, QFont::Bold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+QFont atlasTextFont(double points, QFont::Weight weight, double tracking, AppFontSize size) {
+  QFont font = scaledFont(points, size, weight);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   return font;
 }
+
+QFont planetHeadingFont(AppFontSize size) { return atlasTextFont(8, QFont::Bold, 1.1, size); }
 
 }  // namespace Orvanta

@@ -33,5 +33,7 @@ class PlanetRow final : public QPushButton {
 
 // The list's heading: 8 points bold, tracking 1.1, at the text size.
 QFont planetHeadingFont(AppFontSize size);
+// An atlas text of `points` at the text size, with `tracking` points between letters.
+QFont atlasTextFont(double points, QFont::Weight weight, double tracking, AppFontSize size);
 
 }  // namespace Orvanta
