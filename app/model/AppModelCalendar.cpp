@@ -66,7 +66,7 @@ QCoro::Task<void> AppModel::scheduleCalendarReminder(std::optional<QDateTime> da
   QPointer<AppModel> self(this);
   auto scheduling = scheduleNotification(identifier, translated("Calendar reminder"), body, *date);
   const auto scheduled = co_await scheduling;
-  if (!self || scheduled) co_return;
+  if (!self || scheduled || scheduled.error() == ReminderNotificationError::replaced) co_return;
   const auto current = calendarReminderRequests_.find(dayKey);
   if (current == calendarReminderRequests_.end() || current->second != requestID) co_return;
   if (calendarEntries_.contains(dayKey)) {

@@ -112,7 +112,9 @@ QCoro::Task<bool> AppModel::setTodoReminder(QUuid id, std::optional<QDateTime> d
   if (cancellation.stop_requested()) {
     // Whoever cancelled no longer wants the reminder; nothing to report.
   } else if (!scheduled) {
-    if (current) setErrorMessage(localizedMessage(scheduled.error()));
+    if (current && scheduled.error() != ReminderNotificationError::replaced) {
+      setErrorMessage(localizedMessage(scheduled.error()));
+    }
   } else if (const DesktopTodoItem* latest = findItem(todoItems_, id);
              current && latest != nullptr && !latest->isCompleted && (!text || *latest == before)) {
     const auto index = latest - todoItems_.constData();
@@ -232,7 +234,9 @@ QCoro::Task<void> AppModel::rescheduleTodoReminder(DesktopTodoItem item, std::st
   auto scheduling =
       scheduleNotification(todoNotificationIdentifier(item.id), todoNotificationTitle(), item.text, *item.reminderDate);
   const auto scheduled = co_await scheduling;
-  if (!self || scheduled || cancellation.stop_requested()) co_return;
+  if (!self || scheduled || cancellation.stop_requested() || scheduled.error() == ReminderNotificationError::replaced) {
+    co_return;
+  }
   const DesktopTodoItem* latest = findItem(todoItems_, item.id);
   if (latest != nullptr && *latest == item) setErrorMessage(localizedMessage(scheduled.error()));
 }

@@ -18,6 +18,8 @@ std::string_view message(ReminderNotificationError error) {
              "notification service is running, then try again.";
     case ReminderNotificationError::notificationServiceUnreachable:
       return "Notifications cannot be shown because the desktop's notification service is not reachable.";
+    case ReminderNotificationError::replaced:
+      return "The reminder was replaced or cancelled before it was set.";
   }
   return {};
 }

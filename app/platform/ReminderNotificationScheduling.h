@@ -4,8 +4,8 @@
 //
 // Owner: the application; the model shares it.
 // Thread: main thread; schedule resumes on it.
-// Failures: schedule returns a ReminderNotificationError with a fixed text;
-// cancel never fails.
+// Failures: schedule returns a ReminderNotificationError with a fixed text
+// (`replaced` is reported to nobody); cancel never fails.
 #include <QDateTime>
 #include <QString>
 
@@ -24,6 +24,9 @@ enum class ReminderNotificationError {
   notificationServiceDidNotAnswer,
   // No session bus to reach a notification service on.
   notificationServiceUnreachable,
+  // A newer request for the identifier, or a cancellation, took its place
+  // before it was set; nothing is pending for it and nothing is to be shown.
+  replaced,
 };
 
 // The fixed English texts (also the translation keys).

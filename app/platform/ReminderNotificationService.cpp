@@ -92,7 +92,7 @@ QCoro::Task<std::expected<void, ReminderNotificationError>> ReminderNotification
                                                              : ReminderNotificationError::permissionDenied);
   }
   // A newer request or a cancellation owns the identifier now.
-  if (superseded) co_return {};
+  if (superseded) co_return std::unexpected(ReminderNotificationError::replaced);
   requestTokens_.erase(current);
   pending_[identifier] = Reminder{std::move(title), std::move(body), std::move(date), std::make_unique<QTimer>()};
   arm(identifier);

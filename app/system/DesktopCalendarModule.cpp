@@ -152,7 +152,9 @@ struct CalendarModuleTasks {
     if (!model) co_return;
     auto saving = model->saveCalendarEntry(text, dayInstant(day), reminder);
     co_await saving;
-    if (view) view->finishCommit(day, closeAfterSaving);
+    if (!view) co_return;
+    view->noteReminderOutcome(day, reminder);
+    view->finishCommit(day, closeAfterSaving);
   }
 
   static QCoro::Task<void> autoSave(QPointer<DesktopCalendarModule> view, QPointer<AppModel> model, QString text,
@@ -164,6 +166,7 @@ struct CalendarModuleTasks {
     co_await saving;
     if (view && !stop.stop_requested()) {
       view->autoSaveTask_.reset();
+      view->noteReminderOutcome(day, reminder);
       view->render();
     }
   }
@@ -243,6 +246,7 @@ void DesktopCalendarModule::shiftMonth(int months) {
 }
 
 void DesktopCalendarModule::selectDay(const QDate& day) {
+  reminderFailure_.reset();
   cancelAutoSave();
   selectedDate_ = day;
   draft_ = model_.calendarEntryText(dayInstant(day));
@@ -411,6 +415,7 @@ void DesktopCalendarModule::buildDayFace() {
   auto* footer = new QHBoxLayout;
   status_ = plainLabel(dayFace_);
   status_->setMinimumWidth(1);
+  status_->setWordWrap(true);  // a reminder failure takes more than a line
   footerButton_ = new QPushButton(dayFace_);
   footerButton_->setFlat(true);
   footerButton_->setCursor(Qt::PointingHandCursor);
@@ -501,6 +506,16 @@ void DesktopCalendarModule::finishCommit(const QDate& day, bool closeAfterSaving
   render();
 }
 
+// A reminder the save could not schedule is gone from the entry; the day
+// says why rather than let it vanish.
+void DesktopCalendarModule::noteReminderOutcome(const QDate& day, const std::optional<QDateTime>& asked) {
+  if (!asked || storedReminder(model_, day) == asked || model_.calendarEntryText(dayInstant(day)).trimmed().isEmpty()) {
+    return;
+  }
+  reminderFailure_ = model_.errorMessage().value_or(
+      tr("The calendar entry was saved, but its reminder could not be scheduled."));
+}
+
 void DesktopCalendarModule::scheduleAutoSave(const QDate& day) {
   cancelAutoSave();
   std::stop_source task;
@@ -522,6 +537,7 @@ void DesktopCalendarModule::closeDay() {
   selectedDate_.reset();
   draft_.clear();
   reminderDate_.reset();
+  reminderFailure_.reset();
   render();
 }
 
@@ -538,6 +554,7 @@ void DesktopCalendarModule::setReminderDate(const std::optional<QDateTime>& date
 }
 
 void DesktopCalendarModule::onDraftOrReminderChanged() {
+  reminderFailure_.reset();
   if (isEditing_ && selectedDate_) scheduleAutoSave(*selectedDate_);
   render();
 }
@@ -559,6 +576,7 @@ void DesktopCalendarModule::setClickAwayActive(bool active) {
 }
 
 QString DesktopCalendarModule::saveStatusText() const {
+  if (reminderFailure_) return *reminderFailure_;
   return calendarSaveStatusText(syncWithFullAccess(), reminderDate_);
 }
 

@@ -58,6 +58,8 @@ class DesktopCalendarModule : public QWidget {
   bool showsReminderEditor() const { return showsReminderEditor_; }
   bool hasPendingAutoSave() const { return autoSaveTask_.has_value(); }
   bool editorIsFocused() const { return editorIsFocused_; }
+  // Why the reminder of the last save was not kept, until the next change.
+  const std::optional<QString>& reminderFailure() const { return reminderFailure_; }
 
   // Month view.
   void shiftMonth(int months);
@@ -111,6 +113,7 @@ class DesktopCalendarModule : public QWidget {
   void updateRefreshTask();
   void refreshAppleCalendarData();
   void finishCommit(const QDate& day, bool closeAfterSaving);
+  void noteReminderOutcome(const QDate& day, const std::optional<QDateTime>& asked);
   void cancelAutoSave();
   void onDraftOrReminderChanged();
   void setClickAwayActive(bool active);
@@ -126,6 +129,7 @@ class DesktopCalendarModule : public QWidget {
   bool showsReminderEditor_ = false;
   std::optional<std::stop_source> autoSaveTask_;
   bool editorIsFocused_ = false;
+  std::optional<QString> reminderFailure_;
 
   QString refreshIdentity_;
   QTimer* refreshTimer_;

@@ -83,6 +83,12 @@ void ReminderDatePicker::reload() {
   edit_->setDateTime(date.value_or(defaultDate_));
 }
 
+void ReminderDatePicker::setDefaultDate(const QDateTime& date) {
+  if (date == defaultDate_) return;
+  defaultDate_ = date;
+  if (!reminderDate_.get()) reload();
+}
+
 void ReminderDatePicker::pressSetReminder() {
   const QDateTime proposal = nextWholeHour(currentTime());
   reminderDate_.set(defaultDate_ > proposal ? defaultDate_ : proposal);

@@ -37,6 +37,9 @@ class ReminderDatePicker : public QWidget {
 
   // Shows the state of the bound date again (after a change elsewhere).
   void reload();
+  // The date proposed while none is set, when the time it follows moves on.
+  void setDefaultDate(const QDateTime& date);
+  const QDateTime& defaultDate() const { return defaultDate_; }
   // The wall time "Set reminder" compares with; replaceable for tests.
   std::function<QDateTime()> currentTime = [] { return QDateTime::currentDateTime(); };
 

@@ -65,10 +65,14 @@ AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAI
   messages.push_back({{"role", "system"}, {"content", system}});
   for (auto& message : chatMessages(request)) messages.push_back(std::move(message));
   body["messages"] = std::move(messages);
-  body["max_completion_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
+  const bool levelName =
+      request.chatCompletionsForm == PersonalAICompletionRequest::ChatCompletionsForm::unlimitedWithLevelName;
+  if (!levelName) body["max_completion_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
   body["stream"] = false;
   if (connection.provider == AIProvider::openAI) {
     body["store"] = false;
+    body["reasoning_effort"] = effort;
+  } else if (levelName) {
     body["reasoning_effort"] = effort;
   } else if (const auto level = xAIReasoningEffort(connection.model, connection.reasoning)) {
     body["reasoning_effort"] = std::string(rawValue(*level));

@@ -37,6 +37,11 @@ struct PersonalAICompletionRequest {
   // `bodyTooLargeText` in place of the invalid-response message.
   std::optional<QString> failedStatusText;
   std::optional<QString> bodyTooLargeText;
+  // How the chat completions endpoints (OpenAI without a schema, xAI) are
+  // asked: with the token limit and xAI's effort for the model, or with no
+  // limit and the reasoning level's own name, as the documents ask.
+  enum class ChatCompletionsForm { limitedWithModelEffort, unlimitedWithLevelName };
+  ChatCompletionsForm chatCompletionsForm = ChatCompletionsForm::limitedWithModelEffort;
 };
 
 QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIConnection connection,

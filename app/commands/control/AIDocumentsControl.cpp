@@ -51,9 +51,10 @@ AIAppControlError unavailable(const char* text) { return AIAppControlError::unav
 // Waits for the operation just started. Its failure, or a refusal it left
 // in the model's error (a completion without a note, a label that already
 // holds another value, too many files), fails the command.
-QCoro::Task<AIAppControlResult<void>> finishOperation(Documents& documents) {
-  auto waiting = documents.waitForCurrentOperation();
+QCoro::Task<AIAppControlResult<void>> finishOperation(Documents& documents, std::stop_token stop) {
+  auto waiting = documents.waitForCurrentOperation(stop);
   const auto finished = co_await waiting;
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!finished) co_return std::unexpected(AIAppControlError::unavailable(finished.error()));
   if (const auto error = documents.error()) co_return std::unexpected(AIAppControlError::unavailable(*error));
   co_return {};
@@ -145,7 +146,7 @@ void presentDocuments(AppModel& model) {
   model.expandModule(DesktopModule::documents, false);
 }
 
-Reply importDocuments(AppModel& model, Documents& documents) {
+Reply importDocuments(AppModel& model, Documents& documents, std::stop_token stop) {
   QPointer<AppModel> held(&model);
   auto choosing = documents.chooseFiles(QStringLiteral("Import documents locally"),
                                         QStringLiteral("Choose up to eight documents. Import and extraction stay on "
@@ -159,13 +160,13 @@ Reply importDocuments(AppModel& model, Documents& documents) {
     co_return std::unexpected(AIAppControlError::unavailable(tooMany));
   }
   model.documents()->fileOriginals(*chosen, QStringLiteral("Filing originals and extracting text locally \u2014 nothing sent"));
-  auto finishing = finishOperation(documents);
+  auto finishing = finishOperation(documents, stop);
   if (const auto finished = co_await finishing; !finished) co_return std::unexpected(finished.error());
   if (!held) co_return std::unexpected(applicationGone());
   co_return *documentsStatusText(model);
 }
 
-Reply prepareReview(AppModel& model, Documents& documents, bool filling) {
+Reply prepareReview(AppModel& model, Documents& documents, bool filling, std::stop_token stop) {
   const DocumentRecord* record = selectedRecord(documents);
   if (!record) co_return std::unexpected(invalid("Select a document first"));
   if (filling && !documents.fillEnabled()) {
@@ -180,7 +181,7 @@ Reply prepareReview(AppModel& model, Documents& documents, bool filling) {
   if (!held) co_return std::unexpected(applicationGone());
   if (!connection) co_return std::unexpected(AIAppControlError::unavailable(message(connection.error())));
   documents.prepareRequestReview(*connection, filling);
-  auto finishing = finishOperation(documents);
+  auto finishing = finishOperation(documents, stop);
   if (const auto finished = co_await finishing; !finished) co_return std::unexpected(finished.error());
   if (!held) co_return std::unexpected(applicationGone());
   if (!documents.hasRequestReview()) co_return std::unexpected(unavailable("Document review could not be prepared"));
@@ -190,7 +191,7 @@ Reply prepareReview(AppModel& model, Documents& documents, bool filling) {
       "request has been transmitted.");
 }
 
-Reply createDraft(AppModel& model, Documents& documents) {
+Reply createDraft(AppModel& model, Documents& documents, std::stop_token stop) {
   const auto record = documents.fillRecordID();
   if (!documents.fillEnabled() || record != documents.selectedID() || !record || documents.fillProposals().empty()) {
     co_return std::unexpected(unavailable("No reviewed filling suggestions are available"));
@@ -202,9 +203,10 @@ Reply createDraft(AppModel& model, Documents& documents) {
   const auto before = drafts();
   QPointer<AppModel> held(&model);
   documents.createFilledDraft();
-  auto waiting = documents.waitForCurrentOperation();
+  auto waiting = documents.waitForCurrentOperation(stop);
   const auto finished = co_await waiting;
   if (!held) co_return std::unexpected(applicationGone());
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!finished) co_return std::unexpected(AIAppControlError::unavailable(finished.error()));
   if (drafts() <= before) co_return std::unexpected(unavailable("No new document draft was saved"));
   presentDocuments(model);
@@ -213,7 +215,8 @@ Reply createDraft(AppModel& model, Documents& documents) {
 }
 
 // The commands after the busy check and the inbox's first load.
-Reply dispatch(AppModel& model, Documents& documents, QString command, AIControlArguments arguments) {
+Reply dispatch(AppModel& model, Documents& documents, QString command, AIControlArguments arguments,
+               std::stop_token stop) {
   QPointer<AppModel> held(&model);
   const auto status = [&]() -> AIAppControlResult<QString> {
     if (!held) return std::unexpected(applicationGone());
@@ -221,11 +224,11 @@ Reply dispatch(AppModel& model, Documents& documents, QString command, AIControl
   };
   const auto loadFacts = [&]() -> QCoro::Task<AIAppControlResult<void>> {
     documents.loadFacts();
-    return finishOperation(documents);
+    return finishOperation(documents, stop);
   };
   if (command == QLatin1String("status") || command == QLatin1String("list")) co_return status();
   if (command == QLatin1String("import")) {
-    auto importing = importDocuments(model, documents);
+    auto importing = importDocuments(model, documents, stop);
     co_return co_await importing;
   }
   if (command == QLatin1String("select")) {
@@ -246,7 +249,7 @@ Reply dispatch(AppModel& model, Documents& documents, QString command, AIControl
     const auto note = optionalStringArgument("note", arguments);
     if (!note) co_return std::unexpected(note.error());
     documents.setStatus(*value, note->value_or(QString()));
-    auto finishing = finishOperation(documents);
+    auto finishing = finishOperation(documents, stop);
     if (const auto finished = co_await finishing; !finished) co_return std::unexpected(finished.error());
     co_return status();
   }
@@ -277,7 +280,7 @@ Reply dispatch(AppModel& model, Documents& documents, QString command, AIControl
     // The assistant's facts wait for the user's confirmation in Documents.
     documents.saveFact(*label, *value, source->value_or(QStringLiteral("User-provided through AI Chat")),
                        DocumentFactOrigin::assistant);
-    auto finishing = finishOperation(documents);
+    auto finishing = finishOperation(documents, stop);
     if (const auto finished = co_await finishing; !finished) co_return std::unexpected(finished.error());
     co_return status();
   }
@@ -289,7 +292,7 @@ Reply dispatch(AppModel& model, Documents& documents, QString command, AIControl
     if (!held) co_return std::unexpected(applicationGone());
     if (!fact(documents, *id)) co_return std::unexpected(invalid("Unknown personal fact"));
     documents.removeFact(*id);
-    auto finishing = finishOperation(documents);
+    auto finishing = finishOperation(documents, stop);
     if (const auto finished = co_await finishing; !finished) co_return std::unexpected(finished.error());
     co_return status();
   }
@@ -315,11 +318,11 @@ Reply dispatch(AppModel& model, Documents& documents, QString command, AIControl
     co_return status();
   }
   if (command == QLatin1String("prepare_analysis") || command == QLatin1String("prepare_fill")) {
-    auto preparing = prepareReview(model, documents, command == QLatin1String("prepare_fill"));
+    auto preparing = prepareReview(model, documents, command == QLatin1String("prepare_fill"), stop);
     co_return co_await preparing;
   }
   if (command == QLatin1String("create_draft")) {
-    auto creating = createDraft(model, documents);
+    auto creating = createDraft(model, documents, stop);
     co_return co_await creating;
   }
   co_return std::unexpected(invalid("Unsupported Documents command; use help"));
@@ -354,7 +357,7 @@ std::optional<QString> documentsStatusText(AppModel& model) {
 }
 
 QCoro::Task<AIAppControlResult<QString>> controlAIDocuments(AppModel& model, QString command,
-                                                            AIControlArguments arguments) {
+                                                            AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("help")) co_return documentsHelpText();
   DocumentsControlling* base = model.documents();
   Documents* documents = base ? base->assistantControls() : nullptr;
@@ -365,9 +368,10 @@ QCoro::Task<AIAppControlResult<QString>> controlAIDocuments(AppModel& model, QSt
     base->cancelTask();
     // A prepared review is withdrawn; nothing has been sent.
     base->clearRequestReview();
-    auto waiting = documents->waitForCurrentOperation();
+    auto waiting = documents->waitForCurrentOperation(stop);
     const auto finished = co_await waiting;
     if (!held) co_return std::unexpected(applicationGone());
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
     if (!finished) co_return std::unexpected(AIAppControlError::unavailable(finished.error()));
     co_return QStringLiteral("Document operation cancelled; any completed local files remain saved.");
   }
@@ -378,11 +382,11 @@ QCoro::Task<AIAppControlResult<QString>> controlAIDocuments(AppModel& model, QSt
   base->setError(QString());
   if (!documents->loaded()) {
     documents->reload();
-    auto finishing = finishOperation(*documents);
+    auto finishing = finishOperation(*documents, stop);
     if (const auto finished = co_await finishing; !finished) co_return std::unexpected(finished.error());
     if (!held) co_return std::unexpected(applicationGone());
   }
-  auto dispatching = dispatch(model, *documents, std::move(command), std::move(arguments));
+  auto dispatching = dispatch(model, *documents, std::move(command), std::move(arguments), stop);
   co_return co_await dispatching;
 }
 

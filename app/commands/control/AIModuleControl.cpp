@@ -138,11 +138,14 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     case Module::flightTracker: waiting = &controlFlightTracker; break;
     case Module::xFeed: waiting = &controlXFeed; break;
     case Module::earthquakes: waiting = &controlEarthquakes; break;
-    case Module::documents: waiting = &controlAIDocuments; break;
     default: break;
   }
   if (waiting) {
     auto reply = waiting(model, std::move(command), std::move(arguments));
+    co_return co_await reply;
+  }
+  if (module == Module::documents) {
+    auto reply = controlAIDocuments(model, std::move(command), std::move(arguments), std::move(stop));
     co_return co_await reply;
   }
   if (module == Module::podcasts) {

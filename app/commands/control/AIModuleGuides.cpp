@@ -8,6 +8,7 @@
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/platform/GraphemeText.h"
 #include "app/model/settings-store/AudioVisualizerTypes.h"
+#include "app/model/settings-store/SettingsStore.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/interfaces/system/ClockSettingsTypes.h"
@@ -252,6 +253,25 @@ std::optional<QString> moduleGuide(DesktopModule module) {
           "vehicle validity, thermal and manual-takeover rules apply. Read vehicle positions, speeds, fallen state, "
           "garage and lobby before acting; multiplayer actions need the user's request.");
     case DesktopModule::documents: return documentsHelpText();
+    // These four share the generic help's long policy, which opens with the
+    // created modules; their help answers with their own commands.
+    case DesktopModule::moon: return moonOrbitalAtlasGuide();
+    case DesktopModule::weather:
+      return QStringLiteral("WEATHER (module weather, read scope weather): status {}; configure {days?: integer "
+                            "%1...%2, location?: place name}, omitted fields kept; use_current_location {}. Read "
+                            "weather for the forecast of the place set.")
+          .arg(QString::number(Settings::weatherForecastDaysRange.lower),
+               QString::number(Settings::weatherForecastDaysRange.upper));
+    case DesktopModule::tides:
+      return QStringLiteral(
+          "TIDES (module tides, read scope tides): a live read-only module. status {} and read {} return the cached "
+          "predictions (station, datum, level, trend and the next events); the presentation commands show, hide, "
+          "launch, open, expand, compact, full_desktop and move {side} apply. The predictions cannot be edited.");
+    case DesktopModule::aiChat:
+      return QStringLiteral(
+          "AI CHAT (module aiChat): status {}; configure {detached?: bool}; create_module {prompt: the complete user "
+          "request} creates, checks and installs a module; revise_module {id: created module ID, prompt}; "
+          "normal_chat {} returns from the creator to normal chat, keeping the draft.");
     case DesktopModule::synthesizer: return synthesizerGuide();
     case DesktopModule::calculator:
       return QStringLiteral(

@@ -5,6 +5,7 @@
 // Thread: main thread. Failures: AIAppControlError.
 #include <QDateTime>
 #include <QString>
+#include <stop_token>
 #include <QStringList>
 
 #include <functional>
@@ -166,9 +167,11 @@ const PodcastEpisode* latestEpisode(const std::vector<PodcastEpisode>& episodes)
 
 // The documents help, which the dispatcher answers before the handler.
 const QString& documentsHelpText();
-// The documents commands; "help" needs no documents model.
+// The documents commands; "help" needs no documents model. Once `stop` is
+// requested a command that waits cancels the operation it started and fails
+// with controlCancelled().
 QCoro::Task<AIAppControlResult<QString>> controlAIDocuments(AppModel& model, QString command,
-                                                            AIControlArguments arguments);
+                                                            AIControlArguments arguments, std::stop_token stop);
 // Also the documents scope: metadata only, never contents or fact values;
 // none without the documents model.
 std::optional<QString> documentsStatusText(AppModel& model);

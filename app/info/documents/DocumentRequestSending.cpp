@@ -116,7 +116,8 @@ QCoro::Task<DocumentResult<QString>> sendDocumentRequest(DocumentAIConnection co
       QStringLiteral("The document request failed. Check your AI connection and allowance, then retry.");
   request.bodyTooLargeText = QStringLiteral("The provider response exceeded the document size limit.");
   request.timeoutSeconds = 120.0;
-  request.maximumOutputTokens = 8'192;
+  request.maximumOutputTokens = 8'192;  // Anthropic's; the chat completions bodies carry no limit
+  request.chatCompletionsForm = PersonalAICompletionRequest::ChatCompletionsForm::unlimitedWithLevelName;
   auto fetching = fetchProviderCompletion(personal, request, stop);
   auto reply = co_await fetching;
   if (stop.stop_requested()) co_return std::unexpected(DocumentError::cancelled());

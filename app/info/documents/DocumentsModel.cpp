@@ -516,11 +516,15 @@ void DocumentsModel::setFillEnabled(bool enabled) {
   closeDraftPreview();
 }
 
-QCoro::Task<std::expected<void, QString>> DocumentsModel::waitForCurrentOperation() {
+QCoro::Task<std::expected<void, QString>> DocumentsModel::waitForCurrentOperation(std::stop_token stop) {
   QPointer<DocumentsModel> self(this);
-  DocumentRunAwaiter waiting{run_};
-  co_await waiting;
-  if (!self) co_return std::unexpected(QString());
+  if (const auto run = run_; run && !run->done) {
+    // The caller's cancellation stops the operation it waits for, not one started later.
+    std::stop_callback cancelling(stop, [operation = stop_]() mutable { operation.request_stop(); });
+    DocumentRunAwaiter waiting{run};
+    co_await waiting;
+  }
+  if (!self || stop.stop_requested()) co_return std::unexpected(QString());
   if (self->error_) co_return std::unexpected(QString(*self->error_));
   co_return std::expected<void, QString>{};
 }

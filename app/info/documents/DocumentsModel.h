@@ -104,7 +104,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   const std::vector<DocumentFact>& fillFacts() const { return fillFacts_; }
   bool fillEnabled() const override { return fillEnabled_; }
   void setFillEnabled(bool enabled) override;
-  QCoro::Task<std::expected<void, QString>> waitForCurrentOperation() override;
+  QCoro::Task<std::expected<void, QString>> waitForCurrentOperation(std::stop_token stop) override;
   void reload() override;
   void loadFacts() override;
   void saveFact(const QString& label, const QString& value, const QString& source, DocumentFactOrigin origin) override;

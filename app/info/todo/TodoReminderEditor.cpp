@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -15,6 +17,34 @@
 #include "app/system/ReminderDatePicker.h"
 
 namespace Orvanta {
+
+namespace {
+
+// The text as it fits two lines of `width`: broken at word boundaries, or
+// anywhere inside a word longer than a line, the second line ending in an
+// ellipsis when more follows.
+QString firstTwoLines(const QString& given, const QFont& font, int width) {
+  const QString text = given.simplified();
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  if (!first.isValid()) {
+    layout.endLayout();
+    return text;
+  }
+  first.setLineWidth(width);
+  const int rest = first.textStart() + first.textLength();
+  layout.endLayout();
+  const QString opening = text.left(rest).trimmed();
+  if (rest >= text.size()) return opening;
+  const QString closing = QFontMetrics(font).elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width);
+  return opening + u'\n' + closing;
+}
+
+}  // namespace
 
 // The save outlives the popover: it holds the editor weakly and finishes in
 // the model even when the popover has closed meanwhile.
@@ -57,18 +87,9 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
   headline.setWeight(QFont::DemiBold);
   headline.setPointSizeF(headline.pointSizeF() * 1.1);
   text->setFont(headline);
-  // At most two lines of the headline font.
-  const QFontMetrics metrics(headline);
-  const int available = todoReminderEditorWidth - 28;
-  QString shown = item_.text;
-  if (metrics.boundingRect(QRect(0, 0, available, 10000), Qt::TextWordWrap, shown).height() > 2 * metrics.lineSpacing()) {
-    while (!shown.isEmpty() &&
-           metrics.boundingRect(QRect(0, 0, available, 10000), Qt::TextWordWrap, shown + QChar(0x2026)).height() >
-               2 * metrics.lineSpacing()) {
-      shown.chop(1);
-    }
-    shown += QChar(0x2026);
-  }
+  // At most two lines of the headline font, a long word broken anywhere.
+  text->setWordWrap(false);
+  const QString shown = firstTwoLines(item_.text, headline, todoReminderEditorWidth - 28);
   text->setText(shown);
   text->setToolTip(item_.text);
   stack->addWidget(text);
@@ -77,6 +98,9 @@ TodoReminderEditor::TodoReminderEditor(DesktopTodoItem item, AppModel& model, st
       OptionalDateBinding{[this] { return reminderDate_; }, [this](std::optional<QDateTime> date) { setReminderDate(date); }},
       nextWholeHour(qtDateTime(model.now())), this);
   stack->addWidget(picker_);
+  // The proposal keeps up with the clock while the popover stays open.
+  connect(&model, &AppModel::nowChanged, this,
+          [this] { if (model_) picker_->setDefaultDate(nextWholeHour(qtDateTime(model_->now()))); });
 
   // Why the last save failed (a past time, no notification service): the
   // model's message, else the user would see only a popover that stays.

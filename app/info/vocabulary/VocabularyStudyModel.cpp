@@ -35,6 +35,9 @@ struct VocabularyRunAwaiter {
   void await_resume() const noexcept {}
 };
 
+// The card of the day turns over at the user's midnight, whatever zone the clock reports in.
+QDate localDay(const QDateTime& date) { return date.toLocalTime().date(); }
+
 }  // namespace
 
 struct VocabularyStudyModel::FailedRequest {
@@ -75,7 +78,7 @@ struct VocabularyStudyTasks {
     } else if (!card.error().cancelled) {
       model->setErrorMessage(card.error().message);
       model->failedRequest_ = std::make_shared<const VocabularyStudyModel::FailedRequest>(
-          VocabularyStudyModel::FailedRequest{vocabularyDayID(date.date()), difficulty, connection});
+          VocabularyStudyModel::FailedRequest{vocabularyDayID(localDay(date)), difficulty, connection});
     }
     model->requestStop_.reset();
     model->setIsLoading(false);
@@ -234,7 +237,7 @@ void VocabularyStudyModel::cancelAll() {
 void VocabularyStudyModel::present(const VocabularyStudyCard& card, const QDateTime& date,
                                    VocabularyDifficulty difficulty) {
   setCard(card);
-  presentedDayID_ = vocabularyDayID(date.date());
+  presentedDayID_ = vocabularyDayID(localDay(date));
   presentedDifficulty_ = difficulty;
   dailyCardStore_.save({*presentedDayID_, difficulty, card});
 }
@@ -254,13 +257,13 @@ void VocabularyStudyModel::presentPrepared(const QDateTime& date, VocabularyStud
 void VocabularyStudyModel::loadDailyCard(QDateTime date, VocabularyStudyConnection connection,
                                          VocabularyDifficulty difficulty) {
   if (isLoading_) return;
-  const QString today = vocabularyDayID(date.date());
+  const QString today = vocabularyDayID(localDay(date));
   if (card_ && presentedDayID_ == today && presentedDifficulty_ == difficulty) {
     if (hasPreloadTask_) return;
     if (card_->catalogSource) startPreparingNextCard(*card_, false, connection, difficulty);
     return;
   }
-  if (const auto snapshot = dailyCardStore_.snapshot(date.date(), difficulty);
+  if (const auto snapshot = dailyCardStore_.snapshot(localDay(date), difficulty);
       snapshot && snapshot->card.catalogSource.has_value() == catalogIsEnabled()) {
     stopAudio();
     cancelPreparation(true);

@@ -15,7 +15,9 @@ QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> Serverl
   const auto weatherKit = weatherKit_;
   auto loading = areaMap->areas();
   const JMAForecastAreaList areas = co_await loading;
-  if (areas && nearestJMAForecastArea(*areas, latitude, longitude)) {
+  // Without the map neither source can be chosen, so neither is asked.
+  if (!areas) co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherServiceError::areaMapUnavailable)));
+  if (nearestJMAForecastArea(*areas, latitude, longitude)) {
     auto asking = jma->forecast(latitude, longitude);
     auto answer = co_await asking;
     if (!answer) co_return std::unexpected(WeatherKitFailure(answer.error()));

@@ -22,6 +22,7 @@
 #include <array>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -138,8 +139,10 @@ class DocumentsAssistantControlling {
   // operation and drops the filling state.
   virtual void setFillEnabled(bool enabled) = 0;
 
-  // Awaits the end of the running operation (at once when none runs).
-  virtual QCoro::Task<std::expected<void, QString>> waitForCurrentOperation() = 0;
+  // Awaits the end of the running operation (at once when none runs). A stop
+  // requested meanwhile cancels that operation too, and the wait then fails
+  // with an empty text.
+  virtual QCoro::Task<std::expected<void, QString>> waitForCurrentOperation(std::stop_token stop) = 0;
   // The operations, each started as the model's task.
   virtual void reload() = 0;                  // "Opening local inbox"
   virtual void loadFacts() = 0;               // "Opening personal information"

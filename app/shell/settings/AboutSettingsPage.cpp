@@ -128,9 +128,10 @@ QList<APIUsageRow> apiUsageRows() {
                     "simultaneously as separate local WAV tracks. The selected input persists by its stable device "
                     "name. Files are checkpointed about once per second, and interrupted WAV headers are repaired at "
                     "the next launch. No recorded audio is uploaded or analyzed by an online service.")},
-      {"magnifyingglass", "Place Search", "Geocoding provider",
-       settingsText("Used only after you enter a place and choose Set. The geocoding provider receives the search "
-                    "text. The resulting coordinates are stored locally.")},
+      {"magnifyingglass", "Place Search", "GeoNames · Local only",
+       settingsText("Used only after you enter a place and choose Set. The search text is looked up in the GeoNames "
+                    "cities table on this computer and never sent over the network. The resulting coordinates are "
+                    "stored locally.")},
       {"location", "Current Location", "GeoClue",
        settingsText("Requested only when you choose Use Current Location. Orvanta asks the desktop’s location "
                     "service (GeoClue) once for a kilometer-level position and stores the coordinate locally.")},

@@ -1,6 +1,7 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 
 #include <QDateTimeEdit>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,17 +11,22 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <cmath>
 
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/MarsGeometryRun.h"
 #include "app/info/astronomy/views/AccessibleActions.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
+#include "app/info/astronomy/views/PlanetRow.h"
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
@@ -69,7 +75,7 @@ OrbitView::OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent) : QWid
   // Before any accessible text: that may make the view's interface.
   setAccessibleActions(this, {{astronomyText("Zoom In"), [zoomBy] { zoomBy(1.2); }},
                               {astronomyText("Zoom Out"), [zoomBy] { zoomBy(1 / 1.2); }},
-                              {astronomyText("Reset View"), [this] { workspace_.resetView(); }}});
+                              {astronomyText("Reset View"), [this] { animatedReset(); }}});
   setToolTip(hint);
   setAccessibleDescription(hint);
   for (auto signal : {&AstronomyWorkspaceModel::orbitalZoomChanged, &AstronomyWorkspaceModel::orbitalYawDegreesChanged,
@@ -96,7 +102,37 @@ PlanetaryOrbitScene OrbitView::liveScene() const {
   scene.zoomScale = orbitalLiveZoom(workspace_.orbitalZoom(), pinchMagnification_);
   scene.yawDegrees = drag_ ? drag_->yaw : workspace_.orbitalYawDegrees();
   scene.tiltDegrees = drag_ ? drag_->tilt : workspace_.orbitalTiltDegrees();
+  if (resetFrom_ && !drag_) {
+    const double p = resetProgress_;
+    scene.zoomScale = resetFrom_->zoom + (scene.zoomScale - resetFrom_->zoom) * p;
+    // The yaw turns the short way round.
+    scene.yawDegrees = resetFrom_->yaw + std::remainder(scene.yawDegrees - resetFrom_->yaw, 360.0) * p;
+    scene.tiltDegrees = resetFrom_->tilt + (scene.tiltDegrees - resetFrom_->tilt) * p;
+  }
   return scene;
+}
+
+void OrbitView::animatedReset() {
+  const PlanetaryOrbitScene before = liveScene();
+  workspace_.resetView();
+  if (desktopInterfaceDisablesAnimations()) return;
+  resetFrom_ = Pose{before.zoomScale, before.yawDegrees, before.tiltDegrees};
+  resetProgress_ = 0;
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(240);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    resetProgress_ = value.toDouble();
+    update();
+  });
+  connect(animation, &QVariantAnimation::finished, this, [this] {
+    resetFrom_.reset();
+    resetProgress_ = 1;
+    update();
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void OrbitView::paintEvent(QPaintEvent*) {
@@ -105,7 +141,7 @@ void OrbitView::paintEvent(QPaintEvent*) {
   paintPlanetaryOrbit(painter, size(), scene);
   // The hint capsule in the bottom-left corner.
   QFont font = painter.font();
-  font.setPixelSize(8);
+  font.setPixelSize(static_cast<int>(std::lround(8 * appFontScale(*this))));  // follows the text size
   font.setBold(true);
   painter.setFont(font);
   const QString hint = astronomyText("CIRCLE TO ROTATE · DRAG RADIALLY TO TILT · PINCH TO ZOOM");
@@ -133,7 +169,7 @@ void OrbitView::paintEvent(QPaintEvent*) {
 void OrbitView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (resetButton_.contains(event->position())) {
-    workspace_.resetView();
+    animatedReset();
     return;
   }
   pressAt_ = event->position();
@@ -170,7 +206,7 @@ void OrbitView::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
-void OrbitView::mouseDoubleClickEvent(QMouseEvent*) { workspace_.resetView(); }
+void OrbitView::mouseDoubleClickEvent(QMouseEvent*) { animatedReset(); }
 
 void OrbitView::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return;
@@ -195,8 +231,12 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   auto* header = new QHBoxLayout;
   header->setSpacing(14);
   header->addWidget(new ModulePresentationControls(model_, DesktopModule::moon, false, this));
+  auto* dot = new QWidget(this);
+  dot->setObjectName(QStringLiteral("atlasThemeDot"));
+  dot->setFixedSize(7, 7);
+  header->addWidget(dot);
   title_ = plainLabel(this, QStringLiteral("atlasTitle"));
-  subtitle_ = plainLabel(this);
+  subtitle_ = plainLabel(this, QStringLiteral("atlasSubtitle"));
   date_ = plainLabel(this, QStringLiteral("atlasDate"));
   header->addWidget(title_);
   header->addWidget(subtitle_);
@@ -234,6 +274,8 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   sideLayout->addWidget(picker);
   sides_ = new QStackedWidget(side);
   auto* planetPanel = new QWidget(sides_);
+  planetPanel->setObjectName(QStringLiteral("planetCard"));
+  planetPanel->setAttribute(Qt::WA_StyledBackground);
   planets_ = new QVBoxLayout(planetPanel);
   planets_->setContentsMargins(18, 18, 18, 18);
   planets_->setSpacing(4);
@@ -246,8 +288,10 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
 
   bottoms_ = new QStackedWidget(this);
   auto* timelapse = new QWidget(bottoms_);
+  timelapse->setObjectName(QStringLiteral("timelapseCard"));
+  timelapse->setAttribute(Qt::WA_StyledBackground);
   auto* timelapseColumn = new QVBoxLayout(timelapse);
-  timelapseColumn->setContentsMargins(0, 0, 0, 0);
+  timelapseColumn->setContentsMargins(16, 16, 16, 16);
   auto* controls = new QHBoxLayout;
   timelapseColumn->addLayout(controls);
   auto* back = flatButton(QStringLiteral("◀"), QStringLiteral("stepBack"), timelapse);
@@ -445,6 +489,28 @@ void AstronomyAtlasView::refresh() {
 
   const bool stars = workspace_.showsStarMap();
   const KestrelwoodCore::Date shown = workspace_.displayDate();
+  // The header: the theme's dot, the title, the quieter subtitle and the date.
+  if (auto* dot = findChild<QWidget*>(QStringLiteral("atlasThemeDot"))) {
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(tint.name(QColor::HexRgb)));
+  }
+  const AppFontSize textSize = model_.appFontSize();
+  title_->setFont(atlasTextFont(9, QFont::Bold, 1.6, textSize));
+  subtitle_->setFont(atlasTextFont(7, QFont::Bold, 1.0, textSize));
+  date_->setFont(atlasTextFont(9, QFont::Medium, 0, textSize));
+  for (const auto& [label, alpha] : {std::pair{subtitle_, 0.34}, std::pair{date_, 0.55}}) {
+    QPalette shade = label->palette();
+    shade.setColor(QPalette::WindowText, withAlpha(ink, alpha));
+    label->setPalette(shade);
+  }
+  // The planet and timelapse cards: a faint surface with an ink border.
+  for (const auto& [name, radius, border] :
+       {std::tuple{"planetCard", 20, 0.075}, std::tuple{"timelapseCard", 18, 0.065}}) {
+    if (auto* card = findChild<QWidget*>(QLatin1String(name))) {
+      card->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                              .arg(QLatin1String(name), withAlpha(dashboard.surface, 0.1).name(QColor::HexArgb),
+                                   withAlpha(ink, border).name(QColor::HexArgb), QString::number(radius)));
+    }
+  }
   title_->setText(astronomyText(stars ? "MOON · STAR ATLAS" : "MOON · ORBITAL ATLAS"));
   subtitle_->setText(astronomyText(stars ? "THE SKY ABOVE YOU" : "J2000 HELIOCENTRIC · 3D"));
   date_->setText(placeDateText(shown, model_.weatherTimeZoneIdentifier(), QStringLiteral("yyyyMMMMdHHmm")).toUpper());
@@ -534,20 +600,25 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     planetRows_.clear();
     planetDetails_ = nullptr;
     detailsBody_.reset();
-    auto* heading = plainLabel(panel);
+    auto* heading = plainLabel(panel, QStringLiteral("planetHeading"));
     heading->setText(astronomyText("PLANET POSITIONS"));
     planets_->addWidget(heading);
+    auto* list = new QVBoxLayout;
+    list->setSpacing(4);
     for (const auto& p : all) {
       const auto body = static_cast<AstronomyBody>(p.body);
-      auto* row = flatButton(QString(), QStringLiteral("planet-") + rawValueString(body), panel);
-      row->setCheckable(true);
-      QPalette colours = row->palette();
-      colours.setColor(QPalette::ButtonText, planetColor(p.body));
-      row->setPalette(colours);
+      auto* row = new PlanetRow(planetColor(p.body), panel);
+      row->setObjectName(QStringLiteral("planet-") + rawValueString(body));
       connect(row, &QPushButton::clicked, this, [this, body] { workspace_.selectBody(body); });
-      planets_->addWidget(row);
+      list->addWidget(row);
       planetRows_.push_back(row);
     }
+    planets_->addLayout(list);
+    auto* divider = new QFrame(panel);
+    divider->setObjectName(QStringLiteral("planetDivider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    planets_->addWidget(divider);
     planetDetailsSlot_ = new QVBoxLayout;
     planetDetailsSlot_->setContentsMargins(0, 0, 0, 0);
     planets_->addLayout(planetDetailsSlot_);
@@ -558,12 +629,24 @@ void AstronomyAtlasView::renderPlanetPanel(const std::vector<KestrelwoodCore::Pl
     planets_->addWidget(note);
     planets_->addStretch(1);
   }
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink;
+  if (auto* heading = panel->findChild<QLabel*>(QStringLiteral("planetHeading"))) {
+    heading->setFont(planetHeadingFont(model_.appFontSize()));
+    QPalette colours = heading->palette();
+    colours.setColor(QPalette::WindowText, withAlpha(ink, 0.44));
+    heading->setPalette(colours);
+  }
+  if (auto* divider = panel->findChild<QFrame*>(QStringLiteral("planetDivider"))) {
+    QPalette colours = divider->palette();
+    colours.setColor(QPalette::Window, withAlpha(ink, 0.08));
+    divider->setPalette(colours);
+  }
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto body = static_cast<AstronomyBody>(all[i].body);
-    planetRows_[i]->setText(QStringLiteral("%1   %2")
-                                .arg(astronomyText(rawValueString(body).toUtf8().constData()), -10)
-                                .arg(fixedNumber("%05.1f\u00B0", all[i].eclipticLongitudeDegrees)));
-    planetRows_[i]->setChecked(body == workspace_.selectedBody());
+    static_cast<PlanetRow*>(planetRows_[i])
+        ->present(astronomyText(rawValueString(body).toUtf8().constData()),
+               fixedNumber("%05.1f\u00B0", all[i].eclipticLongitudeDegrees), body == workspace_.selectedBody(), ink,
+               model_.appFontSize());
   }
 
   const auto selected = std::find_if(all.begin(), all.end(), [&](const auto& p) {

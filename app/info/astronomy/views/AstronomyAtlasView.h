@@ -43,6 +43,10 @@ class OrbitView final : public QWidget {
   OrbitView(AstronomyWorkspaceModel& workspace, QWidget* parent = nullptr);
   void setScene(std::vector<KestrelwoodCore::PlanetaryPosition> positions, double lunarPhaseFraction, QColor ink);
   PlanetaryOrbitScene liveScene() const;
+  // The reset of the double click, the button and the action: the model at
+  // once, the picture easing out over 0.24 s (at once with reduced motion).
+  void animatedReset();
+  bool isAnimatingReset() const { return resetFrom_.has_value(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -63,6 +67,12 @@ class OrbitView final : public QWidget {
   double pinchMagnification_ = 1;
   // Where the hint capsule drew "· Reset View"; empty at the reset pose.
   QRectF resetButton_;
+  struct Pose {
+    double zoom, yaw, tilt;
+  };
+  // The pose the running reset animation leaves, and how far it has come.
+  std::optional<Pose> resetFrom_;
+  double resetProgress_ = 1;
 };
 
 // The timelapse's offset as its caption shows it: "NOW" within half a day,

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "core/PlanetaryMath.h"
 
@@ -65,6 +67,7 @@ std::vector<MoonFigure> moonWorkspaceFigures(const KestrelwoodCore::LunarSnapsho
 class MoonExpandedCanvas final : public QWidget {
  public:
   MoonExpandedCanvas(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("moonExpandedCanvas"));
     setMinimumSize(520, 640);
     for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLatitudeChanged, &AppModel::weatherLongitudeChanged,
                         &AppModel::weatherTimeZoneIdentifierChanged, &AppModel::weatherLocationNameChanged,
@@ -108,7 +111,16 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   const MoonCardTexts texts = moonCardTexts(snapshot, zone);
   const double left = 24, right = width() - 24.0;
 
-  // Hero.
+  // Hero, on its rounded card: a faint surface with an ink outline.
+  {
+    const QRectF card(left - 12, 12, right - left + 24, 142);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(palette.surface, 0.08));
+    painter.drawRoundedRect(card, 22, 22);
+    painter.setPen(QPen(withAlpha(ink, 0.08), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+  }
   paintMoonPhase(painter, QRectF(left, 24, 118, 118), snapshot.illumination,
                  KestrelwoodCore::lunarDirection(snapshot.phaseFraction), ink);
   drawText(painter, {left + 142, 60}, texts.phase.toUpper(), 18, QFont::Light, withAlpha(ink, 0.9), 1.5);
@@ -133,8 +145,14 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   eventColumn(62, "NEXT NEW", texts.nextNewMoon);
   eventColumn(98, "NEXT FULL", texts.nextFullMoon);
 
-  // The eight figures, four to a row.
+  // The eight figures, four to a row; a reader hears them as the grid shows them.
   const auto figures = moonWorkspaceFigures(snapshot);
+  {
+    QStringList read;
+    for (const auto& figure : figures) read.append(figure.title + QStringLiteral(": ") + figure.value);
+    const QString description = read.join(QStringLiteral("; "));
+    if (accessibleDescription() != description) setAccessibleDescription(description);
+  }
   const double cellWidth = (right - left - 30) / 4;
   for (std::size_t i = 0; i < figures.size(); ++i) {
     const QRectF cell(left + static_cast<double>(i % 4) * (cellWidth + 10), 164 + static_cast<double>(i / 4) * 58,
@@ -168,7 +186,25 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
     drawText(painter, {chart.right() + 4, yFor(altitude) + 3}, QLocale().toString(altitude), 7, QFont::Normal,
              withAlpha(ink, 0.42));
   }
-  painter.setPen(QPen(withAlpha(ink, 0.2), 1, Qt::DashLine));
+  // The hours along the bottom, every six, each with its grid line, in the
+  // system's own zone as the clock on the wall reads.
+  for (int hour = 0; hour <= 24; hour += 6) {
+    const double x = chart.left() + chart.width() * hour / 24;
+    painter.setPen(QPen(withAlpha(ink, 0.055), 0.5));
+    painter.drawLine(QPointF(x, chart.top()), QPointF(x, chart.bottom()));
+    const auto at = KestrelwoodCore::addingSeconds(now, hour * 3600.0);
+    const QString label = placeDateText(at, QString(), QStringLiteral("j"));
+    QFont font = painter.font();
+    font.setPixelSize(7);
+    const double width = QFontMetricsF(font).horizontalAdvance(label);
+    const double labelX = std::clamp(x - width / 2, chart.left(), chart.right() - width);
+    drawText(painter, {labelX, chart.bottom() + 12}, label, 7, QFont::Normal, withAlpha(ink, 0.42));
+  }
+  {
+    QPen dashed(withAlpha(ink, 0.2), 1);
+    dashed.setDashPattern({3, 3});
+    painter.setPen(dashed);
+  }
   painter.drawLine(QPointF(chart.left(), yFor(0)), QPointF(chart.right(), yFor(0)));
   QPainterPath curve;
   for (int hour = 0; hour <= 24; ++hour) {
@@ -224,7 +260,9 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
                      days == 0 ? astronomyText("NOW") : astronomyText("+%1D").arg(days));
   }
 
-  drawText(painter, {left, progressionTop + 90},
+  const QPixmap scope = symbolIcon(QStringLiteral("scope"), withAlpha(ink, 0.32), 9).pixmap(9, 9);
+  painter.drawPixmap(QPointF(left, progressionTop + 90 - 8), scope);
+  drawText(painter, {left + 13, progressionTop + 90},
            astronomyText("Calculated locally · no network · planning accuracy, not for navigation"), 7, QFont::Medium,
            withAlpha(ink, 0.32));
 }

@@ -174,6 +174,43 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
   setAccessibleName(astronomyText("Star chart of the sky above the configured location"));
   setAccessibleDescription(
       astronomyText("Drag to pan. Ctrl+wheel or pinch to zoom. Use the right panel to select a star or constellation."));
+  unavailable_ = new QWidget(this);
+  unavailable_->setObjectName(QStringLiteral("starMapUnavailable"));
+  auto* placeholder = new QVBoxLayout(unavailable_);
+  placeholder->setSpacing(8);
+  unavailableSymbol_ = new QLabel(unavailable_);
+  unavailableSymbol_->setObjectName(QStringLiteral("starMapUnavailableSymbol"));
+  unavailableSymbol_->setAlignment(Qt::AlignCenter);
+  auto* title = new QLabel(astronomyText("Star Map Unavailable"), unavailable_);
+  title->setObjectName(QStringLiteral("starMapUnavailableTitle"));
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+  titleFont.setWeight(QFont::DemiBold);
+  title->setFont(titleFont);
+  unavailableMessage_ = new QLabel(unavailable_);
+  unavailableMessage_->setObjectName(QStringLiteral("starMapUnavailableMessage"));
+  unavailableMessage_->setTextFormat(Qt::PlainText);  // the message as it stands
+  unavailableMessage_->setWordWrap(true);
+  auto* retry = new QPushButton(astronomyText("Retry"), unavailable_);
+  retry->setObjectName(QStringLiteral("starMapRetry"));
+  connect(retry, &QPushButton::clicked, this, [this] { load(); });
+  for (QLabel* label : {title, unavailableMessage_}) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+  }
+  placeholder->addWidget(unavailableSymbol_);
+  placeholder->addWidget(title);
+  placeholder->addWidget(unavailableMessage_);
+  placeholder->addWidget(retry, 0, Qt::AlignHCenter);
+  auto* centring = new QVBoxLayout(this);
+  centring->addStretch(1);
+  centring->addWidget(unavailable_, 0, Qt::AlignHCenter);
+  centring->addStretch(1);
+  unavailable_->setMaximumWidth(360);
+  for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::errorMessageChanged}) {
+    connect(&state_, signal, this, &StarMapWorkspaceView::showPlaceholder);
+  }
+  showPlaceholder();
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::errorMessageChanged,
                       &StarMapState::showsLinesChanged, &StarMapState::showsLabelsChanged,
                       &StarMapState::selectedStarChanged, &StarMapState::selectedConstellationChanged,
@@ -186,7 +223,19 @@ void StarMapWorkspaceView::setColours(QColor ink, QColor tint, bool dark) {
   ink_ = ink;
   tint_ = tint;
   dark_ = dark;
+  showPlaceholder();
   update();
+}
+
+void StarMapWorkspaceView::showPlaceholder() {
+  const bool shown = !state_.snapshot() && state_.errorMessage();
+  unavailable_->setVisible(shown);
+  if (!shown) return;
+  unavailableSymbol_->setPixmap(symbolIcon(QStringLiteral("sparkles"), withAlpha(ink_, 0.5), 32).pixmap(32, 32));
+  unavailableMessage_->setText(*state_.errorMessage());
+  QPalette colours = unavailable_->palette();
+  colours.setColor(QPalette::WindowText, withAlpha(ink_, 0.8));
+  unavailable_->setPalette(colours);
 }
 
 void StarMapWorkspaceView::setRequest(const StarMapRequest& request) {
@@ -220,10 +269,11 @@ void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const StarMapSnapshot* sky = state_.snapshot();
   if (!sky) {
-    painter.setPen(withAlpha(ink_, 0.5));
-    const QString text = state_.errorMessage() ? astronomyText("Star Map Unavailable") + u'\n' + *state_.errorMessage()
-                                               : astronomyText("Mapping the sky…");
-    painter.drawText(rect(), Qt::AlignCenter, text);
+    // A failure shows its placeholder widget instead.
+    if (!state_.errorMessage()) {
+      painter.setPen(withAlpha(ink_, 0.5));
+      painter.drawText(rect(), Qt::AlignCenter, astronomyText("Mapping the sky…"));
+    }
   } else {
     paintStarChart(painter, frame(), *sky, state_, ink_, tint_, dark_);
   }

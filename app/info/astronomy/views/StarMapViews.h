@@ -57,8 +57,13 @@ class StarMapWorkspaceView final : public QWidget {
 
  private:
   void load();
+  // The unavailable placeholder, shown while a failure left no sky.
+  void showPlaceholder();
 
   StarMapState& state_;
+  QWidget* unavailable_ = nullptr;
+  class QLabel* unavailableSymbol_ = nullptr;
+  class QLabel* unavailableMessage_ = nullptr;
   std::optional<StarMapRequest> request_;
   std::stop_source loading_;
   std::optional<QPointF> pressAt_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "core/NumberFormat.h"
 
@@ -59,8 +61,17 @@ class TideChart final : public QWidget {
     setFixedHeight(38);
   }
 
-  void setReading(TideReading reading) {
+  void setReading(TideReading reading, const QString& timeZone) {
     reading_ = std::move(reading);
+    // The plotted values, named as a reader announces them.
+    QStringList values;
+    for (const TideSample& sample : reading_.chart) {
+      values.append(astronomyText("Time") + QStringLiteral(" ") +
+                    placeDateText(sample.date, timeZone, QStringLiteral("EEEjm")) + QStringLiteral(", ") +
+                    astronomyText("Sea level") + QStringLiteral(" ") + tideLevelText(sample.levelMeters));
+    }
+    setAccessibleName(astronomyText("Sea level"));
+    setAccessibleDescription(values.join(QStringLiteral("; ")));
     update();
   }
 
@@ -112,34 +123,12 @@ bool isUnavailable(const OfficialDataFailure& failure) {
 }  // namespace
 
 TideReading tideReading(const TideForecast& forecast, KestrelwoodCore::Date now) {
+  // The level, trend and events are the forecast's own; only the chart's
+  // window moves with the clock.
   TideReading reading;
   reading.levelMeters = forecast.currentLevelMeters;
-  const auto& samples = forecast.samples;
-  // The level between the two samples around now; outside them, the nearest.
-  if (!samples.empty()) {
-    auto after = std::find_if(samples.begin(), samples.end(), [&](const TideSample& s) { return s.date >= now; });
-    if (after == samples.begin()) {
-      reading.levelMeters = after->levelMeters;
-    } else if (after == samples.end()) {
-      reading.levelMeters = samples.back().levelMeters;
-    } else {
-      const TideSample& before = *(after - 1);
-      const double f = (unix(now) - unix(before.date)) / (unix(after->date) - unix(before.date));
-      reading.levelMeters = before.levelMeters + f * (after->levelMeters - before.levelMeters);
-    }
-    // The trend from the sample nearest now (the first on a tie) to the next.
-    std::size_t nearest = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-      if (std::abs(unix(samples[i].date) - unix(now)) < std::abs(unix(samples[nearest].date) - unix(now))) nearest = i;
-    }
-    if (nearest + 1 < samples.size()) {
-      const double change = samples[nearest + 1].levelMeters - samples[nearest].levelMeters;
-      reading.trend = change > 0.005 ? TideTrend::rising : change < -0.005 ? TideTrend::falling : TideTrend::steady;
-    }
-  } else {
-    reading.trend = forecast.trend;
-  }
-  for (const TideSample& sample : samples) {
+  reading.trend = forecast.trend;
+  for (const TideSample& sample : forecast.samples) {
     if (sample.date >= now && unix(sample.date) <= unix(now) + 86400) reading.chart.push_back(sample);
   }
   if (!reading.chart.empty()) {
@@ -149,9 +138,8 @@ TideReading tideReading(const TideForecast& forecast, KestrelwoodCore::Date now)
     reading.lower = low->levelMeters - pad;
     reading.upper = high->levelMeters + pad;
   }
-  for (const TideEvent& event : forecast.events) {
-    if (event.date >= now && reading.nextEvents.size() < 3) reading.nextEvents.push_back(event);
-  }
+  const std::size_t shown = std::min<std::size_t>(forecast.events.size(), 3);
+  reading.nextEvents.assign(forecast.events.begin(), forecast.events.begin() + static_cast<std::ptrdiff_t>(shown));
   return reading;
 }
 
@@ -313,10 +301,23 @@ void TideDashboardView::buildBody(const QString& structure, std::size_t eventCou
     return l;
   };
   if (state_ != LoadState::loaded) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* symbol = new QLabel(parent);
+    symbol->setObjectName(QStringLiteral("tideMessageSymbol"));
+    const int symbolSize = static_cast<int>(std::lround(12 * scale));
+    symbol->setPixmap(symbolIcon(state_ == LoadState::failed ? QStringLiteral("wifi.slash") : QStringLiteral("water.waves"),
+                                 withAlpha(ink, 0.5), symbolSize)
+                          .pixmap(symbolSize, symbolSize));
     shown_->message = label(0.5, 10, QFont::Normal, QStringLiteral("tideMessage"));
-    shown_->message->setMinimumHeight(98);
     shown_->message->setWordWrap(true);
-    column->addWidget(shown_->message);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(shown_->message, 1, Qt::AlignVCenter);
+    auto* box = new QWidget(parent);
+    box->setMinimumHeight(98);
+    box->setLayout(row);
+    row->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(box);
     return;
   }
   auto* levelRow = new QHBoxLayout;
@@ -379,7 +380,7 @@ void TideDashboardView::render() {
             placeDateText(event.date, model_.weatherTimeZoneIdentifier(), QStringLiteral("EEEjm")));
         shown_->events[i].level->setText(tideLevelText(event.levelMeters));
       }
-      shown_->chart->setReading(std::move(*reading));
+      shown_->chart->setReading(std::move(*reading), model_.weatherTimeZoneIdentifier());
       break;
     }
   }

@@ -37,7 +37,7 @@ struct TideReading {
   double levelMeters = 0;
   TideTrend trend = TideTrend::steady;
   std::vector<TideSample> chart;  // from now to a day later, both included
-  std::vector<TideEvent> nextEvents;  // the first three at or after now
+  std::vector<TideEvent> nextEvents;  // the forecast's first three, as it orders them
   double lower = -1, upper = 1;  // the chart's vertical domain
 };
 TideReading tideReading(const TideForecast& forecast, KestrelwoodCore::Date now);

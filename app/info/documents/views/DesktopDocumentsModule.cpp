@@ -31,6 +31,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/BusySpinner.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "core/Date.h"
 
 namespace Orvanta {
@@ -132,9 +133,17 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     layout->setContentsMargins(0, 0, 8, 0);
   }
   layout->setSpacing(10);
-  auto* buttons = new QHBoxLayout();
-  const QColor buttonInk = inkColor(model_, 0.75);
-  auto* importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, this);
+  // On the card the three controls stand in the card's own title row.
+  QWidget* titleControls = expanded_ ? nullptr : new QWidget(this);
+  auto* buttons = titleControls ? new QHBoxLayout(titleControls) : new QHBoxLayout();
+  if (titleControls) {
+    titleControls->setObjectName(QStringLiteral("documentsTitleControls"));
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(4);
+  }
+  QWidget* buttonParent = titleControls ? titleControls : this;
+  const QColor buttonInk = inkColor(model_, expanded_ ? 0.75 : 0.58);
+  auto* importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, buttonParent);
   importButton->setObjectName(QStringLiteral("importDocuments"));
   if (expanded_) {
     importButton->setText(tr("Import"));
@@ -143,18 +152,19 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   connect(importButton, &QPushButton::clicked, this, &DesktopDocumentsModule::importDocuments);
   buttons->addWidget(importButton);
   if (!expanded_) {
-    auto* open = symbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open Documents"), buttonInk, this);
+    auto* open = symbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open Documents"), buttonInk,
+                              buttonParent);
     open->setObjectName(QStringLiteral("openDocuments"));
     connect(open, &QPushButton::clicked, this, [this] { model_.expandModule(DesktopModule::documents, false); });
     buttons->addWidget(open);
     auto* full = symbolButton(QStringLiteral("rectangle.inset.filled"), tr("Open Documents in Rado Redozuz"),
-                              inkColor(model_, 0.56), this);
+                              inkColor(model_, 0.56), buttonParent);
     full->setObjectName(QStringLiteral("openDocumentsFullDesktop"));
     full->setIconSize(QSize(18, 18));
     connect(full, &QPushButton::clicked, this, [this] { model_.showFullDesktop(DesktopModule::documents); });
     buttons->addWidget(full);
   }
-  buttons->addStretch();
+  if (expanded_) buttons->addStretch();
   // Both layouts show a running operation as a small spinner before its text.
   activityRow_ = new QWidget(this);
   activityRow_->setObjectName(QStringLiteral("documentActivity"));
@@ -183,7 +193,11 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     buttons->addWidget(folderButton_);
     importButton_ = importButton;
   }
-  layout->addLayout(buttons);
+  if (titleControls) {
+    setModuleTitleAccessory(this, titleControls);
+  } else {
+    layout->addLayout(buttons);
+  }
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
                                    inkColor(model_, 0.6), this));
@@ -360,7 +374,8 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
 
 void DesktopDocumentsModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (documents_ != nullptr && !documents_->loaded() && !documents_->isBusy()) documents_->reload();
+  // While another operation runs the guard refuses the first load with its message.
+  if (documents_ != nullptr && !documents_->loaded()) documents_->reload();
   if (documents_ != nullptr && review_ != nullptr) refreshFilling();
 }
 
@@ -443,12 +458,15 @@ void DesktopDocumentsModule::refresh() {
     tray->setAlignment(Qt::AlignHCenter);
     tray->setPixmap(symbolIcon(QStringLiteral("tray.and.arrow.down"), inkColor(model_, 0.58), 22).pixmap(22, 22));
     rows_->addWidget(tray);
-    for (const QString& text : {tr("Drop documents here"), tr("Find out what needs action, and what to do next.")}) {
-      QLabel* label = wrappedLabel(text, this);
-      label->setAlignment(Qt::AlignHCenter);
-      setLabelColor(label, inkColor(model_, 0.75));
-      rows_->addWidget(label);
-    }
+    QLabel* prompt = wrappedLabel(tr("Drop documents here"), this);
+    prompt->setAlignment(Qt::AlignHCenter);
+    setLabelColor(prompt, inkColor(model_, 0.75));
+    rows_->addWidget(prompt);
+    // The explanation is a caption, quieter than the prompt.
+    QLabel* explanation = captionLabel(tr("Find out what needs action, and what to do next."), inkColor(model_, 0.48), this);
+    explanation->setObjectName(QStringLiteral("documentsExplanation"));
+    explanation->setAlignment(Qt::AlignHCenter);
+    rows_->addWidget(explanation);
     summary_->clear();
   } else if (!expanded_) {
     for (std::size_t index = 0; index < std::min<std::size_t>(records.size(), 3); ++index) {

@@ -9,6 +9,7 @@
 #include "app/info/weather/views/WeatherLocationControls.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/PopoverPlacement.h"
 #include "app/model/AppModel.h"
 
@@ -27,10 +28,14 @@ WeatherLocationButton::WeatherLocationButton(AppModel& model, const DesktopDashb
 
 void WeatherLocationButton::showEditor() {
   if (popover_ || !model_) return;
-  auto* popover = new QWidget(this, Qt::Popup);
+  // Owned by the window, not the button: setting a place rebuilds the
+  // dashboard and its header, and the popover stays open through that.
+  auto* popover = new QWidget(window(), Qt::Popup);
   popover->setObjectName(QStringLiteral("weatherLocationPopover"));
   popover->setAttribute(Qt::WA_DeleteOnClose);
   popover->setFixedWidth(360);
+  // Every text inside follows the user's text size.
+  popover->setFont(scaledFont(13, model_->appFontSize(), QFont::Normal));
   auto* column = new QVBoxLayout(popover);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(12);

@@ -2,9 +2,11 @@
 // The weather module header's location button: a small icon that opens a
 // popover with the weather location's controls, a short explanation and
 // the note that other modules share the place. The popover stays open after
-// a place is set; Done or a click outside closes it.
+// a place is set, even as the header holding the button is made again; Done
+// or a click outside closes it.
 //
-// Owner: the parent widget. Thread: main thread.
+// Owner: the parent widget; the open popover belongs to the button's window.
+// Thread: main thread.
 #include <QPointer>
 #include <QWidget>
 

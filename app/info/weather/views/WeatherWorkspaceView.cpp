@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/DesktopModuleTitle.h"
@@ -57,6 +58,15 @@ void replaceDashboard(LocalWeatherDashboardView*& shown, LocalWeatherDashboardVi
 
 }  // namespace
 
+namespace {
+
+QString weatherPlaceKey(const AppModel& model) {
+  return weatherCoordinateKey(model.weatherLatitude(), model.weatherLongitude()) + u',' +
+         model.weatherTimeZoneIdentifier();
+}
+
+}  // namespace
+
 LocalWeatherDashboardInputs weatherDashboardInputs(AppModel& model) {
   LocalWeatherDashboardInputs inputs;
   inputs.locationName = model.weatherLocationName();
@@ -67,13 +77,16 @@ LocalWeatherDashboardInputs weatherDashboardInputs(AppModel& model) {
   if (model.cachedWeatherForecast) inputs.initialForecast = *model.cachedWeatherForecast;
   if (model.cachedWeatherFetchedAt) inputs.initialForecastFetchedAt = *model.cachedWeatherFetchedAt;
   const QPointer<AppModel> owner(&model);
-  inputs.onForecastUpdate = [owner](const ServerlessWeatherForecast& forecast, const QDateTime& fetchedAt) {
-    if (!owner) return;
+  // A dashboard made for the previous place may still finish a fetch; the
+  // caches are the current place's alone.
+  const auto stillHere = [owner, place = weatherPlaceKey(model)] { return owner && weatherPlaceKey(*owner) == place; };
+  inputs.onForecastUpdate = [owner, stillHere](const ServerlessWeatherForecast& forecast, const QDateTime& fetchedAt) {
+    if (!stillHere()) return;
     owner->cachedWeatherForecast = std::make_shared<const ServerlessWeatherForecast>(forecast);
     owner->cachedWeatherFetchedAt = fetchedAt;
   };
-  inputs.onRadarUpdate = [owner](const JMARadarFrame& frame, const QDateTime& fetchedAt) {
-    if (!owner) return;
+  inputs.onRadarUpdate = [owner, stillHere](const JMARadarFrame& frame, const QDateTime& fetchedAt) {
+    if (!stillHere()) return;
     owner->cachedRadarFrame = std::make_shared<const JMARadarFrame>(frame);
     owner->cachedRadarFetchedAt = fetchedAt;
   };

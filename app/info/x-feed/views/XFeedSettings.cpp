@@ -184,7 +184,11 @@ QWidget* xFeedSettings(AppModel& model, XFeedSettingsDraft& draft, QWidget* pare
     [[maybe_unused]] auto removing = [](QPointer<AppModel> model, QPointer<QWidget> view, XFeedSettingsDraft* state,
                                         std::function<void()> done) -> QCoro::Task<void> {
       const auto keychain = model->keychain();
-      if (!keychain) co_return;
+      if (!keychain) {
+        state->xTokenFeedback = keychainFailure(KeychainError::unavailable);
+        if (view) done();
+        co_return;
+      }
       auto deleting = keychain->deleteSecretAsync(AppModel::xAPITokenStore());
       const auto deleted = co_await std::move(deleting);
       if (!model || !view) co_return;

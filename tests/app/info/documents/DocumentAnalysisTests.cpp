@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/info/documents/DocumentsModel.h"
 #include "app/platform/SettingsJSON.h"
@@ -93,6 +95,12 @@ TEST_F(DocumentAnalysisTest, AnApprovedAnalysisIsSentAndStored) {
   EXPECT_EQ(sent.path, "/v1/chat/completions");
   EXPECT_EQ(sent.headers.value("authorization"), "Bearer key");
   EXPECT_TRUE(sent.body.contains("BEGIN UNTRUSTED DOCUMENT DATA\\nFilename: Original-bill.txt"));
+  // The level goes by its own name and no token limit is set.
+  const auto body = nlohmann::json::parse(sent.body.toStdString());
+  EXPECT_EQ(body.value("reasoning_effort", ""), "low");
+  EXPECT_FALSE(body.contains("max_completion_tokens"));
+  EXPECT_FALSE(body.contains("max_tokens"));
+  EXPECT_FALSE(body.contains("store"));
 
   const DocumentRecord record = *model->selectedRecord();
   ASSERT_TRUE(record.assessment);

@@ -76,7 +76,7 @@ TEST_F(DocumentsModelTest, OneOperationAtATimeAndCancellationShowsNothing) {
 
   hold = false;
   model->reload();
-  auto waiting = model->waitForCurrentOperation();
+  auto waiting = model->waitForCurrentOperation({});
   bool done = false;
   std::expected<void, QString> result;
   auto finishing = [&]() -> QCoro::Task<void> {
@@ -88,6 +88,26 @@ TEST_F(DocumentsModelTest, OneOperationAtATimeAndCancellationShowsNothing) {
   EXPECT_TRUE(result);
   ASSERT_EQ(model->records().size(), 1u);  // the cancelled import's original stayed filed
   EXPECT_EQ(model->selectedID(), model->records().front().id);
+}
+
+// A waiter that is cancelled takes the operation it waits for with it.
+TEST_F(DocumentsModelTest, CancellingTheWaiterCancelsTheOperation) {
+  hold = true;
+  model->fileOriginals({incoming("a.txt")}, QStringLiteral("Filing"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 10'000));
+  std::stop_source caller;
+  std::optional<std::expected<void, QString>> result;
+  auto waiting = [&]() -> QCoro::Task<void> {
+    auto wait = model->waitForCurrentOperation(caller.get_token());
+    result = co_await wait;
+  };
+  auto awaited = waiting();
+  caller.request_stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10'000));
+  EXPECT_FALSE(*result);
+  EXPECT_FALSE(model->isBusy());
+  EXPECT_FALSE(model->error());
+  EXPECT_TRUE(hold.load());  // the extraction was stopped, not let go
 }
 
 TEST_F(DocumentsModelTest, FilingSelectsTheNewRecordAndListsEachFailure) {

@@ -262,7 +262,7 @@ TEST_F(DocumentsDesktop, FilesAnalysesAndFillsAFormFromTheDesktop) {
   EXPECT_TRUE(text.readAllStandardOutput().contains("Ada Lovelace"));
 
   // 4. The assistant's status lists both records.
-  auto status = finish(controlAIDocuments(model, QStringLiteral("status"), AIJSONValue::parse("{}")), 20'000);
+  auto status = finish(controlAIDocuments(model, QStringLiteral("status"), AIJSONValue::parse("{}"), {}), 20'000);
   ASSERT_TRUE(status.has_value()) << message(status.error()).toStdString();
   EXPECT_TRUE(status->contains(u"Original-text.pdf"_qs)) << status->toStdString();
   EXPECT_TRUE(status->contains(u"Original-form-unsigned.pdf"_qs)) << status->toStdString();

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <fstream>
 
@@ -32,7 +33,10 @@
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
 #include "app/kit/ModuleContentStyle.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
+#include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/support/ModelFixture.h"
 
 namespace Orvanta {
@@ -111,13 +115,57 @@ TEST_F(DocumentsCardTest, DropsAreFiledAndTheNewestThreeListed) {
   bool counted = false;
   for (const QLabel* label : card.findChildren<QLabel*>()) counted = counted || label->text() == u"4 documents · 4 to review";
   EXPECT_TRUE(counted);
-  // The card's title row lies over the view's top; a button there would
-  // take the title's click.
+  // The card's title row lies over the view's top; the three controls are
+  // its accessory, and nothing else stands there to take the title's click.
   QCoreApplication::sendPostedEvents();
   card.layout()->activate();
+  QWidget* controls = moduleTitleAccessory(&card);
+  ASSERT_NE(controls, nullptr);
   for (const QPushButton* button : card.findChildren<QPushButton*>()) {
+    if (controls->isAncestorOf(button)) continue;
     EXPECT_GE(button->mapTo(&card, QPoint(0, 0)).y(), moduleCardTitleRowHeight) << button->text().toStdString();
   }
+}
+
+// On the desktop the import, open and Rado Redozuz buttons stand in the
+// card's title row, right of the title; the explanation is a quieter caption.
+TEST_F(DocumentsCardTest, TheCardsControlsStandInItsTitleRow) {
+  installDocumentsModuleViews();
+  auto backdrop = std::make_unique<QWidget>();
+  auto* layout = new QVBoxLayout(backdrop.get());
+  auto* shown = new ModuleCard(model(), DesktopModule::documents, backdrop.get());
+  layout->addWidget(shown);
+  backdrop->setFixedWidth(358);
+  backdrop->show();
+  shown->makeView();
+  settle();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  const QRect title = shown->findChild<DesktopModuleTitle*>()->geometry();
+  for (const char* name : {"importDocuments", "openDocuments", "openDocumentsFullDesktop"}) {
+    auto* button = shown->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    const QRect at(button->mapTo(shown, QPoint(0, 0)), button->size());
+    EXPECT_LE(at.bottom(), moduleCardTitleRowHeight) << name;
+    EXPECT_GE(at.left(), title.right()) << name;
+  }
+  auto* explanation = shown->findChild<QLabel*>(QStringLiteral("documentsExplanation"));
+  ASSERT_NE(explanation, nullptr);
+  EXPECT_LT(explanation->font().pointSizeF(), QApplication::font().pointSizeF());
+  EXPECT_NEAR(explanation->palette().color(QPalette::WindowText).alphaF(), 0.48, 0.01);
+}
+
+// A first load that meets a running operation is refused with the guard's
+// message, as every other request is.
+TEST_F(DocumentsCardTest, AFirstLoadWhileBusyShowsTheWaitMessage) {
+  AppModel& app = model();
+  DocumentsModel& model = *documents;
+  model.loadFacts();  // an operation of its own, before the inbox was ever read
+  ASSERT_TRUE(model.isBusy());
+  ASSERT_FALSE(model.loaded());
+  DesktopDocumentsModule card(app, &model, false);
+  card.show();
+  EXPECT_EQ(model.error(), DocumentsModel::waitText);
+  settle();
 }
 
 // A damaged record is named by its folder; the other documents stay listed.

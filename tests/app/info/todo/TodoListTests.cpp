@@ -3,6 +3,7 @@
 // the reminder editor's save paths over a scripted scheduler.
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "app/info/todo/DesktopTodoListModule.h"
+#include "app/platform/SettingsJSON.h"
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoCompletionEffect.h"
 #include "app/info/todo/TodoReminderEditor.h"
@@ -336,6 +338,29 @@ TEST_F(TodoReminderEditorTest, SaveClosesOnSuccessAndStaysOpenOnFailure) {
   EXPECT_TRUE(OrvantaTest::processEventsUntil([&] { return !editor; }));
   EXPECT_EQ(scheduler_->requested.size(), 2U);
   EXPECT_EQ(model().todoItems().front().reminderDate, due);
+}
+
+// A long item shows on two lines, a word longer than a line broken inside
+// it; the proposed date keeps up with the clock while the popover is open.
+TEST_F(TodoReminderEditorTest, TheTextTakesTwoLinesAndTheProposalFollowsTheClock) {
+  const auto ids = addItems({QString(60, u'W').toStdString().c_str()});
+  model().setNow(coreDate(QDateTime(QDate(2031, 5, 1), QTime(9, 10))));
+  view().show();
+  settle();
+  view().openReminderEditor(ids[0]);
+  QPointer<TodoReminderEditor> editor = view().reminderEditor();
+  ASSERT_TRUE(editor);
+  auto* text = editor->findChild<QLabel*>(QStringLiteral("todoReminderText"));
+  ASSERT_NE(text, nullptr);
+  const QStringList lines = text->text().split(u'\n');
+  ASSERT_EQ(lines.size(), 2) << text->text().toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+  const QFontMetrics metrics(text->font());
+  for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), editor->width() - 28);
+  EXPECT_EQ(editor->picker()->defaultDate(), QDateTime(QDate(2031, 5, 1), QTime(10, 0)));
+  model().setNow(coreDate(QDateTime(QDate(2031, 5, 1), QTime(11, 5))));
+  EXPECT_EQ(editor->picker()->defaultDate(), QDateTime(QDate(2031, 5, 1), QTime(12, 0)));
+  editor->close();
 }
 
 // A card by the screen's bottom-right corner: the popover stays whole on

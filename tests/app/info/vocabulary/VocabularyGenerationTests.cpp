@@ -7,6 +7,7 @@
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
+#include "app/support/SystemZone.h"
 
 namespace {
 
@@ -191,6 +192,33 @@ TEST_F(VocabularyStudyModelTest, NextAnswersOnceTheCardIsShown) {
   finish(drawing);
   ASSERT_TRUE(study().card());
   EXPECT_EQ(study().card()->englishWord, QStringLiteral("borrow"));
+}
+
+// At 04:28 in Tokyo the clock still reads the previous day in UTC: the stored
+// card is the user's day's, and a card drawn now belongs to the user's day.
+TEST_F(VocabularyStudyModelTest, TheDayIsTheUsersLocalDay) {
+  SystemZone zone{"Asia/Tokyo"};
+  const QDateTime tokyoMorning(QDate(2026, 3, 5), QTime(19, 28), Qt::UTC);
+  const auto generated = [](std::int64_t record) {
+    auto card = catalogCard(record);
+    card.catalogSource.reset();
+    return card;
+  };
+  VocabularyDailyCardStore store(defaults());
+  store.save({QStringLiteral("2026-03-06"), VocabularyDifficulty::beginner, generated(7)});
+  study().loadDailyCard(tokyoMorning, {}, VocabularyDifficulty::beginner);
+  ASSERT_TRUE(study().card());
+  EXPECT_EQ(study().card()->englishWord, QStringLiteral("word7"));
+  EXPECT_FALSE(study().isLoading());
+
+  store.save({QStringLiteral("2026-03-05"), VocabularyDifficulty::beginner, generated(8)});
+  study_.reset();
+  provider.replies = {cardReply("dawn")};
+  study().loadDailyCard(tokyoMorning, {}, VocabularyDifficulty::beginner);
+  EXPECT_TRUE(processEventsUntil([&] { return study().card() && study().card()->englishWord == "dawn"; }));
+  const auto stored = store.snapshot(QDate(2026, 3, 6), VocabularyDifficulty::beginner);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->card.englishWord, QStringLiteral("dawn"));
 }
 
 }  // namespace

@@ -3,38 +3,16 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 
 #include "app/model/menus/MenuFixture.h"
+#include "app/support/SystemZone.h"
 
 namespace {
 
 using namespace Orvanta;
 using Calls = std::vector<std::string>;
-
-// Makes Europe/Berlin the system's zone for the test's life.
-class SystemZone {
- public:
-  SystemZone() {
-    if (const char* previous = std::getenv("TZ")) previous_ = previous;
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-  }
-  ~SystemZone() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 class ClockTimeZoneTest : public ::testing::Test, protected OrvantaTest::MenuFixture {
  protected:
@@ -49,12 +27,12 @@ class ClockTimeZoneTest : public ::testing::Test, protected OrvantaTest::MenuFix
     calls.clear();
   }
 
-  SystemZone zone;
+  OrvantaTest::SystemZone zone{"Europe/Berlin"};
   AppModel* model = nullptr;
 };
 
 TEST(NextSuggestedIdentifier, StartsWithTheOwnZoneThenTheCities) {
-  SystemZone zone;
+  OrvantaTest::SystemZone zone{"Europe/Berlin"};
   using DesktopClockTimeZones::nextSuggestedIdentifier;
   const QStringList everything = QStringList{"Europe/Berlin"} + DesktopClockTimeZones::suggestedIdentifiers();
   const struct {

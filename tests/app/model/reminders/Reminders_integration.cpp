@@ -1,6 +1,6 @@
 // Reminders delivered to a mock notification server on a private session
 // bus: a reminder scheduled twice under one identifier arrives once, with
-// the newer request's text. A server that never answers, or none at all, is
+// the newer request's text, and the overtaken or cancelled one says so. A server that never answers, or none at all, is
 // reported as such within seconds, not as notifications turned off.
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -90,9 +90,19 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   auto second = service.schedule(identifier, QStringLiteral("TO DO reminder"), QStringLiteral("Water plants"), due);
   const auto firstResult = finish(first, 5000);
   const auto secondResult = finish(second, 5000);
-  EXPECT_TRUE(firstResult.has_value());
+  // The overtaken request is not reported as set.
+  ASSERT_FALSE(firstResult.has_value());
+  EXPECT_EQ(firstResult.error(), ReminderNotificationError::replaced);
   ASSERT_TRUE(secondResult.has_value());
   EXPECT_TRUE(service.hasPendingReminder(identifier));
+  // Nor is one cancelled while the server is asked.
+  const QString cancelled = identifier + QStringLiteral(".cancelled");
+  auto dropped = service.schedule(cancelled, QStringLiteral("TO DO reminder"), QStringLiteral("Never"), due.addSecs(60));
+  service.cancel(cancelled);
+  const auto droppedResult = finish(dropped, 5000);
+  ASSERT_FALSE(droppedResult.has_value());
+  EXPECT_EQ(droppedResult.error(), ReminderNotificationError::replaced);
+  EXPECT_FALSE(service.hasPendingReminder(cancelled));
 
   std::optional<QList<MockCall>> calls;
   ASSERT_TRUE(processEventsUntil(

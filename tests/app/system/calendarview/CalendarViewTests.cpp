@@ -234,6 +234,30 @@ TEST_F(CalendarModuleTest, ReminderPopoverEntersEditingUnfocusedAndCommitsWhenCl
   EXPECT_EQ(module->entryReaderText(), QStringLiteral("No Orvanta entry for this day."));
 }
 
+// Without a notification service the reminder cannot stay; the day says why
+// until the next change.
+TEST_F(CalendarModuleTest, AReminderThatCannotBeSetSaysWhyAfterTheSave) {
+  model().setSyncsCalendarEntriesToApple(false);
+  model().reminderNotifications.reset();
+  DesktopCalendarModule module(model());
+  module.selectDay(day_);
+  module.openReminderEditor();
+  module.setDraft(QStringLiteral("Call the garage"));
+  module.setReminderDate(QDateTime(day_.addDays(1), QTime(9, 0)));
+  module.setShowsReminderEditor(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !module.isSaving() && !module.isEditing(); }, 5000));
+  EXPECT_FALSE(module.reminderDate());
+  EXPECT_EQ(model().calendarEntryText(QDateTime(day_, QTime(12, 0))), QStringLiteral("Call the garage"));
+  ASSERT_TRUE(module.reminderFailure());
+  EXPECT_TRUE(module.saveStatusText().startsWith(
+      QStringLiteral("The calendar entry was saved, but its reminder could not be scheduled")))
+      << module.saveStatusText().toStdString();
+  module.beginEditing();
+  module.setDraft(QStringLiteral("Call the garage at nine"));
+  EXPECT_FALSE(module.reminderFailure());
+  EXPECT_EQ(module.saveStatusText(), QStringLiteral("Saved locally"));
+}
+
 // The bell stands at the card's trailing edge: with the card by the
 // screen's right edge the popover still lies whole on that screen.
 TEST_F(CalendarModuleTest, ReminderPopoverStaysOnTheScreen) {

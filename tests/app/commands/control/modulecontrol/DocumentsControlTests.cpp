@@ -68,7 +68,7 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
       fillRecord.reset();
     }
   }
-  QCoro::Task<std::expected<void, QString>> waitForCurrentOperation() override { co_return {}; }
+  QCoro::Task<std::expected<void, QString>> waitForCurrentOperation(std::stop_token) override { co_return {}; }
   void reload() override {
     log.append("Opening local inbox");
     isLoaded = true;

@@ -12,11 +12,13 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 
+#include <atomic>
 #include <cmath>
 
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/astronomy/AstronomyInstallation.h"
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
+#include "app/info/astronomy/StarMapState.h"
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
@@ -26,6 +28,7 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
+#include "app/platform/DesktopPictureSettings.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "core/PlanetaryMath.h"
@@ -180,6 +183,31 @@ TEST(OrbitalGestures, DragAndPinchTable) {
   EXPECT_EQ(orbitalLiveZoom(1.2, 1.5), 1.2 * 1.5);
 }
 
+// A failed sky shows the unavailable placeholder, its symbol, the message
+// as it stands and Retry, which loads again.
+TEST(StarMapWorkspace, AFailureOffersRetryWhichLoadsAgain) {
+  std::atomic<int> calls = 0;
+  StarMapState state([&calls](const StarMapRequest&) -> std::expected<StarMapSnapshot, QString> {
+    if (calls++ == 0) return std::unexpected(QStringLiteral("The star catalogue could not be read."));
+    return StarMapSnapshot{};
+  });
+  StarMapWorkspaceView view(state);
+  view.resize(480, 480);
+  view.show();
+  view.setRequest(StarMapRequest{KestrelwoodCore::dateFromUnixSeconds(1.8e9), 35.68, 139.77});
+  auto* placeholder = view.findChild<QWidget*>(QStringLiteral("starMapUnavailable"));
+  ASSERT_NE(placeholder, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return placeholder->isVisible(); }, 10'000));
+  EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableTitle"))->text(), QStringLiteral("Star Map Unavailable"));
+  ASSERT_TRUE(state.errorMessage());
+  EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableMessage"))->text(), *state.errorMessage());
+  EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("starMapUnavailableSymbol"))->pixmap().isNull());
+  view.findChild<QPushButton*>(QStringLiteral("starMapRetry"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.snapshot() != nullptr; }, 10'000));
+  EXPECT_EQ(calls.load(), 2);
+  EXPECT_FALSE(placeholder->isVisible());
+}
+
 TEST(StarChart, AClickSelectsTheNearestStarAboveTheHorizonWithinTwelvePoints) {
   StarMapSnapshot sky;
   auto star = [](int id, double altitude, QPointF point) {
@@ -205,7 +233,8 @@ TideForecast forecastAround(Date now, double level) {
   forecast.providerName = QStringLiteral("NOAA");
   forecast.stationName = QStringLiteral("San Francisco");
   forecast.datumDescription = QStringLiteral("MLLW");
-  forecast.currentLevelMeters = 99;  // stale on purpose: the card reads the samples
+  forecast.currentLevelMeters = level + 0.3;  // the forecast's own, not the samples' at the instant
+  forecast.trend = TideTrend::falling;
   for (int hour = -2; hour <= 30; ++hour) {
     forecast.samples.push_back({addingSeconds(now, hour * 3600.0), level + 0.1 * hour});
   }
@@ -216,20 +245,21 @@ TideForecast forecastAround(Date now, double level) {
   return forecast;
 }
 
-TEST(TideReading, ReadsLevelTrendChartAndEventsAtTheInstant) {
+TEST(TideReading, ShowsTheForecastsOwnLevelTrendAndEventsAndTheNextDaysChart) {
   const Date now = KestrelwoodCore::dateFromUnixSeconds(1.8e9);
   const TideForecast forecast = forecastAround(now, 1);
   const TideReading reading = tideReading(forecast, addingSeconds(now, 1800));
-  EXPECT_NEAR(reading.levelMeters, 1.05, 1e-9);
-  EXPECT_EQ(reading.trend, TideTrend::rising);
+  EXPECT_EQ(reading.levelMeters, 1.3);
+  EXPECT_EQ(reading.trend, TideTrend::falling);
   // From now to a day later, both ends included.
   EXPECT_EQ(reading.chart.size(), 24u);
   ASSERT_EQ(reading.nextEvents.size(), 3u);
   EXPECT_EQ(reading.nextEvents[0].date, forecast.events[0].date);
-  // Later, the past tides give way to the next ones.
+  // Later the events stay the forecast's first three: the card filters none.
   const TideReading later = tideReading(forecast, addingSeconds(now, 8 * 3600.0));
   ASSERT_EQ(later.nextEvents.size(), 3u);
-  EXPECT_EQ(later.nextEvents[0].date, forecast.events[2].date);
+  EXPECT_EQ(later.nextEvents[0].date, forecast.events[0].date);
+  EXPECT_EQ(later.levelMeters, 1.3);
   // All samples in the past: an empty chart on -1...1.
   const TideReading past = tideReading(forecast, addingSeconds(now, 40 * 3600.0));
   EXPECT_TRUE(past.chart.empty());
@@ -264,6 +294,19 @@ class TideCard : public OrvantaTest::ModelFixture {
   int calls_ = 0;
   std::unique_ptr<TideDashboardView> card_;
 };
+
+// The expanded moon's painted figures reach a reader too, as the grid shows them.
+TEST_F(TideCard, TheExpandedMoonsFiguresAreReadAloud) {
+  MoonExpandedView view(model());
+  view.resize(560, 700);
+  view.grab();
+  auto* canvas = view.findChild<QWidget*>(QStringLiteral("moonExpandedCanvas"));
+  ASSERT_NE(canvas, nullptr);
+  const QStringList read = canvas->accessibleDescription().split(QStringLiteral("; "));
+  ASSERT_EQ(read.size(), 8) << canvas->accessibleDescription().toStdString();
+  EXPECT_TRUE(read.front().startsWith(QStringLiteral("LUNAR AGE: ")));
+  EXPECT_TRUE(read.back().startsWith(QStringLiteral("ECLIPTIC LAT.: ")));
+}
 
 TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherCard) {
   const QString name = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch Harbour, Isle of Anglesey, Wales, United Kingdom");
@@ -337,7 +380,7 @@ TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsN
   EXPECT_EQ(calls_, 5);
 }
 
-TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
+TEST_F(TideCard, TheChartMovesOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   const TideForecast forecast = forecastAround(clock_->wall, 1);
   outcomes_ = {forecast};
   card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
@@ -348,15 +391,21 @@ TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   const QPointer<QLabel> level = card_->findChild<QLabel*>(QStringLiteral("tideLevel"));
   const QPointer<QWidget> chart = card_->findChild<QWidget*>(QStringLiteral("tideChart"));
   ASSERT_TRUE(level && chart);
-  const QString levelBefore = level->text();
+  EXPECT_EQ(level->text(), QStringLiteral("+1.30 m"));
+  EXPECT_TRUE(card_->findChild<QLabel*>(QStringLiteral("tideTrend"))->text().startsWith(QStringLiteral("Falling")));
+  // The chart's values are named for a reader.
+  EXPECT_EQ(chart->accessibleName(), QStringLiteral("Sea level"));
+  const QString valuesBefore = chart->accessibleDescription();
+  EXPECT_TRUE(valuesBefore.startsWith(QStringLiteral("Time "))) << valuesBefore.toStdString();
+  EXPECT_TRUE(valuesBefore.contains(QStringLiteral(", Sea level +")));
   clock_->wall = addingSeconds(clock_->wall, 8 * 3600.0);
   model().setNow(clock_->wall);
-  const auto after = eventTimes();
-  ASSERT_EQ(after.size(), 3u);
-  EXPECT_EQ(after[0], before[2]);
-  // The tick changed the texts of the widgets on screen, not the widgets.
+  // The tick moved the chart's window in the widgets on screen; the events
+  // and the level stay the forecast's.
   ASSERT_TRUE(level && chart);
-  EXPECT_NE(level->text(), levelBefore);
+  EXPECT_NE(chart->accessibleDescription(), valuesBefore);
+  EXPECT_EQ(eventTimes(), before);
+  EXPECT_EQ(level->text(), QStringLiteral("+1.30 m"));
 
   card_.reset();
   model().cachedTideForecast.reset();
@@ -364,6 +413,10 @@ TEST_F(TideCard, RowsMoveOnWithTheClockAndAFailureWithoutForecastShowsFailed) {
   card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, true);
   card_->show();
   EXPECT_EQ(card_->state(), TideDashboardView::LoadState::failed);
+  // The message row carries its symbol.
+  auto* symbol = card_->findChild<QLabel*>(QStringLiteral("tideMessageSymbol"));
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_FALSE(symbol->pixmap().isNull());
 }
 
 }  // namespace
@@ -450,9 +503,10 @@ TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
   const QPointer<QPushButton> mars = atlas.findChild<QPushButton*>(QStringLiteral("planet-Mars"));
   const QPointer<QWidget> details = atlas.findChild<QWidget*>(QStringLiteral("planetDetails"));
   ASSERT_TRUE(mars && details);
+  EXPECT_EQ(mars->height(), 29);
   // Longitudes with three integer digits and one decimal, whatever their size.
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d{3}\\.\\d°$")).match(mars->text()).hasMatch())
-      << mars->text().toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d{3}\\.\\d°$")).match(mars->accessibleName()).hasMatch())
+      << mars->accessibleName().toStdString();
   const QStringList earth = labelTexts(details);
   for (const char* label : {"EARTH", "SUN DISTANCE", "ECLIPTIC HEIGHT", "LIGHT TIME FROM SUN", "MOON", "CYCLE",
                             "LUNAR AGE"}) {
@@ -462,10 +516,10 @@ TEST_F(AtlasView, ThePlanetPanelsFiguresChangeInPlaceAtEachStep) {
       << earth.join(u'|').toStdString();
   EXPECT_TRUE(earth.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d{2} days$"))).size() == 1);
 
-  const QString before = mars->text();
+  const QString before = mars->accessibleName();
   workspace.setOffsetDays(30);
   ASSERT_TRUE(mars && details);  // the same widgets, new figures
-  EXPECT_NE(mars->text(), before);
+  EXPECT_NE(mars->accessibleName(), before);
   EXPECT_NE(labelTexts(details), earth);
 
   mars->click();
@@ -550,6 +604,14 @@ TEST_F(AtlasView, TheOrbitViewAndTheStarChartOfferTheirActionsToAssistiveTools) 
   QTest::mouseClick(orbit, Qt::LeftButton, {}, QPoint(resetX, orbit->height() - 18 - 12));
   EXPECT_DOUBLE_EQ(workspace.orbitalZoom(), 1);
   EXPECT_DOUBLE_EQ(workspace.orbitalYawDegrees(), -18);
+  // The model is reset at once; the picture eases there over 0.24 s.
+  if (!desktopInterfaceDisablesAnimations()) {
+    EXPECT_TRUE(orbit->isAnimatingReset());
+    EXPECT_GT(orbit->liveScene().zoomScale, 2.9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !orbit->isAnimatingReset(); }, 5000));
+  }
+  EXPECT_DOUBLE_EQ(orbit->liveScene().zoomScale, 1);
+  EXPECT_DOUBLE_EQ(orbit->liveScene().tiltDegrees, 42);
 
   auto* chart = atlas.findChild<QWidget*>(QStringLiteral("starMapWorkspace"));
   ASSERT_NE(chart, nullptr);

@@ -204,6 +204,19 @@ TEST(WeatherKitClient, WithoutAKeyNothingIsAsked) {
   EXPECT_TRUE(server.requests.isEmpty());
 }
 
+// JMA over `map`, and WeatherKit without a key, counting each time one is asked for.
+ServerlessWeatherClient keylessClient(QNetworkAccessManager& session, const ServiceHosts& hosts,
+                                      const std::shared_ptr<JMAForecastAreaMap>& map,
+                                      const OrvantaTest::RecordedReplyServer& server, int& keyAsked) {
+  return ServerlessWeatherClient(
+      map, std::make_shared<JMAForecastClient>(&session, hosts, map),
+      std::make_shared<WeatherKitClient>(&session, server.baseURL(),
+                                         [&keyAsked]() -> QCoro::Task<std::optional<WeatherKitCredentials>> {
+                                           ++keyAsked;
+                                           co_return std::nullopt;
+                                         }));
+}
+
 TEST(ServerlessWeatherClient, JapanAsksJMAAndElsewhereWeatherKitWithoutFallback) {
   OrvantaTest::RecordedReplyServer server;
   ASSERT_TRUE(server.start());
@@ -216,13 +229,7 @@ TEST(ServerlessWeatherClient, JapanAsksJMAAndElsewhereWeatherKitWithoutFallback)
   QNetworkAccessManager session;
   auto map = std::make_shared<JMAForecastAreaMap>(&session, hosts, std::make_shared<OrvantaTest::ManualClock>(), folders);
   int keyAsked = 0;
-  ServerlessWeatherClient client(
-      map, std::make_shared<JMAForecastClient>(&session, hosts, map),
-      std::make_shared<WeatherKitClient>(&session, server.baseURL(),
-                                         [&keyAsked]() -> QCoro::Task<std::optional<WeatherKitCredentials>> {
-                                           ++keyAsked;
-                                           co_return std::nullopt;
-                                         }));
+  ServerlessWeatherClient client = keylessClient(session, hosts, map, server, keyAsked);
   server.route("GET", "/bosai/forecast/data/forecast/130000.json", {503, "application/json", "{}"});
   // Tokyo, and the sea 0.04° off its outline, go to JMA, whose error stands.
   for (const auto& [latitude, longitude] : {std::pair{35.65, 139.7}, std::pair{35.46, 139.7}}) {
@@ -236,3 +243,27 @@ TEST(ServerlessWeatherClient, JapanAsksJMAAndElsewhereWeatherKitWithoutFallback)
   EXPECT_EQ(std::get<WeatherKitError>(paris.error()), WeatherKitError::noKey);
   EXPECT_EQ(keyAsked, 1);
 }
+
+// Offline, the area map cannot be fetched: neither source is chosen and
+// none is asked, Tokyo is not sent to WeatherKit.
+TEST(ServerlessWeatherClient, WithoutTheAreaMapTheForecastFailsAndNoSourceIsAsked) {
+  OrvantaTest::RecordedReplyServer server;
+  ASSERT_TRUE(server.start());
+  QTemporaryDir home;
+  const std::filesystem::path root = home.path().toStdString();
+  const ServiceHosts hosts = OrvantaTest::hostsAt(server, ServiceHost::jmaForecast, root);
+  server.responses = {{503, "application/json", "{}"}, {503, "application/json", "{}"}};
+  QNetworkAccessManager session;
+  auto map = std::make_shared<JMAForecastAreaMap>(&session, hosts, std::make_shared<OrvantaTest::ManualClock>(),
+                                                  JMAForecastAreaMapFolders{{}, root / "cache"});
+  int keyAsked = 0;
+  ServerlessWeatherClient client = keylessClient(session, hosts, map, server, keyAsked);
+  const auto tokyo = QCoro::waitFor(client.forecast(35.65, 139.7));
+  ASSERT_FALSE(tokyo);
+  EXPECT_EQ(localizedDescription(tokyo.error()), "The bundled JMA forecast area map is unavailable.");
+  EXPECT_EQ(keyAsked, 0);
+  for (const auto& request : server.requests) {
+    EXPECT_FALSE(request.path.startsWith("/bosai/forecast/data")) << request.path.toStdString();
+  }
+}
+

@@ -294,6 +294,30 @@ TEST_F(WeatherWorkspace, WritesEachForecastToTheModelAndTheNextStartsFromIt) {
   EXPECT_EQ(next.dashboard()->findChild<QWidget*>(QStringLiteral("weatherFullDesktopButton")), nullptr);
 }
 
+// A dashboard still showing the previous place finishes its fetch after the
+// move: that forecast is no forecast of the new place.
+TEST_F(WeatherWorkspace, AForecastOfThePreviousPlaceStaysOutOfTheNewPlacesCache) {
+  model().setWeatherLatitude(48.85);
+  model().setWeatherLongitude(2.35);
+  model().setWeatherTimeZoneIdentifier(QStringLiteral("Europe/Paris"));
+  auto inputs = weatherDashboardInputs(model());
+  inputs.mapSize = LocalWeatherDashboardView::cardMapSize;
+  WeatherLocation tokyo;
+  tokyo.name = QStringLiteral("Tokyo, Japan");
+  tokyo.latitude = 35.68;
+  tokyo.longitude = 139.77;
+  tokyo.timeZoneIdentifier = QStringLiteral("Asia/Tokyo");
+  tokyo.countryCode = QStringLiteral("JP");
+  ASSERT_TRUE(model().applyWeatherLocation(tokyo).has_value());
+  script.forecasts = {parisForecast(script.now)};
+  LocalWeatherDashboardView previous(script.services(), model().defaults(), std::move(inputs));
+  previous.resize(360, 600);
+  previous.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return previous.state() == State::loaded; }, 5000));
+  EXPECT_FALSE(model().cachedWeatherForecast);
+  EXPECT_FALSE(model().cachedWeatherFetchedAt);
+}
+
 TEST_F(WeatherWorkspace, TheRadoRedozuzTitleFollowsTheAppearanceAndTheTextSize) {
   model().setUsesDarkDesktopAppearance(true);
   WeatherWorkspaceView workspace(model(), script.services(), true);

@@ -2,16 +2,21 @@
 // notes, stays open after a place is set, and Done closes it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
+#include "app/info/weather/views/LocalWeatherDashboardView.h"
 #include "app/info/weather/views/WeatherLocationButton.h"
+#include "app/info/weather/views/WeatherWorkspaceView.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 #include "app/support/PopupPlacement.h"
+#include "WeatherDashboardScript.h"
 
 using namespace Orvanta;
 
@@ -46,6 +51,38 @@ TEST_F(WeatherLocationButtonPopover, StaysOpenAfterASetAndDoneClosesIt) {
     EXPECT_TRUE(popover && popover->isVisible());
     popover->findChild<QPushButton*>("weatherLocationDone")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover.isNull(); }, 5000));
+  }
+  model().weatherClient = nullptr;
+}
+
+// On the card the set place makes the dashboard, its header and the button
+// again; the popover the user is working in stays open through that, and
+// its texts follow the text size.
+TEST_F(WeatherLocationButtonPopover, OnTheCardItOutlivesTheRebuiltHeader) {
+  FixedPlace search;
+  model().weatherClient = &search;
+  model().setAppFontSize(AppFontSize::extraLarge);
+  OrvantaTest::WeatherDashboardScript script;
+  {
+    DesktopWeatherModule card(model(), script.services());
+    card.resize(358, 300);
+    card.show();
+    QCoreApplication::processEvents();
+    auto* button = card.findChild<WeatherLocationButton*>();
+    ASSERT_NE(button, nullptr);
+    button->showEditor();
+    QPointer<QWidget> popover = button->popover();
+    ASSERT_TRUE(popover);
+    auto* title = popover->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(title->font().pointSizeF(), QApplication::font().pointSizeF());
+    QPointer<LocalWeatherDashboardView> before = card.dashboard();
+    popover->findChild<QLineEdit*>("weatherLocationQuery")->setText(QStringLiteral("Oslo"));
+    popover->findChild<QPushButton*>("setWeatherLocation")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().weatherLocationName() == u"Oslo, Norway"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 5000));  // the header was made again
+    EXPECT_TRUE(popover && popover->isVisible());
+    if (popover) popover->close();
   }
   model().weatherClient = nullptr;
 }

@@ -6,12 +6,14 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
+#include "app/info/x-feed/views/XFeedSettings.h"
 #include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
@@ -230,6 +232,22 @@ TEST_F(XPostModuleTest, TheAvatarOpensTheAuthorsProfileNotThePost) {
   ASSERT_EQ(avatars.size(), 2);
   EXPECT_FALSE(avatars[0]->isEnabled());
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// Without a keyring the token cannot be removed, and the settings say so.
+using XFeedSettingsTest = OrvantaTest::ModelFixture;
+
+TEST_F(XFeedSettingsTest, RemovingTheTokenWithoutAKeyringSaysWhy) {
+  model().setHasXAPIToken(true);
+  XFeedSettingsDraft draft;
+  std::unique_ptr<QWidget> settings(xFeedSettings(model(), draft, nullptr));
+  auto* remove = settings->findChild<QPushButton*>(QStringLiteral("xAPITokenRemove"));
+  auto* feedback = settings->findChild<QLabel*>(QStringLiteral("xTokenFeedback"));
+  ASSERT_TRUE(remove && feedback);
+  remove->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback->text().isEmpty(); }, 5000));
+  EXPECT_TRUE(feedback->text().startsWith(QStringLiteral("Keyring error: "))) << feedback->text().toStdString();
+  EXPECT_TRUE(model().hasXAPIToken());
 }
 
 }  // namespace
