@@ -111,8 +111,9 @@ QString inspectionConsentText(const QString& reason, AIInspectionSubject subject
       "the assistant that asked for it (the AI service of AI Chat, or an external assistant connected over MCP)");
   const QString fixed =
       subject == AIInspectionSubject::editedImage
-          ? QStringLiteral("Orvanta will send a compressed preview of the current edited image to %1. The "
-                           "full-resolution source and its metadata are not uploaded.")
+          ? QCoreApplication::translate("AIFileAccess",
+                                        "Orvanta will send a compressed preview of the current edited image to %1. The "
+                                        "full-resolution source and its metadata are not uploaded.")
                 .arg(receiver)
           : QStringLiteral("Orvanta will create one compressed contact sheet from %1 and send that derived image to "
                            "%2. The source video is not uploaded.")
@@ -228,11 +229,11 @@ QCoro::Task<AIAppControlResult<void>> AIFileAccessBroker::requestInspectionPermi
   }
   prompting_ = true;
   // Plain locals around each co_await: GCC 12 mishandles temporaries in one.
-  const QString question = image ? QStringLiteral("Allow Orvanta AI to view the edited image?")
-                                 : QStringLiteral("Allow Orvanta AI to view video frames?");
+  const QString question = image ? QCoreApplication::translate("AIFileAccess", "Allow Orvanta AI to view the edited image?")
+                                 : QCoreApplication::translate("AIFileAccess", "Allow Orvanta AI to view video frames?");
   const QString text = inspectionConsentText(reason, subject);
-  const QString always =
-      image ? QStringLiteral("Always Allow Image Inspection") : QStringLiteral("Always Allow Video Inspection");
+  const QString always = image ? QCoreApplication::translate("AIFileAccess", "Always Allow Image Inspection")
+                               : QCoreApplication::translate("AIFileAccess", "Always Allow Video Inspection");
   auto asking = prompter_->askInspectionConsent(question, text, always);
   const PromptDismissal dismissal(stop, prompter_, &AIFileAccessPrompting::dismissInspectionConsent);
   const auto consent = co_await asking;

@@ -319,10 +319,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // The selected caption's place in `captions`; none when nothing valid is
   // selected.
   std::optional<std::size_t> selectedCaptionIndex() const;
-  // The next (direction > 0) or previous caption, clamped to the list; from
-  // no selection the first or the last. Selects it and moves the playhead to
-  // its start.
-  void selectAdjacentCaption(int direction);
+  // The caption `step` places on (negative: earlier), clamped to the list;
+  // from no selection the last for a negative step, else the first. Selects
+  // it and moves the playhead to its start.
+  void selectAdjacentCaption(int step);
 
   // --- Media ---
   // Marks clips whose source file is gone as offline; never clears the mark.

@@ -49,12 +49,12 @@ std::optional<std::size_t> VideoEditorModel::selectedCaptionIndex() const {
   return static_cast<std::size_t>(at - captions_.begin());
 }
 
-void VideoEditorModel::selectAdjacentCaption(int direction) {
-  if (captions_.empty() || direction == 0) return;
+void VideoEditorModel::selectAdjacentCaption(int step) {
+  if (captions_.empty()) return;
   const auto last = static_cast<std::ptrdiff_t>(captions_.size()) - 1;
-  std::ptrdiff_t index = direction > 0 ? 0 : last;
+  std::ptrdiff_t index = step < 0 ? last : 0;
   if (const auto selected = selectedCaptionIndex()) {
-    index = std::clamp(static_cast<std::ptrdiff_t>(*selected) + (direction > 0 ? 1 : -1), std::ptrdiff_t{0}, last);
+    index = std::clamp(static_cast<std::ptrdiff_t>(*selected) + step, std::ptrdiff_t{0}, last);
   }
   const VideoEditorCaption& caption = captions_[static_cast<std::size_t>(index)];
   selectCaption(caption.id);

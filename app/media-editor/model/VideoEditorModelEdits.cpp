@@ -62,7 +62,7 @@ void VideoEditorModel::syncPreviewCrop() {
 void VideoEditorModel::refreshMediaAvailability() {
   QHash<QUrl, bool> missing;
   for (const auto& clip : *clips_) {
-    if (!missing.contains(clip.url)) missing.insert(clip.url, !QFileInfo::exists(clip.url.toLocalFile()));
+    if (!missing.contains(clip.url)) missing.insert(clip.url, !QFileInfo(clip.url.toLocalFile()).isReadable());
   }
   std::vector<VideoEditorClip> clips = *clips_;
   for (auto& clip : clips) {

@@ -37,7 +37,8 @@ QHash<QUuid, double> reorderedPositions(const std::vector<const VideoEditorClip*
   QHash<QUuid, double> gaps;
   double previousEnd = 0;
   for (const auto* clip : laneOrder) {
-    const double position = positions.value(clip->id, 0);
+    // A clip that came after the drag began has no gap: it follows the one before.
+    const double position = positions.value(clip->id, previousEnd);
     gaps.insert(clip->id, std::max(position - previousEnd, 0.0));
     previousEnd = position + timelineLength(clip->timeMap);
   }

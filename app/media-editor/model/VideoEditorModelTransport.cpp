@@ -58,6 +58,8 @@ void VideoEditorModel::seekPlayer(double time, double tolerance) {
   seeker_->request(time, tolerance);
   // The player may answer at once.
   if (!seeker_->state().active && seeker_->state().completed == seeker_->state().latest) seekSettled();
+  // A seek that brought the item back lets it go again once idle.
+  schedulePreviewRelease();
 }
 
 void VideoEditorModel::seekSettled() {

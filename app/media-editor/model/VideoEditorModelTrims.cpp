@@ -60,7 +60,8 @@ std::vector<double> VideoEditorModel::snapTargets(const std::optional<QUuid>& ex
   if (includesPlayhead) targets.push_back(currentTime_);
   const auto& positions = layout().positions;
   for (const auto& clip : *clips_) {
-    if (!left(clip.id)) continue;
+    // A clip without a track is not on the timeline.
+    if (!clip.trackID || !left(clip.id)) continue;
     const double start = positions.value(clip.id, 0);
     targets.push_back(start);
     targets.push_back(start + timelineLength(clip.timeMap));
@@ -110,10 +111,11 @@ void VideoEditorModel::jumpToEdit(int direction) {
 }
 
 VideoEditorModel::TrimSession* VideoEditorModel::trimSession(const QUuid& clipID) {
+  if (isClipLocked(clipID)) return nullptr;
   if (trimSession_ && trimSession_->original.id == clipID) return &*trimSession_;
-  const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
-  if (clip == clips_->end() || isClipLocked(clipID)) return nullptr;
   if (trimSession_) endTrim();
+  const auto clip = std::find_if(clips_->begin(), clips_->end(), [&](const auto& c) { return c.id == clipID; });
+  if (clip == clips_->end()) return nullptr;
   const auto& layout = this->layout();
   TrimSession session;
   session.original = *clip;
@@ -158,7 +160,7 @@ VideoEditorModel::TrimDraft VideoEditorModel::applyTrimEdge(double value, bool i
   if (isStart) {
     // Not before the previous clip's end, nor within 0.05 s of the end point.
     const double earliest = sourceOf(std::max(origin - (session.timelineStart - session.earliestStart), 0.0));
-    start = std::min(std::max(value, earliest), source - end - shortestClipSpan);
+    start = std::max(earliest, std::min(source - end - shortestClipSpan, value));
   } else {
     const double latest = std::isfinite(session.latestEnd)
                               ? sourceOf(origin + session.latestEnd - session.timelineStart)
@@ -193,6 +195,8 @@ void VideoEditorModel::showTrimPreview(bool isStart) {
   double time = isStart ? draft.start : std::max(std::max(source - draft.end, draft.start) - tick, draft.start);
   time = std::max(std::min(time, source - tick), 0.0);
   trimPreviewSourceTime_ = time;
+  // That frame is shown or on its way.
+  if (trimPreviewSeekLatest_ == time) return;
   trimPreviewSeekLatest_ = time;
   if (!trimPreviewSeekActive_) startTrimPreviewSeek();
 }

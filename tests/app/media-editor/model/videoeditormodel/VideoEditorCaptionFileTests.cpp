@@ -134,7 +134,7 @@ TEST_F(CaptionFileTest, AnExportedCueWithABlankLineReadsBackAsOneCue) {
   EXPECT_NE(model->feedback(), feedback);
 }
 
-TEST_F(CaptionFileTest, TheArrowsStepThroughTheCuesWithoutWrapping) {
+TEST_F(CaptionFileTest, TheArrowsStepThroughTheCuesWithoutWrappingByTheirStep) {
   auto model = start();
   buildEmptyTimeline(*model, 20);
   ASSERT_TRUE(model->importCaptions("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
@@ -144,7 +144,8 @@ TEST_F(CaptionFileTest, TheArrowsStepThroughTheCuesWithoutWrapping) {
     int direction;
     std::size_t to;
   };
-  const Step steps[] = {{std::nullopt, -1, 2}, {std::nullopt, 1, 0}, {0, -1, 0}, {0, 1, 1}, {2, 1, 2}, {1, -1, 0}};
+  const Step steps[] = {{std::nullopt, -1, 2}, {std::nullopt, 1, 0}, {0, -1, 0}, {0, 1, 1}, {2, 1, 2}, {1, -1, 0},
+                        {0, 2, 2}, {2, -2, 0}, {1, 5, 2}};
   for (const auto& step : steps) {
     SCOPED_TRACE(testing::Message() << (step.from ? int(*step.from) : -1) << " by " << step.direction);
     model->selectCaption(step.from ? std::optional(model->captions()[*step.from].id) : std::nullopt);

@@ -212,9 +212,16 @@ TEST_F(TransportTest, AHiddenIdlePreviewReleasesItsItemAfterFifteenSeconds) {
   EXPECT_FALSE(preview.hasItem);
   EXPECT_TRUE(model->isPreviewSuspended());
 
-  // Play builds a new item and seeks it exactly before it starts.
+  // A seek brings the item back, and, left idle, it goes again.
   model->seek(3);
   EXPECT_EQ(preview.loads, 1);
+  while (!preview.seeks.empty()) preview.complete();
+  clock->advance(15.1);
+  EXPECT_FALSE(preview.hasItem);
+
+  // Play builds a new item and seeks it exactly before it starts.
+  model->seek(3);
+  EXPECT_EQ(preview.loads, 2);
   model->play();
   EXPECT_TRUE(model->isPlaying());
   ASSERT_FALSE(preview.seeks.empty());
@@ -275,6 +282,8 @@ TEST_F(TransportTest, AVideoTrimShowsItsSourceWithOneExactSeekInFlight) {
   preview.complete();
   preview.complete();
   EXPECT_TRUE(preview.seeks.empty());
+  model->updateTrim(trimmed, false, 1, 1000);
+  EXPECT_TRUE(preview.seeks.empty()) << "that frame is shown already";
 
   // The end brings the timeline back at the playhead.
   const int loads = preview.loads;
