@@ -85,6 +85,13 @@ QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, 
   return label;
 }
 
+// The card's links in the secondary colour, like its texts.
+void secondaryButtonText(QWidget& button) {
+  QPalette colours = button.palette();
+  colours.setColor(QPalette::ButtonText, colours.color(QPalette::PlaceholderText));
+  button.setPalette(colours);
+}
+
 void scaleFont(QWidget& widget, double scale, QFont::Weight weight) {
   QFont font = widget.font();
   font.setPointSizeF(font.pointSizeF() * scale);
@@ -261,6 +268,7 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
     link->setIcon(symbolIcon(QStringLiteral("globe"), secondary, 14));
     link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     scaleFont(*link, calloutScale, QFont::Medium);
+    secondaryButtonText(*link);
     QObject::connect(link, &QToolButton::clicked, card,
                      [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + productHost())); });
     column->addWidget(link, 0, Qt::AlignHCenter);
@@ -271,6 +279,7 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   sources->setText(literalMnemonicText(settingsText("Data Sources & API Usage…")));
   sources->setIcon(symbolIcon(QStringLiteral("network"), secondary, 14));
   sources->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  secondaryButtonText(*sources);
   QObject::connect(sources, &QToolButton::clicked, card, [&state] { state.setShowingAPIUsage(true); });
   column->addWidget(sources, 0, Qt::AlignHCenter);
   auto* version = secondaryLabel(currentVersionText(), captionScale, QFont::Normal, card, true);
