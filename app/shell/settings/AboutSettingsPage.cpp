@@ -246,7 +246,7 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   icon->setPixmap(brand.pixmap(52, 52));
   icon->setAlignment(Qt::AlignCenter);
   column->addWidget(icon);
-  auto* name = scaledLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
+  auto* name = secondaryLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
   auto* tagline = secondaryLabel(settingsText("Free desktop system and thermal monitor"), 1.0, QFont::Normal, card);
