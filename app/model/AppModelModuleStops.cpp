@@ -96,13 +96,19 @@ void AppModel::setShowsVocabularyStudyModule(bool value) {
 }
 
 void AppModel::setVocabularyDifficulty(VocabularyDifficulty value) {
+  // Choosing the level again still writes it and draws a fresh card.
+  const auto apply = [this] {
+    persist(QStringLiteral("vocabularyDifficulty"), rawValueString(vocabularyDifficulty_));
+    // Cards drawn for the old level are not shown under the new one.
+    if (auto* study = services_.workServices.vocabularyStudy.get()) study->resetPresentation();
+    callConfigurationHandler();
+  };
+  if (value == vocabularyDifficulty_) {
+    apply();
+    return;
+  }
   assignObserved(*this, vocabularyDifficulty_, value, &AppModel::vocabularyDifficultyChanged,
-                 [this](VocabularyDifficulty) {
-                   persist(QStringLiteral("vocabularyDifficulty"), rawValueString(vocabularyDifficulty_));
-                   // Cards drawn for the old level are not shown under the new one.
-                   if (auto* study = services_.workServices.vocabularyStudy.get()) study->resetPresentation();
-                   callConfigurationHandler();
-                 });
+                 [apply](VocabularyDifficulty) { apply(); });
 }
 
 void AppModel::setMenuLaunchedModule(OptionalDesktopModule value) {

@@ -27,8 +27,8 @@ std::unexpected<OrvanCapabilityError> argumentFailure(AIAppControlError error) {
   return std::unexpected<OrvanCapabilityError>(std::move(error));
 }
 
-// The path is checked with the rules that resolve it later (every segment
-// kept, at most 12), so that a plan that passes can also run.
+// The path is checked with the rules that resolve it later (empty pieces
+// dropped, at most 12 left), so that a plan that passes can also run.
 bool selectsDeclaredOutput(const std::string& field, const OrvanCapabilityDefinition& source) {
   const auto segments = capabilityPathSegments(field);
   if (!segments || segments->empty()) return false;

@@ -187,11 +187,12 @@ bool isBoundedJSON(const AIJSONValue& value, int depth) {
 std::optional<std::vector<std::string>> capabilityPathSegments(std::string_view path) {
   std::vector<std::string> segments;
   std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = path.find('.', start);
-    segments.emplace_back(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (segments.size() > pathSegmentLimit) return std::nullopt;
-    if (dot == std::string_view::npos) break;
+  while (start <= path.size()) {
+    const std::size_t dot = std::min(path.find('.', start), path.size());
+    if (dot > start) {
+      if (segments.size() == pathSegmentLimit) return std::nullopt;
+      segments.emplace_back(path.substr(start, dot - start));
+    }
     start = dot + 1;
   }
   return segments;
@@ -199,7 +200,7 @@ std::optional<std::vector<std::string>> capabilityPathSegments(std::string_view 
 
 std::optional<AIJSONValue> valueAtPath(std::string_view path, const AIJSONValue& value) {
   const auto segments = capabilityPathSegments(path);
-  if (!segments) return std::nullopt;
+  if (!segments || segments->empty()) return std::nullopt;
   const AIJSONValue* current = &value;
   for (const std::string& segment : *segments) {
     if (current->is_object()) {

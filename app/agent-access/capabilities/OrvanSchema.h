@@ -48,8 +48,8 @@ class OrvanSchema {
 // 200 bytes, depth 11 below the checked object, finite numbers.
 bool isBoundedJSON(const AIJSONValue& value, int depth);
 
-// Segments split at every "." (empty ones kept), at most 12; object keys and
-// decimal array positions. Nothing when the path selects nothing.
+// Segments split at every "." (empty ones dropped), at most 12; object keys
+// and decimal array positions. Nothing when the path selects nothing.
 std::optional<AIJSONValue> valueAtPath(std::string_view path, const AIJSONValue& value);
 
 // The path's segments under the same rule, or nothing for more than 12.

@@ -1,5 +1,6 @@
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QtEndian>
 
@@ -21,6 +22,8 @@
 #include "app/platform/audio/VoiceProcessor.h"
 
 namespace Orvanta {
+
+Q_DECLARE_LOGGING_CATEGORY(realtimeVoiceAudio)
 
 QCoro::Task<XAIRealtimeVoiceAudioIO::MicrophoneAccess> XAIRealtimeVoiceAudioIO::requestMicrophoneAccess() {
   co_return MicrophoneAccess::authorized;
@@ -122,6 +125,9 @@ class PulseVoiceAudioIO final : public XAIRealtimeVoiceAudioIO {
     options.channels = 1;
     options.sampleRate = CapturePath::captureRate;
     options.sampleFormat = PulseAudioCapture::SampleFormat::signed16;
+    // The sound server converts the microphone to this interleaved format.
+    qCInfo(realtimeVoiceAudio, "Microphone format rate=%f channels=%u interleaved=%s",
+           static_cast<double>(options.sampleRate), static_cast<unsigned>(options.channels), "true");
     options.fragmentFrames = static_cast<int>(CapturePath::frameSamples);
     options.readyWithin = std::chrono::milliseconds(3'000);
     auto capture = PulseAudioCapture::start(options, [path](std::span<const std::byte> bytes) { path->take(bytes); });

@@ -257,7 +257,6 @@ void XAIRealtimeVoiceConnection::cancelLiveDelegation() {
 void XAIRealtimeVoiceConnection::close() {
   cancelLiveDelegation();
   liveDelegationIDs_.clear();
-  liveDelegationOrder_.clear();
   liveTranscript_.clear();
   liveUserTranscript_.clear();
   liveAssistantTranscript_.clear();
@@ -624,10 +623,12 @@ QCoro::Task<XAIRealtimeVoiceConnection::Result> XAIRealtimeVoiceConnection::hand
     const auto id = delegation.is_object() ? textMember(delegation, "id") : std::nullopt;
     if (target != std::optional<std::string>("client") || !id) co_return Result{};
     if (liveDelegationIDs_.contains(*id)) co_return Result{};
-    // A long session forgets its oldest ids instead of ending.
-    if (liveDelegationOrder_.size() >= maximumLiveDelegations) liveDelegationIDs_.remove(liveDelegationOrder_.takeFirst());
+    // Forgetting an id could run an old delegation twice: a service that
+    // announces more than the connection can remember ends the session.
+    if (liveDelegationIDs_.size() >= maximumLiveDelegations) {
+      co_return std::unexpected(voiceErrorText(ErrorKind::invalidResponse));
+    }
     liveDelegationIDs_.insert(*id);
-    liveDelegationOrder_.append(*id);
     flushLiveTranscripts();
     cancelLiveDelegation();
     const unsigned long generation = liveDelegationGeneration_;
@@ -676,10 +677,16 @@ QCoro::Task<void> XAIRealtimeVoiceConnection::delegate(std::weak_ptr<XAIRealtime
   if (!self || self->liveDelegationGeneration_ != generation || self->socket_ != socket || self->intentionallyClosed_) {
     co_return;
   }
-  const QString text = answer ? *answer
-                              : QStringLiteral("The task could not be completed. ") + issueReportQuestion;
-  auto commentary = commentaryMessage(delegationID, text);
-  if (commentary) (void)self->sendText(*commentary);
+  const QString fallback = QStringLiteral("The task could not be completed. ") + issueReportQuestion;
+  const auto send = [&](const QString& text) {
+    auto commentary = commentaryMessage(delegationID, text);
+    return commentary ? self->sendText(*commentary) : Result(std::unexpected(commentary.error()));
+  };
+  // A reply that could not be sent gets the fallback once; its own failure
+  // ends here.
+  if (!answer || !send(*answer)) {
+    if (self->socket_ == socket && !self->intentionallyClosed_) (void)send(fallback);
+  }
 }
 
 }  // namespace Orvanta

@@ -187,7 +187,6 @@ class XAIRealtimeVoiceConnection : public QObject, public std::enable_shared_fro
   // Ends when the newest delegation has; the next one waits for it.
   std::shared_ptr<Gate> lastDelegation_;
   QSet<QString> liveDelegationIDs_;
-  QStringList liveDelegationOrder_;  // the same ids, oldest first
   QString liveTranscript_;
   std::optional<QString> liveTranscriptRole_;
   QString liveUserTranscript_;

@@ -132,10 +132,6 @@ struct AudioRecordingSessionWriter::State {
       const std::lock_guard lock(failureLock);
       manifest.status = firstFailure ? AudioRecordingStatus::interrupted : status;
     }
-    // A take that holds no audio is no finished recording.
-    if (tracks.empty() && manifest.status == AudioRecordingStatus::complete) {
-      manifest.status = AudioRecordingStatus::interrupted;
-    }
     if (const auto written = AudioRecordingStorage::writeManifest(folder, manifest); !written) {
       report(QString::fromStdString(written.error().message()));
       manifest.status = AudioRecordingStatus::interrupted;

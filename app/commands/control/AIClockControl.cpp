@@ -81,20 +81,13 @@ AIAppControlResult<ClockRequest> readRequest(const AppModel& model, const AICont
     }
     request.zones = zones;
   }
-  // The converter compares clocks: with fewer than two it is not offered,
-  // and one left on would hold the single clock still with no NOW to press.
-  const qsizetype clocksAfter = request.zones ? request.zones->size() : model.clockTimeZoneIdentifiers().size();
-  const bool enabledAfter = request.converterVisible == false || clocksAfter < 2
-                                ? false
-                                : request.converterEnabled.value_or(model.isTimeZoneConverterActive());
+  const bool enabledAfter =
+      request.converterVisible != false && request.converterEnabled.value_or(model.isTimeZoneConverterActive());
   if (request.converterOffset && !enabledAfter) {
     return std::unexpected(invalidClockRequest("Enable the converter before setting its offset"));
   }
   if (request.converterVisible == false && request.converterEnabled == true) {
     return std::unexpected(invalidClockRequest("An active converter must be visible"));
-  }
-  if (request.converterEnabled == true && clocksAfter < 2) {
-    return std::unexpected(invalidClockRequest("The converter needs two or more clocks"));
   }
   return request;
 }
@@ -106,10 +99,11 @@ void apply(AppModel& model, const ClockRequest& request) {
   if (request.fontDesign) model.setClockFontDesign(*request.fontDesign);
   if (request.fontWeight) model.setClockFontWeight(*request.fontWeight);
   if (request.zones && *request.zones != model.clockTimeZoneIdentifiers()) {
+    const bool reducedToOne = request.zones->size() < 2 && model.clockTimeZoneIdentifiers().size() >= 2;
     model.setClockTimeZoneIdentifiers(*request.zones);
-    // Fewer than two clocks left: the converter goes off, as when the user
+    // Cut down to one clock: the converter goes off, as when the user
     // removes a clock.
-    if (request.zones->size() < 2 && model.isTimeZoneConverterActive()) model.toggleTimeZoneConverter();
+    if (reducedToOne && model.isTimeZoneConverterActive()) model.toggleTimeZoneConverter();
   }
   if (request.converterVisible) model.setShowsTimeZoneConverter(*request.converterVisible);
   if (request.converterEnabled) {

@@ -442,6 +442,7 @@ QWidget* AISettingsSection::personalAPIKeySettings(QWidget* parent) {
     }
     auto* line = symbolLabel(text, stored ? QStringLiteral("key.fill") : QStringLiteral("key.slash"), status);
     line->setObjectName(QStringLiteral("keyStatus"));
+    if (auto* words = line->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*words, true);
     statusRow->addWidget(line);
   }, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged, &AppModel::configuredAIProvidersChanged,
          &AppModel::unreadableAIProvidersChanged);

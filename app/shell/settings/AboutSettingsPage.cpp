@@ -69,6 +69,36 @@ QLabel* scaledLabel(const QString& text, double scale, QFont::Weight weight, QWi
   return label;
 }
 
+// The About texts' sizes against the body text, and the secondary colour
+// (fainter still for the tertiary style).
+constexpr double calloutScale = 0.92;
+constexpr double captionScale = 0.85;
+
+QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, QWidget* parent,
+                       bool tertiary = false) {
+  auto* label = scaledLabel(text, scale, weight, parent);
+  QPalette colours = label->palette();
+  QColor ink = colours.color(QPalette::PlaceholderText);
+  if (tertiary) ink.setAlphaF(ink.alphaF() * 0.6f);
+  colours.setColor(QPalette::WindowText, ink);
+  label->setPalette(colours);
+  return label;
+}
+
+// The card's links in the secondary colour, like its texts.
+void secondaryButtonText(QWidget& button) {
+  QPalette colours = button.palette();
+  colours.setColor(QPalette::ButtonText, colours.color(QPalette::PlaceholderText));
+  button.setPalette(colours);
+}
+
+void scaleFont(QWidget& widget, double scale, QFont::Weight weight) {
+  QFont font = widget.font();
+  font.setPointSizeF(font.pointSizeF() * scale);
+  font.setWeight(weight);
+  widget.setFont(font);
+}
+
 QString joined(std::initializer_list<QString> parts) {
   QStringList list(parts);
   return list.join(u' ');
@@ -217,17 +247,17 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   icon->setPixmap(brand.pixmap(52, 52));
   icon->setAlignment(Qt::AlignCenter);
   column->addWidget(icon);
-  auto* name = scaledLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
+  auto* name = secondaryLabel(QStringLiteral("ORVANTA"), 1.6, QFont::Bold, card);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
-  auto* tagline = captionLabel(settingsText("Free desktop system and thermal monitor"), card);
+  auto* tagline = secondaryLabel(settingsText("Free desktop system and thermal monitor"), 1.0, QFont::Normal, card);
   tagline->setAlignment(Qt::AlignCenter);
   tagline->setWordWrap(false);
   column->addWidget(tagline);
-  auto* note = captionLabel(settingsText("Closed-lid mode holds the system’s lid-switch handling through logind and "
-                                         "requires adequate ventilation. Never place a running laptop where its vents "
-                                         "are obstructed or inside a closed bag."),
-                            card);
+  auto* note = secondaryLabel(settingsText("Closed-lid mode holds the system’s lid-switch handling through logind and "
+                                           "requires adequate ventilation. Never place a running laptop where its "
+                                           "vents are obstructed or inside a closed bag."),
+                              calloutScale, QFont::Normal, card);
   note->setAlignment(Qt::AlignCenter);
   // A wrapped label in a centred column takes its narrowest width otherwise.
   note->setFixedWidth(380);
@@ -238,6 +268,8 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
     link->setText(productHost());
     link->setIcon(symbolIcon(QStringLiteral("globe"), secondary, 14));
     link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    scaleFont(*link, calloutScale, QFont::Medium);
+    secondaryButtonText(*link);
     QObject::connect(link, &QToolButton::clicked, card,
                      [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + productHost())); });
     column->addWidget(link, 0, Qt::AlignHCenter);
@@ -248,9 +280,10 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   sources->setText(literalMnemonicText(settingsText("Data Sources & API Usage…")));
   sources->setIcon(symbolIcon(QStringLiteral("network"), secondary, 14));
   sources->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  secondaryButtonText(*sources);
   QObject::connect(sources, &QToolButton::clicked, card, [&state] { state.setShowingAPIUsage(true); });
   column->addWidget(sources, 0, Qt::AlignHCenter);
-  auto* version = captionLabel(currentVersionText(), card);
+  auto* version = secondaryLabel(currentVersionText(), captionScale, QFont::Normal, card, true);
   version->setAlignment(Qt::AlignCenter);
   column->addWidget(version);
   column->addStretch(1);
@@ -302,11 +335,11 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
     auto* heading = new QHBoxLayout;
     heading->addWidget(scaledLabel(settingsText(row.title), 1.0, QFont::DemiBold, box));
     heading->addStretch(1);
-    auto* provider = captionLabel(settingsText(row.provider), box);
+    auto* provider = secondaryLabel(settingsText(row.provider), captionScale, QFont::Medium, box);
     provider->setWordWrap(false);
     heading->addWidget(provider);
     text->addLayout(heading);
-    text->addWidget(captionLabel(row.detail, box));
+    text->addWidget(secondaryLabel(row.detail, calloutScale, QFont::Normal, box));
     line->addLayout(text, 1);
     rows->addWidget(box);
   }
@@ -331,6 +364,7 @@ APIUsageDisclosureView::APIUsageDisclosureView(QWidget* parent) : QDialog(parent
     auto* link = new QToolButton(list);
     link->setAutoRaise(true);
     link->setText(settingsText(label));
+    scaleFont(*link, captionScale, QFont::Medium);
     connect(link, &QToolButton::clicked, this, [address = QString::fromLatin1(address)] {
       QDesktopServices::openUrl(QUrl(address));
     });

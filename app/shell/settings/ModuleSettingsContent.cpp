@@ -312,15 +312,17 @@ QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent) {
     // The mode is read again at each change, as the switch is never cached.
     const bool catalogue = VocabularyCatalog::isEnabled();
     QWidget* status = nullptr;
+    const QColor secondary = statusHolder->palette().color(QPalette::PlaceholderText);
     if (catalogue) {
-      status = symbolLabel(settingsText("via Parallax Digest"), QStringLiteral("waveform"), statusHolder);
+      status = symbolLabel(settingsText("via Parallax Digest"), QStringLiteral("waveform"), statusHolder, secondary);
     } else if (!model.effectiveAIProvider()) {
-      status = symbolLabel(settingsText("AI access required"), QStringLiteral("key.slash"), statusHolder);
+      status = symbolLabel(settingsText("AI access required"), QStringLiteral("key.slash"), statusHolder, secondary);
     } else {
       status = symbolLabel(settingsText("Ready to use %1").arg(QStringLiteral("Orvanta AI")),
                            QStringLiteral("checkmark.shield"), statusHolder, QColor(52, 199, 89));
     }
     status->setObjectName(QStringLiteral("vocabularySourceStatus"));
+    if (auto* words = status->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*words, true);
     while (auto* old = statusRow->takeAt(0)) {
       delete old->widget();
       delete old;
@@ -333,7 +335,7 @@ QWidget* vocabularySettings(SettingsViewState& state, QWidget* parent) {
                                               "automatically. Pronunciation uses the desktop's speech synthesis "
                                               "(espeak-ng)."));
   }, &AppModel::vocabularyDifficultyChanged, &AppModel::aiProviderChanged, &AppModel::usesPersonalAIKeysChanged,
-         &AppModel::configuredAIProvidersChanged);
+         &AppModel::configuredAIProvidersChanged, &AppModel::unreadableAIProvidersChanged);
   return body;
 }
 

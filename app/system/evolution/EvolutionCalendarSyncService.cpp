@@ -643,6 +643,8 @@ struct EntryWrite {
   // The stored identifier's calendar and event, when it names one.
   GObjectPtr<ECalClient> home;
   QString homeEventUID;
+  // Every other open calendar: the user may have moved the event there.
+  std::vector<GObjectPtr<ECalClient>> others;
 };
 
 using EntryWriteResult = std::expected<std::optional<QString>, CalendarSyncFailure>;
@@ -655,7 +657,7 @@ EntryWriteResult writeEntry(const EntryWrite& write, GCancellable* cancellable) 
   ECalClient* targetClient = write.target.get();
 
   // The existing event: by its stored identifier when it is still ours,
-  // else by the day's link and our marker in the target calendar.
+  // else by the day's link and our marker, in the target calendar first.
   GObjectPtr<ICalComponent> existing;
   ECalClient* existingClient = nullptr;
   if (write.home) {
@@ -674,6 +676,11 @@ EntryWriteResult writeEntry(const EntryWrite& write, GCancellable* cancellable) 
   if (!existing && targetClient) {
     existing = entryEvent(targetClient, request.day, request.dayKey, cancellable);
     if (existing) existingClient = targetClient;
+  }
+  for (const auto& other : write.others) {
+    if (existing || g_cancellable_is_cancelled(cancellable)) break;
+    existing = entryEvent(other.get(), request.day, request.dayKey, cancellable);
+    if (existing) existingClient = other.get();
   }
   if (g_cancellable_is_cancelled(cancellable)) return std::unexpected(unansweredFailure());
 
@@ -772,12 +779,23 @@ QCoro::Task<std::expected<std::optional<QString>, CalendarSyncFailure>> Evolutio
       write->homeEventUID = ids->second;
     }
   }
+  const QString homeUID = home ? utf8(e_source_get_uid(home.get())) : QString();
+  auto sources = store_->calendars();
+  std::erase_if(sources, [&](const GObjectPtr<ESource>& source) {
+    const QString uid = utf8(e_source_get_uid(source.get()));
+    return uid == write->targetUID || uid == homeUID;
+  });
   if (target) store_->startOpening(target.get());
   if (home) store_->startOpening(home.get());
+  for (const auto& source : sources) store_->startOpening(source.get());
   auto openingTarget = store_->openedClient(std::move(target));
   write->target = co_await openingTarget;
   auto openingHome = store_->openedClient(std::move(home));
   write->home = co_await openingHome;
+  for (auto& source : sources) {
+    auto opening = store_->openedClient(std::move(source));
+    if (GObjectPtr<ECalClient> client = co_await opening) write->others.push_back(std::move(client));
+  }
   write->request = std::move(request);
 
   CalendarWork<EntryWriteResult> writing{[write](GCancellable* cancellable) { return writeEntry(*write, cancellable); }};

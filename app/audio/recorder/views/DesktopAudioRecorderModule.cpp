@@ -318,10 +318,18 @@ void DesktopAudioRecorderModule::buildInputRows(QVBoxLayout* column) {
   firstInput_->setLeadingSymbol(QStringLiteral("mic.fill"));
   setRecorderFont(firstInput_, isExpanded_ ? 12 : 9, QFont::Medium);
   first->addWidget(firstInput_, 1);
+  // The badge: its symbol, then its text.
+  auto* badge = new QHBoxLayout;
+  badge->setContentsMargins(0, 0, 0, 0);
+  badge->setSpacing(3);
+  badgeSymbol_ = new QLabel(firstInputRow_);
+  badgeSymbol_->setObjectName(QStringLiteral("recorderVoiceBadgeSymbol"));
+  badge->addWidget(badgeSymbol_);
   badge_ = recorderLabel(firstInputRow_, 7, QFont::Bold);
   badge_->setObjectName(QStringLiteral("recorderVoiceBadge"));
   setRecorderTracking(badge_, 0.35);
-  first->addWidget(badge_);
+  badge->addWidget(badge_);
+  first->addLayout(badge);
   column->addWidget(firstInputRow_);
 
   secondInputRow_ = new QWidget(this);
@@ -589,6 +597,10 @@ void DesktopAudioRecorderModule::refreshInputs() {
   firstInput_->setToolTip(firstName);
   const bool natural = recorder_->usesVoiceProcessing();
   badge_->setText(natural ? tr("NATURAL VOICE") : tr("RAW INPUTS"));
+  const QString badgeSymbol = natural ? QStringLiteral("checkmark.shield") : QStringLiteral("waveform");
+  const int badgePixels = QFontMetrics(badge_->font()).height();
+  badgeSymbol_->setPixmap(symbolIcon(badgeSymbol, ink(0.38), badgePixels).pixmap(badgePixels, badgePixels));
+  badgeSymbol_->setProperty("symbol", badgeSymbol);
 
   secondInputMenu_->clear();
   QString shown = tr("Off");

@@ -70,6 +70,8 @@ class DesktopAudioRecorderModule : public QWidget {
   HoverButton* firstInputButton() const { return firstInput_; }
   QMenu* firstInputMenu() const { return firstInputMenu_; }
   QLabel* voiceProcessingBadge() const { return badge_; }
+  // Its symbol's name in the "symbol" property.
+  QLabel* voiceProcessingBadgeSymbol() const { return badgeSymbol_; }
   HoverButton* secondInputButton() const { return secondInput_; }
   QMenu* secondInputMenu() const { return secondInputMenu_; }
   QLabel* secondInputPeak() const { return secondPeak_; }
@@ -132,6 +134,7 @@ class DesktopAudioRecorderModule : public QWidget {
   HoverButton* firstInput_ = nullptr;
   QMenu* firstInputMenu_ = nullptr;
   QLabel* badge_ = nullptr;
+  QLabel* badgeSymbol_ = nullptr;
   QWidget* secondInputRow_ = nullptr;
   QLabel* secondInputTitle_ = nullptr;
   HoverButton* secondInput_ = nullptr;

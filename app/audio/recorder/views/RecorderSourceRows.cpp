@@ -1,5 +1,7 @@
 #include "app/audio/recorder/views/RecorderSourceRows.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +21,22 @@ QFont trackFont(const QFont& base, double size, QFont::Weight weight) {
   font.setPointSizeF(size);
   font.setWeight(weight);
   return font;
+}
+
+class PeakMeterAccessible final : public QAccessibleWidget {
+ public:
+  explicit PeakMeterAccessible(QWidget* meter) : QAccessibleWidget(meter, QAccessible::Indicator) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return static_cast<RecorderPeakMeter*>(widget())->valueText();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* peakMeterAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(RecorderPeakMeter::staticMetaObject.className()) && object->isWidgetType()) {
+    return new PeakMeterAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -63,10 +81,29 @@ void RecorderSourceChip::paintEvent(QPaintEvent* event) {
   HoverButton::paintEvent(event);
 }
 
+RecorderPeakMeter::RecorderPeakMeter(QWidget* parent) : QWidget(parent) {
+  [[maybe_unused]] static const bool installed = (QAccessible::installFactory(peakMeterAccessible), true);
+  setObjectName(QStringLiteral("recorderPeakMeter"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setPeak(-60);
+}
+
+void RecorderPeakMeter::setPeak(double peakDB) {
+  QString text = QString::asprintf("%.0f dBFS", peakDB);
+  if (text == valueText_) return;
+  valueText_ = std::move(text);
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, valueText_);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
 RecorderTrackRow::RecorderTrackRow(int number, AudioRecorderSource source, bool expanded, QWidget* parent)
-    : QWidget(parent), number_(number), source_(source), expanded_(expanded) {
+    : QWidget(parent), number_(number), source_(source), expanded_(expanded), meter_(new RecorderPeakMeter(this)) {
   setObjectName(QStringLiteral("recorderTrackRow"));
   setAccessibleName(tr("Track %1, %2").arg(number).arg(recorderSourceDisplayName(source)));
+  meter_->setAccessibleName(tr("%1 peak level").arg(recorderSourceDisplayName(source)));
+  meter_->setPeak(peak_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(static_cast<int>(std::lround((expanded_ ? 88 : 44) * fontScale_)));
 }
@@ -87,6 +124,7 @@ void RecorderTrackRow::setAppearance(QColor ink, double fontScale) {
   ink_ = std::move(ink);
   fontScale_ = fontScale;
   setFixedHeight(static_cast<int>(std::lround((expanded_ ? 88 : 44) * fontScale_)));
+  meter_->setGeometry(layoutGeometry().meter.toAlignedRect());
   update();
 }
 
@@ -99,10 +137,27 @@ void RecorderTrackRow::setDeviceName(QString name) {
 void RecorderTrackRow::setPeak(double peakDB) {
   const bool changes = recorderPeakText(peakDB) != recorderPeakText(peak_) || litSegments(peakDB) != litSegments(peak_);
   peak_ = peakDB;
+  meter_->setPeak(peakDB);
   if (changes) update();
 }
 
 QSize RecorderTrackRow::sizeHint() const { return {200, height()}; }
+
+RecorderTrackRow::Geometry RecorderTrackRow::layoutGeometry() const {
+  const double padding = expanded_ ? 14 : 8;
+  const double spacing = expanded_ ? 10 : 4;
+  const double meterHeight = expanded_ ? 20 : 10;
+  const QFontMetricsF metrics(trackFont(font(), (expanded_ ? 12 : 8) * fontScale_, QFont::DemiBold));
+  const double contentHeight = metrics.height() + spacing + meterHeight;
+  const double top = (height() - contentHeight) / 2;
+  const QRectF line(padding, top, width() - 2 * padding, metrics.height());
+  return {line, QRectF(line.left(), line.bottom() + spacing, line.width(), meterHeight)};
+}
+
+void RecorderTrackRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  meter_->setGeometry(layoutGeometry().meter.toAlignedRect());
+}
 
 void RecorderTrackRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -111,14 +166,9 @@ void RecorderTrackRow::paintEvent(QPaintEvent*) {
   painter.setBrush(withAlpha(ink_, 0.045));
   painter.drawRoundedRect(QRectF(rect()), 8, 8);
 
-  const double padding = expanded_ ? 14 : 8;
-  const double spacing = expanded_ ? 10 : 4;
-  const double meterHeight = expanded_ ? 20 : 10;
   const QFont header = trackFont(font(), (expanded_ ? 12 : 8) * fontScale_, QFont::DemiBold);
   const QFontMetricsF metrics(header);
-  const double contentHeight = metrics.height() + spacing + meterHeight;
-  const double top = (height() - contentHeight) / 2;
-  const QRectF line(padding, top, width() - 2 * padding, metrics.height());
+  const auto [line, meter] = layoutGeometry();
 
   painter.setFont(header);
   double x = line.left();
@@ -138,15 +188,15 @@ void RecorderTrackRow::paintEvent(QPaintEvent*) {
   painter.setPen(withAlpha(ink_, 0.5));
   painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, peakText);
 
-  const double meterTop = line.bottom() + spacing;
-  const double segmentWidth = (line.width() - 2.0 * (segmentCount - 1)) / segmentCount;
+  const double segmentWidth = (meter.width() - 2.0 * (segmentCount - 1)) / segmentCount;
   const int lit = litSegments(peak_);
   painter.setPen(Qt::NoPen);
   for (int i = 0; i < segmentCount; ++i) {
     QColor colour = segmentColor(i);
     colour.setAlphaF(i < lit ? 0.95F : 0.18F);
     painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(line.left() + i * (segmentWidth + 2), meterTop, segmentWidth, meterHeight), 1, 1);
+    painter.drawRoundedRect(QRectF(meter.left() + i * (segmentWidth + 2), meter.top(), segmentWidth, meter.height()),
+                            1, 1);
   }
 }
 

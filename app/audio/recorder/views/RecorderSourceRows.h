@@ -6,6 +6,7 @@
 //
 // Owner: the parent widget. Thread: main thread only.
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +33,20 @@ class RecorderSourceChip : public HoverButton {
   QColor ink_ = Qt::white;
 };
 
+// The row's meter as assistive technology reads it: "<name> peak level",
+// valued in whole dBFS. The row draws it; this only takes its place.
+class RecorderPeakMeter : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RecorderPeakMeter(QWidget* parent);
+  void setPeak(double peakDB);
+  // "%.0f dBFS" of the peak, the meter's accessible value.
+  const QString& valueText() const { return valueText_; }
+
+ private:
+  QString valueText_;
+};
+
 class RecorderTrackRow : public QWidget {
   Q_OBJECT
  public:
@@ -51,13 +66,22 @@ class RecorderTrackRow : public QWidget {
   // Repaints only when the shown text or segments change.
   void setPeak(double peakDB);
   double peak() const { return peak_; }
+  RecorderPeakMeter* meter() const { return meter_; }
 
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Where the header line and the meter go in the current size.
+  struct Geometry {
+    QRectF line;
+    QRectF meter;
+  };
+  Geometry layoutGeometry() const;
+
   int number_;
   AudioRecorderSource source_;
   bool expanded_;
@@ -65,6 +89,7 @@ class RecorderTrackRow : public QWidget {
   double fontScale_ = 1;
   QString deviceName_;
   double peak_ = -60;
+  RecorderPeakMeter* meter_ = nullptr;
 };
 
 }  // namespace Orvanta

@@ -383,10 +383,17 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   line->addWidget(icon, 0, Qt::AlignTop);
   auto* details = new QVBoxLayout;
   details->setSpacing(7);
+  // A step above the body text (14 against 13), a little faded.
   auto* name = plainLabel(listing.name, row, "listingName");
   QFont nameFont = name->font();
+  nameFont.setPointSizeF(nameFont.pointSizeF() * 14.0 / 13.0);
   nameFont.setWeight(QFont::Medium);
   name->setFont(nameFont);
+  QPalette nameColours = name->palette();
+  QColor nameInk = nameColours.color(QPalette::WindowText);
+  nameInk.setAlphaF(0.85f);
+  nameColours.setColor(QPalette::WindowText, nameInk);
+  name->setPalette(nameColours);
   details->addWidget(name);
   auto* byline = new QHBoxLayout;
   byline->setSpacing(5);
@@ -536,7 +543,9 @@ void ModuleStoreView::openAccount() {
     account_ = new QDialog(this);
     account_->setWindowTitle(tr("Module store account"));
     account_->setFixedWidth(420);
-    new QVBoxLayout(account_);
+    auto* column = new QVBoxLayout(account_);
+    column->setContentsMargins(26, 26, 26, 26);
+    column->setSpacing(18);
   }
   rebuildAccount();
   account_->show();
@@ -646,7 +655,10 @@ void ModuleStoreView::rebuildAccount() {
   QObject::connect(done, &QPushButton::clicked, account_, &QDialog::close);
   header->addWidget(done);
   column->addLayout(header);
-  addSignInControls(account_, column);
+  auto* signIn = new QVBoxLayout;
+  signIn->setSpacing(12);
+  addSignInControls(account_, signIn);
+  column->addLayout(signIn);
   if (store_->error()) {
     column->addWidget(redCaption(plainLabel(*store_->error(), account_, "accountError")));
   }
@@ -783,7 +795,10 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
     shield->setPixmap(symbolIcon(QStringLiteral("shield.lefthalf.filled"), palette().color(QPalette::WindowText), 16)
                           .pixmap(16, 16));
     paused->addWidget(shield, 0, Qt::AlignTop);
-    paused->addWidget(plainLabel(tr("Optional modules are paused for recovery"), sheet), 1);
+    paused->addWidget(
+        styled(plainLabel(tr("Optional modules are paused for recovery"), sheet, "recoveryLabel"), TextSize::callout,
+               false),
+        1);
     column->addLayout(paused);
     column->addWidget(styled(plainLabel(tr("Your library is preserved. Restore the last healthy checkpoint, or start "
                                            "with an empty module library."), sheet),
@@ -827,14 +842,16 @@ void ModuleStoreView::addDiagnostics(QWidget* sheet, QVBoxLayout* column) {
   if (!report || (report->status != Status::failed && report->status != Status::interrupted)) return;
   column->addWidget(disclosure(sheet, "moduleDiagnostic", tr("Module diagnostic"), &diagnosticOpen_));
   if (!diagnosticOpen_) return;
-  auto* summary = plainLabel(report->summary(), sheet, "diagnosticSummary");
+  auto* summary = styled(plainLabel(report->summary(), sheet, "diagnosticSummary"), TextSize::caption, false);
   summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(summary);
-  column->addWidget(plainLabel(library_->isSafeMode()
-                                   ? tr("Restore working modules or start without modules before preparing a repair.")
-                                   : tr("The recipe and this diagnostic are prepared in AI Chat, where you review them "
-                                        "and send them."),
-                               sheet));
+  column->addWidget(styled(plainLabel(library_->isSafeMode()
+                                          ? tr("Restore working modules or start without modules before "
+                                               "preparing a repair.")
+                                          : tr("The recipe and this diagnostic are prepared in AI Chat, where you "
+                                               "review them and send them."),
+                                      sheet, "diagnosticCaption"),
+                           TextSize::caption, true));
   auto* repair = new QPushButton(tr("Prepare repair in AI Chat"), sheet);
   repair->setObjectName(QStringLiteral("prepareRepair"));
   repair->setEnabled(library_->isAvailable());

@@ -18,6 +18,7 @@
 #include "app/info/flights/views/FlightCard.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -102,25 +103,42 @@ QWidget* flightTrackerSettings(AppModel& model, QWidget* parent) {
   // The status keeps one line beside its buttons: wrapped, the row's
   // stretch squeezed it onto two.
   stored->setWordWrap(false);
+  auto* symbol = new QLabel(body);
+  symbol->setObjectName(QStringLiteral("flightKeyStatusSymbol"));
   auto* remove = new QPushButton(flightText("Remove Key"), body);
   remove->setObjectName(QStringLiteral("removeFlightKey"));
+  // Destructive: in red.
+  QPalette removeColours = remove->palette();
+  removeColours.setColor(QPalette::ButtonText, QColor(Qt::red));
+  remove->setPalette(removeColours);
   auto* signUp = new QPushButton(flightText("Get aviationstack API Key"), body);
   signUp->setObjectName(QStringLiteral("flightKeySignUp"));
   signUp->setFlat(true);
   QObject::connect(signUp, &QPushButton::clicked, body,
                    [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://aviationstack.com/signup/free"))); });
-  status->addWidget(stored);
+  // The whole row in the caption size.
+  for (QWidget* control : std::initializer_list<QWidget*>{remove, signUp}) control->setFont(stored->font());
+  auto* label = new QHBoxLayout;
+  label->setSpacing(4);
+  label->addWidget(symbol);
+  label->addWidget(stored);
+  status->addLayout(label);
   status->addWidget(remove);
   status->addStretch(1);
   status->addWidget(signUp);
   rows->addLayout(status);
-  const auto showStatus = [&model, stored, remove] {
+  const auto showStatus = [&model, stored, symbol, remove] {
     const bool has = model.hasAviationstackAPIKey();
     stored->setText(has ? flightText("Key saved in the keyring") : flightText("No flight API key saved"));
     QPalette colours = stored->palette();
-    colours.setColor(QPalette::WindowText, has ? QColor(52, 199, 89) : colours.color(QPalette::PlaceholderText));
+    const QColor ink = has ? QColor(52, 199, 89) : colours.color(QPalette::PlaceholderText);
+    colours.setColor(QPalette::WindowText, ink);
     stored->setPalette(colours);
     stored->setForegroundRole(has ? QPalette::WindowText : QPalette::PlaceholderText);
+    const QString name = has ? QStringLiteral("checkmark.shield") : QStringLiteral("key.slash");
+    const int pixels = stored->fontMetrics().height();
+    symbol->setPixmap(symbolIcon(name, ink, pixels).pixmap(pixels, pixels));
+    symbol->setProperty("symbol", name);
     remove->setVisible(has);
   };
   showStatus();

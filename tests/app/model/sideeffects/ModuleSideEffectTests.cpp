@@ -181,6 +181,12 @@ TEST_F(ModuleSideEffectTest, VocabularyDifficultyResetsTheStudyBetweenWritingAnd
   model_->setVocabularyDifficulty(VocabularyDifficulty::expert);
   EXPECT_EQ(log_, (Log{"vocabulary reset", "layout"}));
   EXPECT_EQ(store_->string(QStringLiteral("vocabularyDifficulty")), QStringLiteral("expert"));
+  // The same level again: written and reset all the same.
+  log_.clear();
+  store_->removeObject(QStringLiteral("vocabularyDifficulty"));
+  model_->setVocabularyDifficulty(VocabularyDifficulty::expert);
+  EXPECT_EQ(log_, (Log{"vocabulary reset", "layout"}));
+  EXPECT_EQ(store_->string(QStringLiteral("vocabularyDifficulty")), QStringLiteral("expert"));
 }
 
 TEST_F(ModuleSideEffectTest, AnimatedWallpaperRefreshesCaptureAfterItIsApplied) {

@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,63 @@ TEST_F(EvolutionCalendarTest, AnEventThatOnlyCarriesTheLinkIsNotTakenOver) {
   g_object_unref(foreign);
   g_object_unref(client);
   g_object_unref(source);
+  g_object_unref(registry);
+}
+
+// The user moved the event to another calendar, so its stored identifier no
+// longer resolves: the save finds it there by its link and brings it back to
+// the chosen calendar instead of writing a second one.
+TEST_F(EvolutionCalendarTest, AnEventMovedToAnotherCalendarIsFoundByItsLink) {
+  const QDate day(2030, 5, 6);
+  const auto first = await(service.sync(request(day, QStringLiteral("Haircut"))));
+  ASSERT_TRUE(first.has_value() && first->has_value());
+
+  ESourceRegistry* registry = e_source_registry_new_sync(nullptr, nullptr);
+  ASSERT_NE(registry, nullptr);
+  ESource* other = e_source_new(nullptr, nullptr, nullptr);
+  e_source_set_display_name(other, "Elsewhere");
+  e_source_set_parent(other, "local-stub");
+  e_source_backend_set_backend_name(E_SOURCE_BACKEND(e_source_get_extension(other, E_SOURCE_EXTENSION_CALENDAR)),
+                                    "local");
+  ASSERT_TRUE(e_source_registry_commit_source_sync(registry, other, nullptr, nullptr));
+  const QString otherID = QString::fromUtf8(e_source_get_uid(other));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto calendars = service.writableCalendars();
+        return std::ranges::any_of(calendars, [&](const auto& calendar) { return calendar.id == otherID; });
+      },
+      60'000));
+
+  // The move: a copy in the other calendar, the original gone.
+  ESource* home = e_source_registry_ref_source(registry, calendarID.toUtf8().constData());
+  EClient* homeClient = e_cal_client_connect_sync(home, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 1, nullptr, nullptr);
+  EClient* otherClient = e_cal_client_connect_sync(other, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 1, nullptr, nullptr);
+  ASSERT_NE(homeClient, nullptr);
+  ASSERT_NE(otherClient, nullptr);
+  const QString eventUID = QUrl::fromPercentEncoding(first->value().section(QLatin1Char('/'), 1).toLatin1());
+  ICalComponent* event = nullptr;
+  ASSERT_TRUE(e_cal_client_get_object_sync(E_CAL_CLIENT(homeClient), eventUID.toUtf8().constData(), nullptr, &event,
+                                           nullptr, nullptr));
+  i_cal_component_set_uid(event, "moved-by-the-user");
+  ASSERT_TRUE(e_cal_client_create_object_sync(E_CAL_CLIENT(otherClient), event, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                              nullptr, nullptr));
+  ASSERT_TRUE(e_cal_client_remove_object_sync(E_CAL_CLIENT(homeClient), eventUID.toUtf8().constData(), nullptr,
+                                              E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+
+  const auto second = await(service.sync(request(day, QStringLiteral("Haircut at ten"), **first)));
+  ASSERT_TRUE(second.has_value() && second->has_value()) << second.error().localizedDescription.toStdString();
+  const auto events = eventsOn(day);
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0].title, QStringLiteral("Haircut at ten"));
+  EXPECT_NE(events[0].calendarTitle, QStringLiteral("Elsewhere"));
+
+  ASSERT_TRUE(await(service.sync(request(day, QString(), **second))).has_value());
+  e_source_remove_sync(other, nullptr, nullptr);
+  g_object_unref(event);
+  g_object_unref(otherClient);
+  g_object_unref(homeClient);
+  g_object_unref(home);
+  g_object_unref(other);
   g_object_unref(registry);
 }
 

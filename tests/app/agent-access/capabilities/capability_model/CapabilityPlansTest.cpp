@@ -106,6 +106,8 @@ TEST(CapabilityPlanValidation, StepsPointOnlyBackwards) {
       {{readStep("a"), readStep("b", "x", {"a", "a"})}, M2},
       {{readStep("a"), readStep("b", reference("a", "text"))}, std::nullopt},
       {{readStep("a"), readStep("b", reference("a", "text.lines.0"))}, std::nullopt},
+      {{readStep("a"), readStep("b", reference("a", ".text"))}, std::nullopt},
+      {{readStep("a"), readStep("b", reference("a", "text..lines."))}, std::nullopt},
       {{readStep("a"), readStep("b", reference("a", ""))}, referenceMessage},
       {{readStep("a"), readStep("b", reference("a", "..."))}, referenceMessage},
       {{readStep("a"), readStep("b", reference("a", "size"))}, referenceMessage},

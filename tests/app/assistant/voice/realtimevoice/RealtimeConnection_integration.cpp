@@ -458,7 +458,7 @@ TEST_F(RealtimeConnection, ANewerDelegationStopsAndWaitsForTheOneItReplacedWhose
   live->close();
 }
 
-TEST_F(RealtimeConnection, TheTwoHundredFiftySeventhDelegationForgetsTheOldestId) {
+TEST_F(RealtimeConnection, TheTwoHundredFiftySeventhDelegationEndsTheSession) {
   XAIRealtimeVoiceConnection::Dependencies dependencies;
   dependencies.selection = AIRealtimeVoiceSelection::openAILive;
   dependencies.clock = clock;
@@ -477,14 +477,44 @@ TEST_F(RealtimeConnection, TheTwoHundredFiftySeventhDelegationForgetsTheOldestId
     peer->say(QStringLiteral(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d%1"}})")
                   .arg(id));
   };
-  for (int id = 1; id <= 257; ++id) announce(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 257; }, 20'000));
-  announce(2);  // still remembered: runs nothing
-  announce(1);  // forgotten by the 257th: runs again
-  ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 258; }, 10'000));
-  QTest::qWait(50);
-  EXPECT_EQ(asked, 258);
+  for (int id = 1; id <= 256; ++id) announce(id);
+  announce(1);  // remembered: runs nothing
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 256; }, 20'000));
   EXPECT_FALSE(kinds().contains(Kind::disconnected));
+  announce(257);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kinds().contains(Kind::disconnected); }, 10'000));
+  EXPECT_EQ(asked, 256);
+  live->close();
+}
+
+// A reply the socket did not take is followed by the fallback question once.
+TEST_F(RealtimeConnection, ADelegationReplyThatFailsToSendGetsTheFallback) {
+  XAIRealtimeVoiceConnection::Dependencies dependencies;
+  dependencies.selection = AIRealtimeVoiceSelection::openAILive;
+  dependencies.clock = clock;
+  dependencies.eventHandler = [this](const XAIRealtimeVoiceEvent& event) { events.append(event); };
+  dependencies.liveDelegation = [](QString, std::stop_token) -> QCoro::Task<std::expected<QString, QString>> {
+    co_return QStringLiteral("done");
+  };
+  QStringList sent;
+  dependencies.eventSender = [&](const QString& text) -> XAIRealtimeVoiceConnection::Result {
+    sent.append(text);
+    if (text.contains(QLatin1String("\"done\""))) return std::unexpected(QStringLiteral("socket full"));
+    return {};
+  };
+  auto live = XAIRealtimeVoiceConnection::make(std::move(dependencies));
+  auto connecting = live->connectWithAPIKey(QStringLiteral("key"), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.latest() != nullptr && !sent.isEmpty(); }, 10'000));
+  auto peer = server.latest();
+  peer->say(R"({"type":"session.started"})");
+  peer->say(R"({"type":"session.delegation.created","delegation":{"target":"client","id":"d1"}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() == 3; }, 10'000));
+  QTest::qWait(50);
+  ASSERT_EQ(sent.size(), 3);
+  EXPECT_EQ(frameJSON(sent[1])["content"], "done");
+  const AIJSONValue fallback = frameJSON(sent[2]);
+  EXPECT_EQ(fallback["delegation_id"], "d1");
+  EXPECT_EQ(fallback["content"].get<std::string>().rfind("The task could not be completed. Would you like", 0), 0u);
   live->close();
 }
 

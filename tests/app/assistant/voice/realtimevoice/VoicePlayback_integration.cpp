@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "app/assistant/voice/VoiceCapturePath.h"
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/support/PrivateSoundServer.h"
 
@@ -55,6 +56,26 @@ TEST_F(VoicePlaybackTest, ATwentySecondReplySentAtOnceIsHeardToItsEnd) {
   ASSERT_GE(firstLoud, 0) << "nothing was heard";
   const double heardSeconds = static_cast<double>(lastLoud - firstLoud) / 48'000;
   EXPECT_NEAR(heardSeconds, 20.0, 0.05) << "heard " << heardSeconds << " s of 20 s";
+}
+
+// The voice audio log names the format the microphone is captured in.
+QStringList voiceAudioLog;
+void keepVoiceAudioLog(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (qstrcmp(context.category, "com.kestrelwood.Tessarine.RealtimeVoiceAudio") == 0) voiceAudioLog.append(text);
+}
+
+TEST_F(VoicePlaybackTest, StartingCaptureLogsTheMicrophoneFormat) {
+  voiceAudioLog.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(keepVoiceAudioLog);
+  auto io = XAIRealtimeVoiceAudioIO::make();
+  const auto started = io->startCapture([](QList<double>) {}, [](QByteArray) {});
+  io->stop();
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(started) << started.error().toStdString();
+  const QString line = QString::asprintf("Microphone format rate=%d.000000 channels=1 interleaved=true",
+                                         XAIRealtimeVoiceCapturePath::captureRate);
+  EXPECT_TRUE(voiceAudioLog.contains(line))
+      << voiceAudioLog.join('\n').toStdString();
 }
 
 }  // namespace

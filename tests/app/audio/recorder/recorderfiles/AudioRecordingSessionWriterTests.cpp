@@ -187,14 +187,15 @@ TEST_F(SessionWriterTest, FailuresEndTheSessionWithTheirText) {
   }
 }
 
-TEST_F(SessionWriterTest, ASessionWithoutAudioIsNoCompleteRecording) {
+// No failure: the status is the one the stop asked for, tracks or none.
+TEST_F(SessionWriterTest, ASessionWithoutAudioFinishesAsAsked) {
   auto writer = start({kSystem, kInput});
   const auto summary = writer->finish(std::nullopt, AudioRecordingStatus::complete);
   EXPECT_EQ(summary.trackCount, 0);
   EXPECT_TRUE(summary.sources.empty());
   EXPECT_EQ(summary.recordedDuration, 0.0);
-  EXPECT_EQ(summary.status, AudioRecordingStatus::interrupted);
-  EXPECT_EQ(manifestOf(*writer).status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(summary.status, AudioRecordingStatus::complete);
+  EXPECT_EQ(manifestOf(*writer).status, AudioRecordingStatus::complete);
 }
 
 }  // namespace

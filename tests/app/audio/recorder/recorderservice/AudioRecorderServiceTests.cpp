@@ -474,9 +474,9 @@ TEST_F(RecorderServiceTest, DeletionStaysInsideTheRecordingsFolder) {
 }
 
 // A take in which no audio arrived (system audio that never delivered in
-// 1.5 s) is no recording: the stop says so, and the session stays as
-// interrupted, never as complete.
-TEST_F(RecorderServiceTest, ATakeWithoutAudioIsReportedEmptyAndNotKeptAsComplete) {
+// 1.5 s): the stop says so, and the session is stamped as the stop asked,
+// complete with no tracks.
+TEST_F(RecorderServiceTest, ATakeWithoutAudioIsReportedEmptyAndStampedAsStopped) {
   FakeSystemAudio systemAudio;
   service().setCapturesAudioInput(false);
   service().setCapturesSystemAudio(true);
@@ -488,12 +488,12 @@ TEST_F(RecorderServiceTest, ATakeWithoutAudioIsReportedEmptyAndNotKeptAsComplete
             (AudioRecorderState{Phase::failed, "Nothing was recorded: no audio arrived from the selected sources."}));
   ASSERT_EQ(service().recordings().size(), 1U);
   const auto take = service().recordings().front();
-  EXPECT_EQ(take.status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(take.status, AudioRecordingStatus::complete);
   EXPECT_EQ(take.trackCount, 0);
   const auto manifest = AudioRecordingStorage::decodeManifest(
       KestrelwoodCore::readRegularFile(fs::path(take.folderURL.toLocalFile().toStdString()) / "recording.json").value());
   ASSERT_TRUE(manifest);
-  EXPECT_EQ(manifest->status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(manifest->status, AudioRecordingStatus::complete);
 
   // A take with audio is a good one again.
   start(&systemAudio);

@@ -50,10 +50,6 @@ TEST_F(ClockControl, RefusalsLeaveEverySettingAsItWas) {
        "Invalid app action: An active converter must be visible"},
       {"configure", R"({"converter_visible":false,"converter_enabled":true,"converter_offset_minutes":5})",
        "Invalid app action: Enable the converter before setting its offset"},
-      {"configure", R"({"timezones":["Asia/Tokyo"],"converter_enabled":true})",
-       "Invalid app action: The converter needs two or more clocks"},
-      {"configure", R"({"timezones":["Asia/Tokyo"],"converter_enabled":true,"converter_offset_minutes":30})",
-       "Invalid app action: Enable the converter before setting its offset"},
   };
   const QString before = reply("clock", "status");
   for (const auto& test : cases) {
@@ -109,6 +105,22 @@ TEST_F(ClockControl, TheConverterIsEnabledBeforeItsOffsetAndHidingStopsIt) {
   EXPECT_FALSE(m.showsTimeZoneConverter());
   EXPECT_FALSE(m.isTimeZoneConverterActive());
   EXPECT_EQ(m.timeZoneConverterOffsetMinutes(), 0);
+}
+
+// The default list holds one clock, the current zone's: the converter is
+// switched on with its offset in the same request.
+TEST_F(ClockControl, TheConverterRunsOnASingleClock) {
+  auto& m = model();
+  m.setClockTimeZoneIdentifiers({"Asia/Tokyo"});
+  const QString text = reply("clock", "configure", R"({"converter_enabled":true,"converter_offset_minutes":60})");
+  EXPECT_TRUE(m.isTimeZoneConverterActive());
+  EXPECT_EQ(m.timeZoneConverterOffsetMinutes(), 60);
+  EXPECT_TRUE(text.contains("\nConverter visible: true; offset_minutes: 60.0\nTime-zone converter active: yes\n"))
+      << text.toStdString();
+  reply("clock", "configure", R"({"timezones":["UTC"],"converter_offset_minutes":-30})");
+  EXPECT_EQ(zones(), "UTC");
+  EXPECT_TRUE(m.isTimeZoneConverterActive());
+  EXPECT_EQ(m.timeZoneConverterOffsetMinutes(), -30);
 }
 
 // Zones the database knows outside its list of available IDs (a link, an Etc

@@ -300,6 +300,10 @@ TEST_F(FlightSettings, TheKeyStatusKeepsOneLineBesideItsButtons) {
     EXPECT_FALSE(status->geometry().intersects(signUp->geometry()));
     EXPECT_EQ(remove->isVisible(), has);
     if (has) EXPECT_FALSE(status->geometry().intersects(remove->geometry()));
+    const auto* symbol = section->findChild<QLabel*>(QStringLiteral("flightKeyStatusSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->property("symbol").toString(), has ? "checkmark.shield" : "key.slash");
+    EXPECT_FALSE(symbol->pixmap().isNull());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -398,6 +399,8 @@ TEST_F(RecorderCardTest, InputMenusLeaveOutEachOthersDeviceAndChooseThroughTheRe
   EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
   EXPECT_EQ(card->firstInputButton()->text(), "Desk Microphone");
   EXPECT_EQ(card->voiceProcessingBadge()->text(), "NATURAL VOICE");
+  EXPECT_EQ(card->voiceProcessingBadgeSymbol()->property("symbol").toString(), "checkmark.shield");
+  EXPECT_FALSE(card->voiceProcessingBadgeSymbol()->pixmap().isNull());
   EXPECT_EQ(entries(card->firstInputMenu()), (QStringList{"Desk Microphone*", "Headset", "|", "Refresh Audio Inputs"}));
   EXPECT_EQ(entries(card->secondInputMenu()), (QStringList{"Off*", "Headset"}));
   EXPECT_FALSE(card->secondInputPeak()->isVisibleTo(card));
@@ -406,6 +409,7 @@ TEST_F(RecorderCardTest, InputMenusLeaveOutEachOthersDeviceAndChooseThroughTheRe
   EXPECT_EQ(recorder_->selectedSecondAudioInputUID(), "mic-b");
   EXPECT_EQ(card->secondInputButton()->text(), "Headset");
   EXPECT_EQ(card->voiceProcessingBadge()->text(), "RAW INPUTS") << "two inputs record raw";
+  EXPECT_EQ(card->voiceProcessingBadgeSymbol()->property("symbol").toString(), "waveform");
   EXPECT_TRUE(card->secondInputPeak()->isVisibleTo(card));
   EXPECT_EQ(card->secondInputPeak()->text(), "−∞ dBFS");
   EXPECT_EQ(entries(card->firstInputMenu()), (QStringList{"Desk Microphone*", "|", "Refresh Audio Inputs"}));
@@ -488,6 +492,15 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   inputs_->starts.back().onLevels(loud);
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->trackRows().front()->peak() > -7; }, 2000));
   EXPECT_NEAR(card->trackRows().front()->peak(), recorder_->audioInputPeakDB(), 1e-9);
+  // The meter is its own element for assistive technology, over the drawn segments.
+  RecorderPeakMeter* meter = card->trackRows().front()->meter();
+  EXPECT_EQ(meter->accessibleName(), "Input 1 peak level");
+  QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(meter);
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(reading->text(QAccessible::Name), "Input 1 peak level");
+  EXPECT_EQ(reading->text(QAccessible::Value), QString::asprintf("%.0f dBFS", recorder_->audioInputPeakDB()));
+  EXPECT_FALSE(meter->geometry().isEmpty());
+  EXPECT_TRUE(card->trackRows().front()->rect().contains(meter->geometry()));
   // A take that heard nothing ends as a failure: each source delivers a block.
   for (auto& started : inputs_->starts) started.onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
   card->recordButton()->click();
