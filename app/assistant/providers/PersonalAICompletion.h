@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -37,6 +38,9 @@ struct PersonalAICompletionRequest {
   // `bodyTooLargeText` in place of the invalid-response message.
   std::optional<QString> failedStatusText;
   std::optional<QString> bodyTooLargeText;
+  // Where given, set when the request got no HTTP answer (no connection, a
+  // time-out), so a caller that retries such failures tells them apart.
+  std::shared_ptr<bool> noAnswer;
 };
 
 QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIConnection connection,

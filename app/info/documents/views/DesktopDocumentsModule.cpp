@@ -30,6 +30,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/BusySpinner.h"
+#include "app/kit/ControlHover.h"
 #include "core/Date.h"
 
 namespace Orvanta {
@@ -201,9 +202,14 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     auto* banner = new QHBoxLayout(errorRow_);
     banner->setContentsMargins(0, 0, 0, 0);
     banner->addWidget(error_, 1);
-    auto* dismiss = symbolButton(QStringLiteral("xmark"), tr("Dismiss"), inkColor(model_, 0.75), errorRow_);
+    // The close mark turns red under the pointer.
+    auto* dismiss = new HoverButton(QString(), errorRow_);
     dismiss->setObjectName(QStringLiteral("dismissDocumentError"));
-    connect(dismiss, &QPushButton::clicked, this, [this] {
+    dismiss->setLeadingSymbol(QStringLiteral("xmark"));
+    dismiss->setHoverColor(systemRed());
+    dismiss->setLightInk(modulePalette(model_).isForDarkWallpaper);
+    dismiss->setAccessibleName(tr("Dismiss"));
+    connect(dismiss, &QAbstractButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->setError({});
     });
     banner->addWidget(dismiss, 0, Qt::AlignTop);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
@@ -253,13 +254,15 @@ void DesktopXPostModule::hideEvent(QHideEvent* event) {
   startTimer_.reset();
   periodTimer_.reset();
   minuteTimer_->stop();
-  // The loop's own waits end; a refresh it runs finishes and is dropped.
-  if (loop_) loop_->stop();
+  // The loop's own waits end; a refresh it runs finishes and is dropped,
+  // unless the user asked for it: that one still stores its feed.
+  if (loop_ && !(userRefresh_ && loop_->isRefreshing())) loop_->stop();
 }
 
 void DesktopXPostModule::runFeedTask() {
   if (!model_) return;
   runningTaskKey_ = feedTaskKey();
+  userRefresh_ = false;
   startTimer_.reset();
   periodTimer_.reset();
   refreshError_.reset();
@@ -336,6 +339,7 @@ void DesktopXPostModule::startRefresh() {
         [this](const QString&, Outcome outcome) { apply(std::move(outcome)); });
   }
   if (runningTaskKey_.isEmpty()) runningTaskKey_ = feedTaskKey();
+  userRefresh_ = true;
   startTimer_.reset();
   periodTimer_.reset();
   if (loop_->key() == runningTaskKey_) {
@@ -372,6 +376,13 @@ QCoro::Task<DesktopXPostModule::Outcome> DesktopXPostModule::refresh(std::stop_t
 }
 
 void DesktopXPostModule::apply(Outcome outcome) {
+  userRefresh_ = false;
+  // A user's refresh that ends after the card went: stored, then nothing more.
+  const auto stopIfHidden = qScopeGuard([this] {
+    if (isVisible()) return;
+    periodTimer_.reset();
+    if (loop_) loop_->stop();
+  });
   if (!model_ || outcome.cancelled) return;
   if (outcome.noToken) {
     setState({Phase::failed, std::nullopt, message(XPostServiceError::of(XPostServiceError::Kind::missingToken))});
@@ -538,11 +549,23 @@ void DesktopXPostModule::render() {
   } else if (state_.phase == Phase::expired) {
     status("Cached posts expired", tr("Refresh to retrieve the current versions from X."), true);
   } else {
-    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), content_);
+    // A small spinner over its line, centred in the list's height.
+    auto* placeholder = new QWidget(content_);
+    placeholder->setObjectName(QStringLiteral("xFeedLoadingView"));
+    placeholder->setMinimumHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
+    auto* stack = new QVBoxLayout(placeholder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    stack->addStretch(1);
+    auto* spinner = smallBusySpinner(placeholder);
+    spinner->setObjectName(QStringLiteral("xFeedLoadingSpinner"));
+    stack->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), placeholder);
     loading->setObjectName(QStringLiteral("xFeedLoading"));
     loading->setAlignment(Qt::AlignCenter);
-    loading->setMinimumHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
-    contentLayout_->addWidget(loading);
+    stack->addWidget(loading);
+    stack->addStretch(1);
+    contentLayout_->addWidget(placeholder);
   }
   QString footer;
   if (refreshError_) {
