@@ -68,11 +68,15 @@ QPushButton* symbolButton(const QString& symbol, const QString& help, const QCol
   return button;
 }
 
-QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
-  QLabel* label = wrappedLabel(text, parent);
+void useCaptionFont(QLabel* label) {
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.85);
   label->setFont(font);
+}
+
+QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
+  QLabel* label = wrappedLabel(text, parent);
+  useCaptionFont(label);
   setLabelColor(label, ink);
   return label;
 }
@@ -187,6 +191,9 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
                                    inkColor(model_, 0.6), this));
+    // The running operation and the error banner read in the caption font.
+    useCaptionFont(activity_);
+    useCaptionFont(error_);
     auto* activity = static_cast<QHBoxLayout*>(activityRow_->layout());
     auto* cancel = new QPushButton(tr("Cancel"), activityRow_);
     cancel->setObjectName(QStringLiteral("cancelDocumentOperation"));
