@@ -129,6 +129,27 @@ class XPostTextLabel final : public QLabel {
   }
 };
 
+// The header's "X": drawn, not a label, so a screen reader passes over it
+// (the card already reads as "X feed").
+class XMark final : public QWidget {
+ public:
+  XMark(QFont font, QColor ink, QWidget* parent) : QWidget(parent), ink_(ink) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, QStringLiteral("X")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(ink_);
+    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("X"));
+  }
+
+ private:
+  QColor ink_;
+};
+
 // A row that opens its post when clicked.
 class XPostRow final : public QWidget {
  public:
@@ -161,7 +182,9 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
-  header->addWidget(plainTextLabel(QStringLiteral("X"), moduleTextFont(11, QFont::Black, fontScale_), headerInk, this));
+  auto* mark = new XMark(moduleTextFont(11, QFont::Black, fontScale_), headerInk, this);
+  mark->setObjectName(QStringLiteral("xFeedMark"));
+  header->addWidget(mark);
   caption_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);

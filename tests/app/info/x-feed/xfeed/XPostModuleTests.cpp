@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -115,6 +116,10 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   // The start delay shows the spinner over its line.
   EXPECT_NE(view_->findChild<QProgressBar*>(QStringLiteral("xFeedLoadingSpinner")), nullptr);
   EXPECT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
+  // The header's "X" is drawn and silent to a screen reader.
+  auto* mark = view_->findChild<QWidget*>(QStringLiteral("xFeedMark"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name).isEmpty());
   clock_->advance(DesktopXPostModule::startDelaySeconds);
   QCoreApplication::processEvents();
   EXPECT_EQ(view_->state().phase, DesktopXPostModule::Phase::loaded);
