@@ -1,4 +1,5 @@
 #include "app/chat/AIChatMessageTextView.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -293,15 +294,17 @@ void AIChatMessageTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void AIChatMessageTextView::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  QAction* copy = menu.addAction(tr("Copy"), this, &AIChatMessageTextView::copySelection);
+  // Without a loop of its own: a reply can rebuild the transcript, and this
+  // view with it, while the menu is open.
+  auto* menu = new QMenu(this);
+  QAction* copy = menu->addAction(tr("Copy"), this, &AIChatMessageTextView::copySelection);
   copy->setEnabled(anchor_ != cursor_);
-  menu.addAction(tr("Select All"), this, [this] {
+  menu->addAction(tr("Select All"), this, [this] {
     anchor_ = 0;
     cursor_ = text_.size();
     update();
   });
-  menu.exec(event->globalPos());
+  popUpMenu(menu, event->globalPos());
 }
 
 }  // namespace Orvanta

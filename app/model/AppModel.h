@@ -380,6 +380,8 @@ class AppModel : public QObject {
   ORVANTA_OBSERVABLE(OptionalSession, session, setSession)
   // While the power service is asked for a new session's assertions.
   ORVANTA_OBSERVABLE(bool, isStartingKeepAwakeSession, setIsStartingKeepAwakeSession)
+  // While the power service is asked to release a session's assertions.
+  ORVANTA_OBSERVABLE(bool, isEndingKeepAwakeSession, setIsEndingKeepAwakeSession)
   ORVANTA_OBSERVABLE(CoreDate, now, setNow)
   ORVANTA_OBSERVABLE(TemperatureSamples, samples, setSamples)
   ORVANTA_OBSERVABLE(KestrelwoodCore::TemperatureTrend, temperatureTrend, setTemperatureTrend)
@@ -769,9 +771,11 @@ class AppModel : public QObject {
   // one is starting is ignored.
   QCoro::Task<void> startKeepAwakeSession(std::optional<std::int64_t> durationMinutes);
   void extendKeepAwakeSession(int minutes);
-  // True when the session ended now; false when the power state could not
-  // be released (a restoration then retries and ends it later).
-  bool endKeepAwakeSession(const OptionalText& reason);
+  // True once the session ended; false when the power state could not be
+  // released (a restoration then retries and ends it later), or when an end
+  // already runs. The power service is asked on a worker,
+  // isEndingKeepAwakeSession holding meanwhile.
+  QCoro::Task<bool> endKeepAwakeSession(OptionalText reason);
   QString sessionStatusText() const;
   // The end's time in the short style; none without an end.
   OptionalText sessionEndTimeText() const;
@@ -794,7 +798,6 @@ class AppModel : public QObject {
   void clockTick();
   // Closed-lid upkeep after a wake, a power-source or a screen change.
   void handlePowerEnvironmentChange();
-  void reassertClosedLidIfNeeded();
   void schedulePowerRestoration(const KestrelwoodCore::PowerControlError& error, bool endSession,
                                 const OptionalText& reason);
   void clearPowerRestoration();
@@ -805,6 +808,11 @@ class AppModel : public QObject {
   static QString powerErrorMessage(CrashWatchdogError error);
 
   bool powerRestorationIsPending() const { return powerRestorationIsPending_; }
+  // A power controller call runs on its worker.
+  bool isPowerCallRunning() const { return powerCallsRunning_ > 0; }
+  // The delay before the next restoration retry: the retry interval,
+  // doubled after each failed retry up to sixteen times it.
+  double powerRestorationRetryDelay() const;
   const OptionalText& powerRestorationErrorMessage() const { return powerRestorationErrorMessage_; }
   bool powerRestorationShouldEndSession() const { return powerRestorationShouldEndSession_; }
   const OptionalText& pendingSessionEndReason() const { return pendingSessionEndReason_; }
@@ -831,11 +839,18 @@ class AppModel : public QObject {
   void startClockTask();
   void refuseStartForThermalSafety(const KestrelwoodCore::TemperatureSample& sample, bool requiresShutdown);
   // Rolls a failed start back; `startError` is shown when the stop succeeds.
-  void rollBackFailedStart(const QString& startError);
+  QCoro::Task<void> rollBackFailedStart(QString startError);
   KestrelwoodCore::TemperatureSample readSample(bool sessionActive) const;
   double thermalUptime() const;
   bool chipTemperatureCutoffExceeded(KestrelwoodCore::Date at) const;
-  std::expected<void, KestrelwoodCore::PowerControlError> stopPower();
+  // The power controller's stop() on a worker; the caller checks that the
+  // model still lives after awaiting it.
+  QCoro::Task<std::expected<void, KestrelwoodCore::PowerControlError>> stopPower();
+  // The same, in place: only where the process is going (termination, the
+  // model's destruction), with the watchdog behind it.
+  std::expected<void, KestrelwoodCore::PowerControlError> stopPowerInPlace();
+  QCoro::Task<void> retryPowerRestoration();
+  QCoro::Task<void> reassertClosedLidIfNeeded();
   // At destruction: ends the tasks, stops the power controller and, only when
   // that worked, the watchdog.
   void releaseKeepAwake();
@@ -854,6 +869,8 @@ class AppModel : public QObject {
   std::unique_ptr<CrashWatchdog> crashWatchdog_;
   std::unique_ptr<SystemPowerEvents> powerEvents_;
   bool powerRestorationIsPending_ = false;
+  int powerRestorationFailedRetries_ = 0;
+  int powerCallsRunning_ = 0;
   OptionalText powerRestorationErrorMessage_;
   bool powerRestorationShouldEndSession_ = false;
   OptionalText pendingSessionEndReason_;

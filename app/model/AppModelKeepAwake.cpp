@@ -71,11 +71,17 @@ QCoro::Task<void> AppModel::startKeepAwakeSession(std::optional<std::int64_t> du
     setErrorMessage(durationMessage());
     co_return;
   }
-  if (isStartingKeepAwakeSession_) co_return;
+  if (isStartingKeepAwakeSession_ || isEndingKeepAwakeSession_) co_return;
   setSafetyMessage(std::nullopt);
   if (session_) co_return;
+  QPointer<AppModel> self(this);
   if (powerRestorationIsPending_) {
-    if (auto stopped = stopPower(); !stopped) {
+    setIsStartingKeepAwakeSession(true);
+    auto stopping = stopPower();
+    const auto stopped = co_await stopping;
+    if (!self) co_return;
+    setIsStartingKeepAwakeSession(false);
+    if (!stopped) {
       schedulePowerRestoration(stopped.error(), false, std::nullopt);
       co_return;
     }
@@ -104,7 +110,10 @@ QCoro::Task<void> AppModel::startKeepAwakeSession(std::optional<std::int64_t> du
 
   if (newSession.closedLidEnabled) {
     if (auto launched = launchWatchdog(); !launched) {
-      rollBackFailedStart(powerErrorMessage(launched.error()));
+      setIsStartingKeepAwakeSession(true);
+      auto rollingBack = rollBackFailedStart(powerErrorMessage(launched.error()));
+      co_await rollingBack;
+      if (self) setIsStartingKeepAwakeSession(false);
       co_return;
     }
   }
@@ -113,7 +122,6 @@ QCoro::Task<void> AppModel::startKeepAwakeSession(std::optional<std::int64_t> du
   using Started = std::expected<void, KestrelwoodCore::PowerControlError>;
   Started started = std::unexpected(KestrelwoodCore::PowerControlError::rootDomainUnavailable());
   if (const std::shared_ptr<KestrelwoodCore::PowerControlling> controller = services_.powerController) {
-    QPointer<AppModel> self(this);
     setIsStartingKeepAwakeSession(true);
     ThreadPoolWork<Started> starting{[controller, allowsDisplaySleep = newSession.allowsDisplaySleep,
                                       closedLid = newSession.closedLidEnabled] {
@@ -121,12 +129,15 @@ QCoro::Task<void> AppModel::startKeepAwakeSession(std::optional<std::int64_t> du
     }};
     started = co_await starting;
     if (!self) co_return;
-    setIsStartingKeepAwakeSession(false);
   }
   if (!started) {
-    rollBackFailedStart(powerErrorMessage(started.error()));
+    // Still starting while the rollback's stop runs.
+    auto rollingBack = rollBackFailedStart(powerErrorMessage(started.error()));
+    co_await rollingBack;
+    if (self) setIsStartingKeepAwakeSession(false);
     co_return;
   }
+  setIsStartingKeepAwakeSession(false);
   if (newSession.closedLidEnabled && !powerEvents_) installPowerEvents(makeSystemBusPowerEvents());
   setSession(std::move(newSession));
   evaluateThermalSafety(sample);
@@ -143,10 +154,14 @@ void AppModel::refuseStartForThermalSafety(const TemperatureSample& sample, bool
   }
 }
 
-void AppModel::rollBackFailedStart(const QString& startError) {
-  if (auto stopped = stopPower(); !stopped) {
+QCoro::Task<void> AppModel::rollBackFailedStart(QString startError) {
+  QPointer<AppModel> self(this);
+  auto stopping = stopPower();
+  const auto stopped = co_await stopping;
+  if (!self) co_return;
+  if (!stopped) {
     schedulePowerRestoration(stopped.error(), false, std::nullopt);
-    return;
+    co_return;
   }
   crashWatchdog_.reset();
   setErrorMessage(startError);
@@ -163,19 +178,26 @@ void AppModel::extendKeepAwakeSession(int minutes) {
   setSession(std::move(extended));
 }
 
-bool AppModel::endKeepAwakeSession(const OptionalText& reason) {
-  if (auto stopped = stopPower(); !stopped) {
+QCoro::Task<bool> AppModel::endKeepAwakeSession(OptionalText reason) {
+  if (isEndingKeepAwakeSession_) co_return false;
+  QPointer<AppModel> self(this);
+  setIsEndingKeepAwakeSession(true);
+  auto stopping = stopPower();
+  const auto stopped = co_await stopping;
+  if (!self) co_return false;
+  setIsEndingKeepAwakeSession(false);
+  if (!stopped) {
     schedulePowerRestoration(stopped.error(), true, reason);
     if (reason) {
       setSafetyMessage(
           tr("Orvanta could not end the session yet. Keep the computer open while it retries restoring normal lid "
              "behavior."));
     }
-    return false;
+    co_return false;
   }
   if (powerRestorationIsPending_) clearPowerRestoration();
   finishEndingSession(reason);
-  return true;
+  co_return true;
 }
 
 void AppModel::finishEndingSession(const OptionalText& reason) {
@@ -189,6 +211,7 @@ void AppModel::finishEndingSession(const OptionalText& reason) {
 
 QString AppModel::sessionStatusText() const {
   if (!session_) return isStartingKeepAwakeSession_ ? tr("Starting…") : tr("No active session");
+  if (isEndingKeepAwakeSession_) return tr("Ending…");
   if (!session_->endsAt) return tr("Running indefinitely");
   double remaining = (*session_->endsAt - now_).count();
   if (!(remaining > 0)) remaining = 0;  // NaN too
@@ -257,14 +280,14 @@ void AppModel::evaluateThermalSafety(const TemperatureSample& sample) {
       stopAtHighTemperature_ && sample.batteryCelsius && *sample.batteryCelsius >= highTemperatureThreshold_;
   const bool mustEnd = graceExpired || chipTemperaturesRequireSessionShutdown() || batteryCutoff;
   const QString reason = thermalSafetyReason(sample, graceExpired);
-  if (mustEnd && hasActiveSession()) endKeepAwakeSession(endedForThermalSafety(reason));
+  if (mustEnd && hasActiveSession()) (void)endKeepAwakeSession(endedForThermalSafety(reason));
 }
 
 void AppModel::handleChipTemperatures(const ChipTemperatureReading& reading) {
   if (!hasActiveSession() || !isFreshAt(reading, clock_->wallNow())) return;
   const auto maximum = reading.maximumCelsius();
   if (!maximum || !(*maximum > ChipTemperatureReading::sessionCutoffCelsius(session_->closedLidEnabled))) return;
-  endKeepAwakeSession(endedForThermalSafety(chipTemperatureCutoffReason(reading)));
+  (void)endKeepAwakeSession(endedForThermalSafety(chipTemperatureCutoffReason(reading)));
 }
 
 void AppModel::updateThermalGraceTask() {

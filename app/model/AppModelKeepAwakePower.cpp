@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/platform/LaunchAtLogin.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -14,6 +15,19 @@ namespace {
 
 constexpr double clockPeriodSeconds = 1.0;
 constexpr double closedLidRecheckSeconds = 0.25;
+// A restoration that keeps failing is retried at most this many intervals apart.
+constexpr int longestRetryIntervals = 16;
+
+using PowerResult = std::expected<void, KestrelwoodCore::PowerControlError>;
+
+// Runs one call of the power controller on the pool: each may wait for its
+// bus's answer up to the bus's deadline.
+QCoro::Task<PowerResult> onPowerWorker(std::shared_ptr<KestrelwoodCore::PowerControlling> controller,
+                                       PowerResult (KestrelwoodCore::PowerControlling::*call)()) {
+  if (!controller) co_return std::unexpected(KestrelwoodCore::PowerControlError::rootDomainUnavailable());
+  ThreadPoolWork<PowerResult> calling{[controller, call] { return (controller.get()->*call)(); }};
+  co_return co_await calling;
+}
 
 QString fromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -24,10 +38,16 @@ QString fromView(std::string_view text) {
 void AppModel::initializeKeepAwake() {
   // A session of a run that ended without restoring leaves closed-lid sleep
   // off; a failure takes the retry path without ending anything.
-  if (auto* controller = services_.powerController.get()) {
-    if (auto restored = controller->restoreClosedLidSleep(); !restored) {
-      schedulePowerRestoration(restored.error(), false, std::nullopt);
-    }
+  if (services_.powerController) {
+    [](QPointer<AppModel> self) -> QCoro::Task<void> {
+      ++self->powerCallsRunning_;
+      auto restoring = onPowerWorker(self->services_.powerController,
+                                     &KestrelwoodCore::PowerControlling::restoreClosedLidSleep);
+      const PowerResult restored = co_await restoring;
+      if (!self) co_return;
+      --self->powerCallsRunning_;
+      if (!restored) self->schedulePowerRestoration(restored.error(), false, std::nullopt);
+    }(this);
   }
   isLaunchAtLoginEnabled_ = LaunchAtLogin::isEnabled();
   startClockTask();
@@ -40,8 +60,7 @@ void AppModel::releaseKeepAwake() {
   powerRestorationTask_.reset();
   if (temperatureTask_) temperatureTask_->cancel();
   if (systemMetricsTask_) systemMetricsTask_->cancel();
-  auto* controller = services_.powerController.get();
-  if (!controller || controller->stop()) {
+  if (stopPowerInPlace()) {
     crashWatchdog_.reset();
   } else if (crashWatchdog_) {
     // It restores the closed-lid setting once this process has exited.
@@ -67,9 +86,18 @@ void AppModel::installPowerEvents(std::unique_ptr<SystemPowerEvents> events) {
   });
 }
 
-std::expected<void, KestrelwoodCore::PowerControlError> AppModel::stopPower() {
+QCoro::Task<PowerResult> AppModel::stopPower() {
+  QPointer<AppModel> self(this);
+  ++powerCallsRunning_;
+  auto stopping = onPowerWorker(services_.powerController, &KestrelwoodCore::PowerControlling::stop);
+  PowerResult stopped = co_await stopping;
+  if (self) --self->powerCallsRunning_;
+  co_return stopped;
+}
+
+PowerResult AppModel::stopPowerInPlace() {
   auto* controller = services_.powerController.get();
-  if (!controller) return std::unexpected(KestrelwoodCore::PowerControlError::rootDomainUnavailable());
+  if (!controller) return {};
   return controller->stop();
 }
 
@@ -84,18 +112,14 @@ void AppModel::startClockTask() {
 void AppModel::clockTick() {
   setNow(clock_->wallNow());
   expireStaleChipTemperatures(now_);
-  if (!session_ || !session_->isExpired(now_)) return;
+  if (!session_ || !session_->isExpired(now_) || isEndingKeepAwakeSession_) return;
   if (powerRestorationIsPending_) {
     // The retry task already stops the controller; it only has to finish
     // this session once it succeeds. A second path would stop every second.
     powerRestorationShouldEndSession_ = true;
     return;
   }
-  if (auto stopped = stopPower(); !stopped) {
-    schedulePowerRestoration(stopped.error(), true, std::nullopt);
-    return;
-  }
-  finishEndingSession(std::nullopt);
+  (void)endKeepAwakeSession(std::nullopt);
 }
 
 void AppModel::schedulePowerRestoration(const KestrelwoodCore::PowerControlError& error, bool endSession,
@@ -116,25 +140,47 @@ void AppModel::schedulePowerRestoration(const KestrelwoodCore::PowerControlError
   startPowerRestorationTask();
 }
 
+double AppModel::powerRestorationRetryDelay() const {
+  const double interval = services_.powerRestorationRetryInterval.count();
+  return interval * static_cast<double>(1 << std::min(powerRestorationFailedRetries_, 4));
+}
+
 void AppModel::startPowerRestorationTask() {
   if (powerRestorationTask_) return;
-  const double interval = services_.powerRestorationRetryInterval.count();
-  powerRestorationTask_ = clock_->startTimer(interval, [self = QPointer<AppModel>(this)] {
-    if (!self || !self->powerRestorationIsPending_) return;
-    if (!self->stopPower()) {
-      self->powerRestorationTask_.reset();
-      self->startPowerRestorationTask();
-      return;
-    }
-    const bool endSession = self->powerRestorationShouldEndSession_;
-    const OptionalText reason = self->pendingSessionEndReason_;
-    self->clearPowerRestoration();
-    if (endSession) self->finishEndingSession(reason);
+  static_assert(1 << 4 == longestRetryIntervals);
+  powerRestorationTask_ = clock_->startTimer(powerRestorationRetryDelay(), [self = QPointer<AppModel>(this)] {
+    if (self) (void)self->retryPowerRestoration();
   });
+}
+
+QCoro::Task<void> AppModel::retryPowerRestoration() {
+  QPointer<AppModel> self(this);
+  if (!powerRestorationIsPending_) co_return;
+  // The retry's timer handle stays set while it runs, so that no second
+  // retry starts beside it; an end or a start running now answers for it.
+  if (powerCallsRunning_ > 0) {
+    powerRestorationTask_.reset();
+    startPowerRestorationTask();
+    co_return;
+  }
+  auto stopping = stopPower();
+  const PowerResult stopped = co_await stopping;
+  if (!self || !powerRestorationIsPending_) co_return;
+  if (!stopped) {
+    ++powerRestorationFailedRetries_;
+    powerRestorationTask_.reset();
+    startPowerRestorationTask();
+    co_return;
+  }
+  const bool endSession = powerRestorationShouldEndSession_;
+  const OptionalText reason = pendingSessionEndReason_;
+  clearPowerRestoration();
+  if (endSession) finishEndingSession(reason);
 }
 
 void AppModel::clearPowerRestoration() {
   powerRestorationIsPending_ = false;
+  powerRestorationFailedRetries_ = 0;
   powerRestorationTask_.reset();
   if (settingsEqual(errorMessage_, powerRestorationErrorMessage_)) setErrorMessage(std::nullopt);
   powerRestorationErrorMessage_.reset();
@@ -162,23 +208,27 @@ void AppModel::handlePowerEnvironmentChange() {
   if (!closedLidUpkeepApplies()) return;
   powerEnvironmentTask_ = clock_->startTimer(closedLidRecheckSeconds, [self = QPointer<AppModel>(this)] {
     if (!self) return;
-    self->reassertClosedLidIfNeeded();
+    (void)self->reassertClosedLidIfNeeded();
     self->powerEnvironmentTask_.reset();
   });
 }
 
-void AppModel::reassertClosedLidIfNeeded() {
-  if (!closedLidUpkeepApplies()) return;
+QCoro::Task<void> AppModel::reassertClosedLidIfNeeded() {
+  QPointer<AppModel> self(this);
+  if (!closedLidUpkeepApplies() || isEndingKeepAwakeSession_) co_return;
   const auto sample = readSample(true);
   setLatestSample(sample);
   evaluateThermalSafety(sample);
-  if (!closedLidUpkeepApplies()) return;
-  auto* controller = services_.powerController.get();
-  const auto reasserted = controller ? controller->reassertClosedLidSession()
-                                     : std::unexpected(KestrelwoodCore::PowerControlError::rootDomainUnavailable());
-  if (reasserted) return;
+  if (!closedLidUpkeepApplies() || isEndingKeepAwakeSession_) co_return;
+  ++powerCallsRunning_;
+  auto reasserting =
+      onPowerWorker(services_.powerController, &KestrelwoodCore::PowerControlling::reassertClosedLidSession);
+  const PowerResult reasserted = co_await reasserting;
+  if (!self) co_return;
+  --powerCallsRunning_;
+  if (reasserted || !session_ || isEndingKeepAwakeSession_) co_return;
   setErrorMessage(powerErrorMessage(reasserted.error()));
-  endKeepAwakeSession(
+  (void)endKeepAwakeSession(
       tr("Keep-Awake ended because Linux could not maintain closed-lid mode. Open the computer before starting "
          "another session."));
 }

@@ -30,6 +30,10 @@ void AppModel::setIsStartingKeepAwakeSession(bool value) {
   assignObserved(*this, isStartingKeepAwakeSession_, value, &AppModel::isStartingKeepAwakeSessionChanged);
 }
 
+void AppModel::setIsEndingKeepAwakeSession(bool value) {
+  assignObserved(*this, isEndingKeepAwakeSession_, value, &AppModel::isEndingKeepAwakeSessionChanged);
+}
+
 void AppModel::setNow(CoreDate value) { assignObserved(*this, now_, value, &AppModel::nowChanged); }
 
 void AppModel::setSamples(TemperatureSamples value) {

@@ -33,7 +33,7 @@ void AppModel::prepareForTermination() {
   stopIfPresent(services_.videoEditor, [](auto& editor) { editor.prepareForTermination(); });
   stopIfPresent(work.audioRecorder, [](auto& recorder) { recorder.stopForTermination(); });
 
-  if (auto stopped = stopPower(); !stopped) {
+  if (auto stopped = stopPowerInPlace(); !stopped) {
     // The watchdog restores the closed-lid setting once the process is gone.
     schedulePowerRestoration(stopped.error(), true, std::nullopt);
     return;

@@ -61,6 +61,7 @@ KeepAwakeSessionSection::KeepAwakeSessionSection(AppModel& model, QWidget* paren
 
   connect(&model, &AppModel::sessionChanged, this, &KeepAwakeSessionSection::refresh);
   connect(&model, &AppModel::isStartingKeepAwakeSessionChanged, this, &KeepAwakeSessionSection::refresh);
+  connect(&model, &AppModel::isEndingKeepAwakeSessionChanged, this, &KeepAwakeSessionSection::refresh);
   connect(&model, &AppModel::nowChanged, this, &KeepAwakeSessionSection::refresh);
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &KeepAwakeSessionSection::refresh);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &KeepAwakeSessionSection::refresh);

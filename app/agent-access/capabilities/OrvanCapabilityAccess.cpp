@@ -125,6 +125,11 @@ void OrvanCapabilityAccess::endpointFailed(std::uint64_t server, const std::stri
 OrvanCapabilityReply OrvanCapabilityAccess::enableAccess(const AIJSONValue& arguments) {
   if (auto known = rejectUnknownFields(arguments, {"capabilities"}); !known) return refused(known.error());
   if (socket_) return capabilityFailure("already_enabled", "Disable the existing grant before changing access.");
+  // A second grant made under the first one's alert would replace the grant
+  // file with a token the running socket does not accept.
+  if (consentAsked_) {
+    return capabilityFailure("consent_pending", "Another agent access request is waiting for the user's answer.");
+  }
   const auto list = optionalArrayArgument("capabilities", arguments);
   if (!list) return refused(list.error());
   if (!*list) return refused(AIAppControlError::missing(QStringLiteral("capabilities")));
@@ -137,9 +142,12 @@ OrvanCapabilityReply OrvanCapabilityAccess::enableAccess(const AIJSONValue& argu
   }
   if (capabilities.empty()) return capabilityFailure("invalid_grant", "Choose at least one capability.");
   const std::vector<std::string> sorted(capabilities.begin(), capabilities.end());
-  if (!environment_.askConsent || !environment_.askConsent(sorted)) {
-    return capabilityFailure("permission_denied", "Agent access was not enabled.");
-  }
+  if (!environment_.askConsent) return capabilityFailure("permission_denied", "Agent access was not enabled.");
+  consentAsked_ = true;
+  const bool consented = environment_.askConsent(sorted);
+  consentAsked_ = false;
+  if (!consented) return capabilityFailure("permission_denied", "Agent access was not enabled.");
+  if (socket_) return capabilityFailure("already_enabled", "Disable the existing grant before changing access.");
   const auto grant = makeCapabilityGrant(std::move(capabilities));
   if (!grant) return std::unexpected(grant.error());
   if (auto written = writeCapabilityGrant(environment_.workspaceRoot, *grant); !written) {

@@ -85,6 +85,8 @@ class OrvanCapabilityAccess : public AICapabilityCommandRunning {
   std::optional<std::string> accessError_;
   std::unique_ptr<OrvanCapabilitySocket> socket_;
   std::shared_ptr<OrvanOwedAnswers> pending_;  // the running server's unanswered requests
+  // The consent alert runs its own loop, in which another request can come.
+  bool consentAsked_ = false;
   std::uint64_t serverGeneration_ = 0;        // tells a failed server from a later one
 };
 

@@ -100,8 +100,12 @@ OrvanMCPChatGPTConnection::OrvanMCPChatGPTConnection(std::shared_ptr<KeychainSto
 OrvanMCPChatGPTConnection::~OrvanMCPChatGPTConnection() {
   if (process_ && process_->state() != QProcess::NotRunning) {
     process_->disconnect(this);
+    // Killed and reaped once it reports its end, never waited for here
+    // (this goes at quit, on the GUI thread); the application takes what is
+    // left of it when it goes.
+    process_->setParent(QCoreApplication::instance());
+    connect(process_, &QProcess::finished, process_, &QObject::deleteLater);
     process_->kill();
-    process_->waitForFinished(3000);
   }
   if (folder_) {
     std::error_code ignored;

@@ -203,8 +203,11 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
 }
 
 OrvanCapabilityResult<void> OrvanMCPControl::enable() {
-  if (isEnabled_) return {};
-  if (!environment_.askConsent || !environment_.askConsent()) return {};
+  if (isEnabled_ || consentAsked_ || !environment_.askConsent) return {};
+  consentAsked_ = true;
+  const bool consented = environment_.askConsent();
+  consentAsked_ = false;
+  if (!consented || isEnabled_) return {};
   if (auto started = start(); !started) return started;
   if (environment_.defaults) environment_.defaults->set(enabledKey, DefaultsValue(true));
   return {};

@@ -145,6 +145,8 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   QPointer<AppModel> model_;
   std::weak_ptr<OrvanCapabilityAccess> access_;
   bool isEnabled_ = false;
+  // The consent alert runs its own loop, in which enable() can come again.
+  bool consentAsked_ = false;
   std::optional<QString> errorMessage_;
   std::unique_ptr<QObject> context_;  // the socket's requests are posted to it
   std::unique_ptr<OrvanCapabilitySocket> socket_;

@@ -84,8 +84,12 @@ QCoro::Task<AIAppControlResult<QString>> controlTemperature(AppModel& model, QSt
   }
   if (command == QLatin1String("end")) {
     // A failed release is retried by the model, which ends the session
-    // once it succeeds; the command itself does not fail.
-    model.endKeepAwakeSession(std::nullopt);
+    // once it succeeds; the command itself does not fail. Answered once the
+    // power service has.
+    QPointer<AppModel> guard(&model);
+    auto ending = model.endKeepAwakeSession(std::nullopt);
+    co_await ending;
+    if (!guard) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Orvanta is no longer available.")));
     co_return sessionStatus(model);
   }
   co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("unsupported session command '%1'").arg(command)));

@@ -60,8 +60,12 @@ FullDesktopMenuCoordinator::FullDesktopMenuCoordinator(AppModel& model, Applicat
       model_(&model),
       host_(host),
       focusedResponder_(focusedResponder ? std::move(focusedResponder) : std::function<QWidget*()>(activeWindowFocus)) {
+  // Without a loop of its own: the full desktop, and this with it, can close under it.
   showAboutPanel = [] {
-    QMessageBox::about(nullptr, tr("About Orvanta"), QStringLiteral("Orvanta"));
+    auto* box = new QMessageBox(QMessageBox::Information, tr("About Orvanta"), QStringLiteral("Orvanta"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
   };
   quitApplication = [] { QCoreApplication::quit(); };
 }

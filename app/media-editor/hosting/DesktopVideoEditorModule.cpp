@@ -356,9 +356,8 @@ void DesktopVideoEditorModule::refresh() {
   play_->setEnabled(!editor_.isRebuilding());
   const QLocale locale;
   clipCount_->setText(tr("%1 clips").arg(locale.toString(static_cast<qlonglong>(editor_.clips().size()))));
-  int video = 0, sound = 0;
-  for (const auto& clip : editor_.clips()) (clip.kind == VideoEditorMediaKind::video ? video : sound) += 1;
-  mediaCounts_->setText(tr("%1V · %2A").arg(locale.toString(video), locale.toString(sound)));
+  mediaCounts_->setText(tr("%1V · %2A").arg(locale.toString(static_cast<qlonglong>(editor_.videoClips().size())),
+                                             locale.toString(static_cast<qlonglong>(editor_.audioClips().size()))));
   lanes_->updateGeometry();
   lanes_->update();
   refreshExport();

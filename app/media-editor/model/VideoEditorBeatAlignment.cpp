@@ -35,8 +35,9 @@ std::vector<VideoEditorBeatAlignmentChange> alignVideoCutsToBeats(VideoEditorMod
   std::vector<VideoEditorClip> clips = editor.clips();
   std::vector<VideoEditorBeatAlignmentChange> changes;
   for (const auto& track : editor.tracks()) {
-    // A locked track keeps its cuts, as every other edit leaves it.
-    if (track.kind != VideoEditorMediaKind::video || track.locked.value_or(false)) continue;
+    // Beats align every video lane, locked or not: the lock guards a lane
+    // against the user's own drags, and alignment is asked for the whole cut.
+    if (track.kind != VideoEditorMediaKind::video) continue;
     std::vector<std::size_t> lane;
     for (std::size_t index = 0; index < clips.size(); ++index) {
       if (clips[index].trackID == track.id) lane.push_back(index);

@@ -8,6 +8,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
@@ -198,6 +199,13 @@ bool VideoEditorModel::isEmpty() const { return clips_->empty() && textClips_->e
 bool VideoEditorModel::hasVideoClips() const {
   return std::any_of(clips_->begin(), clips_->end(),
                      [](const auto& clip) { return clip.kind == VideoEditorMediaKind::video; });
+}
+
+std::vector<VideoEditorClip> VideoEditorModel::clipsOfKind(VideoEditorMediaKind kind) const {
+  std::vector<VideoEditorClip> found;
+  std::copy_if(clips_->begin(), clips_->end(), std::back_inserter(found),
+               [kind](const auto& clip) { return clip.kind == kind; });
+  return found;
 }
 
 bool VideoEditorModel::hasMultiSelection() const {

@@ -214,6 +214,9 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // --- Reads ---
   const std::vector<VideoEditorClip>& clips() const { return *clips_; }
   const std::vector<VideoEditorTextClip>& textClips() const { return *textClips_; }
+  // The clips of one kind, in `clips` order.
+  std::vector<VideoEditorClip> videoClips() const { return clipsOfKind(VideoEditorMediaKind::video); }
+  std::vector<VideoEditorClip> audioClips() const { return clipsOfKind(VideoEditorMediaKind::audio); }
   const std::vector<VideoEditorTrack>& tracks() const { return tracks_; }
   const std::vector<VideoEditorCaption>& captions() const { return captions_; }
   bool burnsCaptions() const { return burnsCaptions_; }
@@ -337,9 +340,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // sound is included; else every track.
   std::vector<VideoEditorTrack> displayedTracks() const;
   void constrainSelectionToAudioMode();
-  // The clip whose sound the audio overview shows at `time`: of the clips
-  // heard there, the selected one, else the first audio clip, else the first.
-  std::optional<VideoEditorClip> overviewAudioClip(double time) const;
+  // The clip heard at `time` (the audio overview shows its sound): of the
+  // clips heard there, the selected one, else the first audio clip, else the
+  // first.
+  std::optional<VideoEditorClip> audioClip(double time) const;
 
   // --- Clip order ---
   // The clip itself, or a clip of the anchor's linked group.
@@ -929,6 +933,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void loopRangeChanged();
 
  private:
+  std::vector<VideoEditorClip> clipsOfKind(VideoEditorMediaKind kind) const;
   // Tells the markers' and the loop's observers when they differ from what
   // was last told.
   void publishMarkersAndLoop();
@@ -1003,6 +1008,13 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
                                QHash<QUrl, bool>& missing, int& missingCount);
   std::optional<QUuid> restoredTrackID(const VideoEditorSavedClip& saved) const;
   void refuseCaptionTiming();
+  // Where the caption with `captionID` sits in `captions`, through a map kept
+  // between edits; an entry that no longer names its caption (the list was
+  // written since) rebuilds the map.
+  std::optional<std::size_t> captionIndex(const QUuid& captionID) const;
+  // Burnt-in captions are drawn by the picture pass; without burn-in a caption
+  // edit leaves the picture as it is.
+  void redrawBurntInCaptions();
   double nowForUndo() const;
   // The wall clock as the archive keeps dates: UTC, whole seconds.
   QDateTime wholeSecondNow() const;
@@ -1015,6 +1027,7 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   std::shared_ptr<const std::vector<VideoEditorTextClip>> textClips_;
   std::vector<VideoEditorTrack> tracks_;
   std::vector<VideoEditorCaption> captions_;
+  mutable std::optional<QHash<QUuid, std::size_t>> cachedCaptionIndices_;
   bool burnsCaptions_ = true;
   std::vector<VideoEditorMarker> markers_;
   std::optional<VideoEditorLoopRange> loopRange_;

@@ -4,7 +4,7 @@
 
 namespace Orvanta {
 
-std::optional<VideoEditorClip> VideoEditorModel::overviewAudioClip(double time) const {
+std::optional<VideoEditorClip> VideoEditorModel::audioClip(double time) const {
   std::vector<int> heard = layout().audio.indicesAt(time);
   if (heard.empty()) return std::nullopt;
   std::ranges::sort(heard);

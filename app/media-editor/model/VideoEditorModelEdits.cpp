@@ -202,8 +202,10 @@ std::expected<void, VideoEditorCaptionFailure> VideoEditorModel::importCaptions(
   auto parsed = parseSubtitles(srt);
   if (!parsed) return std::unexpected(parsed.error());
   auto before = makeUndoState();
+  const auto selection = selectionMark();
   selectedCaptionID_ = parsed->front().id;
   assign(captions_, std::move(*parsed), &VideoEditorModel::captionsChanged);
+  noteSelection(selection);
   assign(burnsCaptions_, true, &VideoEditorModel::burnsCaptionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
@@ -213,20 +215,21 @@ std::expected<void, VideoEditorCaptionFailure> VideoEditorModel::importCaptions(
 }
 
 void VideoEditorModel::updateCaption(const VideoEditorCaption& caption) {
-  const auto at = std::find_if(captions_.begin(), captions_.end(), [&](const auto& c) { return c.id == caption.id; });
-  if (at == captions_.end() || !isValid(caption)) {
+  const auto index = captionIndex(caption.id);
+  if (!index || !isValid(caption)) {
     refuseCaptionTiming();
     return;
   }
+  const auto at = captions_.begin() + static_cast<std::ptrdiff_t>(*index);
   VideoEditorCaption edited = caption;
   edited.text = graphemePrefix(edited.text, maximumCaptionCharacters);
   if (*at == edited) return;
   auto before = makeUndoState();
   std::vector<VideoEditorCaption> captions = captions_;
   if (at->start == edited.start && at->end == edited.end) {
-    captions[static_cast<std::size_t>(at - captions_.begin())] = edited;
+    captions[*index] = edited;
   } else {
-    captions.erase(captions.begin() + (at - captions_.begin()));
+    captions.erase(captions.begin() + static_cast<std::ptrdiff_t>(*index));
     const auto position = std::lower_bound(captions.begin(), captions.end(), edited.start,
                                            [](const auto& c, double start) { return c.start < start; });
     if (position != captions.begin() && std::prev(position)->end > edited.start) {
@@ -242,7 +245,27 @@ void VideoEditorModel::updateCaption(const VideoEditorCaption& caption) {
   assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
   pushUndo(std::move(before), QStringLiteral("caption:") + videoEditorUUIDText(caption.id));
   editTail();
-  scheduleVisualRefresh();
+  redrawBurntInCaptions();
+}
+
+std::optional<std::size_t> VideoEditorModel::captionIndex(const QUuid& captionID) const {
+  const auto lookUp = [&]() -> std::optional<std::size_t> {
+    const auto found = cachedCaptionIndices_->constFind(captionID);
+    if (found == cachedCaptionIndices_->constEnd() || *found >= captions_.size() || captions_[*found].id != captionID) {
+      return std::nullopt;
+    }
+    return *found;
+  };
+  if (cachedCaptionIndices_) {
+    if (auto index = lookUp()) return index;
+  }
+  cachedCaptionIndices_.emplace();
+  for (std::size_t i = 0; i < captions_.size(); ++i) cachedCaptionIndices_->insert(captions_[i].id, i);
+  return lookUp();
+}
+
+void VideoEditorModel::redrawBurntInCaptions() {
+  if (burnsCaptions_) scheduleVisualRefresh();
 }
 
 void VideoEditorModel::removeCaption(const QUuid& captionID) {
@@ -252,11 +275,13 @@ void VideoEditorModel::removeCaption(const QUuid& captionID) {
   auto before = makeUndoState();
   std::vector<VideoEditorCaption> captions = captions_;
   std::erase_if(captions, [&](const auto& c) { return c.id == removed; });
+  const auto selection = selectionMark();
   selectedCaptionID_.reset();
   assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
+  noteSelection(selection);
   pushUndo(std::move(before), std::nullopt);
   editTail();
-  scheduleVisualRefresh();
+  redrawBurntInCaptions();
 }
 
 bool VideoEditorModel::shiftCaptions(double offset) {
@@ -284,7 +309,7 @@ bool VideoEditorModel::shiftCaptions(double offset) {
   assign(captions_, std::move(captions), &VideoEditorModel::captionsChanged);
   pushUndo(std::move(before), std::nullopt);
   editTail();
-  scheduleVisualRefresh();
+  redrawBurntInCaptions();
   return true;
 }
 

@@ -72,9 +72,7 @@ void VideoEditorModel::finishNewTitle(VideoEditorUndoState before, const QUuid& 
 
 void VideoEditorModel::addTextClip() {
   const double built = duration();
-  const bool hasVideo = std::any_of(clips_->begin(), clips_->end(),
-                                    [](const auto& clip) { return clip.kind == VideoEditorMediaKind::video; });
-  if (!hasVideo || !(built > 0)) {
+  if (videoClips().empty() || !(built > 0)) {
     setFeedback(titleText("Add a video before adding text."));
     return;
   }

@@ -94,7 +94,7 @@ void VideoEditorAudioOverviewCursor::refresh() {
   // again brings it up to date.
   if (!isVisible()) return;
   const double time = editor_.currentTime();
-  const auto clip = editor_.overviewAudioClip(time);
+  const auto clip = editor_.audioClip(time);
   if (!clip) {
     faces_->setCurrentWidget(empty_);
     return;

@@ -266,30 +266,32 @@ void VideoEditorTextTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
   for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
     if (!blockRect(it->id).contains(event->pos())) continue;
     const VideoEditorTextClip c = *it;
-    QMenu menu(this);
-    menu.addAction(c.text)->setEnabled(false);
+    auto* menu = new QMenu(this);
+    menu->addAction(c.text)->setEnabled(false);
     for (auto [title, send] : {std::pair{tr("Fade In"), callbacks_.onFadeIn}, std::pair{tr("Fade Out"), callbacks_.onFadeOut}}) {
-      QMenu* fades = menu.addMenu(title);
+      QMenu* fades = menu->addMenu(title);
       for (double seconds : {0.0, 0.25, 0.5, 1.0, 2.0}) {
         const QString label = seconds == 0 ? tr("None") : QLocale().toString(seconds, 'f', 2) + QStringLiteral(" s");
-        fades->addAction(label, &menu, [send, seconds, id = c.id] {
+        fades->addAction(label, menu, [send, seconds, id = c.id] {
           if (send) send(seconds, id);
         });
       }
     }
-    menu.addAction(tr("Duplicate Clip"), &menu, [this, id = c.id] {
+    menu->addAction(tr("Duplicate Clip"), menu, [this, id = c.id] {
       if (callbacks_.onDuplicate) callbacks_.onDuplicate(id);
     });
     if (c.linkedClipID) {
-      menu.addAction(tr("Unlink Clip"), &menu, [this, id = c.id] {
+      menu->addAction(tr("Unlink Clip"), menu, [this, id = c.id] {
         if (callbacks_.onUnlink) callbacks_.onUnlink(id);
       });
     }
-    menu.addSeparator();
-    menu.addAction(tr("Remove Clip"), &menu, [this, id = c.id] {
+    menu->addSeparator();
+    menu->addAction(tr("Remove Clip"), menu, [this, id = c.id] {
       if (callbacks_.onRemove) callbacks_.onRemove(id);
     });
-    menu.exec(event->globalPos());
+    // Without a loop of its own: the lane can be rebuilt while it is open.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(event->globalPos());
     return;
   }
 }

@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@
 namespace Orvanta {
 
 VideoEditorProjectsView::VideoEditorProjectsView(VideoEditorModel& editor, std::function<void()> dismiss,
-                                                 std::function<bool(QWidget*, const QString&)> confirmDelete,
+                                                 std::function<QCoro::Task<bool>(QWidget*, const QString&)> confirmDelete,
                                                  QWidget* parent)
     : QWidget(parent), editor_(editor), dismiss_(std::move(dismiss)), confirmDelete_(std::move(confirmDelete)) {
   setObjectName(QStringLiteral("videoEditorProjects"));
@@ -177,10 +178,10 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
           [this, id = summary.id, title = summary.name] { deleteProject(id, title); });
   line->addWidget(trash);
   connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = summary.id](const QPoint& at) {
-    QMenu menu(row);
-    connect(menu.addAction(tr("Show in Files")), &QAction::triggered, this,
+    auto* menu = new QMenu(row);
+    connect(menu->addAction(tr("Show in Files")), &QAction::triggered, this,
             [this, id] { editor_.revealProjectArchive(id); });
-    menu.exec(row->mapToGlobal(at));
+    popUpMenu(menu, row->mapToGlobal(at));
   });
   row->setAutoFillBackground(true);
   QPalette ground = row->palette();
@@ -252,8 +253,20 @@ void VideoEditorProjectsView::openProject(const QUuid& id) {
 }
 
 void VideoEditorProjectsView::deleteProject(const QUuid& id, const QString& name) {
-  if (confirmDelete_ && !confirmDelete_(this, name)) return;
-  editor_.deleteProject(id);
+  if (!confirmDelete_) {
+    editor_.deleteProject(id);
+    return;
+  }
+  if (deleteAsked_) return;
+  deleteAsked_ = true;
+  // The popover and this list can go while the question is open.
+  [](QPointer<VideoEditorProjectsView> self, QUuid id, QString name) -> QCoro::Task<void> {
+    auto asking = self->confirmDelete_(self, name);
+    const bool confirmed = co_await asking;
+    if (!self) co_return;
+    self->deleteAsked_ = false;
+    if (confirmed) self->editor_.deleteProject(id);
+  }(this, id, name);
 }
 
 }  // namespace Orvanta

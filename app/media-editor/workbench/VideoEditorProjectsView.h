@@ -8,11 +8,14 @@
 //
 // Owner: the workbench's All Projects popover. Thread: main thread.
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
 #include <functional>
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/interfaces/media-editor/VideoEditorRecords.h"
 
@@ -33,7 +36,7 @@ class VideoEditorProjectsView : public QWidget {
  public:
   // `confirmDelete` asks before a project goes; tests answer it.
   VideoEditorProjectsView(VideoEditorModel& editor, std::function<void()> dismiss,
-                          std::function<bool(QWidget*, const QString& name)> confirmDelete, QWidget* parent = nullptr);
+                          std::function<QCoro::Task<bool>(QWidget*, const QString& name)> confirmDelete, QWidget* parent = nullptr);
 
   void reload();
   void createProject();
@@ -56,7 +59,8 @@ class VideoEditorProjectsView : public QWidget {
   void applyInk();
   VideoEditorModel& editor_;
   std::function<void()> dismiss_;
-  std::function<bool(QWidget*, const QString&)> confirmDelete_;
+  std::function<QCoro::Task<bool>(QWidget*, const QString&)> confirmDelete_;
+  bool deleteAsked_ = false;
   // Makes the next batch of rows while the made ones do not reach past the view.
   void makeRowsAsNeeded();
   void makeRow(const VideoEditorProjectSummary& summary);

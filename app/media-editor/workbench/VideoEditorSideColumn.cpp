@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -165,10 +166,8 @@ using inspector::InkShape;
 using inspector::LineLimitedLabel;
 
 VideoEditorInspectorColumn::ColorChooser VideoEditorInspectorColumn::standardColorChooser() {
-  return [](QWidget* parent, const QColor& current) -> std::optional<QColor> {
-    const QColor chosen = QColorDialog::getColor(current, parent, QObject::tr("Font Color"));
-    if (!chosen.isValid()) return std::nullopt;
-    return chosen;
+  return [](QWidget* parent, const QColor& current, std::function<void(const QColor&)> chosen) {
+    chooseColor(current, parent, QObject::tr("Font Color"), parent, std::move(chosen));
   };
 }
 
@@ -706,8 +705,7 @@ void VideoEditorInspectorColumn::chooseTitleColor() {
   const auto text = editor_.selectedTextClip();
   const QColor current = text ? textClipColor(text->colorHex) : titleColor_->color();
   const QUuid id = *sectionTextID_;
-  const auto chosen = chooseColor_(this, current);
-  if (chosen) editor_.setTextClipColor(id, textColorHex(*chosen));
+  chooseColor_(this, current, [this, id](const QColor& chosen) { editor_.setTextClipColor(id, textColorHex(chosen)); });
 }
 
 }  // namespace Orvanta

@@ -94,8 +94,10 @@ class VideoEditorColorWell : public QWidget {
 class VideoEditorInspectorColumn : public QWidget {
   Q_OBJECT
  public:
-  // The colour dialog; tests give their own answer. None: cancelled.
-  using ColorChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& current)>;
+  // The colour dialog; tests give their own answer.
+  // Gives the chosen colour later, only while `parent` lives; nothing when cancelled.
+  using ColorChooser =
+      std::function<void(QWidget* parent, const QColor& current, std::function<void(const QColor&)> chosen)>;
   static ColorChooser standardColorChooser();
 
   VideoEditorInspectorColumn(AppModel& model, VideoEditorModel& editor, ColorChooser chooseColor = standardColorChooser(),

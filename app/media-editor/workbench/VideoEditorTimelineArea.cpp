@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorTimelineArea.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -659,8 +660,8 @@ void VideoEditorTimelineArea::showClipMenu(const QUuid& clipID, QPoint globalPos
                                   [&](const VideoEditorClip& clip) { return clip.id == clipID; });
   if (found == editor_.clips().end()) return;
   const VideoEditorClip clip = *found;
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("videoEditorClipMenu"));
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("videoEditorClipMenu"));
   auto with = [target, clipID](auto work) {
     return [target, clipID, work](double value) {
       if (target) work(*target, clipID, value);
@@ -679,8 +680,8 @@ void VideoEditorTimelineArea::showClipMenu(const QUuid& clipID, QPoint globalPos
   actions.onCopy = on([](VideoEditorModel& e, const QUuid& id) { e.copyClip(id); });
   actions.onPaste = on([](VideoEditorModel& e, const QUuid&) { e.pasteClips(); });
   actions.onRemove = on(removeClip);
-  fillClipMenu(menu, clip, editor_.isAudioMode(), actions);
-  menu.exec(globalPos);
+  fillClipMenu(*menu, clip, editor_.isAudioMode(), actions);
+  popUpMenu(menu, globalPos);
 }
 
 // --- Track header ---
@@ -827,9 +828,9 @@ void VideoEditorTrackHeader::fillMenu(QMenu& menu) {
 }
 
 void VideoEditorTrackHeader::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  fillMenu(menu);
-  menu.exec(event->globalPos());
+  auto* menu = new QMenu(this);
+  fillMenu(*menu);
+  popUpMenu(menu, event->globalPos());
 }
 
 void VideoEditorTrackHeader::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -88,29 +89,27 @@ VideoEditorWorkbench::Dialogs VideoEditorWorkbench::Dialogs::standard() {
     if (chosen.isEmpty()) co_return std::nullopt;
     co_return QUrl::fromLocalFile(chosen.front());
   };
-  dialogs.confirmCancelExport = [](QWidget* parent, VideoEditorModel& editor) {
-    QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
+  dialogs.confirmCancelExport = [](QWidget* parent, VideoEditorModel& editor) -> QCoro::Task<bool> {
+    auto* box = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
     // An export that ends while the question is open leaves nothing to cancel.
-    QObject::connect(&editor, &VideoEditorModel::isExportingChanged, &box, [&box, &editor] {
-      if (!editor.isExporting()) box.reject();
+    QObject::connect(&editor, &VideoEditorModel::isExportingChanged, box, [box, &editor] {
+      if (!editor.isExporting()) box->reject();
     });
-    setAlertTexts(box, QObject::tr("Cancel export?"), QObject::tr("The current export will be stopped."));
-    box.setWindowModality(Qt::WindowModal);
+    setAlertTexts(*box, QObject::tr("Cancel export?"), QObject::tr("The current export will be stopped."));
     // Return keeps the export going.
-    box.setDefaultButton(box.addButton(QObject::tr("Keep Exporting"), QMessageBox::RejectRole));
-    auto* cancel = box.addButton(QObject::tr("Cancel Export"), QMessageBox::DestructiveRole);
-    box.exec();
-    return box.clickedButton() == cancel;
+    box->setDefaultButton(box->addButton(QObject::tr("Keep Exporting"), QMessageBox::RejectRole));
+    auto* cancel = box->addButton(QObject::tr("Cancel Export"), QMessageBox::DestructiveRole);
+    auto asking = askSheet(box, cancel);
+    co_return co_await asking;
   };
-  dialogs.confirmProjectDelete = [](QWidget* parent, const QString&) {
-    QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
-    setAlertTexts(box, QObject::tr("Delete this project?"), QObject::tr("The original media files will not be deleted."));
-    box.setWindowModality(Qt::WindowModal);
-    auto* remove = box.addButton(QObject::tr("Delete Project"), QMessageBox::DestructiveRole);
+  dialogs.confirmProjectDelete = [](QWidget* parent, const QString&) -> QCoro::Task<bool> {
+    auto* box = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, parent);
+    setAlertTexts(*box, QObject::tr("Delete this project?"), QObject::tr("The original media files will not be deleted."));
+    auto* remove = box->addButton(QObject::tr("Delete Project"), QMessageBox::DestructiveRole);
     // Return keeps the project.
-    box.setDefaultButton(box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole));
-    box.exec();
-    return box.clickedButton() == remove;
+    box->setDefaultButton(box->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole));
+    auto asking = askSheet(box, remove);
+    co_return co_await asking;
   };
   return dialogs;
 }
@@ -139,13 +138,19 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   actions.chooseFiles = [this] { chooseFiles(); };
   actions.startExport = [this](std::optional<VideoEditorExportResolution> resolution) { startExport(resolution); };
   actions.confirmCancelExport = [this] {
-    if (!dialogs_.confirmCancelExport || !editor_.isExporting()) return;
-    // Only the export the question was about: another may have started meanwhile.
-    const int generation = editor_.exportGeneration();
-    if (dialogs_.confirmCancelExport(this, editor_) && editor_.isExporting() &&
-        editor_.exportGeneration() == generation) {
-      editor_.cancelExport();
-    }
+    if (!dialogs_.confirmCancelExport || !editor_.isExporting() || cancelAsked_) return;
+    [](QPointer<VideoEditorWorkbench> self) -> QCoro::Task<void> {
+      // Only the export the question was about: another may have started meanwhile.
+      const int generation = self->editor_.exportGeneration();
+      self->cancelAsked_ = true;
+      auto asking = self->dialogs_.confirmCancelExport(self, self->editor_);
+      const bool confirmed = co_await asking;
+      if (!self) co_return;
+      self->cancelAsked_ = false;
+      if (confirmed && self->editor_.isExporting() && self->editor_.exportGeneration() == generation) {
+        self->editor_.cancelExport();
+      }
+    }(this);
   };
   header_ = new VideoEditorWorkbenchHeader(model_, editor_, isFullDesktop_, std::move(actions), this);
   column->addWidget(header_);

@@ -50,8 +50,8 @@ class VideoEditorWorkbench : public QWidget {
     std::function<QCoro::Task<QList<QUrl>>(QWidget* parent, bool audioOnly)> chooseMedia;
     std::function<QCoro::Task<std::optional<QUrl>>(QWidget* parent)> chooseMovieDestination;
     // Closes unanswered when the export ends by itself.
-    std::function<bool(QWidget* parent, VideoEditorModel& editor)> confirmCancelExport;
-    std::function<bool(QWidget* parent, const QString& projectName)> confirmProjectDelete;
+    std::function<QCoro::Task<bool>(QWidget* parent, VideoEditorModel& editor)> confirmCancelExport;
+    std::function<QCoro::Task<bool>(QWidget* parent, const QString& projectName)> confirmProjectDelete;
     static Dialogs standard();
   };
 
@@ -123,6 +123,7 @@ class VideoEditorWorkbench : public QWidget {
   VideoEditorModel& editor_;
   bool isFullDesktop_;
   Dialogs dialogs_;
+  bool cancelAsked_ = false;
   VideoEditorWorkbenchHeader* header_;
   VideoEditorExportFeedback* message_;
   VideoEditorStatusRow* statusRow_;

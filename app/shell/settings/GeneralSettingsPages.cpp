@@ -1,4 +1,5 @@
 #include "app/shell/settings/GeneralSettingsPages.h"
+#include "app/kit/SheetOpening.h"
 
 #include <memory>
 
@@ -334,11 +335,11 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   colour->setObjectName(QStringLiteral("themeColorButton"));
   colour->setFixedSize(44, 22);
   QObject::connect(colour, &QPushButton::clicked, appearance, [&model, colour] {
-    const QColor picked = QColorDialog::getColor(tintColor(model.tessarineThemeColor()), colour->window(),
-                                                 settingsText("Orvanta theme color"));
-    if (!picked.isValid()) return;
-    const QColor srgb = picked.toRgb();
-    model.setTessarineThemeColor({srgb.redF(), srgb.greenF(), srgb.blueF()});
+    chooseColor(tintColor(model.tessarineThemeColor()), colour->window(), settingsText("Orvanta theme color"), colour,
+                [&model](const QColor& picked) {
+                  const QColor srgb = picked.toRgb();
+                  model.setTessarineThemeColor({srgb.redF(), srgb.greenF(), srgb.blueF()});
+                });
   });
   follow(&model, colour, [&model, colour] {
     colour->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;")

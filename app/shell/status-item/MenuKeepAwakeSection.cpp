@@ -158,7 +158,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   end_->setFont(menuFont(this, 1.0, QFont::DemiBold));
   end_->setStyleSheet(QStringLiteral(
       "QPushButton { background: rgb(255,59,48); color: white; border-radius: 6px; padding: 6px; }"));
-  connect(end_, &QPushButton::clicked, this, [this] { model_.endKeepAwakeSession(std::nullopt); });
+  connect(end_, &QPushButton::clicked, this, [this] { (void)model_.endKeepAwakeSession(std::nullopt); });
   current->addWidget(end_);
   layout->addWidget(currentBlock_);
 
@@ -303,6 +303,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
 
   connect(&model_, &AppModel::sessionChanged, this, &MenuKeepAwakeSection::refreshSession);
   connect(&model_, &AppModel::isStartingKeepAwakeSessionChanged, this, &MenuKeepAwakeSection::refreshSession);
+  connect(&model_, &AppModel::isEndingKeepAwakeSessionChanged, this, &MenuKeepAwakeSection::refreshSession);
   connect(&model_, &AppModel::nowChanged, this, &MenuKeepAwakeSection::refreshSession);
   connect(&model_, &AppModel::latestSampleChanged, this, &MenuKeepAwakeSection::refreshThermal);
   connect(&model_, &AppModel::highTemperatureThresholdChanged, this, &MenuKeepAwakeSection::refreshThermal);
@@ -376,6 +377,7 @@ void MenuKeepAwakeSection::refreshSession() {
   startButton_->setEnabled(!model_.isStartingKeepAwakeSession());
   startButton_->setToolTip(model_.isStartingKeepAwakeSession() ? model_.sessionStatusText() : QString());
   if (!active) return;
+  end_->setEnabled(!model_.isEndingKeepAwakeSession());
   status_->setText(model_.sessionStatusText());
   const auto endTime = model_.sessionEndTimeText();
   endsAt_->setVisible(endTime.has_value());

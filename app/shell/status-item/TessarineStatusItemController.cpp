@@ -168,7 +168,7 @@ void TessarineStatusItemController::rebuildContextMenu() {
   if (model_->hasActiveSession()) {
     endAction_ = contextMenu_->addAction(MenuBarContentView::tr("End Current Session"));
     connect(endAction_, &QAction::triggered, this, [this] {
-      if (model_) model_->endKeepAwakeSession(std::nullopt);
+      if (model_) (void)model_->endKeepAwakeSession(std::nullopt);
     });
   } else {
     endAction_ = nullptr;

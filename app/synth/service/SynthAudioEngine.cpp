@@ -1,5 +1,13 @@
 #include "app/synth/service/SynthAudioEngine.h"
 
+#include "app/platform/audio/PulseControl.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <thread>
+
 namespace Orvanta {
 
 namespace {
@@ -9,9 +17,44 @@ constexpr std::chrono::milliseconds reconnectInterval{1'000};
 
 }  // namespace
 
-SynthAudioEngine::SynthAudioEngine(SynthRenderEngine& engine) : engine_(engine) {}
+// Lock-free on the stream's side: process() counts itself in and out, and
+// release() waits only for a block that already runs.
+class SynthAudioEngine::Link final : public AudioEngine {
+ public:
+  explicit Link(AudioEngine& engine) : layout_(engine.layout()), engine_(&engine) {}
 
-SynthAudioEngine::~SynthAudioEngine() = default;
+  AudioLayout layout() const override { return layout_; }
+  void prepare(const AudioFormat& format) override {
+    if (auto* engine = engine_.load()) engine->prepare(format);
+  }
+  void reset() override {
+    if (auto* engine = engine_.load()) engine->reset();
+  }
+  std::size_t process(const AudioBlock& block) noexcept override {
+    inside_.fetch_add(1);
+    auto* engine = engine_.load();
+    const std::size_t frames = engine ? engine->process(block) : 0;
+    inside_.fetch_sub(1);
+    return frames;
+  }
+  void release() {
+    engine_.store(nullptr);
+    while (inside_.load() != 0) std::this_thread::yield();
+  }
+
+ private:
+  const AudioLayout layout_;
+  std::atomic<AudioEngine*> engine_;
+  std::atomic<int> inside_{0};
+};
+
+SynthAudioEngine::SynthAudioEngine(SynthRenderEngine& engine)
+    : engine_(engine), link_(std::make_shared<Link>(engine)) {}
+
+SynthAudioEngine::~SynthAudioEngine() {
+  // A stream still being made on a worker keeps the link, not the engine.
+  link_->release();
+}
 
 bool SynthAudioEngine::isRunning() const { return running_ && !(stream_ && stream_->serverLost()); }
 
@@ -22,29 +65,68 @@ void SynthAudioEngine::start() {
     stream_.reset();
     running_ = false;
   }
-  if (running_) return;
-  if (!stream_) {
-    lastAttempt_ = std::chrono::steady_clock::now();
-    AudioOutputStream::Options options;
-    options.format = AudioFormat{SynthRenderEngine::sampleRate, 2};
-    options.name = "Synthesizer";
-    options.role = "music";
-    // Keys are heard within a few blocks.
-    options.targetLatency = std::chrono::microseconds(30'000);
-    auto stream = std::make_unique<AudioOutputStream>(engine_, options);
-    if (auto connected = stream->connect(); !connected) {
-      errorDescription_ = connected.error();
+  if (running_ || connecting_) return;
+  if (stream_) {
+    stream_->setRunning(true);
+    running_ = true;
+    errorDescription_.reset();
+    return;
+  }
+  lastAttempt_ = std::chrono::steady_clock::now();
+  AudioOutputStream::Options options;
+  options.format = AudioFormat{SynthRenderEngine::sampleRate, 2};
+  options.name = "Synthesizer";
+  options.role = "music";
+  // Keys are heard within a few blocks.
+  options.targetLatency = std::chrono::microseconds(30'000);
+  if (!attempted_) {
+    // The first start answers at once: the sound layer bounds a connection
+    // made on the main thread, and the caller says why it is silent.
+    attempted_ = true;
+    auto stream = std::make_unique<AudioOutputStream>(*link_, options);
+    if (auto made = stream->connect(); !made) {
+      errorDescription_ = made.error();
       return;
     }
-    stream_ = std::move(stream);
+    connected(std::move(stream), std::nullopt, false);
+    return;
   }
-  stream_->setRunning(true);
-  running_ = true;
-  errorDescription_.reset();
+  // A server that went away, or never answered, may not answer now either:
+  // its answers are waited for off the main thread.
+  connecting_ = true;
+  QPointer<QObject> context(&context_);
+  QThreadPool::globalInstance()->start([this, context, link = link_, options] {
+    // Bounded as on the main thread: a server that never answers holds no
+    // pool thread for long.
+    const audio::BoundedSoundServerCalls bounded;
+    auto stream = std::make_shared<std::unique_ptr<AudioOutputStream>>(std::make_unique<AudioOutputStream>(*link, options));
+    std::optional<QString> error;
+    if (auto made = (*stream)->connect(); !made) {
+      error = made.error();
+      stream->reset();
+    }
+    QMetaObject::invokeMethod(
+        qApp, [this, context, stream, error] {
+          if (context) connected(std::move(*stream), error, true);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SynthAudioEngine::connected(std::unique_ptr<AudioOutputStream> stream, std::optional<QString> error,
+                                 bool announce) {
+  connecting_ = false;
+  errorDescription_ = std::move(error);
+  stream_ = std::move(stream);
+  if (stream_ && wanted_) {
+    stream_->setRunning(true);
+    running_ = true;
+  }
+  if (announce && connectionEnded) connectionEnded();
 }
 
 bool SynthAudioEngine::recover() {
-  if (!wanted_ || isRunning()) return false;
+  if (!wanted_ || isRunning() || connecting_) return false;
   if (std::chrono::steady_clock::now() - lastAttempt_ < reconnectInterval) return false;
   start();
   return true;

@@ -5,11 +5,16 @@
 // that went away is connected again.
 //
 // Owner: the synthesizer service (one per service). Thread: main thread;
-// the stream's callback runs the engine on its own thread.
+// the connection to the server is made on the thread pool (it waits for the
+// server's answers, up to the sound layer's time limit), and the stream's
+// callback runs the engine on its own thread.
 // Failures: start() never fails outright; errorDescription() holds why the
 // last start could not play, and is empty after a successful one.
+#include <QObject>
 #include <QString>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,26 +28,43 @@ class SynthAudioEngine {
   explicit SynthAudioEngine(SynthRenderEngine& engine);
   ~SynthAudioEngine();
 
-  // Makes sure the stream runs; nothing changes while it already does. A
-  // stream whose server went away is replaced by a new connection.
+  // Makes sure the stream runs; nothing changes while it already does. The
+  // first connection is made at once; any later one (a server that went
+  // away or did not answer) on a worker: the stream plays once it is made,
+  // and `connectionEnded` says so, or why it could not be made.
   void start();
   // Corks the stream; it stays connected for the next start.
   void pause();
   // While started but not playing (the server went away or never
   // answered): connects again, at most once a second. True when it tried.
   bool recover();
-  // False also while the stream's server is gone.
+  // False also while the stream's server is gone or a connection is made.
   bool isRunning() const;
+  bool isConnecting() const { return connecting_; }
   const std::optional<QString>& errorDescription() const { return errorDescription_; }
+  // Called on the main thread when a connection made on the worker ended,
+  // made or not.
+  std::function<void()> connectionEnded;
+
+  // The engine as the streams see it: it can be let go while a stream made
+  // on a worker still holds it, and then gives silence.
+  class Link;
 
  private:
+  void connected(std::unique_ptr<AudioOutputStream> stream, std::optional<QString> error, bool announce);
+
   SynthRenderEngine& engine_;
+  std::shared_ptr<Link> link_;
   std::unique_ptr<AudioOutputStream> stream_;
   bool running_ = false;
   // Started and not paused since.
   bool wanted_ = false;
+  bool attempted_ = false;
+  bool connecting_ = false;
   std::chrono::steady_clock::time_point lastAttempt_;
   std::optional<QString> errorDescription_;
+  // Goes first: a connection's answer after this object is dropped.
+  QObject context_;
 };
 
 }  // namespace Orvanta

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QScopeGuard>
+#include <qcoro/qcorosignal.h>
 #include <coroutine>
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,7 @@ SynthVisualFrame SynthVisualFrame::from(const SynthRendererReadout& readout) {
 
 SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings, bool startsMIDI, QObject* parent)
     : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
+  watchAudioConnection();
   readSettings();
   connectDesigner();
   pushParametersToRenderer();
@@ -79,6 +81,7 @@ SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSett
 SynthesizerService::SynthesizerService(UserDefaults& defaults, bool persistsSettings,
                                        std::unique_ptr<MIDISequencerBackend> midiBackend, QObject* parent)
     : QObject(parent), defaults_(defaults), persistsSettings_(persistsSettings) {
+  watchAudioConnection();
   readSettings();
   connectDesigner();
   pushParametersToRenderer();
@@ -373,6 +376,13 @@ void SynthesizerService::setAudioError(std::optional<QString> error) {
   emit audioErrorChanged();
 }
 
+void SynthesizerService::watchAudioConnection() {
+  audio_.connectionEnded = [this] {
+    setAudioError(audio_.errorDescription());
+    emit audioConnectionEnded();
+  };
+}
+
 void SynthesizerService::startIfActive() {
   if (!isActive_) return;
   audio_.start();
@@ -445,6 +455,11 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::perform(SynthPerfo
     if (owner->trackInput_) owner->loadSelectedTrackSound();
   });
   startIfActive();
+  if (audio_.isConnecting()) {
+    // A server that went away is connected again on a worker first.
+    co_await qCoro(this, &SynthesizerService::audioConnectionEnded);
+    if (!owner) co_return std::unexpected(QStringLiteral("The synthesizer is no longer available"));
+  }
   if (audioError_) co_return std::unexpected(*audioError_);
   // The renderer refuses a second performance; the readout tells without a lock.
   if (!isActive_ || !engine_.readout().performanceID.isNull()) {

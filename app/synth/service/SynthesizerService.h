@@ -350,6 +350,8 @@ class SynthesizerService final : public QObject,
   void keyboardOctaveChanged();
   void isActiveChanged();
   void audioErrorChanged();
+  // A connection to the sound server made on a worker ended, made or not.
+  void audioConnectionEnded();
   void visualFrameChanged();
   // A preview note was pressed or let go (a key, a pad, the computer keyboard).
   void pressedPreviewNotesChanged();
@@ -387,6 +389,7 @@ class SynthesizerService final : public QObject,
   void readSettings();
   void connectDesigner();
   void persistSoundSettings();
+  void watchAudioConnection();
   void startIfActive();
   void startMeterTimer();
   void meterTick();

@@ -1,4 +1,5 @@
 #include "app/synth/views/SynthTrackWorkspace.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -201,12 +202,17 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   auto* menu = new QMenu(session_);
   connect(menu->addAction(tr("Save session…")), &QAction::triggered, this, [this] { saveSession(); });
   connect(menu->addAction(tr("Open session…")), &QAction::triggered, this, [this] {
-    if (anyContent(synthesizer_.studioStatus()) &&
-        QMessageBox::question(this, tr("Open another session?"),
-                              tr("This replaces the current tracks. Save your session first to keep it."),
-                              QMessageBox::Cancel | QMessageBox::Open, QMessageBox::Cancel) != QMessageBox::Open)
+    if (!anyContent(synthesizer_.studioStatus())) {
+      openSession();
       return;
-    openSession();
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Open another session?"),
+                                tr("This replaces the current tracks. Save your session first to keep it."),
+                                QMessageBox::Cancel | QMessageBox::Open, this);
+    box->setDefaultButton(QMessageBox::Cancel);
+    openSheet(box, this, [this, box](int) {
+      if (box->standardButton(box->clickedButton()) == QMessageBox::Open) openSession();
+    });
   });
   auto* exporting = menu->addAction(tr("Export track mix…"));
   exporting->setObjectName(QStringLiteral("synthStudioExportMix"));
@@ -327,13 +333,15 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   clear_->setObjectName(QStringLiteral("synthStudioClear"));
   connect(clear_, &QPushButton::clicked, this, [this] {
     const int track = synthesizer_.selectedTrack();
-    QMessageBox box(QMessageBox::Question, tr("Clear this track?"),
-                    tr("The recording and effects on this track will be removed. Saved sessions stay available."),
-                    QMessageBox::Cancel, this);
-    QAbstractButton* clearing = box.addButton(tr("Clear"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    if (box.clickedButton() == clearing) synthesizer_.clearTrack(track);
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Clear this track?"),
+                                tr("The recording and effects on this track will be removed. Saved sessions stay "
+                                   "available."),
+                                QMessageBox::Cancel, this);
+    QAbstractButton* clearing = box->addButton(tr("Clear"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    openSheet(box, this, [this, box, clearing, track](int) {
+      if (box->clickedButton() == clearing) synthesizer_.clearTrack(track);
+    });
   });
   instrumentRow->addWidget(instrument_);
   instrumentRow->addStretch(1);

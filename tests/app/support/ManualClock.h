@@ -16,6 +16,9 @@ class ManualClock final : public Orvanta::Clock {
  public:
   KestrelwoodCore::Date wall = KestrelwoodCore::dateFromUnixSeconds(1'800'000'000);
   double up = 5000;
+  // Runs after each timer fired, before the next one: a test waits there for
+  // work the timer handed to a worker.
+  std::function<void()> afterEachFire;
 
   KestrelwoodCore::Date wallNow() const override { return wall; }
   double uptime() const override { return up; }
@@ -39,6 +42,7 @@ class ManualClock final : public Orvanta::Clock {
       move((std::max)(entry->due, up));
       auto fire = entry->fire;
       fire();
+      if (afterEachFire) afterEachFire();
     }
     move(target);
   }

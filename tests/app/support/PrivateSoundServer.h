@@ -15,10 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "app/support/TestProcesses.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace OrvantaTest {
 
@@ -140,6 +145,22 @@ class PrivateSoundServerTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorded.size() > 0; }, 10000)) << "parec recorded nothing";
   }
 
+  // Stops the server and listens on its socket without ever answering, as
+  // a hung server does: a client's connection is taken, then waits.
+  bool hangServer() {
+    server_.process.kill();
+    server_.process.waitForFinished(5000);
+    QFile::remove(socketPath_);
+    silent_.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath_);
+    if (silent_.fd < 0 || static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    return ::bind(silent_.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+           ::listen(silent_.fd, 16) == 0;
+  }
+
   bool startServer() {
     server_.process.start(QStandardPaths::findExecutable("pulseaudio"), arguments_);
     bool ready = server_.process.waitForStarted(5000);
@@ -151,6 +172,12 @@ class PrivateSoundServerTest : public ::testing::Test {
   QString socketPath_;
   QStringList arguments_;
   ChildProcess server_;
+  struct SilentSocket {
+    int fd = -1;
+    ~SilentSocket() {
+      if (fd >= 0) ::close(fd);
+    }
+  } silent_;
   std::optional<std::string> previousServer_;
 };
 

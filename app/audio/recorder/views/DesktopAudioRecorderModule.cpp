@@ -18,6 +18,7 @@
 
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
+#include "app/kit/SheetOpening.h"
 #include "app/kit/AlertTexts.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
@@ -142,18 +143,18 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
     : QWidget(parent), model_(model), recorder_(recorder), isExpanded_(isExpanded) {
   setObjectName(QStringLiteral("audioRecorderModule"));
   setAccessibleName(tr("Audio Recorder"));
-  confirmDeletion = [](QWidget* owner) {
-    QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, owner);
-    setAlertTexts(box, tr("Delete this recording?"),
+  confirmDeletion = [](QWidget* owner, std::function<void(bool)> answered) {
+    auto* box = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::NoButton, owner);
+    setAlertTexts(*box, tr("Delete this recording?"),
                   tr("This permanently deletes the recorded audio files. This cannot be undone."));
-    auto* remove = box.addButton(tr("Delete Recording"), QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    return box.clickedButton() == remove;
+    auto* remove = box->addButton(tr("Delete Recording"), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    openSheet(box, owner, [box, remove, answered = std::move(answered)](int) { answered(box->clickedButton() == remove); });
   };
   showDeletionError = [](QWidget* owner, const QString& message) {
-    QMessageBox::warning(owner, tr("Couldn’t Delete Recording"), message);
+    openSheet(new QMessageBox(QMessageBox::Warning, tr("Couldn’t Delete Recording"), message, QMessageBox::Ok, owner),
+              owner);
   };
   auto* column = new QVBoxLayout(this);
   // In a column the card's title row lies over the top.
@@ -832,20 +833,28 @@ void DesktopAudioRecorderModule::explainPermission() {
   const QString what = recorder_ && recorder_->permissionNeeded() == AudioRecorderPermission::audioInput
                            ? tr("the audio input")
                            : tr("system audio");
-  QMessageBox::information(
-      this, tr("Audio Recorder"),
-      tr("The sound server refused to record %1. Check that PipeWire or PulseAudio is running for your session and "
-         "that no policy blocks recording, then press Retry.")
-          .arg(what));
+  openSheet(new QMessageBox(
+                QMessageBox::Information, tr("Audio Recorder"),
+                tr("The sound server refused to record %1. Check that PipeWire or PulseAudio is running for your "
+                   "session and that no policy blocks recording, then press Retry.")
+                    .arg(what),
+                QMessageBox::Ok, this),
+            this);
 }
 
 void DesktopAudioRecorderModule::deleteRecording(const QUuid& id) {
-  if (!recorder_ || !confirmDeletion || !confirmDeletion(this)) return;
-  if (const auto deleted = recorder_->deleteRecording(id); !deleted) {
-    if (showDeletionError) showDeletionError(this, deleted.error());
-  } else {
-    selectedPlaybackSources_.erase(id);
-  }
+  if (!recorder_ || !confirmDeletion || deletionAsked_) return;
+  // One question at a time; the answer comes only while this card lives.
+  deletionAsked_ = true;
+  confirmDeletion(this, [this, id](bool confirmed) {
+    deletionAsked_ = false;
+    if (!confirmed || !recorder_) return;
+    if (const auto deleted = recorder_->deleteRecording(id); !deleted) {
+      if (showDeletionError) showDeletionError(this, deleted.error());
+    } else {
+      selectedPlaybackSources_.erase(id);
+    }
+  });
 }
 
 void installAudioRecorderViews() {

@@ -82,8 +82,9 @@ class DesktopAudioRecorderModule : public QWidget {
   // Shows statusMessage() on one line, cut to its width.
   QLabel* statusLabel() const { return status_; }
   QString statusMessage() const;
-  // Confirms a deletion; replaced in tests.
-  std::function<bool(QWidget* parent)> confirmDeletion;
+  // Asks to confirm a deletion and gives the answer later, never while
+  // the question is still open; replaced in tests.
+  std::function<void(QWidget* parent, std::function<void(bool confirmed)> answered)> confirmDeletion;
   // Shows a failed deletion's text; replaced in tests.
   std::function<void(QWidget* parent, const QString& message)> showDeletionError;
 
@@ -117,6 +118,7 @@ class DesktopAudioRecorderModule : public QWidget {
   AppModel& model_;
   QPointer<AudioRecorderService> recorder_;
   bool isExpanded_;
+  bool deletionAsked_ = false;
   QLabel* dot_ = nullptr;
   QLabel* elapsed_ = nullptr;
   QProgressBar* busy_ = nullptr;

@@ -1,4 +1,5 @@
 #include "app/created-modules/store/views/ModuleStoreView.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -141,14 +142,16 @@ class KeptFocus {
   int cursor_ = 0;
 };
 
-bool askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action) {
-  QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::Cancel, parent);
-  setAlertTexts(box, title, message);
-  QPushButton* confirmButton = box.addButton(action, QMessageBox::AcceptRole);
+void askByMessageBox(QWidget* parent, const QString& title, const QString& message, const QString& action,
+                     std::function<void(bool)> answered) {
+  auto* box = new QMessageBox(QMessageBox::Warning, {}, {}, QMessageBox::Cancel, parent);
+  setAlertTexts(*box, title, message);
+  QPushButton* confirmButton = box->addButton(action, QMessageBox::AcceptRole);
   // Each confirmation here loses local state: Return keeps it.
-  box.setDefaultButton(QMessageBox::Cancel);
-  box.exec();
-  return box.clickedButton() == confirmButton;
+  box->setDefaultButton(QMessageBox::Cancel);
+  openSheet(box, parent, [box, confirmButton, answered = std::move(answered)](int) {
+    answered(box->clickedButton() == confirmButton);
+  });
 }
 
 // Return in a sheet's text field only edits: the sheet's dialog would
@@ -185,8 +188,9 @@ const CreatedModule* installedCopy(const ModuleCreatorModel* library, const Modu
 ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std::unique_ptr<ModuleStoreModel> store,
                                  QWidget* parent)
     : QWidget(parent), app_(app), library_(library), store_(std::move(store)) {
-  confirm = [this](const QString& title, const QString& message, const QString& action) {
-    return askByMessageBox(this, title, message, action);
+  confirm = [this](const QString& title, const QString& message, const QString& action,
+                   std::function<void(bool)> answered) {
+    askByMessageBox(this, title, message, action, std::move(answered));
   };
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(26, 26, 26, 26);
@@ -545,23 +549,26 @@ void ModuleStoreView::addOrUpdate(const ModuleStoreListing& listing) {
     return;
   }
   const CreatedModule* installed = installedCopy(library_, listing);
-  if (installed && installed->storeOrigin->modified &&
-      !confirm(tr("Replace local edits with the creator’s update?"),
-               tr("Your current version remains available through Roll back. Matching checklist and counter values are "
-                  "preserved."),
-               tr("Install update"))) {
+  if (!installed || !installed->storeOrigin->modified) {
+    [[maybe_unused]] auto installing = store_->install(listing, *library_);
     return;
   }
-  [[maybe_unused]] auto installing = store_->install(listing, *library_);
+  confirm(tr("Replace local edits with the creator’s update?"),
+          tr("Your current version remains available through Roll back. Matching checklist and counter values are "
+             "preserved."),
+          tr("Install update"), [this, listing](bool confirmed) {
+            if (!confirmed || !library_) return;
+            [[maybe_unused]] auto installing = store_->install(listing, *library_);
+          });
 }
 
 void ModuleStoreView::askToRemove(const CreatedModule& module) {
   if (!library_) return;
-  if (!confirm(tr("Remove this module and its local state?"),
-               tr("Its local counter and checklist values will be removed."), tr("Remove"))) {
-    return;
-  }
-  [[maybe_unused]] auto removing = library_->removeModule(module.id);
+  confirm(tr("Remove this module and its local state?"), tr("Its local counter and checklist values will be removed."),
+          tr("Remove"), [this, id = module.id](bool confirmed) {
+            if (!confirmed || !library_) return;
+            [[maybe_unused]] auto removing = library_->removeModule(id);
+          });
 }
 
 void ModuleStoreView::sendSignInCode() {

@@ -66,8 +66,11 @@ class ModuleStoreView : public QWidget {
   void submitSignInCode();
   void signOutOfStore();
 
-  // The confirmation answers: true confirms.
-  std::function<bool(const QString& title, const QString& message, const QString& action)> confirm;
+  // Asks for a confirmation and answers later (true confirms), only while
+  // this view lives.
+  std::function<void(const QString& title, const QString& message, const QString& action,
+                     std::function<void(bool confirmed)> answered)>
+      confirm;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,4 +1,5 @@
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
+#include "app/kit/SheetOpening.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -446,8 +447,7 @@ QWidget* ImageEditorInspectorColumn::makeMarkupPage() {
 
   colour_ = inspectorButton("Color", page);
   connect(colour_, &QPushButton::clicked, this, [this] {
-    const QColor chosen = QColorDialog::getColor(module_.ink(), this, editorText("Color"));
-    if (chosen.isValid()) module_.setInk(chosen);
+    chooseColor(module_.ink(), this, editorText("Color"), this, [this](const QColor& chosen) { module_.setInk(chosen); });
   });
   stack->addWidget(colour_);
   auto* swatches = new QHBoxLayout;

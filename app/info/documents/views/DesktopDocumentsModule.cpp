@@ -26,6 +26,7 @@
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/kit/FileDialogs.h"
+#include "app/kit/SheetOpening.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
@@ -418,26 +419,29 @@ void DesktopDocumentsModule::analyzeSelected(bool filling) {
 }
 
 void DesktopDocumentsModule::showDisclosure() {
-  if (documents_ == nullptr || !documents_->requestReview() || disclosureOpen_) return;
+  if (documents_ == nullptr || !documents_->requestReview() || disclosure_) return;
   const DocumentRequestReview review = *documents_->requestReview();
-  disclosureOpen_ = true;
-  DocumentTransmissionDisclosure dialog(review, this);
+  // A sheet without a loop of its own: the module can go (hidden by the
+  // assistant, a preset or a layout change) while it is open, and takes the
+  // sheet with it unanswered; the review stays for the next view.
+  auto* dialog = new DocumentTransmissionDisclosure(review, this);
+  disclosure_ = dialog;
   // A cleared or replaced review closes this one unsent.
-  const auto watching = connect(documents_, &DocumentsModel::requestReviewChanged, &dialog, [this, &dialog, &review] {
-    if (!documents_->requestReview() || documents_->requestReview()->id != review.id) dialog.done(QDialog::Rejected);
+  connect(documents_, &DocumentsModel::requestReviewChanged, dialog, [this, dialog, id = review.id] {
+    if (!documents_->requestReview() || documents_->requestReview()->id != id) dialog->done(QDialog::Rejected);
   });
-  const int answer = dialog.exec();
-  disconnect(watching);
-  disclosureOpen_ = false;
-  if (documents_ == nullptr) return;
-  const auto& pending = documents_->requestReview();
-  if (answer == QDialog::Accepted) {
-    documents_->approveReview(review);
-  } else if (pending && pending->id == review.id) {
-    documents_->clearRequestReview();
-  } else if (pending) {
-    QMetaObject::invokeMethod(this, &DesktopDocumentsModule::showDisclosure, Qt::QueuedConnection);
-  }
+  openSheet(dialog, this, [this, review](int answer) {
+    disclosure_ = nullptr;
+    if (documents_ == nullptr) return;
+    const auto& pending = documents_->requestReview();
+    if (answer == QDialog::Accepted) {
+      documents_->approveReview(review);
+    } else if (pending && pending->id == review.id) {
+      documents_->clearRequestReview();
+    } else if (pending) {
+      QMetaObject::invokeMethod(this, &DesktopDocumentsModule::showDisclosure, Qt::QueuedConnection);
+    }
+  });
 }
 
 void DesktopDocumentsModule::refresh() {

@@ -11,10 +11,12 @@
 // filled PDF draft and preview" and the draft's preview. Files dropped on
 // either are filed. Texts from outside are plain text.
 // Owner: its parent. Thread: main thread only.
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -126,7 +128,7 @@ class DesktopDocumentsModule : public QWidget {
   QPushButton* createDraft_ = nullptr;
   DocumentDraftPreview* preview_ = nullptr;
   QMessageBox* removal_ = nullptr;
-  bool disclosureOpen_ = false;
+  QPointer<QDialog> disclosure_;
 };
 
 }  // namespace Orvanta

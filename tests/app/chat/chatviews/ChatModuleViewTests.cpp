@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1453,6 +1455,31 @@ TEST_F(ChatModuleViewTest, AVoiceSessionCancelsARunningDictation) {
   settle();
   EXPECT_EQ(dictation_->phase(), AIChatDictationModel::Phase::idle);
   EXPECT_TRUE(requests.isEmpty());
+}
+
+// A reply rebuilds the transcript, and a message's view with it, while its
+// context menu is open: the menu goes with the view.
+TEST(AIChatMessageTextViewTest, AViewThatGoesUnderItsContextMenuTakesItAlong) {
+  AIChatTextLayoutCache cache;
+  auto* message = new AIChatMessageTextView(cache, QStringLiteral("Hello there"), QFont(), Qt::black);
+  QPointer<AIChatMessageTextView> shown(message);
+  message->resize(200, 40);
+  message->show();
+  QPointer<QWidget> menu;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr || !shown) return;
+    poll.stop();
+    menu = popup;
+    delete shown.data();
+  });
+  poll.start();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), message->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(message, &event);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 5000)) << "the menu never showed";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 5000));
 }
 
 TEST(VoiceActionRunner, ModuleCommandsShowTheirRowsAndPassResultsAndErrorsOn) {

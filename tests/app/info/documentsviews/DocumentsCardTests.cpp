@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -191,6 +192,39 @@ TEST_F(DocumentsCardTest, TheDisclosureShowsTheRequestAndCancelSendsNothing) {
   settle();
   EXPECT_FALSE(documents->hasRequestReview());
   EXPECT_EQ(documents->records().front().assessment, std::nullopt);
+}
+
+// The workspace goes while its disclosure is open (the assistant hides the
+// module, a preset or a layout command replaces it): the sheet goes with it
+// unanswered, nothing is sent, and the review stays for the user.
+TEST_F(DocumentsCardTest, AWorkspaceThatGoesUnderItsDisclosureTakesTheSheetAlong) {
+  AppModel& app = model();
+  auto* workspace = new DesktopDocumentsModule(app, documents, true);
+  workspace->show();
+  settle();
+  workspace->performDrop({incoming("lease.txt")});
+  settle();
+  QPointer<QDialog> shown;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || workspace == nullptr) return;
+    poll.stop();
+    shown = dialog;
+    delete workspace;
+    workspace = nullptr;
+  });
+  poll.start();
+  const DocumentAIConnection connection{AIProvider::openAI, QStringLiteral("m"), AIReasoningLevel::low,
+                                        QStringLiteral("k"), std::nullopt};
+  documents->prepareRequestReview(connection, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace == nullptr; }, 10'000)) << "the disclosure never showed";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 5'000)) << "the sheet outlived its workspace";
+  EXPECT_TRUE(documents->hasRequestReview());
+  settle();
+  EXPECT_EQ(documents->records().front().assessment, std::nullopt);
+  documents->clearRequestReview();
 }
 
 TEST_F(DocumentsCardTest, FormFillingIsSwitchedOnOnlyThroughItsConfirmation) {

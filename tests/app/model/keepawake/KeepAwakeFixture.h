@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+
 #include "app/platform/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
@@ -44,12 +46,17 @@ class ScriptedPowerController final : public KestrelwoodCore::PowerControlling {
 
   // Called on the worker that starts, before the start answers.
   std::function<void()> beforeStart;
+  // Called on the worker that stops, before the stop answers.
+  std::function<void()> beforeStop;
 
   std::expected<void, PowerControlError> start(bool, bool) override {
     if (beforeStart) beforeStart();
     return take(++starts, startFailures);
   }
-  std::expected<void, PowerControlError> stop() override { return take(++stops, stopFailures); }
+  std::expected<void, PowerControlError> stop() override {
+    if (beforeStop) beforeStop();
+    return take(++stops, stopFailures);
+  }
   std::expected<void, PowerControlError> reassertClosedLidSession() override {
     return take(++reasserts, reassertFailures);
   }
@@ -108,6 +115,7 @@ class KeepAwakeTest : public ::testing::Test {
  protected:
   KeepAwakeTest() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    clock_->afterEachFire = [this] { settle(); };
     auto suite = Orvanta::UserDefaults::open(Orvanta::UserDefaults::standardSuiteName, home_.path());
     EXPECT_TRUE(suite.has_value());
     store_ = std::move(*suite);
@@ -135,6 +143,26 @@ class KeepAwakeTest : public ::testing::Test {
     model_->setClosedLidByDefault(false);
     model_->setStopAtHighTemperature(true);
     model_->setHighTemperatureThreshold(45.0);
+    settle();
+  }
+
+  // Waits for the power controller's calls that run on a worker (the
+  // launch's restore, an end, a retry, an upkeep) to be answered.
+  void settle() {
+    if (!model_) return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model_->isPowerCallRunning(); }, 10'000))
+        << "a power controller call did not finish";
+  }
+
+  // Ends the session and waits for the power controller's answer.
+  bool endSession(Orvanta::OptionalText reason) {
+    auto ending = model_->endKeepAwakeSession(std::move(reason));
+    return QCoro::waitFor(ending);
+  }
+
+  void fireEvents() {
+    events_->fire();
+    settle();
   }
 
   void destroyModel() { model_.reset(); }

@@ -177,7 +177,7 @@ TEST_F(KeepAwakeTest, StatusTextDescribesTheSession) {
   startSession(std::nullopt);
   EXPECT_EQ(model().sessionStatusText(), QStringLiteral("Running indefinitely"));
   EXPECT_FALSE(model().sessionEndTimeText());
-  ASSERT_TRUE(model().endKeepAwakeSession(std::nullopt));
+  ASSERT_TRUE(endSession(std::nullopt));
 
   startSession(24 * 60 + 61);
   EXPECT_EQ(model().sessionStatusText(), QStringLiteral("1d 1h 1m"));
@@ -251,6 +251,7 @@ TEST_F(KeepAwakeTest, BatteryAndChipCutoffsEndARunningSession) {
   model().setStopAtHighTemperature(true);
   sensor().batteryCelsius = 45.0;
   model().thermalStateDidChange();
+  settle();
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().safetyMessage(),
             QStringLiteral("Session ended for thermal safety because battery temperature reached 45.0 °C (configured "
@@ -266,6 +267,7 @@ TEST_F(KeepAwakeTest, BatteryAndChipCutoffsEndARunningSession) {
   const auto hot = chipReading(10, 100.01, 99.0);
   model().setLatestChipTemperatures(hot);
   model().handleChipTemperatures(hot);
+  settle();
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().safetyMessage(),
             QStringLiteral("Session ended for thermal safety because CPU reached 100.01 °C (cutoff: above 100 °C). "
@@ -310,7 +312,7 @@ TEST_F(KeepAwakeTest, AStartWaitsForThePowerServiceOffTheGUIThread) {
   EXPECT_FALSE(model().isStartingKeepAwakeSession());
   EXPECT_EQ(power().starts, 1);
   power().beforeStart = nullptr;
-  ASSERT_TRUE(model().endKeepAwakeSession(std::nullopt));
+  ASSERT_TRUE(endSession(std::nullopt));
 
   power().startFailures.push_back(PowerControlError::assertionFailed(-ETIMEDOUT));
   startSession(30);

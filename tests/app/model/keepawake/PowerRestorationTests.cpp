@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <future>
 
 #include <sys/wait.h>
 
@@ -30,7 +31,7 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
 
   power().stopFailures = {releaseFailure, releaseFailure};
   const QString reason = QStringLiteral("Ended for a test.");
-  EXPECT_FALSE(model().endKeepAwakeSession(reason));
+  EXPECT_FALSE(endSession(reason));
   EXPECT_TRUE(model().hasActiveSession());
   EXPECT_TRUE(model().powerRestorationIsPending());
   EXPECT_TRUE(model().powerRestorationShouldEndSession());
@@ -47,7 +48,10 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   EXPECT_TRUE(model().hasActiveSession());
   EXPECT_EQ(model().errorMessage(), releaseText);
 
-  clock().advance(2.0);
+  // Each failed retry doubles the wait for the next.
+  clock().advance(3.9);
+  EXPECT_EQ(power().stops, 2);
+  clock().advance(0.1);
   EXPECT_EQ(power().stops, 3);
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_FALSE(model().powerRestorationIsPending());
@@ -60,11 +64,32 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   EXPECT_EQ(power().stops, 3);
 }
 
+// While the power service is asked to end the session, the session reads
+// as ending, and another end or a start changes nothing.
+TEST_F(KeepAwakeTest, WhileTheEndIsAskedTheSessionReadsEndingAndNothingElseStarts) {
+  startSession(30);
+  std::promise<void> answer;
+  power().beforeStop = [answered = answer.get_future().share()] { answered.wait(); };
+  auto ending = model().endKeepAwakeSession(std::nullopt);
+  EXPECT_TRUE(model().isEndingKeepAwakeSession());
+  EXPECT_EQ(model().sessionStatusText(), QStringLiteral("Ending…"));
+  EXPECT_TRUE(model().hasActiveSession());
+  EXPECT_FALSE(endSession(std::nullopt)) << "a second end while one is asked";
+  startSession(30);
+  EXPECT_EQ(power().starts, 1);
+  answer.set_value();
+  EXPECT_TRUE(QCoro::waitFor(ending));
+  EXPECT_FALSE(model().hasActiveSession());
+  EXPECT_FALSE(model().isEndingKeepAwakeSession());
+  EXPECT_EQ(power().stops, 1);
+  power().beforeStop = nullptr;
+}
+
 TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) {
   startSession(30);
   EXPECT_EQ(model().crashWatchdog(), nullptr);
   power().stopFailures = {releaseFailure};
-  EXPECT_FALSE(model().endKeepAwakeSession(std::nullopt));
+  EXPECT_FALSE(endSession(std::nullopt));
   EXPECT_FALSE(model().safetyMessage());
   EXPECT_TRUE(model().powerRestorationShouldEndSession());
   ASSERT_NE(model().crashWatchdog(), nullptr);
@@ -78,32 +103,45 @@ TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) 
   EXPECT_FALSE(processExists(watchdogPID));
 }
 
-TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPath) {
+TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPathThatBacksOff) {
   startSession(1);
-  power().stopFailures = {releaseFailure, releaseFailure, releaseFailure, releaseFailure, releaseFailure};
+  power().stopFailures = {releaseFailure, releaseFailure, releaseFailure, releaseFailure,
+                          releaseFailure, releaseFailure, releaseFailure};
   clock().advance(60);
   EXPECT_EQ(power().stops, 1);
   EXPECT_TRUE(model().powerRestorationIsPending());
   EXPECT_TRUE(model().hasActiveSession());
 
-  // The clock keeps ticking every second; only the retry stops, every 2 s.
-  clock().advance(5.5);
-  EXPECT_EQ(power().stops, 1 + 2);
-  // Failures five in all: the retry at 70 s is the sixth stop and succeeds.
-  clock().advance(6.5);
-  EXPECT_EQ(power().stops, 6);
+  // The clock keeps ticking every second; only the retry stops, 2, 4, 8, 16
+  // and then at most 32 s apart.
+  const struct {
+    double after;
+    int stops;
+  } retries[] = {{2, 2}, {4, 3}, {8, 4}, {16, 5}, {32, 6}, {32, 7}};
+  for (const auto& retry : retries) {
+    EXPECT_DOUBLE_EQ(model().powerRestorationRetryDelay(), retry.after);
+    clock().advance(retry.after - 0.5);
+    EXPECT_EQ(power().stops, retry.stops - 1) << retry.stops;
+    clock().advance(0.5);
+    EXPECT_EQ(power().stops, retry.stops) << retry.stops;
+  }
+  // Failures seven in all: the eighth stop succeeds and ends the session.
+  EXPECT_TRUE(model().hasActiveSession());
+  clock().advance(32);
+  EXPECT_EQ(power().stops, 8);
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_FALSE(model().safetyMessage());
   EXPECT_FALSE(model().powerRestorationIsPending());
+  EXPECT_DOUBLE_EQ(model().powerRestorationRetryDelay(), 2) << "a new restoration starts from the interval";
 }
 
 TEST_F(KeepAwakeTest, PowerChangesReassertClosedLidNowAndOnceMoreLater) {
   model().setClosedLidByDefault(true);
   startSession(30);
-  events().fire();
+  fireEvents();
   EXPECT_EQ(power().reasserts, 1);
   clock().advance(0.1);
-  events().fire();
+  fireEvents();
   EXPECT_EQ(power().reasserts, 2);
   clock().advance(0.24);
   EXPECT_EQ(power().reasserts, 2);
@@ -113,7 +151,7 @@ TEST_F(KeepAwakeTest, PowerChangesReassertClosedLidNowAndOnceMoreLater) {
   EXPECT_EQ(power().reasserts, 3);
 
   power().reassertFailures = {clamshellFailure};
-  events().fire();
+  fireEvents();
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_EQ(model().errorMessage(), QStringLiteral("Linux rejected the closed-lid setting (-13)."));
   EXPECT_EQ(model().safetyMessage(),
@@ -123,16 +161,16 @@ TEST_F(KeepAwakeTest, PowerChangesReassertClosedLidNowAndOnceMoreLater) {
 
 TEST_F(KeepAwakeTest, PowerChangesIgnoredWithoutClosedLidOrWhileRestoring) {
   startSession(30);
-  events().fire();
+  fireEvents();
   clock().advance(1);
   EXPECT_EQ(power().reasserts, 0);
-  ASSERT_TRUE(model().endKeepAwakeSession(std::nullopt));
+  ASSERT_TRUE(endSession(std::nullopt));
 
   model().setClosedLidByDefault(true);
   startSession(30);
   power().stopFailures = {releaseFailure, releaseFailure};
-  model().endKeepAwakeSession(std::nullopt);
-  events().fire();
+  endSession(std::nullopt);
+  fireEvents();
   clock().advance(1);
   EXPECT_EQ(power().reasserts, 0);
 }

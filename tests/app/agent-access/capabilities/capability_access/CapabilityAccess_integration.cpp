@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include <utility>
 #include <poll.h>
 #include <qcoro/qcorotask.h>
 #include <sys/socket.h>
@@ -71,6 +73,8 @@ class CapabilityAccessTest : public ::testing::Test {
         OrvanCapabilityAccessEnvironment{root(), defaults_.get(),
                                          [this](const std::vector<std::string>& ids) {
                                            asked_ = ids;
+                                           // What arrives while the modal alert runs its loop.
+                                           if (auto arriving = std::exchange(whileAsking_, nullptr)) arriving();
                                            return allow_;
                                          },
                                          lineDeadline_, socketPoll_},
@@ -122,7 +126,23 @@ class CapabilityAccessTest : public ::testing::Test {
   bool allow_ = true;
   int runtimes_ = 0;
   std::vector<std::string> asked_;
+  std::function<void()> whileAsking_;
 };
+
+// A second enable that arrives while the first one's consent is open is
+// refused, and the grant on disk is the one the running socket accepts.
+TEST_F(CapabilityAccessTest, AnEnableThatArrivesUnderAnOpenConsentIsRefused) {
+  AIJSONValue second;
+  whileAsking_ = [&] { second = command("access_enable", {{"capabilities", {"state.note.v1"}}}); };
+  const auto enabled = command("access_enable", {{"capabilities", {"app.snapshot.v1"}}});
+  ASSERT_EQ(enabled["ok"], true) << enabled.dump();
+  EXPECT_EQ(second["error"]["code"], "consent_pending") << second.dump();
+  EXPECT_EQ(asked_, std::vector<std::string>{"app.snapshot.v1"});
+  const auto onDisk = readCapabilityGrant(root());
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->token, access_->capabilityGrant()->token);
+  EXPECT_EQ(rpc("discover")["result"]["capabilities"].size(), 1u) << "the socket takes the grant on disk";
+}
 
 TEST_F(CapabilityAccessTest, EnablingWritesAPrivateGrantAndServesTheAgent) {
   const auto enabled =

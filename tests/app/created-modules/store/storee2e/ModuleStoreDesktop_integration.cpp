@@ -112,9 +112,9 @@ TEST_F(ModuleStoreDesktopChild, SignInAddExpandCountAndRemove) {
 
   ModuleStoreView view(model, library, storeModel());
   bool askedToRemove = false;
-  view.confirm = [&](const QString& title, const QString&, const QString&) {
+  view.confirm = [&](const QString& title, const QString&, const QString&, std::function<void(bool)> answered) {
     askedToRemove = title == QStringLiteral("Remove this module and its local state?");
-    return true;
+    answered(true);
   };
   const auto idle = [&] { return QTest::qWaitFor([&] { return !view.store().busy() && !library->isBusy(); }, 10000); };
   reply(200, catalogBody(Json::array({listingJSON()})));

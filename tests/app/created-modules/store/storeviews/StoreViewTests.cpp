@@ -43,9 +43,9 @@ class StoreView : public StoreFixture {
       };
     });
     view = std::make_unique<ModuleStoreView>(*app, library.get(), storeModel());
-    view->confirm = [this](const QString& title, const QString&, const QString&) {
+    view->confirm = [this](const QString& title, const QString&, const QString&, std::function<void(bool)> answered) {
       asked << title;
-      return answer;
+      answered(answer);
     };
   }
   void TearDown() override {
@@ -232,16 +232,15 @@ TEST_F(StoreView, ReturnInASheetsFieldKeepsTheSheetAndSendsNothing) {
 // as Cancel: a stray key loses nothing.
 TEST_F(StoreView, ReturnInTheStoresConfirmationDeclines) {
   ModuleStoreView asking(*app, library.get(), storeModel());
-  bool answered = false;
-  QTimer::singleShot(0, [&] {
-    if (auto* box = QApplication::activeModalWidget()) {
-      answered = true;
-      QTest::keyClick(box, Qt::Key_Return);
-    }
-  });
-  EXPECT_FALSE(asking.confirm(QStringLiteral("Remove this module and its local state?"), QStringLiteral("Values go."),
-                              QStringLiteral("Remove")));
-  EXPECT_TRUE(answered) << "no confirmation was shown";
+  asking.show();
+  std::optional<bool> confirmed;
+  asking.confirm(QStringLiteral("Remove this module and its local state?"), QStringLiteral("Values go."),
+                 QStringLiteral("Remove"), [&](bool answer) { confirmed = answer; });
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
+      << "no confirmation was shown";
+  QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed.has_value(); }, 5000));
+  EXPECT_FALSE(*confirmed);
 }
 
 class StoreViewWithDraft : public StoreView {

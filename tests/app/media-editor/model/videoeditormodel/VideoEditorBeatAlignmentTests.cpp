@@ -1,7 +1,7 @@
 // Cuts moved onto beats: the nearest reachable beat (the earlier of two as
 // near), never closer than 0.05 s to the start nor past the source, the
-// last clip and locked and audio lanes kept, one undo step; no usable beat
-// or no change records nothing.
+// last clip of a lane and the audio lanes kept, a locked lane aligned like
+// the others, one undo step; no usable beat or no change records nothing.
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 #include <cmath>
@@ -35,13 +35,16 @@ TEST_F(VideoEditorBeatAlignmentTest, CutsMoveToTheNearestReachableBeatAndTheLane
   // Clip 2 starts at 3.5 and ends at 6.5: 10.5 is past its source, 6.0 and
   // 7.0 are as near, and the earlier wins.
   const auto changes = alignVideoCutsToBeats(*model, {10.5, 7.0, 6.0, 3.5, 2.4, -1, std::nan("")});
-  ASSERT_EQ(changes.size(), 2u);
+  // The locked V2 is aligned like the others: its first clip ends at 4.
+  ASSERT_EQ(changes.size(), 3u);
   EXPECT_EQ(changes[0], (VideoEditorBeatAlignmentChange{before[0].id, 3, 3.5}));
   EXPECT_EQ(changes[1], (VideoEditorBeatAlignmentChange{before[1].id, 6.5, 6.0}));
+  EXPECT_EQ(changes[2], (VideoEditorBeatAlignmentChange{before[3].id, 4, 3.5}));
   EXPECT_NEAR(clip(*model, 0).trimEnd, 0.5, 1e-9);
   EXPECT_NEAR(length(clip(*model, 1)), 2.5, 1e-9);
-  // The last clip of the lane, the locked lane and the audio clip keep their ends.
-  for (std::size_t index = 2; index < before.size(); ++index) EXPECT_EQ(clip(*model, index), before[index]) << index;
+  EXPECT_NEAR(clip(*model, 3).trimEnd, 0.5, 1e-9);
+  // The last clip of each lane and the audio clip keep their ends.
+  for (std::size_t index : {2, 4, 5}) EXPECT_EQ(clip(*model, index), before[index]) << index;
 
   ASSERT_TRUE(model->canUndo());
   model->undo();
@@ -60,8 +63,8 @@ TEST_F(VideoEditorBeatAlignmentTest, NothingUsableOrNothingToMoveRecordsNothing)
       {"only unusable beats", {-2, std::nan(""), INFINITY}},
       // Closer than 0.05 s to clip 1's start, or past what both sources hold.
       {"out of reach", {0.04, 20}},
-      // Within 0.001 s of the first cut, and clip 2 (from 3.0 to 6.0) on its own end.
-      {"already on the beat", {3.0005, 6.0}},
+      // Within 0.001 s of the first cut, clip 2 (from 3.0 to 6.0) and V2's first clip on their own ends.
+      {"already on the beat", {3.0005, 4.0, 6.0}},
   };
   for (const Case& test : cases) {
     EXPECT_TRUE(alignVideoCutsToBeats(*model, test.beats).empty()) << test.name;

@@ -2,6 +2,7 @@
 // independent writer (python3-srt) imported, millisecond rounding, overlaps
 // refused, the 500-marker limit and 80-character names.
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST_F(MarkerCaptionTest, RetimingTouchesButNeverOverlapsAndRoundsToMilliseconds
   }
 }
 
-TEST_F(MarkerCaptionTest, EveryCaptionChangeRedrawsThePreviewAndARefusalDoesNot) {
+TEST_F(MarkerCaptionTest, CaptionChangesRedrawTheBurntInPreviewAndARefusalDoesNot) {
   auto model = start();
   model->adoptComposition({}, {});
   const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n";
@@ -113,6 +114,19 @@ TEST_F(MarkerCaptionTest, EveryCaptionChangeRedrawsThePreviewAndARefusalDoesNot)
   model->setBurnsCaptions(true);
   model->removeCaption(QUuid::createUuid());
   EXPECT_EQ(model->visualGeneration(), drawn) << "nothing changed, nothing redrawn";
+
+  // Not burnt in, the captions are not in the picture: their edits leave it.
+  ASSERT_TRUE(model->importCaptions(srt));
+  model->setBurnsCaptions(false);
+  const int unburnt = model->visualGeneration();
+  auto edited = model->captions()[0];
+  edited.text = QStringLiteral("Quiet");
+  model->updateCaption(edited);
+  EXPECT_TRUE(model->shiftCaptions(0.5));
+  model->removeCaption(model->captions()[1].id);
+  EXPECT_EQ(model->captions().size(), 1u);
+  EXPECT_EQ(model->captions()[0].text, QStringLiteral("Quiet"));
+  EXPECT_EQ(model->visualGeneration(), unburnt) << "burn-in off: nothing redrawn";
 }
 
 TEST_F(MarkerCaptionTest, RemovingAnUnknownCaptionOrMarkerRecordsNothing) {
@@ -125,9 +139,26 @@ TEST_F(MarkerCaptionTest, RemovingAnUnknownCaptionOrMarkerRecordsNothing) {
   model->removeMarker(QUuid::createUuid());
   EXPECT_EQ(model->undoDepth(), depth);
   EXPECT_EQ(model->selectedCaptionID(), seed.captions->front().id);
+  QSignalSpy selection(model.get(), &VideoEditorModel::selectionChanged);
   model->removeCaption(seed.captions->front().id);
   EXPECT_TRUE(model->captions().empty());
   EXPECT_FALSE(model->selectedCaptionID());
+  EXPECT_EQ(selection.count(), 1) << "the caption selection's observers hear of its end";
+}
+
+TEST_F(MarkerCaptionTest, AnEditFindsItsCaptionWhereverEarlierEditsMovedIt) {
+  auto seed = project();
+  const auto a = caption(1, 2), b = caption(3, 4), c = caption(5, 6);
+  seed.captions = std::vector<VideoEditorCaption>{a, b, c};
+  auto model = start(seed);
+  model->updateCaption({a.id, 1, 2, "first text"});
+  model->updateCaption({a.id, 7, 8, "first text"});
+  model->removeCaption(b.id);
+  model->updateCaption({a.id, 7, 8, "last"});
+  model->updateCaption({c.id, 5, 6, "middle"});
+  ASSERT_EQ(model->captions().size(), 2u);
+  EXPECT_EQ(model->captions()[0], (VideoEditorCaption{c.id, 5, 6, "middle"}));
+  EXPECT_EQ(model->captions()[1], (VideoEditorCaption{a.id, 7, 8, "last"}));
 }
 
 TEST_F(MarkerCaptionTest, MarkersKeepTimeOrderTheirLimitAndTheirNames) {

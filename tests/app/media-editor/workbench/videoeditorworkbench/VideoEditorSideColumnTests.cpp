@@ -94,9 +94,9 @@ class InspectorTest : public OrvantaTest::ClipEditFixture {
   VideoEditorInspectorColumn& make(const VideoEditorSavedProject& seed) {
     editor = start(seed);
     column = std::make_unique<VideoEditorInspectorColumn>(
-        *appModel, *editor, [this](QWidget*, const QColor& current) -> std::optional<QColor> {
+        *appModel, *editor, [this](QWidget*, const QColor& current, std::function<void(const QColor&)> chosen) {
           offeredColor = current;
-          return chosenColor;
+          if (chosenColor) chosen(*chosenColor);
         });
     column->resize(260, 900);
     column->show();

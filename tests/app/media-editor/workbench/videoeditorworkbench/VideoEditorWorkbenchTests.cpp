@@ -642,7 +642,7 @@ TEST_F(ProjectsViewTest, ListsNewestFirstAndOpensCreatesAndDeletesOnTheRealStore
   auto editor = start();
   int dismissed = 0;
   std::optional<bool> answer;
-  VideoEditorProjectsView view(*editor, [&] { ++dismissed; }, [&](QWidget*, const QString&) { return *answer; });
+  VideoEditorProjectsView view(*editor, [&] { ++dismissed; }, [&](QWidget*, const QString&) -> QCoro::Task<bool> { co_return *answer; });
   EXPECT_EQ(view.rowNames(), QStringList{QStringLiteral("Clip edits")});
   const QUuid first = editor->currentProjectID();
   clock->advance(5);
@@ -1328,8 +1328,8 @@ TEST_F(WorkbenchTest, ConfirmationsKeepTheProjectAndTheExportOnReturn) {
     std::function<bool()> ask;
   };
   const Case cases[] = {
-      {"delete project", [&] { return dialogs.confirmProjectDelete(&parent, QStringLiteral("Trip")); }},
-      {"cancel export", [&] { return dialogs.confirmCancelExport(&parent, *editor); }},
+      {"delete project", [&] { return QCoro::waitFor(dialogs.confirmProjectDelete(&parent, QStringLiteral("Trip"))); }},
+      {"cancel export", [&] { return QCoro::waitFor(dialogs.confirmCancelExport(&parent, *editor)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.confirmation);
@@ -1374,7 +1374,7 @@ TEST_F(WorkbenchTest, TheCancelExportQuestionClosesWhenTheExportEnds) {
     }
   });
   tick.start(20);
-  EXPECT_FALSE(dialogs.confirmCancelExport(&parent, *editor));
+  EXPECT_FALSE(QCoro::waitFor(dialogs.confirmCancelExport(&parent, *editor)));
   EXPECT_TRUE(shown);
   EXPECT_EQ(ticks, 0) << "the question stayed open after the export had ended";
 }

@@ -109,7 +109,7 @@ TEST_F(MenuContent, CustomLengthsReachTheModelUnnarrowed) {
       // The power service answers from a worker.
       ASSERT_TRUE(QTest::qWaitFor([&] { return model().session().has_value(); }, 10'000));
       EXPECT_DOUBLE_EQ(minutesLeft(), *c.minutes);
-      model().endKeepAwakeSession(std::nullopt);
+      QCoro::waitFor(model().endKeepAwakeSession(std::nullopt));
     } else {
       EXPECT_FALSE(model().session().has_value());
       EXPECT_EQ(model().errorMessage(), durationText);
@@ -143,7 +143,8 @@ TEST_F(MenuContent, EndlessSessionsGetAnEndWhenLengthened) {
   QTest::mouseClick(keepAwake().extendHourButton(), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(minutesLeft(), 90);
   QTest::mouseClick(keepAwake().endButton(), Qt::LeftButton);
-  EXPECT_FALSE(model().session().has_value());
+  // Ended once the power service has answered, from a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().has_value(); }, 10'000));
   EXPECT_TRUE(keepAwake().setupBlock()->isVisibleTo(&content()));
 }
 

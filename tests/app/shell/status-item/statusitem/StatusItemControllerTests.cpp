@@ -92,7 +92,8 @@ TEST_F(StatusItem, TextAndMenuFollowTheSession) {
   ASSERT_NE(menuAction("End Current Session"), nullptr);
   EXPECT_EQ(menuAction("1 hour"), nullptr);
   menuAction("End Current Session")->trigger();
-  EXPECT_FALSE(model().session().has_value());
+  // Ended once the power service has answered, from a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().has_value(); }, 10'000));
   EXPECT_EQ(power().stops, 1);
   menuAction("Hide Monitor")->trigger();
   EXPECT_FALSE(model().showsDesktopTemperaturePanel());

@@ -3,11 +3,13 @@
 // the monitor goes quiet; a performance is heard and its wait ends with the
 // music, or with a stop. A restarted server is connected again.
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/support/DominantFrequency.h"
+#include "app/support/GUIStalls.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "tests/app/synth/service/synthservice/SynthSoundFixture.h"
 
@@ -48,11 +50,7 @@ TEST_F(SynthServiceOnPrivateSoundServer, APreviewNoteIsHeardAtItsPitchUntilTheSy
 // restarted server is back, with no new start from the user.
 TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundServerRestarts) {
   SynthesizerService synth(*defaults_, false, false);
-  synth.setInstrument(SynthInstrument::tidalOrgan);
-  synth.setActive(true);
-  ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
-  synth.pressPreviewNote(69, 110);
-  ASSERT_TRUE(heardSamples(4'800)) << "the note was not heard";
+  ASSERT_NO_FATAL_FAILURE(holdAHeardNote(synth));
 
   ASSERT_TRUE(restartServer()) << "the sound server did not come back";
   QByteArray recorded;
@@ -66,6 +64,34 @@ TEST_F(SynthServiceOnPrivateSoundServer, TheSynthesizerSoundsAgainAfterTheSoundS
       15'000))
       << "the synthesizer stayed silent after the server restarted";
   EXPECT_FALSE(synth.audioError());
+}
+
+// A server that went away and whose socket no longer answers: the next note,
+// and the retries after it, connect on a worker, never holding the GUI
+// thread, and the service says why it is silent once that gives up.
+TEST_F(SynthServiceOnPrivateSoundServer, ANoteAfterTheServerHungConnectsAgainOffTheGUIThread) {
+  SynthesizerService synth(*defaults_, false, false);
+  ASSERT_NO_FATAL_FAILURE(holdAHeardNote(synth));
+  synth.removePressedPreviewNote(69);
+  synth.sendNoteOff(0, 69, 0);
+
+  ASSERT_TRUE(hangServer()) << "the server's socket could not be taken";
+  const OrvantaTest::LongStallCheck stalls;
+  // Keys pressed as the user presses them: each from an event of its own.
+  // A few go on after the failure is shown, each trying again.
+  int pressedSinceError = 0;
+  QTimer keys;
+  keys.setInterval(50);
+  QObject::connect(&keys, &QTimer::timeout, &synth, [&] {
+    synth.pressPreviewNote(60, 100);
+    synth.removePressedPreviewNote(60);
+    synth.sendNoteOff(0, 60, 0);
+    if (synth.audioError()) ++pressedSinceError;
+  });
+  keys.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pressedSinceError >= 3; }, 20'000))
+      << "the hung server was never reported";
+  EXPECT_EQ(*synth.audioError(), QStringLiteral("The sound server is not available."));
 }
 
 // One note of `seconds`, as a rendered score gives it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/platform/UserDefaults.h"
+#include "app/synth/service/SynthesizerService.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"
 
@@ -36,6 +37,15 @@ class SynthServiceOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerT
   // audible one.
   std::optional<std::vector<float>> heardSamples(std::size_t count) {
     return heardAfterOnset(recorded_, 0, 0.005F, 4'800, count);
+  }
+
+  // Switches `synth` on and holds A4 until it is heard on the monitor.
+  void holdAHeardNote(Orvanta::SynthesizerService& synth) {
+    synth.setInstrument(Orvanta::SynthInstrument::tidalOrgan);
+    synth.setActive(true);
+    ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
+    synth.pressPreviewNote(69, 110);
+    ASSERT_TRUE(heardSamples(4'800)) << "the note was not heard";
   }
 
   QTemporaryDir folder_;

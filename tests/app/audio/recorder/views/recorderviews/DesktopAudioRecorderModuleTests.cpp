@@ -15,6 +15,10 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -279,17 +283,47 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   EXPECT_EQ(revealed_[1], std::vector<std::filesystem::path>{session});
 
   bool asked = false;
-  card->confirmDeletion = [&](QWidget*) {
+  card->confirmDeletion = [&](QWidget*, std::function<void(bool)> answered) {
     asked = true;
-    return false;
+    answered(false);
   };
   rows[0]->findChild<HoverButton*>("recorderDeleteButton")->click();
   EXPECT_TRUE(asked);
   EXPECT_EQ(recorder_->recordings().size(), 1U) << "a cancelled confirmation deletes nothing";
-  card->confirmDeletion = [](QWidget*) { return true; };
+  card->confirmDeletion = [](QWidget*, std::function<void(bool)> answered) { answered(true); };
   card->findChild<HoverButton*>("recorderDeleteButton")->click();
   EXPECT_TRUE(recorder_->recordings().empty());
   EXPECT_FALSE(std::filesystem::exists(session));
+}
+
+// The card goes (hidden, or its panel closed) while its delete confirmation
+// is open: the question goes with it and nothing is deleted.
+TEST_F(RecorderCardTest, ACardThatGoesUnderItsDeleteQuestionTakesItAlong) {
+  std::unique_ptr<QWidget> view(moduleView(DesktopModule::audioRecorder, *model_, nullptr));
+  auto* card = dynamic_cast<DesktopAudioRecorderModule*>(view.get());
+  ASSERT_NE(card, nullptr);
+  card->show();
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+  inputs_->starts.at(0).onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
+  card->recordButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  ASSERT_EQ(recorder_->recordings().size(), 1U);
+  QPointer<QMessageBox> asked;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !view) return;
+    poll.stop();
+    asked = box;
+    view.reset();
+  });
+  poll.start();
+  card->findChild<HoverButton*>("recorderDeleteButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view; }, 5000)) << "the question never showed";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return asked.isNull(); }, 5000));
+  EXPECT_EQ(recorder_->recordings().size(), 1U);
 }
 
 // Listing recordings asks whether the editor is busy: one not made yet is
