@@ -25,13 +25,13 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/SheetOpening.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/BusySpinner.h"
-#include "app/kit/ControlHover.h"
 #include "core/Date.h"
 
 namespace Orvanta {
