@@ -203,7 +203,10 @@ QCoro::Task<std::expected<QString, QString>> fetchProviderCompletion(PersonalAIC
   auto exchange = performHTTPExchange(connection.session, std::move(http), std::move(*bytes), stop,
                                       request.maximumResponseBytes);
   auto response = co_await exchange;
-  if (!response) co_return std::unexpected(message(response.error()));
+  if (!response) {
+    if (request.noAnswer && std::holds_alternative<AITransportError>(response.error())) *request.noAnswer = true;
+    co_return std::unexpected(message(response.error()));
+  }
   const bool failedStatus =
       !response->statusCode || *response->statusCode < 200 || *response->statusCode > 299;
   if (failedStatus && request.failedStatusText) co_return std::unexpected(*request.failedStatusText);

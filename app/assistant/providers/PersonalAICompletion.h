@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -32,6 +33,9 @@ struct PersonalAICompletionRequest {
   std::optional<double> timeoutSeconds;
   std::int64_t maximumOutputTokens = 0;
   std::optional<AIJSONValue> schema;
+  // Where given, set when the request got no HTTP answer (no connection, a
+  // time-out), so a caller that retries such failures tells them apart.
+  std::shared_ptr<bool> noAnswer;
   // Where set, a reply that is no HTTP answer or outside 2xx fails with this
   // text in place of the provider's error, and a body over the limit with
   // `bodyTooLargeText` in place of the invalid-response message.

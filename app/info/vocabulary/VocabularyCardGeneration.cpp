@@ -172,10 +172,17 @@ VocabularyStudyClient VocabularyStudyClient::standard(TessarineBillingClient bil
     request.system = QStringLiteral("Generate one vocabulary card as JSON. No tools or other actions.");
     request.maximumResponseBytes = 131'072;
     request.maximumOutputTokens = 8192;
+    const auto noAnswer = std::make_shared<bool>(false);
+    request.noAnswer = noAnswer;
     auto completion = fetchProviderCompletion(provider, request, stop);
     auto reply = co_await completion;
     if (stop.stop_requested()) co_return std::unexpected(VocabularyFailure::cancellation());
-    if (!reply) co_return std::unexpected(VocabularyFailure::ofProviderText(reply.error()));
+    if (!reply) {
+      // A lost connection or a time-out is worth asking again, as on the hosted route.
+      VocabularyFailure failure = VocabularyFailure::ofProviderText(reply.error());
+      if (*noAnswer) failure.retryable = true;
+      co_return std::unexpected(std::move(failure));
+    }
     co_return QString(*reply);
   };
   client.retryDelay = [clock](double seconds, std::stop_token stop) -> QCoro::Task<bool> {

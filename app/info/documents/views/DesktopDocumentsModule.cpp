@@ -25,6 +25,7 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/SettingsJSON.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/SheetOpening.h"
 #include "app/kit/SymbolIcons.h"
@@ -69,11 +70,15 @@ QPushButton* symbolButton(const QString& symbol, const QString& help, const QCol
   return button;
 }
 
-QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
-  QLabel* label = wrappedLabel(text, parent);
+void useCaptionFont(QLabel* label) {
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.85);
   label->setFont(font);
+}
+
+QLabel* captionLabel(const QString& text, const QColor& ink, QWidget* parent) {
+  QLabel* label = wrappedLabel(text, parent);
+  useCaptionFont(label);
   setLabelColor(label, ink);
   return label;
 }
@@ -201,6 +206,9 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
                                    inkColor(model_, 0.6), this));
+    // The running operation and the error banner read in the caption font.
+    useCaptionFont(activity_);
+    useCaptionFont(error_);
     auto* activity = static_cast<QHBoxLayout*>(activityRow_->layout());
     auto* cancel = new QPushButton(tr("Cancel"), activityRow_);
     cancel->setObjectName(QStringLiteral("cancelDocumentOperation"));
@@ -216,9 +224,14 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     auto* banner = new QHBoxLayout(errorRow_);
     banner->setContentsMargins(0, 0, 0, 0);
     banner->addWidget(error_, 1);
-    auto* dismiss = symbolButton(QStringLiteral("xmark"), tr("Dismiss"), inkColor(model_, 0.75), errorRow_);
+    // The close mark turns red under the pointer.
+    auto* dismiss = new HoverButton(QString(), errorRow_);
     dismiss->setObjectName(QStringLiteral("dismissDocumentError"));
-    connect(dismiss, &QPushButton::clicked, this, [this] {
+    dismiss->setLeadingSymbol(QStringLiteral("xmark"));
+    dismiss->setHoverColor(systemRed());
+    dismiss->setLightInk(modulePalette(model_).isForDarkWallpaper);
+    dismiss->setAccessibleName(tr("Dismiss"));
+    connect(dismiss, &QAbstractButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->setError({});
     });
     banner->addWidget(dismiss, 0, Qt::AlignTop);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
@@ -128,6 +129,27 @@ class XPostTextLabel final : public QLabel {
   }
 };
 
+// The header's "X": drawn, not a label, so a screen reader passes over it
+// (the card already reads as "X feed").
+class XMark final : public QWidget {
+ public:
+  XMark(QFont font, QColor ink, QWidget* parent) : QWidget(parent), ink_(ink) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, QStringLiteral("X")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(ink_);
+    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("X"));
+  }
+
+ private:
+  QColor ink_;
+};
+
 // A row that opens its post when clicked.
 class XPostRow final : public QWidget {
  public:
@@ -160,7 +182,9 @@ DesktopXPostModule::DesktopXPostModule(AppModel& model, std::shared_ptr<XPostCli
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   const QColor headerInk = withAlpha(palette_.ink, 0.58);
-  header->addWidget(plainTextLabel(QStringLiteral("X"), moduleTextFont(11, QFont::Black, fontScale_), headerInk, this));
+  auto* mark = new XMark(moduleTextFont(11, QFont::Black, fontScale_), headerInk, this);
+  mark->setObjectName(QStringLiteral("xFeedMark"));
+  header->addWidget(mark);
   caption_ = plainTextLabel({}, moduleTextFont(11, QFont::DemiBold, fontScale_), withAlpha(palette_.ink, 0.56), this);
   caption_->setObjectName(QStringLiteral("xFeedCaption"));
   header->addWidget(caption_);
@@ -253,13 +277,15 @@ void DesktopXPostModule::hideEvent(QHideEvent* event) {
   startTimer_.reset();
   periodTimer_.reset();
   minuteTimer_->stop();
-  // The loop's own waits end; a refresh it runs finishes and is dropped.
-  if (loop_) loop_->stop();
+  // The loop's own waits end; a refresh it runs finishes and is dropped,
+  // unless the user asked for it: that one still stores its feed.
+  if (loop_ && !(userRefresh_ && loop_->isRefreshing())) loop_->stop();
 }
 
 void DesktopXPostModule::runFeedTask() {
   if (!model_) return;
   runningTaskKey_ = feedTaskKey();
+  userRefresh_ = false;
   startTimer_.reset();
   periodTimer_.reset();
   refreshError_.reset();
@@ -336,6 +362,7 @@ void DesktopXPostModule::startRefresh() {
         [this](const QString&, Outcome outcome) { apply(std::move(outcome)); });
   }
   if (runningTaskKey_.isEmpty()) runningTaskKey_ = feedTaskKey();
+  userRefresh_ = true;
   startTimer_.reset();
   periodTimer_.reset();
   if (loop_->key() == runningTaskKey_) {
@@ -372,6 +399,13 @@ QCoro::Task<DesktopXPostModule::Outcome> DesktopXPostModule::refresh(std::stop_t
 }
 
 void DesktopXPostModule::apply(Outcome outcome) {
+  userRefresh_ = false;
+  // A user's refresh that ends after the card went: stored, then nothing more.
+  const auto stopIfHidden = qScopeGuard([this] {
+    if (isVisible()) return;
+    periodTimer_.reset();
+    if (loop_) loop_->stop();
+  });
   if (!model_ || outcome.cancelled) return;
   if (outcome.noToken) {
     setState({Phase::failed, std::nullopt, message(XPostServiceError::of(XPostServiceError::Kind::missingToken))});
@@ -538,11 +572,23 @@ void DesktopXPostModule::render() {
   } else if (state_.phase == Phase::expired) {
     status("Cached posts expired", tr("Refresh to retrieve the current versions from X."), true);
   } else {
-    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), content_);
+    // A small spinner over its line, centred in the list's height.
+    auto* placeholder = new QWidget(content_);
+    placeholder->setObjectName(QStringLiteral("xFeedLoadingView"));
+    placeholder->setMinimumHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
+    auto* stack = new QVBoxLayout(placeholder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    stack->addStretch(1);
+    auto* spinner = smallBusySpinner(placeholder);
+    spinner->setObjectName(QStringLiteral("xFeedLoadingSpinner"));
+    stack->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* loading = plainTextLabel(tr("Loading posts from X…"), moduleTextFont(9, QFont::Normal, 1), withAlpha(palette_.ink, 0.55), placeholder);
     loading->setObjectName(QStringLiteral("xFeedLoading"));
     loading->setAlignment(Qt::AlignCenter);
-    loading->setMinimumHeight(static_cast<int>(std::ceil(contentHeight * fontScale_)));
-    contentLayout_->addWidget(loading);
+    stack->addWidget(loading);
+    stack->addStretch(1);
+    contentLayout_->addWidget(placeholder);
   }
   QString footer;
   if (refreshError_) {

@@ -99,6 +99,8 @@ class DesktopXPostModule final : public QWidget {
   std::unique_ptr<ClockTimer> startTimer_;
   std::unique_ptr<ClockTimer> periodTimer_;
   QString runningTaskKey_;
+  // The running refresh was asked for by the button or "Try Again".
+  bool userRefresh_ = false;
 
   QLabel* caption_ = nullptr;
   QLabel* terms_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLayout>
@@ -32,6 +33,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"
 #include "app/shell/settings/SettingsViewState.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
@@ -524,8 +526,14 @@ TEST_F(DocumentsCardTest, TheWorkspaceHeaderOpensTheArchiveAndTheBannerIsDismiss
   EXPECT_TRUE(fs::exists(opened.front() / "Personal" / "Information.md"));
 
   documents->setError(QStringLiteral("Something failed."));
-  auto* dismiss = workspace.findChild<QPushButton*>(QStringLiteral("dismissDocumentError"));
+  auto* dismiss = workspace.findChild<HoverButton*>(QStringLiteral("dismissDocumentError"));
+  ASSERT_NE(dismiss, nullptr);
   EXPECT_TRUE(dismiss->isVisibleTo(&workspace));
+  EXPECT_EQ(dismiss->leadingSymbol(), QStringLiteral("xmark"));
+  // Under the pointer the close mark is red.
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(dismiss, &enter);
+  EXPECT_EQ(dismiss->labelColor(), systemRed());
   dismiss->click();
   EXPECT_FALSE(documents->error());
   EXPECT_FALSE(dismiss->isVisibleTo(&workspace));

@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/info/vocabulary/VocabularyFixture.h"
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/support/Gate.h"
@@ -123,6 +124,19 @@ TEST_F(VocabularyGenerationTest, ASeenWordIsAskedForAgainWithoutDelay) {
   EXPECT_FALSE(provider.prompts[0].contains(QStringLiteral("Do not use")));
   EXPECT_TRUE(provider.prompts[1].contains(QStringLiteral("beginner (CEFR A1\u2013A2), common everyday vocabulary.\n"
                                                           "Do not use \"run\" again.")));
+}
+
+// The user's own provider out of reach: the lost connection is worth
+// asking again, as on the hosted route.
+TEST_F(VocabularyGenerationTest, AnUnreachableProviderIsRetried) {
+  overrideProviderBaseURLForTesting(QUrl(QStringLiteral("https://127.0.0.1:1")));
+  auto client = VocabularyStudyClient::standard(TessarineBillingClient(), provider.clock);
+  auto reply = finish(client.personalReply(
+      VocabularyStudyConnection{AIProvider::xAI, QStringLiteral("grok"), QStringLiteral("key")}, QStringLiteral("prompt"), {}),
+                      10'000);
+  overrideProviderBaseURLForTesting({});
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_TRUE(reply.error().retryable) << reply.error().message.toStdString();
 }
 
 TEST(VocabularyWordID, FoldsCaseMarksAndWidth) {

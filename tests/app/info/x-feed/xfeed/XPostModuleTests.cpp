@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -114,6 +115,13 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   model().saveCachedXPostFeed(cached);
   view_->hide();
   view_->show();
+  // The start delay shows the spinner over its line.
+  EXPECT_NE(view_->findChild<QProgressBar*>(QStringLiteral("xFeedLoadingSpinner")), nullptr);
+  EXPECT_NE(view_->findChild<QLabel*>(QStringLiteral("xFeedLoading")), nullptr);
+  // The header's "X" is drawn and silent to a screen reader.
+  auto* mark = view_->findChild<QWidget*>(QStringLiteral("xFeedMark"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name).isEmpty());
   clock_->advance(DesktopXPostModule::startDelaySeconds);
   QCoreApplication::processEvents();
   EXPECT_EQ(view_->state().phase, DesktopXPostModule::Phase::loaded);
@@ -124,6 +132,20 @@ TEST_F(XPostModuleTest, AFreshCacheShowsWithoutARequestAndTheRefreshFollowsOnePe
   ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->isRefreshing(); }, 5000));
   EXPECT_EQ(view_->state().feed->posts.size(), 1u);
+}
+
+// A refresh the user asked for outlives the card: hidden meanwhile, its
+// feed is still stored.
+TEST_F(XPostModuleTest, AButtonRefreshStillStoresItsFeedWhenTheCardHides) {
+  CannedResponse slow{200, "application/json", postsFor("late post")};
+  slow.pause = std::chrono::milliseconds(300);
+  server_.responses.append(slow);
+  view_->startRefresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests.size() == 1; }, 5000));
+  view_->hide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().cachedXPostFeed.has_value(); }, 5000));
+  EXPECT_EQ(model().cachedXPostFeed->posts.front().text, QStringLiteral("late post"));
+  EXPECT_FALSE(view_->isRefreshing());
 }
 
 // On the light card at its width: the caption stays whole and the terms
