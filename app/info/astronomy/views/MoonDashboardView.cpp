@@ -10,6 +10,8 @@
 #include "app/platform/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/model/AppModel.h"
 
@@ -48,10 +50,28 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(7);
 
-  place_ = new PlaceNameLabel(this);
+  // The header's own part, in the card's title row: the place, giving way
+  // to the title, and the expand toggle.
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("moonHeader"));
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(7);
+  place_ = new PlaceNameLabel(header);
   place_->setObjectName(QStringLiteral("moonPlace"));
   place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  layout->addWidget(place_);
+  headerRow->addWidget(place_, 1);
+  const bool dark = model_.usesDarkDesktopAppearance();
+  expandToggle_ = new DesktopIconButton(QString(), QString(), Qt::white, dark, [this] {
+    if (model_.isModuleExpanded(DesktopModule::moon)) {
+      model_.collapseModule(DesktopModule::moon);
+    } else {
+      model_.expandModule(DesktopModule::moon, false);
+    }
+  }, header);
+  expandToggle_->setObjectName(QStringLiteral("moonExpandToggle"));
+  headerRow->addWidget(expandToggle_);
+  setModuleTitleAccessory(this, header);
 
   auto* phaseRow = new QHBoxLayout;
   phaseRow->setSpacing(11);
@@ -98,6 +118,7 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->addLayout(next);
   layout->addStretch(1);
 
+  connect(&model_, model_.moduleExpansionChangedSignal(DesktopModule::moon), this, &MoonDashboardView::refreshToggle);
   for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLocationNameChanged, &AppModel::weatherLatitudeChanged,
                       &AppModel::weatherLongitudeChanged, &AppModel::weatherTimeZoneIdentifierChanged,
                       &AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
@@ -113,7 +134,19 @@ QLabel* MoonDashboardView::text(const QString& name) {
   return label;
 }
 
+void MoonDashboardView::refreshToggle() {
+  const bool expanded = model_.isModuleExpanded(DesktopModule::moon);
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+  const QString help = expanded ? astronomyText("Close expanded Moon view") : astronomyText("Expand Moon view");
+  expandToggle_->update(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                 : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                        help, withAlpha(ink, 0.48), dark);
+  expandToggle_->setAccessibleName(help);
+}
+
 void MoonDashboardView::refresh() {
+  refreshToggle();
   const auto snapshot =
       KestrelwoodCore::LunarCalculator::snapshot(model_.now(), model_.weatherLatitude(), model_.weatherLongitude());
   const MoonCardTexts texts = moonCardTexts(snapshot, model_.weatherTimeZoneIdentifier());

@@ -319,13 +319,23 @@ void DesktopFlightTrackerModule::render() {
     contentLayout_->addWidget(statusMessage(flightText("Check the flight number"),
                                             flightText("Use an IATA flight number such as NH105."), false));
   } else if (state_ == LoadState::idle || state_ == LoadState::loading) {
-    auto* loading = flightLabel(content_);
+    // A spinner over its label, centred in the content.
+    auto* box = new QWidget(content_);
+    box->setObjectName(QStringLiteral("flightLoadingIndicator"));
+    box->setMinimumHeight(static_cast<int>(96 * scale));
+    box->setAccessibleName(flightText("Loading flight status…"));
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(6);
+    column->addStretch(1);
+    column->addWidget(smallBusySpinner(box), 0, Qt::AlignHCenter);
+    auto* loading = flightLabel(box);
     loading->setObjectName(QStringLiteral("flightLoading"));
     loading->setText(flightText("Loading flight status…"));
     loading->setAlignment(Qt::AlignCenter);
-    loading->setMinimumHeight(static_cast<int>(96 * scale));
     setModuleTextStyle(loading, withAlpha(ink, 0.55), 10, QFont::Normal, scale);
-    contentLayout_->addWidget(loading);
+    column->addWidget(loading);
+    column->addStretch(1);
+    contentLayout_->addWidget(box);
   } else if (loaded) {
     contentLayout_->addWidget(new FlightCardView(model_, *flight_, content_));
   } else {

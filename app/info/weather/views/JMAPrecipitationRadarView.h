@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,21 @@ namespace Orvanta {
 
 class UserDefaults;
 class WeatherMapCanvas;
+
+// The zoom's wait: a white spinner on a dark disc, centred on the map.
+class MapZoomLoadingIndicator final : public QWidget {
+ public:
+  explicit MapZoomLoadingIndicator(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QTimer turn_;
+  int step_ = 0;
+};
 
 class JapanRadarMap final : public QWidget {
   Q_OBJECT
@@ -79,8 +95,8 @@ class JapanRadarMap final : public QWidget {
   bool showsZoomLoadingIndicator_ = false;
   int imageRevision_ = 0;
   WeatherMapCanvas* canvas_;
-  QLabel* failure_;
-  QLabel* zoomIndicator_;
+  QWidget* failure_;
+  MapZoomLoadingIndicator* zoomIndicator_;
   std::unique_ptr<ClockTimer> indicatorDelay_;
   std::unique_ptr<ClockTimer> renderDelay_;
   std::optional<QString> renderKey_;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
@@ -70,6 +71,11 @@ TEST_F(FlightModule, AsksOnlyOnceTheSettingsHaveSettledForSixTenthsOfASecond) {
   clock->advance(0.5);
   QTest::qWait(30);
   EXPECT_TRUE(server.requests.isEmpty());
+  // Meanwhile a spinner turns over "Loading flight status…".
+  auto* loading = module->findChild<QWidget*>(QStringLiteral("flightLoadingIndicator"));
+  ASSERT_NE(loading, nullptr);
+  EXPECT_NE(loading->findChild<QProgressBar*>(), nullptr);
+  EXPECT_EQ(loading->findChild<QLabel*>(QStringLiteral("flightLoading"))->text(), "Loading flight status…");
   clock->advance(0.1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::loaded; }, 10'000));
   EXPECT_EQ(server.requests.size(), 1);
