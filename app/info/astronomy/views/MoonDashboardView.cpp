@@ -50,17 +50,8 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(7);
 
-  // The header's own part, in the card's title row: the place, giving way
-  // to the title, and the expand toggle.
-  auto* header = new QWidget(this);
-  header->setObjectName(QStringLiteral("moonHeader"));
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->setSpacing(7);
-  place_ = new PlaceNameLabel(header);
-  place_->setObjectName(QStringLiteral("moonPlace"));
-  place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  headerRow->addWidget(place_, 1);
+  // The expand toggle stands in the card's title row; the place, which
+  // gives way to the title, right under it.
   const bool dark = model_.usesDarkDesktopAppearance();
   expandToggle_ = new DesktopIconButton(QString(), QString(), Qt::white, dark, [this] {
     if (model_.isModuleExpanded(DesktopModule::moon)) {
@@ -68,10 +59,13 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
     } else {
       model_.expandModule(DesktopModule::moon, false);
     }
-  }, header);
+  }, this);
   expandToggle_->setObjectName(QStringLiteral("moonExpandToggle"));
-  headerRow->addWidget(expandToggle_);
-  setModuleTitleAccessory(this, header);
+  setModuleTitleAccessory(this, expandToggle_);
+  place_ = new PlaceNameLabel(this);
+  place_->setObjectName(QStringLiteral("moonPlace"));
+  place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(place_);
 
   auto* phaseRow = new QHBoxLayout;
   phaseRow->setSpacing(11);

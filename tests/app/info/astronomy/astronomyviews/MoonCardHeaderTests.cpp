@@ -1,9 +1,8 @@
-// The moon card's own header part, which the card's title row takes: the
-// place and the toggle that expands the module or closes its expanded view.
+// The moon card's expand toggle, which the card's title row takes: it
+// expands the module or closes its expanded view, and says which.
 #include <gtest/gtest.h>
 
 #include "app/info/astronomy/views/MoonDashboardView.h"
-#include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"
@@ -18,11 +17,9 @@ class MoonCardHeader : public OrvantaTest::ModelFixture {};
 TEST_F(MoonCardHeader, TheToggleExpandsAndClosesTheModuleAndSaysWhich) {
   model().setWeatherLocationName(QStringLiteral("Tokyo"));
   MoonDashboardView moon(model());
-  QWidget* header = moduleTitleAccessory(&moon);
-  ASSERT_NE(header, nullptr);
-  EXPECT_EQ(header->findChild<PlaceNameLabel*>()->text(), "TOKYO");
-  auto* toggle = header->findChild<DesktopIconButton*>(QStringLiteral("moonExpandToggle"));
+  auto* toggle = qobject_cast<DesktopIconButton*>(moduleTitleAccessory(&moon));
   ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->objectName(), "moonExpandToggle");
   EXPECT_EQ(toggle->systemName(), "arrow.up.left.and.arrow.down.right");
   EXPECT_EQ(toggle->accessibleName(), "Expand Moon view");
   EXPECT_EQ(toggle->toolTip(), "Expand Moon view");
