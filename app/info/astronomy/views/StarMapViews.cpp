@@ -400,27 +400,6 @@ QLabel* inspectorLabel(const QString& text, const QFont& font, const QString& na
   return label;
 }
 
-// A list row's dot: bright for what stands above the horizon.
-class HorizonDot final : public QWidget {
- public:
-  HorizonDot(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {
-    setFixedSize(4, 4);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour_);
-    painter.drawEllipse(QRectF(rect()));
-  }
-
- private:
-  QColor colour_;
-};
-
 }  // namespace
 
 StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -651,8 +630,15 @@ void StarMapInspector::render() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(9, 0, 9, 0);
     line->addStretch(1);
-    line->addWidget(new HorizonDot(withAlpha(ink_, subtitle == astronomyText("Above horizon") ? 0.55 : 0.15), row), 0,
-                    Qt::AlignVCenter);
+    // The dot: bright for what stands above the horizon.
+    auto* dot = new QWidget(row);
+    dot->setFixedSize(4, 4);
+    dot->setAttribute(Qt::WA_StyledBackground);
+    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                           .arg(withAlpha(ink_, subtitle == astronomyText("Above horizon") ? 0.55 : 0.15)
+                                    .name(QColor::HexArgb)));
+    line->addWidget(dot, 0, Qt::AlignVCenter);
     connect(row, &QPushButton::clicked, this, std::move(choose));
     results_->addWidget(row);
   };
