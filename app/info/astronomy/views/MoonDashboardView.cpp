@@ -75,9 +75,18 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   auto* phaseTexts = new QVBoxLayout;
   phaseTexts->setSpacing(2);
   phase_ = text(QStringLiteral("moonPhase"));
+  // Illumination, a fainter middle dot, then waxing or waning.
+  auto* illuminationRow = new QHBoxLayout;
+  illuminationRow->setSpacing(5);
   illumination_ = text(QStringLiteral("moonIllumination"));
+  illuminationDot_ = text(QStringLiteral("moonIlluminationDot"));
+  direction_ = text(QStringLiteral("moonDirection"));
+  illuminationRow->addWidget(illumination_);
+  illuminationRow->addWidget(illuminationDot_);
+  illuminationRow->addWidget(direction_);
+  illuminationRow->addStretch(1);
   phaseTexts->addWidget(phase_);
-  phaseTexts->addWidget(illumination_);
+  phaseTexts->addLayout(illuminationRow);
   phaseRow->addLayout(phaseTexts);
   phaseRow->addStretch(1);
   auto* horizon = new QVBoxLayout;
@@ -154,9 +163,12 @@ void MoonDashboardView::refresh() {
   setModuleTextStyle(phase_, withAlpha(ink, 0.9), 13, QFont::Medium, scale);
   phase_->setText(texts.phase);
   setModuleTextStyle(illumination_, withAlpha(ink, 0.5), 10, QFont::Normal, scale);
+  setModuleTextStyle(illuminationDot_, withAlpha(ink, 0.3), 10, QFont::Normal, scale);
+  setModuleTextStyle(direction_, withAlpha(ink, 0.5), 10, QFont::Normal, scale);
   const bool waning = KestrelwoodCore::lunarDirection(snapshot.phaseFraction) == KestrelwoodCore::LunarDirection::waning;
-  illumination_->setText(texts.illumination + QStringLiteral(" · ") + texts.direction +
-                         (waning ? QStringLiteral(" ↘") : QStringLiteral(" ↗")));
+  illumination_->setText(texts.illumination);
+  illuminationDot_->setText(astronomyText("·"));
+  direction_->setText(texts.direction + (waning ? QStringLiteral(" ↘") : QStringLiteral(" ↗")));
   const bool rises = snapshot.nextHorizonEvent &&
                      snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
   setModuleTextStyle(horizonTitle_, withAlpha(ink, 0.65), 10, QFont::Medium, scale);

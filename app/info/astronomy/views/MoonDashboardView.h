@@ -45,6 +45,8 @@ class MoonDashboardView final : public QWidget {
   DesktopIconButton* expandToggle_;
   QLabel* phase_;
   QLabel* illumination_;
+  QLabel* illuminationDot_;
+  QLabel* direction_;
   QLabel* horizonTitle_;
   QLabel* horizonTime_;
   std::array<QLabel*, 4> figureTitles_{};
