@@ -145,7 +145,6 @@ void MoonDashboardView::refreshToggle() {
   expandToggle_->update(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                  : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                         help, withAlpha(ink, 0.48), dark);
-  expandToggle_->setAccessibleName(help);
 }
 
 void MoonDashboardView::refresh() {

@@ -15,6 +15,7 @@
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/info/flights/views/FlightTrackerSettings.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/model/AppModel.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -113,10 +114,16 @@ TEST_F(FlightModule, ACurrentCachedFlightShowsWithoutARequest) {
   QTest::qWait(30);
   EXPECT_EQ(module->state(), State::loaded);
   EXPECT_EQ(server.requests.size(), 1);
-  module->untrack();
+  // The header's cross untracks, and turns red under the pointer.
+  auto* untrack = module->findChild<DesktopIconButton*>(QStringLiteral("untrackFlight"));
+  ASSERT_NE(untrack, nullptr);
+  EXPECT_EQ(untrack->accessibleName(), "Untrack flight");
+  EXPECT_EQ(untrack->tints().hovered, QColor(255, 59, 48));
+  untrack->click();
   EXPECT_TRUE(model->flightTrackerIdentifier().isEmpty());
   EXPECT_FALSE(model->cachedTrackedFlight);
   EXPECT_EQ(module->state(), State::idle);
+  EXPECT_FALSE(untrack->isEnabled());  // nothing left to untrack
 }
 
 TEST_F(FlightModule, FailuresShowTheirTextWithoutTheKey) {
