@@ -70,6 +70,23 @@ MapZoomLoadingIndicator::MapZoomLoadingIndicator(QWidget* parent) : QWidget(pare
     step_ = (step_ + 1) % 12;
     update();
   });
+  fade_.setDuration(120);
+  fade_.setEasingCurve(QEasingCurve::OutQuad);
+  fade_.setStartValue(0.0);
+  fade_.setEndValue(1.0);
+  connect(&fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(&fade_, &QVariantAnimation::finished, this, [this] {
+    if (!shown_) hide();
+  });
+  hide();
+}
+
+void MapZoomLoadingIndicator::setShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  fade_.setDirection(shown ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+  if (shown) show();
+  if (fade_.state() != QAbstractAnimation::Running) fade_.start();
 }
 
 void MapZoomLoadingIndicator::showEvent(QShowEvent*) { turn_.start(); }
@@ -78,6 +95,7 @@ void MapZoomLoadingIndicator::hideEvent(QHideEvent*) { turn_.stop(); }
 void MapZoomLoadingIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(fade_.currentValue().toDouble());
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(Qt::black, 0.48));
   painter.drawEllipse(QRectF(rect()));
@@ -234,7 +252,7 @@ void JapanRadarMap::apply(WeatherMapPictureResult result) {
 
 void JapanRadarMap::refreshControls() {
   canvas_->setZoom(normalizedRadarZoomStep(zoomStep_), !isRendering_);
-  zoomIndicator_->setVisible(showsZoomLoadingIndicator_);
+  zoomIndicator_->setShown(showsZoomLoadingIndicator_);
   failure_->setVisible(failed_ && canvas_->picture().isNull());
 }
 

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -36,9 +37,12 @@ class UserDefaults;
 class WeatherMapCanvas;
 
 // The zoom's wait: a white spinner on a dark disc, centred on the map.
+// It comes and goes in 0.12 s.
 class MapZoomLoadingIndicator final : public QWidget {
  public:
   explicit MapZoomLoadingIndicator(QWidget* parent);
+  void setShown(bool shown);
+  bool isShown() const { return shown_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -47,6 +51,8 @@ class MapZoomLoadingIndicator final : public QWidget {
 
  private:
   QTimer turn_;
+  QVariantAnimation fade_;
+  bool shown_ = false;
   int step_ = 0;
 };
 

@@ -102,12 +102,16 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   EXPECT_FALSE(map.canvas()->zoomOutButton()->isEnabled());  // both off while rendering
   script.advance(0.18);
   EXPECT_TRUE(map.showsZoomLoadingIndicator());
+  auto* waiting = map.findChild<QWidget*>(QStringLiteral("radarZoomLoading"));
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_TRUE(waiting->isVisible());
   script.advance(0.02);
   EXPECT_EQ(map.zoomStep(), 0);
   EXPECT_EQ(ready, 2);
   EXPECT_FALSE(map.showsZoomLoadingIndicator());
   EXPECT_TRUE(map.canvas()->isFading());  // the new picture comes in over the old
   EXPECT_TRUE(QTest::qWaitFor([&] { return !map.canvas()->isFading(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting->isVisible(); }, 5000));  // the spinner fades out
   script.picturesFail = true;
   map.zoomOut();
   script.advance(0.2);
