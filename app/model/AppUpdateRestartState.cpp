@@ -227,12 +227,12 @@ std::expected<PodcastRestartState, DecodingError> decodePodcasts(const nlohmann:
   return state;
 }
 
+// The speed and the body are kept as their texts: one that names no case
+// (an older or edited snapshot) restores as `fallback`, never fails.
 template <typename E>
-std::expected<E, DecodingError> requiredRawValue(const KeyedDecoder& decoder, std::string_view name) {
+std::expected<E, DecodingError> requiredRawValue(const KeyedDecoder& decoder, std::string_view name, E fallback) {
   ORVANTA_DECODE(value, decoder.requiredString(name));
-  const auto decoded = fromRawValue<E>(std::string_view(value));
-  if (!decoded) return std::unexpected(dataCorrupted(name, "Cannot initialize from invalid String value " + value));
-  return *decoded;
+  return fromRawValue<E>(std::string_view(value)).value_or(fallback);
 }
 
 std::expected<AstronomyRestartState, DecodingError> decodeAstronomy(const nlohmann::json& json) {
@@ -241,8 +241,8 @@ std::expected<AstronomyRestartState, DecodingError> decodeAstronomy(const nlohma
   ORVANTA_DECODE(reference, requiredDate(decoder, "referenceDate"));
   ORVANTA_DECODE(follows, decoder.requiredBool("followsCurrentDate"));
   ORVANTA_DECODE(offset, decoder.requiredDouble("offsetDays"));
-  ORVANTA_DECODE(speed, requiredRawValue<AstronomySpeed>(decoder, "speed"));
-  ORVANTA_DECODE(body, requiredRawValue<AstronomyBody>(decoder, "selectedBody"));
+  ORVANTA_DECODE(speed, requiredRawValue(decoder, "speed", AstronomySpeed::month));
+  ORVANTA_DECODE(body, requiredRawValue(decoder, "selectedBody", AstronomyBody::earth));
   ORVANTA_DECODE(zoom, decoder.requiredDouble("zoom"));
   ORVANTA_DECODE(yaw, decoder.requiredDouble("yaw"));
   ORVANTA_DECODE(tilt, decoder.requiredDouble("tilt"));

@@ -478,9 +478,6 @@ void AstronomyAtlasView::showReduceMotion() {
 void AstronomyAtlasView::refresh() {
   const auto& dashboard = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   const QColor ink = dashboard.ink;
-  const auto theme = model_.tessarineThemeColor();
-  const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
-                                       static_cast<float>(theme.blue));
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
   colours.setColor(QPalette::ButtonText, withAlpha(ink, 0.82));
@@ -521,7 +518,7 @@ void AstronomyAtlasView::refresh() {
   bottoms_->setCurrentIndex(stars ? 1 : 0);
   const double phase = KestrelwoodCore::LunarCalculator::phaseFraction(shown);
   if (stars) {
-    starMap_->setColours(ink, tint, dashboard.isForDarkWallpaper);
+    starMap_->setColours(ink, dashboard.isForDarkWallpaper);
     starMap_->setRequest({shown, model_.weatherLatitude(), model_.weatherLongitude()});
     inspector_->setPlace(model_.weatherLocationName(), model_.weatherLatitude(), model_.weatherLongitude());
     inspector_->setInk(ink);

@@ -10,6 +10,8 @@
 #include "app/platform/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/model/AppModel.h"
 
@@ -48,6 +50,18 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(7);
 
+  // The expand toggle stands in the card's title row; the place, which
+  // gives way to the title, right under it.
+  const bool dark = model_.usesDarkDesktopAppearance();
+  expandToggle_ = new DesktopIconButton(QString(), QString(), Qt::white, dark, [this] {
+    if (model_.isModuleExpanded(DesktopModule::moon)) {
+      model_.collapseModule(DesktopModule::moon);
+    } else {
+      model_.expandModule(DesktopModule::moon, false);
+    }
+  }, this);
+  expandToggle_->setObjectName(QStringLiteral("moonExpandToggle"));
+  setModuleTitleAccessory(this, expandToggle_);
   place_ = new PlaceNameLabel(this);
   place_->setObjectName(QStringLiteral("moonPlace"));
   place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -61,9 +75,18 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   auto* phaseTexts = new QVBoxLayout;
   phaseTexts->setSpacing(2);
   phase_ = text(QStringLiteral("moonPhase"));
+  // Illumination, a fainter middle dot, then waxing or waning.
+  auto* illuminationRow = new QHBoxLayout;
+  illuminationRow->setSpacing(5);
   illumination_ = text(QStringLiteral("moonIllumination"));
+  illuminationDot_ = text(QStringLiteral("moonIlluminationDot"));
+  direction_ = text(QStringLiteral("moonDirection"));
+  illuminationRow->addWidget(illumination_);
+  illuminationRow->addWidget(illuminationDot_);
+  illuminationRow->addWidget(direction_);
+  illuminationRow->addStretch(1);
   phaseTexts->addWidget(phase_);
-  phaseTexts->addWidget(illumination_);
+  phaseTexts->addLayout(illuminationRow);
   phaseRow->addLayout(phaseTexts);
   phaseRow->addStretch(1);
   auto* horizon = new QVBoxLayout;
@@ -98,6 +121,7 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->addLayout(next);
   layout->addStretch(1);
 
+  connect(&model_, model_.moduleExpansionChangedSignal(DesktopModule::moon), this, &MoonDashboardView::refreshToggle);
   for (auto signal : {&AppModel::nowChanged, &AppModel::weatherLocationNameChanged, &AppModel::weatherLatitudeChanged,
                       &AppModel::weatherLongitudeChanged, &AppModel::weatherTimeZoneIdentifierChanged,
                       &AppModel::usesDarkDesktopAppearanceChanged, &AppModel::appFontSizeChanged}) {
@@ -113,7 +137,18 @@ QLabel* MoonDashboardView::text(const QString& name) {
   return label;
 }
 
+void MoonDashboardView::refreshToggle() {
+  const bool expanded = model_.isModuleExpanded(DesktopModule::moon);
+  const bool dark = model_.usesDarkDesktopAppearance();
+  const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+  const QString help = expanded ? astronomyText("Close expanded Moon view") : astronomyText("Expand Moon view");
+  expandToggle_->update(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                 : QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                        help, withAlpha(ink, 0.48), dark);
+}
+
 void MoonDashboardView::refresh() {
+  refreshToggle();
   const auto snapshot =
       KestrelwoodCore::LunarCalculator::snapshot(model_.now(), model_.weatherLatitude(), model_.weatherLongitude());
   const MoonCardTexts texts = moonCardTexts(snapshot, model_.weatherTimeZoneIdentifier());
@@ -127,9 +162,12 @@ void MoonDashboardView::refresh() {
   setModuleTextStyle(phase_, withAlpha(ink, 0.9), 13, QFont::Medium, scale);
   phase_->setText(texts.phase);
   setModuleTextStyle(illumination_, withAlpha(ink, 0.5), 10, QFont::Normal, scale);
+  setModuleTextStyle(illuminationDot_, withAlpha(ink, 0.3), 10, QFont::Normal, scale);
+  setModuleTextStyle(direction_, withAlpha(ink, 0.5), 10, QFont::Normal, scale);
   const bool waning = KestrelwoodCore::lunarDirection(snapshot.phaseFraction) == KestrelwoodCore::LunarDirection::waning;
-  illumination_->setText(texts.illumination + QStringLiteral(" · ") + texts.direction +
-                         (waning ? QStringLiteral(" ↘") : QStringLiteral(" ↗")));
+  illumination_->setText(texts.illumination);
+  illuminationDot_->setText(astronomyText("·"));
+  direction_->setText(texts.direction + (waning ? QStringLiteral(" ↘") : QStringLiteral(" ↗")));
   const bool rises = snapshot.nextHorizonEvent &&
                      snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
   setModuleTextStyle(horizonTitle_, withAlpha(ink, 0.65), 10, QFont::Medium, scale);

@@ -12,6 +12,7 @@
 namespace Orvanta {
 
 class AppModel;
+class DesktopIconButton;
 class MoonPhaseGraphic;
 
 // The words the card shows for a snapshot (for the card and its tests).
@@ -34,13 +35,18 @@ class MoonDashboardView final : public QWidget {
 
  private:
   void refresh();
+  // The expand toggle's symbol and words follow the card's expansion.
+  void refreshToggle();
   QLabel* text(const QString& name);
 
   AppModel& model_;
   MoonPhaseGraphic* graphic_;
   QLabel* place_;
+  DesktopIconButton* expandToggle_;
   QLabel* phase_;
   QLabel* illumination_;
+  QLabel* illuminationDot_;
+  QLabel* direction_;
   QLabel* horizonTitle_;
   QLabel* horizonTime_;
   std::array<QLabel*, 4> figureTitles_{};

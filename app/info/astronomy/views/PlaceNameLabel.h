@@ -7,6 +7,8 @@
 namespace Orvanta {
 
 class PlaceNameLabel final : public ElidedLineLabel {
+  Q_OBJECT
+
  public:
   explicit PlaceNameLabel(QWidget* parent = nullptr) : ElidedLineLabel(parent) {
     setTextFormat(Qt::PlainText);

@@ -1,14 +1,17 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,12 +73,68 @@ std::optional<int> starAtPoint(const StarMapSnapshot& sky, const StarChartFrame&
   return best;
 }
 
+QColor starChartTint(bool darkWallpaper) {
+  return darkWallpaper ? QColor::fromRgbF(0.50f, 0.76f, 0.91f) : QColor::fromRgbF(0.16f, 0.36f, 0.51f);
+}
+
+namespace {
+
+// Stars and labels farther than this outside the view are not drawn.
+QRectF visibleChartRect(const StarChartFrame& frame) {
+  return QRectF(QPointF(0, 0), frame.size).adjusted(-12, -12, 12, 12);
+}
+
+int graphemeCount(const QString& text) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int count = 0;
+  while (finder.toNextBoundary() > 0) ++count;
+  return count;
+}
+
+bool overlapsAny(const std::vector<StarChartLabel>& placed, const QRectF& rect) {
+  return std::any_of(placed.begin(), placed.end(), [&](const StarChartLabel& label) { return label.rect.intersects(rect); });
+}
+
+}  // namespace
+
+std::vector<StarChartLabel> placeStarChartLabels(const StarChartFrame& frame, const StarMapSnapshot& sky,
+                                                 const StarMapStateControlling& state) {
+  const QRectF visible = visibleChartRect(frame);
+  std::vector<StarChartLabel> placed;
+  for (std::size_t index = 0; index < sky.stars.size(); ++index) {
+    const SkyStar& star = sky.stars[index];
+    if (star.position.altitude < 0) continue;
+    const QPointF p = frame.screenPoint(star.position.point);
+    if (!visible.contains(p)) continue;
+    const bool selected = state.selectedStar() == star.catalog.id;
+    if (!selected && !(state.showsLabels() && star.catalog.magnitude < 1.5 && !star.catalog.name.isEmpty())) continue;
+    const QString text = displayName(star.catalog);
+    const QRectF rect(p.x() + 8, p.y() - 7, 6.3 * graphemeCount(text), 15);
+    if (!selected && overlapsAny(placed, rect)) continue;
+    placed.push_back({text, rect, p, index, selected, true});
+  }
+  for (std::size_t index = 0; index < sky.constellations.size(); ++index) {
+    const SkyConstellation& figure = sky.constellations[index];
+    const bool selected = state.selectedConstellation() == figure.catalog.id;
+    if (!state.showsLabels() && !selected) continue;
+    if (figure.position.altitude < 0) continue;
+    const QPointF q = frame.screenPoint(figure.position.point);
+    if (!visible.contains(q)) continue;
+    const QRectF rect(q.x() - 45, q.y() - 7, 90, 14);
+    if (!selected && overlapsAny(placed, rect)) continue;
+    placed.push_back({figure.catalog.name.toUpper(), rect, q, index, selected, false});
+  }
+  return placed;
+}
+
 void paintStarChart(QPainter& painter, const StarChartFrame& frame, const StarMapSnapshot& sky,
-                    const StarMapStateControlling& state, const QColor& ink, const QColor& tint, bool dark) {
+                    const StarMapStateControlling& state, const QColor& ink, bool dark) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
+  const QColor tint = starChartTint(dark);
   const QPointF origin = frame.screenPoint({0, 0});
   const double s = frame.radius * frame.zoom;
+  const QRectF visible = visibleChartRect(frame);
   QRadialGradient disc(origin, s);
   disc.setColorAt(0, withAlpha(tint, 0.045));
   disc.setColorAt(0.5, withAlpha(tint, 0.012));
@@ -86,43 +145,48 @@ void paintStarChart(QPainter& painter, const StarChartFrame& frame, const StarMa
   painter.setBrush(Qt::NoBrush);
   for (double altitude : {0.0, 30.0, 60.0}) {
     const double r = s * std::tan((90 - altitude) / 2 * std::numbers::pi / 180);
-    QPen pen(withAlpha(ink, altitude == 0 ? 0.22 : 0.055), altitude == 0 ? 0.8 : 0.5);
-    if (altitude != 0) pen.setDashPattern({2 / 0.5, 5 / 0.5});
+    const double width = altitude == 0 ? 0.8 : 0.5;
+    QPen pen(withAlpha(ink, altitude == 0 ? 0.22 : 0.055), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (altitude != 0) pen.setDashPattern({2 / width, 5 / width});  // in line widths
     painter.setPen(pen);
     painter.drawEllipse(origin, r, r);
   }
   QFont font = painter.font();
-  font.setPixelSize(9);
-  font.setBold(true);
+  font.setPixelSize(11);
+  font.setWeight(QFont::Medium);
   painter.setFont(font);
-  painter.setPen(withAlpha(tint, 0.7));
+  painter.setPen(withAlpha(tint, 0.8));
   const struct {
     const char* letter;
     QPointF at;
-  } compass[] = {{"N", {0, -1.07}}, {"S", {0, 1.07}}, {"E", {-1.07, 0}}, {"W", {1.07, 0}}};
+  } compass[] = {{"N", {0, -1.055}}, {"E", {-1.055, 0}}, {"S", {0, 1.055}}, {"W", {1.055, 0}}};
   for (const auto& c : compass) {
     const QPointF p = frame.screenPoint(c.at);
-    painter.drawText(QRectF(p.x() - 8, p.y() - 8, 16, 16), Qt::AlignCenter, astronomyText(c.letter));
+    painter.drawText(QRectF(p.x() - 10, p.y() - 10, 20, 20), Qt::AlignCenter, QString::fromLatin1(c.letter));
   }
   for (const SkyConstellation& figure : sky.constellations) {
     const bool selected = state.selectedConstellation() == figure.catalog.id;
     if (!state.showsLines() && !selected) continue;
-    painter.setPen(QPen(withAlpha(tint, selected ? 0.62 : 0.24), selected ? 1.2 : 0.7));
+    QPainterPath path;
     for (const auto& segment : figure.paths) {
-      painter.drawLine(frame.screenPoint(segment[0]), frame.screenPoint(segment[1]));
+      if (segment.empty()) continue;
+      path.moveTo(frame.screenPoint(segment.front()));
+      path.lineTo(frame.screenPoint(segment.back()));
     }
-    if ((state.showsLabels() || selected) && figure.position.altitude >= 0) {
-      font.setPixelSize(8);
-      painter.setFont(font);
-      painter.setPen(withAlpha(tint, selected ? 0.8 : 0.38));
-      const QPointF p = frame.screenPoint(figure.position.point);
-      painter.drawText(QRectF(p.x() - 60, p.y() - 6, 120, 12), Qt::AlignCenter, figure.catalog.name.toUpper());
-    }
+    painter.setPen(QPen(withAlpha(tint, selected ? 0.8 : 0.21), selected ? 1.15 : 0.6, Qt::SolidLine, Qt::FlatCap,
+                        Qt::MiterJoin));
+    painter.drawPath(path);
   }
-  std::vector<QRectF> labels;
-  for (const SkyStar& star : sky.stars) {
+  const std::vector<StarChartLabel> labels = placeStarChartLabels(frame, sky, state);
+  auto nextLabel = labels.begin();
+  QFont starFont = painter.font();
+  starFont.setPixelSize(10);
+  starFont.setWeight(QFont::Medium);
+  for (std::size_t index = 0; index < sky.stars.size(); ++index) {
+    const SkyStar& star = sky.stars[index];
     if (star.position.altitude < 0) continue;
     const QPointF p = frame.screenPoint(star.position.point);
+    if (!visible.contains(p)) continue;
     const double magnitude = star.catalog.magnitude;
     const QColor colour = starColour(star.catalog.colorIndex, dark, ink);
     const double d = std::max(0.9, 4.1 - 0.55 * magnitude);
@@ -136,26 +200,31 @@ void paintStarChart(QPainter& painter, const StarChartFrame& frame, const StarMa
     }
     painter.setBrush(withAlpha(colour, std::min(0.95, std::max(0.28, 1 - 0.105 * magnitude))));
     painter.drawEllipse(p, d / 2, d / 2);
-    const bool selected = state.selectedStar() == star.catalog.id;
-    if (selected) {
+    if (state.selectedStar() == star.catalog.id) {
       painter.setBrush(Qt::NoBrush);
       painter.setPen(QPen(tint, 0.8));
       painter.drawEllipse(p, 8, 8);
     }
-    const bool labelled =
-        selected || (state.showsLabels() && magnitude < 1.5 && !star.catalog.name.isEmpty());
-    if (!labelled) continue;
-    font.setPixelSize(9);
-    font.setBold(false);
-    painter.setFont(font);
-    const QString name = displayName(star.catalog);
-    const QRectF rect(p.x() + 6, p.y() - 12, QFontMetricsF(font).horizontalAdvance(name) + 2, 12);
-    if (!selected && std::any_of(labels.begin(), labels.end(), [&](const QRectF& r) { return r.intersects(rect); })) {
-      continue;
+    // A star's label goes on right after it, under the stars that follow.
+    if (nextLabel != labels.end() && nextLabel->star && nextLabel->index == index) {
+      painter.setFont(starFont);
+      painter.setPen(withAlpha(ink, nextLabel->selected ? 0.95 : 0.6));
+      const QPointF at = nextLabel->anchor;
+      painter.drawText(QRectF(at.x() + 8, at.y() - 7.5, QFontMetricsF(starFont).horizontalAdvance(nextLabel->text) + 2, 15),
+                       Qt::AlignLeft | Qt::AlignVCenter, nextLabel->text);
+      ++nextLabel;
     }
-    labels.push_back(rect);
-    painter.setPen(withAlpha(ink, selected ? 0.9 : 0.55));
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, name);
+  }
+  for (; nextLabel != labels.end(); ++nextLabel) {
+    QFont figureFont = painter.font();
+    figureFont.setPixelSize(nextLabel->selected ? 10 : 8);
+    figureFont.setWeight(QFont::Medium);
+    figureFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    painter.setFont(figureFont);
+    painter.setPen(withAlpha(tint, nextLabel->selected ? 0.9 : 0.45));
+    const QPointF q = nextLabel->anchor;
+    const double width = QFontMetricsF(figureFont).horizontalAdvance(nextLabel->text) + 4;
+    painter.drawText(QRectF(q.x() - width / 2, q.y() - 10, width, 20), Qt::AlignCenter, nextLabel->text);
   }
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(ink, 0.22));
@@ -219,9 +288,8 @@ StarMapWorkspaceView::StarMapWorkspaceView(StarMapState& state, QWidget* parent)
   }
 }
 
-void StarMapWorkspaceView::setColours(QColor ink, QColor tint, bool dark) {
+void StarMapWorkspaceView::setColours(QColor ink, bool dark) {
   ink_ = ink;
-  tint_ = tint;
   dark_ = dark;
   showPlaceholder();
   update();
@@ -275,7 +343,7 @@ void StarMapWorkspaceView::paintEvent(QPaintEvent*) {
       painter.drawText(rect(), Qt::AlignCenter, astronomyText("Mapping the sky…"));
     }
   } else {
-    paintStarChart(painter, frame(), *sky, state_, ink_, tint_, dark_);
+    paintStarChart(painter, frame(), *sky, state_, ink_, dark_);
   }
   // The legend, bottom left, over every state of the chart; it is drawn,
   // so it never takes the chart's clicks.
@@ -356,60 +424,124 @@ QString starMapCoordinatesText(double latitude, double longitude) {
                            std::abs(longitude), longitude < 0 ? "W" : "E");
 }
 
+namespace {
+
+// System-font texts at the inspector's fixed sizes (not the app's scale).
+QFont inspectorFont(double size, QFont::Weight weight = QFont::Normal, bool monospaced = false) {
+  QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+  font.setPixelSize(static_cast<int>(std::lround(size)));
+  font.setWeight(weight);
+  return font;
+}
+
+void setTextInk(QWidget* widget, const QColor& colour) {
+  QPalette colours = widget->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  colours.setColor(QPalette::ButtonText, colour);
+  colours.setColor(QPalette::Text, colour);
+  widget->setPalette(colours);
+}
+
+QLabel* inspectorLabel(const QString& text, const QFont& font, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  if (!name.isEmpty()) label->setObjectName(name);
+  return label;
+}
+
+}  // namespace
+
 StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidget(parent), state_(state) {
   setObjectName(QStringLiteral("starMapInspector"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
-  auto* heading = new QLabel(astronomyText("YOUR SKY"), this);
-  place_ = new QLabel(this);
-  place_->setObjectName(QStringLiteral("starMapPlace"));
+  layout->setContentsMargins(18, 18, 18, 18);
+  layout->setSpacing(14);
+  heading_ = inspectorLabel(astronomyText("YOUR SKY"), inspectorFont(10, QFont::Bold), QString(), this);
+  QFont headingFont = heading_->font();
+  headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+  heading_->setFont(headingFont);
+
+  auto* placeBlock = new QVBoxLayout;
+  placeBlock->setSpacing(5);
+  place_ = inspectorLabel(QString(), inspectorFont(15, QFont::Light), QStringLiteral("starMapPlace"), this);
   place_->setWordWrap(true);
-  coordinates_ = new QLabel(this);
-  coordinates_->setObjectName(QStringLiteral("starMapCoordinates"));
-  auto* source = new QLabel(astronomyText("Uses your Weather location"), this);
+  // At most two lines.
+  place_->setMaximumHeight(2 * QFontMetrics(place_->font()).lineSpacing());
+  coordinates_ = inspectorLabel(QString(), inspectorFont(10, QFont::Normal, true), QStringLiteral("starMapCoordinates"), this);
+  source_ = inspectorLabel(astronomyText("Uses your Weather location"), inspectorFont(10), QString(), this);
+  placeBlock->addWidget(place_);
+  placeBlock->addWidget(coordinates_);
+  placeBlock->addWidget(source_);
+
   auto* skyRow = new QWidget(this);
   auto* skyLine = new QHBoxLayout(skyRow);
   skyLine->setContentsMargins(0, 0, 0, 0);
+  skyLine->setSpacing(5);
   skySymbol_ = new QLabel(skyRow);
   skySymbol_->setObjectName(QStringLiteral("starMapSkySymbol"));
-  sky_ = new QLabel(skyRow);
-  sky_->setObjectName(QStringLiteral("starMapSkyCondition"));
+  sky_ = inspectorLabel(QString(), inspectorFont(10), QStringLiteral("starMapSkyCondition"), skyRow);
   sky_->setWordWrap(true);
   skyLine->addWidget(skySymbol_, 0, Qt::AlignTop);
   skyLine->addWidget(sky_, 1);
+
   auto* switches = new QHBoxLayout;
   auto* lines = new QCheckBox(astronomyText("Lines"), this);
   auto* names = new QCheckBox(astronomyText("Labels"), this);
+  for (QCheckBox* box : {lines, names}) box->setFont(inspectorFont(11));
   lines->setChecked(state_.showsLines());
   names->setChecked(state_.showsLabels());
   connect(lines, &QCheckBox::toggled, this, [this](bool on) { state_.setShowsLines(on); });
   connect(names, &QCheckBox::toggled, this, [this](bool on) { state_.setShowsLabels(on); });
+  connect(&state_, &StarMapState::showsLinesChanged, lines, [this, lines] { lines->setChecked(state_.showsLines()); });
+  connect(&state_, &StarMapState::showsLabelsChanged, names, [this, names] { names->setChecked(state_.showsLabels()); });
   switches->addWidget(lines);
   switches->addWidget(names);
   switches->addStretch(1);
-  // The zoom controls on a row of their own, so that none is cut.
+
   auto* zoomRow = new QHBoxLayout;
-  auto* zoomOut = new QPushButton(QStringLiteral("−"), this);
-  zoomOut->setAccessibleName(astronomyText("Zoom Out"));
-  auto* zoomIn = new QPushButton(QStringLiteral("+"), this);
-  zoomIn->setAccessibleName(astronomyText("Zoom In"));
+  zoomOut_ = new QPushButton(this);
+  zoomOut_->setObjectName(QStringLiteral("starMapZoomOut"));
+  zoomOut_->setAccessibleName(astronomyText("Zoom Out"));
+  zoomIn_ = new QPushButton(this);
+  zoomIn_->setObjectName(QStringLiteral("starMapZoomIn"));
+  zoomIn_->setAccessibleName(astronomyText("Zoom In"));
   auto* reset = new QPushButton(astronomyText("Reset View"), this);
   reset->setObjectName(QStringLiteral("starMapResetView"));
-  for (QPushButton* button : {zoomOut, zoomIn, reset}) button->setFlat(true);
+  for (QPushButton* button : {zoomOut_, zoomIn_, reset}) {
+    button->setFlat(true);
+    button->setFont(inspectorFont(11));
+  }
   // The chart's accessibility actions use the same steps.
-  connect(zoomOut, &QPushButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.3)); });
-  connect(zoomIn, &QPushButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.3)); });
+  connect(zoomOut_, &QPushButton::clicked, this, [this] { state_.setZoom(std::max(1.0, state_.zoom() / 1.3)); });
+  connect(zoomIn_, &QPushButton::clicked, this, [this] { state_.setZoom(std::min(4.0, state_.zoom() * 1.3)); });
   connect(reset, &QPushButton::clicked, this, [this] { state_.resetView(); });
-  zoomRow->addWidget(zoomOut);
-  zoomRow->addWidget(zoomIn);
+  zoomRow->addWidget(zoomOut_);
+  zoomRow->addWidget(zoomIn_);
   zoomRow->addStretch(1);
   zoomRow->addWidget(reset);
-  selection_ = new QLabel(this);
-  selection_->setObjectName(QStringLiteral("starMapSelection"));
+
+  divider_ = new QWidget(this);
+  divider_->setFixedHeight(1);
+  divider_->setAttribute(Qt::WA_StyledBackground);
+
+  // The detail block: a star's name, position and brightness, a
+  // constellation's name and visibility, or the prompt.
+  auto* detail = new QVBoxLayout;
+  detail->setSpacing(6);
+  selectionTitle_ = inspectorLabel(QString(), inspectorFont(18, QFont::Light), QStringLiteral("starMapSelectionTitle"), this);
+  selectionTitle_->setWordWrap(true);
+  selectionPosition_ =
+      inspectorLabel(QString(), inspectorFont(10, QFont::Normal, true), QStringLiteral("starMapSelectionPosition"), this);
+  selection_ = inspectorLabel(QString(), inspectorFont(10), QStringLiteral("starMapSelection"), this);
   selection_->setWordWrap(true);
+  detail->addWidget(selectionTitle_);
+  detail->addWidget(selectionPosition_);
+  detail->addWidget(selection_);
+
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("starMapSearch"));
+  search_->setFont(inspectorFont(11));
   search_->setPlaceholderText(astronomyText("Find a star or constellation"));
   search_->setAccessibleName(astronomyText("Find a star or constellation"));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { state_.setQuery(text); });
@@ -423,24 +555,22 @@ StarMapInspector::StarMapInspector(StarMapState& state, QWidget* parent) : QWidg
   results_->setContentsMargins(0, 0, 0, 0);
   results_->setSpacing(3);
   scroll->setWidget(resultsBox);
-  auto* footnote = new QLabel(astronomyText("Geometric sky · clear horizon") + u'\n' +
-                                  astronomyText("Star brightness is relative. Weather, daylight and light pollution "
-                                                "affect visibility."),
-                              this);
-  footnote->setObjectName(QStringLiteral("starMapFootnote"));
-  footnote->setWordWrap(true);
-  for (QLabel* label : {heading, place_, coordinates_, source, sky_, selection_, footnote}) {
-    label->setTextFormat(Qt::PlainText);
-  }
-  for (QWidget* widget : std::initializer_list<QWidget*>{heading, place_, coordinates_, source, skyRow}) {
-    layout->addWidget(widget);
-  }
+  footnote_ = inspectorLabel(astronomyText("Geometric sky · clear horizon") + u'\n' +
+                                 astronomyText("Star brightness is relative. Weather, daylight and light pollution "
+                                               "affect visibility."),
+                             inspectorFont(9), QStringLiteral("starMapFootnote"), this);
+  footnote_->setWordWrap(true);
+
+  layout->addWidget(heading_);
+  layout->addLayout(placeBlock);
+  layout->addWidget(skyRow);
   layout->addLayout(switches);
   layout->addLayout(zoomRow);
-  layout->addWidget(selection_);
+  layout->addWidget(divider_);
+  layout->addLayout(detail);
   layout->addWidget(search_);
   layout->addWidget(scroll, 1);
-  layout->addWidget(footnote);
+  layout->addWidget(footnote_);
   for (auto signal : {&StarMapState::snapshotChanged, &StarMapState::selectedStarChanged,
                       &StarMapState::selectedConstellationChanged, &StarMapState::queryChanged}) {
     connect(&state_, signal, this, &StarMapInspector::render);
@@ -460,10 +590,23 @@ void StarMapInspector::setInk(QColor ink) {
   render();
 }
 
+void StarMapInspector::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(withAlpha(ink_, 0.08), 0.7));
+  painter.setBrush(withAlpha(ink_, 0.025));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35), 18, 18);
+}
+
 void StarMapInspector::render() {
-  QPalette colours = palette();
-  colours.setColor(QPalette::WindowText, withAlpha(ink_, 0.82));
-  setPalette(colours);
+  setTextInk(this, withAlpha(ink_, 0.85));
+  for (QLabel* label : {coordinates_, source_}) setTextInk(label, withAlpha(ink_, 0.45));
+  setTextInk(sky_, withAlpha(ink_, 0.65));
+  setTextInk(footnote_, withAlpha(ink_, 0.4));
+  divider_->setStyleSheet(QStringLiteral("background: %1;").arg(withAlpha(ink_, 0.08).name(QColor::HexArgb)));
+  const QColor buttonInk = withAlpha(ink_, 0.85);
+  zoomOut_->setIcon(symbolIcon(QStringLiteral("minus.magnifyingglass"), buttonInk, 14));
+  zoomIn_->setIcon(symbolIcon(QStringLiteral("plus.magnifyingglass"), buttonInk, 14));
   place_->setText(placeName_);
   coordinates_->setText(starMapCoordinatesText(latitude_, longitude_));
   const StarMapSnapshot* sky = state_.snapshot();
@@ -477,28 +620,41 @@ void StarMapInspector::render() {
   const auto horizon = [](double altitude) {
     return altitude < 0 ? astronomyText("Below horizon") : astronomyText("Above horizon");
   };
-  QString details;
+  const auto showDetail = [this](const QString& title, const QString& position, const QString& line, double size) {
+    selectionTitle_->setText(title);
+    selectionTitle_->setVisible(!title.isEmpty());
+    selectionPosition_->setText(position);
+    selectionPosition_->setVisible(!position.isEmpty());
+    selection_->setText(line);
+    selection_->setFont(inspectorFont(size));
+    setTextInk(selection_, withAlpha(ink_, 0.5));
+  };
+  const SkyStar* star = nullptr;
+  const SkyConstellation* figure = nullptr;
   if (sky && state_.selectedStar()) {
-    const auto star = std::find_if(sky->stars.begin(), sky->stars.end(),
-                                   [&](const SkyStar& s) { return s.catalog.id == *state_.selectedStar(); });
-    if (star != sky->stars.end()) {
-      details = displayName(star->catalog) + u'\n' +
-                QString::asprintf("ALT %+.1f\u00B0   AZ %05.1f\u00B0", star->position.altitude, star->position.azimuth) +
-                u'\n' + QString::asprintf("Magnitude %.2f \u00B7 ", star->catalog.magnitude) +
-                horizon(star->position.altitude);
-    }
+    const auto found = std::find_if(sky->stars.begin(), sky->stars.end(),
+                                    [&](const SkyStar& s) { return s.catalog.id == *state_.selectedStar(); });
+    if (found != sky->stars.end()) star = &*found;
   }
-  if (details.isEmpty() && sky && state_.selectedConstellation()) {
-    const auto figure = std::find_if(sky->constellations.begin(), sky->constellations.end(), [&](const auto& c) {
+  if (!star && sky && state_.selectedConstellation()) {
+    const auto found = std::find_if(sky->constellations.begin(), sky->constellations.end(), [&](const auto& c) {
       return c.catalog.id == *state_.selectedConstellation();
     });
-    if (figure != sky->constellations.end()) {
-      details = figure->catalog.name + u'\n' +
-                (figure->paths.empty() ? astronomyText("Below the horizon. Try another observing time.")
-                                       : astronomyText("Visible lines are highlighted on the chart."));
-    }
+    if (found != sky->constellations.end()) figure = &*found;
   }
-  selection_->setText(details.isEmpty() ? astronomyText("Choose a constellation or click a star to explore.") : details);
+  if (star) {
+    showDetail(displayName(star->catalog),
+               QString::asprintf("ALT %+.1f\u00B0   AZ %05.1f\u00B0", star->position.altitude, star->position.azimuth),
+               QString::asprintf("Magnitude %.2f \u00B7 ", star->catalog.magnitude) + horizon(star->position.altitude),
+               10);
+  } else if (figure) {
+    showDetail(figure->catalog.name, QString(),
+               figure->paths.empty() ? astronomyText("Below the horizon. Try another observing time.")
+                                     : astronomyText("Visible lines are highlighted on the chart."),
+               10);
+  } else {
+    showDetail(QString(), QString(), astronomyText("Choose a constellation or click a star to explore."), 11);
+  }
 
   // The list is made again only when the sky, the selection or the query changes.
   while (QLayoutItem* item = results_->takeAt(0)) {
@@ -515,7 +671,24 @@ void StarMapInspector::render() {
     row->setChecked(selected);
     row->setToolTip(subtitle);
     row->setAccessibleName(title + QStringLiteral(", ") + subtitle);
-    row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 9px;"));
+    row->setFont(inspectorFont(11, selected ? QFont::DemiBold : QFont::Normal));
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 9px; border: none; border-radius: 7px; "
+                                      "background: %1; color: %2; }")
+                           .arg(withAlpha(ink_, selected ? 0.08 : 0).name(QColor::HexArgb),
+                                withAlpha(ink_, 0.85).name(QColor::HexArgb)));
+    // Title, space, and the dot at the trailing edge.
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(9, 0, 9, 0);
+    line->addStretch(1);
+    // The dot: bright for what stands above the horizon.
+    auto* dot = new QWidget(row);
+    dot->setFixedSize(4, 4);
+    dot->setAttribute(Qt::WA_StyledBackground);
+    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                           .arg(withAlpha(ink_, subtitle == astronomyText("Above horizon") ? 0.55 : 0.15)
+                                    .name(QColor::HexArgb)));
+    line->addWidget(dot, 0, Qt::AlignVCenter);
     connect(row, &QPushButton::clicked, this, std::move(choose));
     results_->addWidget(row);
   };
@@ -544,9 +717,9 @@ void StarMapInspector::render() {
     }
     rows += stars;
     if (rows == 0) {
-      auto* none = new QLabel(astronomyText("No matching stars or constellations"), results_->parentWidget());
-      none->setObjectName(QStringLiteral("starMapNoMatch"));
-      none->setTextFormat(Qt::PlainText);
+      auto* none = inspectorLabel(astronomyText("No matching stars or constellations"), inspectorFont(11),
+                                  QStringLiteral("starMapNoMatch"), results_->parentWidget());
+      setTextInk(none, withAlpha(ink_, 0.5));
       none->setContentsMargins(0, 12, 0, 12);
       results_->addWidget(none);
     }

@@ -10,11 +10,13 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 #include "app/info/astronomy/StarMapState.h"
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace Orvanta {
@@ -34,8 +36,25 @@ StarChartFrame starChartFrame(QSizeF size, double zoom, QPointF centre);
 // within 12 points (the first listed on a tie), or none.
 std::optional<int> starAtPoint(const StarMapSnapshot& sky, const StarChartFrame& frame, QPointF point);
 
+// The sky's tint: the disc, the letters, the figures and their names and
+// the selection ring.
+QColor starChartTint(bool darkWallpaper);
+
+// A name on the chart, placed where no earlier one lies: the stars' first
+// (in sky order, the selected one always), then the constellations'.
+struct StarChartLabel {
+  QString text;
+  QRectF rect;       // what it claims against later labels
+  QPointF anchor;    // the star's or the label point's view point
+  std::size_t index;  // in the sky's stars or constellations
+  bool selected;
+  bool star;
+};
+std::vector<StarChartLabel> placeStarChartLabels(const StarChartFrame& frame, const StarMapSnapshot& sky,
+                                                 const StarMapStateControlling& state);
+
 void paintStarChart(QPainter& painter, const StarChartFrame& frame, const StarMapSnapshot& sky,
-                    const StarMapStateControlling& state, const QColor& ink, const QColor& tint, bool darkWallpaper);
+                    const StarMapStateControlling& state, const QColor& ink, bool darkWallpaper);
 
 class StarMapWorkspaceView final : public QWidget {
   Q_OBJECT
@@ -43,7 +62,7 @@ class StarMapWorkspaceView final : public QWidget {
   StarMapWorkspaceView(StarMapState& state, QWidget* parent = nullptr);
   // Loads the sky of `request` unless it is the one shown or loading.
   void setRequest(const StarMapRequest& request);
-  void setColours(QColor ink, QColor tint, bool darkWallpaper);
+  void setColours(QColor ink, bool darkWallpaper);
   StarChartFrame frame() const;
 
  protected:
@@ -70,7 +89,7 @@ class StarMapWorkspaceView final : public QWidget {
   QPointF dragOffset_;
   double magnification_ = 1;
   bool dragged_ = false;
-  QColor ink_ = Qt::white, tint_ = QColor(120, 170, 255);
+  QColor ink_ = Qt::white;
   bool dark_ = true;
 };
 
@@ -88,6 +107,9 @@ class StarMapInspector final : public QWidget {
   void setPlace(const QString& name, double latitude, double longitude);
   void setInk(QColor ink);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void render();
 
@@ -95,11 +117,19 @@ class StarMapInspector final : public QWidget {
   QString placeName_;
   double latitude_ = 0, longitude_ = 0;
   QColor ink_ = Qt::white;
+  QLabel* heading_;
   QLabel* place_;
   QLabel* coordinates_;
+  QLabel* source_;
   QLabel* sky_;
   QLabel* skySymbol_;
-  QLabel* selection_;
+  QPushButton* zoomOut_;
+  QPushButton* zoomIn_;
+  QWidget* divider_;
+  QLabel* selectionTitle_;
+  QLabel* selectionPosition_;
+  QLabel* selection_;  // the detail's last line, or the prompt
+  QLabel* footnote_;
   QLineEdit* search_;
   QVBoxLayout* results_;
 };

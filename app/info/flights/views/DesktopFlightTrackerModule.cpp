@@ -8,6 +8,7 @@
 #include "app/info/flights/views/FlightCard.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -54,7 +55,11 @@ DesktopFlightTrackerModule::DesktopFlightTrackerModule(AppModel& model,
     connect(button, &QToolButton::clicked, this, action);
     return button;
   };
-  untrackButton_ = headerButton("untrackFlight", "Untrack flight", &DesktopFlightTrackerModule::untrack);
+  // The cross turns red under the pointer, as the desktop's close marks do.
+  untrackButton_ = new DesktopIconButton(QStringLiteral("xmark"), flightText("Untrack flight"), Qt::white,
+                                         model_.usesDarkDesktopAppearance(), [this] { untrack(); }, this);
+  untrackButton_->setObjectName(QStringLiteral("untrackFlight"));
+  untrackButton_->setFixedSize(16, 16);
   refreshButton_ = headerButton("refreshFlight", "Refresh flight", &DesktopFlightTrackerModule::refresh);
   spinner_ = smallBusySpinner(this);
   header->addWidget(identifier_);
@@ -296,8 +301,9 @@ void DesktopFlightTrackerModule::render() {
                               .arg(colour.green())
                               .arg(colour.blue()));
   }
-  untrackButton_->setIcon(symbolIcon(QStringLiteral("xmark"), withAlpha(ink, 0.58), 12));
   untrackButton_->setEnabled(!number.isEmpty());
+  untrackButton_->update(QStringLiteral("xmark"), flightText("Untrack flight"), withAlpha(ink, 0.58),
+                         model_.usesDarkDesktopAppearance());
   refreshButton_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), withAlpha(ink, 0.58), 14));
   refreshButton_->setVisible(!isRefreshing_);
   refreshButton_->setEnabled(!isRefreshing_ && model_.hasAviationstackAPIKey() && valid);
@@ -319,13 +325,23 @@ void DesktopFlightTrackerModule::render() {
     contentLayout_->addWidget(statusMessage(flightText("Check the flight number"),
                                             flightText("Use an IATA flight number such as NH105."), false));
   } else if (state_ == LoadState::idle || state_ == LoadState::loading) {
-    auto* loading = flightLabel(content_);
+    // A spinner over its label, centred in the content.
+    auto* box = new QWidget(content_);
+    box->setObjectName(QStringLiteral("flightLoadingIndicator"));
+    box->setMinimumHeight(static_cast<int>(96 * scale));
+    box->setAccessibleName(flightText("Loading flight status…"));
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(6);
+    column->addStretch(1);
+    column->addWidget(smallBusySpinner(box), 0, Qt::AlignHCenter);
+    auto* loading = flightLabel(box);
     loading->setObjectName(QStringLiteral("flightLoading"));
     loading->setText(flightText("Loading flight status…"));
     loading->setAlignment(Qt::AlignCenter);
-    loading->setMinimumHeight(static_cast<int>(96 * scale));
     setModuleTextStyle(loading, withAlpha(ink, 0.55), 10, QFont::Normal, scale);
-    contentLayout_->addWidget(loading);
+    column->addWidget(loading);
+    column->addStretch(1);
+    contentLayout_->addWidget(box);
   } else if (loaded) {
     contentLayout_->addWidget(new FlightCardView(model_, *flight_, content_));
   } else {

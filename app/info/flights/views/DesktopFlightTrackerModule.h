@@ -24,6 +24,7 @@ class QProgressBar;
 namespace Orvanta {
 
 class AppModel;
+class DesktopIconButton;
 
 class DesktopFlightTrackerModule : public QWidget {
   Q_OBJECT
@@ -83,7 +84,7 @@ class DesktopFlightTrackerModule : public QWidget {
   bool isRefreshing_ = false;
   QLabel* identifier_;
   QLabel* badge_;
-  QToolButton* untrackButton_;
+  DesktopIconButton* untrackButton_;
   QToolButton* refreshButton_;
   QProgressBar* spinner_;
   QWidget* content_;

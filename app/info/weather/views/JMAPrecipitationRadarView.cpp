@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/WeatherForecastPanels.h"
@@ -56,6 +58,58 @@ QWidget* radarPlaceholder(const QString& message, bool loading, const DesktopDas
 
 }  // namespace
 
+// ---- MapZoomLoadingIndicator ----
+
+MapZoomLoadingIndicator::MapZoomLoadingIndicator(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("radarZoomLoading"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  // A small spinner (16) padded by 7 on every side.
+  setFixedSize(30, 30);
+  turn_.setInterval(1000 / 12);
+  connect(&turn_, &QTimer::timeout, this, [this] {
+    step_ = (step_ + 1) % 12;
+    update();
+  });
+  fade_.setDuration(120);
+  fade_.setEasingCurve(QEasingCurve::OutQuad);
+  fade_.setStartValue(0.0);
+  fade_.setEndValue(1.0);
+  connect(&fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  connect(&fade_, &QVariantAnimation::finished, this, [this] {
+    if (!shown_) hide();
+  });
+  hide();
+}
+
+void MapZoomLoadingIndicator::setShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  fade_.setDirection(shown ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+  if (shown) show();
+  if (fade_.state() != QAbstractAnimation::Running) fade_.start();
+}
+
+void MapZoomLoadingIndicator::showEvent(QShowEvent*) { turn_.start(); }
+void MapZoomLoadingIndicator::hideEvent(QHideEvent*) { turn_.stop(); }
+
+void MapZoomLoadingIndicator::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(fade_.currentValue().toDouble());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(Qt::black, 0.48));
+  painter.drawEllipse(QRectF(rect()));
+  // Twelve spokes, the newest brightest.
+  const QPointF centre = QRectF(rect()).center();
+  for (int i = 0; i < 12; ++i) {
+    const double age = ((step_ - i + 12) % 12) / 12.0;
+    painter.setPen(QPen(withAlpha(Qt::white, 0.9 * (1 - age * 0.8)), 1.6, Qt::SolidLine, Qt::RoundCap));
+    const double angle = i * std::numbers::pi / 6;
+    const QPointF direction(std::sin(angle), -std::cos(angle));
+    painter.drawLine(centre + direction * 4, centre + direction * 7.5);
+  }
+}
+
 // ---- JapanRadarMap ----
 
 JapanRadarMap::JapanRadarMap(WeatherModuleServices services, JMARadarFrame frame, double latitude, double longitude,
@@ -79,11 +133,23 @@ JapanRadarMap::JapanRadarMap(WeatherModuleServices services, JMARadarFrame frame
   labels->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* column = new QVBoxLayout(labels);
   column->addStretch();
-  zoomIndicator_ = moduleTextLabel(weatherText("Loading radar zoom…"), withAlpha(Qt::white, 0.9), 8, QFont::DemiBold,
-                                   scale, labels);
-  failure_ = moduleTextLabel(weatherText("Radar map unavailable"), withAlpha(palette.ink, 0.6), 8, QFont::Medium, scale,
-                             labels);
+  zoomIndicator_ = new MapZoomLoadingIndicator(labels);
+  zoomIndicator_->setAccessibleName(weatherText("Loading radar zoom…"));
   column->addWidget(zoomIndicator_, 0, Qt::AlignHCenter);
+  column->addStretch();
+  // The failure sits at the bottom, clear of the attribution and the zoom.
+  failure_ = new QWidget(labels);
+  failure_->setObjectName(QStringLiteral("radarMapFailure"));
+  auto* failureRow = new QHBoxLayout(failure_);
+  failureRow->setContentsMargins(0, 0, 0, 0);
+  failureRow->setSpacing(4);
+  const QColor failureInk = withAlpha(palette.ink, 0.5);
+  const int symbolSize = std::max(1, static_cast<int>(std::lround(10 * scale)));
+  auto* failureSymbol = new QLabel(failure_);
+  failureSymbol->setPixmap(symbolIcon(QStringLiteral("map"), failureInk, symbolSize).pixmap(symbolSize, symbolSize));
+  failureRow->addWidget(failureSymbol);
+  failureRow->addWidget(moduleTextLabel(weatherText("Radar map unavailable"), failureInk, 8, QFont::Medium, scale, failure_));
+  failure_->setAccessibleName(weatherText("Radar map unavailable"));
   column->addWidget(failure_, 0, Qt::AlignHCenter);
   column->addSpacing(static_cast<int>(24 * scale));
   canvas_->addLayer(labels);
@@ -170,7 +236,7 @@ void JapanRadarMap::restart() {
 
 void JapanRadarMap::apply(WeatherMapPictureResult result) {
   if (result) {
-    canvas_->setPicture(result->image);
+    canvas_->setPicture(result->image, true);
     canvas_->setAttribution(result->attribution);
     ++imageRevision_;
     lastRenderedZoomStep_ = zoomStep_;
@@ -186,7 +252,7 @@ void JapanRadarMap::apply(WeatherMapPictureResult result) {
 
 void JapanRadarMap::refreshControls() {
   canvas_->setZoom(normalizedRadarZoomStep(zoomStep_), !isRendering_);
-  zoomIndicator_->setVisible(showsZoomLoadingIndicator_);
+  zoomIndicator_->setShown(showsZoomLoadingIndicator_);
   failure_->setVisible(failed_ && canvas_->picture().isNull());
 }
 

@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +35,26 @@ namespace Orvanta {
 
 class UserDefaults;
 class WeatherMapCanvas;
+
+// The zoom's wait: a white spinner on a dark disc, centred on the map.
+// It comes and goes in 0.12 s.
+class MapZoomLoadingIndicator final : public QWidget {
+ public:
+  explicit MapZoomLoadingIndicator(QWidget* parent);
+  void setShown(bool shown);
+  bool isShown() const { return shown_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QTimer turn_;
+  QVariantAnimation fade_;
+  bool shown_ = false;
+  int step_ = 0;
+};
 
 class JapanRadarMap final : public QWidget {
   Q_OBJECT
@@ -79,8 +101,8 @@ class JapanRadarMap final : public QWidget {
   bool showsZoomLoadingIndicator_ = false;
   int imageRevision_ = 0;
   WeatherMapCanvas* canvas_;
-  QLabel* failure_;
-  QLabel* zoomIndicator_;
+  QWidget* failure_;
+  MapZoomLoadingIndicator* zoomIndicator_;
   std::unique_ptr<ClockTimer> indicatorDelay_;
   std::unique_ptr<ClockTimer> renderDelay_;
   std::optional<QString> renderKey_;

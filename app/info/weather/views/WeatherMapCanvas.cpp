@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 #include "app/info/weather/views/WeatherLayerButtons.h"
 #include "app/kit/ModuleTextStyle.h"
@@ -83,7 +84,10 @@ WeatherMapCanvas::WeatherMapCanvas(const DesktopDashboardPalette& palette, doubl
     zoom_ = new QWidget(this);
     zoom_->setObjectName(QStringLiteral("weatherMapZoom"));
     zoom_->setAttribute(Qt::WA_StyledBackground);
-    zoom_->setStyleSheet(QStringLiteral("#weatherMapZoom { background: %1; border-radius: %2px; }")
+    // The border is kept (clear) so that the outline of a running render
+    // changes no size.
+    zoom_->setStyleSheet(QStringLiteral("#weatherMapZoom { background: %1; border-radius: %2px; "
+                                        "border: 1px solid transparent; }")
                              .arg(withAlpha(Qt::black, 0.42).name(QColor::HexArgb))
                              .arg(static_cast<int>(9 * scale)));
     auto* row = new QHBoxLayout(zoom_);
@@ -114,8 +118,28 @@ void WeatherMapCanvas::setPalette(const DesktopDashboardPalette& palette) {
   update();
 }
 
-void WeatherMapCanvas::setPicture(const QImage& picture) {
+void WeatherMapCanvas::setPicture(const QImage& picture, bool fades) {
+  if (fade_) {
+    fade_->disconnect(this);
+    delete std::exchange(fade_, nullptr);
+  }
+  previous_ = fades ? picture_ : QImage();
   picture_ = picture;
+  if (!previous_.isNull()) {
+    fade_ = new QVariantAnimation(this);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->setDuration(240);
+    fade_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(fade_, &QVariantAnimation::finished, this, [this] {
+      fade_->deleteLater();
+      fade_ = nullptr;
+      previous_ = QImage();
+      update();
+    });
+    fade_->start();
+  }
   update();
 }
 
@@ -128,6 +152,12 @@ void WeatherMapCanvas::setAttribution(const QString& text) {
 
 void WeatherMapCanvas::setZoom(int zoomStep, bool enabled) {
   if (!zoom_) return;
+  zoom_->setStyleSheet(QStringLiteral("#weatherMapZoom { background: %1; border-radius: %2px; border: %3; }")
+                           .arg(withAlpha(Qt::black, 0.42).name(QColor::HexArgb))
+                           .arg(static_cast<int>(9 * scale_))
+                           .arg(QStringLiteral("1px solid %1")
+                                    .arg(enabled ? QStringLiteral("transparent")
+                                                 : withAlpha(Qt::white, 0.3).name(QColor::HexArgb))));
   zoomOut_->setEnabled(enabled && zoomStep != -2);
   zoomIn_->setEnabled(enabled && zoomStep != 2);
   setButtonInk(zoomOut_, zoomStep == -2 ? 0.3 : 0.9);
@@ -153,13 +183,18 @@ void WeatherMapCanvas::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(bounds, radius, radius);
   painter.setClipPath(shape);
   painter.fillRect(rect(), withAlpha(palette_.ink, 0.055));
-  if (!picture_.isNull() && picture_.width() > 0 && picture_.height() > 0) {
-    // Scaled to fill: the overflow is clipped by the map's shape.
-    const double fill = std::max(width() / double(picture_.width()), height() / double(picture_.height()));
-    const QSizeF drawn(picture_.width() * fill, picture_.height() * fill);
-    const QRectF target((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(), drawn.height());
-    painter.drawImage(target, picture_);
-  }
+  // Scaled to fill: the overflow is clipped by the map's shape.
+  const auto drawFilled = [&](const QImage& image, double opacity) {
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return;
+    const double fill = std::max(width() / double(image.width()), height() / double(image.height()));
+    const QSizeF drawn(image.width() * fill, image.height() * fill);
+    painter.setOpacity(opacity);
+    painter.drawImage(QRectF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(), drawn.height()),
+                      image);
+    painter.setOpacity(1);
+  };
+  drawFilled(previous_, 1);
+  drawFilled(picture_, fade_ ? fade_->currentValue().toDouble() : 1.0);
   painter.setClipping(false);
   painter.setPen(QPen(withAlpha(palette_.ink, 0.13), 0.5));
   painter.setBrush(Qt::NoBrush);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -47,10 +48,13 @@ class WeatherMapCanvas final : public QWidget {
                    bool showsZoom, bool squareCorners, QWidget* parent = nullptr);
 
   void setPalette(const DesktopDashboardPalette& palette);
-  void setPicture(const QImage& picture);
+  // A fading picture comes in over the one it replaces in 0.24 s.
+  void setPicture(const QImage& picture, bool fades = false);
   const QImage& picture() const { return picture_; }
+  bool isFading() const { return fade_ != nullptr; }
   void setAttribution(const QString& text);
-  // Dims the button at its end of the range; both off while a render runs.
+  // Dims the button at its end of the range; both off, and the control
+  // outlined, while a render runs.
   void setZoom(int zoomStep, bool enabled);
   // Added over the map, filling it.
   void addLayer(QWidget* layer);
@@ -72,6 +76,8 @@ class WeatherMapCanvas final : public QWidget {
   double scale_;
   bool squareCorners_;
   QImage picture_;
+  QImage previous_;  // under the picture while it fades in
+  QVariantAnimation* fade_ = nullptr;
   QLabel* attribution_;
   QWidget* zoom_ = nullptr;
   QToolButton* zoomOut_ = nullptr;

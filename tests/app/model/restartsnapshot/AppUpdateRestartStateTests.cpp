@@ -114,7 +114,7 @@ TEST(AppUpdateRestartStateTest, ReadingRules) {
       {"missing astronomy", [](auto& j) { j.erase("astronomy"); }, "astronomy"},
       {"draft of the wrong type", [](auto& j) { j["chatDraft"] = 3; }, "chatDraft"},
       {"unknown module", [](auto& j) { j["expandedModule"] = "teleporter"; }, "Unknown module: teleporter"},
-      {"bad body", [](auto& j) { j["astronomy"]["selectedBody"] = "Pluto"; }, "selectedBody"},
+      {"speed of the wrong type", [](auto& j) { j["astronomy"]["speed"] = 3; }, "speed"},
       {"not an object", [](auto& j) { j = nlohmann::json::array(); }, ""},
   };
   for (const auto& c : cases) {
@@ -129,6 +129,17 @@ TEST(AppUpdateRestartStateTest, ReadingRules) {
     }
   }
   EXPECT_FALSE(readAppUpdateRestartState("{not json"));
+}
+
+TEST(AppUpdateRestartStateTest, AnAstronomySpeedOrBodyThatNamesNoCaseRestoresAsMonthAndEarth) {
+  auto json = roundTripJSON(fullState());
+  json["astronomy"]["speed"] = "weekly";
+  json["astronomy"]["selectedBody"] = "Pluto";
+  const auto read = readAppUpdateRestartState(QByteArray::fromStdString(json.dump()));
+  ASSERT_TRUE(read) << read.error().message.toStdString();
+  EXPECT_EQ(read->astronomy.speed, AstronomySpeed::month);
+  EXPECT_EQ(read->astronomy.selectedBody, AstronomyBody::earth);
+  EXPECT_EQ(read->astronomy.offsetDays, fullState().astronomy.offsetDays);
 }
 
 TEST(AppUpdateRestartStateTest, OlderSnapshotsMapTheRetiredAudioEditor) {

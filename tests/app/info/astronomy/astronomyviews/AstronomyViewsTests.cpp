@@ -671,8 +671,10 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   for (QPushButton* row : inspector->findChildren<QPushButton*>()) {
     if (row->text() == u"Sirius") row->click();
   }
-  EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("starMapSelection"))->text(),
-            "Sirius\nALT +5.0°   AZ 007.5°\nMagnitude -1.46 · Above horizon");
+  const auto shown = [&](const char* name) { return inspector->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+  EXPECT_EQ(shown("starMapSelectionTitle"), "Sirius");
+  EXPECT_EQ(shown("starMapSelectionPosition"), "ALT +5.0°   AZ 007.5°");
+  EXPECT_EQ(shown("starMapSelection"), "Magnitude -1.46 · Above horizon");
 }
 
 TEST_F(AtlasView, TheObservingTimeIsThePlacesWallClock) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
@@ -14,6 +15,7 @@
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 #include "app/info/flights/views/FlightCard.h"
 #include "app/info/flights/views/FlightTrackerSettings.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/model/AppModel.h"
 #include "app/support/WidgetLayoutFaults.h"
 
@@ -70,6 +72,11 @@ TEST_F(FlightModule, AsksOnlyOnceTheSettingsHaveSettledForSixTenthsOfASecond) {
   clock->advance(0.5);
   QTest::qWait(30);
   EXPECT_TRUE(server.requests.isEmpty());
+  // Meanwhile a spinner turns over "Loading flight status…".
+  auto* loading = module->findChild<QWidget*>(QStringLiteral("flightLoadingIndicator"));
+  ASSERT_NE(loading, nullptr);
+  EXPECT_NE(loading->findChild<QProgressBar*>(), nullptr);
+  EXPECT_EQ(loading->findChild<QLabel*>(QStringLiteral("flightLoading"))->text(), "Loading flight status…");
   clock->advance(0.1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return module->state() == State::loaded; }, 10'000));
   EXPECT_EQ(server.requests.size(), 1);
@@ -107,10 +114,16 @@ TEST_F(FlightModule, ACurrentCachedFlightShowsWithoutARequest) {
   QTest::qWait(30);
   EXPECT_EQ(module->state(), State::loaded);
   EXPECT_EQ(server.requests.size(), 1);
-  module->untrack();
+  // The header's cross untracks, and turns red under the pointer.
+  auto* untrack = module->findChild<DesktopIconButton*>(QStringLiteral("untrackFlight"));
+  ASSERT_NE(untrack, nullptr);
+  EXPECT_EQ(untrack->accessibleName(), "Untrack flight");
+  EXPECT_EQ(untrack->tints().hovered, QColor(255, 59, 48));
+  untrack->click();
   EXPECT_TRUE(model->flightTrackerIdentifier().isEmpty());
   EXPECT_FALSE(model->cachedTrackedFlight);
   EXPECT_EQ(module->state(), State::idle);
+  EXPECT_FALSE(untrack->isEnabled());  // nothing left to untrack
 }
 
 TEST_F(FlightModule, FailuresShowTheirTextWithoutTheKey) {

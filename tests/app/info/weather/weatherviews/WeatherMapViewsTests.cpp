@@ -4,6 +4,8 @@
 // reports and the loops stopping while hidden. And the timeline's hours.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/info/weather/views/ApplePrecipitationTimelineView.h"
 #include "app/info/weather/views/GFSWindMapView.h"
 #include "app/info/weather/views/JMAPrecipitationRadarView.h"
@@ -93,16 +95,23 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   script.advance(0.2);
   EXPECT_EQ(map.zoomStep(), 2);
   EXPECT_EQ(ready, 1);
+  EXPECT_FALSE(map.canvas()->isFading());  // nothing under the first picture
   EXPECT_FALSE(map.canvas()->zoomInButton()->isEnabled());
   map.zoomOut();
   EXPECT_TRUE(map.isRendering());
   EXPECT_FALSE(map.canvas()->zoomOutButton()->isEnabled());  // both off while rendering
   script.advance(0.18);
   EXPECT_TRUE(map.showsZoomLoadingIndicator());
+  auto* waiting = map.findChild<QWidget*>(QStringLiteral("radarZoomLoading"));
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_TRUE(waiting->isVisible());
   script.advance(0.02);
   EXPECT_EQ(map.zoomStep(), 0);
   EXPECT_EQ(ready, 2);
   EXPECT_FALSE(map.showsZoomLoadingIndicator());
+  EXPECT_TRUE(map.canvas()->isFading());  // the new picture comes in over the old
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !map.canvas()->isFading(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting->isVisible(); }, 5000));  // the spinner fades out
   script.picturesFail = true;
   map.zoomOut();
   script.advance(0.2);
@@ -112,6 +121,27 @@ TEST_F(WeatherMaps, RadarMapZoomsInThreeStepsAndKeepsItsPictureOnFailure) {
   EXPECT_FALSE(map.canvas()->zoomOutButton()->isEnabled());
   EXPECT_TRUE(map.canvas()->zoomInButton()->isEnabled());
   EXPECT_EQ(ready, 2);
+}
+
+TEST_F(WeatherMaps, AFailedFirstRadarPictureSaysSoWithTheMapSymbolUntilTheNextRender) {
+  script.picturesFail = true;
+  JapanRadarMap map(script.services(), frameAt(QStringLiteral("20260510010000")), 35.68, 139.77, palette, 1);
+  map.resize(302, 108);
+  map.show();
+  script.advance(0.2);
+  auto* failure = map.findChild<QWidget*>(QStringLiteral("radarMapFailure"));
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(failure->isVisible());
+  EXPECT_EQ(failure->accessibleName(), "Radar map unavailable");
+  ASSERT_NE(failure->findChild<QLabel*>(), nullptr);
+  EXPECT_FALSE(failure->findChild<QLabel*>()->pixmap().isNull());  // the map symbol
+  script.picturesFail = false;
+  map.zoomOut();  // the next render clears the failure as it starts
+  EXPECT_FALSE(failure->isVisible());
+  script.advance(0.2);
+  EXPECT_FALSE(failure->isVisible());
+  EXPECT_FALSE(map.canvas()->picture().isNull());
+  EXPECT_EQ(map.findChild<QWidget*>(QStringLiteral("radarZoomLoading"))->accessibleName(), "Loading radar zoom…");
 }
 
 TEST_F(WeatherMaps, WindMapFollowsItsTitleAndLoops) {
