@@ -1,4 +1,5 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -504,6 +505,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   auto* row = new QHBoxLayout();
   row->addWidget(inkLabel(tr("View"), inkColor(model_, 0.75), this));
   filter_ = new QComboBox(this);
+  keepWheelForScrolling(filter_);
   filter_->setObjectName(QStringLiteral("documentFilter"));
   filter_->addItem(tr("All documents"), -1);
   for (const DocumentStatus status : {DocumentStatus::needsUser, DocumentStatus::inProgress, DocumentStatus::blocked,
@@ -516,6 +518,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   pickerLabel_ = inkLabel(tr("Document"), inkColor(model_, 0.75), this);
   row->addWidget(pickerLabel_);
   picker_ = new QComboBox(this);
+  keepWheelForScrolling(picker_);
   picker_->setObjectName(QStringLiteral("documentPicker"));
   picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(picker_, &QComboBox::activated, this, [this](int index) {
