@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -575,7 +576,7 @@ void VideoEditorWorkbench::fillTimelineCommands(QMenu& menu) {
   if (!editor_.markers().empty()) {
     auto* markers = menu.addMenu(tr("Markers"));
     for (const auto& marker : editor_.markers()) {
-      auto* item = markers->addMenu(marker.name + QStringLiteral(" · ") +
+      auto* item = markers->addMenu(literalMnemonicText(marker.name) + QStringLiteral(" · ") +
                                     MediaTimelineRuler::timeLabel(marker.time, RoundingRule::towardZero));
       const double time = marker.time;
       const QUuid id = marker.id;

@@ -1,4 +1,5 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QApplication>
@@ -788,7 +789,7 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   auto* column = new QVBoxLayout();
-  auto* choice = new QCheckBox(fact.label + QStringLiteral(": ") + fact.value, row);
+  auto* choice = new QCheckBox(literalMnemonicText(fact.label + QStringLiteral(": ") + fact.value), row);
   choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
   choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
   // What the assistant saved is chosen only once the user confirmed it.

@@ -19,6 +19,8 @@
 #include <optional>
 
 #include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/common/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageUpload.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/agent-access/mcp/OrvanMCPInstallation.h"
@@ -228,6 +230,21 @@ TEST_F(SettingsFixture, SearchFindsEveryPageBySectionTitlesItShows) {
   state().setSettingsQuery(QStringLiteral("Fan Boost"));
   ASSERT_FALSE(state().matchingSettingsDestinations().isEmpty());
   EXPECT_EQ(state().matchingSettingsDestinations().front(), SettingsSearchDestination::thermal);
+}
+
+// The privacy link shows once the hosted service has an address, and leads
+// to that service's privacy page.
+TEST_F(SettingsFixture, UsageSharingShowsThePrivacyLinkOfTheConfiguredService) {
+  hostedServiceBaseURL = QUrl(QStringLiteral("https://service.example"));
+  UsageAnalytics usage(model().defaults(), std::nullopt, QStringLiteral("1.0.0"), 6);
+  QWidget holder;
+  appSettingsPage(state(), &usage, &holder);
+  int links = 0;
+  for (auto* button : holder.findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Usage sharing privacy details")) ++links;
+  EXPECT_EQ(links, 1);
+  EXPECT_EQ(usagePrivacyPage(hostedServiceBaseURL), QUrl(QStringLiteral("https://service.example/privacy")));
+  EXPECT_EQ(usagePrivacyPage(QUrl(QStringLiteral("http://service.example"))), std::nullopt);
 }
 
 TEST_F(SettingsFixture, SearchListsAtMostEightModulesAndReturnPrefersAModule) {
