@@ -1,5 +1,4 @@
 #include "app/media-editor/workbench/VideoEditorWorkbench.h"
-#include "app/platform/LiteralMnemonicText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -28,6 +27,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/timeline/VideoEditorMarkerControls.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/media-editor/timeline/VideoEditorRangeControls.h"
 #include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
