@@ -1,4 +1,5 @@
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -67,7 +68,7 @@ void fillClipMenu(QMenu& menu, const VideoEditorClip& clip, bool audioMode, cons
       if (action) action();
     };
   };
-  menu.addAction(clip.title)->setEnabled(false);
+  menu.addAction(literalMnemonicText(clip.title))->setEnabled(false);
   if (clip.linkedGroupID) menu.addAction(text("Unlink Clip"), &menu, call(actions.onUnlinkMedia));
   menu.addSeparator();
   addChoices(*menu.addMenu(levelGlyph(clip.volume) + QStringLiteral(" ") + text("Audio Level")), videoEditorClipLevels,
