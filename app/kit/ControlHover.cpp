@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -77,8 +78,11 @@ bool handOnActivationFocus(QWidget& button, const QFocusEvent& event) {
   return true;
 }
 
+QString HoverButton::shownText() const { return QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
 HoverButton::HoverButton(QString text, QWidget* parent) : QAbstractButton(parent) {
-  setText(std::move(text));
+  // Titles come from data: an "&" in one is a character, not a mnemonic.
+  setText(literalMnemonicText(std::move(text)));
   // Tab reaches it; a click leaves the focus where it was.
   setFocusPolicy(Qt::TabFocus);
   markKeyboardOnlyFocus(*this);
@@ -176,7 +180,7 @@ QSize HoverButton::sizeHint() const {
     ++parts;
   }
   if (!text().isEmpty()) {
-    width += hoverTextWidth(font(), text());
+    width += hoverTextWidth(font(), shownText());
     ++parts;
   }
   if (!trailingSymbol_.isEmpty()) {
@@ -191,7 +195,7 @@ QSize HoverButton::sizeHint() const {
 QSize HoverButton::minimumSizeHint() const {
   const QSize hint = sizeHint();
   // The title may shrink to its ellipsis; the symbols and padding may not.
-  const int fixedWidth = hint.width() - hoverTextWidth(font(), text());
+  const int fixedWidth = hint.width() - hoverTextWidth(font(), shownText());
   return {fixedWidth + hoverTextWidth(font(), QString(QChar(0x2026))), hint.height()};
 }
 
@@ -229,7 +233,7 @@ void HoverButton::paintEvent(QPaintEvent*) {
     painter.setPen(titleColour);
     painter.setFont(font());
     // Plain text, one line, cut at the end.
-    const QString shown = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(area.width(), 0));
+    const QString shown = QFontMetrics(font()).elidedText(shownText(), Qt::ElideRight, std::max(area.width(), 0));
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   }
   paintKeyboardFocusRing(painter, *this, QRectF(rect()).adjusted(1, 1, -1, -1), titleColour, groundRadius_.value_or(5));

@@ -51,6 +51,8 @@ class HoverButton : public QAbstractButton {
   static constexpr double disabledOpacity = 0.4;
 
   explicit HoverButton(QString text = {}, QWidget* parent = nullptr);
+  // The text as drawn: "&&" is one "&".
+  QString shownText() const;
 
   void setLightInk(bool lightInk);
   bool lightInk() const { return lightInk_; }

@@ -1173,6 +1173,10 @@ class AppModel : public QObject {
   Q_SIGNAL void realtimeVoiceActivityChanged();
   // Set by the desktop while the animated wallpaper runs.
   bool animatedWallpaperIsActive = false;
+  // The animated wallpaper became seen or covered: the flag follows, and a
+  // change starts or stops the system-audio capture the audio-focus scene
+  // needs, on a task of its own.
+  void setAnimatedWallpaperActive(bool active);
 
  private:
   void initializeAudioActivity();

@@ -107,6 +107,12 @@ QCoro::Task<void> AppModel::updateSystemAudioCapture() {
   }
 }
 
+void AppModel::setAnimatedWallpaperActive(bool active) {
+  if (animatedWallpaperIsActive == active) return;
+  animatedWallpaperIsActive = active;
+  startSystemAudioCaptureUpdate();
+}
+
 void AppModel::startSystemAudioCaptureUpdate() {
   // A task of its own on the next turn of the loop: the caller returns first.
   QTimer::singleShot(0, this, [this] { [[maybe_unused]] auto updating = updateSystemAudioCapture(); });

@@ -37,8 +37,10 @@ DesktopThermalPressureRow::DesktopThermalPressureRow(QColor ink, AppFontSize fon
   row->addStretch(1);
   row->addSpacing(4);
   row->addWidget(state_);
-  setToolTip(tr("Linux system thermal conditions, separate from battery temperature. States: Nominal, Fair, Serious, "
-                "Critical."));
+  // Linux reports no thermal pressure: the state never leaves Nominal, so the
+  // tip names no states it could not reach.
+  setToolTip(tr("Linux system thermal conditions, separate from battery temperature. Linux reports no thermal "
+                "pressure, so this stays Nominal."));
   connect(&ProcessThermalState::shared(), &ProcessThermalState::thermalStateDidChange, this, [this] {
     if (isVisible()) refreshThermalState();
   });

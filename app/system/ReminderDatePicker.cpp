@@ -1,4 +1,5 @@
 #include "app/system/ReminderDatePicker.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -51,6 +52,7 @@ ReminderDatePicker::ReminderDatePicker(OptionalDateBinding reminderDate, QDateTi
   auto* label = new QLabel(tr("Reminder"), pickerRow_);
   label->setTextFormat(Qt::PlainText);
   edit_ = new QDateTimeEdit(pickerRow_);
+  keepWheelForScrolling(edit_);
   edit_->setCalendarPopup(true);
   edit_->setDisplayFormat(minuteDateTimeFormat(QLocale()));
   label->setBuddy(edit_);

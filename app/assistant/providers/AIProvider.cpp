@@ -65,6 +65,15 @@ std::optional<std::int64_t> contextWindowTokens(AIProvider provider, const QStri
   return std::nullopt;
 }
 
+QString providerDisplayName(AIProvider provider) {
+  switch (provider) {
+    case AIProvider::openAI: return QStringLiteral("OpenAI");
+    case AIProvider::anthropic: return QStringLiteral("Anthropic");
+    case AIProvider::xAI: return QStringLiteral("xAI");
+  }
+  return {};
+}
+
 QString title(AIReasoningLevel level) {
   const char* english = "";
   switch (level) {

@@ -78,4 +78,7 @@ std::optional<std::int64_t> contextWindowTokens(AIProvider provider, const QStri
 // The English title, the key of the application's localisation table.
 QString title(AIReasoningLevel level);
 
+// The provider's own name: "OpenAI", "Anthropic", "xAI".
+QString providerDisplayName(AIProvider provider);
+
 }  // namespace Orvanta

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/assistant/providers/AIChatClient.h"
-#include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/AIChatError.h"
 #include "app/assistant/providers/AIClientError.h"
 #include "app/assistant/providers/AIHTTPExchange.h"
@@ -51,9 +50,9 @@ AIJSONValue requestBody(const PersonalAIConnection& connection, const PersonalAI
                      {{"type", "json_schema"}, {"name", "module_completion"}, {"strict", true}, {"schema", *request.schema}}}};
     return body;
   }
-  // The chat endpoints carry the (empty) todo list's context block first, as
-  // every chat request does.
-  const std::string system = utf8(todoListContext({}, request.system));
+  // No todo-list block: these requests are not given the list, and an empty
+  // one would tell the provider a list that holds items is empty.
+  const std::string system = utf8(request.system);
   if (connection.provider == AIProvider::anthropic) {
     body["max_tokens"] = clampedTokens(request.maximumOutputTokens, 8'192);
     body["system"] = system;

@@ -7,16 +7,28 @@
 
 namespace Orvanta {
 
-std::optional<QUrl> usageAnalyticsEndpoint(const QUrl& hostedServiceBaseURL) {
+namespace {
+
+std::optional<QUrl> hostedServicePage(const QUrl& hostedServiceBaseURL, const QString& path) {
   if (!hostedServiceBaseURL.isValid() || hostedServiceBaseURL.scheme() != QLatin1StringView("https") ||
       hostedServiceBaseURL.host().isEmpty()) {
     return std::nullopt;
   }
-  QUrl endpoint = hostedServiceBaseURL;
-  endpoint.setPath(QStringLiteral("/api/tessarine/analytics"));
-  endpoint.setQuery(QString());
-  endpoint.setFragment(QString());
-  return endpoint;
+  QUrl page = hostedServiceBaseURL;
+  page.setPath(path);
+  page.setQuery(QString());
+  page.setFragment(QString());
+  return page;
+}
+
+}  // namespace
+
+std::optional<QUrl> usageAnalyticsEndpoint(const QUrl& hostedServiceBaseURL) {
+  return hostedServicePage(hostedServiceBaseURL, QStringLiteral("/api/tessarine/analytics"));
+}
+
+std::optional<QUrl> usagePrivacyPage(const QUrl& hostedServiceBaseURL) {
+  return hostedServicePage(hostedServiceBaseURL, QStringLiteral("/privacy"));
 }
 
 UsageUpload::UsageUpload(const QUrl& endpoint, const QByteArray& body, std::function<void(bool accepted)> finished)

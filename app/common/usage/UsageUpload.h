@@ -18,6 +18,8 @@ namespace Orvanta {
 // The analytics address under the hosted service's configured address; none
 // unless that address is an https URL with a host.
 std::optional<QUrl> usageAnalyticsEndpoint(const QUrl& hostedServiceBaseURL);
+// The hosted service's privacy page, on the same terms.
+std::optional<QUrl> usagePrivacyPage(const QUrl& hostedServiceBaseURL);
 
 class UsageUpload final : public QObject {
   Q_OBJECT

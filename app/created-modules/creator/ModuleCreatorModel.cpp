@@ -215,4 +215,14 @@ QCoro::Task<void> ModuleCreatorModel::prepareForTermination() {
   [[maybe_unused]] auto ended = co_await ending;
 }
 
+QCoro::Task<void> ModuleCreatorModel::endSessionAtQuit() {
+  // A request still running is abandoned with the process; its stop was
+  // asked for by the preparation.
+  if (!tracksSession_ || loadFailed_ || isSafeMode_) co_return;
+  tracksSession_ = false;
+  auto ending = ModuleCreatorStorage::perform<ModuleStorageResult<void>>(
+      storage_, [](const ModuleCreatorStorage& storage) { return storage.endSession(); });
+  [[maybe_unused]] auto ended = co_await ending;
+}
+
 }  // namespace Orvanta

@@ -212,6 +212,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
 
   QCoro::Task<void> resetConversation() override;
   QCoro::Task<void> prepareForTermination() override;
+  QCoro::Task<void> endSessionAtQuit() override;
   // Keeps the last 16 messages, each text cut to 4,000 characters
   // (graphemes).
   void appendMessage(AIChatMessage::Role role, const QString& text);

@@ -1,4 +1,5 @@
 #include "app/games/arena-views/DivaderaWorkspace.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -236,6 +237,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   layout->setSpacing(compact_ ? 8 : 12);
   layout->addWidget(text(QStringLiteral("Stage"), 10, QFont::Normal, row));
   stage_ = new QComboBox(row);
+  keepWheelForScrolling(stage_);
   stage_->setObjectName(QStringLiteral("divaderaStage"));
   stage_->setMaximumWidth(245);
   for (DivaderaStage stage : Arena::allDivaderaStages) stage_->addItem(stageTitle(stage));
@@ -253,6 +255,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   playLabel_ = text(QStringLiteral("Play"), 10, QFont::Normal, row);
   layout->addWidget(playLabel_);
   mode_ = new QComboBox(row);
+  keepWheelForScrolling(mode_);
   mode_->setObjectName(QStringLiteral("divaderaMode"));
   mode_->setMaximumWidth(210);
   mode_->addItem(QStringLiteral("Solo"));
@@ -262,6 +265,7 @@ QWidget* DivaderaWorkspace::matchRow() {
   });
   layout->addWidget(mode_);
   computers_ = new QSpinBox(row);
+  keepWheelForScrolling(computers_);
   computers_->setObjectName(QStringLiteral("divaderaComputers"));
   computers_->setPrefix(QStringLiteral("CPU: "));
   computers_->setFixedWidth(100);
@@ -305,6 +309,7 @@ QLayout* DivaderaWorkspace::secondPicker(QWidget* parent) {
   secondLabel_->setObjectName(QStringLiteral("divaderaSecondLabel"));
   picker->addWidget(secondLabel_);
   second_ = new QComboBox(parent);
+  keepWheelForScrolling(second_);
   second_->setObjectName(QStringLiteral("divaderaSecond"));
   second_->setFixedWidth(140);
   for (DivaderaHero hero : Arena::allDivaderaHeroes) second_->addItem(heroName(hero));

@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyAssembly.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -57,6 +58,7 @@ QSlider* placementSlider(QWidget* parent) {
   auto* slider = new QSlider(Qt::Horizontal, parent);
   slider->setRange(-20, 20);  // 0.05 steps
   slider->setPageStep(4);
+  keepWheelForScrolling(slider);
   return slider;
 }
 
@@ -198,6 +200,7 @@ RallyAssemblyBay::RallyAssemblyBay(RallySetupBinding setup, std::function<Rally:
   auto* hardwareLabel = new QLabel(QStringLiteral("Hardware"), this);
   hardwareRow->addWidget(hardwareLabel);
   hardware_ = new QComboBox(this);
+  keepWheelForScrolling(hardware_);
   hardware_->setObjectName(QStringLiteral("rallyHardware"));
   hardware_->setAccessibleName(QStringLiteral("Hardware"));
   for (auto kind : Rally::allRallyModuleKinds) hardware_->addItem(rallyText(Rally::title(kind)));

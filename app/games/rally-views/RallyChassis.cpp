@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyChassis.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,6 +180,7 @@ RallyRunningGear::RallyRunningGear(RallySetupBinding setup, QWidget* parent) : Q
   axles_->setAccessibleName(QStringLiteral("Axles"));
   axles_->setPrefix(QStringLiteral("Axles: "));
   axles_->setRange(1, 4);
+  keepWheelForScrolling(axles_);
   axleRow->addWidget(axles_);
   axleRow->addStretch(1);
   wheels_ = rallyCaption(this, {}, false);
@@ -208,6 +210,7 @@ RallyRunningGear::RallyRunningGear(RallySetupBinding setup, QWidget* parent) : Q
   tires_ = new QComboBox(this);
   tires_->setObjectName(QStringLiteral("rallyTires"));
   tires_->setAccessibleName(QStringLiteral("Tires"));
+  keepWheelForScrolling(tires_);
   for (const char* item : tireItems) tires_->addItem(QString::fromUtf8(item));
   tireLabel->setBuddy(tires_);
   tireRow->addWidget(tires_);

@@ -1,5 +1,6 @@
 // The engine first: its `emit` comes before Qt's keyword of that name.
 #include "app/games/rally-engine/RallyEngine.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include "app/games/rally-views/RallyGarage.h"
 
@@ -80,6 +81,7 @@ RallyGarage::RallyGarage(RallySession& session, QWidget* parent) : QDialog(paren
   vehicle_->setAccessibleName(QStringLiteral("Vehicle"));
   vehicle_->addItems({QStringLiteral("Player 1"), QStringLiteral("Player 2")});
   vehicle_->setFixedWidth(180);
+  keepWheelForScrolling(vehicle_);
   header->addWidget(vehicle_);
   column->addLayout(header);
   connect(vehicle_, &QComboBox::activated, this, [this](int index) {

@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyGarageControls.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +51,7 @@ RallyFineSlider::RallyFineSlider(double minimum, double maximum, QWidget* parent
   setRange(0, fineSteps);
   setSingleStep(fineSteps / 100);
   setPageStep(fineSteps / 10);
+  keepWheelForScrolling(this);
   connect(this, &QSlider::valueChanged, this, [this](int steps) {
     if (!setting_) Q_EMIT moved(minimum_ + (maximum_ - minimum_) * steps / fineSteps);
   });

@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyWorkspace.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -41,6 +42,7 @@ QSlider* distanceSlider(QWidget* parent, int width) {
   slider->setRange(1, 20);  // 500 m steps
   slider->setPageStep(1);
   slider->setFixedWidth(width);
+  keepWheelForScrolling(slider);
   return slider;
 }
 
@@ -282,6 +284,7 @@ QWidget* RallyWorkspace::makeStageRow() {
   auto* label = new QLabel(QStringLiteral("Stage"), box);
   row->addWidget(label);
   stage_ = new QComboBox(box);
+  keepWheelForScrolling(stage_);
   stage_->setObjectName(QStringLiteral("rallyStage"));
   stage_->setAccessibleName(QStringLiteral("Stage"));
   stage_->setMaximumWidth(250 - 50);
@@ -303,6 +306,7 @@ QWidget* RallyWorkspace::makeSettingsRow() {
   auto* row = new QHBoxLayout(settings_);
   row->setContentsMargins(0, 0, 0, 0);
   computers_ = new QSpinBox(settings_);
+  keepWheelForScrolling(computers_);
   computers_->setObjectName(QStringLiteral("rallyComputerRacers"));
   computers_->setPrefix(QStringLiteral("Computer racers: "));
   computers_->setAccessibleName(QStringLiteral("Computer racers"));
@@ -394,6 +398,7 @@ QWidget* RallyWorkspace::makeControls() {
     if (session_) session_->leaveFriendRace();
   });
   opponent_ = new QComboBox(box);
+  keepWheelForScrolling(opponent_);
   opponent_->setObjectName(QStringLiteral("rallyOpponent"));
   opponent_->setAccessibleName(QStringLiteral("Opponent"));
   opponent_->addItems({QStringLiteral("Computer"), QStringLiteral("Two players")});
@@ -406,6 +411,7 @@ QWidget* RallyWorkspace::makeControls() {
   });
   row->addStretch(1);
   camera_ = new QComboBox(box);
+  keepWheelForScrolling(camera_);
   camera_->setObjectName(QStringLiteral("rallyCamera"));
   camera_->setAccessibleName(QStringLiteral("Camera"));
   camera_->addItems({QStringLiteral("Chase view"), QStringLiteral("Hood view")});

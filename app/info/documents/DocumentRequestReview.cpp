@@ -41,15 +41,7 @@ QString DocumentRequestReview::requestText() const {
 
 QString documentRecipientName(const DocumentAIConnection& connection) {
   if (connection.managedClient) return QStringLiteral("Orvanta AI");
-  switch (connection.provider) {
-    case AIProvider::openAI:
-      return QStringLiteral("OpenAI");
-    case AIProvider::anthropic:
-      return QStringLiteral("Anthropic");
-    case AIProvider::xAI:
-      return QStringLiteral("xAI");
-  }
-  return QStringLiteral("OpenAI");
+  return providerDisplayName(connection.provider);
 }
 
 DocumentResult<void> checkDocumentRequestSize(const QString& userText) {

@@ -36,6 +36,9 @@ class ModuleCreatorControlling {
   // Stops the running created-module programs and trackers and cancels the
   // library's health task; returns once they are stopped.
   virtual QCoro::Task<void> prepareForTermination() = 0;
+  // The quit stops waiting for the preparation: the session is closed all
+  // the same, so that the next launch does not take the quit for a crash.
+  virtual QCoro::Task<void> endSessionAtQuit() { co_return; }
 
   // The assistant's side. A creator without them has no mode and creates
   // nothing.

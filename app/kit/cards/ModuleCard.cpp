@@ -231,6 +231,9 @@ void ModuleCard::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   if (reordering_) {
+    // The content keeps the surface it is drawn for: dark ink over a black
+    // backdrop would vanish without it.
+    paintModuleCardSurface(painter, rect(), model_);
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), reorderCornerRadius, reorderCornerRadius);
     QColor fill = palette.ink;
     fill.setAlphaF(swapHighlighted_ ? 0.12 : 0.045);

@@ -1,4 +1,5 @@
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -91,7 +92,7 @@ void fillClipMenu(QMenu& menu, const VideoEditorClip& clip, bool audioMode, cons
   const QColor tint = menu.palette().color(QPalette::Text);
   const QIcon fade = entrySymbol("waveform.path", u"\u223F", tint);
   const QIcon opacity = entrySymbol("circle.lefthalf.filled", u"\u25D0", tint);
-  menu.addAction(clip.title)->setEnabled(false);
+  menu.addAction(literalMnemonicText(clip.title))->setEnabled(false);
   if (clip.linkedGroupID) {
     menu.addAction(entrySymbol("link.badge.minus", u"\u2300", tint), text("Unlink Clip"), &menu,
                    call(actions.onUnlinkMedia));

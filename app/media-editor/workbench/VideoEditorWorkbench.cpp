@@ -28,6 +28,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
 #include "app/media-editor/timeline/VideoEditorMarkerControls.h"
+#include "app/platform/LiteralMnemonicText.h"
 #include "app/media-editor/timeline/VideoEditorRangeControls.h"
 #include "app/media-editor/workbench/VideoEditorAudioWorkspace.h"
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
@@ -591,7 +592,7 @@ void VideoEditorWorkbench::fillTimelineCommands(QMenu& menu) {
   if (!editor_.markers().empty()) {
     auto* markers = menu.addMenu(tr("Markers"));
     for (const auto& marker : editor_.markers()) {
-      auto* item = markers->addMenu(marker.name + QStringLiteral(" · ") +
+      auto* item = markers->addMenu(literalMnemonicText(marker.name) + QStringLiteral(" · ") +
                                     MediaTimelineRuler::timeLabel(marker.time, RoundingRule::towardZero));
       const double time = marker.time;
       const QUuid id = marker.id;

@@ -1,4 +1,5 @@
 #include "app/native-engines/views/ModuleNativeView.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QPainter>
 
@@ -264,9 +265,12 @@ void ModuleNativeView::buildSummary(QVBoxLayout* column) {
                                      : QStringLiteral("Native procedural instrument · expand to play"),
                               this);
   headline->setFont(font(11));
+  // A narrow card wraps the lines instead of cutting them at its edge.
+  headline->setWordWrap(true);
   column->addWidget(headline);
   auto* summary = new QLabel(moduleNativeSummaryLine(definition_), this);
   summary->setFont(font(10));
+  summary->setWordWrap(true);
   summary->setEnabled(false);
   column->addWidget(summary);
   for (const auto& control : definition_.controls) {
@@ -308,7 +312,7 @@ void ModuleNativeView::buildExpanded(QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
     for (const auto& button : definition_.buttons) {
       if (button.action == "note") continue;
-      auto* push = new QPushButton(text(button.label), this);
+      auto* push = new QPushButton(literalMnemonicText(text(button.label)), this);
       push->setObjectName(text(button.id));
       connect(push, &QPushButton::clicked, this, [this, button] { runtime_->perform(button); });
       buttons_.emplace_back(text(button.id), push);

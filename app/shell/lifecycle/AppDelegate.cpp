@@ -404,7 +404,7 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
     delegate->applyAnimatedWallpaper(*weakModel);
   };
   animatedWallpaper_->activityDidChange = [weakModel](bool active) {
-    if (weakModel) weakModel->animatedWallpaperIsActive = active;
+    if (weakModel) weakModel->setAnimatedWallpaperActive(active);
   };
   if (auto* chat = dynamic_cast<AIChatSessionModel*>(model.aiChatSession())) {
     chat->thinkingActivityDidChange = [delegate](bool began) {
@@ -595,18 +595,21 @@ void AppDelegate::applicationWillTerminate() {
   if (auto* onboarding = existingDesktopOnboardingController()) onboarding->leaveAtQuit();
   if (statusItemController_) statusItemController_->tearDown();
   automaticWallpaper_->stop();
-  desktopTemperaturePanel_->stop();
-  wallpaperTint_->removePanels();
-  animatedWallpaper_->removeWindows();
+  // The backdrops from the top down, then the stacks they lie behind.
   weatherWallpaper_->removeWindows();
-  desktopFullDesktopPanel_->releaseKeyboardNotes();
-  desktopFullDesktopPanel_->restoreMenu();
-  desktopFullDesktopPanel_->orderOut();
+  animatedWallpaper_->removeWindows();
+  wallpaperTint_->removePanels();
+  desktopTemperaturePanel_->stop();
   desktopExpandedModulePanel_->orderOut();
   desktopAIChatPanel_->orderOut();
   desktopAudioVisualizerPanel_->orderOut();
-  desktopDJDeckPanel_->orderOut();
+  // Ordering the synthesizer out ends the notes its keys still hold.
   desktopSynthesizerPanel_->orderOut();
+  desktopFullDesktopPanel_->releaseKeyboardNotes();
+  desktopFullDesktopPanel_->restoreMenu();
+  desktopFullDesktopPanel_->orderOut();
+  // Ordering the deck out lets go of its trackpad capture first.
+  desktopDJDeckPanel_->orderOut();
   desktopVideoEditorPanel_->shutdown();
   if (auto* model = sharedModel()) model->prepareForTermination();
   if (makeTerminationPowerController) {

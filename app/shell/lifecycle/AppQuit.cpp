@@ -28,6 +28,12 @@ QCoro::Task<void> awaitModuleCreator(ModuleCreatorControlling& creator, QPointer
   if (controller) resume(*controller);
 }
 
+QCoro::Task<void> endCreatorSession(ModuleCreatorControlling& creator, QPointer<AppQuitController> controller) {
+  auto ending = creator.endSessionAtQuit();
+  co_await ending;
+  if (controller) controller->proceedAfterSessionClosed();
+}
+
 // The platform's Quit keys, and Ctrl+Q where the platform names none.
 bool isQuitKey(const QKeyEvent& key) {
   if (key.matches(QKeySequence::Quit)) return true;
@@ -69,8 +75,23 @@ AppQuitController::AppQuitController(std::function<void()> proceed, std::functio
       sharedModel_(sharedModel ? std::move(sharedModel) : std::function<AppModel*()>(&AppDelegate::sharedModel)) {
   deadline_.setSingleShot(true);
   QObject::connect(&deadline_, &QTimer::timeout, this, [this] {
+    if (closingSession_) {
+      qCWarning(quitLog) << "The module creator's session did not close in time; quitting anyway.";
+      proceedOnce();
+      return;
+    }
     qCWarning(quitLog) << "The module creator did not finish preparing to quit in time; quitting anyway.";
-    proceedOnce();
+    AppModel* model = sharedModel_();
+    ModuleCreatorControlling* creator = model ? model->moduleCreatorControl() : nullptr;
+    if (!creator) {
+      proceedOnce();
+      return;
+    }
+    // Its session is still closed, or the next launch takes the quit for a
+    // crash; that gets a short time of its own.
+    closingSession_ = true;
+    deadline_.start(sessionCloseDeadline);
+    [[maybe_unused]] auto closing = endCreatorSession(*creator, QPointer<AppQuitController>(this));
   });
 }
 
@@ -96,6 +117,8 @@ TerminateReply AppQuitController::requestQuit() {
   [[maybe_unused]] auto waiting = awaitModuleCreator(*creator, self, std::move(resume));
   return TerminateReply::terminateLater;
 }
+
+void AppQuitController::proceedAfterSessionClosed() { proceedOnce(); }
 
 void AppQuitController::proceedOnce() {
   if (proceeded_) return;

@@ -48,6 +48,11 @@ class AppQuitController : public QObject {
   bool isWaitingForModuleCreator() const { return waiting_; }
 
   std::chrono::milliseconds moduleCreatorDeadline = defaultModuleCreatorDeadline;
+  // After the deadline, the time the creator's session gets to close.
+  std::chrono::milliseconds sessionCloseDeadline{1000};
+
+  // Called once the creator's session is closed after the deadline.
+  void proceedAfterSessionClosed();
 
  signals:
   // Once per process, just before the event loop is told to end.
@@ -61,6 +66,7 @@ class AppQuitController : public QObject {
   QTimer deadline_;
   bool waiting_ = false;
   bool proceeded_ = false;
+  bool closingSession_ = false;
 };
 
 // Ctrl+Q (the platform's Quit keys) typed in any window of the application,

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/platform/audio/PulseAudioCapture.h"
+#include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
 #include "app/platform/audio/SpeechSynthesizer.h"
 #include "app/platform/audio/SystemAudioTap.h"
 #include "app/shell/lifecycle/AppDelegate.h"
@@ -31,13 +31,18 @@ AudioSelfTestTarget audioSelfTestTarget(const char* value) {
 
 namespace {
 
-class PulseCapture final : public AudioSelfTestCapture {
+// The microphone through the realtime voice's own audio I/O, so that a pass
+// proves the path the voice captures through, its processor included.
+class VoiceCapture final : public AudioSelfTestCapture {
  public:
-  explicit PulseCapture(std::unique_ptr<PulseAudioCapture> capture) : capture_(std::move(capture)) {}
-  void stop() override { capture_->stop(); }
+  explicit VoiceCapture(std::unique_ptr<XAIRealtimeVoiceAudioIO> audio) : audio_(std::move(audio)) {}
+  void stop() override {
+    audio_->stopPlayer();
+    audio_->stop();
+  }
 
  private:
-  std::unique_ptr<PulseAudioCapture> capture_;
+  std::unique_ptr<XAIRealtimeVoiceAudioIO> audio_;
 };
 
 // What the machine plays, through the same tap as the visualizer's capture.
@@ -69,15 +74,13 @@ class SpokenPhrase final : public AudioSelfTestSpeech {
 AudioSelfTestDevices AudioSelfTestDevices::standard() {
   AudioSelfTestDevices devices;
   devices.startMicrophone = [](ChunkHandler handler) -> std::expected<Microphone, QString> {
-    PulseAudioCapture::Options options;
-    options.streamName = QStringLiteral("Voice capture");
-    options.channels = 1;
-    options.wantsEchoCancellation = true;
-    options.fragmentFrames = options.sampleRate / 50;
-    auto started = PulseAudioCapture::start(options, std::move(handler));
+    auto audio = XAIRealtimeVoiceAudioIO::make();
+    auto started = audio->startCapture({}, [handler = std::move(handler)](QByteArray chunk) {
+      handler(std::as_bytes(std::span(chunk.constData(), static_cast<std::size_t>(chunk.size()))));
+    });
     if (!started) return std::unexpected(started.error());
-    const bool cancelsEcho = (*started)->isEchoCancelling();
-    return Microphone{std::make_unique<PulseCapture>(std::move(*started)), cancelsEcho};
+    const bool cancelsEcho = audio->echoCancellationIsActive();
+    return Microphone{std::make_unique<VoiceCapture>(std::move(audio)), cancelsEcho};
   };
   devices.startSystemAudio =
       [](ChunkHandler handler) -> std::expected<std::unique_ptr<AudioSelfTestCapture>, QString> {

@@ -52,9 +52,10 @@ class AudioSelfTestSpeech {
   virtual void stopSpeaking() = 0;
 };
 
-// Where the test's sound comes from and goes to. standard() is the sound
-// server's microphone (echo-cancelled), the default output's monitor and
-// espeak-ng; tests put their own in place.
+// Where the test's sound comes from and goes to. standard() is the
+// microphone through the realtime voice's audio I/O (its voice processor
+// and capture path), the default output's monitor and espeak-ng; tests put
+// their own in place.
 struct AudioSelfTestDevices {
   using ChunkHandler = std::function<void(std::span<const std::byte> pcm16Interleaved)>;
   struct Microphone {

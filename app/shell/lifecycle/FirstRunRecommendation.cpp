@@ -58,9 +58,11 @@ void presentKeyboardSettingsFailureBox(const QString& message) {
 
 QString showDesktopShortcutAlertMessage() { return translated("Set up your Orvanta shortcut"); }
 
+// Alt+Space opens the window menu on GNOME, Xfce and KDE Plasma; none of them
+// binds Ctrl+Alt+Space, and Orvanta registers no shortcut of its own there.
 QString showDesktopShortcutAlertInformativeText() {
   return translated(
-      "Orvanta works best with a simple shortcut to reveal your desktop. We recommend Alt+Space. In your "
+      "Orvanta works best with a simple shortcut to reveal your desktop. We recommend Ctrl+Alt+Space. In your "
       "desktop's Keyboard Shortcuts, choose Show Desktop.");
 }
 

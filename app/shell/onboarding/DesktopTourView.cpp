@@ -1,4 +1,5 @@
 #include "app/shell/onboarding/DesktopTourView.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QEasingCurve>
 
@@ -512,7 +513,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
                                              const bool& (DesktopOnboardingController::*get)() const,
                                              void (DesktopOnboardingController::*set)(bool),
                                              void (DesktopOnboardingController::*changed)()) {
-    auto* box = new QCheckBox(title, parent);
+    auto* box = new QCheckBox(literalMnemonicText(title), parent);
     box->setObjectName(QString::fromLatin1(name));
     // White words by the palette, not a style sheet's colour: that colour
     // would also draw the tick, white on the box's white ground.

@@ -107,15 +107,6 @@ AIChatSessionModel* chatSession(const AppModel& model) { return dynamic_cast<AIC
 
 }  // namespace
 
-QString providerDisplayName(AIProvider provider) {
-  switch (provider) {
-    case AIProvider::openAI: return QStringLiteral("OpenAI");
-    case AIProvider::anthropic: return QStringLiteral("Anthropic");
-    case AIProvider::xAI: return QStringLiteral("xAI");
-  }
-  return {};
-}
-
 QString aiServiceSummary(const AppModel& model) {
   if (model.usesPersonalAIKey(model.aiProvider())) {
     return settingsText("Personal key · %1").arg(providerDisplayName(model.aiProvider()));

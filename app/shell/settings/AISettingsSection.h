@@ -27,8 +27,6 @@ class AppModel;
 class SettingsViewState;
 class SettingsDisclosure;
 
-// "OpenAI", "Anthropic", "xAI".
-QString providerDisplayName(AIProvider provider);
 // "Personal key · <provider>" while a personal key serves aiProvider, else "Orvanta AI".
 QString aiServiceSummary(const AppModel& model);
 // The header summary of "Connect an assistant": the tunnel's state first,

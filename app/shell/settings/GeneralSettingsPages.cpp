@@ -23,6 +23,7 @@
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/common/usage/UsageAnalytics.h"
 #include "app/common/usage/UsagePrivacySettings.h"
+#include "app/common/usage/UsageUpload.h"
 #include "app/system/DesktopThermalPressureRow.h"
 #include "app/system/DisplaySleepNotice.h"
 #include "app/system/ProcessThermalState.h"
@@ -230,7 +231,10 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
       keepAwake));
   column->addWidget(keepAwake);
 
-  if (usage) column->addWidget(new UsagePrivacySettings(*usage, {}, content));
+  if (usage) {
+    const auto privacyPage = usagePrivacyPage(model.billingClient().configuration.baseURL);
+    column->addWidget(new UsagePrivacySettings(*usage, privacyPage.value_or(QUrl()), content));
+  }
   column->addStretch(1);
   return page;
 }

@@ -1,4 +1,5 @@
 #include "app/shell/status-item/MenuWidgets.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -146,7 +147,7 @@ QFrame* menuDivider(QWidget* parent) {
 }
 
 QPushButton* menuPlainButton(const QString& text, QWidget* parent) {
-  auto* button = new ElidingMenuButton(text, parent);
+  auto* button = new ElidingMenuButton(literalMnemonicText(text), parent);
   button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral(

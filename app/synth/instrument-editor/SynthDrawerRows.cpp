@@ -1,4 +1,5 @@
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -89,7 +90,7 @@ SynthDesignToggle::SynthDesignToggle(SynthInstrumentDesigner& designer, const QS
     : QWidget(parent), field_(field) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  box_ = new QCheckBox(title, this);
+  box_ = new QCheckBox(literalMnemonicText(title), this);
   row->addWidget(box_);
   connect(box_, &QCheckBox::toggled, this, [this, &designer](bool on) {
     designer.editDesignFlag(field_, on);

@@ -120,6 +120,7 @@ SynthParameterSlider::SynthParameterSlider(const QString& title, Scale scale, st
   row->addWidget(readout_);
   column->addLayout(row);
   slider_ = new QSlider(Qt::Horizontal, this);
+  keepWheelForScrolling(slider_);
   slider_->setRange(0, scale_.steps);
   slider_->setAccessibleName(title);
   connect(slider_, &QSlider::valueChanged, this, [this](int position) {

@@ -55,7 +55,7 @@ void SynthPresetButton::buildMenu() {
     for (const auto& preset : presets) {
       if (preset.category != category) continue;
       const QString id = preset.id;
-      submenu->addAction(tr(qPrintable(preset.name)), this, [this, id] { selectPreset(id); })->setData(id);
+      submenu->addAction(literalMnemonicText(tr(qPrintable(preset.name))), this, [this, id] { selectPreset(id); })->setData(id);
     }
   }
   menu_->addSeparator();
@@ -63,7 +63,7 @@ void SynthPresetButton::buildMenu() {
   auto* instruments = menu_->addMenu(tr("Instrument"));
   for (const auto instrument : declaredCases<SynthInstrument>()) {
     const QString raw = rawValueString(instrument);
-    instruments->addAction(tr(qPrintable(displayName(instrument))), this, [this, raw] { selectInstrument(raw); })
+    instruments->addAction(literalMnemonicText(tr(qPrintable(displayName(instrument)))), this, [this, raw] { selectInstrument(raw); })
         ->setData(raw);
   }
 }
@@ -104,7 +104,7 @@ void SynthPresetButton::updateAppearance(Appearance appearance) {
 
 void SynthPresetButton::apply(const Appearance& appearance) {
   if (appearance.title != applied_.title || appearance.fontSize != applied_.fontSize) {
-    setText(appearance.title);
+    setText(literalMnemonicText(appearance.title));
     setFont(fixedFont(appearance.fontSize, QFont::Normal));
     updateGeometry();
   }

@@ -1,4 +1,5 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -70,7 +71,7 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   for (const KindSection& section : kindSections()) {
     menu_->addSection(tr(section.title));
     for (const Kind kind : section.kinds)
-      menu_->addAction(displayName(kind), this, [this, kind] { synthesizer_.addStudioPedal(kind); });
+      menu_->addAction(literalMnemonicText(displayName(kind)), this, [this, kind] { synthesizer_.addStudioPedal(kind); });
   }
   add_->setMenu(menu_);
   header->addWidget(title_);
@@ -107,7 +108,7 @@ void SynthTrackEffectsPanel::rebuildCards() {
     cardColumn->setContentsMargins(8, 8, 8, 8);
     cardColumn->setSpacing(4);
     auto* row = new QHBoxLayout;
-    auto* toggle = new QCheckBox(displayName(unit.kind), card);
+    auto* toggle = new QCheckBox(literalMnemonicText(displayName(unit.kind)), card);
     auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
     auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));
     auto* remove = synthSymbolButton(card, "xmark", tr("Remove effect"));

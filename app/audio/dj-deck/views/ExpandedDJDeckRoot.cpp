@@ -1,4 +1,5 @@
 #include "app/audio/dj-deck/views/ExpandedDJDeckRoot.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,6 +194,7 @@ class ExpandedDJDeckContent : public QWidget {
     track1_ = plainLabel(tr("TRACK 1"), fader);
     track2_ = plainLabel(tr("TRACK 2"), fader);
     slider_ = new QSlider(Qt::Horizontal, fader);
+    keepWheelForScrolling(slider_);
     slider_->setObjectName(QStringLiteral("djCrossfader"));
     slider_->setRange(0, crossfaderSteps);
     slider_->setAccessibleName(tr("Track crossfader"));

@@ -1,4 +1,5 @@
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -581,7 +582,7 @@ void DesktopAudioRecorderModule::refreshInputs() {
   firstInputMenu_->clear();
   for (const auto& device : devices) {
     if (device.id == secondUID) continue;
-    auto* entry = firstInputMenu_->addAction(device.name);
+    auto* entry = firstInputMenu_->addAction(literalMnemonicText(device.name));
     entry->setCheckable(device.id == firstUID);
     entry->setChecked(device.id == firstUID);
     connect(entry, &QAction::triggered, this, [this, uid = device.id] {

@@ -1,4 +1,5 @@
 #include "app/created-modules/programs/views/ModuleProgramView.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -127,7 +128,7 @@ void ModuleProgramView::buildWithRuntime() {
   }
 
   for (const auto& button : program_.buttons) {
-    auto* push = new QPushButton(fromUTF8(button.label), this);
+    auto* push = new QPushButton(literalMnemonicText(fromUTF8(button.label)), this);
     push->setObjectName(fromUTF8(button.id));
     push->setEnabled(enabled);
     connect(push, &QPushButton::clicked, this, [this, event = "button:" + button.id] {

@@ -1,4 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleDataExplorerView.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -26,22 +27,6 @@ namespace Orvanta {
 namespace {
 
 QString localeFolded(const QLocale& locale, const QString& text) { return locale.toLower(text).toCaseFolded(); }
-
-// A wheel over an unfocused picker scrolls the card around it instead of
-// changing the pick.
-class ExplorerRecordPicker final : public QComboBox {
- public:
-  explicit ExplorerRecordPicker(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
-
- protected:
-  void wheelEvent(QWheelEvent* event) override {
-    if (hasFocus()) {
-      QComboBox::wheelEvent(event);
-    } else {
-      event->ignore();
-    }
-  }
-};
 
 }  // namespace
 
@@ -214,7 +199,8 @@ void ModuleDataExplorerView::addRecord(const ModuleDataRecord& record, const QLi
   auto* pickerLayout = new QHBoxLayout(pickerRow);
   pickerLayout->setContentsMargins(0, 0, 0, 0);
   pickerLayout->addWidget(plainTextLabel(tr("Select record"), font(11), options_.ink, pickerRow));
-  auto* picker = new ExplorerRecordPicker(pickerRow);
+  auto* picker = new QComboBox(pickerRow);
+  keepWheelForScrolling(picker);
   picker->setObjectName(QStringLiteral("dataPicker"));
   picker->setAccessibleName(tr("Select record"));
   picker->setFont(font(11));

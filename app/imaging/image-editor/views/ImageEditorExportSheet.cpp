@@ -1,4 +1,5 @@
 #include "app/imaging/image-editor/views/ImageEditorExportSheet.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -139,6 +140,7 @@ ImageEditorExportSheet::ImageEditorExportSheet(AppModel& model, ImageEditorModel
   qualityLine->setContentsMargins(0, 0, 0, 0);
   qualityLine->addWidget(sheetText(editorText("Quality"), qualityRow_));
   quality_ = new QSlider(Qt::Horizontal, qualityRow_);
+  keepWheelForScrolling(quality_);
   quality_->setObjectName(QStringLiteral("exportQuality"));
   quality_->setAccessibleName(editorText("Quality"));
   quality_->setRange(100, 1000);

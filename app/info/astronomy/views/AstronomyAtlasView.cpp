@@ -1,4 +1,5 @@
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -323,6 +324,7 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   // The timeline over the offsets the supported dates allow, in hundredths
   // of a day; refresh() sets it quietly, only the user's moves reach the model.
   timeline_ = new QSlider(Qt::Horizontal, timelapse);
+  keepWheelForScrolling(timeline_);
   timeline_->setObjectName(QStringLiteral("timelapseTimeline"));
   timeline_->setAccessibleName(astronomyText("Solar system date"));
   connect(timeline_, &QSlider::valueChanged, this, [this](int hundredths) {

@@ -1,4 +1,6 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/platform/LiteralMnemonicText.h"
+#include "app/kit/ScrollPanelSliders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -539,6 +541,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   auto* row = new QHBoxLayout();
   row->addWidget(inkLabel(tr("View"), inkColor(model_, 0.75), this));
   filter_ = new QComboBox(this);
+  keepWheelForScrolling(filter_);
   filter_->setObjectName(QStringLiteral("documentFilter"));
   filter_->addItem(tr("All documents"), -1);
   for (const DocumentStatus status : {DocumentStatus::needsUser, DocumentStatus::inProgress, DocumentStatus::blocked,
@@ -551,6 +554,7 @@ void DesktopDocumentsModule::buildInbox(QVBoxLayout* layout) {
   pickerLabel_ = inkLabel(tr("Document"), inkColor(model_, 0.75), this);
   row->addWidget(pickerLabel_);
   picker_ = new QComboBox(this);
+  keepWheelForScrolling(picker_);
   picker_->setObjectName(QStringLiteral("documentPicker"));
   picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(picker_, &QComboBox::activated, this, [this](int index) {
@@ -820,7 +824,7 @@ QWidget* DesktopDocumentsModule::factRow(const DocumentFact& fact, bool busy) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   auto* column = new QVBoxLayout();
-  auto* choice = new QCheckBox(fact.label + QStringLiteral(": ") + fact.value, row);
+  auto* choice = new QCheckBox(literalMnemonicText(fact.label + QStringLiteral(": ") + fact.value), row);
   choice->setChecked(documents_->selectedFactIDs().contains(fact.id));
   choice->setStyleSheet(inkStyle(inkColor(model_, 0.9)));
   // What the assistant saved is chosen only once the user confirmed it.

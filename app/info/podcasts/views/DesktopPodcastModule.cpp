@@ -1,4 +1,5 @@
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
+#include "app/platform/LiteralMnemonicText.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -279,7 +280,7 @@ void DesktopPodcastModule::refreshChooser() {
   QMenu* menu = showChooser_->menu();
   menu->clear();
   for (const PodcastSubscription& subscription : catcher_->subscriptions()) {
-    QAction* action = menu->addAction(subscription.title);
+    QAction* action = menu->addAction(literalMnemonicText(subscription.title));
     action->setCheckable(true);
     action->setChecked(catcher_->selectedSubscriptionID() == subscription.id);
     connect(action, &QAction::triggered, this, [catcher = catcher_, id = subscription.id] {
@@ -298,7 +299,7 @@ void DesktopPodcastModule::refreshPicker() {
   QMenu* menu = episodePicker_->menu();
   menu->clear();
   for (const PodcastEpisode& episode : catcher_->episodes()) {
-    QAction* action = menu->addAction(episode.title);
+    QAction* action = menu->addAction(literalMnemonicText(episode.title));
     action->setCheckable(true);
     action->setChecked(current && current->id == episode.id);
     connect(action, &QAction::triggered, this, [catcher = catcher_, episode] {

@@ -20,7 +20,7 @@ void installWeatherModuleViews(WeatherModuleServices services) {
   registerGlyphSymbol(QStringLiteral("cloud.snow.fill"), QStringLiteral("\u2744"));
   registerGlyphSymbol(QStringLiteral("cloud.bolt.rain.fill"), QStringLiteral("\u26A1"));
   registerGlyphSymbol(QStringLiteral("wifi.slash"), QStringLiteral("\u2298"));
-  registerGlyphSymbol(QStringLiteral("clock.badge.xmark"), QStringLiteral("\u231A"));
+  registerGlyphSymbol(QStringLiteral("clock.badge.xmark"), QStringLiteral("\u25F4"));
   registerGlyphSymbol(QStringLiteral("wind"), QStringLiteral("\u224B"));
   registerGlyphSymbol(QStringLiteral("rectangle.inset.filled"), QStringLiteral("\u25A3"));
   registerGlyphSymbol(QStringLiteral("location.circle"), QStringLiteral("\u25CE"));

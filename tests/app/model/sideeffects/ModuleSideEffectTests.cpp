@@ -204,4 +204,24 @@ TEST_F(ModuleSideEffectTest, AnimatedWallpaperRefreshesCaptureAfterItIsApplied) 
 }
 
 }  // namespace
+// The wallpaper seen or covered starts or stops the capture its audio-focus
+// scene listens to; an unchanged report does nothing.
+TEST_F(ModuleSideEffectTest, TheWallpaperBecomingSeenOrCoveredStartsAndStopsCapture) {
+  model_->modifyDesktopAnimatedWallpaper([](DesktopAnimatedWallpaperConfiguration& configuration) {
+    configuration.isEnabled = true;
+    configuration.animation = DesktopWallpaperAnimation::audioFocusFractal;
+  });
+  settle();
+  log_.clear();
+  model_->setAnimatedWallpaperActive(true);
+  settle();
+  EXPECT_EQ(log_, Log{"capture resume"});
+  model_->setAnimatedWallpaperActive(true);
+  settle();
+  EXPECT_EQ(log_, Log{"capture resume"});
+  model_->setAnimatedWallpaperActive(false);
+  settle();
+  EXPECT_EQ(log_, (Log{"capture resume", "capture stop"}));
+}
+
 }  // namespace OrvantaTest

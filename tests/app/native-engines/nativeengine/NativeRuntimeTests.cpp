@@ -331,6 +331,24 @@ TEST(NativeModuleView, TheRacePreviewLeavesItsHeadlineInView) {
   EXPECT_TRUE(card.rect().contains((*headline)->geometry())) << "below the card's foot";
 }
 
+// A narrow card wraps its headline and summary instead of cutting them at
+// its right edge.
+TEST(NativeModuleView, ANarrowCardKeepsItsLinesInsideItsEdges) {
+  for (const auto& definition : {race(), nativeEngineSample(QStringLiteral("instrument"))}) {
+    QWidget column;
+    auto& card = *new ModuleNativeView(definition, nullptr, {}, &column);
+    column.resize(220, 520);
+    card.setGeometry(0, 0, 220, 520);
+    column.show();
+    QCoreApplication::processEvents();
+    for (auto* label : card.findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(&card) || label->text().isEmpty()) continue;
+      const QRect shown(label->mapTo(&card, QPoint(0, 0)), label->size());
+      EXPECT_LE(shown.right(), card.rect().right()) << label->text().toStdString();
+    }
+  }
+}
+
 // In the workspace window's scroll a wheel passing over a control's slider
 // no click chose changes no setting.
 TEST(NativeModuleView, TheWheelOverAnUnclickedSliderChangesNothing) {

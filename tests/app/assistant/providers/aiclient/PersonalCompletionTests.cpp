@@ -92,10 +92,11 @@ TEST_F(PersonalCompletion, EachProviderGetsItsShapeWithClampedTokens) {
       EXPECT_EQ(body["instructions"], "Be brief.");
       EXPECT_EQ(body["input"], (AIJSONValue::array({{{"role", "user"}, {"content", "Hi"}}})));
     } else {
-      // The chat endpoints' system text: the (empty) todo list's context, then the caller's.
+      // The chat endpoints' system text is the caller's alone: no todo-list
+      // block claims a list these requests were never given is empty.
       const AIJSONValue& system = c.provider == AIProvider::anthropic ? body["system"] : body["messages"][0]["content"];
-      EXPECT_EQ(system, utf8(todoListContext({}, QStringLiteral("Be brief."))));
-      EXPECT_TRUE(system.get<std::string>().starts_with("Orvanta todo-list context")) << system;
+      EXPECT_EQ(system, "Be brief.");
+      EXPECT_EQ(system.get<std::string>().find("todo"), std::string::npos) << system;
     }
   }
 }

@@ -211,5 +211,28 @@ TEST_F(CreatorLoading, AQuitDuringARequestCancelsAndAwaitsItBeforeTheMarkerGoes)
   EXPECT_FALSE(exists("session.active"));
 }
 
+// A request that outlives the quit's deadline: the session still closes, so
+// the next launch does not take the quit for a crash.
+TEST_F(CreatorLoading, AQuitPastItsDeadlineStillEndsTheSession) {
+  auto gate = std::make_shared<Gate>();
+  auto model = loadedModel([&](Orvanta::ModuleCreatorModel::Dependencies& d) {
+    d.requests.runDraftRequest = [gate](Orvanta::ModuleCreatorModel&, QString, std::optional<Orvanta::ModuleRecipe>,
+                                        std::stop_token) -> QCoro::Task<void> {
+      Gate held = *gate;
+      co_await held;
+    };
+  });
+  model->setPrompt(QStringLiteral("A water counter"));
+  model->submitPrompt();
+  ASSERT_TRUE(model->isBusy());
+  auto quitting = model->prepareForTermination();
+  ASSERT_TRUE(exists("session.active"));
+  finish(model->endSessionAtQuit());
+  EXPECT_FALSE(exists("session.active"));
+  gate->open();
+  finish(std::move(quitting));
+  EXPECT_FALSE(exists("session.active"));
+}
+
 }  // namespace
 }  // namespace OrvantaTest

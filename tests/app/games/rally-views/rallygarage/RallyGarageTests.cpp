@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <QComboBox>
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 #include <memory>
@@ -40,6 +43,7 @@
 #include "app/games/rally-views/RallyWorkspace.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
+#include "app/support/WheelOverControl.h"
 #include "core/JSONWriter.h"
 #include "tests/app/games/rally-session/rallysession/RallyRoom.h"
 
@@ -439,6 +443,45 @@ TEST_F(RallyGarageViews, TheDistanceSliderBuildsTheRaceItShows) {
   EXPECT_EQ(session->engine().distance, before + 500) << "not rebuilt while the knob is held";
   slider->setSliderDown(false);
   EXPECT_EQ(session->engine().distance, before + 1500);
+}
+
+// A pointer passing down the garage's page scrolls it: no slider, stepper or
+// picker of either section takes a wheel notch it was not clicked for (the
+// steering angle once moved 25° to 18° this way).
+TEST_F(RallyGarageViews, TheWheelScrollsTheGarageAndLeavesItsControls) {
+  makeSession();
+  session->setMode(RallyMode::local);
+  RallyGarage garage(*session);
+  garage.show();
+  garage.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&garage));
+  auto* scroll = garage.findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  const std::string before = *KestrelwoodCore::writeJSON(Rally::encodeJSON(session->setup()));
+
+  QSlider* steering = nullptr;
+  for (auto* slider : garage.findChildren<QSlider*>())
+    if (slider->accessibleName() == QStringLiteral("Maximum steering angle")) steering = slider;
+  ASSERT_TRUE(steering);
+  scroll->verticalScrollBar()->setValue(0);
+  OrvantaTest::turnWheelOver(steering, false);
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the page scrolls under the pointer";
+
+  auto* sections = named<QWidget>(garage, QStringLiteral("rallyGarageSection"));
+  for (int section = 0; section < 2; ++section) {
+    QTest::mouseClick(sections->findChildren<QAbstractButton*>()[section], Qt::LeftButton);
+    int turned = 0;
+    const QStringList moved = OrvantaTest::controlsTheWheelMoved(scroll->widget(), turned);
+    EXPECT_EQ(moved.join(u", ").toStdString(), "") << section;
+    EXPECT_GT(turned, 0) << section;
+  }
+  EXPECT_EQ(*KestrelwoodCore::writeJSON(Rally::encodeJSON(session->setup())), before);
+
+  // Clicked, the slider is the user's: the wheel moves it.
+  steering->setFocus(Qt::MouseFocusReason);
+  const int value = steering->value();
+  OrvantaTest::turnWheelOver(steering);
+  EXPECT_NE(steering->value(), value);
 }
 
 TEST(RallyAssemblyBayView, PlacesReplacesRemovesAndKeepsTheSelection) {

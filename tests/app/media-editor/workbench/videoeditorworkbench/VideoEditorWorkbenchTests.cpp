@@ -1196,6 +1196,15 @@ TEST_F(TimelineTest, ThePlayheadHandleDragsAsOneScrub) {
   ASSERT_TRUE(editor->isScrubbing());
   cursor->hide();
   EXPECT_FALSE(editor->isScrubbing());
+
+  // A drag on the progress bar under the ruler is one scrub as well.
+  auto* bar = bench.timelineArea()->findChild<VideoEditorProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  const QPoint middle = bar->rect().center();
+  QTest::mousePress(bar, Qt::LeftButton, {}, middle);
+  EXPECT_TRUE(editor->isScrubbing());
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
+  EXPECT_FALSE(editor->isScrubbing());
 }
 
 // The readout reads the timecode, then the project's length.

@@ -771,6 +771,28 @@ TEST_F(Delegate, CardTitleTogglesExpansionAndTheReorderFormRemoves) {
 }
 
 
+// Rearranging over a black backdrop with the light appearance: the card
+// keeps the surface its dark ink is drawn for, so its content stays seen.
+TEST_F(Delegate, ARearrangedCardKeepsItsSurfaceOverABlackBackdrop) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  model().setUsesDarkDesktopAppearance(false);
+  model().setDesktopBackdropIsDark(true);
+  ModuleCard card(model(), DesktopModule::clock);
+  card.resize(300, 200);
+  const auto lightness = [&] {
+    QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    card.render(&image, {}, {}, QWidget::RenderFlags());
+    // The card's margin, beside its content.
+    return QColor(image.pixel(5, card.height() / 2)).lightness();
+  };
+  const int resting = lightness();
+  EXPECT_GT(resting, 160);
+  model().setIsReorderingDesktopModules(true);
+  ASSERT_TRUE(card.isReorderForm());
+  EXPECT_GT(lightness(), 160) << "resting " << resting;
+}
+
 // The column's cards stand on the backdrop: the gap between two cards shows
 // what lies behind the column, and no card is drawn through Qt's style sheet
 // style (a sheet on the column gives every widget below it its own copy of

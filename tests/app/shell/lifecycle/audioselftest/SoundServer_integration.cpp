@@ -66,10 +66,11 @@ TEST_F(SoundServerTest, BothSourcesHearTheSpokenPhrase) {
   const auto result = readResult(resultPath());
   EXPECT_EQ(printed, result);
   EXPECT_TRUE(result["passed"].get<bool>()) << result.dump();
-  EXPECT_GT(result["microphoneCallbacks"].get<int>(), 50);  // about 50 chunks a second
+  EXPECT_GT(result["microphoneCallbacks"].get<int>(), 50);  // the voice's 30 chunks a second
   EXPECT_GT(result["systemAudioPeak"].get<int>(), 1000);
-  // No echo canceller is loaded in this server.
-  EXPECT_EQ(result["echoCancellationActive"], false);
+  // The microphone came through the voice's own path: its processor
+  // cancels the echo of the voice's playback (the server loads no canceller).
+  EXPECT_EQ(result["echoCancellationActive"], true);
   EXPECT_FALSE(result.contains("microphoneError"));
   EXPECT_FALSE(result.contains("systemAudioError"));
 }

@@ -40,6 +40,10 @@ class FakeCreator final : public ModuleCreatorControlling {
     co_await gate_;
     log_.push_back("creator prepared");
   }
+  QCoro::Task<void> endSessionAtQuit() override {
+    log_.push_back("creator session ended");
+    co_return;
+  }
 
  private:
   Log& log_;
@@ -173,12 +177,13 @@ TEST_F(Quit, WaitsForTheModuleCreatorThenProceedsOnceWithoutASecondRequest) {
   EXPECT_FALSE(controller.isWaitingForModuleCreator());
 }
 
-TEST_F(Quit, ACreatorThatNeverFinishesHoldsTheQuitOnlyUntilTheDeadline) {
+TEST_F(Quit, ACreatorThatNeverFinishesHoldsTheQuitOnlyUntilTheDeadlineAndItsSessionStillEnds) {
   auto controller = makeController(&model());
   controller.moduleCreatorDeadline = 50ms;
   EXPECT_EQ(controller.requestQuit(), TerminateReply::terminateLater);
   EXPECT_TRUE(QTest::qWaitFor([&] { return proceeded > 0; }, 2000));
-  EXPECT_EQ(log, (Log{"creator preparing"}));
+  // Its session is closed all the same, so the next start sees no crash.
+  EXPECT_EQ(log, (Log{"creator preparing", "creator session ended"}));
   // Finishing late changes nothing.
   gate.open();
   EXPECT_EQ(proceeded, 1);

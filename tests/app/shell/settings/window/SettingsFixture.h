@@ -102,6 +102,7 @@ class SettingsFixture : public ::testing::Test {
       voice = recordingVoice.get();
       services.xAIRealtimeVoice = std::move(recordingVoice);
       services.workServices.systemAudioVisualizer = std::move(capture);
+      services.billingClient.configuration.baseURL = hostedServiceBaseURL;
       model_ = std::make_unique<Orvanta::AppModel>(*store_, std::move(services));
     }
     return *model_;
@@ -115,6 +116,9 @@ class SettingsFixture : public ::testing::Test {
     }
     return *view_;
   }
+
+  // The hosted service's address the model is made with; none by default.
+  QUrl hostedServiceBaseURL;
 
   Orvanta::SettingsViewState& state() { return view().state(); }
   void closeView() { view_.reset(); }

@@ -20,6 +20,8 @@
 #include <optional>
 
 #include "app/kit/cards/DesktopOnboardingControlling.h"
+#include "app/common/usage/UsageAnalytics.h"
+#include "app/common/usage/UsageUpload.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/shell/settings/AISettingsSection.h"
 #include "app/agent-access/mcp/OrvanMCPInstallation.h"
@@ -203,6 +205,47 @@ TEST_F(SettingsFixture, SearchCombinesPagesAndModules) {
       EXPECT_TRUE(view().searchResults()->findChild<QLabel*>());
     }
   }
+}
+
+// Every section title a searchable page shows finds that page ("Fan Boost"
+// once found nothing): the titles are read off the built pages.
+TEST_F(SettingsFixture, SearchFindsEveryPageBySectionTitlesItShows) {
+  const std::pair<SettingsSearchDestination, std::function<QWidget*(QWidget*)>> pages[] = {
+      {SettingsSearchDestination::app, [&](QWidget* parent) { return appSettingsPage(state(), nullptr, parent); }},
+      {SettingsSearchDestination::layout, [&](QWidget* parent) { return layoutSettingsPage(state(), parent); }},
+      {SettingsSearchDestination::thermal, [&](QWidget* parent) { return thermalSettingsPage(state(), parent); }},
+  };
+  for (const auto& [destination, make] : pages) {
+    QWidget holder;
+    make(&holder);
+    int titles = 0;
+    for (auto* header : holder.findChildren<QWidget*>(QStringLiteral("sectionHeader"))) {
+      const QString title = header->findChild<QLabel*>(QStringLiteral("text"))->text();
+      SCOPED_TRACE(title.toStdString());
+      ++titles;
+      state().setSettingsQuery(title);
+      EXPECT_TRUE(state().matchingSettingsDestinations().contains(destination));
+    }
+    EXPECT_GT(titles, 2) << label(destination).toStdString();
+  }
+  state().setSettingsQuery(QStringLiteral("Fan Boost"));
+  ASSERT_FALSE(state().matchingSettingsDestinations().isEmpty());
+  EXPECT_EQ(state().matchingSettingsDestinations().front(), SettingsSearchDestination::thermal);
+}
+
+// The privacy link shows once the hosted service has an address, and leads
+// to that service's privacy page.
+TEST_F(SettingsFixture, UsageSharingShowsThePrivacyLinkOfTheConfiguredService) {
+  hostedServiceBaseURL = QUrl(QStringLiteral("https://service.example"));
+  UsageAnalytics usage(model().defaults(), std::nullopt, QStringLiteral("1.0.0"), 6);
+  QWidget holder;
+  appSettingsPage(state(), &usage, &holder);
+  int links = 0;
+  for (auto* button : holder.findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Usage sharing privacy details")) ++links;
+  EXPECT_EQ(links, 1);
+  EXPECT_EQ(usagePrivacyPage(hostedServiceBaseURL), QUrl(QStringLiteral("https://service.example/privacy")));
+  EXPECT_EQ(usagePrivacyPage(QUrl(QStringLiteral("http://service.example"))), std::nullopt);
 }
 
 TEST_F(SettingsFixture, SearchListsAtMostEightModulesAndReturnPrefersAModule) {

@@ -18,6 +18,8 @@
 
 #include <string_view>
 
+#include <QKeySequence>
+
 #include <gtest/gtest.h>
 
 #include "app/chat/DesktopAIChatModuleView.h"
@@ -276,6 +278,28 @@ TEST_F(MenuContent, SearchListsDashBeforeAppsAndOpensTheFirst) {
   // Only spaces: the sections again.
   field->setText("   ");
   EXPECT_TRUE(content().dashGroup()->isVisibleTo(&content()));
+}
+
+// An "&" in a title is shown as it stands, never taken for a mnemonic
+// ("Moon _Solar System"), in the launcher's rows and in its search.
+TEST_F(MenuContent, TitlesWithAnAmpersandShowItAndGiveNoMnemonic) {
+  content().dashGroup()->setExpanded(true);
+  content().appsGroup()->setExpanded(true);
+  settle();
+  const auto shown = [](const QAbstractButton* button) { return QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")); };
+  const auto check = [&] {
+    bool moon = false;
+    for (auto* button : content().findChildren<QAbstractButton*>()) {
+      if (!button->isVisibleTo(&content())) continue;
+      EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << button->text().toStdString();
+      if (shown(button) == title(DesktopModule::moon)) moon = true;
+    }
+    EXPECT_TRUE(moon);
+  };
+  check();
+  QTest::keyClicks(content().searchField(), "solar");
+  settle();
+  check();
 }
 
 TEST_F(MenuContent, FavouritesComeFirstAndRecentsAreCappedAtThree) {
