@@ -1,3 +1,4 @@
+#include "app/kit/TourAnchor.h"
 #include "app/chat/DesktopAIChatModuleView.h"
 
 #include <QAction>
@@ -380,6 +381,7 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   dictationButton_->setFixedSize(18, 18);
   dictationButton_->setVisible(dictation_ != nullptr);
   connect(dictationButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
+  new TourAnchor(DesktopTourStep::voice, *dictationButton_);
   dictationSpinner_ = new QTimer(this);
   dictationSpinner_->setInterval(80);
   // One clock turns the arcs of both buttons while either prepares.
