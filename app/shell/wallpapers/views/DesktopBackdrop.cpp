@@ -31,16 +31,6 @@ xcb_connection_t* backdropConnection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-bool hasWindowManager(xcb_connection_t* connection, xcb_window_t root) {
-  const xcb_atom_t check = internX11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
-  if (check == XCB_ATOM_NONE) return false;
-  auto* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  const bool present = reply && xcb_get_property_value_length(reply) >= 4;
-  std::free(reply);
-  return present;
-}
-
 // The manager's stacking of the windows it manages, bottom first.
 std::vector<xcb_window_t> managedStacking(xcb_connection_t* connection, xcb_window_t root) {
   const xcb_atom_t stacking = internX11Atom(connection, "_NET_CLIENT_LIST_STACKING");
@@ -83,6 +73,7 @@ DesktopBackdropWindow::DesktopBackdropWindow(QScreen& screen, bool composited)
   // The native window gets the desktop type before it is mapped.
   winId();
   if (auto* native = windowHandle()) {
+    watchedHandle_ = native;
     native->setScreen(&screen);
     native->installEventFilter(this);
   }
@@ -236,7 +227,16 @@ bool DesktopBackdropWindow::event(QEvent* event) {
   // The first OpenGL layer makes Qt create the native window afresh, with
   // the type its flags give: without the desktop type again a window
   // manager would keep it above the columns.
-  if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
+  if (event->type() == QEvent::WinIdChange) {
+    markAsDesktopWindow(*this);
+    // A native window made afresh is a new handle: without the filter on it
+    // its first exposure would leave it mapped over the columns.
+    if (QWindow* native = windowHandle(); native && native != watchedHandle_) {
+      watchedHandle_ = native;
+      if (screen_) native->setScreen(screen_);
+      native->installEventFilter(this);
+    }
+  }
   if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) {
     stackedSinceMapped_ = false;
     remappedForManager_ = false;
