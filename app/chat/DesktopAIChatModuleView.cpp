@@ -1336,6 +1336,14 @@ void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitStatusRow);
 }
 
+void DesktopAIChatModuleView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Hidden, the list kept the extent it had: shown again (the card once the
+  // chat docks), it follows the latest message from its real size.
+  lastRevision_.reset();
+  followConversation();
+}
+
 void DesktopAIChatModuleView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange && showsOnlyControls()) applyAppearance();
