@@ -73,7 +73,6 @@ DesktopBackdropWindow::DesktopBackdropWindow(QScreen& screen, bool composited)
   // The native window gets the desktop type before it is mapped.
   winId();
   if (auto* native = windowHandle()) {
-    watchedHandle_ = native;
     native->setScreen(&screen);
     native->installEventFilter(this);
   }
@@ -227,16 +226,7 @@ bool DesktopBackdropWindow::event(QEvent* event) {
   // The first OpenGL layer makes Qt create the native window afresh, with
   // the type its flags give: without the desktop type again a window
   // manager would keep it above the columns.
-  if (event->type() == QEvent::WinIdChange) {
-    markAsDesktopWindow(*this);
-    // A native window made afresh is a new handle: without the filter on it
-    // its first exposure would leave it mapped over the columns.
-    if (QWindow* native = windowHandle(); native && native != watchedHandle_) {
-      watchedHandle_ = native;
-      if (screen_) native->setScreen(screen_);
-      native->installEventFilter(this);
-    }
-  }
+  if (event->type() == QEvent::WinIdChange) markAsDesktopWindow(*this);
   if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Hide) {
     stackedSinceMapped_ = false;
     remappedForManager_ = false;

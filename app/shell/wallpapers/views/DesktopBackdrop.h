@@ -113,7 +113,6 @@ class DesktopBackdropWindow final : public QWidget {
   bool stackedSinceMapped_ = false;
   // Mapped again for a manager that ignored the restack: once per mapping.
   bool remappedForManager_ = false;
-  QPointer<QWindow> watchedHandle_;
 };
 
 class DesktopBackdrop final : public QObject {
