@@ -52,7 +52,15 @@ namespace {
 // bar in place of the platform's.
 void showThroughWithThinBar(QScrollArea& scroll) {
   makeSeeThrough(scroll);
-  makeThinScrollBar(*scroll.verticalScrollBar(), QColor(255, 255, 255, 64), 6, 24);
+  QScrollBar& bar = *scroll.verticalScrollBar();
+  makeThinScrollBar(bar, QColor(255, 255, 255, 64), 6, 24);
+  // The card's style sheet puts the sheet style over the bar's in the
+  // program: the same bar in the sheet's words.
+  bar.setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
 QLabel* label(const QString& value, int pointSize, double opacity, QWidget* parent, bool bold = false) {
