@@ -258,17 +258,8 @@ void DesktopDashboardView::reload() {
   // them (a counter step, a revision) reaches the created cards in place.
   if (entries != shownEntries_ || pinsChatControls(entries) != shownPinnedChat_) {
     rebuilding_ = true;
-    // The new cards stand where the old ones stood: the column keeps its
-    // place once their layout has run (a docked chat card joining it).
-    const int kept = scroll_->verticalScrollBar()->value();
     rebuildCards(entries, created);
     rebuilding_ = false;
-    if (kept > 0) {
-      QTimer::singleShot(0, this, [this, kept] {
-        auto* bar = scroll_->verticalScrollBar();
-        if (bar->value() < kept) bar->setValue(std::min(kept, bar->maximum()));
-      });
-    }
   } else if (created != shownCreated_) {
     updateCreatedCards(created);
   }

@@ -472,14 +472,10 @@ TEST_F(TwoScreenDesktop, ALayoutChangeLeavesTheUsersWindowOverTheColumns) {
 // user's window, and the backdrop windows of the assistant's wallpaper (made
 // afresh for OpenGL) go under the columns.
 TEST_F(TwoScreenDesktop, ColumnsOfADisplayChangeAndTheAssistantsWallpaperStayUnderWhatTheyShould) {
-  // Mesa's software driver leaves allocations at exit that no frame can be named for.
-  const QByteArray asan = qgetenv("ASAN_OPTIONS");
-  qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-  launch([](Orvanta::UserDefaults& defaults) {
+  launchWithoutLeakCheck([](Orvanta::UserDefaults& defaults) {
     showOnlyModule(defaults, "showsClockModule");
     defaults.set("OrvantaMCPEnabled", true);
   });
-  qputenv("ASAN_OPTIONS", asan);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitForFirstColumn());
   settledColumns();
