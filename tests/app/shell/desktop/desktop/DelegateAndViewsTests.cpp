@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
