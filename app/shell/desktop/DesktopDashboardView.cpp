@@ -317,6 +317,7 @@ void DesktopDashboardView::playLaunchReveal() {
           return sections;
         },
         [this] { return static_cast<int>(shownEntries_.size()); });
+    launchReveal_->keepsPlaces = [this] { return model_.isReorderingDesktopModules(); };
   }
   launchReveal_->play();
 }

@@ -96,7 +96,9 @@ void DesktopLaunchReveal::placeSections() {
     auto& placed = placed_[at];
     // A layout pass since the last step put the section in its new place.
     if (!placed || widget->y() != placed->second) placed = std::pair(widget->y(), widget->y());
-    const int offset = static_cast<int>(std::lround(sectionState(shown_[at].index).second));
+    const int offset = keepsPlaces && keepsPlaces()
+                           ? 0
+                           : static_cast<int>(std::lround(sectionState(shown_[at].index).second));
     placed->second = placed->first + offset;
     if (widget->y() != placed->second) widget->move(widget->x(), placed->second);
   }

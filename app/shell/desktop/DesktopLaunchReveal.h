@@ -41,6 +41,9 @@ class DesktopLaunchReveal final : public QWidget {
 
   std::function<bool()> reducesMotion;
   std::function<bool()> isComposited;
+  // While it answers true the sections fade in their places (a drag needs
+  // the cards where the layout puts them).
+  std::function<bool()> keepsPlaces;
 
   // Hides every section now and reveals them from the next turn on; a
   // reveal under way starts again.
