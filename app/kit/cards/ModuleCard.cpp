@@ -1,3 +1,4 @@
+#include "app/kit/TourAnchor.h"
 #include "app/kit/cards/ModuleCard.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   // The row shows the module's own heading; menus and help use its name.
   ModuleHeading heading = moduleHeading(module);
   title_ = new DesktopModuleTitle(std::move(heading.title), std::move(heading.systemImage), module, titleRow_);
+  new TourAnchor(DesktopTourStep::expand, *title_);
   // The row may be narrower than the name, which is then cut at the end.
   title_->setElidesTitle(true);
   // Clicking the title expands or collapses the module; the text says which.
