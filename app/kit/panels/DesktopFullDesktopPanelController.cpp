@@ -170,9 +170,9 @@ bool DesktopFullDesktopPanelController::onFileDrop(const QList<QUrl>& urls) {
       auto* documents = model_->documents();
       if (!documents || documents->isBusy()) return false;
       if (urls.size() > maximumDroppedDocuments) {
-        // Nothing is filed, and the drop says so.
+        // Nothing is filed; the drop is taken and the module says why.
         documents->setError(tr("Drop up to eight documents at once."));
-        return false;
+        return true;
       }
       documents->fileOriginals(urls, tr("Filing originals and extracting text locally — nothing sent"));
       return true;

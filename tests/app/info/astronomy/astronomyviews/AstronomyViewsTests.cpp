@@ -20,6 +20,7 @@
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/StarMapState.h"
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
+#include "app/info/astronomy/views/AstronomyModuleViews.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
@@ -28,6 +29,7 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
@@ -336,6 +338,26 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
   auto* place = moon.findChild<PlaceNameLabel*>();
   EXPECT_EQ(place->shownText(), QStringLiteral("TOKYO BAY"));
   EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
+}
+
+// The installed card fetches on show, except in a website capture run, where
+// the variable's presence alone (an empty value too) keeps it from fetching.
+TEST_F(TideCard, TheInstalledCardFetchesOnShowUnlessAWebsiteCaptureRuns) {
+  installAstronomyViews(fetch(), {});
+  for (const std::optional<QByteArray> capture : {std::optional<QByteArray>(), std::optional(QByteArray())}) {
+    calls_ = 0;
+    if (capture) {
+      qputenv("TESSARINE_WEBSITE_CAPTURE_DIR", *capture);
+    } else {
+      qunsetenv("TESSARINE_WEBSITE_CAPTURE_DIR");
+    }
+    std::unique_ptr<QWidget> view(moduleView(DesktopModule::tides, model(), nullptr));
+    ASSERT_NE(qobject_cast<TideDashboardView*>(view.get()), nullptr);
+    view->show();
+    EXPECT_EQ(calls_, capture ? 0 : 1) << (capture ? "capture run" : "ordinary run");
+    if (capture) EXPECT_EQ(static_cast<TideDashboardView*>(view.get())->state(), TideDashboardView::LoadState::loading);
+  }
+  qunsetenv("TESSARINE_WEBSITE_CAPTURE_DIR");
 }
 
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {

@@ -180,9 +180,10 @@ TEST_F(FullDesktopPanelTest, FileDropsGoToTheModuleInFront) {
   auto controller = started(DesktopModule::documents);
   auto& c = *controller;
 
-  // Nine documents are too many: nothing is filed, and the drop says so.
+  // Nine documents are too many: nothing is filed; the drop is taken and the
+  // module says why.
   EXPECT_TRUE(c.acceptsFileDrop());
-  EXPECT_FALSE(c.onFileDrop(files(9)));
+  EXPECT_TRUE(c.onFileDrop(files(9)));
   EXPECT_EQ(docs->error, QStringLiteral("Drop up to eight documents at once."));
   EXPECT_TRUE(docs->filed.isEmpty());
   EXPECT_TRUE(c.onFileDrop(files(8)));
@@ -226,7 +227,7 @@ TEST_F(FullDesktopPanelTest, TheMenuBarShowsAlongTheTopOfThePanelWhileRadoRedozu
   EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
 }
 
-TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndRefusesADropOverTheLimit) {
+TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndADropOverTheLimitFilesNothing) {
   auto controller = started(DesktopModule::documents);
   auto* root = controller->root();
   const auto dragEnter = [&](const QList<QUrl>& urls) {
@@ -248,7 +249,8 @@ TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndRefusesADropOverTheLim
   };
   EXPECT_FALSE(dragEnter({QUrl(QStringLiteral("https://example.com/a.pdf"))}));
   EXPECT_TRUE(dragEnter(files(2)));
-  EXPECT_FALSE(drop(files(9)));
+  // Too many: the drop is taken, nothing is filed and the module says why.
+  EXPECT_TRUE(drop(files(9)));
   EXPECT_EQ(docs->error, QStringLiteral("Drop up to eight documents at once."));
   EXPECT_TRUE(docs->filed.isEmpty());
   // Outside URLs are left out of what is filed.
