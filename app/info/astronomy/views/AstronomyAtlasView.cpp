@@ -493,9 +493,6 @@ void AstronomyAtlasView::refresh() {
   const KestrelwoodCore::Date shown = workspace_.displayDate();
   // The header: the theme's dot, the title, the quieter subtitle and the date.
   if (auto* dot = findChild<QWidget*>(QStringLiteral("atlasThemeDot"))) {
-    const auto theme = model_.tessarineThemeColor();
-    const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
-                                         static_cast<float>(theme.blue));
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(tint.name(QColor::HexRgb)));
   }
   const AppFontSize textSize = model_.appFontSize();
