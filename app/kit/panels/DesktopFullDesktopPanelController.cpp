@@ -108,6 +108,13 @@ void DesktopFullDesktopPanelController::updatePanel() {
   panel_->hide();
 }
 
+void DesktopFullDesktopPanelController::keepPanelOnScreen() {
+  if (!model_ || !panel_ || !panel_->isVisible() || !dashboardIsVisible || !model_->fullDesktopModule()) return;
+  const auto screen = screenUnderPointer(screens_, pointerLocation());
+  panel_->setFrame(screen ? screen->visibleFrame : QRectF(QPointF(0, 0), frameWithoutScreen));
+  panel_->update();
+}
+
 void DesktopFullDesktopPanelController::restoreMenu() {
   if (menuCoordinator_) menuCoordinator_->restore();
 }

@@ -91,6 +91,26 @@ TEST_F(FullDesktopPanelTest, FillsTheScreenUnderThePointerAndLeavesWhenRadoRedoz
   EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(FullDesktopPanelTest, AScreenChangeMovesTheShownPanelAndKeepsItsView) {
+  pointer = QPointF(2000, 300);
+  auto controller = started(DesktopModule::clock);
+  auto* panel = controller->panel();
+  auto* content = controller->root()->moduleContent();
+  ASSERT_EQ(panel->frame(), QRectF(1600, 0, 1280, 800));
+
+  // The right screen is gone: the main screen, the same view.
+  screens.screens_.pop_back();
+  controller->keepPanelOnScreen();
+  EXPECT_EQ(panel->frame(), QRectF(0, 0, 1600, 970));
+  EXPECT_EQ(controller->root()->moduleContent(), content);
+
+  // A hidden panel stays hidden.
+  model().exitFullDesktop();
+  controller->updatePanel();
+  controller->keepPanelOnScreen();
+  EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_F(FullDesktopPanelTest, WithoutScreensThePanelStartsAtTheDefaultSize) {
   screens.screens_.clear();
   auto controller = started(std::nullopt);
