@@ -1,3 +1,4 @@
+#include "app/kit/TourAnchor.h"
 #include "app/chat/DesktopAIChatModuleView.h"
 
 #include <QAction>
@@ -380,6 +381,7 @@ QWidget* DesktopAIChatModuleView::buildComposerBar() {
   dictationButton_->setFixedSize(18, 18);
   dictationButton_->setVisible(dictation_ != nullptr);
   connect(dictationButton_, &QToolButton::clicked, this, &DesktopAIChatModuleView::toggleDictation);
+  new TourAnchor(DesktopTourStep::voice, *dictationButton_);
   dictationSpinner_ = new QTimer(this);
   dictationSpinner_->setInterval(80);
   // One clock turns the arcs of both buttons while either prepares.
@@ -1332,6 +1334,14 @@ void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideVoiceRow);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitStatusRow);
+}
+
+void DesktopAIChatModuleView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Hidden, the list kept the extent it had: shown again (the card once the
+  // chat docks), it follows the latest message from its real size.
+  lastRevision_.reset();
+  followConversation();
 }
 
 void DesktopAIChatModuleView::changeEvent(QEvent* event) {

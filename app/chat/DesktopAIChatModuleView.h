@@ -121,6 +121,7 @@ class DesktopAIChatModuleView : public QWidget {
   PersistentAIChatComposer* composer() const { return composer_; }
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

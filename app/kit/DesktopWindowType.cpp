@@ -13,6 +13,16 @@
 
 namespace Orvanta {
 
+bool hasWindowManager(xcb_connection_t* connection, xcb_window_t root) {
+  const xcb_atom_t check = internX11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+  if (check == XCB_ATOM_NONE) return false;
+  auto* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  const bool present = reply && xcb_get_property_value_length(reply) >= 4;
+  std::free(reply);
+  return present;
+}
+
 void markAsDesktopWindow(QWidget& window) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return;
@@ -61,13 +71,7 @@ void lowerWithoutWindowManager(QWidget& window) {
   if (!x11 || !x11->connection() || !handle) return;
   xcb_connection_t* connection = x11->connection();
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  const xcb_atom_t check = internX11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
-  if (!screen || check == XCB_ATOM_NONE) return;
-  auto* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, screen->root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  const bool managed = reply && xcb_get_property_value_length(reply) >= 4;
-  std::free(reply);
-  if (managed) return;
+  if (!screen || hasWindowManager(connection, screen->root)) return;
   const uint32_t below = XCB_STACK_MODE_BELOW;
   xcb_configure_window(connection, static_cast<xcb_window_t>(handle->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &below);
   xcb_flush(connection);

@@ -4,9 +4,15 @@
 // normal window and out of window cycling. Qt 6 offers no public way to set
 // this type. Main thread; does nothing off X11 (offscreen, Wayland without
 // XWayland) or before the window exists.
+#include <xcb/xcb.h>
+
 class QWidget;
 
 namespace Orvanta {
+
+// Whether a window manager runs on the screen of `root`: it names its check
+// window on the root (_NET_SUPPORTING_WM_CHECK).
+bool hasWindowManager(xcb_connection_t* connection, xcb_window_t root);
 
 void markAsDesktopWindow(QWidget& window);
 // Asks the window manager to show the window on every workspace

@@ -1,6 +1,7 @@
 #include "app/assistant/chat/AITurnVisualAttachments.h"
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUuid>
 
@@ -37,7 +38,9 @@ AIVisualAttachmentSplit extractVisualAttachment(const QString& resultText) {
   const QString marker = QString::fromUtf8(visualAttachmentMarker);
   AIVisualAttachmentSplit split;
   QStringList kept;
-  for (const QString& line : resultText.split(QLatin1Char('\n'))) {
+  // Any newline ends a line ("\r\n" as one), so a tool's CRLF never stays in the path.
+  static const QRegularExpression newline(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
+  for (const QString& line : resultText.split(newline)) {
     if (line.startsWith(marker)) {
       if (!split.path) split.path = line.mid(marker.size());
     } else {
@@ -65,8 +68,9 @@ QCoro::Task<AITurnFlowOutcome> handOffVisualInspection(std::shared_ptr<AIWorkspa
   flow.outcome = std::move(result);
   if (!isVisualInspectionRequest(call)) co_return flow;
   AIVisualAttachmentSplit split = extractVisualAttachment(flow.outcome.resultText);
-  flow.outcome.resultText = split.text;
+  // A result without the marker passes as it came.
   if (!split.path) co_return flow;
+  flow.outcome.resultText = split.text;
 
   auto checking = workspace->imageAttachmentAsync(*split.path);
   const AIWorkspaceResult<AIChatAttachment> attachment = co_await checking;

@@ -1,3 +1,4 @@
+#include "app/kit/TourAnchor.h"
 #include "app/kit/cards/ModuleCard.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   // The row shows the module's own heading; menus and help use its name.
   ModuleHeading heading = moduleHeading(module);
   title_ = new DesktopModuleTitle(std::move(heading.title), std::move(heading.systemImage), module, titleRow_);
+  new TourAnchor(DesktopTourStep::expand, *title_);
   // The row may be narrower than the name, which is then cut at the end.
   title_->setElidesTitle(true);
   // Clicking the title expands or collapses the module; the text says which.
@@ -186,6 +188,7 @@ bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
 void ModuleCard::takeTitleAccessory() {
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
+  if (moduleTitleAccessoryOpensFullDesktop(view_)) controls_->setOffersPresentation(false);
   static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
 }
 
@@ -219,6 +222,7 @@ void ModuleCard::fitTitleControls() {
   if (folds && !compactControls_) {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);
+    compactControls_->setOffersPresentation(controls_->offersPresentation());
     row->insertWidget(row->indexOf(controls_) + 1, compactControls_);
   }
   controls_->setVisible(!reordering_ && !folds);

@@ -120,8 +120,10 @@ std::expected<VideoEditorExportFile, MediaError> VideoEditorExportFile::make(
     file.found_ = Found{existing.st_dev, existing.st_ino, existing.st_size};
   }
   const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  const std::string extension = destination.extension().string();
-  file.staging_ = resolved->parent_path() / (".Orvanta-" + uuid.toStdString() + extension);
+  // The extension without its dot, after a dot of its own: "" gives a name ending in ".".
+  std::string extension = destination.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  file.staging_ = resolved->parent_path() / (".Orvanta-" + uuid.toStdString() + "." + extension);
   const int descriptor = ::open(file.staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return std::unexpected(exportSystemError(errno));
   ::close(descriptor);

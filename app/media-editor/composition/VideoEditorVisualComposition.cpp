@@ -1,5 +1,7 @@
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -26,8 +28,15 @@ class LayerCompositor final : public MediaVideoCompositor {
       if (found == request.sourceFrames.end() || found->second.image.isNull()) return std::nullopt;
       return VideoEditorSourcePicture{found->second.image, found->second.preferredTransform};
     };
+    // A frame no longer wanted ends as cancelled, before or after drawing, never as a failure.
+    const auto stopped = [&] { return request.cancelled != nullptr && request.cancelled->load(); };
+    if (stopped()) return std::unexpected(MediaError{MediaErrorKind::cancelled, {}});
     QImage frame = renderer_.render(request.compositionTime.seconds(), source);
-    if (frame.isNull()) return std::unexpected(MediaError{MediaErrorKind::fileReadUnknown, {}});
+    if (stopped()) return std::unexpected(MediaError{MediaErrorKind::cancelled, {}});
+    if (frame.isNull()) {
+      return std::unexpected(MediaError{MediaErrorKind::framework,
+                                        QCoreApplication::translate("VideoEditor", "Unable to render video layers.")});
+    }
     if (frame.size() != request.renderSize && !request.renderSize.isEmpty()) {
       frame = frame.scaled(request.renderSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

@@ -40,6 +40,7 @@ void VideoEditorModel::publishEmptyTimeline(int generation) {
   composition_.reset();
   compositionSources_.clear();
   audioMix_ = {};
+  videoComposition_.reset();
   audioLanes_.clear();
   emit durationChanged();
   setCurrentTime(0);

@@ -223,6 +223,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
                                                               1'048'576);
     double end = duration;
     double previous = duration;
+    std::int64_t framesWritten = 0;
     std::vector<std::pair<double, QImage>> window;
     while (end > 0) {
       if (stop.stop_requested()) return std::unexpected(cancelled);
@@ -254,6 +255,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
         if (auto appended = (*writer)->appendVideo(image, at); !appended) return std::unexpected(appended.error());
         previous = time;
       }
+      framesWritten += std::int64_t(window.size());
       // The sound of the same span goes in beside its pictures.
       if (audio) {
         if (auto written = writeSoundUntil(std::llround((duration - start) * rate), false); !written) {
@@ -268,6 +270,8 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
         return std::unexpected(reversalSpaceError(VideoEditorWorkingAudio::workingSpaceError()));
       }
     }
+    // No window held a frame: a movie of no pictures is no reversed clip.
+    if (framesWritten == 0) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
   }
   if (audio) {
     if (auto written = writeSoundUntil(total, true); !written) return std::unexpected(written.error());
@@ -278,6 +282,11 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
     return std::unexpected(finished.error());
   }
   if (stop.stop_requested()) return std::unexpected(cancelled);
+  // The finished file, index included, still within what was reserved.
+  std::error_code sizeError;
+  const auto finalSize = std::filesystem::file_size(movie.path, sizeError);
+  if (sizeError) return std::unexpected(MediaError{MediaErrorKind::fileSystem, QString::fromStdString(sizeError.message())});
+  if (std::int64_t(finalSize) > bytes) return std::unexpected(reversalSpaceError(VideoEditorWorkingAudio::workingSpaceError()));
   report(1.0, true);
   if (auto kept = keepWorkingFilePrivate(movie.path); !kept) {
     return std::unexpected(MediaError{MediaErrorKind::fileSystem, kept.error().description});

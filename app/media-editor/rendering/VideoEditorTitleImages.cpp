@@ -130,6 +130,7 @@ VideoEditorTitleRenderer::VideoEditorTitleRenderer(std::vector<VideoEditorTextCl
                    [&](std::size_t a, std::size_t b) { return clips_[a].timelineStart < clips_[b].timelineStart; });
   ends_.assign(std::max<std::size_t>(4 * clips_.size(), 1), 0);
   if (!clips_.empty()) fill(1, 0, clips_.size());
+  for (std::size_t index = 0; index < clips_.size(); ++index) byID_.insert(clips_[index].id, index);
 }
 
 void VideoEditorTitleRenderer::fill(std::size_t slot, std::size_t lo, std::size_t hi) {
@@ -169,9 +170,9 @@ std::vector<VideoEditorTextClip> VideoEditorTitleRenderer::activeClips(double t)
 QImage VideoEditorTitleRenderer::image(const QUuid& clipID) {
   std::lock_guard guard(lock_);
   if (const QImage* cached = images_.object(clipID)) return *cached;
-  const auto clip = std::find_if(clips_.begin(), clips_.end(), [&](const auto& c) { return c.id == clipID; });
-  if (clip == clips_.end()) return {};
-  QImage drawn = renderTitleText(*clip);
+  const auto found = byID_.constFind(clipID);
+  if (found == byID_.constEnd()) return {};
+  QImage drawn = renderTitleText(clips_[*found]);
   if (drawn.isNull()) return {};
   const qsizetype cost = qsizetype(drawn.width()) * drawn.height() * 4;
   // At most eight pictures; one larger than the whole budget is drawn again each time.

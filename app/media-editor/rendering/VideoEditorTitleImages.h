@@ -9,6 +9,7 @@
 // their own locks, held while drawing so one picture is drawn once.
 #include <QCache>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QUuid>
 
@@ -43,6 +44,8 @@ class VideoEditorTitleRenderer {
   std::vector<double> ends_;
   std::mutex lock_;
   QCache<QUuid, QImage> images_;
+  // A frame asks for each visible title by id: no walk of a long list.
+  QHash<QUuid, std::size_t> byID_;
 };
 
 class VideoEditorCaptionRenderer {

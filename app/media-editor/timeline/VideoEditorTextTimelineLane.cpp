@@ -82,6 +82,12 @@ void VideoEditorTextTimelineLane::setViewport(VideoEditorTimelineViewport* viewp
   }
 }
 
+void VideoEditorTextTimelineLane::setSurface(QColor surface) {
+  if (surface == surface_) return;
+  surface_ = surface;
+  update();
+}
+
 void VideoEditorTextTimelineLane::setContents(std::vector<VideoEditorTextClip> clips, QSet<QUuid> selected,
                                               double trackWidth, double pointsPerSecond, QColor ink, QColor accent) {
   clips_ = std::move(clips);
@@ -150,14 +156,14 @@ void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
   QFont font = painter.font();
   const auto pixels = [this](double size) { return std::max(1, static_cast<int>(std::lround(size * fontScale_))); };
   if (clips_.empty()) {
-    font.setPixelSize(pixels(8));
+    font.setPixelSize(pixels(7));
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(timelineTint(ink_, 0.28));
     painter.drawText(rect(), Qt::AlignCenter, tr("ADD TEXT"));
     return;
   }
-  font.setPixelSize(pixels(9));
+  font.setPixelSize(pixels(7.5));
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   const auto range = viewport_ ? viewport_->visibleRange() : VideoEditorVisibleRange{};
@@ -167,9 +173,13 @@ void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
     if (!selected && (block.right() < range.lower - 160 || block.left() > range.upper + 160)) continue;
     QPainterPath shape;
     shape.addRoundedRect(block, 6, 6);
-    painter.setOpacity(0.95);
-    painter.fillPath(shape, selected ? timelineTint(accent_, 0.2) : timelineTint(ink_, 0.07));
-    painter.setOpacity(1);
+    // The surface and its tint are one layer at 0.95.
+    QColor fill = surface_;
+    const QColor tint = selected ? timelineTint(accent_, 0.2) : timelineTint(ink_, 0.07);
+    const double a = tint.alphaF();
+    fill.setRgbF(fill.redF() * (1 - a) + tint.redF() * a, fill.greenF() * (1 - a) + tint.greenF() * a,
+                 fill.blueF() * (1 - a) + tint.blueF() * a, 0.95 * (fill.alphaF() + a * (1 - fill.alphaF())));
+    painter.fillPath(shape, fill);
     painter.setPen(selected ? QPen(timelineTint(accent_, 0.8), 1.5) : QPen(timelineTint(ink_, 0.1), 1));
     painter.drawPath(shape);
     painter.setPen(timelineTint(ink_, 0.68));

@@ -63,6 +63,8 @@ class VideoEditorTextTimelineLane : public QWidget {
   void setContents(std::vector<VideoEditorTextClip> clips, QSet<QUuid> selected, double trackWidth,
                    double pointsPerSecond, QColor ink, QColor accent);
   void setViewport(VideoEditorTimelineViewport* viewport);
+  // The desktop's surface colour, under each block's tint.
+  void setSurface(QColor surface);
   // The application's text size, as a factor of the lane's label sizes.
   void setFontScale(double scale);
   double fontScale() const { return fontScale_; }
@@ -103,6 +105,7 @@ class VideoEditorTextTimelineLane : public QWidget {
   double fontScale_ = 1;
   QColor ink_ = Qt::white;
   QColor accent_ = Qt::cyan;
+  QColor surface_ = QColor(28, 28, 30);
   QPointer<VideoEditorTimelineViewport> viewport_;
   std::optional<Drag> drag_;
 };

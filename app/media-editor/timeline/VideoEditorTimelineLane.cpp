@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,8 +35,6 @@ constexpr double blockTop = (videoEditorLaneHeight - videoEditorClipBlockHeight)
 // A press must travel this far before it moves a clip.
 constexpr double moveThreshold = 2;
 // Near these many points of the visible edge a drag scrolls the timeline.
-constexpr double autoscrollEdge = 24;
-constexpr double autoscrollStep = 14;
 // Strips this far beyond the visible edges load too, as the blocks are kept.
 constexpr double stripLoadMargin = 160;
 
@@ -779,9 +778,12 @@ void VideoEditorTimelineLane::autoscroll() {
   QWidget* shown = viewport_->scrollArea()->viewport();
   const QPoint cursor = shown->mapFromGlobal(QCursor::pos());
   const auto range = viewport_->visibleRange();
-  double delta = 0;
-  if (cursor.x() < autoscrollEdge) delta = -autoscrollStep;
-  if (cursor.x() > shown->width() - autoscrollEdge) delta = autoscrollStep;
+  // The button let go outside any window leaves no release here.
+  if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    autoscroll_.stop();
+    return;
+  }
+  const double delta = timelineAutoscrollStep(cursor.x(), shown->width());
   if (delta == 0) return;
   const double before = viewport_->scrollArea()->horizontalScrollBar()->value();
   viewport_->scrollToX(range.lower + delta);

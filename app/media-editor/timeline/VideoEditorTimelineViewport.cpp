@@ -10,6 +10,15 @@
 
 namespace Orvanta {
 
+double timelineAutoscrollStep(double d, double width) {
+  constexpr double zone = 36;
+  constexpr double fastest = 18;
+  if (!std::isfinite(d)) return 0;
+  if (d < zone) return -std::min((zone - d) * 0.5, fastest);
+  if (d > width - zone) return std::min((d - (width - zone)) * 0.5, fastest);
+  return 0;
+}
+
 VideoEditorTimelineViewport::VideoEditorTimelineViewport(QObject* parent) : QObject(parent) {}
 
 void VideoEditorTimelineViewport::attach(QAbstractScrollArea* area) {

@@ -25,6 +25,11 @@ struct VideoEditorVisibleRange {
   bool operator==(const VideoEditorVisibleRange&) const = default;
 };
 
+// The autoscroll step of one tick for a pointer d points right of the visible
+// left edge of a view `width` wide: half its depth into the 36-point zone at
+// either end, at most 18; 0 in between.
+double timelineAutoscrollStep(double d, double width);
+
 class VideoEditorTimelineViewport : public QObject {
   Q_OBJECT
 

@@ -24,6 +24,7 @@
 #include "app/platform/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -34,22 +35,19 @@ constexpr double minimumDragDistance = 2;
 // One wheel notch (120 units) zooms by about 10 %.
 constexpr double wheelZoomPerUnit = 0.1 / 120;
 
-// The corner controls lie over the picture, whatever it shows: a dark
-// translucent backing keeps their light labels readable on black and on white.
 const QColor cornerBacking = QColor::fromRgbF(0, 0, 0, 0.5F);
 
-class PreviewCornerButton : public HoverButton {
- public:
-  using HoverButton::HoverButton;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    fillButtonGround(*this, cornerBacking, 7);
-    HoverButton::paintEvent(event);
-  }
-};
-
 }  // namespace
+
+VideoEditorPreviewCornerButton::VideoEditorPreviewCornerButton(const QString& text, QWidget* parent)
+    : HoverButton(text, parent) {
+  setLightInk(true);
+}
+
+void VideoEditorPreviewCornerButton::paintEvent(QPaintEvent* event) {
+  fillButtonGround(*this, cornerBacking, 7);
+  HoverButton::paintEvent(event);
+}
 
 VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), editor_(editor), surface_(new MediaVideoSurface(this)) {
@@ -59,7 +57,7 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   surface_->setGravity(MediaVideoSurface::Gravity::aspectFill);
   // Clicks and gestures reach the panel, not the picture.
   surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  fullscreen_ = new PreviewCornerButton(QStringLiteral("⤢"), this);
+  fullscreen_ = new VideoEditorPreviewCornerButton(QStringLiteral("⤢"), this);
   fullscreen_->setObjectName(QStringLiteral("videoEditorFullscreenButton"));
   fullscreen_->setToolTip(tr("Preview fullscreen"));
   fullscreen_->setAccessibleName(tr("Preview video fullscreen"));
@@ -80,6 +78,9 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
       " color: rgba(255, 255, 255, 199); font-weight: bold; }"
       "QToolButton:hover, QToolButton:open { color: white; }"
       "QToolButton::menu-indicator { image: none; width: 0; }"));
+  static const bool shapeSymbol =
+      (registerGlyphSymbol(QStringLiteral("rectangle.ratio.16.to.9"), QStringLiteral("\u25AD")), true);
+  (void)shapeSymbol;
   auto* aspects = new QMenu(aspect_);
   connect(aspects, &QMenu::aboutToShow, this, [this, aspects] {
     aspects->clear();
@@ -87,6 +88,10 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
       auto* item = aspects->addAction(rawValueString(aspect));
       item->setCheckable(true);
       item->setChecked(aspect == editor_.cropAspect());
+      // The current shape keeps the check; the others show the frame's shape.
+      if (!item->isChecked()) {
+        item->setIcon(symbolIcon(QStringLiteral("rectangle.ratio.16.to.9"), aspects->palette().color(QPalette::Text)));
+      }
       connect(item, &QAction::triggered, this, [this, aspect] { editor_.setCropAspect(aspect); });
     }
   });

@@ -14,16 +14,26 @@
 #include <optional>
 
 #include "app/interfaces/media-editor/VideoEditorRecords.h"
+#include "app/kit/ControlHover.h"
 
 class QNativeGestureEvent;
 class QToolButton;
 
 namespace Orvanta {
 
-class HoverButton;
 class MediaVideoSurface;
 class VideoEditorModel;
 class VideoEditorPreviewTitles;
+
+// A control lying over the picture, whatever it shows: light ink on a dark
+// translucent backing of corner radius 7, readable on black and on white.
+class VideoEditorPreviewCornerButton : public HoverButton {
+ public:
+  explicit VideoEditorPreviewCornerButton(const QString& text, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 class VideoEditorPreviewArea : public QWidget {
   Q_OBJECT

@@ -534,6 +534,8 @@ void VideoEditorInspectorColumn::refresh() {
   if (clipID != lastSelectedClipID_) {
     lastSelectedClipID_ = clipID;
     showsAudio_ = false;
+    // The 31 bands were the other clip's.
+    if (equalizerGraph_) equalizerGraph_->window()->close();
   }
   refreshProject(audioMode);
 

@@ -31,6 +31,7 @@
 #include "app/media-editor/workbench/VideoEditorTimelineToolbar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
 
@@ -214,6 +215,11 @@ VideoEditorTimelineArea::VideoEditorTimelineArea(AppModel& model, VideoEditorMod
   QPointer<VideoEditorModel> target(&editor_);
   progress_->onSeek = [target](double seconds) {
     if (target) target->seek(seconds);
+  };
+  // A drag on the bar is one scrub: playback pauses and resumes around it.
+  progress_->onEditingChanged = [target](bool editing) {
+    if (!target) return;
+    editing ? target->beginScrubbing() : target->endScrubbing();
   };
   VideoEditorTextTimelineLane::Callbacks text;
   text.onSelect = [target](const QUuid& id) {
@@ -530,6 +536,7 @@ void VideoEditorTimelineArea::refreshTextLane() {
   textLane_->setContents(editor_.textClips(), editor_.selectedTextClipIDs(), scale_.contentWidth,
                          scale_.pointsPerSecond, videoEditorInk(model_, 1), videoEditorAccent(model_));
   textLane_->setFontScale(Orvanta::scale(model_.appFontSize()));
+  textLane_->setSurface(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).surface);
   QPalette markPalette = captionsMark_->palette();
   markPalette.setColor(QPalette::WindowText, videoEditorInk(model_, 0.45));
   captionsMark_->setPalette(markPalette);

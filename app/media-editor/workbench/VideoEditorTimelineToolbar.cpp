@@ -126,7 +126,7 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   readout_->setTextFormat(Qt::PlainText);
   const auto fitReadout = [this] {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * scale(model_.appFontSize())))));
+    mono.setPixelSize(std::max(1, static_cast<int>(std::lround(9 * scale(model_.appFontSize())))));
     mono.setBold(true);
     readout_->setFont(mono);
   };

@@ -180,12 +180,22 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   previewRegion_->installEventFilter(this);
   preview_ = new VideoEditorPreviewArea(editor_, previewRegion_);
   preview_->presentFullscreen = [this] { presentFullscreenPreview(); };
-  sizeButton_ = new HoverButton(QStringLiteral("⤢ ") + tr("Preview size"), previewRegion_);
+  sizeButton_ = new VideoEditorPreviewCornerButton(QStringLiteral("⤢ ") + tr("Preview size"), previewRegion_);
+  sizeButton_->setContentPadding(8, 0);
   sizeButton_->setObjectName(QStringLiteral("videoEditorPreviewSizeButton"));
   sizeButton_->setAccessibleName(tr("Preview size"));
   sizeButton_->setToolTip(tr("Adjust preview size without changing the crop or export"));
   sizeButton_->setFixedHeight(28);
   connect(sizeButton_, &QAbstractButton::clicked, this, &VideoEditorWorkbench::showPreviewSizing);
+  const auto fitSizeButtonToText = [this] {
+    QFont font = sizeButton_->font();
+    font.setPointSizeF(9 * scale(model_.appFontSize()));
+    font.setWeight(QFont::Medium);
+    sizeButton_->setFont(font);
+    sizeButton_->adjustSize();
+  };
+  fitSizeButtonToText();
+  connect(&model_, &AppModel::appFontSizeChanged, sizeButton_, fitSizeButtonToText);
   viewerModes_->addWidget(previewRegion_);
 
   inspector_ = new QWidget(split_);
@@ -281,6 +291,7 @@ void VideoEditorWorkbench::applyAppearance() {
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(dark);
   // It lies on its own dark backing over the picture, in either theme.
   preview_->fullscreenButton()->setLightInk(true);
+  sizeButton_->setLightInk(true);
   // A thin handle in the pane's ink, as the desktop's other scroll bars,
   // not the style's light track and arrows.
   makeThinScrollBar(*inspectorScroll_->verticalScrollBar(), videoEditorInk(model_, 0.25), 6, 24);

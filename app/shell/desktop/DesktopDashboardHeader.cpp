@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/kit/TourAnchor.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/DesktopDashboardPalette.h"
@@ -96,6 +97,7 @@ void DesktopDashboardView::buildHeader() {
     button->setIconSize(QSize(12, 12));
     button->setAccessibleDescription(
         tr("Drag modules to reorder or move them between sides. Use each module\u2019s close button to remove it."));
+    new TourAnchor(DesktopTourStep::layout, *button);
     return button;
   };
   if (side_ == DesktopSide::left) {
@@ -141,13 +143,16 @@ void DesktopDashboardView::buildHeader() {
     presetDotButtons_.append(dot);
   }
   row->addWidget(presetDots_);
+  new TourAnchor(DesktopTourStep::presets, *presetDots_);
 
   if (side_ == DesktopSide::right) {
     trailingArrangeButton_ = makeArrangeButton(QStringLiteral("arrangeButton"));
     row->addWidget(trailingArrangeButton_);
   } else {
     // The module search field; Ctrl+K puts the keyboard in it.
-    row->addWidget(new DesktopModuleSearchField(model_, displayContext_, header_));
+    auto* search = new DesktopModuleSearchField(model_, displayContext_, header_);
+    new TourAnchor(DesktopTourStep::search, *search);
+    row->addWidget(search);
   }
 }
 

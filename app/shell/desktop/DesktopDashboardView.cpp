@@ -1,4 +1,5 @@
 #include "app/shell/desktop/DesktopDashboardView.h"
+#include "app/shell/desktop/DesktopLaunchReveal.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -285,11 +286,40 @@ void DesktopDashboardView::paintEvent(QPaintEvent*) {
 
 void DesktopDashboardView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!std::exchange(launchRevealIsComplete_, true)) playLaunchReveal();
   if (!std::exchange(viewsAwaitFirstFrame_, false)) return;
   // A shown column paints its frame first; one never shown makes its views
   // on the turns its timer gives.
   viewTurn_->stop();
   afterFirstFrame({window()}, this, [this] { makeViewsOverTurns(); });
+}
+
+void DesktopDashboardView::playLaunchReveal() {
+  if (!launchReveal_) {
+    launchReveal_ = new DesktopLaunchReveal(
+        *this,
+        [this] {
+          std::vector<DesktopRevealSection> sections{{header_, 0}};
+          const QString chat = rawValueString(DesktopModule::aiChat);
+          for (int at = 0; at < stackLayout_->count(); ++at) {
+            QWidget* row = stackLayout_->itemAt(at)->widget();
+            if (!row || row == lane_) continue;
+            QString entry;
+            if (row == pinnedControls_) {
+              entry = chat;
+            } else if (const auto* card = qobject_cast<ModuleCard*>(row)) {
+              entry = card->entryID();
+            } else {
+              entry = createdCards_.key(row);
+            }
+            sections.push_back({row, static_cast<int>(shownEntries_.indexOf(entry)) + 1});
+          }
+          return sections;
+        },
+        [this] { return static_cast<int>(shownEntries_.size()); });
+    launchReveal_->keepsPlaces = [this] { return model_.isReorderingDesktopModules(); };
+  }
+  launchReveal_->play();
 }
 
 void DesktopDashboardView::revealEntry(const QString& entryID) {
@@ -463,6 +493,7 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     if (QWidget* controls = pinnedChatControls(model_, stack_)) {
       controls->setSizePolicy(QSizePolicy::Ignored, controls->sizePolicy().verticalPolicy());
       addRow(controls);
+      pinnedControls_ = controls;
       shownPinnedChat_ = true;
     }
   }

@@ -57,6 +57,8 @@ class DesktopUpdateButton;
 class ModuleCard;
 class WindowDragArea;
 
+class DesktopLaunchReveal;
+
 class DesktopDashboardView : public QWidget {
   Q_OBJECT
  public:
@@ -95,6 +97,9 @@ class DesktopDashboardView : public QWidget {
   // Scrolls the entry's card into view once it is made; nothing for an
   // entry this column does not hold.
   void revealEntry(const QString& entryID);
+  // The sections fade in again one after another (the first show plays it).
+  void playLaunchReveal();
+  DesktopLaunchReveal* launchReveal() const { return launchReveal_; }
 
   // Arrangement of both stacks of this column's display.
   DesktopArrangement currentArrangement() const;
@@ -239,6 +244,9 @@ class DesktopDashboardView : public QWidget {
   QTimer* viewTurn_;
   bool reportScheduled_ = false;
   std::optional<QString> pendingReveal_;
+  DesktopLaunchReveal* launchReveal_ = nullptr;
+  bool launchRevealIsComplete_ = false;
+  QPointer<QWidget> pinnedControls_;
   // The library's installed modules as last seen once loaded: one installed
   // after that is scrolled into view when its card comes (it is appended to
   // its stack, which may end below the screen).

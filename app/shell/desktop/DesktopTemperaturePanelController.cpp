@@ -111,6 +111,12 @@ void DesktopTemperaturePanelController::orderPanels() {
   runWorkAfterColumnsMade();
 }
 
+void DesktopTemperaturePanelController::replayLaunchReveal() {
+  for (auto& [key, panel] : panels_) {
+    if (panel->isVisible()) panel->dashboard()->playLaunchReveal();
+  }
+}
+
 std::optional<DesktopScreen> DesktopTemperaturePanelController::screenOf(const TopEdgeMovableDesktopPanel& panel,
                                                                          const DesktopPanelKey& key) const {
   if (auto screen = panel.desktopScreen()) return screen;

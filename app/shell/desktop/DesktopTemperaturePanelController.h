@@ -73,6 +73,8 @@ class DesktopTemperaturePanelController : public QObject {
   // Columns just shown went to the bottom of the stacking (no window
   // manager keeps them there): what lies below them goes under again.
   Q_SIGNAL void columnsLowered();
+  // The shown columns play their launch reveal again.
+  void replayLaunchReveal();
   bool isVisible() const { return isVisible_; }
   // The layout pass: panels for the current screens, sized, clamped,
   // aligned in pairs and ordered in or out.

@@ -20,7 +20,7 @@ namespace {
 constexpr int buttonHeight = 32;
 constexpr int horizontalPadding = 12;
 constexpr int itemSpacing = 8;
-constexpr double cornerRadius = 8;
+constexpr double badgeCornerRadius = 8;
 constexpr int barAnimationMs = 250;
 
 double linear(double component) {
@@ -160,7 +160,7 @@ void DesktopUpdateButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds = rect();
   QPainterPath shape;
-  shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+  shape.addRoundedRect(bounds, badgeCornerRadius, badgeCornerRadius);
   painter.setClipPath(shape);
 
   const QColor theme = QColor::fromRgbF(float(std::clamp(themeColor_.red, 0.0, 1.0)),

@@ -579,6 +579,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   if (screensMoved) animatedWallpaper_->rebuildWindows();
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
+  desktopFullDesktopPanel_->keepPanelOnScreen();
   desktopDJDeckPanel_->keepPanelOnScreen();
   desktopSynthesizerPanel_->keepPanelOnScreen();
   desktopVideoEditorPanel_->keepPanelOnScreen();

@@ -130,6 +130,7 @@
 #include "app/shell/status-item/TessarineResourceReader.h"
 #include "app/shell/desktop/ModuleSearchCommand.h"
 #include "app/kit/ScreenProvider.h"
+#include "app/kit/TourAnchor.h"
 #include "app/shell/lifecycle/BundleSize.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/DesktopTourView.h"
@@ -557,14 +558,31 @@ int OrvantaApp::run() {
     installDesktopOnboardingViews(*controller);
     controller->installChooserBackdrop(delegate_->desktopBackdrop());
     controller->desktopPictures = [wallpapers] { return wallpapers->screenPictures(); };
+    forEachShownTourAnchor(
+        [&controller](QWidget& anchor, DesktopTourStep step) { controller->registerAnchor(anchor, step); });
     controller->measureInstalledBytes = [] {
       return applicationBundleSize(applicationFiles(QCoreApplication::applicationFilePath()));
     };
+    // The personalised desktop comes in as the columns do at launch.
+    connect(controller.get(), &DesktopOnboardingController::personalizedDesktopDidOpen, delegate_.get(),
+            [delegate = delegate_.get(), model = model_.get()] {
+              if (!model->fullDesktopModule()) delegate->desktopTemperaturePanel().replayLaunchReveal();
+            });
     // A still terrain takes the chooser's settled lift as it opens or closes.
     connect(controller.get(), &DesktopOnboardingController::voiceModuleChooserVisibleChanged, delegate_.get(),
             [delegate = delegate_.get()] { delegate->animatedWallpaper().refreshStillFrames(); });
     return controller;
   });
+  installTourAnchorSink({[](QWidget& anchor, DesktopTourStep step) {
+                           if (auto* onboarding =
+                                   dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController()))
+                             onboarding->registerAnchor(anchor, step);
+                         },
+                         [] {
+                           if (auto* onboarding =
+                                   dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController()))
+                             onboarding->scheduleTargetRefresh();
+                         }});
   // Module control's "onboarding" commands go, as sent, to the orientation.
   installOnboardingCommandHandler([](const QString& command, const AIControlArguments& arguments) -> AIControlReply {
     auto* onboarding = dynamic_cast<DesktopOnboardingController*>(existingDesktopOnboardingController());
@@ -658,6 +676,7 @@ int OrvantaApp::run() {
   delegate_->firstRunRecommendations().onboarding = [] { return static_cast<DesktopOnboardingControlling*>(nullptr); };
   // The controller's panels go while the application and the model still exist.
   installOnboardingCommandHandler({});
+  installTourAnchorSink({});
   installDesktopOnboardingControllerMaker({});
   // A created module's request still inside the network library would race
   // its TLS library's exit cleanup; the cancellations resume in the drain.

@@ -134,6 +134,7 @@ ORVANTA_ONBOARDING_SETTER(bool, isArrangingModules, setIsArrangingModules)
 ORVANTA_ONBOARDING_SETTER(bool, voiceModuleChooserVisible, setVoiceModuleChooserVisible)
 ORVANTA_ONBOARDING_SETTER(DesktopModuleSet, voiceArrivingModules, setVoiceArrivingModules)
 ORVANTA_ONBOARDING_SETTER(VoiceModuleFlights, voiceFlights, setVoiceFlights)
+ORVANTA_ONBOARDING_SETTER(OptionalRect, target, setTarget)
 #undef ORVANTA_ONBOARDING_SETTER
 
 DesktopOnboardingController::DesktopOnboardingController(UserDefaults& defaults, std::shared_ptr<Clock> clock,
@@ -224,6 +225,7 @@ void DesktopOnboardingController::begin(AppModel& model, bool forceSetup) {
 
   setStep(DesktopTourStep::welcome);
   setSetupStage(DesktopSetupStage::launch);
+  setTarget(std::nullopt);
   setDidPersonalize(false);
   graphicalModuleDraft_.reset();
   voiceChangedLayout_ = false;
@@ -256,7 +258,9 @@ void DesktopOnboardingController::show(DesktopTourStep newStep) {
   const bool changesFullDesktop = (step_ == DesktopTourStep::fullDesktop) != (newStep == DesktopTourStep::fullDesktop);
   if (step_ == DesktopTourStep::fullDesktop && model_) model_->exitFullDesktop();
   if (newStep != DesktopTourStep::voice) takeTourChatAway();
+  restoreRaisedWindows();
   setStep(newStep);
+  setTarget(std::nullopt);
   if (newStep == DesktopTourStep::fullDesktop && model_) model_->showFullDesktop(DesktopModule::videoEditor);
   // The voice step talks about AI Chat: it is on the desktop while the step shows.
   if (newStep == DesktopTourStep::voice && model_ && !model_->isModuleVisible(DesktopModule::aiChat)) {
@@ -267,7 +271,70 @@ void DesktopOnboardingController::show(DesktopTourStep newStep) {
     panel_->activateWindow();
     if (changesFullDesktop) keepKeyboardOnPanel();
   }
+  scheduleTargetRefresh();
   pushOrientationStatus();
+}
+
+void DesktopOnboardingController::registerAnchor(QWidget& view, DesktopTourStep step) {
+  auto& table = anchors_[step];
+  table.removeAll(QPointer<QWidget>());
+  if (!table.contains(&view)) table.append(&view);
+  scheduleTargetRefresh();
+}
+
+void DesktopOnboardingController::scheduleTargetRefresh() {
+  if (!panel_ || refreshQueued_) return;
+  refreshQueued_ = true;
+  // One refresh for every anchor that enters or moves in this turn.
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    refreshTarget();
+  });
+}
+
+void DesktopOnboardingController::refreshTarget() {
+  if (isArrangingModules_ || !panel_) return;
+  if (setupStage_ == DesktopSetupStage::voiceDesktop || setupStage_ == DesktopSetupStage::modules) return;
+  const QRect panelFrame = panel_->frameGeometry();
+  const auto screenRect = [](const QWidget& view) { return QRect(view.mapToGlobal(QPoint(0, 0)), view.size()); };
+  QWidget* chosen = nullptr;
+  if (const auto found = anchors_.find(step_); found != anchors_.end()) {
+    for (const auto& view : found->second) {
+      // isVisible: the view and every ancestor up to its shown window.
+      if (view && view->window() && view->window()->isVisible() && view->isVisible() &&
+          screenRect(*view).intersects(panelFrame)) {
+        chosen = view;
+        break;
+      }
+    }
+  }
+  if (!chosen) {
+    setTarget(std::nullopt);
+    return;
+  }
+  QWidget* window = chosen->window();
+  if (std::ranges::none_of(raisedWindows_, [window](const auto& raised) { return raised.window == window; })) {
+    QWindow* native = window->windowHandle();
+    const Qt::WindowFlags flags = native ? native->flags() : window->windowFlags();
+    raisedWindows_.push_back({window, flags});
+    // The native window's flags alone: a widget's flag change would remap it.
+    if (native) native->setFlags(flags | Qt::WindowStaysOnTopHint);
+    window->raise();
+    // The panel's level 4 keeps it over the floating window.
+    panel_->raise();
+    panel_->activateWindow();
+  }
+  const QRect control = screenRect(*chosen);
+  const QRect spot(control.left() - panelFrame.left(), control.top() - panelFrame.top(), control.width(),
+                   control.height());
+  if (target_ != spot) setTarget(spot);
+}
+
+void DesktopOnboardingController::restoreRaisedWindows() {
+  for (const auto& raised : std::exchange(raisedWindows_, {})) {
+    if (!raised.window) continue;
+    if (QWindow* native = raised.window->windowHandle()) native->setFlags(raised.flags);
+  }
 }
 
 void DesktopOnboardingController::takeTourChatAway() {
@@ -292,6 +359,8 @@ void DesktopOnboardingController::keepKeyboardOnPanel() {
 
 void DesktopOnboardingController::finish() {
   if (!panel_) return;
+  restoreRaisedWindows();
+  setTarget(std::nullopt);
   if (isArrangingModules_) {
     hideVoiceModuleChooser();
     if (auto restore = std::exchange(arrangementRestore_, {})) restore();
@@ -488,6 +557,7 @@ void DesktopOnboardingController::stageVoiceDesktop(bool forVoice) {
   model.setDesktopAnimatedWallpaper(calmTerrain(animated, true));
   if (model.desktopMonitorConfigurationHandler) model.desktopMonitorConfigurationHandler();
 
+  restoreRaisedWindows();
   setSetupStage(forVoice ? DesktopSetupStage::voiceDesktop : DesktopSetupStage::modules);
   if (panel_) {
     panel_->setLevel(0);

@@ -75,6 +75,8 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   ORVANTA_OBSERVABLE(bool, voiceModuleChooserVisible, setVoiceModuleChooserVisible)
   ORVANTA_OBSERVABLE(DesktopModuleSet, voiceArrivingModules, setVoiceArrivingModules)
   ORVANTA_OBSERVABLE(VoiceModuleFlights, voiceFlights, setVoiceFlights)
+  // The spotlit control's frame in the panel, origin at its top-left corner.
+  ORVANTA_OBSERVABLE(OptionalRect, target, setTarget)
 
  public:
   // `defaults` holds "desktopGuidedTourVersion" and outlives the controller.
@@ -142,6 +144,14 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   bool isChoosingModules() const override { return voiceModuleChooserVisible_; }
   bool isArriving(DesktopModule module) const override { return voiceArrivingModules_.contains(module); }
   void watchModuleChooser(QObject* context, std::function<void()> changed) override;
+
+  // The tour's anchors (held weakly) and the spotlight on the current
+  // step's: refreshes queued in one turn run once, on the next.
+  void registerAnchor(QWidget& view, DesktopTourStep step);
+  void scheduleTargetRefresh();
+  // Windows raised over the panel's screen for the spotlight get their own
+  // level back.
+  void restoreRaisedWindows();
 
   TourPanel* panel() const { return panel_; }
   bool isShowingPanel() const override { return panel_ != nullptr; }
@@ -221,6 +231,7 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
 
  private:
   void openPanel(const QRect& frame, const QString& title, int level);
+  void refreshTarget();
   void closePanel();
   void keepKeyboardOnPanel();
   // Hides AI Chat again when the voice step brought it.
@@ -273,6 +284,13 @@ class DesktopOnboardingController final : public QObject, public DesktopOnboardi
   bool tourShowsChat_ = false;
   QSet<QString> suspendedSessionReasons_;
   DesktopWallpaperTintStyle chooserBackdropStyle_ = DesktopWallpaperTintStyle::off;
+  std::map<DesktopTourStep, QList<QPointer<QWidget>>> anchors_;
+  bool refreshQueued_ = false;
+  struct RaisedWindow {
+    QPointer<QWidget> window;
+    Qt::WindowFlags flags;
+  };
+  std::vector<RaisedWindow> raisedWindows_;
 };
 
 }  // namespace Orvanta

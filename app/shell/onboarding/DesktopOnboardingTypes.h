@@ -9,12 +9,11 @@
 #include <optional>
 
 #include "app/common/DesktopModule.h"
+#include "app/kit/TourAnchor.h"
 #include "app/platform/RawValueEnum.h"
 
 namespace Orvanta {
 
-// The raw value is the position in the tour.
-enum class DesktopTourStep { welcome, layout, presets, wallpaper, animation, expand, search, fullDesktop, voice };
 
 inline constexpr std::array<DesktopTourStep, 9> desktopTourSteps{
     DesktopTourStep::welcome,   DesktopTourStep::layout, DesktopTourStep::presets,

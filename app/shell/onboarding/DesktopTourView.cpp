@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -34,6 +35,8 @@
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
+#include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
@@ -45,6 +48,21 @@
 namespace Orvanta {
 
 namespace {
+
+// A setup list over the dark card: no fill of its own and the columns' thin
+// bar in place of the platform's.
+void showThroughWithThinBar(QScrollArea& scroll) {
+  makeSeeThrough(scroll);
+  QScrollBar& bar = *scroll.verticalScrollBar();
+  makeThinScrollBar(bar, QColor(255, 255, 255, 64), 6, 24);
+  // The card's style sheet puts the sheet style over the bar's in the
+  // program: the same bar in the sheet's words.
+  bar.setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+}
 
 QLabel* label(const QString& value, int pointSize, double opacity, QWidget* parent, bool bold = false) {
   auto* result = new QLabel(value, parent);
@@ -128,6 +146,10 @@ DesktopTourView::DesktopTourView(DesktopOnboardingController& controller, QWidge
   connect(&controller_, &DesktopOnboardingController::setupStageChanged, this, follow);
   connect(&controller_, &DesktopOnboardingController::isArrangingModulesChanged, this, follow);
   connect(&controller_, &DesktopOnboardingController::stepChanged, this, [this] { showTourStep(); });
+  connect(&controller_, &DesktopOnboardingController::targetChanged, this, [this] {
+    showTourStep();
+    update();
+  });
 }
 
 // A walk still under way stops at its next entry.
@@ -158,7 +180,42 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
     return;
   }
-  painter.fillRect(rect(), QColor(0, 0, 0, 190));
+  const auto target = page_ == Page::tour ? controller_.target() : std::nullopt;
+  if (!target) {
+    painter.fillRect(rect(), QColor(0, 0, 0, 190));
+    return;
+  }
+  // The dimming with a hole over the spotlit control, a ring on its edge and
+  // the hint in a callout beside it.
+  const QRectF spot = QRectF(*target).adjusted(-7, -6, 7, 6);
+  QPainterPath dim;
+  dim.setFillRule(Qt::OddEvenFill);
+  dim.addRect(rect());
+  dim.addRoundedRect(spot, 9, 9);
+  painter.fillPath(dim, QColor(0, 0, 0, 190));
+  painter.setPen(QPen(QColor(255, 255, 255, 217), 1));
+  painter.setBrush(QColor(255, 255, 255, 20));
+  painter.drawRoundedRect(spot, 9, 9);
+  const QRectF area = rect();
+  const bool below = spot.center().y() < area.height() / 2;
+  const double x = std::min(std::max(spot.center().x(), 155.0), area.width() - 155);
+  const double y = std::min(std::max(below ? target->bottom() + 1 + 48.0 : target->top() - 48.0, 80.0),
+                            area.height() - 80);
+  painter.setPen(QPen(QColor(255, 255, 255, 166), 1));
+  painter.drawLine(QPointF(spot.center().x(), below ? spot.bottom() : spot.top()),
+                   QPointF(x, below ? y - 18 : y + 18));
+  const QString hint = onboardingText(desktopTourStepTexts(controller_.step()).hint);
+  QFont font = this->font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::Medium);
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  const QRectF callout(x - metrics.horizontalAdvance(hint) / 2 - 16, y - 18, metrics.horizontalAdvance(hint) + 32, 36);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(28, 30, 36, 235));
+  painter.drawRoundedRect(callout, 12, 12);
+  painter.setPen(Qt::white);
+  painter.drawText(callout, Qt::AlignCenter, hint);
 }
 
 QWidget* DesktopTourView::card(QVBoxLayout*& column) {
@@ -412,7 +469,6 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   auto* scroll = new QScrollArea(section);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
   scroll->setMaximumHeight(260);
   auto* about = new QWidget(scroll);
   auto* rows = new QVBoxLayout(about);
@@ -445,6 +501,7 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
                             onboardingText("Connected services and file access need your setup or approval."),
                         9, 0.65, about));
   scroll->setWidget(about);
+  showThroughWithThinBar(*scroll);
   scroll->hide();
   column->addWidget(scroll);
   connect(disclosure, &QToolButton::toggled, scroll, [disclosure, scroll](bool open) {
@@ -559,7 +616,6 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     scroll->setObjectName(QStringLiteral("backdropModules"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* list = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -570,6 +626,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
       rows->addWidget(row);
     }
     scroll->setWidget(list);
+    showThroughWithThinBar(*scroll);
     scroll->setMinimumHeight(std::min(120, list->sizeHint().height()));
     scroll->setMaximumHeight(120);
     column->addWidget(scroll);
@@ -609,13 +666,13 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
   auto* scroll = new QScrollArea(parent);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
   scroll->setMaximumHeight(320);
   auto* list = new QWidget(scroll);
   revealScroll_ = scroll;
   revealList_ = new QVBoxLayout(list);
   revealList_->setSpacing(8);
   scroll->setWidget(list);
+  showThroughWithThinBar(*scroll);
   column->addWidget(scroll);
   const auto modules = controller_.selectedModulesInDesktopOrder();
   // Room for the rows as they come in, up to the list's height.
@@ -749,7 +806,8 @@ void DesktopTourView::showTourStep() {
   tourSymbol_->setAccessibleName(symbolName);
   tourTitle_->setText(onboardingText(words.title));
   tourText_->setText(onboardingText(words.body));
-  tourHint_->setText(step == DesktopTourStep::welcome ? QString() : onboardingText(words.hint));
+  // With a spotlight the hint stands in its callout.
+  tourHint_->setText(step == DesktopTourStep::welcome || controller_.target() ? QString() : onboardingText(words.hint));
   tourBack_->setVisible(step != DesktopTourStep::welcome);
   tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")
                       : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")

@@ -69,6 +69,15 @@ class TwoScreenApplicationTest : public ::testing::Test {
     startApplication(app_, *environment, true, command);
   }
 
+  // As launch, for a run that draws OpenGL scenes: Mesa's software driver
+  // leaves allocations at exit that no frame can be named for.
+  void launchWithoutLeakCheck(const std::function<void(Orvanta::UserDefaults&)>& configure) {
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    launch(configure);
+    qputenv("ASAN_OPTIONS", asan);
+  }
+
   // Once the desktop's first column shows; from then on a stall over half
   // a second fails the test.
   bool waitForFirstColumn(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {

@@ -480,6 +480,9 @@ void AstronomyAtlasView::showReduceMotion() {
 void AstronomyAtlasView::refresh() {
   const auto& dashboard = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
   const QColor ink = dashboard.ink;
+  const auto theme = model_.tessarineThemeColor();
+  const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                       static_cast<float>(theme.blue));
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
   colours.setColor(QPalette::ButtonText, withAlpha(ink, 0.82));

@@ -31,16 +31,6 @@ xcb_connection_t* backdropConnection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-bool hasWindowManager(xcb_connection_t* connection, xcb_window_t root) {
-  const xcb_atom_t check = internX11Atom(connection, "_NET_SUPPORTING_WM_CHECK");
-  if (check == XCB_ATOM_NONE) return false;
-  auto* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  const bool present = reply && xcb_get_property_value_length(reply) >= 4;
-  std::free(reply);
-  return present;
-}
-
 // The manager's stacking of the windows it manages, bottom first.
 std::vector<xcb_window_t> managedStacking(xcb_connection_t* connection, xcb_window_t root) {
   const xcb_atom_t stacking = internX11Atom(connection, "_NET_CLIENT_LIST_STACKING");

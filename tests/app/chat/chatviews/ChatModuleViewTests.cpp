@@ -555,6 +555,29 @@ TEST_F(ChatModuleViewTest, ALongConversationKeepsItsEndInView) {
   keep(QStringLiteral("long-conversation"));
 }
 
+// The card's view while the chat was detached: hidden, its list kept the
+// extent it had; shown again (docked), it ends at the latest message.
+TEST_F(ChatModuleViewTest, AViewShownAgainEndsAtTheLatestMessage) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  window->hide();
+  for (int i = 0; i < 12; ++i) {
+    session().setDraft(QStringLiteral("Message %1 with enough words to wrap across the bubble's width").arg(i));
+    view->submitComposer();
+    ASSERT_TRUE(waitUntil([&] { return !session().isSending(); }));
+  }
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  auto* bar = scroll->verticalScrollBar();
+  // Past the sequence of scrolls the hidden view made.
+  QTimer gone;
+  gone.setSingleShot(true);
+  gone.start(400);
+  ASSERT_TRUE(waitUntil([&] { return !gone.isActive(); }));
+  window->show();
+  EXPECT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+      << bar->value() << " of " << bar->maximum();
+}
+
 // At the largest text size the empty state wraps inside the card instead of
 // running past its right edge.
 TEST_F(ChatModuleViewTest, TheEmptyStateFitsTheCardAtTheLargestTextSize) {

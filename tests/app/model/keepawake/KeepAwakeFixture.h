@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "app/support/PoolWorkDrain.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,7 +126,7 @@ class KeepAwakeTest : public ::testing::Test {
   // A chip read or a power call the model left on the pool ends with the test.
   ~KeepAwakeTest() override {
     model_.reset();
-    QThreadPool::globalInstance()->waitForDone(30'000);
+    finishPoolWork();
   }
 
   // A model over the same settings and fakes, as at a launch.

@@ -39,7 +39,7 @@ class MonitoringTest : public ::testing::Test {
   // before it goes.
   ~MonitoringTest() override {
     model_.reset();
-    QThreadPool::globalInstance()->waitForDone(30'000);
+    OrvantaTest::finishPoolWork();
   }
 
   void settle() { QCoreApplication::processEvents(); }

@@ -34,6 +34,8 @@ class EditorRestartTest : public ::testing::Test {
   }
   ~EditorRestartTest() override {
     if (model_) model_->prepareForTermination();
+    model_.reset();
+    OrvantaTest::finishPoolWork();
   }
 
   void seedProject(int clips) {

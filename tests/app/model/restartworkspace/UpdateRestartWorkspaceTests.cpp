@@ -116,6 +116,8 @@ class RestartWorkspaceTest : public ::testing::Test {
   }
   ~RestartWorkspaceTest() override {
     if (model_) model_->prepareForTermination();
+    model_.reset();
+    OrvantaTest::finishPoolWork();
   }
 
   // A fresh model over the same settings, as after a relaunch.

@@ -61,8 +61,9 @@ TEST(VisualInspectionCall, MarkerLinesAreSplitOff) {
        "A\nB\n", "Inspections/a.jpg"},
       {"TESSARINE_VISUAL_ATTACHMENT:Inspections/only.jpg", "", "Inspections/only.jpg"},
       {"TESSARINE_VISUAL_ATTACHMENT: Inspections/x.jpg ", "", " Inspections/x.jpg "},
-      // A carriage return stays at the line end; the marker line keeps it in its path.
-      {"one\r\ntwo\r\nTESSARINE_VISUAL_ATTACHMENT:p.jpg\r\n", "one\r\ntwo\r\n", "p.jpg\r"},
+      // Every newline ends a line; the rest is joined with "\n".
+      {"one\r\ntwo\r\nTESSARINE_VISUAL_ATTACHMENT:p.jpg\r\n", "one\ntwo\n", "p.jpg"},
+      {QString::fromUtf8("a\u2028TESSARINE_VISUAL_ATTACHMENT:q.jpg\rb"), "a\nb", "q.jpg"},
       {"line one\n\nline two", "line one\n\nline two", std::nullopt},
       {" TESSARINE_VISUAL_ATTACHMENT:p.jpg", " TESSARINE_VISUAL_ATTACHMENT:p.jpg", std::nullopt},
   };

@@ -116,6 +116,11 @@ TEST_F(ExportFileTest, TheStagingFileIsPrivateAndReplacesTheDestinationInOneRena
   ASSERT_TRUE(file) << file.error().description().toStdString();
   const std::string staged = file->staging().filename().string();
   EXPECT_TRUE(staged.starts_with(".Orvanta-") && staged.ends_with(".mp4")) << staged;
+  auto bare = VideoEditorExportFile::make(path("out"), {path("source.mov")});
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->staging().filename().string().ends_with("."))
+      << "a destination without an extension still gets the dot: " << bare->staging().filename().string();
+  std::filesystem::remove(bare->staging());
   EXPECT_EQ(std::filesystem::status(file->staging()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 

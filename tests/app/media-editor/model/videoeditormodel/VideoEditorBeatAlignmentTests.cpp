@@ -78,7 +78,10 @@ TEST_F(VideoEditorBeatAlignmentTest, AShortenedClipKeepsItsFadesInside) {
   seed.clips[0].fadeIn = 1;
   seed.clips[0].fadeOut = 2;
   auto model = start(seed);
-  ASSERT_EQ(alignVideoCutsToBeats(*model, {1.5}).size(), 1u);
+  // V1's first clip and the locked V2's first clip both end on 1.5.
+  const auto changes = alignVideoCutsToBeats(*model, {1.5});
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].clipID, model->clips()[0].id);
   EXPECT_NEAR(length(clip(*model, 0)), 1.5, 1e-9);
   EXPECT_EQ(clip(*model, 0).fadeIn, 1);
   EXPECT_NEAR(clip(*model, 0).fadeOut, 0.5, 1e-9);

@@ -152,12 +152,14 @@ TEST_F(RebuildTest, AnMP3ThatCannotBeDecodedFailsTheBuildAndTakesNoClipOffline) 
 TEST_F(RebuildTest, AnEmptiedTimelineTakesThePlayersItem) {
   auto model = startWith(movie);
   ASSERT_TRUE(settle(*model));
+  ASSERT_TRUE(model->videoComposition().has_value());
   model->seek(1.5);
   model->setClips({});
   model->requestTimelineRebuild();
   ASSERT_TRUE(settle(*model));
   EXPECT_EQ(releases, 1);
   EXPECT_FALSE(model->hasComposition());
+  EXPECT_FALSE(model->videoComposition().has_value()) << "no pictures of the old timeline stay behind";
   EXPECT_EQ(model->duration(), 0);
   EXPECT_EQ(model->currentTime(), 0);
   EXPECT_EQ(model->builtGeneration(), model->rebuildGeneration());

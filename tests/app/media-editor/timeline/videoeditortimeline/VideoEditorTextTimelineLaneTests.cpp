@@ -1,5 +1,7 @@
 // The titles' lane: where a move snaps and how far a trim goes, on tables,
 // and the help its handles give.
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +84,29 @@ TEST(VideoEditorTextTimelineLaneTest, TheHandlesNameTheirEdge) {
   const QString snapping = QStringLiteral("Text snaps to video edges · hold Ctrl for precise movement");
   EXPECT_EQ(lane.helpAt(block.center()), snapping);
   EXPECT_EQ(lane.helpAt({block.right() + 40, y}), snapping);
+}
+
+// A title block stands on the desktop's surface, its tint over it, nearly
+// opaque, whatever the wallpaper shows through the lane.
+TEST(VideoEditorTextTimelineLaneTest, ABlockIsTheSurfaceUnderItsTint) {
+  VideoEditorTextTimelineLane lane({});
+  VideoEditorTextClip clip;
+  clip.id = QUuid::createUuid();
+  clip.timelineStart = 1;
+  clip.duration = 2;
+  const QColor surface(40, 60, 80);
+  lane.setSurface(surface);
+  lane.setContents({clip}, {}, 400, 100, Qt::white, Qt::cyan);
+  QImage image(lane.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  lane.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QRectF block = lane.blockRect(clip.id);
+  // Away from the label, the handles and the border.
+  const QColor fill = image.pixelColor(int(block.center().x()), int(block.top()) + 3);
+  EXPECT_NEAR(fill.alphaF(), 0.95, 0.03);
+  // The surface lightened a little by the white ink's tint.
+  EXPECT_NEAR(fill.redF(), surface.redF() * 0.93 + 0.07, 0.05);
+  EXPECT_NEAR(fill.blueF(), surface.blueF() * 0.93 + 0.07, 0.05);
 }
 
 }  // namespace

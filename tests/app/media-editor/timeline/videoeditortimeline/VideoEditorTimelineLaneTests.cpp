@@ -553,6 +553,13 @@ TEST(VideoEditorClipMenuTest, EntriesFollowTheClipAndCallTheirActions) {
   for (const char* present : {"Unlink Clip", "Rotate 90° Clockwise", "Flip Horizontally", "Opacity", "Detach Audio"}) {
     EXPECT_TRUE(menuTexts(video).contains(QString::fromUtf8(present))) << present;
   }
+  // Every entry but the title carries its symbol; a checked one shows its check instead.
+  for (QAction* action : video.actions()) {
+    if (action->isSeparator() || !action->isEnabled()) continue;
+    const bool checked = action->text().startsWith(QStringLiteral("✓"));
+    const bool level = action->text().endsWith(QStringLiteral("Audio Level"));
+    if (!checked && !level) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+  }
   QMenu audioMode;
   fillClipMenu(audioMode, clip, true, actions);
   EXPECT_FALSE(menuTexts(audioMode).contains(QStringLiteral("Opacity")));

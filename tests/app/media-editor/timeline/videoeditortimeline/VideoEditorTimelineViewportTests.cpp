@@ -56,6 +56,16 @@ TEST(TimelineVisibleRange, ANewViewportAndTheDefaultRange) {
   EXPECT_EQ(viewport.visibleRange(), (VideoEditorVisibleRange{0, 1200}));
 }
 
+TEST(TimelineAutoscroll, StepsByHalfTheDepthIntoEitherEdgeZoneAtMostEighteen) {
+  struct Case {
+    double d;
+    double step;
+  };
+  const Case cases[] = {{10, -13}, {-40, -18}, {0, -18}, {35, -0.5}, {36, 0}, {300, 0},
+                        {564, 0},  {570, 3},   {590, 13}, {700, 18}, {std::nan(""), 0}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(timelineAutoscrollStep(c.d, 600), c.step) << c.d;
+}
+
 TEST_F(TimelineViewportTest, ScrollingPublishesTheRangeOnTheNextTurnOnlyWhenItChanged) {
   QSignalSpy changed(&viewport_, &VideoEditorTimelineViewport::visibleRangeChanged);
   area_.horizontalScrollBar()->setValue(400);

@@ -328,6 +328,18 @@ TEST_F(InspectorTest, TheFrameRatePickerChangesTheRateAsOneStepAndTheSameRateCha
   EXPECT_EQ(picker->currentText(), "30 fps");
 }
 
+TEST_F(InspectorTest, ChoosingAnotherClipClosesTheThirtyOneBands) {
+  make(project());
+  editor->setAudioMode(true);
+  editor->selectClip(id(*editor, 4));
+  column->show();
+  column->equalizerDetailButton()->click();
+  ASSERT_TRUE(column->equalizerGraph());
+  // Chosen without a click in the window, as the assistant does.
+  editor->selectClip(id(*editor, 0));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return column->equalizerGraph() == nullptr; }, 2000));
+}
+
 TEST_F(InspectorTest, TheSettingsButtonSwitchesAVideoClipsSoundAndANewClipStartsOnThePicture) {
   auto seed = project();
   seed.clips[1].includesAudio = false;

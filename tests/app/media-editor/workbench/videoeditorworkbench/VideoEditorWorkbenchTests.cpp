@@ -446,7 +446,11 @@ TEST_F(WorkbenchTest, TheCornersOfferFullscreenAndTheCropAspects) {
   const auto items = preview->cropAspectMenu()->menu()->actions();
   ASSERT_EQ(items.size(), 8);
   int checked = 0;
-  for (auto* item : items) checked += item->isChecked();
+  for (auto* item : items) {
+    checked += item->isChecked();
+    // The check marks the current shape; the others carry the frame symbol.
+    EXPECT_EQ(item->icon().isNull(), item->isChecked()) << item->text().toStdString();
+  }
   EXPECT_EQ(checked, 1);
   EXPECT_EQ(items.front()->text(), QStringLiteral("21:9"));
   const auto steps = editor->undoDepth();
@@ -1191,6 +1195,15 @@ TEST_F(TimelineTest, ThePlayheadHandleDragsAsOneScrub) {
   QTest::mousePress(cursor, Qt::LeftButton, {}, press);
   ASSERT_TRUE(editor->isScrubbing());
   cursor->hide();
+  EXPECT_FALSE(editor->isScrubbing());
+
+  // A drag on the progress bar under the ruler is one scrub as well.
+  auto* bar = bench.timelineArea()->findChild<VideoEditorProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  const QPoint middle = bar->rect().center();
+  QTest::mousePress(bar, Qt::LeftButton, {}, middle);
+  EXPECT_TRUE(editor->isScrubbing());
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
   EXPECT_FALSE(editor->isScrubbing());
 }
 

@@ -30,6 +30,7 @@
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/status-item/TessarineStatusItemController.h"
 #include "app/shell/desktop/DesktopDashboardView.h"
+#include "app/shell/desktop/DesktopLaunchReveal.h"
 #include "app/shell/desktop/KeyableDesktopPanel.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPaintedControls.h"
@@ -823,6 +824,57 @@ TEST_F(Delegate, AColumnShowsItsBackdropBetweenCardsWithoutAStyleSheetOnThem) {
   const QImage shown = backdrop.grab().toImage();
   const QPoint gap(clock.center().x(), (clock.bottom() + calendar.top()) / 2);
   EXPECT_EQ(shown.pixelColor(gap * shown.devicePixelRatio()), QColor(255, 0, 255));
+}
+
+// The column comes in section by section when it first shows: the header
+// first, then each card in its place within 0.32 s, each from 6 points lower;
+// once in, every section stands where the layout puts it.
+TEST_F(Delegate, AColumnRevealsItsSectionsOneAfterAnotherWhenItFirstShows) {
+  EXPECT_DOUBLE_EQ(desktopRevealDelay(0, 3, false), 0);
+  EXPECT_DOUBLE_EQ(desktopRevealDelay(3, 3, false), 0.32);
+  EXPECT_DOUBLE_EQ(desktopRevealDelay(5, 3, false), 0.32);
+  EXPECT_DOUBLE_EQ(desktopRevealDelay(2, 3, true), 0);
+  EXPECT_DOUBLE_EQ(desktopRevealDelay(1, 0, false), 0);
+
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::left}});
+  QWidget backdrop;
+  auto* view = new DesktopDashboardView(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+                                        {}, &backdrop);
+  backdrop.resize(view->sizeHint().expandedTo(QSize(320, 900)));
+  view->resize(backdrop.size());
+  ASSERT_EQ(view->launchReveal(), nullptr);
+  backdrop.show();
+  auto* reveal = view->launchReveal();
+  ASSERT_NE(reveal, nullptr);
+  EXPECT_TRUE(reveal->isPlaying());
+  double now = 0;
+  reveal->elapsed = [&now] { return now; };
+  auto* calendar = view->findChild<ModuleCard*>(QStringLiteral("moduleCard.calendar"));
+  ASSERT_NE(calendar, nullptr);
+  QCoreApplication::processEvents();
+  // Started: nothing shows yet, every section stands lower.
+  EXPECT_EQ(reveal->sectionState(0), std::make_pair(0.0, 6.0));
+  now = 0.17;
+  const auto header = reveal->sectionState(0), clock = reveal->sectionState(1), second = reveal->sectionState(2);
+  EXPECT_GT(header.first, clock.first);
+  EXPECT_GT(clock.first, 0);
+  EXPECT_EQ(second.first, 0);  // the calendar starts at 0.32
+  EXPECT_EQ(second.second, 6);
+  now = 0.6;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reveal->isPlaying(); }, 5000));
+  EXPECT_EQ(reveal->sectionState(2), std::make_pair(1.0, 0.0));
+  // Where the layout puts it.
+  const int revealed = calendar->y();
+  calendar->parentWidget()->layout()->invalidate();
+  calendar->parentWidget()->layout()->activate();
+  EXPECT_EQ(calendar->y(), revealed);
+  EXPECT_FALSE(reveal->isVisible());
+
+  // Played again (the personalised desktop opening): hidden first.
+  now = 0;
+  view->playLaunchReveal();
+  EXPECT_TRUE(reveal->isPlaying());
+  EXPECT_EQ(reveal->sectionState(1).first, 0);
 }
 
 TEST_F(Delegate, ACardOnADesktopOfTheOtherShadeKeepsItsInkLegible) {

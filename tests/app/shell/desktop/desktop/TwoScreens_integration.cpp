@@ -467,6 +467,73 @@ TEST_F(TwoScreenDesktop, ALayoutChangeLeavesTheUsersWindowOverTheColumns) {
   quitCleanly();
 }
 
+// Without a window manager nothing keeps the desktop's windows down but the
+// program itself: columns made anew at a display change stay under the
+// user's window, and the backdrop windows of the assistant's wallpaper (made
+// afresh for OpenGL) go under the columns.
+TEST_F(TwoScreenDesktop, ColumnsOfADisplayChangeAndTheAssistantsWallpaperStayUnderWhatTheyShould) {
+  launchWithoutLeakCheck([](Orvanta::UserDefaults& defaults) {
+    showOnlyModule(defaults, "showsClockModule");
+    defaults.set("OrvantaMCPEnabled", true);
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitForFirstColumn());
+  settledColumns();
+  OrvantaTest::ChildProcess cover;
+  coverLeftScreen(cover);
+  if (HasFatalFailure()) return;
+  const auto before = leftColumn();
+  ASSERT_TRUE(before);
+
+  // LEFT goes and comes back: its columns are made again.
+  const auto windowIDs = [&] {
+    QStringList ids;
+    for (const auto& window : server_.windows("Orvanta Desktop Dashboard ")) {
+      if (window.viewable) ids.append(window.id);
+    }
+    ids.sort();
+    return ids;
+  };
+  const QStringList firstColumns = windowIDs();
+  ASSERT_TRUE(tool("xrandr", {"--delmonitor", "LEFT"}));
+  ASSERT_TRUE(waitFor([&] { return !windowIDs().isEmpty() && windowIDs() != firstColumns; }, 20s))
+      << "no columns for RIGHT alone";
+  const QStringList rightOnly = windowIDs();
+  ASSERT_TRUE(tool("xrandr", {"--setmonitor", "LEFT", "1600/400x1000/250+0+0", "DUMMY0"}));
+  const auto onLeft = [&] {
+    const auto windows = server_.windows("Orvanta Desktop Dashboard Left");
+    return std::ranges::any_of(windows, [](const auto& window) { return window.viewable && window.x < 1600; });
+  };
+  ASSERT_TRUE(waitFor([&] { return onLeft() && windowIDs() != rightOnly; }, 20s)) << "no new columns";
+  settledColumns();
+  EXPECT_GT(coveredShare(*before), 0.9) << "a column made at the display change came up over the window";
+  cover.process.kill();
+  cover.process.waitForFinished(5000);
+
+  const QJsonObject scene{
+      {"name", "Gold stars"},
+      {"background", "#102060"},
+      {"layers", QJsonArray{QJsonObject{{"shape", "star"}, {"motion", "orbit"}, {"color", "#FFD040"},
+                                        {"count", 24}, {"size", 0.03}, {"spread", 0.8}, {"speed", 0.6}}}}};
+  const auto answer = OrvantaTest::assistantModuleCommand(server_, "wallpaper", "generate", scene);
+  ASSERT_TRUE(answer) << "no answer to wallpaper generate";
+  ASSERT_TRUE(waitFor([&] { return viewable("Orvanta Desktop Backdrop").size() == 2; }, 20s)) << answer->toStdString();
+  // The root's children, top first, once the new windows had their turn.
+  const auto backdropsUnderColumns = [&] {
+    const auto tree = tool("xwininfo", {"-root", "-children"});
+    if (!tree) return false;
+    const auto at = [&](const QString& id) { return tree->indexOf(id + QLatin1Char(' ')); };
+    for (const auto& backdrop : viewable("Orvanta Desktop Backdrop")) {
+      for (const auto& column : viewable("Orvanta Desktop Dashboard ")) {
+        if (at(backdrop.id) < 0 || at(backdrop.id) < at(column.id)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(waitFor(backdropsUnderColumns, 10s)) << tool("xwininfo", {"-root", "-children"}).value_or("").toStdString();
+  quitCleanly();
+}
+
 // A second start brings the running copy forward without restacking the
 // desktop: each screen's backdrop stays under its columns, and the columns
 // under the user's window. No window manager here: a raise is the stacking
@@ -572,10 +639,10 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
       const auto start = titleTextStart(shown);
       return shown != untitled && start && std::abs(*start - *titleStart) <= 2;
     };
-    // On a busy machine a click may not open the field, or the field may take
-    // its focus after the keys came: the user sees no field (or no name) and
-    // tries again. The end comes once the header shows the name taken, with
-    // the settings' write still to come or on its way.
+    // On a busy machine the field may take its focus after the keys came:
+    // the user sees no name and tries again. The end comes once the header
+    // shows the name taken, with the settings' write still to come or on its
+    // way.
     bool taken = false;
     for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
       // The header's title, which a click turns into the preset's name field.

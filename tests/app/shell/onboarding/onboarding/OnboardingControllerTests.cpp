@@ -539,6 +539,11 @@ TEST_F(OnboardingControllerTest, TheBackdropPageListsTheChosenModulesWithTheirSi
     shown << words.join(QStringLiteral(" "));
   }
   EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
+  // The columns' thin bar, not the platform's.
+  QScrollBar* bar = list->verticalScrollBar();
+  bar->ensurePolished();
+  EXPECT_EQ(bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar), 6);
+  EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 6);
   controller->finish();
 }
 

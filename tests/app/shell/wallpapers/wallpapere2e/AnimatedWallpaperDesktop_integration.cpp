@@ -168,16 +168,12 @@ class AnimatedWallpaperOnTheDesktop : public OrvantaTest::TwoScreenApplicationTe
 };
 
 TEST_F(AnimatedWallpaperOnTheDesktop, MovesBehindTheColumnsPausesWhenUnseenAndShowsTheAssistantsScene) {
-  // The application reaches logind through the system bus; Mesa's software
-  // driver leaves allocations at exit that no frame can be named for.
+  // The application reaches logind through the system bus.
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus_.address().toUtf8());
-  const QByteArray asan = qgetenv("ASAN_OPTIONS");
-  qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-  launch([](Orvanta::UserDefaults& defaults) {
+  launchWithoutLeakCheck([](Orvanta::UserDefaults& defaults) {
     showOnlyModule(defaults, "showsClockModule");
     defaults.set("OrvantaMCPEnabled", true);
   });
-  qputenv("ASAN_OPTIONS", asan);
   qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   if (HasFatalFailure()) return;
   std::optional<OrvantaTest::XWindow> column;
