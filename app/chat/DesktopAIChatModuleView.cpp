@@ -138,7 +138,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
       model_(model),
       session_(session),
       dictation_(dynamic_cast<AIChatDictationModel*>(model.aiChatDictation())),
-      creator_(dynamic_cast<ModuleCreatorModel*>(model.moduleCreator)),
+      creator_(dynamic_cast<ModuleCreatorModel*>(model.moduleCreator())),
       voice_(dynamic_cast<XAIRealtimeVoiceModel*>(model.xAIRealtimeVoice())),
       placement_(placement) {
   setObjectName(QStringLiteral("moduleView.aiChat"));

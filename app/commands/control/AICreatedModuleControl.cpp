@@ -82,7 +82,7 @@ QString installedCreatedModulesText(const ModuleCreatorDocument& document) {
 
 QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, QString id, QString command,
                                                               AIControlArguments arguments) {
-  auto* creator = model.moduleCreator;
+  auto* creator = model.moduleCreator();
   if (!creator) co_return std::unexpected(AIAppControlError::unavailable(busy));
   if (command == QLatin1String("status")) co_return installedCreatedModulesText(creator->document());
   if (!creator->isAvailable()) co_return std::unexpected(AIAppControlError::unavailable(busy));

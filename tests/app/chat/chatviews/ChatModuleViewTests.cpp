@@ -281,7 +281,7 @@ class ChatModuleViewTest : public ModelFixture {
           std::filesystem::path(creatorFolder.path().toStdString()) / "Module Creator Prototype",
           std::move(creatorDependencies));
       QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
-      appModel->moduleCreator = creator_.get();
+      appModel->setModuleCreator(creator_.get());
     }
     return appModel;
   }

@@ -79,7 +79,7 @@ class CreatorControl : public OrvantaTest::ControlFixture {
       opened.append(id);
       leftFullScreen = leftFullScreen || leavingFullScreen;
     };
-    model->moduleCreator = &library;
+    model->setModuleCreator(&library);
     return model;
   }
   void SetUp() override {
