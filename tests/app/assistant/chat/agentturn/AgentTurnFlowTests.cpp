@@ -187,7 +187,13 @@ TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEa
             (QStringList{"Activity · Halfway there",
                          "Activity · Stopped and saved the AI-started recording after the task ended early."}));
   EXPECT_EQ(session->errorMessage(), QStringLiteral("Orvanta stopped after too many consecutive local actions."));
-  EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
+  // The ending is logged first; only the stop's lines follow it.
+  const auto kinds = eventKinds(*session);
+  const qsizetype ending = kinds.lastIndexOf(Kind::sessionError);
+  ASSERT_GE(ending, 0);
+  const auto after = kinds.mid(ending + 1);
+  EXPECT_FALSE(after.isEmpty());
+  EXPECT_EQ(after.count(Kind::toolProgress), after.size());
 
   // Started and then answered normally: the recording keeps running.
   provider = std::make_shared<ScriptedProvider>();
@@ -230,7 +236,13 @@ TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithou
             QStringLiteral("Activity · Stopped and saved the AI-started recording after the task ended early."));
   EXPECT_FALSE(session->errorMessage());
   EXPECT_FALSE(session->isSending());
-  EXPECT_EQ(eventKinds(*session).back(), Kind::cancelled);
+  // The cancellation is logged first; only the stop's lines follow it.
+  const auto kinds = eventKinds(*session);
+  const qsizetype ending = kinds.lastIndexOf(Kind::cancelled);
+  ASSERT_GE(ending, 0);
+  const auto after = kinds.mid(ending + 1);
+  EXPECT_FALSE(after.isEmpty());
+  EXPECT_EQ(after.count(Kind::toolProgress), after.size());
 }
 
 TEST_F(AgentTurnFlowTest, CancelledTurnsRecordingLinesStayOutOfTheConversationSwitchedTo) {
