@@ -963,8 +963,8 @@ TEST_F(ChatModuleViewTest, WithoutAnyConnectionNothingCanBeTypedOrSent) {
   settle();
   EXPECT_FALSE(view->hasAIConnection());
   EXPECT_TRUE(view->composer()->isReadOnly());
-  // Read-only, yet its text can still be selected and copied.
-  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  // Read-only and not selectable either.
+  EXPECT_EQ(view->composer()->textInteractionFlags(), Qt::NoTextInteraction);
   EXPECT_FALSE(view->canSubmitComposer());
   EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatEmptyTitle"))->text(), "AI connection unavailable");
@@ -1040,8 +1040,8 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   EXPECT_TRUE(creator().isGenerating());
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
   EXPECT_TRUE(view->composer()->isReadOnly());
-  // Read-only, yet its text can still be selected and copied.
-  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  // Read-only and not selectable either.
+  EXPECT_EQ(view->composer()->textInteractionFlags(), Qt::NoTextInteraction);
   EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->accessibleName(), "Cancel");
   EXPECT_TRUE(toggle->isEnabled()) << "the way back to chat stays open";
   keep(QStringLiteral("creator-generating"));
