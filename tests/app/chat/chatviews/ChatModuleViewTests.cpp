@@ -436,6 +436,13 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
   auto* history = view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
   ASSERT_TRUE(history && history->isEnabled());
+  // Its label ends in a chevron that marks it as a menu, drawn right of the clock.
+  const QImage label = history->icon().pixmap(history->iconSize()).toImage();
+  ASSERT_GT(label.width(), label.height());
+  bool chevronDrawn = false;
+  for (int x = label.width() * 17 / 23; x < label.width(); ++x)
+    for (int y = 0; y < label.height(); ++y) chevronDrawn = chevronDrawn || qAlpha(label.pixel(x, y)) > 0;
+  EXPECT_TRUE(chevronDrawn);
   const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
   const auto listed = [](QMenu* menu) {
     QList<QUuid> ids;
