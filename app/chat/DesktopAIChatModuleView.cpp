@@ -122,6 +122,9 @@ Button* symbolButton(QWidget* parent, const QString& objectName, const QString& 
   button->setCursor(Qt::PointingHandCursor);
   return button;
 }
+constexpr int headerWideSpacing = 7;
+constexpr int headerNarrowSpacing = 4;
+
 // The history button's label: the clock, 3 points, then a 6-point chevron
 // that says it opens a menu.
 const QSize historyButtonIconSize(14 + 3 + 6, 14);
@@ -336,10 +339,11 @@ void DesktopAIChatModuleView::connectCreator() {
 
 void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   auto* header = new QWidget(this);
+  header_ = header;
   header->setObjectName(QStringLiteral("aiChatHeader"));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(7);
+  row->setSpacing(headerWideSpacing);
   betaLabel_ = plainLabel(header, QStringLiteral("aiChatBetaLabel"));
   betaLabel_->setText(tr("BETA"));
   historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
@@ -803,6 +807,16 @@ void DesktopAIChatModuleView::updateHeader() {
   historyButton_->setEnabled(!busy);
   deleteButton_->setEnabled(!busy);
   deleteButton_->setVisible(!creatorMode && session_ && !session_->messages().isEmpty());
+  fitHeader();
+}
+
+void DesktopAIChatModuleView::fitHeader() {
+  auto* row = static_cast<QHBoxLayout*>(header_->layout());
+  // Measured at the wide spacing: the narrow one only when that overflows.
+  row->setSpacing(headerWideSpacing);
+  row->invalidate();
+  const int wide = row->minimumSize().width();
+  row->setSpacing(header_->width() > 0 && wide > header_->width() ? headerNarrowSpacing : headerWideSpacing);
 }
 
 void DesktopAIChatModuleView::updateComposer() {
@@ -1351,6 +1365,7 @@ void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideVoiceRow);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitStatusRow);
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitHeader);
 }
 
 void DesktopAIChatModuleView::showEvent(QShowEvent* event) {

@@ -473,6 +473,19 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   EXPECT_EQ(openMenu(), nullptr);
 }
 
+TEST_F(ChatModuleViewTest, ANarrowModuleTightensTheHeaderToItsNarrowLine) {
+  auto* view = makeView();
+  auto* header = view->findChild<QWidget*>(QStringLiteral("aiChatHeader"));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->layout()->spacing(), 7);
+  // Narrower than the wide line's items: the narrow line, then the wide one again.
+  const int wide = header->layout()->minimumSize().width();
+  window->resize(wide - 2, window->height());
+  ASSERT_TRUE(waitUntil([&] { return header->layout()->spacing() == 4; }));
+  window->resize(334, window->height());
+  ASSERT_TRUE(waitUntil([&] { return header->layout()->spacing() == 7; }));
+}
+
 TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) {
   auto* view = makeView();
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
