@@ -38,6 +38,15 @@ class DetachedChatPanelTest : public ModelFixture {
     return *controller;
   }
 
+  // The chat detached from a shown dashboard: its window is up.
+  DesktopAIChatPanelController& installDetachedAndShown(AppModel& m) {
+    m.setAIChatIsDetached(true);
+    auto& panels = install(m);
+    panels.dashboardIsVisible = true;
+    panels.updateVisibility();
+    return panels;
+  }
+
   FakeScreenProvider screens;
   std::unique_ptr<DesktopAIChatPanelController> controller;
 };
@@ -194,10 +203,7 @@ TEST_F(DetachedChatPanelTest, EscapeAndClosingPutTheChatBackIntoItsStack) {
 // Close puts the chat back into its stack.
 TEST_F(DetachedChatPanelTest, TheTitleRowOffersTheModulesOptionsWhoseClosePutsTheChatBack) {
   auto& m = model();
-  m.setAIChatIsDetached(true);
-  auto& panels = install(m);
-  panels.dashboardIsVisible = true;
-  panels.updateVisibility();
+  auto& panels = installDetachedAndShown(m);
   ASSERT_TRUE(panels.panel()->isVisible());
   auto* root = panels.panel()->findChild<DetachedAIChatModuleRoot*>();
   ASSERT_NE(root, nullptr);
@@ -216,11 +222,7 @@ TEST_F(DetachedChatPanelTest, TheTitleRowOffersTheModulesOptionsWhoseClosePutsTh
 }
 
 TEST_F(DetachedChatPanelTest, TheTitleRowAndTheTopStripMoveThePanel) {
-  auto& m = model();
-  m.setAIChatIsDetached(true);
-  auto& panels = install(m);
-  panels.dashboardIsVisible = true;
-  panels.updateVisibility();
+  auto& panels = installDetachedAndShown(model());
   auto* root = panels.panel()->findChild<DetachedAIChatModuleRoot*>();
   ASSERT_NE(root, nullptr);
   auto* strip = root->findChild<WindowDragArea*>(QStringLiteral("windowDragStrip"));
