@@ -258,6 +258,32 @@ TEST_F(ExpandedPanelTest, AModuleOpenedBesideTheDetachedChatLeavesItReadable) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(frameBeside(c.frame, c.kept, visible).left(), c.left) << c.kept.left();
 }
 
+// The window's first showing stores where it stands; stepping aside for a
+// detached chat later keeps that frame as the stored one.
+TEST_F(ExpandedPanelTest, AShowingStoresItsFrameButAStepAsideForTheChatDoesNot) {
+  auto owner = makeController();
+  auto& controller = *owner;
+  auto& m = model();
+  controller.start(m);
+  controller.dashboardIsVisible = true;
+  m.expandModule(DesktopModule::weather, true);
+  controller.updatePresentation();
+  ASSERT_TRUE(controller.panel()->isVisible());
+  const QRectF stood = controller.panel()->frame();
+  EXPECT_EQ(store().string(expandedModulePanelFrameKey), rectString(stood));
+
+  m.collapseModule(std::nullopt);
+  controller.updatePresentation();
+  TopEdgeMovableDesktopPanel chat(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
+  chat.setObjectName(QStringLiteral("detachedChatPanel"));
+  chat.setFrame(stood.adjusted(40, 0, 40, 0));
+  chat.show();
+  m.expandModule(DesktopModule::moon, true);
+  controller.updatePresentation();
+  ASSERT_NE(controller.panel()->frame(), stood);
+  EXPECT_EQ(store().string(expandedModulePanelFrameKey), rectString(stood));
+}
+
 // With no room beside the chat on its screen the window opens on the other
 // screen, and once the chat is docked it opens where it stood before.
 TEST_F(ExpandedPanelTest, NoRoomBesideTheChatTakesTheOtherScreenAndDockingLeavesNoPlacement) {
