@@ -74,6 +74,13 @@ void installAIChatSymbols() {
     stroke(g, t, {{2.2, 3.8}, {3.2, 5.6}, {5.2, 5.0}});
     stroke(g, t, {{8, 5}, {8, 8.3}, {10.3, 9.6}});
   });
+  // The history button's disclosure mark, drawn small and heavy.
+  install("chat.chevron.down", [](const Grid& g, const QColor& t) {
+    QPen heavy = g.pen(t, 2.6);
+    g.painter.setPen(heavy);
+    g.painter.setBrush(Qt::NoBrush);
+    g.painter.drawPolyline(QPolygonF{g.at(2.5, 5.5), g.at(8, 11), g.at(13.5, 5.5)});
+  });
   install("trash", [](const Grid& g, const QColor& t) {
     stroke(g, t, {{3, 4}, {13, 4}});
     stroke(g, t, {{6.2, 4}, {6.6, 2.4}, {9.4, 2.4}, {9.8, 4}});

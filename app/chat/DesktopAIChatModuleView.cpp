@@ -2,6 +2,7 @@
 #include "app/chat/DesktopAIChatModuleView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPixmap>
@@ -121,6 +122,24 @@ Button* symbolButton(QWidget* parent, const QString& objectName, const QString& 
   button->setCursor(Qt::PointingHandCursor);
   return button;
 }
+constexpr int headerWideSpacing = 7;
+constexpr int headerNarrowSpacing = 4;
+
+// The history button's label: the clock, 3 points, then a 6-point chevron
+// that says it opens a menu.
+const QSize historyButtonIconSize(14 + 3 + 6, 14);
+
+QIcon historyButtonIcon(const QColor& tint) {
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  QPixmap label(historyButtonIconSize * ratio);
+  label.setDevicePixelRatio(ratio);
+  label.fill(Qt::transparent);
+  QPainter painter(&label);
+  painter.drawPixmap(0, 0, symbolIcon(QStringLiteral("clock.arrow.circlepath"), tint, 14).pixmap(14, 14));
+  painter.drawPixmap(17, 4, symbolIcon(QStringLiteral("chat.chevron.down"), tint, 6).pixmap(6, 6));
+  painter.end();
+  return QIcon(label);
+}
 }  // namespace
 
 namespace {
@@ -138,7 +157,7 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
       model_(model),
       session_(session),
       dictation_(dynamic_cast<AIChatDictationModel*>(model.aiChatDictation())),
-      creator_(dynamic_cast<ModuleCreatorModel*>(model.moduleCreator)),
+      creator_(dynamic_cast<ModuleCreatorModel*>(model.moduleCreator())),
       voice_(dynamic_cast<XAIRealtimeVoiceModel*>(model.xAIRealtimeVoice())),
       placement_(placement) {
   setObjectName(QStringLiteral("moduleView.aiChat"));
@@ -320,10 +339,11 @@ void DesktopAIChatModuleView::connectCreator() {
 
 void DesktopAIChatModuleView::buildHeader(QVBoxLayout* layout) {
   auto* header = new QWidget(this);
+  header_ = header;
   header->setObjectName(QStringLiteral("aiChatHeader"));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(7);
+  row->setSpacing(headerWideSpacing);
   betaLabel_ = plainLabel(header, QStringLiteral("aiChatBetaLabel"));
   betaLabel_->setText(tr("BETA"));
   historyButton_ = symbolButton(header, QStringLiteral("aiChatHistoryButton"),
@@ -732,7 +752,8 @@ void DesktopAIChatModuleView::applyAppearance() {
   paintRoundedBackground(*fieldBox_, sheetRgbaColour(ink(0.07)), 10);
   sendButton_->setIconSize(QSize(23, 23) * fontScale);
   sendButton_->setProperty("accent", accent);
-  historyButton_->setIcon(symbolIcon(QStringLiteral("clock.arrow.circlepath"), ink(0.56), 14));
+  historyButton_->setIcon(historyButtonIcon(ink(0.56)));
+  historyButton_->setIconSize(historyButtonIconSize);
   deleteButton_->setIcon(symbolIcon(QStringLiteral("trash"), ink(0.56), 14));
   if (detachButton_) {
     detachButton_->setIcon(symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), ink(0.56), 14));
@@ -786,6 +807,16 @@ void DesktopAIChatModuleView::updateHeader() {
   historyButton_->setEnabled(!busy);
   deleteButton_->setEnabled(!busy);
   deleteButton_->setVisible(!creatorMode && session_ && !session_->messages().isEmpty());
+  fitHeader();
+}
+
+void DesktopAIChatModuleView::fitHeader() {
+  auto* row = static_cast<QHBoxLayout*>(header_->layout());
+  // Measured at the wide spacing: the narrow one only when that overflows.
+  row->setSpacing(headerWideSpacing);
+  row->invalidate();
+  const int wide = row->minimumSize().width();
+  row->setSpacing(header_->width() > 0 && wide > header_->width() ? headerNarrowSpacing : headerWideSpacing);
 }
 
 void DesktopAIChatModuleView::updateComposer() {
@@ -1334,6 +1365,7 @@ void DesktopAIChatModuleView::resizeEvent(QResizeEvent* event) {
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideDictationStatus);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::elideVoiceRow);
   QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitStatusRow);
+  QTimer::singleShot(0, this, &DesktopAIChatModuleView::fitHeader);
 }
 
 void DesktopAIChatModuleView::showEvent(QShowEvent* event) {

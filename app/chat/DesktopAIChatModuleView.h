@@ -145,6 +145,8 @@ class DesktopAIChatModuleView : public QWidget {
   void updateStatusRow();
   void updateStatusItems();
   void fitStatusRow();
+  // The header's wide spacing while it fits, its narrow one otherwise.
+  void fitHeader();
   void updateError();
   // The history button toggles the menu; its entries follow the session
   // while it is open.
@@ -195,6 +197,7 @@ class DesktopAIChatModuleView : public QWidget {
   std::optional<DesktopAIChatScrollRevision> lastRevision_;
   int scrollSequence_ = 0;
 
+  QWidget* header_ = nullptr;
   QToolButton* historyButton_ = nullptr;
   QToolButton* deleteButton_ = nullptr;
   QToolButton* detachButton_ = nullptr;

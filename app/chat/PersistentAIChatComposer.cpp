@@ -43,9 +43,9 @@ void PersistentAIChatComposer::setMaximumLines(int lines) {
 
 void PersistentAIChatComposer::setEditable(bool editable) {
   setReadOnly(!editable);
-  // Read-only text can still be selected and copied.
-  setTextInteractionFlags(editable ? Qt::TextEditorInteraction
-                                   : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // A field that cannot be edited takes no selection either: while a reply
+  // runs or the connection is missing it stays a plain, inert line.
+  setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
 }
 
 void PersistentAIChatComposer::setFocusRequest(int request) {

@@ -63,18 +63,39 @@ constexpr const char* keyboardOnlyFocusProperty = "keyboardOnlyFocus";
 
 void markKeyboardOnlyFocus(QWidget& button) { button.setProperty(keyboardOnlyFocusProperty, true); }
 
-bool handOnActivationFocus(QWidget& button, const QFocusEvent& event) {
+namespace {
+
+void handFocusOn(QWidget& button) {
   QWidget* window = button.window();
-  if (event.reason() != Qt::ActiveWindowFocusReason || window->testAttribute(Qt::WA_KeyboardFocusChange)) return false;
   for (QWidget* next = button.nextInFocusChain(); next != nullptr && next != &button; next = next->nextInFocusChain()) {
     if (next == window || next->window() != window || !next->isVisible() || !next->isEnabled() ||
         (next->focusPolicy() & Qt::TabFocus) == 0 || next->property(keyboardOnlyFocusProperty).toBool()) {
       continue;
     }
     next->setFocus(Qt::ActiveWindowFocusReason);
-    return true;
+    return;
   }
   button.clearFocus();
+}
+
+}  // namespace
+
+bool handOnActivationFocus(QWidget& button, const QFocusEvent& event) {
+  QWidget* window = button.window();
+  if (event.reason() != Qt::ActiveWindowFocusReason || window->testAttribute(Qt::WA_KeyboardFocusChange)) return false;
+  // The press that activated the window may still be held on this button:
+  // losing the focus now would let it go without its click. It hands the
+  // focus on once released.
+  if (auto* pressed = qobject_cast<QAbstractButton*>(&button); pressed != nullptr && pressed->isDown()) {
+    QObject::connect(
+        pressed, &QAbstractButton::released, pressed,
+        [pressed] {
+          if (pressed->hasFocus()) handFocusOn(*pressed);
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    return false;
+  }
+  handFocusOn(button);
   return true;
 }
 

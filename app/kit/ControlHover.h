@@ -34,7 +34,9 @@ void paintKeyboardFocusRing(QPainter& painter, const QWidget& widget, const QRec
 // activation hands its first Tab stop the focus, which would let Space and
 // Return press a header button instead of reaching the module: from a
 // button marked by markKeyboardOnlyFocus, such a focus goes on to the next
-// stop that is not one, or nowhere. True when it was handed on.
+// stop that is not one, or nowhere; a button still held by the press that
+// activated the window keeps it until released, so that the press clicks.
+// True when it was handed on at once.
 void markKeyboardOnlyFocus(QWidget& button);
 bool handOnActivationFocus(QWidget& button, const QFocusEvent& event);
 

@@ -35,7 +35,24 @@ QLabel* elidedPlainTextLabel(const QString& text, const QFont& font, const QColo
   return styledPlainTextLabel(new ElidedLineLabel(parent), text, font, colour);
 }
 
-QSize ElidedLineLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+namespace {
+
+// Marks over capitals (the macron of "Ō", the ring of "Å") rise above the
+// font's ascent at small pixel sizes; a label one line tall would cut them.
+int riseAboveAscent(const QFont& font, const QString& text) {
+  const QFontMetrics metrics(font);
+  return std::max(0, -metrics.boundingRect(text).top() - metrics.ascent());
+}
+
+}  // namespace
+
+QSize ElidedLineLabel::sizeHint() const {
+  return QLabel::sizeHint() + QSize(0, riseAboveAscent(font(), text()));
+}
+
+QSize ElidedLineLabel::minimumSizeHint() const {
+  return {0, QLabel::minimumSizeHint().height() + riseAboveAscent(font(), text())};
+}
 
 QFont ElidedLineLabel::shownFont() const {
   QFont shown = font();
@@ -58,8 +75,14 @@ QString ElidedLineLabel::shownText() const {
 void ElidedLineLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.setFont(shownFont());
-  painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+  const QFont font = shownFont();
+  const QString shown = shownText();
+  painter.setFont(font);
+  // The line's box starts below the raised marks, and they are drawn
+  // outside it.
+  QRect box = contentsRect();
+  if (!(alignment() & Qt::AlignBottom)) box.setTop(box.top() + riseAboveAscent(font, shown));
+  painter.drawText(box, static_cast<int>(alignment()) | Qt::TextSingleLine | Qt::TextDontClip, shown);
 }
 
 }  // namespace Orvanta

@@ -26,6 +26,8 @@ QLabel* styledPlainTextLabel(QLabel* label, const QString& text, const QFont& fo
 class ElidedLineLabel : public QLabel {
  public:
   using QLabel::QLabel;
+  // One line tall, with room for marks over capitals.
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   void setSmallestScale(double scale) { smallestScale_ = scale; }
   // The pixel size and text drawn in the current width.

@@ -33,6 +33,14 @@ QWidget* moduleTitleAccessory(const QWidget* view) {
   return view ? qobject_cast<QWidget*>(view->property("moduleTitleAccessory").value<QObject*>()) : nullptr;
 }
 
+void setModuleTitleAccessoryOpensFullDesktop(QWidget* view) {
+  if (view) view->setProperty("moduleTitleAccessoryOpensFullDesktop", true);
+}
+
+bool moduleTitleAccessoryOpensFullDesktop(const QWidget* view) {
+  return view && view->property("moduleTitleAccessoryOpensFullDesktop").toBool();
+}
+
 void setModuleViewHeading(QWidget* view, const ModuleHeading& heading) {
   if (!view) return;
   // One property, so that a watcher sees the title and the symbol change together.

@@ -33,6 +33,10 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 // into that row. Until one does, it stays the view's own child.
 void setModuleTitleAccessory(QWidget* view, QWidget* accessory);
 QWidget* moduleTitleAccessory(const QWidget* view);
+// The accessory holds the view's own Rado Redozuz control (the
+// synthesizer's): the card leaves out its own, so the row shows one.
+void setModuleTitleAccessoryOpensFullDesktop(QWidget* view);
+bool moduleTitleAccessoryOpensFullDesktop(const QWidget* view);
 
 // The heading a module view gives its card's title row where it changes
 // with the view's state (the lander's current vehicle); the card follows

@@ -475,8 +475,20 @@ class AppModel : public QObject {
   // Importing or exporting: an editor not made yet does neither.
   bool videoEditorIsBusy() const;
   ImageEditorControlling* imageEditor() const { return services_.imageEditor.get(); }
-  // The module creator's work side (waiting, reset, quit preparation).
-  ModuleCreatorControlling* moduleCreatorControl() const { return services_.workServices.moduleCreator.get(); }
+  // The module creator, made on the first read of either side by the
+  // factory its area installs and kept for the model's life; null without
+  // one. The library side is what the desktop and the views read, the work
+  // side what the model waits for, resets and lets prepare for quitting
+  // (AppModelLazyModels.cpp).
+  ModuleCreatorDesktopControlling* moduleCreator() const;
+  ModuleCreatorControlling* moduleCreatorControl() const;
+  // Whether it was made: a question an unmade creator answers (nothing
+  // installed, nothing running, no session to close) asks this first.
+  bool hasModuleCreator() const {
+    return services_.workServices.moduleCreator != nullptr || moduleCreatorLibrary_ != nullptr;
+  }
+  // Hands in a library made elsewhere (not owned), or none.
+  void setModuleCreator(ModuleCreatorDesktopControlling* library) { moduleCreatorLibrary_ = library; }
   // Made on the first read by the area's factory and kept; null without one
   // (AppModelLazyModels.cpp). The two games remember that their session
   // was made, so a snapshot can report a game as not loaded without making it.
@@ -542,6 +554,8 @@ class AppModel : public QObject {
   std::unique_ptr<DJControllerMIDIControlling> djControllerMIDI_;
   bool divaderaArenaHasLoaded_ = false;
   bool radaRozevHasLoaded_ = false;
+  // The library side of the module creator; not owned.
+  ModuleCreatorDesktopControlling* moduleCreatorLibrary_ = nullptr;
 
  public:
   // Runs the migrations on `defaults`, registers the defaults there and
@@ -577,9 +591,6 @@ class AppModel : public QObject {
   // Installed by the application delegate; each is called on the main
   // thread when its setting or state changes, and skipped while absent.
   std::function<void()> moduleSearchPresentationHandler;
-  // The created-module library's desktop side, installed by its owner; none
-  // until the module creator exists. Not owned.
-  ModuleCreatorDesktopControlling* moduleCreator = nullptr;
   // Sent by the library's owner after the library or its state changed.
   Q_SIGNAL void createdModuleLibraryChanged();
   // Opens a created module's own window, leaving full screen first when

@@ -1,6 +1,7 @@
 // The module models made on their first use.
 #include "app/model/AppModel.h"
 #include "app/model/CreateOnce.h"
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 
 namespace Orvanta {
@@ -17,6 +18,21 @@ VideoEditorControlling* AppModel::videoEditor() const {
   auto& services = const_cast<AppModel*>(this)->services_;
   return createOnce<VideoEditorControlling, std::optional<std::filesystem::path>>(
       services.videoEditor, services.makeVideoEditor, services.videoProjectsFolder());
+}
+
+ModuleCreatorControlling* AppModel::moduleCreatorControl() const {
+  auto& self = *const_cast<AppModel*>(this);
+  auto& work = self.services_.workServices;
+  // A library handed in on its own stands for the creator: nothing more is made.
+  if (moduleCreatorLibrary_ && !work.moduleCreator) return nullptr;
+  auto* creator = createOnce(work.moduleCreator, work.makeModuleCreator);
+  if (creator && !moduleCreatorLibrary_) self.moduleCreatorLibrary_ = dynamic_cast<ModuleCreatorDesktopControlling*>(creator);
+  return creator;
+}
+
+ModuleCreatorDesktopControlling* AppModel::moduleCreator() const {
+  if (!moduleCreatorLibrary_) static_cast<void>(moduleCreatorControl());
+  return moduleCreatorLibrary_;
 }
 
 bool AppModel::videoEditorIsBusy() const {

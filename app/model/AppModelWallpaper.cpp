@@ -93,8 +93,10 @@ void AppModel::showFractalTerrainWallpaper() {
 }
 
 bool AppModel::desktopModuleHasTerrainCrawler(const QUuid& moduleID, double maximumSpeed) const {
-  if (moduleCreator == nullptr) return false;
-  const auto modules = moduleCreator->desktopModules();
+  // A creator not made yet has placed nothing on the desktop.
+  const auto* library = hasModuleCreator() ? moduleCreator() : nullptr;
+  if (library == nullptr) return false;
+  const auto modules = library->desktopModules();
   const auto module = std::ranges::find(modules, moduleID, &CreatedModule::id);
   if (module == modules.end()) return false;
   // The speed must be the component's own, exactly: a stale control does nothing.

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,9 @@ struct PendingWorkServices {
   std::unique_ptr<AIChatDictationControlling> aiChatDictation;
   std::unique_ptr<OrvanMCPControlling> mcpControl;
   std::unique_ptr<ModuleCreatorControlling> moduleCreator;
+  // Makes the module creator on its first use (one given above is used as
+  // it is); the made creator also serves as its library side when it is one.
+  std::function<std::unique_ptr<ModuleCreatorControlling>()> makeModuleCreator;
   std::unique_ptr<VocabularyStudyControlling> vocabularyStudy;
   std::unique_ptr<DJDeckControlling> djDeck;
   std::unique_ptr<DJDeckControlling> djScratchDeck;

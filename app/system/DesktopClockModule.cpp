@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -428,18 +429,39 @@ void DesktopClockModule::buildConverterSection(QVBoxLayout* into) {
     // The card stands in a scrolling column.
     keepWheelForScrolling(slider_);
     const QColor tint = ink(model_, 0.48);
-    slider_->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 3px; background: rgba(%1,%2,%3,%4);"
-                                          " border-radius: 1px; }"
-                                          "QSlider::handle:horizontal { width: 12px; margin: -5px 0;"
-                                          " border-radius: 6px; background: rgba(%1,%2,%3,0.9); }")
-                               .arg(tint.red())
-                               .arg(tint.green())
-                               .arg(tint.blue())
-                               .arg(tint.alphaF()));
+    const auto showAt = [slider = slider_, tint](double opacity) {
+      slider->setProperty(converterSliderOpacityProperty, opacity);
+      slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 3px; background: rgba(%1,%2,%3,%4);"
+                                           " border-radius: 1px; }"
+                                           "QSlider::handle:horizontal { width: 12px; margin: -5px 0;"
+                                           " border-radius: 6px; background: rgba(%1,%2,%3,%5); }")
+                                .arg(tint.red())
+                                .arg(tint.green())
+                                .arg(tint.blue())
+                                .arg(tint.alphaF() * opacity)
+                                .arg(0.9 * opacity));
+    };
+    // Switching the converter on fades the slider in with the toggle's
+    // 0.18 s ease; a rebuild for any other reason shows it at once.
+    if (sliderShown_ || !builtOnce_) {
+      showAt(1);
+    } else {
+      showAt(0);
+      auto* fade = new QVariantAnimation(slider_);
+      fade->setStartValue(0.0);
+      fade->setEndValue(1.0);
+      fade->setDuration(180);
+      fade->setEasingCurve(QEasingCurve::InOutQuad);
+      connect(fade, &QVariantAnimation::valueChanged, slider_,
+              [showAt](const QVariant& value) { showAt(value.toDouble()); });
+      fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     connect(slider_, &QSlider::valueChanged, this,
             [this](int steps) { model_.setTimeZoneConverterOffsetMinutes(steps * double(sliderStepMinutes)); });
     section->addWidget(slider_);
   }
+  sliderShown_ = slider_ != nullptr;
+  builtOnce_ = true;
   into->addLayout(section);
 }
 

@@ -38,6 +38,8 @@ bool clockConverterAvailable(const AppModel& model);
 bool clockConverterSliderShown(const AppModel& model);
 // "Current time", or the weekday and time of the first clock while on.
 QString clockConverterCaption(const AppModel& model);
+// The converter slider's opacity, 0...1, as its look shows it right now.
+inline constexpr char converterSliderOpacityProperty[] = "converterSliderOpacity";
 
 class DesktopClockModule : public QWidget {
   Q_OBJECT
@@ -99,6 +101,10 @@ class DesktopClockModule : public QWidget {
   QPointer<QWidget> popover_;
   QPointer<QWidget> editor_;
   bool rebuildPending_ = false;
+  // Whether the last build showed the converter's slider, and whether there
+  // was one: only a switch while the card is up fades the slider in.
+  bool sliderShown_ = false;
+  bool builtOnce_ = false;
 };
 
 }  // namespace Orvanta

@@ -130,8 +130,11 @@ QCoro::Task<OrvanCapabilityReply> runBridgedCapability(OrvanCapabilityBridgeEnvi
     co_return modules;
   }
   if (OrvanProgramCapabilities::handles(id)) {
-    if (!environment.creator) co_return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
-    auto performing = OrvanProgramCapabilities::perform(std::move(invocation), *environment.creator, stop);
+    ModuleCreatorModel* creator = environment.creator
+                                      ? environment.creator.data()
+                                      : dynamic_cast<ModuleCreatorModel*>(environment.model->moduleCreator());
+    if (!creator) co_return capabilityFailure("unavailable", "This capability is not available in this build of Orvanta.");
+    auto performing = OrvanProgramCapabilities::perform(std::move(invocation), *creator, stop);
     OrvanCapabilityReply performed = co_await performing;
     co_return performed;
   }

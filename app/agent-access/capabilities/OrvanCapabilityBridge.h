@@ -25,7 +25,8 @@ struct OrvanCapabilityBridgeEnvironment {
   std::filesystem::path workspaceRoot;
   // The owner of the agent grant in force, if any.
   std::function<std::optional<std::string>()> agentGrantOwner;
-  // The created-module library the program and tracker capabilities use.
+  // The created-module library the program and tracker capabilities use;
+  // none: the model's own, made on the first such capability.
   QPointer<ModuleCreatorModel> creator;
 };
 

@@ -28,8 +28,7 @@ bool askAgentAccessConsent(const std::vector<std::string>& capabilities) {
 
 std::shared_ptr<OrvanCapabilityAccess> installCapabilityRuntime(AppModel& model, UserDefaults& defaults,
                                                                 const std::filesystem::path& workspaceRoot,
-                                                                std::shared_ptr<AIWorkspaceService> workspace,
-                                                                ModuleCreatorModel* creator) {
+                                                                std::shared_ptr<AIWorkspaceService> workspace) {
   // The executor asks the access for the grant in force; the access comes after the runtime.
   auto accessHolder = std::make_shared<std::weak_ptr<OrvanCapabilityAccess>>();
   OrvanCapabilityBridgeEnvironment bridge{&model, std::move(workspace), workspaceRoot,
@@ -38,7 +37,7 @@ std::shared_ptr<OrvanCapabilityAccess> installCapabilityRuntime(AppModel& model,
                                             if (!access || !access->capabilityGrant()) return std::nullopt;
                                             return access->capabilityGrant()->owner;
                                           },
-                                          creator};
+                                          nullptr};
   auto runtime = std::make_shared<OrvanCapabilityRuntime>(workspaceRoot / "Capability Jobs",
                                                           makeCapabilityExecutor(std::move(bridge)));
   auto access = std::make_shared<OrvanCapabilityAccess>(

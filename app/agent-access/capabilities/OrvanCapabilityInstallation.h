@@ -22,7 +22,6 @@ bool askAgentAccessConsent(const std::vector<std::string>& capabilities);
 // restores access as the launch does.
 std::shared_ptr<OrvanCapabilityAccess> installCapabilityRuntime(AppModel& model, UserDefaults& defaults,
                                                                 const std::filesystem::path& workspaceRoot,
-                                                                std::shared_ptr<AIWorkspaceService> workspace,
-                                                                ModuleCreatorModel* creator);
+                                                                std::shared_ptr<AIWorkspaceService> workspace);
 
 }  // namespace Orvanta

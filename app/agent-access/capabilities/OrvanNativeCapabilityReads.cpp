@@ -177,12 +177,12 @@ QCoro::Task<OrvanCapabilityReply> modulesState(AppModel& model) {
         {"id", utf8(rawValueString(kind))}, {"name", utf8(title(kind))}, {"components", AIJSONValue::array()}});
   }
   QPointer<AppModel> held(&model);
-  auto* library = model.moduleCreator;
+  auto* library = model.moduleCreator();
   if (library) {
     auto loading = library->loadLibraryIfNeeded(true);
     co_await loading;
     if (!held) co_return capabilityFailure("app_closed", "The app model closed.");
-    library = held->moduleCreator;
+    library = held->moduleCreator();
   }
   if (!library || !library->loaded()) co_return capabilityFailure("module_loading", "The module library is loading.");
   for (const auto& module : library->document().installed) modules.push_back(createdModuleValue(module));

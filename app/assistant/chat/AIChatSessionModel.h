@@ -373,7 +373,8 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   QCoro::Task<void> runVoiceCompactionTask(QUuid conversationID, std::optional<PersonalAIConnection> connection,
                                            std::stop_token stop);
   bool isCurrentTurn(std::uint64_t generation) const { return generation == turnGeneration_; }
-  void endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled, const QString& description);
+  void recordEarlyEnding(const TurnInputs& inputs, bool cancelled, const QString& description);
+  void endTurnEarly(std::uint64_t generation, bool cancelled, const QString& description);
   // An event of this turn with a fresh id, the time, the active conversation
   // and the source "text"; `withModel` adds the provider and model.
   AIAgentDiagnosticEvent turnEvent(const TurnInputs& inputs, AIAgentDiagnosticEventKind kind, bool withModel) const;

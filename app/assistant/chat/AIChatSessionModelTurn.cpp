@@ -182,14 +182,16 @@ QCoro::Task<void> AIChatSessionModel::stopAssistantRecording(AIAppActionPerforme
                  QStringLiteral("text"), std::nullopt);
 }
 
-void AIChatSessionModel::endTurnEarly(const TurnInputs& inputs, std::uint64_t generation, bool cancelled,
-                                      const QString& description) {
+void AIChatSessionModel::recordEarlyEnding(const TurnInputs& inputs, bool cancelled, const QString& description) {
   if (cancelled) {
     recordTurnEvent(inputs, AIAgentDiagnosticEventKind::cancelled, QStringLiteral("The active request was cancelled."),
                     false, true);
   } else {
     recordTurnEvent(inputs, AIAgentDiagnosticEventKind::sessionError, description, false, true);
   }
+}
+
+void AIChatSessionModel::endTurnEarly(std::uint64_t generation, bool cancelled, const QString& description) {
   // A turn that was cancelled or replaced leaves the newer state alone.
   if (!isCurrentTurn(generation)) return;
   if (!cancelled) setErrorMessage(description);
@@ -204,14 +206,16 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
 
   // Every early end goes through here: a recording the assistant started is
   // stopped even when the turn is stale.
+  // The log shows why the turn ended before the stop's own lines.
   auto endEarly = [&](bool cancelled, QString description) -> QCoro::Task<void> {
+    recordEarlyEnding(inputs, cancelled, description);
     if (recording && inputs.performAppAction) {
       recording = false;
       auto stopping = stopAssistantRecording(inputs.performAppAction, generation, inputs.conversationID);
       co_await stopping;
       if (!self) co_return;
     }
-    endTurnEarly(inputs, generation, cancelled, description);
+    endTurnEarly(generation, cancelled, description);
   };
   // After every await: a session that is gone ends the turn at once, a
   // cancelled or replaced turn through its early ending.

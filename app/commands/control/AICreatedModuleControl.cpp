@@ -82,7 +82,7 @@ QString installedCreatedModulesText(const ModuleCreatorDocument& document) {
 
 QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, QString id, QString command,
                                                               AIControlArguments arguments) {
-  auto* creator = model.moduleCreator;
+  auto* creator = model.moduleCreator();
   if (!creator) co_return std::unexpected(AIAppControlError::unavailable(busy));
   if (command == QLatin1String("status")) co_return installedCreatedModulesText(creator->document());
   if (!creator->isAvailable()) co_return std::unexpected(AIAppControlError::unavailable(busy));
@@ -105,11 +105,14 @@ QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, Q
     co_return co_await refreshing;
   }
   if (command == QLatin1String("pause_updates") || command == QLatin1String("resume_updates")) {
-    // Trackers pause through their runtimes, which the trackers area makes;
-    // without them no tracker runs and there is nothing to pause.
-    co_return command == QLatin1String("pause_updates")
-        ? QStringLiteral("Tracker updates paused.")
-        : QStringLiteral("Tracker updates resumed within their refresh and daily limits.");
+    const bool pausing = command == QLatin1String("pause_updates");
+    auto* control = model.moduleCreatorControl();
+    if (!control) co_return std::unexpected(AIAppControlError::unavailable(busy));
+    auto switching = control->setTrackersPaused(module, pausing);
+    co_await switching;
+    if (!self) co_return std::unexpected(AIAppControlError::unavailable(busy));
+    co_return pausing ? QStringLiteral("Tracker updates paused.")
+                      : QStringLiteral("Tracker updates resumed within their refresh and daily limits.");
   }
   if (command == QLatin1String("show") || command == QLatin1String("hide")) {
     auto saving = creator->setModuleVisible(command == QLatin1String("show"), module.id);

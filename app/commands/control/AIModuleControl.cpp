@@ -72,8 +72,8 @@ QString moduleHelp(DesktopModule module) {
 // modules: that order belongs to the created-module library.
 bool usesSharedPlacement(const AppModel& model, DesktopModule module, const std::optional<QString>& before) {
   if (before && before->startsWith(QStringLiteral("created:"))) return true;
-  return model.desktopLayout(DesktopDisplayContext::primary).isVisible(module) && model.moduleCreator &&
-         !model.moduleCreator->desktopModules().isEmpty();
+  return model.desktopLayout(DesktopDisplayContext::primary).isVisible(module) && model.moduleCreator() &&
+         !model.moduleCreator()->desktopModules().isEmpty();
 }
 
 // Steps 11 to 14 for a resolved built-in module.

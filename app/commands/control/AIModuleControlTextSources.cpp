@@ -25,8 +25,8 @@ std::optional<QString> AIModuleControlTextSources::statusText(AIAppDataStatus st
     case AIAppDataStatus::generatedWallpaper: return animatedWallpaperStatusText(*model_);
     case AIAppDataStatus::installedCreatedModules:
       // The modules scope is where the assistant finds the created modules' ids.
-      return installedCreatedModulesText(model_->moduleCreator ? model_->moduleCreator->document()
-                                                               : ModuleCreatorDocument{});
+      return installedCreatedModulesText(model_->moduleCreator() ? model_->moduleCreator()->document()
+                                                                 : ModuleCreatorDocument{});
     default: return std::nullopt;
   }
 }

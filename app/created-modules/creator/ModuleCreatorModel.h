@@ -318,6 +318,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   // for a world that fails its check or without a maker.
   std::shared_ptr<ModuleWorldRunning> worldRuntime(QUuid moduleID, const ModuleRecipe::Component& component);
   QCoro::Task<QString> trackerSummary(CreatedModule module) override;
+  QCoro::Task<void> setTrackersPaused(CreatedModule module, bool paused) override;
   // The engines area registers the runtimes it starts here.
   std::map<QString, std::shared_ptr<ModuleNativeRuntime>>& nativeRuntimes() { return nativeRuntimes_; }
   const std::map<QString, std::shared_ptr<ModuleTrackerRuntime>>& trackerRuntimes() const { return trackerRuntimes_; }

@@ -169,4 +169,17 @@ QCoro::Task<QString> ModuleCreatorModel::trackerSummary(CreatedModule module) {
   co_return sentences.join(QLatin1Char(' '));
 }
 
+QCoro::Task<void> ModuleCreatorModel::setTrackersPaused(CreatedModule module, bool paused) {
+  QPointer<ModuleCreatorModel> self(this);
+  // Connected data explorers refresh with their module; only trackers pause.
+  for (const auto& component : module.recipe.components) {
+    if (!self) co_return;
+    if (component.kind != ModuleComponentKind::tracker) continue;
+    auto runtime = trackerRuntime(module.id, component);
+    if (!runtime) continue;
+    auto pausing = runtime->setPaused(paused);
+    co_await pausing;
+  }
+}
+
 }  // namespace Orvanta

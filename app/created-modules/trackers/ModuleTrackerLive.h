@@ -125,7 +125,7 @@ class ModuleTrackerLive final : public QObject,
 
   // A stop of `caller` cancels the run this call started (not one it joined).
   QCoro::Task<void> refreshFor(std::stop_token caller);
-  QCoro::Task<void> setPaused(bool paused);
+  QCoro::Task<void> setPaused(bool paused) override;
 
   const ModuleTrackerCacheState& state() const { return state_; }
   bool ready() const { return ready_; }

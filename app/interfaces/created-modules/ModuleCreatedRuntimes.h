@@ -100,6 +100,9 @@ class ModuleTrackerRuntime {
   virtual QString scheduleDescription() const = 0;
   // Ends it for good: presentations cleared, timer and pending work cancelled.
   virtual void invalidate() = 0;
+  // Stops or resumes its scheduled refreshes; the choice is kept with its
+  // cache.
+  virtual QCoro::Task<void> setPaused(bool /*paused*/) { co_return; }
 
   // An outside agent's use. The cache is read once it has loaded; a refresh
   // for the agent runs once under the tracker's own rules and limits, never

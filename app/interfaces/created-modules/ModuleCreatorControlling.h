@@ -58,6 +58,8 @@ class ModuleCreatorControlling {
   }
   // Refreshes the module's trackers once; a sentence of their outcomes.
   virtual QCoro::Task<QString> trackerSummary(CreatedModule /*module*/) { co_return QString(); }
+  // Pauses or resumes each of the module's trackers, one after another.
+  virtual QCoro::Task<void> setTrackersPaused(CreatedModule /*module*/, bool /*paused*/) { co_return; }
 };
 
 }  // namespace Orvanta

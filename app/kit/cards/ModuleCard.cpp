@@ -188,6 +188,7 @@ bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
 void ModuleCard::takeTitleAccessory() {
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
+  if (moduleTitleAccessoryOpensFullDesktop(view_)) controls_->setOffersPresentation(false);
   static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
 }
 
@@ -221,6 +222,7 @@ void ModuleCard::fitTitleControls() {
   if (folds && !compactControls_) {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);
+    compactControls_->setOffersPresentation(controls_->offersPresentation());
     row->insertWidget(row->indexOf(controls_) + 1, compactControls_);
   }
   controls_->setVisible(!reordering_ && !folds);

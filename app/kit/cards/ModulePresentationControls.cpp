@@ -83,6 +83,10 @@ void ModulePresentationControls::setHiddenCloseKeepsPlace(bool keeps) {
   closeButton_->setSizePolicy(policy);
 }
 
+void ModulePresentationControls::setOffersPresentation(bool offers) { presentationButton_->setVisible(offers); }
+
+bool ModulePresentationControls::offersPresentation() const { return !presentationButton_->isHidden(); }
+
 bool ModulePresentationControls::isFullDesktop() const { return model_.fullDesktopModule() == module_; }
 
 bool ModulePresentationControls::isOnDesktop() const {

@@ -45,6 +45,9 @@ class ModulePresentationControls : public QWidget {
   // button's place to the name; elsewhere the place is kept, so the buttons
   // beside it stay where the pointer learnt them.
   void setHiddenCloseKeepsPlace(bool keeps);
+  // Hidden where the row beside it holds the module's own Rado Redozuz button.
+  void setOffersPresentation(bool offers);
+  bool offersPresentation() const;
   QString desktopToggleText() const;
   QString presentationText() const;
   bool compactExtras() const { return compactExtras_; }

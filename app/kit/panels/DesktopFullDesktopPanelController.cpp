@@ -108,6 +108,13 @@ void DesktopFullDesktopPanelController::updatePanel() {
   panel_->hide();
 }
 
+void DesktopFullDesktopPanelController::keepPanelOnScreen() {
+  if (!model_ || !panel_ || !panel_->isVisible() || !dashboardIsVisible || !model_->fullDesktopModule()) return;
+  const auto screen = screenUnderPointer(screens_, pointerLocation());
+  panel_->setFrame(screen ? screen->visibleFrame : QRectF(QPointF(0, 0), frameWithoutScreen));
+  panel_->update();
+}
+
 void DesktopFullDesktopPanelController::restoreMenu() {
   if (menuCoordinator_) menuCoordinator_->restore();
 }
@@ -170,9 +177,9 @@ bool DesktopFullDesktopPanelController::onFileDrop(const QList<QUrl>& urls) {
       auto* documents = model_->documents();
       if (!documents || documents->isBusy()) return false;
       if (urls.size() > maximumDroppedDocuments) {
-        // Nothing is filed, and the drop says so.
+        // Nothing is filed; the drop is taken and the module says why.
         documents->setError(tr("Drop up to eight documents at once."));
-        return false;
+        return true;
       }
       documents->fileOriginals(urls, tr("Filing originals and extracting text locally — nothing sent"));
       return true;

@@ -54,6 +54,9 @@ class DesktopFullDesktopPanelController : public QObject {
   // Set by the delegate before each updatePanel().
   bool dashboardIsVisible = false;
   void updatePanel();
+  // A screen came, went or moved: a shown panel fills the screen under the
+  // pointer again; the module's view stays as it is.
+  void keepPanelOnScreen();
   // Ends every note the computer keyboard holds.
   void releaseKeyboardNotes();
   // Puts the menu bar and policy from before Rado Redozuz back (termination).

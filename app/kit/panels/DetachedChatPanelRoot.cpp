@@ -36,7 +36,10 @@ DetachedAIChatModuleRoot::DetachedAIChatModuleRoot(AppModel& model, QWidget* par
   attachUsageProbe(model.usageRecorder(), DesktopModule::aiChat, this);
 
   // As on a card: the name, then the module's options (Close docks the chat).
-  titleBar_ = new QWidget(this);
+  // Wherever no control takes the press, the row drags the window.
+  auto* titleBar = new WindowDragArea(this);
+  titleBar->setObjectName(QStringLiteral("detachedChatTitleRow"));
+  titleBar_ = titleBar;
   auto* row = new QHBoxLayout(titleBar_);
   row->setContentsMargins(12, 4, 6, 0);
   ModuleHeading heading = moduleHeading(DesktopModule::aiChat);

@@ -32,8 +32,13 @@ void VideoEditorModel::setCropAspect(VideoEditorCropAspect aspect) {
 }
 
 void VideoEditorModel::setProjectName(const QString& name) {
-  if (name == projectName_) return;
   assign(projectName_, name, &VideoEditorModel::projectNameChanged);
+  // A batch saves once at its end.
+  if (batchIsActive_) return;
+  if (selectedGapBeforeClipID_) {
+    selectedGapBeforeClipID_.reset();
+    emit selectionChanged();
+  }
   if (!isRestoringProject_ && !hasShutDown_) scheduleProjectSave();
 }
 

@@ -167,9 +167,14 @@ std::expected<DesktopLayoutPreset, DecodingError> decodeDesktopLayoutPreset(cons
 
   auto orderArray = requiredArray(*decoder, "moduleOrder");
   if (!orderArray) return std::unexpected(orderArray.error());
-  auto order = decodeModules(**orderArray, "moduleOrder");
-  if (!order) return std::unexpected(order.error());
-  preset.moduleOrder = std::move(*order);
+  // The stored strings go through the order sanitiser as they stand, so that
+  // a retired editor listed beside the video editor yields its place.
+  QStringList identifiers;
+  for (const auto& element : **orderArray) {
+    if (!element.is_string()) return std::unexpected(KestrelwoodCore::typeMismatch("moduleOrder", "a string"));
+    identifiers.append(QString::fromStdString(element.get_ref<const std::string&>()));
+  }
+  preset.moduleOrder = sanitizedDesktopModuleOrder(identifiers);
   return preset;
 }
 

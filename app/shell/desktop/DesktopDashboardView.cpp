@@ -49,7 +49,7 @@ constexpr int stackWidth = 330;
 constexpr int zoneOverhang = sectionSpacing / 2;
 
 QList<CreatedModule> desktopCreatedModules(const AppModel& model) {
-  return model.moduleCreator ? model.moduleCreator->desktopModules() : QList<CreatedModule>();
+  return model.moduleCreator() ? model.moduleCreator()->desktopModules() : QList<CreatedModule>();
 }
 
 // Runs a library write to its end; `done` runs on the main thread after it
@@ -193,7 +193,7 @@ DesktopDashboardView::DesktopDashboardView(AppModel& model, DesktopSide side, De
   reload();
   // The stacks need the installed created modules: their library loads once,
   // and its change handler lays the stacks out again.
-  if (auto* library = model_.moduleCreator) startLibraryWrite(library->loadLibraryIfNeeded(true), this);
+  if (auto* library = model_.moduleCreator()) startLibraryWrite(library->loadLibraryIfNeeded(true), this);
 }
 
 void DesktopDashboardView::setPanelHeights(double maximumPanelHeight, std::optional<double> panelHeight) {
@@ -244,7 +244,7 @@ void DesktopDashboardView::reload() {
       continue;
     entries.append(entry);
   }
-  if (const auto* library = model_.moduleCreator; library && library->loaded()) {
+  if (const auto* library = model_.moduleCreator(); library && library->loaded()) {
     QSet<QUuid> installed;
     for (const auto& module : library->document().installed) installed.insert(module.id);
     if (knownInstalled_) {
@@ -550,7 +550,7 @@ void DesktopDashboardView::refreshUpdateBadge() {
 }
 
 void DesktopDashboardView::refreshPausedNotice() {
-  const auto* library = model_.moduleCreator;
+  const auto* library = model_.moduleCreator();
   const QString text = library ? library->pausedNotice() : QString();
   // Created modules stand on the right unless placed on the left; a library
   // that could not be read says so there too.
@@ -611,7 +611,7 @@ bool DesktopDashboardView::performDrop(const QStringList& dragged, const std::op
   if (arrangementSavePending_ || dragged.isEmpty()) return false;
   const auto proposed = DesktopModuleDrop::dropping(dragged.first(), target, side_, position, currentArrangement());
   if (!proposed) return false;
-  auto* library = model_.moduleCreator;
+  auto* library = model_.moduleCreator();
   const bool createdOnDesktop = library && !library->desktopModules().isEmpty();
   // Their places could not be saved now, so nothing moves.
   if (createdOnDesktop && !library->isAvailable()) return false;
@@ -797,7 +797,7 @@ void DesktopDashboardView::refreshArrangementFeedback() {
 
 void DesktopDashboardView::removeEntry(const QString& entryID) {
   if (const auto module = entryModule(entryID)) model_.setModule(*module, false, displayContext_);
-  auto* library = model_.moduleCreator;
+  auto* library = model_.moduleCreator();
   if (!library) return;
   for (const auto& created : library->desktopModules()) {
     if (createdModuleIdentifier(created.id) != entryID) continue;
@@ -825,8 +825,8 @@ DesktopModuleOrder DesktopDashboardView::addableModules() const {
 }
 
 bool DesktopDashboardView::hasHiddenCreatedModules() const {
-  if (!model_.moduleCreator) return false;
-  for (const auto& module : model_.moduleCreator->document().installed) {
+  if (!model_.moduleCreator()) return false;
+  for (const auto& module : model_.moduleCreator()->document().installed) {
     if (!module.visible) return true;
   }
   return false;
@@ -839,13 +839,13 @@ void DesktopDashboardView::populateAddModuleMenu(QMenu& menu) {
                    [this, module] { model_.placeModule(module, side_, displayContext_); });
   }
   if (offered.isEmpty() && !hasHiddenCreatedModules()) menu.addAction(tr("All modules added"))->setEnabled(false);
-  auto* library = model_.moduleCreator;
+  auto* library = model_.moduleCreator();
   if (!library) return;
   for (const auto& module : library->document().installed) {
     if (module.visible) continue;
     const QUuid id = module.id;
     auto* action = menu.addAction(literalMnemonicText(module.recipe.name), this, [this, id] {
-      auto* current = model_.moduleCreator;
+      auto* current = model_.moduleCreator();
       if (!current) return;
       const DesktopSide side = side_;
       std::function<void(ModuleCreatorDocument&)> show = [id, side](ModuleCreatorDocument& document) {

@@ -477,8 +477,8 @@ void AppDelegate::installDesktopHandlers(AppModel& model) {
   model.moduleMenuSources.builtInModuleSearch = desktopModuleSearchResults;
   // The launcher lists the created modules of the library the model holds.
   model.moduleMenuSources.installedCreatedModules = [weakModel] {
-    if (!weakModel || !weakModel->moduleCreator) return QList<CreatedModuleMenuEntry>();
-    return createdModuleMenuEntries(weakModel->moduleCreator->document());
+    if (!weakModel || !weakModel->moduleCreator()) return QList<CreatedModuleMenuEntry>();
+    return createdModuleMenuEntries(weakModel->moduleCreator()->document());
   };
   // Ctrl+K opens the status item's popover with its search field (also
   // before the launch has configured the status item).
@@ -579,6 +579,7 @@ void AppDelegate::applicationDidChangeScreenParameters() {
   if (screensMoved) animatedWallpaper_->rebuildWindows();
   weatherWallpaper_->refresh();
   desktopAudioVisualizerPanel_->keepPanelOnScreen();
+  desktopFullDesktopPanel_->keepPanelOnScreen();
   desktopDJDeckPanel_->keepPanelOnScreen();
   desktopSynthesizerPanel_->keepPanelOnScreen();
   desktopVideoEditorPanel_->keepPanelOnScreen();

@@ -82,7 +82,7 @@ AppQuitController::AppQuitController(std::function<void()> proceed, std::functio
     }
     qCWarning(quitLog) << "The module creator did not finish preparing to quit in time; quitting anyway.";
     AppModel* model = sharedModel_();
-    ModuleCreatorControlling* creator = model ? model->moduleCreatorControl() : nullptr;
+    ModuleCreatorControlling* creator = model && model->hasModuleCreator() ? model->moduleCreatorControl() : nullptr;
     if (!creator) {
       proceedOnce();
       return;
@@ -105,7 +105,9 @@ TerminateReply AppQuitController::requestQuit() {
     return TerminateReply::terminateNow;
   }
   waiting_ = true;
-  auto* creator = model->moduleCreatorControl();
+  // A creator never made has no session, runtime or task to end: none is
+  // made just to close it.
+  auto* creator = model->hasModuleCreator() ? model->moduleCreatorControl() : nullptr;
   if (!creator) {
     // Nothing to wait for; still answered from the event loop, as a deferred reply is.
     QTimer::singleShot(0, this, [this] { proceedOnce(); });

@@ -9,7 +9,7 @@ namespace Orvanta {
 QCoro::Task<AIAppControlResult<QStringList>> moveInterleavedModule(QPointer<AppModel> model, QString moved,
                                                                    std::optional<QString> before, DesktopSide side) {
   const auto busy = AIAppControlError::unavailable(QStringLiteral("Created modules are busy, loading, or in safe mode."));
-  auto* library = model ? model->moduleCreator : nullptr;
+  auto* library = model ? model->moduleCreator() : nullptr;
   if (!library || !library->isAvailable()) co_return std::unexpected(busy);
   const auto layout = model->desktopLayout(DesktopDisplayContext::primary);
   const auto created = library->desktopModules();

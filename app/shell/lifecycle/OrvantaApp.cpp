@@ -395,11 +395,11 @@ int OrvantaApp::run() {
     chatSession = session.get();
     services.aiChatSession = std::move(session);
   }
-  // The created-module library beside the AI Workspace. Its folder is taken
-  // with the links of the data root resolved here, once: a home reached
-  // through a link still works, while a library folder that later becomes a
-  // link is refused by the storage.
-  ModuleCreatorModel* moduleCreator = nullptr;
+  // The created-module library beside the AI Workspace, made on its first
+  // use. Its folder is taken with the links of the data root resolved here,
+  // once: a home reached through a link still works, while a library folder
+  // that later becomes a link is refused by the storage.
+  bool hasModuleCreator = false;
   // The creator's requests reach the application model once it exists.
   auto creatorApplication = std::make_shared<QPointer<AppModel>>();
   if (const auto workspaceRoot = AIWorkspaceService::defaultRootURL(); !workspaceRoot.empty()) {
@@ -423,10 +423,20 @@ int OrvantaApp::run() {
     creatorDependencies.runtimeMakers.makeWorldRuntime = [this](const nlohmann::json& world) {
       return makeModuleWorldSession(world, model_ ? model_->desktopAnimatedWallpaper().terrainSeed : 1);
     };
-    auto creator =
-        std::make_unique<ModuleCreatorModel>(dataRoot / "Module Creator Prototype", std::move(creatorDependencies));
-    moduleCreator = creator.get();
-    services.workServices.moduleCreator = std::move(creator);
+    hasModuleCreator = true;
+    services.workServices.makeModuleCreator =
+        [folder = dataRoot / "Module Creator Prototype",
+         dependencies = std::make_shared<ModuleCreatorModel::Dependencies>(std::move(creatorDependencies)),
+         creatorApplication]() -> std::unique_ptr<ModuleCreatorControlling> {
+      auto creator = std::make_unique<ModuleCreatorModel>(folder, *dependencies);
+      // The desktop lays the created modules out again after every change of the library.
+      creator->onLayoutChange = [model = *creatorApplication] {
+        if (!model) return;
+        if (model->desktopMonitorConfigurationHandler) model->desktopMonitorConfigurationHandler();
+        emit model->createdModuleLibraryChanged();
+      };
+      return creator;
+    };
   }
   // The update controller reads its feed and signing key from the settings.
   AppUpdateController::installSharedEnvironment(
@@ -445,6 +455,7 @@ int OrvantaApp::run() {
   locationProvider_ = std::make_unique<OneShotLocationProvider>();
   weatherClient_ = std::make_unique<GazetteerWeatherLocationSearch>();
   model_ = std::make_unique<AppModel>(*defaults_, std::move(services));
+  *creatorApplication = model_.get();
   // The wallpaper's seed shuffle makes sounds while the studio shows.
   model_->synthesizerSoundDesigner = soundDesigner;
   // The lander game lives as long as the model, its card with it.
@@ -491,20 +502,12 @@ int OrvantaApp::run() {
   model_->xPostClient = makeXPostClient(*defaults_, model_->keychain(), AppModel::xAPITokenStore());
   installXFeedViews();
   if (chatSession) chatSession->setAppActionPerformer(makeAppActionPerformer(*model_));
-  // The desktop loads the library when its stacks appear and lays the
-  // created modules out again after every change of it.
-  if (moduleCreator) {
-    *creatorApplication = model_.get();
-    model_->moduleCreator = moduleCreator;
+  // The desktop loads the library when its stacks appear.
+  if (hasModuleCreator) {
     installModuleCreatorViews(*model_);
     installModuleTrackerViews();
     installModuleEngineViews();
     registerModuleCreatorDraftView(makeModuleCreatorDraftView);
-    moduleCreator->onLayoutChange = [model = QPointer<AppModel>(model_.get())] {
-      if (!model) return;
-      if (model->desktopMonitorConfigurationHandler) model->desktopMonitorConfigurationHandler();
-      emit model->createdModuleLibraryChanged();
-    };
   }
   // Module control, the voice and the MCP server read the app data through this.
   installAIAppDataCapturing(std::make_shared<AppModelAppDataCapturing>(*model_));
@@ -522,8 +525,7 @@ int OrvantaApp::run() {
   // access comes back when the user left it on.
   if (chatSession) {
     capabilityAccess_ =
-        installCapabilityRuntime(*model_, *defaults_, chatSession->workspaceRootURL(), chatSession->workspace(),
-                                 moduleCreator);
+        installCapabilityRuntime(*model_, *defaults_, chatSession->workspaceRootURL(), chatSession->workspace());
   }
   if (mcpControl) installMCPServer(*mcpControl, *model_, capabilityAccess_);
   // Reminders go to the desktop's notification server; the shared calendar's

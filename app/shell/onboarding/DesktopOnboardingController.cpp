@@ -539,7 +539,7 @@ void DesktopOnboardingController::stageVoiceDesktop(bool forVoice) {
       weakModel->setDesktopWeatherWallpaper(weather);
     }
     weakModel->setIsVoiceOnboardingDesktop(false);
-    if (weakModel->moduleCreator) weakModel->moduleCreator->setOnboardingHiddenIDs({});
+    if (weakModel->hasModuleCreator() && weakModel->moduleCreator()) weakModel->moduleCreator()->setOnboardingHiddenIDs({});
     if (weakModel->desktopMonitorConfigurationHandler) weakModel->desktopMonitorConfigurationHandler();
   };
 
@@ -548,10 +548,10 @@ void DesktopOnboardingController::stageVoiceDesktop(bool forVoice) {
   if (model.moonLander) model.moonLander->dismiss();
   model.showDesktopModules({}, std::nullopt);
   setSelectedModules({});
-  if (model.moduleCreator) {
+  if (model.moduleCreator()) {
     QSet<QUuid> created;
-    for (const auto& module : model.moduleCreator->document().installed) created.insert(module.id);
-    model.moduleCreator->setOnboardingHiddenIDs(std::move(created));
+    for (const auto& module : model.moduleCreator()->document().installed) created.insert(module.id);
+    model.moduleCreator()->setOnboardingHiddenIDs(std::move(created));
   }
   model.setDesktopWeatherWallpaper(DesktopWeatherWallpaperMode::off);
   model.setDesktopAnimatedWallpaper(calmTerrain(animated, true));

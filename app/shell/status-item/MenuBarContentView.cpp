@@ -429,8 +429,8 @@ void MenuBarContentView::openLauncherItem(const QString& moduleID) {
 }
 
 const CreatedModule* MenuBarContentView::createdModule(const QString& moduleID) const {
-  if (!model_.moduleCreator) return nullptr;
-  for (const auto& module : model_.moduleCreator->document().installed) {
+  if (!model_.moduleCreator()) return nullptr;
+  for (const auto& module : model_.moduleCreator()->document().installed) {
     if (createdModuleIdentifier(module.id) == moduleID) return &module;
   }
   return nullptr;
@@ -445,7 +445,7 @@ void MenuBarContentView::toggleDesktop(const MenuRowItem& item) {
   if (!created) return;
   // The library refuses the write while it is not available; the rows
   // follow its change signal.
-  [[maybe_unused]] auto change = model_.moduleCreator->setModuleVisible(!created->visible, created->id);
+  [[maybe_unused]] auto change = model_.moduleCreator()->setModuleVisible(!created->visible, created->id);
 }
 
 void MenuBarContentView::openAIChat() {
@@ -495,7 +495,7 @@ QWidget* MenuBarContentView::makeRow(const QString& moduleID, bool reorder, cons
     item.isBuiltIn = false;
     item.title = created->recipe.name;
     item.onDesktop = created->visible;
-    item.desktopChangesAllowed = model_.moduleCreator->isAvailable();
+    item.desktopChangesAllowed = model_.moduleCreator()->isAvailable();
     item.opens = static_cast<bool>(model_.openCreatedModuleWindow);
   } else {
     return nullptr;

@@ -103,6 +103,7 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   headerRow->addWidget(expand_, 0, Qt::AlignVCenter);
   headerRow->addWidget(fullDesktop_, 0, Qt::AlignVCenter);
   setModuleTitleAccessory(this, header);
+  setModuleTitleAccessoryOpensFullDesktop(this);
   connect(&model_, &AppModel::synthesizerIsExpandedChanged, this, &DesktopSynthesizerModule::refreshHeader);
 
   auto* column = new QVBoxLayout(this);

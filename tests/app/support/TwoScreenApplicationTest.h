@@ -93,11 +93,12 @@ class TwoScreenApplicationTest : public ::testing::Test {
   }
 
   // Once the desktop shows, clicks the Rado Redozuz button of a column's first
-  // card until the full desktop window opens; that window, or none.
-  std::optional<XWindow> openFullDesktopFromFirstCard() {
+  // card until the full desktop window opens; that window, or none. The
+  // button stands at `buttonX` of the card's title row (a card with title-row
+  // controls of its own has it further left).
+  std::optional<XWindow> openFullDesktopFromFirstCard(int buttonX = 330) {
     using namespace std::chrono_literals;
-    // Where a column's first card has its Rado Redozuz button.
-    constexpr int buttonX = 330, buttonY = 64;
+    constexpr int buttonY = 64;
     const QString dashboard = QStringLiteral("Orvanta Desktop Dashboard");
     if (!waitFor([&] { return !viewable(dashboard).empty(); }, 30s)) return std::nullopt;
     // A loaded machine may lay the card out after the column shows, or open

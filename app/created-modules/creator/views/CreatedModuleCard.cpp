@@ -25,7 +25,7 @@ const QColor expandHoverColor(0, 122, 255);
 }  // namespace
 
 ModuleCreatorModel* createdModuleCreator(const AppModel& model) {
-  return dynamic_cast<ModuleCreatorModel*>(model.moduleCreator);
+  return dynamic_cast<ModuleCreatorModel*>(model.moduleCreator());
 }
 
 void applyCreatedModulePreviewAction(AppModel& model, const QUuid& moduleID, const QString& componentID,
@@ -54,7 +54,7 @@ CreatedModuleCard::CreatedModuleCard(AppModel& model, CreatedModule module, QWid
   auto* scroll = clearScrollArea(this, Qt::ScrollBarAsNeeded);
   ModuleRecipeViewOptions options;
   options.compact = true;
-  options.interactive = model_.moduleCreator && model_.moduleCreator->isAvailable();
+  options.interactive = model_.moduleCreator() && model_.moduleCreator()->isAvailable();
   options.crawlerApp = &model_;
   options.installedModuleID = module_.id;
   options.action = [model = &model_, id = module_.id](const QString& componentID, const std::optional<QString>& itemID,
@@ -91,7 +91,7 @@ void CreatedModuleCard::expand() {
 }
 
 void CreatedModuleCard::followAvailability() {
-  preview_->setInteractive(model_.moduleCreator && model_.moduleCreator->isAvailable());
+  preview_->setInteractive(model_.moduleCreator() && model_.moduleCreator()->isAvailable());
 }
 
 void CreatedModuleCard::applyAppearance() {

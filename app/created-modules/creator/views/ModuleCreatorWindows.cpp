@@ -91,8 +91,8 @@ ModuleCreatorWindows& ModuleCreatorWindows::shared() {
 }
 
 void ModuleCreatorWindows::openCreatedModuleWindow(AppModel& app, const QUuid& id, bool leavingFullScreen) {
-  if (app.moduleCreator) {
-    const auto& installed = app.moduleCreator->document().installed;
+  if (app.moduleCreator()) {
+    const auto& installed = app.moduleCreator()->document().installed;
     if (std::any_of(installed.cbegin(), installed.cend(), [&](const auto& module) { return module.id == id; }))
       app.recordRecentModule(createdModuleIdentifier(id));
   }
@@ -148,7 +148,7 @@ CreatedModuleWorkspace::CreatedModuleWorkspace(AppModel& app, QUuid id, CreatedM
 QString CreatedModuleWorkspace::noticeText() const { return notice_ ? notice_->text() : QString(); }
 
 const CreatedModule* CreatedModuleWorkspace::shownModule() const {
-  const auto* creator = app_.moduleCreator;
+  const auto* creator = app_.moduleCreator();
   if (!creator || (createdModuleCreator(app_) && createdModuleCreator(app_)->isSafeMode())) return nullptr;
   const auto& installed = creator->document().installed;
   const auto found = std::find_if(installed.cbegin(), installed.cend(), [&](const auto& m) { return m.id == id_; });
@@ -176,7 +176,7 @@ void CreatedModuleWorkspace::rebuild() {
   const auto& palette = workspacePalette(app_);
   const QColor ink = withAlpha(palette.ink, workspaceInkOpacity);
   const double fontScale = scale(app_.appFontSize());
-  const auto* creator = app_.moduleCreator;
+  const auto* creator = app_.moduleCreator();
   const CreatedModule* module = shownModule();
   const bool safeMode = createdModuleCreator(app_) && createdModuleCreator(app_)->isSafeMode();
   if (!module) {
@@ -275,7 +275,7 @@ QWidget* CreatedModuleWorkspace::header(const QString& name) {
 }
 
 void CreatedModuleWorkspace::followAvailability() {
-  if (preview_ && app_.moduleCreator) preview_->setInteractive(app_.moduleCreator->isAvailable());
+  if (preview_ && app_.moduleCreator()) preview_->setInteractive(app_.moduleCreator()->isAvailable());
 }
 
 void CreatedModuleWorkspace::setFullDesktop(bool fullDesktop) {
@@ -292,7 +292,7 @@ void CreatedModuleWorkspace::setShowingHelp(bool showing) {
     help_->hide();
     return;
   }
-  const auto* creator = app_.moduleCreator;
+  const auto* creator = app_.moduleCreator();
   if (!creator || !preview_) return;
   const auto& recipe = preview_->recipe();
   delete help_;

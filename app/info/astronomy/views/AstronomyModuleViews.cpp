@@ -44,7 +44,10 @@ void installAstronomyViews(TideFetch tides, QPointer<JMAForecastAreaNotices> are
   registerModuleView(DesktopModule::moon,
                      [](AppModel& model, QWidget* parent) -> QWidget* { return new MoonDashboardView(model, parent); });
   registerModuleView(DesktopModule::tides, [tides, areaNotices](AppModel& model, QWidget* parent) -> QWidget* {
-    auto* card = new TideDashboardView(model, tides, model.clock(), static_cast<bool>(tides), parent);
+    // A website capture run shows the cached forecast or the loading state:
+    // the variable's presence alone, even empty, keeps the card from fetching.
+    const bool refreshes = tides && !qEnvironmentVariableIsSet("TESSARINE_WEBSITE_CAPTURE_DIR");
+    auto* card = new TideDashboardView(model, tides, model.clock(), refreshes, parent);
     if (areaNotices) {
       QObject::connect(areaNotices, &JMAForecastAreaNotices::arrived, card, &TideDashboardView::chooseSourceAgain);
     }

@@ -281,7 +281,7 @@ class ChatModuleViewTest : public ModelFixture {
           std::filesystem::path(creatorFolder.path().toStdString()) / "Module Creator Prototype",
           std::move(creatorDependencies));
       QCoro::waitFor(creator_->loadLibraryIfNeeded(false));
-      appModel->moduleCreator = creator_.get();
+      appModel->setModuleCreator(creator_.get());
     }
     return appModel;
   }
@@ -436,6 +436,13 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
   auto* history = view->findChild<QToolButton*>(QStringLiteral("aiChatHistoryButton"));
   ASSERT_TRUE(history && history->isEnabled());
+  // Its label ends in a chevron that marks it as a menu, drawn right of the clock.
+  const QImage label = history->icon().pixmap(history->iconSize()).toImage();
+  ASSERT_GT(label.width(), label.height());
+  bool chevronDrawn = false;
+  for (int x = label.width() * 17 / 23; x < label.width(); ++x)
+    for (int y = 0; y < label.height(); ++y) chevronDrawn = chevronDrawn || qAlpha(label.pixel(x, y)) > 0;
+  EXPECT_TRUE(chevronDrawn);
   const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
   const auto listed = [](QMenu* menu) {
     QList<QUuid> ids;
@@ -464,6 +471,19 @@ TEST_F(ChatModuleViewTest, TheHistoryButtonTogglesItsMenuWhichFollowsTheSession)
   EXPECT_TRUE(waitUntil([&] { return openMenu() == nullptr; }));
   QTest::qWait(50);
   EXPECT_EQ(openMenu(), nullptr);
+}
+
+TEST_F(ChatModuleViewTest, ANarrowModuleTightensTheHeaderToItsNarrowLine) {
+  auto* view = makeView();
+  auto* header = view->findChild<QWidget*>(QStringLiteral("aiChatHeader"));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->layout()->spacing(), 7);
+  // Narrower than the wide line's items: the narrow line, then the wide one again.
+  const int wide = header->layout()->minimumSize().width();
+  window->resize(wide - 2, window->height());
+  ASSERT_TRUE(waitUntil([&] { return header->layout()->spacing() == 4; }));
+  window->resize(334, window->height());
+  ASSERT_TRUE(waitUntil([&] { return header->layout()->spacing() == 7; }));
 }
 
 TEST_F(ChatModuleViewTest, ARunningTurnShowsItsThinkingRowAndDisablesTheHeader) {
@@ -963,8 +983,8 @@ TEST_F(ChatModuleViewTest, WithoutAnyConnectionNothingCanBeTypedOrSent) {
   settle();
   EXPECT_FALSE(view->hasAIConnection());
   EXPECT_TRUE(view->composer()->isReadOnly());
-  // Read-only, yet its text can still be selected and copied.
-  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  // Read-only and not selectable either.
+  EXPECT_EQ(view->composer()->textInteractionFlags(), Qt::NoTextInteraction);
   EXPECT_FALSE(view->canSubmitComposer());
   EXPECT_FALSE(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->isEnabled());
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("aiChatEmptyTitle"))->text(), "AI connection unavailable");
@@ -1040,8 +1060,8 @@ TEST_F(ChatModuleViewTest, ModuleCreatorModeTakesTheComposerAndTheListAfterItsBe
   EXPECT_TRUE(creator().isGenerating());
   EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("aiChatThinkingRow")));
   EXPECT_TRUE(view->composer()->isReadOnly());
-  // Read-only, yet its text can still be selected and copied.
-  EXPECT_TRUE(view->composer()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  // Read-only and not selectable either.
+  EXPECT_EQ(view->composer()->textInteractionFlags(), Qt::NoTextInteraction);
   EXPECT_EQ(view->findChild<QToolButton*>(QStringLiteral("aiChatSendButton"))->accessibleName(), "Cancel");
   EXPECT_TRUE(toggle->isEnabled()) << "the way back to chat stays open";
   keep(QStringLiteral("creator-generating"));

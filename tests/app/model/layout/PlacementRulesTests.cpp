@@ -109,7 +109,10 @@ TEST(DesktopLayoutPresetTest, StoredFormIsTheKeyedRecordWithAFlatSideList) {
   ASSERT_TRUE(json);
   const auto decoded = decodeDesktopLayoutPresets(*json);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(*decoded, DesktopLayoutPresets{preset});
+  // The stored order reads back made whole.
+  auto expected = preset;
+  expected.moduleOrder = sanitizedDesktopModuleOrder(preset.moduleOrder);
+  EXPECT_EQ(*decoded, DesktopLayoutPresets{expected});
 }
 
 TEST(DesktopLayoutPresetTest, DecodingReadsRetiredNamesAndRefusesDamage) {
@@ -121,7 +124,14 @@ TEST(DesktopLayoutPresetTest, DecodingReadsRetiredNamesAndRefusesDamage) {
   ASSERT_TRUE(retired);
   EXPECT_EQ(retired->visibleModules, (DesktopModuleSet{videoEditor, rorirEvizar}));
   EXPECT_EQ(retired->moduleSides, (Sides{{clock, right}}));
-  EXPECT_EQ(retired->moduleOrder, DesktopModuleOrder{videoEditor});
+  EXPECT_EQ(retired->moduleOrder.first(), videoEditor);
+  EXPECT_EQ(retired->moduleOrder, sanitizedDesktopModuleOrder(DesktopModuleOrder{videoEditor}));
+  // The retired editor listed before the video editor yields its place.
+  const auto both = decode(
+      R"({"visibleModules":[],"moduleSides":[],"moduleOrder":["audioClipEditor","clock","videoEditor","clock"]})");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->moduleOrder.mid(0, 2), (DesktopModuleOrder{clock, videoEditor}));
+  EXPECT_EQ(both->moduleOrder.size(), desktopModuleAllCases().size());
 
   // A module of another build drops out; the rest of the preset stays.
   const auto unknown = decode(
@@ -130,7 +140,7 @@ TEST(DesktopLayoutPresetTest, DecodingReadsRetiredNamesAndRefusesDamage) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->visibleModules, DesktopModuleSet{clock});
   EXPECT_EQ(unknown->moduleSides, (Sides{{clock, left}}));
-  EXPECT_EQ(unknown->moduleOrder, (DesktopModuleOrder{clock, moon}));
+  EXPECT_EQ(unknown->moduleOrder, sanitizedDesktopModuleOrder(DesktopModuleOrder{clock, moon}));
 
   // The retired editor's side moves to the video editor unless that has its
   // own, which only the retired editor's visibility overrides.

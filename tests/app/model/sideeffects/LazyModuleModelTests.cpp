@@ -2,6 +2,7 @@
 // their area installs, and none without one.
 #include <gtest/gtest.h>
 
+#include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 
@@ -32,6 +33,23 @@ class FakeViewer final : public ModelViewerControlling {
   void clear() override {}
   void resetView() override {}
   void load(const QUrl&) override {}
+};
+
+// Both sides of a module creator, as the application's is.
+class FakeCreator final : public ModuleCreatorControlling, public ModuleCreatorDesktopControlling {
+ public:
+  bool isBusy() const override { return false; }
+  QCoro::Task<void> resetConversation() override { co_return; }
+  QCoro::Task<void> prepareForTermination() override { co_return; }
+  QCoro::Task<void> loadLibraryIfNeeded(bool) override { co_return; }
+  QList<CreatedModule> desktopModules() const override { return {}; }
+  const ModuleCreatorDocument& document() const override { return document_; }
+  bool loaded() const override { return false; }
+  bool isAvailable() const override { return false; }
+  QCoro::Task<void> saveDocument(std::function<void(ModuleCreatorDocument&)>) override { co_return; }
+
+ private:
+  ModuleCreatorDocument document_;
 };
 
 class LazyModuleModelTest : public ::testing::Test {
@@ -98,8 +116,36 @@ TEST_F(LazyModuleModelTest, EachModelIsMadeOnceOnItsFirstReadAndTheGamesRemember
   EXPECT_EQ(made, (std::map<std::string, int>{{"arena", 1}, {"documents", 1}, {"rally", 1}, {"viewer", 1}}));
 }
 
+TEST_F(LazyModuleModelTest, TheModuleCreatorIsMadeOnTheFirstReadOfEitherSideAndKept) {
+  for (const bool libraryFirst : {true, false}) {
+    SCOPED_TRACE(libraryFirst ? "library side first" : "work side first");
+    int made = 0;
+    AppModelServices services;
+    services.workServices.makeModuleCreator = [&]() -> std::unique_ptr<ModuleCreatorControlling> {
+      ++made;
+      return std::make_unique<FakeCreator>();
+    };
+    auto model = makeModel(std::move(services));
+    EXPECT_FALSE(model->hasModuleCreator());
+    EXPECT_EQ(made, 0);
+
+    ModuleCreatorDesktopControlling* library = libraryFirst ? model->moduleCreator() : nullptr;
+    ModuleCreatorControlling* control = model->moduleCreatorControl();
+    if (!libraryFirst) library = model->moduleCreator();
+    EXPECT_TRUE(model->hasModuleCreator());
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(library, dynamic_cast<ModuleCreatorDesktopControlling*>(control));
+    EXPECT_EQ(model->moduleCreator(), library);
+    EXPECT_EQ(model->moduleCreatorControl(), control);
+    EXPECT_EQ(made, 1);
+  }
+}
+
 TEST_F(LazyModuleModelTest, WithoutFactoriesEveryReadIsNullAndNoGameCountsAsLoaded) {
   auto model = makeModel({});
+  EXPECT_EQ(model->moduleCreator(), nullptr);
+  EXPECT_EQ(model->moduleCreatorControl(), nullptr);
+  EXPECT_FALSE(model->hasModuleCreator());
   EXPECT_EQ(model->divaderaArena(), nullptr);
   EXPECT_EQ(model->radaRozev(), nullptr);
   EXPECT_EQ(model->documents(), nullptr);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimeZone>
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -84,10 +85,26 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   ASSERT_NE(toggle, nullptr);
   EXPECT_EQ(toggle->text(), QStringLiteral("CONVERT"));
   EXPECT_EQ(view.findChild<QSlider*>(), nullptr);
+  // Every opacity the slider's look takes, however busy the machine.
+  struct OpacitySeen : QObject {
+    std::vector<double> values;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::DynamicPropertyChange && watched->objectName() == u"clockConverterSlider") {
+        values.push_back(watched->property(Orvanta::converterSliderOpacityProperty).toDouble());
+      }
+      return false;
+    }
+  } seen;
+  qApp->installEventFilter(&seen);
   toggle->click();
   settle();
   auto* slider = view.findChild<QSlider*>(QStringLiteral("clockConverterSlider"));
   ASSERT_NE(slider, nullptr);
+  // Switched on, the slider fades in from nothing and ends fully shown.
+  QTRY_COMPARE_WITH_TIMEOUT(slider->property(Orvanta::converterSliderOpacityProperty).toDouble(), 1.0, 5000);
+  qApp->removeEventFilter(&seen);
+  ASSERT_FALSE(seen.values.empty());
+  EXPECT_EQ(seen.values.front(), 0.0);
   EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"))->text(), QStringLiteral("NOW"));
   slider->setValue(slider->maximum());
   EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 1440);

@@ -113,7 +113,7 @@ TEST_F(NativeReadsTest, ModulesListTheBuiltInKindsThenTheLoadedLibrary) {
 
   HeldLibrary library;
   library.loadsOnRequest = false;
-  model().moduleCreator = &library;
+  model().setModuleCreator(&library);
   const auto unread = modules();
   ASSERT_FALSE(unread);
   EXPECT_EQ(failureOf(unread.error())->message, "The module library is loading.");
@@ -139,7 +139,7 @@ TEST_F(NativeReadsTest, ModulesListTheBuiltInKindsThenTheLoadedLibrary) {
   EXPECT_EQ(list.back()["name"], "Harbor <b>Log</b>");
   EXPECT_EQ(list.back()["components"][0], (AIJSONValue{{"id", "tide"}, {"kind", "metric"}, {"title", "Tide"}}));
   EXPECT_FALSE(read->json.contains("revision"));
-  model().moduleCreator = nullptr;
+  model().setModuleCreator(nullptr);
 }
 
 TEST_F(NativeReadsTest, CapabilitiesWithoutTheirCommandsYetSaySo) {

@@ -173,6 +173,15 @@ TEST_F(AgentTurnFlowTest, MemoryActionsAnswerTheModelWithoutActivityLines) {
   }
 }
 
+// An early ending is logged first; only the recording stop's lines follow it.
+void expectOnlyTheStopAfter(const QList<Kind>& kinds, Kind ending) {
+  const qsizetype at = kinds.lastIndexOf(ending);
+  ASSERT_GE(at, 0);
+  const auto after = kinds.mid(at + 1);
+  EXPECT_FALSE(after.isEmpty());
+  EXPECT_EQ(after.count(Kind::toolProgress), after.size());
+}
+
 TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEarly) {
   provider->replies = {controlCall(QStringLiteral("audioRecorder"), QStringLiteral("start")), tempoCall};
   auto session = turnSession(std::make_shared<FixedGuidance>(2));
@@ -187,7 +196,7 @@ TEST_F(AgentTurnFlowTest, RecordingTheAssistantStartedIsStoppedWhenTheTurnEndsEa
             (QStringList{"Activity · Halfway there",
                          "Activity · Stopped and saved the AI-started recording after the task ended early."}));
   EXPECT_EQ(session->errorMessage(), QStringLiteral("Orvanta stopped after too many consecutive local actions."));
-  EXPECT_EQ(eventKinds(*session).back(), Kind::sessionError);
+  expectOnlyTheStopAfter(eventKinds(*session), Kind::sessionError);
 
   // Started and then answered normally: the recording keeps running.
   provider = std::make_shared<ScriptedProvider>();
@@ -230,7 +239,7 @@ TEST_F(AgentTurnFlowTest, CancelDuringTheNextRequestStillStopsTheRecordingWithou
             QStringLiteral("Activity · Stopped and saved the AI-started recording after the task ended early."));
   EXPECT_FALSE(session->errorMessage());
   EXPECT_FALSE(session->isSending());
-  EXPECT_EQ(eventKinds(*session).back(), Kind::cancelled);
+  expectOnlyTheStopAfter(eventKinds(*session), Kind::cancelled);
 }
 
 TEST_F(AgentTurnFlowTest, CancelledTurnsRecordingLinesStayOutOfTheConversationSwitchedTo) {

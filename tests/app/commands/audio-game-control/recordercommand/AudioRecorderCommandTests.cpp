@@ -215,7 +215,8 @@ TEST_F(RecorderCommandTest, AStopOfATakeWithoutAudioSaysItIsEmpty) {
             "error: Audio Recorder failed: Nothing was recorded: no audio arrived from the selected sources.");
   EXPECT_FALSE(stopped.second.contains("Recording saved locally."));
   ASSERT_EQ(recorder_->recordings().size(), 1U);
-  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::interrupted);
+  // Stamped as the stop asked: an empty take is still a finished one.
+  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::complete);
 }
 
 const char* const oneNote = R"({"title": "Take", "notes": [{"beat": 0, "duration": 1, "note": "A4"}]})";
@@ -249,7 +250,7 @@ TEST_F(RecorderCommandTest, ASynthSequenceThatFailsStillSavesItsRecording) {
   EXPECT_EQ(recorder_->state(), (AudioRecorderState{AudioRecorderState::Phase::failed,
                                                     "Nothing was recorded: no audio arrived from the selected sources."}));
   ASSERT_EQ(recorder_->recordings().size(), 1U);
-  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::interrupted);
+  EXPECT_EQ(recorder_->recordings().front().status, AudioRecordingStatus::complete);
 
   const std::string badImport = R"({"import_to_video_editor": "yes", "notes": [{"beat": 0, "duration": 1, "note": 60}]})";
   EXPECT_EQ(run("record_synth_sequence", badImport.c_str()).first,

@@ -38,12 +38,17 @@ class FakeCreator final : public ModuleCreatorControlling {
     co_return module;
   }
   QCoro::Task<QString> trackerSummary(CreatedModule) override { co_return QStringLiteral("Price: data loaded; Every 1 day."); }
+  QCoro::Task<void> setTrackersPaused(CreatedModule paused, bool pausing) override {
+    pauses.append({paused.id, pausing});
+    co_return;
+  }
 
   bool busy = false;
   bool creatorMode = false;
   bool betaAccepted = false;
   int returns = 0;
   QStringList prompts;
+  QList<std::pair<QUuid, bool>> pauses;
   std::optional<QUuid> revised;
   CreatedModule module;
 };
@@ -79,7 +84,7 @@ class CreatorControl : public OrvantaTest::ControlFixture {
       opened.append(id);
       leftFullScreen = leftFullScreen || leavingFullScreen;
     };
-    model->moduleCreator = &library;
+    model->setModuleCreator(&library);
     return model;
   }
   void SetUp() override {
@@ -214,6 +219,9 @@ TEST_F(CreatorControl, InstalledModulesAreListedAndPlaced) {
             "ok: Saved desktop order: weather, " + shownID + ", notepad");
   installInterleavedModuleMove({});
   EXPECT_EQ(control(hiddenID, "pause_updates"), "ok: Tracker updates paused.");
+  EXPECT_EQ(control(hiddenID, "resume_updates"), "ok: Tracker updates resumed within their refresh and daily limits.");
+  const QUuid hiddenUUID = library.document_.installed[0].id;
+  EXPECT_EQ(creator->pauses, (QList<std::pair<QUuid, bool>>{{hiddenUUID, true}, {hiddenUUID, false}}));
   EXPECT_EQ(control(hiddenID, "open"), "ok: Opened Habits.");
   EXPECT_EQ(opened.size(), 1);
   EXPECT_FALSE(leftFullScreen);

@@ -66,6 +66,10 @@ class FakeTrackerRuntime final : public Orvanta::ModuleTrackerRuntime {
   bool isPaused() const override { return paused; }
   QString scheduleDescription() const override { return QStringLiteral("Every 30 minutes"); }
   void invalidate() override { invalidated = true; }
+  QCoro::Task<void> setPaused(bool pausing) override {
+    paused = pausing;
+    co_return;
+  }
 
   QString status_ = QStringLiteral("Waiting for the refresh interval");
   bool cached = false;

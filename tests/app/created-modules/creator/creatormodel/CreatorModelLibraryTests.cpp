@@ -209,6 +209,16 @@ TEST_F(CreatorLibrary, TrackerSummaryHasASentencePerLiveComponent) {
   EXPECT_EQ(finish(model->trackerSummary(module)),
             QStringLiteral("Price: data loaded; Every 30 minutes. Needs attention: Daily search limit reached · refresh "
                            "resumes later Silver: Waiting for the refresh interval; Every 30 minutes."));
+
+  // Pausing reaches every tracker of the module.
+  auto silver = std::static_pointer_cast<FakeTrackerRuntime>(model->trackerRuntime(module.id, second));
+  gold->paused = false;
+  finish(model->setTrackersPaused(module, true));
+  EXPECT_TRUE(gold->paused);
+  EXPECT_TRUE(silver->paused);
+  finish(model->setTrackersPaused(module, false));
+  EXPECT_FALSE(gold->paused);
+  EXPECT_FALSE(silver->paused);
 }
 
 TEST_F(CreatorLibrary, EditsNeedAnAvailableLibrary) {

@@ -22,7 +22,7 @@ class CreatorViewsFixture : public ModelFixture {
  protected:
   void TearDown() override {
     settle();
-    if (creator_) model().moduleCreator = nullptr;
+    if (creator_) model().setModuleCreator(nullptr);
     ModelFixture::TearDown();
     creator_.reset();
     Orvanta::ModuleCreatorStorage::waitForWorker();
@@ -43,7 +43,7 @@ class CreatorViewsFixture : public ModelFixture {
     creator_ = std::make_unique<Orvanta::ModuleCreatorModel>(folder(), std::move(dependencies));
     // Only a tracked session reads the marker.
     QCoro::waitFor(creator_->loadLibraryIfNeeded(crashedBefore));
-    model().moduleCreator = creator_.get();
+    model().setModuleCreator(creator_.get());
     // As the application gives the menus their created modules.
     model().moduleMenuSources.installedCreatedModules = [this] {
       return Orvanta::createdModuleMenuEntries(creator_->document());

@@ -98,7 +98,7 @@ TEST_F(ModuleStoreDesktopChild, SignInAddExpandCountAndRemove) {
   AppModelServices services;
   services.workServices.moduleCreator = std::move(creator);
   AppModel model(defaults, std::move(services));
-  model.moduleCreator = library;
+  model.setModuleCreator(library);
   installModuleCreatorViews(model);
   library->onLayoutChange = [&model] {
     if (model.desktopMonitorConfigurationHandler) model.desktopMonitorConfigurationHandler();

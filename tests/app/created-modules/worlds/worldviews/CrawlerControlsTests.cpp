@@ -130,7 +130,7 @@ class CrawlerLibrary final : public OrvantaTest::MemoryModuleLibrary {
 class CrawlerControlsTest : public OrvantaTest::ModelFixture {
  protected:
   void SetUp() override {
-    model().moduleCreator = &library;
+    model().setModuleCreator(&library);
     model().moonLander = lander;
   }
   void TearDown() override {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
 #include "app/info/astronomy/StarMapState.h"
 #include "app/info/astronomy/views/AstronomyAtlasView.h"
+#include "app/info/astronomy/views/AstronomyModuleViews.h"
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
@@ -28,6 +30,7 @@
 #include "app/info/astronomy/views/StarMapViews.h"
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
@@ -336,6 +339,62 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
   auto* place = moon.findChild<PlaceNameLabel*>();
   EXPECT_EQ(place->shownText(), QStringLiteral("TOKYO BAY"));
   EXPECT_EQ(place->shownPixelSize(), place->font().pixelSize());
+}
+
+// The installed card fetches on show, except in a website capture run, where
+// the variable's presence alone (an empty value too) keeps it from fetching.
+TEST_F(TideCard, TheInstalledCardFetchesOnShowUnlessAWebsiteCaptureRuns) {
+  installAstronomyViews(fetch(), {});
+  for (const std::optional<QByteArray> capture : {std::optional<QByteArray>(), std::optional(QByteArray())}) {
+    calls_ = 0;
+    if (capture) {
+      qputenv("TESSARINE_WEBSITE_CAPTURE_DIR", *capture);
+    } else {
+      qunsetenv("TESSARINE_WEBSITE_CAPTURE_DIR");
+    }
+    std::unique_ptr<QWidget> view(moduleView(DesktopModule::tides, model(), nullptr));
+    ASSERT_NE(qobject_cast<TideDashboardView*>(view.get()), nullptr);
+    view->show();
+    EXPECT_EQ(calls_, capture ? 0 : 1) << (capture ? "capture run" : "ordinary run");
+    if (capture) EXPECT_EQ(static_cast<TideDashboardView*>(view.get())->state(), TideDashboardView::LoadState::loading);
+  }
+  qunsetenv("TESSARINE_WEBSITE_CAPTURE_DIR");
+}
+
+// Rows of the picture that hold ink, from the first to the last.
+int inkedRows(const QImage& picture) {
+  const QRgb background = picture.pixel(0, 0);
+  int first = -1, last = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) == background) continue;
+      if (first < 0) first = y;
+      last = y;
+      break;
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// At the cards' small sizes the macron of "Ō" rises above the font's ascent;
+// the place's line shows it rather than reading "OSAKA".
+TEST_F(TideCard, APlaceNamesMarksOverCapitalsAreDrawn) {
+  MoonDashboardView moon(model());
+  card_ = std::make_unique<TideDashboardView>(model(), fetch(), clock_, false);
+  for (QWidget* card : {static_cast<QWidget*>(&moon), static_cast<QWidget*>(card_.get())}) {
+    card->resize(420, 150);
+    card->show();
+    auto* place = card->findChild<PlaceNameLabel*>();
+    ASSERT_NE(place, nullptr);
+    QList<int> heights;
+    for (const QString& name : {QStringLiteral("Osaka, Osaka, Japan"), QStringLiteral("Osaka, \u014csaka, Japan")}) {
+      model().setWeatherLocationName(name);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(place->shownText(), name.toUpper());
+      heights << inkedRows(place->grab().toImage());
+    }
+    EXPECT_GT(heights[1], heights[0]) << card->objectName().toStdString();
+  }
 }
 
 TEST_F(TideCard, KeepsItsForecastThroughFailuresRetriesSoonAndStopsWhereThereIsNoData) {

@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/panels/DetachedChatPanelController.h"
 #include "app/kit/panels/DetachedChatPanelRoot.h"
@@ -33,6 +36,15 @@ class DetachedChatPanelTest : public ModelFixture {
     controller = std::make_unique<DesktopAIChatPanelController>(store(), screens);
     controller->installPanel(m);
     return *controller;
+  }
+
+  // The chat detached from a shown dashboard: its window is up.
+  DesktopAIChatPanelController& installDetachedAndShown(AppModel& m) {
+    m.setAIChatIsDetached(true);
+    auto& panels = install(m);
+    panels.dashboardIsVisible = true;
+    panels.updateVisibility();
+    return panels;
   }
 
   FakeScreenProvider screens;
@@ -191,10 +203,7 @@ TEST_F(DetachedChatPanelTest, EscapeAndClosingPutTheChatBackIntoItsStack) {
 // Close puts the chat back into its stack.
 TEST_F(DetachedChatPanelTest, TheTitleRowOffersTheModulesOptionsWhoseClosePutsTheChatBack) {
   auto& m = model();
-  m.setAIChatIsDetached(true);
-  auto& panels = install(m);
-  panels.dashboardIsVisible = true;
-  panels.updateVisibility();
+  auto& panels = installDetachedAndShown(m);
   ASSERT_TRUE(panels.panel()->isVisible());
   auto* root = panels.panel()->findChild<DetachedAIChatModuleRoot*>();
   ASSERT_NE(root, nullptr);
@@ -210,6 +219,27 @@ TEST_F(DetachedChatPanelTest, TheTitleRowOffersTheModulesOptionsWhoseClosePutsTh
   ASSERT_TRUE(close->isVisibleTo(root));
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_FALSE(m.aiChatIsDetached());
+}
+
+TEST_F(DetachedChatPanelTest, TheTitleRowAndTheTopStripMoveThePanel) {
+  auto& panels = installDetachedAndShown(model());
+  auto* root = panels.panel()->findChild<DetachedAIChatModuleRoot*>();
+  ASSERT_NE(root, nullptr);
+  auto* strip = root->findChild<WindowDragArea*>(QStringLiteral("windowDragStrip"));
+  auto* row = root->findChild<WindowDragArea*>(QStringLiteral("detachedChatTitleRow"));
+  ASSERT_TRUE(strip && row);
+  EXPECT_GE(row->height(), 28);
+  // Pressed beside the title, which lets the press through to the row.
+  for (WindowDragArea* area : {strip, row}) {
+    const QRectF before = panels.panel()->frame();
+    const QPoint at(area->width() / 3, area->height() / 2);
+    QTest::mousePress(area, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(40, 0)), area->mapToGlobal(QPointF(at + QPoint(40, 0))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at + QPoint(40, 0));
+    EXPECT_NEAR(panels.panel()->frame().x(), before.x() + 40, 1) << area->objectName().toStdString();
+  }
 }
 
 TEST_F(DetachedChatPanelTest, AGoneModelLeavesEscapeAndUpdatesInert) {

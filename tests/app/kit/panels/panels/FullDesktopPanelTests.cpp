@@ -91,6 +91,26 @@ TEST_F(FullDesktopPanelTest, FillsTheScreenUnderThePointerAndLeavesWhenRadoRedoz
   EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(FullDesktopPanelTest, AScreenChangeMovesTheShownPanelAndKeepsItsView) {
+  pointer = QPointF(2000, 300);
+  auto controller = started(DesktopModule::clock);
+  auto* panel = controller->panel();
+  auto* content = controller->root()->moduleContent();
+  ASSERT_EQ(panel->frame(), QRectF(1600, 0, 1280, 800));
+
+  // The right screen is gone: the main screen, the same view.
+  screens.screens_.pop_back();
+  controller->keepPanelOnScreen();
+  EXPECT_EQ(panel->frame(), QRectF(0, 0, 1600, 970));
+  EXPECT_EQ(controller->root()->moduleContent(), content);
+
+  // A hidden panel stays hidden.
+  model().exitFullDesktop();
+  controller->updatePanel();
+  controller->keepPanelOnScreen();
+  EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_F(FullDesktopPanelTest, WithoutScreensThePanelStartsAtTheDefaultSize) {
   screens.screens_.clear();
   auto controller = started(std::nullopt);
@@ -180,9 +200,10 @@ TEST_F(FullDesktopPanelTest, FileDropsGoToTheModuleInFront) {
   auto controller = started(DesktopModule::documents);
   auto& c = *controller;
 
-  // Nine documents are too many: nothing is filed, and the drop says so.
+  // Nine documents are too many: nothing is filed; the drop is taken and the
+  // module says why.
   EXPECT_TRUE(c.acceptsFileDrop());
-  EXPECT_FALSE(c.onFileDrop(files(9)));
+  EXPECT_TRUE(c.onFileDrop(files(9)));
   EXPECT_EQ(docs->error, QStringLiteral("Drop up to eight documents at once."));
   EXPECT_TRUE(docs->filed.isEmpty());
   EXPECT_TRUE(c.onFileDrop(files(8)));
@@ -226,7 +247,7 @@ TEST_F(FullDesktopPanelTest, TheMenuBarShowsAlongTheTopOfThePanelWhileRadoRedozu
   EXPECT_EQ(controller->panel()->findChild<QMenuBar*>(), nullptr);
 }
 
-TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndRefusesADropOverTheLimit) {
+TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndADropOverTheLimitFilesNothing) {
   auto controller = started(DesktopModule::documents);
   auto* root = controller->root();
   const auto dragEnter = [&](const QList<QUrl>& urls) {
@@ -248,7 +269,8 @@ TEST_F(FullDesktopPanelTest, TheRootTakesLocalFilesOnlyAndRefusesADropOverTheLim
   };
   EXPECT_FALSE(dragEnter({QUrl(QStringLiteral("https://example.com/a.pdf"))}));
   EXPECT_TRUE(dragEnter(files(2)));
-  EXPECT_FALSE(drop(files(9)));
+  // Too many: the drop is taken, nothing is filed and the module says why.
+  EXPECT_TRUE(drop(files(9)));
   EXPECT_EQ(docs->error, QStringLiteral("Drop up to eight documents at once."));
   EXPECT_TRUE(docs->filed.isEmpty());
   // Outside URLs are left out of what is filed.

@@ -310,6 +310,11 @@ TEST_F(CropSplitTest, TheSelectionNotifiesOnlyOnARealChange) {
   model->setClipVolume(id(*model, 0), 0.5);
   EXPECT_FALSE(model->selectedGapBeforeClipID().has_value());
   EXPECT_EQ(gap.count(), 1);
+  // Naming the project (a recording opened in the editor) clears it too.
+  model->selectGap(id(*model, 1));
+  model->setProjectName(QStringLiteral("Take — Microphone"));
+  EXPECT_FALSE(model->selectedGapBeforeClipID().has_value());
+  EXPECT_EQ(gap.count(), 3);
 
   // The selection's span and the loop over it.
   EXPECT_EQ(model->selectionRange(), (std::pair<double, double>{0, 14}));

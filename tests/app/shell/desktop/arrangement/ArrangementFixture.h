@@ -126,12 +126,12 @@ class ArrangementFixture : public DesktopFixture {
   }
 
   void TearDown() override {
-    if (model_has_library_) model().moduleCreator = nullptr;
+    if (model_has_library_) model().setModuleCreator(nullptr);
     DesktopFixture::TearDown();
   }
 
   FakeModuleLibrary& library() {
-    model().moduleCreator = &library_;
+    model().setModuleCreator(&library_);
     model_has_library_ = true;
     return library_;
   }

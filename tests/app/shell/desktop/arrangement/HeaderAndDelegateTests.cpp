@@ -136,6 +136,30 @@ TEST_F(ColumnHeader, PresetNamesAreRenamedCutAndFallBack) {
   EXPECT_EQ(button(*right, "presetDot1")->toolTip(), "Select Focus");
 }
 
+// The first click on the title of a column that is not the active window:
+// the press activates it, and the activation's focus comes to the title
+// (its first Tab stop) while the button is still held. The click renames
+// all the same, and the focus then goes where a click leaves it.
+TEST_F(ColumnHeader, AClickThatActivatesTheColumnOpensTheNameField) {
+  showModules({{DesktopModule::clock, DesktopSide::right}});
+  auto right = column(DesktopSide::right);
+  QWidget elsewhere;
+  right->show();
+  elsewhere.show();
+  QApplication::setActiveWindow(&elsewhere);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  auto* title = button(*right, "presetNameButton");
+  QTest::mousePress(title, Qt::LeftButton);
+  QApplication::setActiveWindow(right.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(right.get()));
+  QTest::mouseRelease(title, Qt::LeftButton);
+  EXPECT_TRUE(right->isEditingPresetName());
+  auto* editor = right->findChild<QLineEdit*>("presetNameEditor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 2'000));
+  right->cancelPresetRename();
+}
+
 // The preset name and the dots are stops of Tab in the header's order, show
 // the keyboard's focus, and answer Space: a dot switches, the name renames.
 TEST_F(ColumnHeader, TabReachesThePresetNameAndDotsAndSpaceUsesThem) {

@@ -639,10 +639,10 @@ TEST_F(TwoScreenDesktop, TheSessionsEndKeepsWhatTheUserJustChanged) {
       const auto start = titleTextStart(shown);
       return shown != untitled && start && std::abs(*start - *titleStart) <= 2;
     };
-    // On a busy machine a click may not open the field, or the field may take
-    // its focus after the keys came: the user sees no field (or no name) and
-    // tries again. The end comes once the header shows the name taken, with
-    // the settings' write still to come or on its way.
+    // On a busy machine the field may take its focus after the keys came:
+    // the user sees no name and tries again. The end comes once the header
+    // shows the name taken, with the settings' write still to come or on its
+    // way.
     bool taken = false;
     for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
       // The header's title, which a click turns into the preset's name field.

@@ -163,7 +163,7 @@ TEST_F(CreatorServices, AnInterleavedMoveSavesTheCreatedModulesPlace) {
   module.id = QUuid::createUuid();
   module.recipe = sampleRecipe(0);
   library.document_.installed = {module};
-  model().moduleCreator = &library;
+  model().setModuleCreator(&library);
   const QString id = QStringLiteral("created:") + module.id.toString(QUuid::WithoutBraces).toUpper();
   auto moving = moveInterleavedModule(&model(), id, std::nullopt, DesktopSide::left);
   const auto order = QCoro::waitFor(moving);
@@ -177,7 +177,7 @@ TEST_F(CreatorServices, AnInterleavedMoveSavesTheCreatedModulesPlace) {
   const auto refusal = QCoro::waitFor(refused);
   ASSERT_FALSE(refusal);
   EXPECT_EQ(message(refusal.error()), QStringLiteral("Invalid app action: Show both modules first and use a target on the destination side"));
-  model().moduleCreator = nullptr;
+  model().setModuleCreator(nullptr);
 }
 
 TEST(CreatedModuleInstallDialog, ReturnDeclinesAndRecipeTextsStayPlain) {

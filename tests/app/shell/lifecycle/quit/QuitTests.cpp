@@ -9,8 +9,10 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <coroutine>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -131,6 +133,7 @@ class Quit : public ModelFixture {
     AppModelServices services;
     services.aiChatSession = std::make_unique<FakeChat>(log);
     if (withCreator) services.workServices.moduleCreator = std::make_unique<FakeCreator>(log, gate);
+    services.workServices.makeModuleCreator = creatorFactory;
     return std::make_unique<AppModel>(store(), std::move(services));
   }
 
@@ -148,6 +151,7 @@ class Quit : public ModelFixture {
   Log log;
   Gate gate;
   bool withCreator = true;
+  std::function<std::unique_ptr<ModuleCreatorControlling>()> creatorFactory;
   int proceeded = 0;
   FakeScreenProvider screens;
 };
@@ -196,6 +200,21 @@ TEST_F(Quit, WithoutAModuleCreatorTerminationProceedsFromTheEventLoop) {
   EXPECT_EQ(proceeded, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return proceeded > 0; }, 2000));
   EXPECT_EQ(proceeded, 1);
+}
+
+TEST_F(Quit, ACreatorNeverUsedIsNotMadeToBeClosed) {
+  withCreator = false;
+  int made = 0;
+  creatorFactory = [&]() -> std::unique_ptr<ModuleCreatorControlling> {
+    ++made;
+    return std::make_unique<FakeCreator>(log, gate);
+  };
+  auto controller = makeController(&model());
+  EXPECT_EQ(controller.requestQuit(), TerminateReply::terminateLater);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return proceeded > 0; }, 2000));
+  EXPECT_EQ(made, 0);
+  EXPECT_FALSE(model().hasModuleCreator());
+  EXPECT_EQ(std::ranges::count(log, std::string("creator preparing")), 0);
 }
 
 TEST_F(Quit, CtrlQInAnyWindowAsksToQuit) {

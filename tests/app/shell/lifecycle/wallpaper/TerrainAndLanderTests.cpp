@@ -20,7 +20,7 @@ class TerrainTest : public ::testing::Test, protected OrvantaTest::SettingsFixtu
     if (!model_) {
       model_ = &makeModel();
       model_->moonLander = lander_;
-      model_->moduleCreator = &creator_;
+      model_->setModuleCreator(&creator_);
       model_->synthesizerSoundDesigner = &designer_;
       model_->terrainSeedSource = [this] {
         EXPECT_FALSE(seeds_.empty());

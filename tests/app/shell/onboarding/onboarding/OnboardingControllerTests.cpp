@@ -41,7 +41,7 @@ class OnboardingControllerTest : public OrvantaTest::ModelFixture {
     made.id = QUuid::createUuid();
     made.visible = true;
     library.document_.installed.append(made);
-    model().moduleCreator = &library;
+    model().setModuleCreator(&library);
     controller = std::make_unique<DesktopOnboardingController>(store(), clock);
     controller->screens = [this] { return screens; };
     controller->pointerLocation = [this] { return pointer; };
@@ -51,7 +51,7 @@ class OnboardingControllerTest : public OrvantaTest::ModelFixture {
     controller.reset();
     // Closed panels go on the next turn of the loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    model().moduleCreator = nullptr;
+    model().setModuleCreator(nullptr);
     ModelFixture::TearDown();
   }
 

@@ -41,7 +41,7 @@ class HeldLibrary : public ModuleCreatorDesktopControlling {
 class MenuCreatedModules : public KeepAwakeTest {
  protected:
   MenuCreatedModules() {
-    model().moduleCreator = &library;
+    model().setModuleCreator(&library);
     model().moduleMenuSources.builtInModuleSearch = desktopModuleSearchResults;
     model().moduleMenuSources.installedCreatedModules = [this] {
       return createdModuleMenuEntries(library.document());
@@ -56,7 +56,7 @@ class MenuCreatedModules : public KeepAwakeTest {
   }
   ~MenuCreatedModules() override {
     content_.reset();
-    model().moduleCreator = nullptr;
+    model().setModuleCreator(nullptr);
   }
 
   QString install(const QString& name, const QStringList& kinds, bool visible) {

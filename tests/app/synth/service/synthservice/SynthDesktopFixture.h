@@ -17,7 +17,7 @@
 namespace OrvantaTest {
 
 // Where a column's first card has its Rado Redozuz button.
-inline constexpr int synthFullDesktopButtonX = 330, synthFullDesktopButtonY = 64;
+inline constexpr int synthFullDesktopButtonX = 295, synthFullDesktopButtonY = 64;
 
 class SynthOnlyDesktopTest : public SynthServiceOnPrivateSoundServer {
  protected:

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The synthesizer card's own Rado Redozuz button, left of the card frame's usual place.
+constexpr int synthCardFullDesktopButtonX = 295;
+
 using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
@@ -159,7 +162,7 @@ TEST_F(GeneratedVisualizerOnTheDesktop, RadoRedozuzShowsFourOctavesOfKeysAndZPla
   launchWithDesignedSound();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitForFirstColumn());
-  const auto full = openFullDesktopFromFirstCard();
+  const auto full = openFullDesktopFromFirstCard(synthCardFullDesktopButtonX);
   ASSERT_TRUE(full) << "Rado Redozuz did not open from the synthesizer's card";
   ASSERT_TRUE(focusWindowTitled(fullDesktopTitle()));
   const auto window = viewable(fullDesktopTitle()).front();

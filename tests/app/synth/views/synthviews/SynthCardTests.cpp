@@ -14,6 +14,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
+#include "app/kit/cards/ModuleCard.h"
 #include "app/model/AppModel.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
@@ -176,6 +177,38 @@ TEST_F(SynthCardTest, TheTitleRowOffersExpandAndRadoRedozuzInOrder) {
   EXPECT_EQ(full->size(), QSize(18, 18));
   full->click();
   EXPECT_EQ(model->fullDesktopModule(), DesktopModule::synthesizer);
+}
+
+// On the desktop the card's title row shows the card's own Rado Redozuz
+// button and no second one from the frame, collapsed and expanded, and the
+// title stays whole beside them.
+TEST_F(SynthCardTest, TheCardsTitleRowHasOneRadoRedozuzButtonAndItsWholeTitle) {
+  auto& synth = restart(false);
+  model = std::make_unique<AppModel>(*defaults);
+  registerModuleView(DesktopModule::synthesizer, [&synth](AppModel& owner, QWidget* parent) -> QWidget* {
+    return new DesktopSynthesizerModule(owner, synth, parent);
+  });
+  // The installed maker again afterwards: this one holds the test's service.
+  const std::unique_ptr<void, void (*)(void*)> reinstall(&synth, [](void*) { installSynthesizerViews(); });
+  ModuleCard frame(*model, DesktopModule::synthesizer);
+  frame.resize(358, frame.sizeHint().height());
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto* shown = frame.findChild<DesktopSynthesizerModule*>();
+  ASSERT_NE(shown, nullptr);
+  for (const bool expanded : {false, true}) {
+    SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+    if (expanded) model->expandModule(DesktopModule::synthesizer, false);
+    QCoreApplication::processEvents();
+    std::vector<DesktopIconButton*> radoRedozuz;
+    for (auto* button : frame.findChildren<DesktopIconButton*>()) {
+      if (button->isVisibleTo(&frame) && button->systemName() == QStringLiteral("rectangle.inset.filled")) {
+        radoRedozuz.push_back(button);
+      }
+    }
+    EXPECT_EQ(radoRedozuz, std::vector<DesktopIconButton*>{shown->fullDesktopButton()});
+    EXPECT_EQ(frame.shownTitle(), QStringLiteral("CINDRAL SYNTH ENGINE"));
+  }
 }
 
 TEST_F(SynthCardTest, TheOctaveStepperStopsAtItsEndsAndTheSlidersWriteTheService) {
