@@ -30,7 +30,9 @@ void AppModel::setShowsAudioVisualizerModule(bool value) {
   assignObserved(*this, showsAudioVisualizerModule_, value, &AppModel::showsAudioVisualizerModuleChanged, [this](bool) {
     persistLayoutSetting(QStringLiteral("showsAudioVisualizerModule"), showsAudioVisualizerModule_);
     startSystemAudioCaptureUpdate();
-    closeHiddenModule(DesktopModule::audioVisualizer);
+    // The detached panel stays detached: it hides while the card is off the
+    // desktop and still shows from the menu. Only Rado Redozuz closes.
+    if (!showsAudioVisualizerModule_ && fullDesktopModule_ == DesktopModule::audioVisualizer) exitFullDesktop();
   });
 }
 

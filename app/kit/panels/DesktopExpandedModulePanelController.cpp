@@ -74,15 +74,12 @@ void DesktopExpandedModulePanelController::updatePresentation() {
     if (presentedModule_ == expanded && panel_->isVisible()) return;
     presentedModule_ = expanded;
     // Stepping aside for the chat is no move of the user's: the frame it
-    // keeps stays the one stored.
-    if (!panel_->isVisible()) {
-      isRestoringFrame_ = true;
-      chatClearance_.place(*panel_, screens_);
-      panel_->makeKeyAndOrderFront();
-      isRestoringFrame_ = false;
-    } else {
-      panel_->makeKeyAndOrderFront();
-    }
+    // keeps stays the one stored. A window shown where it stood stores its
+    // frame as the move of its first showing arrives.
+    const bool placed = !panel_->isVisible() && chatClearance_.place(*panel_, screens_);
+    if (placed) isRestoringFrame_ = true;
+    panel_->makeKeyAndOrderFront();
+    if (placed) isRestoringFrame_ = false;
     return;
   }
   presentedModule_.reset();

@@ -150,11 +150,14 @@ TEST_F(MediaControlDesktop, AssistantEditsReachTheProjectFileAndThePreview) {
   EXPECT_EQ(OrvantaTest::editorFileText(projects), before);
 
   // The cut at 2 s moves onto every second beat of a 100 BPM grid laid
-  // from the clip's first transient.
-  const auto aligned = editor(QStringLiteral("align_to_beats"), {{"bpm", 100}, {"beat_stride", 2}});
+  // from the first transient of the piece before it: its tone's onset at
+  // its start, so near 2.4 s. (The selected piece after the cut starts on the
+  // cut itself, which then stays.)
+  const auto aligned =
+      editor(QStringLiteral("align_to_beats"), {{"bpm", 100}, {"beat_stride", 2}, {"audio_id", id}});
   ASSERT_TRUE(aligned);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^Aligned 1 video transition\\(s\\) to every 2 beats using .+\\. "
-                                                "Changes: [0-9A-F-]{36}: 2\\.00s \u2192 \\d\\.\\d\\ds\\.$"))
+                                                "Changes: [0-9A-F-]{36}: 2\\.00s \u2192 2\\.4\\ds\\.$"))
                   .match(*aligned)
                   .hasMatch())
       << aligned->toStdString();

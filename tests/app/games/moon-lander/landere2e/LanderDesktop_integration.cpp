@@ -353,10 +353,12 @@ TEST_F(LanderOverTheWallpaper, TheCreatorsLunarCrawlerDrivesOverItByTheArrowKeys
   launchShowingOnly("showsClockModule");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(waitForFirstColumn()) << "no column came up";
+  // The left screen's leftmost column: the clock's card, as tall, stands on its right.
   const auto leftColumn = [&]() -> std::optional<OrvantaTest::XWindow> {
+    std::optional<OrvantaTest::XWindow> leftmost;
     for (const auto& column : viewable(QStringLiteral("Orvanta Desktop Dashboard")))
-      if (column.x < 1600 && column.height > 200) return column;
-    return std::nullopt;
+      if (column.x < 1600 && column.height > 200 && (!leftmost || column.x < leftmost->x)) leftmost = column;
+    return leftmost;
   };
   std::optional<OrvantaTest::XWindow> column;
   ASSERT_TRUE(waitFor([&] { return (column = leftColumn()).has_value(); }, 30s)) << "the crawler's card did not show";

@@ -31,6 +31,21 @@ class ExpandedPanelTest : public PanelFixture {
   std::unique_ptr<DesktopExpandedModulePanelController> makeController() {
     return std::make_unique<DesktopExpandedModulePanelController>(store(), screens, ExpandedModuleContentMaker{});
   }
+  // A started controller whose dashboard shows.
+  std::unique_ptr<DesktopExpandedModulePanelController> startOnTheVisibleDashboard() {
+    auto controller = makeController();
+    controller->start(model());
+    controller->dashboardIsVisible = true;
+    return controller;
+  }
+  // A detached chat's window, shown at `frame`.
+  std::unique_ptr<TopEdgeMovableDesktopPanel> showDetachedChat(const QRectF& frame) {
+    auto chat = std::make_unique<TopEdgeMovableDesktopPanel>(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
+    chat->setObjectName(QStringLiteral("detachedChatPanel"));
+    chat->setFrame(frame);
+    chat->show();
+    return chat;
+  }
 };
 
 TEST_F(ExpandedPanelTest, HeightEstimatesScaleTheBaseAndAddTheMargin) {
@@ -258,14 +273,33 @@ TEST_F(ExpandedPanelTest, AModuleOpenedBesideTheDetachedChatLeavesItReadable) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(frameBeside(c.frame, c.kept, visible).left(), c.left) << c.kept.left();
 }
 
+// The window's first showing stores where it stands; stepping aside for a
+// detached chat later keeps that frame as the stored one.
+TEST_F(ExpandedPanelTest, AShowingStoresItsFrameButAStepAsideForTheChatDoesNot) {
+  const auto owner = startOnTheVisibleDashboard();
+  auto& controller = *owner;
+  auto& m = model();
+  m.expandModule(DesktopModule::weather, true);
+  controller.updatePresentation();
+  ASSERT_TRUE(controller.panel()->isVisible());
+  const QRectF stood = controller.panel()->frame();
+  EXPECT_EQ(store().string(expandedModulePanelFrameKey), rectString(stood));
+
+  m.collapseModule(std::nullopt);
+  controller.updatePresentation();
+  const auto chat = showDetachedChat(stood.adjusted(40, 0, 40, 0));
+  m.expandModule(DesktopModule::moon, true);
+  controller.updatePresentation();
+  ASSERT_NE(controller.panel()->frame(), stood);
+  EXPECT_EQ(store().string(expandedModulePanelFrameKey), rectString(stood));
+}
+
 // With no room beside the chat on its screen the window opens on the other
 // screen, and once the chat is docked it opens where it stood before.
 TEST_F(ExpandedPanelTest, NoRoomBesideTheChatTakesTheOtherScreenAndDockingLeavesNoPlacement) {
   screens.screens_.append(panelScreen(QStringLiteral("display-second"), QRectF(1440, 0, 1280, 800), 0));
-  TopEdgeMovableDesktopPanel chat(screens, TopEdgeMovableDesktopPanel::Input::receivesMouse);
-  chat.setObjectName(QStringLiteral("detachedChatPanel"));
-  chat.setFrame(QRectF(420, 120, 600, 700));
-  chat.show();
+  const auto shownChat = showDetachedChat(QRectF(420, 120, 600, 700));
+  auto& chat = *shownChat;
   auto owner = makeController();
   auto& controller = *owner;
   auto& m = model();
@@ -301,11 +335,9 @@ TEST_F(ExpandedPanelTest, NoRoomBesideTheChatTakesTheOtherScreenAndDockingLeaves
 // As in Rado Redozuz, a first Escape over the expanded image editor cancels
 // the canvas's unfinished edit (a crop drawn, a stroke begun) and stays.
 TEST_F(ExpandedPanelTest, EscapeCancelsAnImageCanvasEditBeforeCollapsing) {
-  auto owner = makeController();
+  const auto owner = startOnTheVisibleDashboard();
   auto& controller = *owner;
   auto& m = model();
-  controller.start(m);
-  controller.dashboardIsVisible = true;
 
   m.expandModule(DesktopModule::imageEditor, false);
   controller.updatePresentation();

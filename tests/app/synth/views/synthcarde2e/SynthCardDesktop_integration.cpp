@@ -54,7 +54,7 @@ constexpr int sampleRate = 48'000;
 // coordinates; with the panel scrolled to the drawer's foot, its Record
 // button, and (the page scrolled three steps) the blend's field and
 // "Estimate root note".
-constexpr int sampleTabX = 206, importX = 80, importY = 292, recordX = 192, recordY = 92;
+constexpr int sampleTabX = 206, importX = 80, importY = 297, recordX = 192, recordY = 92;
 constexpr int blendFieldX = 658, blendY = 120, estimateX = 95, estimateY = 181;
 
 class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
@@ -193,7 +193,7 @@ class SynthCardOnTheDesktop : public OrvantaTest::SynthOnlyDesktopTest {
   // The panel's Tracks page; whether its studio showed (kept as `name`).
   bool showTracks(const OrvantaTest::XWindow& panel, const char* name) {
     QThread::msleep(1'500);
-    click(panel.x + 636, panel.y + 35);
+    click(panel.x + 648, panel.y + 39);
     return waitFor(
         [&] {
           const QImage now = keepPanelArea(panel, name);
@@ -309,13 +309,13 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
       QImage(picture).save(QString::fromStdString((artifacts / name).string()));
     }
   };
-  click(panel.x + 90, panel.y + 232);
+  click(panel.x + 90, panel.y + 237);
   QThread::msleep(800);
   keepPicture("synth-panel-drawer.png");
   // Its Sound page: "Edit synthesis" turns the synthesis on.
-  click(panel.x + 146, panel.y + 261);
+  click(panel.x + 146, panel.y + 266);
   QThread::msleep(500);
-  click(panel.x + 43, panel.y + 291);
+  click(panel.x + 43, panel.y + 296);
   QThread::msleep(500);
   keepPicture("synth-panel-sound.png");
   // The panel scrolled (on its scroll bar) down to the command row.
@@ -350,7 +350,7 @@ TEST_F(SynthCardOnTheDesktop, ExpandOpensThePanelWhereTheComputerKeyboardPlaysAn
   keepPicture("synth-panel-opened.png");
 
   // Abstract, from the header's visualizer menu.
-  click(panel.x + 572, panel.y + 36);
+  click(panel.x + 585, panel.y + 39);
   QThread::msleep(500);
   for (const char* key : {"Down", "Down", "Return"}) ASSERT_TRUE(tool({"key", key}));
   QThread::msleep(500);
@@ -398,7 +398,7 @@ TEST_F(SynthCardOnTheDesktop, GenerateOnTheDrawerMakesANewSoundNamedBelowThatThe
   const auto keep = [&](const char* name) { return keepPanel(panel, name); };
   // The drawer opens on its Generate page; its own scroll shows the rest.
   const QImage closed = keep("synth-generate-closed.png");
-  click(panel.x + 90, panel.y + 232);
+  click(panel.x + 90, panel.y + 237);
   ASSERT_TRUE(waitFor([&] { return keep("synth-generate-open.png") != closed; }, 10s)) << "the drawer did not open";
   const auto scroll = [&](int y, int clicks) {
     ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + y)}));
@@ -462,9 +462,9 @@ TEST_F(SynthCardOnTheDesktop, TheSamplePageImportsAWaveAtItsRootAndRecordsTheMic
   const OrvantaTest::XWindow panel = *opened;
   const auto keep = [&](const char* name) { return keepPanel(panel, name); };
   const QImage closed = keep("synth-sample-closed.png");
-  click(panel.x + 90, panel.y + 232);
+  click(panel.x + 90, panel.y + 237);
   ASSERT_TRUE(waitFor([&] { return keep("synth-sample-drawer.png") != closed; }, 10s)) << "the drawer did not open";
-  click(panel.x + sampleTabX, panel.y + 261);
+  click(panel.x + sampleTabX, panel.y + 266);
   QThread::msleep(800);
   keep("synth-sample-page.png");
 
@@ -541,9 +541,9 @@ TEST_F(SynthCardOnTheDesktop, TheTrackPhasersDrawingMovesWhileAKeySoundsThroughI
   // Tracks, then Effects, "Add effect" > Classic Phaser (the fifth kind),
   // and the workspace scrolled down to the phaser's drawing.
   ASSERT_TRUE(showTracks(panel, "synth-effects-tracks.png")) << "Tracks showed no studio";
-  click(panel.x + 145, panel.y + 293);
+  click(panel.x + 145, panel.y + 307);
   QThread::msleep(800);
-  click(panel.x + 680, panel.y + 325);
+  click(panel.x + 680, panel.y + 339);
   QThread::msleep(500);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"key", "Down"}));
   ASSERT_TRUE(tool({"key", "Return"}));
@@ -585,11 +585,11 @@ TEST_F(SynthCardOnTheDesktop, TheSamplerPanelsMicTextureFromTheMicPlaysFromTheKe
   const auto keep = [&](const char* name) { return keepPanelArea(panel, name); };
   // Tracks, then Sampler and "Enable built-in mic".
   ASSERT_TRUE(showTracks(panel, "synth-sampler-tracks.png")) << "Tracks showed no studio";
-  click(panel.x + 226, panel.y + 293);
+  click(panel.x + 226, panel.y + 307);
   QThread::msleep(800);
   OrvantaTest::ChildProcess microphone;
   playIntoMic(microphone, tone);
-  click(panel.x + 659, panel.y + 325);
+  click(panel.x + 659, panel.y + 339);
   // A second of the tone, then the workspace scrolled down to "Capture
   // last second".
   QThread::msleep(3'000);
@@ -597,7 +597,7 @@ TEST_F(SynthCardOnTheDesktop, TheSamplerPanelsMicTextureFromTheMicPlaysFromTheKe
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"click", "5"}));
   QThread::msleep(800);
   keep("synth-sampler-microphone.png");
-  click(panel.x + 655, panel.y + 81);
+  click(panel.x + 655, panel.y + 121);
   QThread::msleep(3'000);
   keep("synth-sampler-captured.png");
   microphone.process.kill();
@@ -642,7 +642,7 @@ TEST_F(SynthCardOnTheDesktop, CapturingATracksImprintChangesTheKeysHarmonics) {
   };
   ASSERT_TRUE(showTracks(panel, "synth-imprint-tracks.png")) << "Tracks showed no studio";
   // Record Track 1: four keys, then Stop.
-  click(panel.x + 164, panel.y + 101);
+  click(panel.x + 164, panel.y + 115);
   QThread::msleep(1'500);
   ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
   for (const char* key : {"z", "x", "c", "v"}) {
@@ -651,20 +651,20 @@ TEST_F(SynthCardOnTheDesktop, CapturingATracksImprintChangesTheKeysHarmonics) {
     ASSERT_TRUE(tool({"keyup", key}));
     QThread::msleep(300);
   }
-  click(panel.x + 65, panel.y + 101);
+  click(panel.x + 65, panel.y + 115);
   QThread::msleep(1'500);
   keep("synth-imprint-take.png");
   ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
   const std::vector<double> before = harmonics();
 
   // Sampler, the workspace scrolled to "Capture track tone".
-  click(panel.x + 226, panel.y + 293);
+  click(panel.x + 226, panel.y + 307);
   QThread::msleep(800);
   ASSERT_TRUE(tool({"mousemove", QString::number(panel.x + 370), QString::number(panel.y + 250)}));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool({"click", "5"}));
   QThread::msleep(800);
   keep("synth-imprint-sampler.png");
-  click(panel.x + 658, panel.y + 94);
+  click(panel.x + 658, panel.y + 110);
   QThread::msleep(8'000);
   keep("synth-imprint-captured.png");
   ASSERT_TRUE(tool({"windowfocus", "--sync", panel.id}));
