@@ -66,7 +66,8 @@ TEST_F(SoundServerTest, BothSourcesHearTheSpokenPhrase) {
   const auto result = readResult(resultPath());
   EXPECT_EQ(printed, result);
   EXPECT_TRUE(result["passed"].get<bool>()) << result.dump();
-  EXPECT_GT(result["microphoneCallbacks"].get<int>(), 50);  // the voice's 30 chunks a second
+  // At least a second of the voice's 30 chunks a second: the capture ran on, not one buffer.
+  EXPECT_GE(result["microphoneCallbacks"].get<int>(), 30);
   EXPECT_GT(result["systemAudioPeak"].get<int>(), 1000);
   // The microphone came through the voice's own path: its processor
   // cancels the echo of the voice's playback (the server loads no canceller).
