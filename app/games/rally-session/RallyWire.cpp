@@ -141,6 +141,22 @@ bool isTrimmed(char32_t c) {
          category == QChar::Separator_Paragraph;
 }
 
+// An animated PNG reads as its first frame alone, so its frame-control
+// chunk, which comes before the first image data, is looked for by hand.
+bool isAnimatedPng(const QByteArray& data) {
+  qsizetype at = 8;
+  while (at + 8 <= data.size()) {
+    const auto byte = [&](qsizetype i) { return static_cast<quint32>(static_cast<unsigned char>(data[at + i])); };
+    const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    const QByteArray type = data.mid(at + 4, 4);
+    if (type == "acTL") return true;
+    if (type == "IDAT" || type == "IEND") return false;
+    if (length > static_cast<quint32>(data.size())) return false;
+    at += 12 + static_cast<qsizetype>(length);
+  }
+  return false;
+}
+
 }  // namespace
 
 // Profile -------------------------------------------------------------------
@@ -167,6 +183,7 @@ bool RallyProfile::isThumbnailImage(const QByteArray& data) {
   reader.setDecideFormatFromContent(true);
   const QByteArray format = reader.format();
   if (format != "png" && format != "jpeg") return false;
+  if (format == "png" && isAnimatedPng(data)) return false;
   // A frame count and a size from the header, before anything is decoded.
   return reader.imageCount() == 1 && reader.size() == QSize(32, 32) && !reader.supportsAnimation();
 }

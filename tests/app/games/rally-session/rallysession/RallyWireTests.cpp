@@ -21,6 +21,22 @@ QByteArray png(int width, int height) {
   return bytes;
 }
 
+// The picture with an animation-control chunk after its header, as an
+// animated PNG carries it (its frames are not needed to tell it apart).
+QByteArray animatedPng(int width, int height) {
+  const QByteArray still = png(width, height);
+  const QByteArray body = QByteArray("acTL") + QByteArray::fromHex("0000000200000000");
+  quint32 crc = 0xFFFFFFFFu;
+  for (char c : body) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  crc = ~crc;
+  QByteArray chunk = QByteArray::fromHex("00000008") + body;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(static_cast<char>((crc >> shift) & 0xFF));
+  return still.left(33) + chunk + still.mid(33);
+}
+
 RallyOffer offer(int racers) {
   RallyOffer o;
   o.race = KestrelwoodCore::UUID::random();
@@ -152,6 +168,7 @@ TEST(RallyWire, ProfileNamesAndThumbnails) {
       {"32 x 32 PNG", QStringLiteral("Ana"), png(32, 32), true},
       {"33 x 32 PNG", QStringLiteral("Ana"), png(33, 32), false},
       {"not an image", QStringLiteral("Ana"), QByteArray("GIF89a not really"), false},
+      {"animated 32 x 32 PNG", QStringLiteral("Ana"), animatedPng(32, 32), false},
       {"over 6,144 bytes", QStringLiteral("Ana"), png(32, 32) + QByteArray(6200, '\0'), false},
   };
   for (const auto& c : cases) {
