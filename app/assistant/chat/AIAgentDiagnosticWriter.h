@@ -42,6 +42,24 @@ class AIAgentDiagnosticWriter {
   using Exclusive = ExclusiveWrites<State>;
   Exclusive exclusive() const { return Exclusive(state_); }
 
+  // Work on another thread that reads the log (a debug report): every
+  // waiting event is written first, and none that comes later until the
+  // work is done. Usable after the writer is gone.
+  class Reading {
+   public:
+    explicit Reading(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    template <typename Work>
+    auto run(Work&& work) const {
+      std::lock_guard writing(state_->writing);
+      drain(*state_);
+      return std::forward<Work>(work)();
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+  Reading reading() const { return Reading(state_); }
+
  private:
   static void drain(State& state);
   void run();

@@ -426,6 +426,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
                                bool reportsFailure, bool refreshesEpisodes);
   static QCoro::Task<void> waitFor(std::optional<AIChatSessionTask> task);
   QCoro::Task<void> revealPreparedWorkspace();
+  QCoro::Task<void> writeDebugReport();
   static QCoro::Task<void> saveEpisodeInOrder(std::optional<AIChatSessionTask> previous,
                                               std::shared_ptr<AIChatSessionResumptions> resumptions,
                                               std::shared_ptr<AIMemoryStoring> store, AIMemoryEpisode episode,

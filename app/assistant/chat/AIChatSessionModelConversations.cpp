@@ -219,21 +219,46 @@ QCoro::Task<void> AIChatSessionModel::revealPreparedWorkspace() {
 }
 
 void AIChatSessionModel::exportDebugReport() {
+  startTask([this](std::stop_token) { return writeDebugReport(); });
+}
+
+QCoro::Task<void> AIChatSessionModel::writeDebugReport() {
+  const AIChatSessionHold self(this);
   if (auto saved = persistActiveConversation(); !saved) setErrorMessage(saved.error());
-  if (auto flushed = conversationWriter_.flush(); !flushed) setErrorMessage(message(flushed.error()));
-  // The report is written from what is stored, even when this save failed.
-  auto record = conversationStore_.load(activeConversationID_);
-  if (!record) {
-    setErrorMessage(message(record.error()));
-    return;
+  struct Written {
+    std::optional<QString> saveFailure;
+    std::expected<std::filesystem::path, QString> report;
+  };
+  // Reading the logs and the atomic write run on a worker; the log takes no
+  // event while the report reads it, so the report holds every event
+  // recorded before the export and none half-written.
+  AIChatSessionBackgroundWork<Written> writing{
+      resumptions_, [flush = conversationWriter_.flusher(), conversations = conversationStore_,
+                     id = activeConversationID_, log = diagnosticWriter_.reading(), diagnostics = diagnosticStore_] {
+        Written written{std::nullopt, std::unexpected(QString())};
+        if (auto flushed = flush(); !flushed) written.saveFailure = message(flushed.error());
+        // The report is written from what is stored, even when this save failed.
+        auto record = conversations.load(id);
+        if (!record) {
+          written.report = std::unexpected(message(record.error()));
+          return written;
+        }
+        auto report = log.run([&] { return diagnostics.writeDebugReport(*record); });
+        if (report) {
+          written.report = *report;
+        } else {
+          written.report = std::unexpected(QString::fromStdString(report.error().message()));
+        }
+        return written;
+      }};
+  auto written = co_await writing;
+  if (!self) co_return;
+  if (written.saveFailure) setErrorMessage(*written.saveFailure);
+  if (!written.report) {
+    setErrorMessage(written.report.error());
+    co_return;
   }
-  diagnosticWriter_.flush();
-  auto report = diagnosticStore_.writeDebugReport(*record);
-  if (!report) {
-    setErrorMessage(QString::fromStdString(report.error().message()));
-    return;
-  }
-  if (fileRevealer_) fileRevealer_(*report);
+  if (fileRevealer_) fileRevealer_(*written.report);
 }
 
 void AIChatSessionModel::openDiagnosticsFolder() {

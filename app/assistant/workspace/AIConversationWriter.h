@@ -38,6 +38,10 @@ class AIConversationWriter {
   // Every waiting record written on the caller's thread, after the running
   // write: for the few callers that read the files right after.
   AIConversationStoreResult<void> flush();
+  // flush() for another thread: usable after the writer is gone.
+  std::function<AIConversationStoreResult<void>()> flusher() const {
+    return [store = store_, outbox = outbox_] { return drain(store, *outbox); };
+  }
   // The record queued for `id` and not written yet.
   std::optional<AIConversationRecord> unwritten(const QUuid& id) const;
 

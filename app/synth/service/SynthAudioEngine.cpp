@@ -18,7 +18,10 @@ constexpr std::chrono::milliseconds reconnectInterval{1'000};
 }  // namespace
 
 // Lock-free on the stream's side: process() counts itself in and out, and
-// release() waits only for a block that already runs.
+// release() and close() wait only for a block that already runs. A corked
+// stream still asks for blocks: while closed the link answers them with
+// silence, so the engine runs on one thread at a time (the stream's while
+// the service has it running, the main thread's stopped-state apply else).
 class SynthAudioEngine::Link final : public AudioEngine {
  public:
   explicit Link(AudioEngine& engine) : layout_(engine.layout()), engine_(&engine) {}
@@ -33,18 +36,35 @@ class SynthAudioEngine::Link final : public AudioEngine {
   std::size_t process(const AudioBlock& block) noexcept override {
     inside_.fetch_add(1);
     auto* engine = engine_.load();
-    const std::size_t frames = engine ? engine->process(block) : 0;
+    std::size_t frames = 0;
+    if (engine && open_.load()) {
+      frames = engine->process(block);
+    } else if (engine) {
+      for (int channel = 0; channel < block.channels(); ++channel)
+        for (std::size_t frame = 0; frame < block.frames(); ++frame) block.at(channel, frame) = 0.0f;
+      frames = block.frames();
+    }
     inside_.fetch_sub(1);
     return frames;
   }
+  void open() { open_.store(true); }
+  void close() {
+    open_.store(false);
+    waitOut();
+  }
   void release() {
     engine_.store(nullptr);
-    while (inside_.load() != 0) std::this_thread::yield();
+    waitOut();
   }
 
  private:
+  void waitOut() const {
+    while (inside_.load() != 0) std::this_thread::yield();
+  }
+
   const AudioLayout layout_;
   std::atomic<AudioEngine*> engine_;
+  std::atomic<bool> open_{false};
   std::atomic<int> inside_{0};
 };
 
@@ -62,11 +82,13 @@ void SynthAudioEngine::start() {
   wanted_ = true;
   // A stream whose server went away plays nothing again: a new one is made.
   if (stream_ && stream_->serverLost()) {
+    link_->close();
     stream_.reset();
     running_ = false;
   }
   if (running_ || connecting_) return;
   if (stream_) {
+    link_->open();
     stream_->setRunning(true);
     running_ = true;
     errorDescription_.reset();
@@ -119,6 +141,7 @@ void SynthAudioEngine::connected(std::unique_ptr<AudioOutputStream> stream, std:
   errorDescription_ = std::move(error);
   stream_ = std::move(stream);
   if (stream_ && wanted_) {
+    link_->open();
     stream_->setRunning(true);
     running_ = true;
   }
@@ -135,6 +158,7 @@ bool SynthAudioEngine::recover() {
 void SynthAudioEngine::pause() {
   wanted_ = false;
   if (!stream_ || !running_) return;
+  link_->close();
   stream_->setRunning(false);
   running_ = false;
 }

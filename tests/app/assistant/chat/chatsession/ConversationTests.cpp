@@ -268,17 +268,40 @@ TEST_F(ChatSessionTest, NewAndDeleteKeepListAndFilesInStep) {
 namespace OrvantaTest {
 namespace {
 
+void waitUntilShown(const std::vector<std::filesystem::path>& shown, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (shown.size() < count && std::chrono::steady_clock::now() < deadline) {
+    QThreadPool::globalInstance()->waitForDone(50);
+    QCoreApplication::processEvents();
+  }
+}
+
+void finishSessionWork() {
+  for (int round = 0; round < 5; ++round) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(ChatSessionTest, TheMenuShortcutsShowTheirFolderOrReport) {
   saveConversation("Garden", {userMessage("hello")}, 1);
   auto session = loadedSession();
   std::vector<std::filesystem::path> shown;
   session->setFileRevealer([&](const std::filesystem::path& path) { shown.push_back(path); });
 
+  session->recordActivity("Looked at the garden", "test", std::nullopt);
   session->exportDebugReport();
+  // Written on a worker: the menu's click returns at once.
+  EXPECT_TRUE(shown.empty());
+  waitUntilShown(shown, 1);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].parent_path(), root() / "Diagnostics" / "Reports");
   EXPECT_TRUE(std::filesystem::is_regular_file(shown[0]));
   EXPECT_FALSE(session->errorMessage());
+  // The event recorded just before the export is in it.
+  std::ifstream report(shown[0]);
+  const std::string text{std::istreambuf_iterator<char>(report), {}};
+  EXPECT_NE(text.find("Looked at the garden"), std::string::npos);
 
   session->openDiagnosticsFolder();
   ASSERT_EQ(shown.size(), 2u);
@@ -286,10 +309,7 @@ TEST_F(ChatSessionTest, TheMenuShortcutsShowTheirFolderOrReport) {
 
   std::filesystem::remove_all(root() / "Projects");
   session->revealWorkspace();
-  for (int round = 0; round < 20 && shown.size() < 3; ++round) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-  }
+  waitUntilShown(shown, 3);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2], root());
   EXPECT_TRUE(std::filesystem::is_directory(root() / "Projects"));
@@ -304,6 +324,7 @@ TEST_F(ChatSessionTest, ADiagnosticsFolderThatCannotBeMadeIsShownAsTheError) {
   session->openDiagnosticsFolder();
   EXPECT_TRUE(session->errorMessage());
   session->exportDebugReport();
+  finishSessionWork();
   EXPECT_EQ(shown, 0);
 }
 
