@@ -98,26 +98,40 @@ QCoro::Task<AITurnFlowOutcome> handOffVisualInspection(std::shared_ptr<AIWorkspa
   co_return flow;
 }
 
-QList<AIChatMessage> limitInspectionImages(QList<AIChatMessage> messages) {
-  qsizetype kept = 0;
-  for (qsizetype m = messages.size() - 1; m >= 0; --m) {
-    AIChatMessage& message = messages[m];
-    if (!message.attachments) continue;
-    QList<AIChatAttachment>& attachments = *message.attachments;
-    bool removed = false;
-    for (qsizetype a = attachments.size() - 1; a >= 0; --a) {
-      const AIChatAttachment& attachment = attachments[a];
-      if (attachment.modelInput != true || !attachment.relativePath.startsWith(QLatin1String("Inspections/"))) {
-        continue;
-      }
-      if (kept < retainedInspectionImages) {
-        ++kept;
-      } else {
-        attachments.removeAt(a);
-        removed = true;
-      }
+AIChatMessage dropExcessInspectionImages(const AIChatMessage& message, qsizetype& remaining) {
+  if (!message.attachments || message.attachments->isEmpty()) return message;
+  const QList<AIChatAttachment>& attachments = *message.attachments;
+  QList<AIChatAttachment> kept;
+  bool dropped = false;
+  for (qsizetype a = attachments.size() - 1; a >= 0; --a) {
+    const AIChatAttachment& attachment = attachments[a];
+    const bool inspection =
+        attachment.modelInput == true && attachment.relativePath.startsWith(QLatin1String("Inspections/"));
+    if (inspection && remaining < 1) {
+      dropped = true;
+      continue;
     }
-    if (removed && attachments.isEmpty()) message.attachments.reset();
+    if (inspection) --remaining;
+    kept.prepend(attachment);
+  }
+  if (!dropped) return message;
+  AIChatMessage trimmed = message;
+  if (kept.isEmpty()) {
+    trimmed.attachments.reset();
+  } else {
+    trimmed.attachments = std::move(kept);
+  }
+  return trimmed;
+}
+
+QList<AIChatMessage> limitInspectionImages(QList<AIChatMessage> messages) {
+  qsizetype remaining = retainedInspectionImages;
+  for (qsizetype m = messages.size() - 1; m >= 0; --m) {
+    const AIChatMessage& message = std::as_const(messages)[m];
+    if (!message.attachments || message.attachments->isEmpty()) continue;
+    const qsizetype before = message.attachments->size();
+    AIChatMessage trimmed = dropExcessInspectionImages(message, remaining);
+    if (!trimmed.attachments || trimmed.attachments->size() != before) messages[m] = std::move(trimmed);
   }
   return messages;
 }

@@ -55,4 +55,9 @@ QCoro::Task<AITurnFlowOutcome> handOffVisualInspection(std::shared_ptr<AIWorkspa
 // with none has no attachment list). Other attachments are untouched.
 QList<AIChatMessage> limitInspectionImages(QList<AIChatMessage> messages);
 
+// One message's share of that walk: its inspection pictures, last first, stay
+// while `remaining` lasts (each lowers it); the message is copied only when one
+// goes.
+AIChatMessage dropExcessInspectionImages(const AIChatMessage& message, qsizetype& remaining);
+
 }  // namespace Orvanta

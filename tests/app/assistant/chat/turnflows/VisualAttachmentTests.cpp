@@ -223,6 +223,34 @@ TEST(InspectionImageLimit, KeepsTheNewestTwoInspectionPictures) {
   EXPECT_EQ(limited[2], third);
 }
 
+TEST(InspectionImageLimit, CountsOnlyModelInputUnderTheInspectionsFolder) {
+  // None of these is an inspection picture: all survive behind two that are.
+  AIChatMessage older;
+  older.id = QUuid::createUuid();
+  older.attachments = QList<AIChatAttachment>{image("Inspections", true), image("inspections/a.jpg", true),
+                                              image("Inspections/b.jpg", std::nullopt),
+                                              image("Inspections/c.jpg", false), image("Other/d.jpg", true)};
+  AIChatMessage newer;
+  newer.id = QUuid::createUuid();
+  newer.attachments = QList<AIChatAttachment>{image("Inspections/e.jpg", true), image("Inspections/f.jpg", true)};
+  AIChatMessage bare;
+  bare.id = QUuid::createUuid();
+  bare.attachments = QList<AIChatAttachment>{};
+
+  const QList<AIChatMessage> limited = limitInspectionImages({older, newer, bare});
+  ASSERT_EQ(limited.size(), 3);
+  EXPECT_EQ(limited[0], older);
+  EXPECT_EQ(limited[1], newer);
+  EXPECT_EQ(limited[2], bare);
+  EXPECT_TRUE(limitInspectionImages({}).isEmpty());
+
+  qsizetype remaining = 0;
+  const AIChatMessage emptied = dropExcessInspectionImages(newer, remaining);
+  EXPECT_EQ(emptied.id, newer.id);
+  EXPECT_FALSE(emptied.attachments);
+  EXPECT_EQ(remaining, 0);
+}
+
 TEST_F(VisualInspectionHandOff, AThirdPictureInATurnDropsTheOldest) {
   QList<AIChatMessage> history;
   QList<AIChatMessage> transcript;
