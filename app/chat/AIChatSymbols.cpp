@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "app/chat/ModuleCreatorToggleIcon.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -207,24 +208,10 @@ void installAIChatSymbols() {
     stroke(g, t, {{8.3, 7.9}, {8, 9.6}});
     stroke(g, t, {{8, 11.8}, {8, 11.9}});
   });
-  // The Module Creator's glyph: a module's frame with a spark in its corner.
   install("moduleCreator.toggle", [](const Grid& g, const QColor& t) {
     g.painter.setPen(Qt::NoPen);
     g.painter.setBrush(t);
-    const double r = 1.6 * g.bounds.width() / 16;
-    g.painter.drawRoundedRect(g.rect(1.5, 5, 9.5, 9.5), r, r);
-    g.painter.drawRoundedRect(g.rect(12.2, 9.5, 2.6, 5), r / 2, r / 2);
-    QPainterPath spark;
-    spark.moveTo(g.at(12, 0.8));
-    spark.lineTo(g.at(12.9, 3.1));
-    spark.lineTo(g.at(15.2, 4));
-    spark.lineTo(g.at(12.9, 4.9));
-    spark.lineTo(g.at(12, 7.2));
-    spark.lineTo(g.at(11.1, 4.9));
-    spark.lineTo(g.at(8.8, 4));
-    spark.lineTo(g.at(11.1, 3.1));
-    spark.closeSubpath();
-    g.painter.drawPath(spark);
+    g.painter.drawPath(ModuleCreatorToggleIcon::path(g.bounds));
   });
 }
 

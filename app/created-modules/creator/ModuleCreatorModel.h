@@ -298,7 +298,7 @@ class ModuleCreatorModel : public QObject, public ModuleCreatorControlling, publ
   // Local checks.
   QCoro::Task<void> checkDraftLocally();
   // Writes the stage into the report, shows it and stores it; a failed
-  // store is the check's failure.
+  // store is passed over. Fails only when the model is gone.
   QCoro::Task<std::expected<void, ModuleCreatorError>> recordLocalCheckStage(QString stage,
                                                                             ModuleLocalTestReport& report);
   bool draftPassedLocalChecks() const;

@@ -220,9 +220,10 @@ QCoro::Task<std::expected<void, ModuleCreatorError>> ModuleCreatorModel::recordL
   setNotice(QStringLiteral("Checking locally: ") + stage + QStringLiteral("…"));
   auto saving = ModuleCreatorStorage::perform<ModuleStorageResult<void>>(
       storage_, [copy = report](const Storage& s) { return s.saveLocalTest(copy); });
-  auto saved = co_await saving;
+  [[maybe_unused]] auto saved = co_await saving;
   if (!self) co_return std::unexpected(ModuleCreatorError::cancelled());
-  if (!saved) co_return std::unexpected(ModuleCreatorError::invalid(saved.error().message));
+  // A stage the diagnostic could not keep does not stop the check: the file
+  // still holds the last state it could store.
   co_return {};
 }
 

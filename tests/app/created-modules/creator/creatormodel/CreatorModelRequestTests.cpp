@@ -209,6 +209,32 @@ TEST_F(LocalChecks, AFailedCheckKeepsItsStageAndPreparesARepair) {
   EXPECT_TRUE(model->messages().isEmpty());
 }
 
+TEST_F(LocalChecks, AStageTheDiagnosticCannotKeepDoesNotStopTheCheck) {
+  std::vector<bool> recordedStages;
+  auto model = loadedModel([&](ModuleCreatorModel::Dependencies& d) {
+    d.requests.runLocalCheck = [&](ModuleCreatorModel& model, ModuleRecipe, ModuleLocalTestReport& report,
+                                   std::stop_token) -> QCoro::Task<std::expected<void, ModuleCreatorError>> {
+      // A folder in the diagnostic's place refuses this one write.
+      fs::remove(file("local-test.json"));
+      fs::create_directories(file("local-test.json") / "held");
+      auto recording = model.recordLocalCheckStage(QStringLiteral("storage and interactions"), report);
+      auto recorded = co_await recording;
+      fs::remove_all(file("local-test.json"));
+      recordedStages.push_back(recorded.has_value());
+      if (!recorded) co_return recorded;
+      co_return {};
+    };
+  });
+  finish(model->loadDailyHabitsExample());
+  finish(model->checkDraftLocally());
+  EXPECT_EQ(recordedStages, std::vector<bool>{true});
+  ASSERT_TRUE(model->localTest());
+  EXPECT_EQ(model->localTest()->status, ModuleLocalTestReport::Status::passed);
+  EXPECT_EQ((*model->storage()->loadLocalTest())->stage, QStringLiteral("complete"));
+  EXPECT_FALSE(model->error());
+  EXPECT_FALSE(model->isBusy() || model->isTesting());
+}
+
 TEST_F(LocalChecks, PreservingARecipeWorksOnlyInSafeMode) {
   auto healthy = loadedModel();
   finish(healthy->preserveRecipeForReview(Orvanta::sampleRecipe(1)));
