@@ -89,6 +89,8 @@ struct AIChatSessionDependencies {
   std::shared_ptr<UsageRecording> usageRecorder;
   TessarineBillingClient managedIvraClient;
   QNetworkAccessManager* urlSession = nullptr;  // none: the shared one
+  // The project files' service; none: one over the workspace root.
+  std::shared_ptr<AIWorkspaceService> workspace{};
   // Module control, media classification and the app-data prompt; without
   // them a turn uses the text itself, no guides, the chat route and no
   // application prompt.

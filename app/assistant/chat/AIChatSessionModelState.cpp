@@ -37,7 +37,8 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
       memoryStore_(std::move(dependencies.memoryStore)),
       userMemoryStore_(std::move(dependencies.userMemoryStore)),
       memoryRules_(std::move(dependencies.memoryRules)),
-      workspace_(std::make_shared<AIWorkspaceService>(workspaceRootURL_)),
+      workspace_(dependencies.workspace ? std::move(dependencies.workspace)
+                                        : std::make_shared<AIWorkspaceService>(workspaceRootURL_)),
       usageRecorder_(std::move(dependencies.usageRecorder)),
       lastMemoryRetrieval_(emptyRetrieval()),
       moduleControlGuidance_(std::move(dependencies.moduleControlGuidance)),

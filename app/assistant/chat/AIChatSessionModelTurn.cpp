@@ -439,7 +439,10 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
           }
           break;
         case AIToolRoute::workspaceService: {
-          auto performing = runWorkspaceFileAction(workspace, call);
+          auto performing = runWorkspaceFileAction(
+              workspace, call, [self = AIChatSessionHold(this), &inputs](const AIToolEventFields& fields) {
+                if (self) self->recordToolEvent(inputs, fields, false);
+              });
           flow = co_await performing;
           break;
         }

@@ -12,7 +12,8 @@ bool isWorkspaceFileAction(AIWorkspaceToolCall::Action action) {
 }
 
 QCoro::Task<AITurnFlowOutcome> runWorkspaceFileAction(std::shared_ptr<AIWorkspaceService> workspace,
-                                                      AIWorkspaceToolCall call) {
+                                                      AIWorkspaceToolCall call,
+                                                      std::function<void(const AIToolEventFields&)> recordNow) {
   AITurnFlowOutcome flow;
   auto performing = workspace->performAsync(call);
   const AIWorkspaceResult<QString> performed = co_await performing;
@@ -21,7 +22,11 @@ QCoro::Task<AITurnFlowOutcome> runWorkspaceFileAction(std::shared_ptr<AIWorkspac
     co_return flow;
   }
   flow.outcome = AIToolOutcome::succeeded(*performed);
-  flow.events.append(toolOutcomeEvent(call, true, *performed));
+  if (recordNow) {
+    recordNow(toolOutcomeEvent(call, true, *performed));
+  } else {
+    flow.events.append(toolOutcomeEvent(call, true, *performed));
+  }
 
   auto describing = workspace->fileAttachmentAsync(call);
   const AIWorkspaceResult<std::optional<AIChatAttachment>> attachment = co_await describing;

@@ -6,6 +6,7 @@
 // through that message.
 //
 // Thread: main thread; both service calls run on the workspace service.
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -21,8 +22,12 @@ bool isWorkspaceFileAction(AIWorkspaceToolCall::Action action);
 
 // After prepareWorkspace(). The toolResult event comes before the file is
 // looked up, so a failing lookup adds a toolError after it and replaces the
-// outcome with "Tool failed: D"; the change itself stays made.
-QCoro::Task<AITurnFlowOutcome> runWorkspaceFileAction(std::shared_ptr<AIWorkspaceService> workspace,
-                                                      AIWorkspaceToolCall call);
+// outcome with "Tool failed: D"; the change itself stays made. With
+// `recordNow` the toolResult goes to it as soon as the action is done, not
+// into the outcome: a turn cancelled while the file is looked up still
+// records the change it made.
+QCoro::Task<AITurnFlowOutcome> runWorkspaceFileAction(
+    std::shared_ptr<AIWorkspaceService> workspace, AIWorkspaceToolCall call,
+    std::function<void(const AIToolEventFields&)> recordNow = {});
 
 }  // namespace Orvanta

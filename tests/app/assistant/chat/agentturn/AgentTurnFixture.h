@@ -112,6 +112,7 @@ class AgentTurnTest : public ChatSessionTest {
     dependencies.imageGenerating = [images = images](AIProvider, QString, QString prompt) {
       return generateScripted(images, std::move(prompt));
     };
+    dependencies.workspace = workspace;
     auto session = std::make_unique<AIChatSessionModel>(root(), localHistoryEnabled, std::move(dependencies));
     settle(*session);
     return session;
@@ -156,6 +157,7 @@ class AgentTurnTest : public ChatSessionTest {
   std::shared_ptr<ScriptedImages> images = std::make_shared<ScriptedImages>();
   std::shared_ptr<const AIMediaRequestClassifying> classifier;
   std::shared_ptr<const AIMemoryRules> memoryRules;  // when set, turns may compact
+  std::shared_ptr<AIWorkspaceService> workspace;     // none: the session's own
 };
 
 // Classifies every text as the one kind it was given.

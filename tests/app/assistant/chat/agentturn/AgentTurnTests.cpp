@@ -4,6 +4,9 @@
 // sent.
 #include "AgentTurnFixture.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "app/assistant/memory/AIMemoryStandardRules.h"
 #include "app/assistant/providers/AIAppControl.h"
 #include "app/assistant/providers/AIToolDependencies.h"
@@ -85,6 +88,63 @@ TEST_F(AgentTurnTest, AWrittenFileIsShownWithItsNoticeButNeverSentToTheModel) {
   auto saved = store().load(session->activeConversationID());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->messages, messages);
+}
+
+// A service whose lookup of a written file waits until the test lets it go.
+class HeldLookupService : public AIWorkspaceService {
+ public:
+  using AIWorkspaceService::AIWorkspaceService;
+  AIWorkspaceResult<std::optional<AIChatAttachment>> fileAttachment(const AIWorkspaceToolCall& call) override {
+    if (call.action == AIWorkspaceToolCall::Action::writeFile) {
+      std::unique_lock lock(mutex_);
+      entered_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    }
+    return AIWorkspaceService::fileAttachment(call);
+  }
+  bool entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+TEST_F(AgentTurnTest, AFileWrittenBeforeTheTurnIsCancelledKeepsItsResultInTheLog) {
+  auto held = std::make_shared<HeldLookupService>(root());
+  workspace = held;
+  provider->replies = {
+      QStringLiteral(R"({"tessarine_tool":{"action":"create_project","project":"Notes"}})"),
+      QStringLiteral(
+          R"({"tessarine_tool":{"action":"write_file","project":"Notes","path":"plan.md","content":"# Plan"}})"),
+      QStringLiteral("Saved your plan.")};
+  auto session = turnSession();
+  ASSERT_TRUE(send(*session, QStringLiteral("write a plan")));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!held->entered() && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents();
+  ASSERT_TRUE(held->entered());
+  // The file is written; the user cancels while it is looked up.
+  session->cancelRequest();
+  held->release();
+  for (int round = 0; round < 5; ++round) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(root() / "Projects" / "Notes" / "plan.md"));
+  const auto logged = events(*session);
+  EXPECT_TRUE(std::ranges::any_of(logged, [](const AIAgentDiagnosticEvent& event) {
+    return event.kind == Kind::toolResult && event.action == QStringLiteral("write_file");
+  }));
 }
 
 TEST_F(AgentTurnTest, PlainQuestionWritesTheFourEventsInOrder) {
