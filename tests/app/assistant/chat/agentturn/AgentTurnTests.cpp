@@ -59,13 +59,21 @@ TEST_F(AgentTurnTest, ToolRoundFeedsUntrustedResultBackAndEndsWithTheAnswer) {
   EXPECT_EQ(saved->messages, session->messages());
 }
 
-TEST_F(AgentTurnTest, AWrittenFileIsShownWithItsNoticeButNeverSentToTheModel) {
-  provider->replies = {
-      QStringLiteral(R"({"tessarine_tool":{"action":"create_project","project":"Notes"}})"),
-      QStringLiteral(
-          R"({"tessarine_tool":{"action":"write_file","project":"Notes","path":"plan.md","content":"# Plan"}})"),
-      QStringLiteral("Saved your plan.")};
-  auto session = turnSession();
+// The model makes a project, writes plan.md in it and answers.
+class PlanWritingTurn : public AgentTurnTest {
+ protected:
+  std::unique_ptr<AIChatSessionModel> planWritingSession() {
+    provider->replies = {
+        QStringLiteral(R"({"tessarine_tool":{"action":"create_project","project":"Notes"}})"),
+        QStringLiteral(
+            R"({"tessarine_tool":{"action":"write_file","project":"Notes","path":"plan.md","content":"# Plan"}})"),
+        QStringLiteral("Saved your plan.")};
+    return turnSession();
+  }
+};
+
+TEST_F(PlanWritingTurn, AWrittenFileIsShownWithItsNoticeButNeverSentToTheModel) {
+  auto session = planWritingSession();
   ASSERT_TRUE(send(*session, QStringLiteral("write a plan")));
   waitUntilIdle(*session);
   EXPECT_FALSE(session->errorMessage());
@@ -120,15 +128,10 @@ class HeldLookupService : public AIWorkspaceService {
   bool released_ = false;
 };
 
-TEST_F(AgentTurnTest, AFileWrittenBeforeTheTurnIsCancelledKeepsItsResultInTheLog) {
+TEST_F(PlanWritingTurn, AFileWrittenBeforeTheTurnIsCancelledKeepsItsResultInTheLog) {
   auto held = std::make_shared<HeldLookupService>(root());
   workspace = held;
-  provider->replies = {
-      QStringLiteral(R"({"tessarine_tool":{"action":"create_project","project":"Notes"}})"),
-      QStringLiteral(
-          R"({"tessarine_tool":{"action":"write_file","project":"Notes","path":"plan.md","content":"# Plan"}})"),
-      QStringLiteral("Saved your plan.")};
-  auto session = turnSession();
+  auto session = planWritingSession();
   ASSERT_TRUE(send(*session, QStringLiteral("write a plan")));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!held->entered() && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents();
