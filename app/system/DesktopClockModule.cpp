@@ -155,7 +155,9 @@ QDateTime clockDisplayDate(const AppModel& model) {
 }
 
 bool clockConverterAvailable(const AppModel& model) {
-  return model.showsTimeZoneConverter() && clockTimeZones(model).size() >= 2;
+  // The assistant may switch the converter on over a single clock: NOW then
+  // stays offered, so the clock is never held at a converted time.
+  return model.showsTimeZoneConverter() && (clockTimeZones(model).size() >= 2 || model.isTimeZoneConverterActive());
 }
 
 bool clockConverterSliderShown(const AppModel& model) {

@@ -130,6 +130,18 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   EXPECT_FALSE(model().isTimeZoneConverterActive());
   EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle")), nullptr);
   EXPECT_EQ(view.shownClockTexts().size(), 1u);
+
+  // Switched on over one clock (as the assistant may): NOW stays offered and
+  // takes the clock back to the live time.
+  model().toggleTimeZoneConverter();
+  settle();
+  auto* now = view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"));
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->text(), QStringLiteral("NOW"));
+  now->click();
+  settle();
+  EXPECT_FALSE(model().isTimeZoneConverterActive());
+  EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle")), nullptr);
 }
 
 TEST_F(ClockModule, EachLayoutShowsItsTexts) {
