@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/AppScenes.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/status-item/MenuWidgets.h"
@@ -101,6 +102,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   unitPicker_ = new QComboBox(customRow_);
   unitPicker_->setAccessibleName(tr("Unit"));
   unitPicker_->setFixedWidth(105);
+  keepWheelForScrolling(unitPicker_);
   for (auto unit : allCustomUnits) unitPicker_->addItem(unitLabel(unit));
   connect(unitPicker_, &QComboBox::activated, this,
           [this](int index) { setCustomUnit(allCustomUnits[static_cast<std::size_t>(index)]); });
