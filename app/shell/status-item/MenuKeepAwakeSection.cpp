@@ -122,6 +122,10 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   startLayout->addStretch(1);
   summary_ = menuLabel({}, startButton_);
   summary_->setFont(menuFont(this, 0.85));
+  // The length reads as secondary to the action beside it.
+  QColor summaryInk = startTitle->palette().color(QPalette::WindowText);
+  summaryInk.setAlphaF(0.82f * summaryInk.alphaF());
+  setMenuLabelColor(summary_, summaryInk);
   summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
   startLayout->addWidget(summary_);
   startButton_->setAccessibleName(tr("Start Keep-Awake Session"));

@@ -73,6 +73,10 @@ class MenuContent : public KeepAwakeTest {
 TEST_F(MenuContent, StartsAnHourByDefault) {
   EXPECT_TRUE(keepAwake().segment(SessionLengthChoice::oneHour)->isChecked());
   EXPECT_EQ(keepAwake().lengthSummaryText(), "1 hour");
+  // The summary is drawn at 82 % of the button title's ink.
+  EXPECT_NEAR(keepAwake().lengthSummaryLabel()->palette().color(QPalette::WindowText).alphaF(),
+              0.82 * keepAwake().startButton()->findChild<QLabel*>()->palette().color(QPalette::WindowText).alphaF(),
+              0.01);
   EXPECT_FALSE(keepAwake().customRow()->isVisibleTo(&content()));
   QTest::mouseClick(keepAwake().startButton(), Qt::LeftButton);
   // The power service answers from a worker.
