@@ -144,6 +144,13 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   empty->setObjectName(QStringLiteral("emptyMemories"));
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->addStretch(1);
+  auto* emptySymbol = new QLabel(empty);
+  emptySymbol->setObjectName(QStringLiteral("emptyMemoriesSymbol"));
+  emptySymbol->setProperty("symbolName", QStringLiteral("brain"));
+  emptySymbol->setPixmap(
+      symbolIcon(QStringLiteral("brain"), palette().color(QPalette::PlaceholderText), 40).pixmap(40, 40));
+  emptySymbol->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(emptySymbol);
   auto* emptyTitle = sectionTitle(settingsText("No Saved Memories"), empty);
   emptyTitle->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyTitle);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/AppScenes.h"
+#include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/shell/status-item/MenuWidgets.h"
@@ -101,6 +102,7 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   unitPicker_ = new QComboBox(customRow_);
   unitPicker_->setAccessibleName(tr("Unit"));
   unitPicker_->setFixedWidth(105);
+  keepWheelForScrolling(unitPicker_);
   for (auto unit : allCustomUnits) unitPicker_->addItem(unitLabel(unit));
   connect(unitPicker_, &QComboBox::activated, this,
           [this](int index) { setCustomUnit(allCustomUnits[static_cast<std::size_t>(index)]); });
@@ -120,6 +122,10 @@ MenuKeepAwakeSection::MenuKeepAwakeSection(AppModel& model, QWidget* parent) : Q
   startLayout->addStretch(1);
   summary_ = menuLabel({}, startButton_);
   summary_->setFont(menuFont(this, 0.85));
+  // The length reads as secondary to the action beside it.
+  QColor summaryInk = startTitle->palette().color(QPalette::WindowText);
+  summaryInk.setAlphaF(0.82f * summaryInk.alphaF());
+  setMenuLabelColor(summary_, summaryInk);
   summary_->setAttribute(Qt::WA_TransparentForMouseEvents);
   startLayout->addWidget(summary_);
   startButton_->setAccessibleName(tr("Start Keep-Awake Session"));

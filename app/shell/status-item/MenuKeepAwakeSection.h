@@ -52,6 +52,8 @@ class MenuKeepAwakeSection : public QWidget {
   QAbstractButton* segment(SessionLengthChoice choice) const;
   QWidget* customRow() const { return customRow_; }
   QLineEdit* customField() const { return customField_; }
+  QLabel* lengthSummaryLabel() const { return summary_; }
+  QComboBox* unitPicker() const { return unitPicker_; }
   QPushButton* startButton() const { return startButton_; }
   QWidget* setupBlock() const { return setupBlock_; }
   QWidget* currentBlock() const { return currentBlock_; }

@@ -1,6 +1,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -179,9 +180,23 @@ ModuleCreatorDraftView::ModuleCreatorDraftView(AppModel& app, ModuleCreatorModel
   test_->setObjectName(QStringLiteral("testLocally"));
   connect(test_, &QPushButton::clicked, this, [this] { startCreatorOperation(creator_.checkDraftLocally()); });
   checkRow->addWidget(test_);
-  passed_ = plainTextLabel(tr("Checks passed"), scaledFont(10), ink(), draftSection_);
+  passed_ = new QWidget(draftSection_);
   passed_->setObjectName(QStringLiteral("checksPassed"));
-  passed_->setWordWrap(false);
+  auto* passedRow = new QHBoxLayout(passed_);
+  passedRow->setContentsMargins(0, 0, 0, 0);
+  passedRow->setSpacing(4);
+  const QFont passedFont = scaledFont(10);
+  const int passedSymbolSize = QFontMetrics(passedFont).height();
+  auto* passedSymbol = new QLabel(passed_);
+  passedSymbol->setObjectName(QStringLiteral("checksPassedSymbol"));
+  passedSymbol->setProperty("symbolName", QStringLiteral("checkmark.circle"));
+  passedSymbol->setPixmap(
+      symbolIcon(QStringLiteral("checkmark.circle"), ink(), passedSymbolSize).pixmap(passedSymbolSize, passedSymbolSize));
+  passedRow->addWidget(passedSymbol);
+  auto* passedText = plainTextLabel(tr("Checks passed"), passedFont, ink(), passed_);
+  passedText->setWordWrap(false);
+  passedRow->addWidget(passedText);
+  passed_->setAccessibleName(tr("Checks passed"));
   checkRow->addWidget(passed_);
   checkRow->addStretch(1);
   column->addLayout(checkRow);

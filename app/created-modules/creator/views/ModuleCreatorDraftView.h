@@ -61,7 +61,7 @@ class ModuleCreatorDraftView : public QWidget {
   QWidget* draftSection() const { return draftSection_; }
   ModuleRecipeView* draftPreview() const { return preview_; }
   QPushButton* testButton() const { return test_; }
-  QLabel* checksPassed() const { return passed_; }
+  QWidget* checksPassed() const { return passed_; }
   ModuleCreatorDisclosure* diagnostic() const { return diagnostic_; }
   QPushButton* repairButton() const { return repair_; }
   QPushButton* installButton() const { return install_; }
@@ -105,7 +105,7 @@ class ModuleCreatorDraftView : public QWidget {
   ModuleRecipeView* preview_ = nullptr;
   QVBoxLayout* previewSlot_;
   QPushButton* test_;
-  QLabel* passed_;
+  QWidget* passed_;
   ModuleCreatorDisclosure* diagnostic_;
   QLabel* diagnosticSummary_;
   QPushButton* repair_;

@@ -90,6 +90,11 @@ TEST_F(DraftPanel, ControlsFollowWhetherTheCreatorIsAvailable) {
   EXPECT_FALSE(shown.installedSection()->isHidden());
   EXPECT_FALSE(shown.capabilities()->isExpanded());
   EXPECT_EQ(shown.installButton()->text(), QStringLiteral("Add to desktop"));
+  // Not yet checked: no pass mark; the mark carries its symbol beside the words.
+  EXPECT_TRUE(shown.checksPassed()->isHidden());
+  auto* passMark = shown.checksPassed()->findChild<QLabel*>(QStringLiteral("checksPassedSymbol"));
+  ASSERT_NE(passMark, nullptr);
+  EXPECT_EQ(passMark->property("symbolName").toString(), QStringLiteral("checkmark.circle"));
   for (QWidget* control : std::initializer_list<QWidget*>{shown.clearButton(), shown.testButton(),
                                                           shown.installButton(), shown.repairButton()})
     EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();

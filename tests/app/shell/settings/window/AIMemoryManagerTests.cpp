@@ -169,6 +169,10 @@ TEST_F(AIMemoryManagerTest, NothingSavedShowsTheEmptyStateWithCountsOfZero) {
   auto& manager = open();
   EXPECT_EQ(manager.size(), QSize(620, 500));
   EXPECT_TRUE(manager.findChild<QWidget*>(QStringLiteral("emptyMemories"))->isVisible());
+  auto* mark = manager.findChild<QLabel*>(QStringLiteral("emptyMemoriesSymbol"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_EQ(mark->property("symbolName").toString(), QStringLiteral("brain"));
   EXPECT_FALSE(manager.searchField()->isVisible());
   EXPECT_EQ(footer("activeCount"), QStringLiteral("0 memories"));
   EXPECT_EQ(footer("pinnedCount"), QStringLiteral("0 pinned"));

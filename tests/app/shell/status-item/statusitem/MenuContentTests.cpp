@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <string_view>
 
@@ -72,6 +73,10 @@ class MenuContent : public KeepAwakeTest {
 TEST_F(MenuContent, StartsAnHourByDefault) {
   EXPECT_TRUE(keepAwake().segment(SessionLengthChoice::oneHour)->isChecked());
   EXPECT_EQ(keepAwake().lengthSummaryText(), "1 hour");
+  // The summary is drawn at 82 % of the button title's ink.
+  EXPECT_NEAR(keepAwake().lengthSummaryLabel()->palette().color(QPalette::WindowText).alphaF(),
+              0.82 * keepAwake().startButton()->findChild<QLabel*>()->palette().color(QPalette::WindowText).alphaF(),
+              0.01);
   EXPECT_FALSE(keepAwake().customRow()->isVisibleTo(&content()));
   QTest::mouseClick(keepAwake().startButton(), Qt::LeftButton);
   // The power service answers from a worker.
@@ -129,6 +134,21 @@ TEST_F(MenuContent, CustomLengthsReachTheModelUnnarrowed) {
   QTest::mouseClick(keepAwake().segment(SessionLengthChoice::twoHours), Qt::LeftButton);
   EXPECT_FALSE(keepAwake().customRow()->isVisibleTo(&content()));
   EXPECT_EQ(keepAwake().customDuration(), 45);
+}
+
+// The popover scrolls: a wheel turned over the unit picker scrolls it
+// rather than change the unit, until a click has given the picker the focus.
+TEST_F(MenuContent, TheWheelOverTheUnitPickerLeavesTheUnit) {
+  QTest::mouseClick(keepAwake().segment(SessionLengthChoice::custom), Qt::LeftButton);
+  QComboBox* picker = keepAwake().unitPicker();
+  ASSERT_TRUE(picker->isVisibleTo(&content()));
+  ASSERT_EQ(picker->currentIndex(), 0);
+  const QPointF at(picker->width() / 2.0, picker->height() / 2.0);
+  QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(picker, &wheel);
+  EXPECT_EQ(picker->currentIndex(), 0);
+  EXPECT_EQ(keepAwake().lengthSummaryText(), "30 minutes");
 }
 
 TEST_F(MenuContent, EndlessSessionsGetAnEndWhenLengthened) {
