@@ -255,17 +255,8 @@ QCoro::Task<AIControlReply> AIAudioRecorderControl::handleModuleCommand(AppModel
           QStringLiteral("Read audio_recorder for stored recording IDs; stop capture first")));
     }
     if (command == QLatin1String("playback")) {
-      const auto source = optionalStringArgument("source", arguments);
-      if (!source) co_return std::unexpected(source.error());
-      const QString name = source->value_or(QStringLiteral("system-audio"));
-      std::optional<AudioRecorderSource> chosen;
-      if (name == QLatin1String("system-audio")) chosen = AudioRecorderSource::systemAudio;
-      if (name == QLatin1String("audio-input")) chosen = AudioRecorderSource::audioInput;
-      if (name == QLatin1String("audio-input-2")) chosen = AudioRecorderSource::secondAudioInput;
-      if (!chosen) {
-        co_return std::unexpected(
-            AIAppControlError::invalid(QStringLiteral("source must be system-audio, audio-input, or audio-input-2")));
-      }
+      const auto chosen = recorderSourceArgument(arguments);
+      if (!chosen) co_return std::unexpected(chosen.error());
       if (std::ranges::find(found->sources, *chosen) == found->sources.end()) {
         co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("This recording does not contain that source")));
       }
