@@ -59,17 +59,15 @@ ModuleConnectionView::ModuleConnectionView(ModuleRecipe::Component component, st
   // Sleep, sleeping screens or a switched session stop playback and
   // requests; what the user typed stays.
   connect(options_.environment.get(), &ModuleSceneEnvironment::suspended, runtime_, &ModuleConnectionRuntime::reset);
+  build();
   for (auto signal : {&ModuleConnectionRuntime::statusChanged, &ModuleConnectionRuntime::valueChanged,
                       &ModuleConnectionRuntime::busyChanged, &ModuleConnectionRuntime::playerChanged,
                       &ModuleConnectionRuntime::resolvedAudioURLChanged})
-    connect(runtime_, signal, this, &ModuleConnectionView::rebuild);
-  rebuild();
+    connect(runtime_, signal, this, &ModuleConnectionView::showState);
+  showState();
 }
 
-ModuleConnectionView::~ModuleConnectionView() {
-  runtime_->reset();
-  typedToken_.clear();
-}
+ModuleConnectionView::~ModuleConnectionView() { runtime_->reset(); }
 
 QFont ModuleConnectionView::font(double points) const {
   QFont scaled = QWidget::font();
@@ -78,13 +76,11 @@ QFont ModuleConnectionView::font(double points) const {
 }
 
 QPushButton* ModuleConnectionView::button(const QString& objectName) const {
-  return findChild<QPushButton*>(objectName);
+  auto* found = findChild<QPushButton*>(objectName);
+  return found && !found->isHidden() ? found : nullptr;
 }
 
-void ModuleConnectionView::rebuild() {
-  clearModuleColumn(layout_);
-  tokenField_ = nullptr;
-  volumeSlider_ = nullptr;
+void ModuleConnectionView::build() {
   const QColor secondary = hoverForegroundColor(withAlpha(options_.ink, 0.6), false, false, true,
                                                 options_.ink.lightnessF() > 0.5);
   const auto& connection = component_.connection;
@@ -103,7 +99,6 @@ void ModuleConnectionView::rebuild() {
     return;
   }
 
-  const bool busy = runtime_->busy();
   if (connection) {
     const auto url = validateConnectionURL(connection->url);
     const QString host = url && !url->host().isEmpty() ? url->host() : tr("HTTPS connection");
@@ -111,55 +106,44 @@ void ModuleConnectionView::rebuild() {
     hostLine->setObjectName(QStringLiteral("connectionHost"));
     layout_->addWidget(hostLine);
     if (connection->requiresToken) {
-      auto* group = new ModuleCreatorDisclosure(tr("Connection token"), font(11), options_.ink, this);
-      group->setObjectName(QStringLiteral("connectionToken"));
-      group->setExpanded(tokenGroupOpen_);
-      group->setEnabled(!busy);
-      connect(group->header(), &QToolButton::clicked, this, [this, group] { tokenGroupOpen_ = group->isExpanded(); });
-      tokenField_ = new QLineEdit(typedToken_, group->content());
+      tokenGroup_ = new ModuleCreatorDisclosure(tr("Connection token"), font(11), options_.ink, this);
+      tokenGroup_->setObjectName(QStringLiteral("connectionToken"));
+      tokenField_ = new QLineEdit(tokenGroup_->content());
       tokenField_->setObjectName(QStringLiteral("tokenField"));
       tokenField_->setEchoMode(QLineEdit::Password);
       tokenField_->setPlaceholderText(tr("Bearer token"));
-      group->contentLayout()->addWidget(tokenField_);
-      group->contentLayout()->addWidget(plainTextLabel(
+      tokenGroup_->contentLayout()->addWidget(tokenField_);
+      tokenGroup_->contentLayout()->addWidget(plainTextLabel(
           tr("Stored in this computer’s keyring. Use a limited user token, never a server administrator key."),
-          font(10), options_.ink, group->content()));
+          font(10), options_.ink, tokenGroup_->content()));
       auto* row = new QHBoxLayout;
-      auto* save = moduleNamedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
-      auto* forget = moduleNamedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
-      save->setEnabled(!typedToken_.isEmpty());
-      connect(tokenField_, &QLineEdit::textChanged, this, [this, save](const QString& text) {
-        typedToken_ = text;
-        save->setEnabled(!text.isEmpty());
-      });
+      auto* save = moduleNamedButton(tr("Save token"), QStringLiteral("saveToken"), tokenGroup_->content());
+      auto* forget = moduleNamedButton(tr("Forget token"), QStringLiteral("forgetToken"), tokenGroup_->content());
+      save->setEnabled(false);
+      connect(tokenField_, &QLineEdit::textChanged, save, [save](const QString& text) { save->setEnabled(!text.isEmpty()); });
       connect(save, &QPushButton::clicked, this, [this] { storeToken(false); });
       connect(forget, &QPushButton::clicked, this, [this] { storeToken(true); });
       row->addWidget(save);
       row->addWidget(forget);
       row->addStretch(1);
-      group->contentLayout()->addLayout(row);
-      layout_->addWidget(group);
+      tokenGroup_->contentLayout()->addLayout(row);
+      layout_->addWidget(tokenGroup_);
     }
     auto* actions = new QWidget(this);
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* primary = moduleNamedButton(primaryTitle(component_.kind), QStringLiteral("connectionReview"), actions);
-    primary->setEnabled(!busy);
-    connect(primary, &QPushButton::clicked, this, [this] { review(false); });
-    row->addWidget(primary);
-    if (runtime_->resolvedAudioURL()) {
-      auto* download = moduleNamedButton(tr("Review audio download…"), QStringLiteral("audioReview"), actions);
-      connect(download, &QPushButton::clicked, this, [this] { review(true); });
-      row->addWidget(download);
-    }
-    if (busy) {
-      auto* cancel = moduleNamedButton(tr("Cancel"), QStringLiteral("connectionCancel"), actions);
-      connect(cancel, &QPushButton::clicked, this, [this] {
-        runtime_->reset();
-        runtime_->setStatus(QStringLiteral("Cancelled"));
-      });
-      row->addWidget(cancel);
-    }
+    primary_ = moduleNamedButton(primaryTitle(component_.kind), QStringLiteral("connectionReview"), actions);
+    connect(primary_, &QPushButton::clicked, this, [this] { review(false); });
+    row->addWidget(primary_);
+    download_ = moduleNamedButton(tr("Review audio download…"), QStringLiteral("audioReview"), actions);
+    connect(download_, &QPushButton::clicked, this, [this] { review(true); });
+    row->addWidget(download_);
+    cancel_ = moduleNamedButton(tr("Cancel"), QStringLiteral("connectionCancel"), actions);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+      runtime_->reset();
+      runtime_->setStatus(QStringLiteral("Cancelled"));
+    });
+    row->addWidget(cancel_);
     row->addStretch(1);
     layout_->addWidget(actions);
   } else if (component_.kind == Kind::audio) {
@@ -167,59 +151,84 @@ void ModuleConnectionView::rebuild() {
     connect(choose, &QPushButton::clicked, this, [this] { chooseAudio(); });
     layout_->addWidget(choose, 0, Qt::AlignLeft);
   }
+  value_ = plainTextLabel(QString(), font(12), options_.ink, this, true);
+  value_->setObjectName(QStringLiteral("connectionValue"));
+  layout_->addWidget(value_);
+  audio_ = new QWidget(this);
+  audioLayout_ = new QVBoxLayout(audio_);
+  audioLayout_->setContentsMargins(0, 0, 0, 0);
+  audioLayout_->setSpacing(6);
+  layout_->addWidget(audio_);
+  status_ = plainTextLabel(QString(), font(10), secondary, this);
+  status_->setObjectName(QStringLiteral("connectionStatus"));
+  layout_->addWidget(status_);
+}
 
-  if (!runtime_->value().isEmpty()) {
-    auto* value = plainTextLabel(runtime_->value(), font(12), options_.ink, this, true);
-    value->setObjectName(QStringLiteral("connectionValue"));
-    layout_->addWidget(value);
+void ModuleConnectionView::showState() {
+  if (!moduleID_) return;
+  const bool busy = runtime_->busy();
+  if (tokenGroup_) tokenGroup_->setEnabled(!busy);
+  if (primary_) {
+    primary_->setEnabled(!busy);
+    download_->setVisible(runtime_->resolvedAudioURL().has_value());
+    cancel_->setVisible(busy);
   }
-  if (auto* player = runtime_->player()) {
-    player->setVolume(static_cast<float>(volume_));
-    auto* surface = new QWidget(this);
-    surface->setFixedHeight(44);
-    auto* controls = new QHBoxLayout(surface);
-    controls->setContentsMargins(0, 0, 0, 0);
-    auto* play = moduleNamedButton(player->isPlaying() ? tr("Pause") : tr("Play"), QStringLiteral("audioPlay"), surface);
-    connect(play, &QPushButton::clicked, this, [this, play] {
-      auto* current = runtime_->player();
-      if (!current) return;
-      if (current->isPlaying()) {
-        current->pause();
-      } else {
-        current->play();
-      }
-      play->setText(current->isPlaying() ? tr("Pause") : tr("Play"));
-    });
-    controls->addWidget(play);
-    controls->addStretch(1);
-    layout_->addWidget(surface);
-    auto* volumeRow = new QHBoxLayout;
-    volumeRow->addWidget(plainTextLabel(tr("Volume"), font(10), options_.ink, this));
-    volumeSlider_ = new QSlider(Qt::Horizontal, this);
-    volumeSlider_->setObjectName(QStringLiteral("audioVolume"));
-    volumeSlider_->setAccessibleName(tr("Audio volume"));
-    // The card and the workspace window scroll over it.
-    keepWheelForScrolling(volumeSlider_);
-    volumeSlider_->setRange(0, 100);
-    volumeSlider_->setValue(static_cast<int>(volume_ * 100));
-    connect(volumeSlider_, &QSlider::valueChanged, this, [this](int position) {
-      volume_ = position / 100.0;
-      if (auto* current = runtime_->player()) current->setVolume(static_cast<float>(volume_));
-    });
-    volumeRow->addWidget(volumeSlider_, 1);
-    layout_->addLayout(volumeRow);
-    auto* close = moduleNamedButton(tr("Close audio"), QStringLiteral("closeAudio"), this);
-    connect(close, &QPushButton::clicked, this, [this] {
-      runtime_->reset();
-      runtime_->setStatus(QString());
-    });
-    layout_->addWidget(close, 0, Qt::AlignLeft);
-  }
-  if (!runtime_->status().isEmpty()) {
-    auto* status = plainTextLabel(runtime_->status(), font(10), secondary, this);
-    status->setObjectName(QStringLiteral("connectionStatus"));
-    layout_->addWidget(status);
-  }
+  value_->setText(runtime_->value());
+  value_->setVisible(!runtime_->value().isEmpty());
+  showPlayer(runtime_->player());
+  status_->setText(runtime_->status());
+  status_->setVisible(!runtime_->status().isEmpty());
+}
+
+void ModuleConnectionView::showPlayer(ModuleAudioPlayback* player) {
+  if (player == shownPlayer_) return;
+  shownPlayer_ = player;
+  clearModuleColumn(audioLayout_);
+  volumeSlider_ = nullptr;
+  audio_->setVisible(player != nullptr);
+  if (!player) return;
+  player->setVolume(static_cast<float>(volume_));
+  auto* surface = new QWidget(audio_);
+  surface->setFixedHeight(44);
+  auto* controls = new QHBoxLayout(surface);
+  controls->setContentsMargins(0, 0, 0, 0);
+  auto* play = moduleNamedButton(player->isPlaying() ? tr("Pause") : tr("Play"), QStringLiteral("audioPlay"), surface);
+  connect(play, &QPushButton::clicked, this, [this, play] {
+    auto* current = runtime_->player();
+    if (!current) return;
+    if (current->isPlaying()) {
+      current->pause();
+    } else {
+      current->play();
+    }
+    play->setText(current->isPlaying() ? tr("Pause") : tr("Play"));
+  });
+  controls->addWidget(play);
+  controls->addStretch(1);
+  audioLayout_->addWidget(surface);
+  auto* volumeRow = new QWidget(audio_);
+  auto* volumeLine = new QHBoxLayout(volumeRow);
+  volumeLine->setContentsMargins(0, 0, 0, 0);
+  volumeLine->addWidget(plainTextLabel(tr("Volume"), font(10), options_.ink, volumeRow));
+  volumeSlider_ = new QSlider(Qt::Horizontal, volumeRow);
+  volumeSlider_->setObjectName(QStringLiteral("audioVolume"));
+  volumeSlider_->setAccessibleName(tr("Audio volume"));
+  // The card and the workspace window scroll over it.
+  keepWheelForScrolling(volumeSlider_);
+  volumeSlider_->setRange(0, 100);
+  volumeSlider_->setValue(static_cast<int>(volume_ * 100));
+  connect(volumeSlider_, &QSlider::valueChanged, this, [this](int position) {
+    volume_ = position / 100.0;
+    if (auto* current = runtime_->player()) current->setVolume(static_cast<float>(volume_));
+  });
+  volumeLine->addWidget(volumeSlider_, 1);
+  audioLayout_->addWidget(volumeRow);
+  auto* close = moduleNamedButton(tr("Close audio"), QStringLiteral("closeAudio"), audio_);
+  connect(close, &QPushButton::clicked, this, [this] {
+    runtime_->reset();
+    runtime_->setStatus(QString());
+  });
+  audioLayout_->addWidget(close, 0, Qt::AlignLeft);
 }
 
 void ModuleConnectionView::review(bool audio) {
@@ -309,7 +318,7 @@ void ModuleConnectionView::confirmReview() {
 
 void ModuleConnectionView::storeToken(bool forget) {
   if (!moduleID_ || !options_.tokens) return;
-  const QString token = forget ? QString() : typedToken_;
+  const QString token = forget || !tokenField_ ? QString() : tokenField_->text();
   const auto account = ModuleConnectionTokens::account(*moduleID_, component_);
   if (!account) {
     runtime_->setStatus(account.error().message);
@@ -323,7 +332,6 @@ void ModuleConnectionView::storeToken(bool forget) {
       self->runtime_->setStatus(stored.error().message);
       co_return;
     }
-    self->typedToken_.clear();
     if (self->tokenField_) self->tokenField_->clear();
     self->runtime_->setStatus(token.isEmpty() ? QStringLiteral("Token removed") : QStringLiteral("Token saved in the keyring"));
   };

@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace Orvanta {
 
 class ModuleConnectionTokens;
+class ModuleCreatorDisclosure;
 class ModuleSceneEnvironment;
 
 struct ModuleConnectionViewOptions {
@@ -61,7 +62,11 @@ class ModuleConnectionView final : public QWidget {
   QPushButton* button(const QString& objectName) const;
 
  private:
-  void rebuild();
+  // The rows are made once; a run's progress only changes them. The audio
+  // rows come and go with the player.
+  void build();
+  void showState();
+  void showPlayer(ModuleAudioPlayback* player);
   QCoro::Task<> chooseAudio();
   void confirmReview();
   void storeToken(bool forget);
@@ -72,13 +77,20 @@ class ModuleConnectionView final : public QWidget {
   ModuleConnectionViewOptions options_;
   ModuleConnectionRuntime* runtime_;
   QVBoxLayout* layout_;
+  ModuleCreatorDisclosure* tokenGroup_ = nullptr;
   QLineEdit* tokenField_ = nullptr;
+  QPushButton* primary_ = nullptr;
+  QPushButton* download_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QLabel* value_ = nullptr;
+  QWidget* audio_ = nullptr;
+  QVBoxLayout* audioLayout_ = nullptr;
+  ModuleAudioPlayback* shownPlayer_ = nullptr;
+  QLabel* status_ = nullptr;
   QSlider* volumeSlider_ = nullptr;
   QPointer<QDialog> dialog_;
   bool reviewingAudio_ = false;
   double volume_ = 1.0;
-  bool tokenGroupOpen_ = false;
-  QString typedToken_;
 };
 
 }  // namespace Orvanta

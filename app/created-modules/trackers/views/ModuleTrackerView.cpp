@@ -30,10 +30,11 @@ ModuleTrackerView::ModuleTrackerView(std::shared_ptr<ModuleTrackerLive> runtime,
   setObjectName(QStringLiteral("moduleTrackerView"));
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(5);
+  build();
   for (auto signal : {&ModuleTrackerLive::statusChanged, &ModuleTrackerLive::cacheChanged,
                       &ModuleTrackerLive::busyChanged})
-    connect(runtime_.get(), signal, this, &ModuleTrackerView::rebuild);
-  rebuild();
+    connect(runtime_.get(), signal, this, &ModuleTrackerView::showState);
+  showState();
 }
 
 ModuleTrackerView::~ModuleTrackerView() { runtime_->setPresentation(presentation_, false); }
@@ -45,6 +46,9 @@ QFont ModuleTrackerView::font(double points) const {
 }
 
 bool ModuleTrackerView::event(QEvent* event) {
+  // A typed but unsaved token goes when the view leaves the screen (not when
+  // the window is only minimised).
+  if (event->type() == QEvent::Hide && !event->spontaneous() && tokenField_) tokenField_->clear();
   switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -114,49 +118,25 @@ void ModuleTrackerView::evaluateVisibility() {
   runtime_->setPresentation(presentation_, visible);
 }
 
-void ModuleTrackerView::rebuild() {
-  clearModuleColumn(layout_);
+void ModuleTrackerView::build() {
   const QColor secondary = hoverForegroundColor(withAlpha(options_.ink, 0.6), false, false, true,
                                                 options_.ink.lightnessF() > 0.5);
-  const auto& state = runtime_->state();
-  const bool busy = runtime_->busy();
   if (options_.showsValue) {
-    const QString value = state.result ? state.result->value : QString();
-    auto* line = plainTextLabel(value.isEmpty() ? (busy ? tr("Loading…") : tr("No data yet")) : value, font(12),
-                                options_.ink, this, !value.isEmpty());
-    line->setObjectName(QStringLiteral("trackerValue"));
-    layout_->addWidget(line);
+    value_ = plainTextLabel(QString(), font(12), options_.ink, this);
+    value_->setObjectName(QStringLiteral("trackerValue"));
+    layout_->addWidget(value_);
   }
-  if (state.result) {
-    for (const auto& source : state.result->sources) {
-      const auto url = validateConnectionURL(source.url);
-      if (!url) continue;
-      // The title is outside text: escaped, and only a checked address links.
-      auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                  .arg(url->toString(QUrl::FullyEncoded).toHtmlEscaped(), source.title.toHtmlEscaped()),
-                              this);
-      link->setObjectName(QStringLiteral("trackerSource"));
-      link->setTextFormat(Qt::RichText);
-      link->setOpenExternalLinks(true);
-      link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-      link->setFont(font(10));
-      link->setWordWrap(true);
-      layout_->addWidget(link);
-    }
-  }
-  if (state.updatedAt) {
-    const auto updated = QDateTime::fromMSecsSinceEpoch(
-        std::llround(std::chrono::duration<double, std::milli>(state.updatedAt->time_since_epoch()).count()));
-    auto* line = plainTextLabel(tr("Updated ") + QLocale().toString(updated, QLocale::ShortFormat), font(10),
-                                secondary, this);
-    line->setObjectName(QStringLiteral("trackerUpdated"));
-    layout_->addWidget(line);
-  }
-  if (!runtime_->status().isEmpty()) {
-    auto* line = plainTextLabel(runtime_->status(), font(10), secondary, this);
-    line->setObjectName(QStringLiteral("trackerStatus"));
-    layout_->addWidget(line);
-  }
+  sources_ = new QWidget(this);
+  sourcesLayout_ = new QVBoxLayout(sources_);
+  sourcesLayout_->setContentsMargins(0, 0, 0, 0);
+  sourcesLayout_->setSpacing(5);
+  layout_->addWidget(sources_);
+  updated_ = plainTextLabel(QString(), font(10), secondary, this);
+  updated_->setObjectName(QStringLiteral("trackerUpdated"));
+  layout_->addWidget(updated_);
+  status_ = plainTextLabel(QString(), font(10), secondary, this);
+  status_->setObjectName(QStringLiteral("trackerStatus"));
+  layout_->addWidget(status_);
   auto* controls = new QWidget(this);
   auto* row = new QHBoxLayout(controls);
   row->setContentsMargins(0, 0, 0, 0);
@@ -164,68 +144,105 @@ void ModuleTrackerView::rebuild() {
   interval->setObjectName(QStringLiteral("trackerInterval"));
   row->addWidget(interval);
   row->addStretch(1);
-  auto* refresh = moduleNamedButton(QStringLiteral("↻"), QStringLiteral("trackerRefresh"), controls);
-  refresh->setToolTip(tr("Refresh within source limits"));
-  refresh->setAccessibleName(tr("Refresh tracker"));
-  refresh->setEnabled(!busy && !state.paused);
-  connect(refresh, &QPushButton::clicked, this, [runtime = runtime_] { startCreatorOperation(runtime->refresh()); });
-  row->addWidget(refresh);
-  auto* pause = moduleNamedButton(state.paused ? tr("Resume") : tr("Pause"), QStringLiteral("trackerPause"), controls);
-  connect(pause, &QPushButton::clicked, this,
+  refresh_ = moduleNamedButton(QStringLiteral("↻"), QStringLiteral("trackerRefresh"), controls);
+  refresh_->setToolTip(tr("Refresh within source limits"));
+  refresh_->setAccessibleName(tr("Refresh tracker"));
+  connect(refresh_, &QPushButton::clicked, this, [runtime = runtime_] { startCreatorOperation(runtime->refresh()); });
+  row->addWidget(refresh_);
+  pause_ = moduleNamedButton(tr("Pause"), QStringLiteral("trackerPause"), controls);
+  connect(pause_, &QPushButton::clicked, this,
           [runtime = runtime_] { startCreatorOperation(runtime->setPaused(!runtime->isPaused())); });
-  row->addWidget(pause);
+  row->addWidget(pause_);
   layout_->addWidget(controls);
-  if (runtime_->usesSearch()) {
-    auto* note = plainTextLabel(tr("AI search · up to 2 lookups per day · uses credits or your personal key"), font(10),
-                                secondary, this);
-    note->setObjectName(QStringLiteral("trackerSearchNote"));
-    layout_->addWidget(note);
-  }
+  searchNote_ = plainTextLabel(tr("AI search · up to 2 lookups per day · uses credits or your personal key"),
+                               font(10), secondary, this);
+  searchNote_->setObjectName(QStringLiteral("trackerSearchNote"));
+  layout_->addWidget(searchNote_);
   const auto& connection = runtime_->component().connection;
-  if (connection && connection->requiresToken) {
-    auto* group = new ModuleCreatorDisclosure(tr("Connection token"), font(10), options_.ink, this);
-    group->setObjectName(QStringLiteral("trackerToken"));
-    group->setExpanded(tokenGroupOpen_);
-    connect(group->header(), &QToolButton::clicked, this, [this, group] { tokenGroupOpen_ = group->isExpanded(); });
-    auto* field = new QLineEdit(typedToken_, group->content());
-    field->setObjectName(QStringLiteral("tokenField"));
-    field->setEchoMode(QLineEdit::Password);
-    field->setPlaceholderText(tr("Bearer token"));
-    group->contentLayout()->addWidget(field);
-    group->contentLayout()->addWidget(
-        plainTextLabel(tr("Stored only in this computer’s keyring; sent only to this API."), font(10), options_.ink,
-                       group->content()));
-    if (!tokenError_.isEmpty()) {
-      auto* error = plainTextLabel(tokenError_, font(10), options_.ink, group->content());
-      error->setObjectName(QStringLiteral("tokenError"));
-      group->contentLayout()->addWidget(error);
-    }
-    auto* buttons = new QHBoxLayout;
-    auto* save = moduleNamedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
-    auto* forget = moduleNamedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
-    save->setEnabled(!typedToken_.isEmpty() && !busy);
-    forget->setEnabled(!busy);
-    connect(field, &QLineEdit::textChanged, this, [this, save, busy](const QString& text) {
-      typedToken_ = text;
-      save->setEnabled(!text.isEmpty() && !busy);
-    });
-    connect(save, &QPushButton::clicked, this, [this] { storeToken(false); });
-    connect(forget, &QPushButton::clicked, this, [this] { storeToken(true); });
-    buttons->addWidget(save);
-    buttons->addWidget(forget);
-    buttons->addStretch(1);
-    group->contentLayout()->addLayout(buttons);
-    layout_->addWidget(group);
+  if (!connection || !connection->requiresToken) return;
+  auto* group = new ModuleCreatorDisclosure(tr("Connection token"), font(10), options_.ink, this);
+  group->setObjectName(QStringLiteral("trackerToken"));
+  tokenField_ = new QLineEdit(group->content());
+  tokenField_->setObjectName(QStringLiteral("tokenField"));
+  tokenField_->setEchoMode(QLineEdit::Password);
+  tokenField_->setPlaceholderText(tr("Bearer token"));
+  group->contentLayout()->addWidget(tokenField_);
+  group->contentLayout()->addWidget(plainTextLabel(tr("Stored only in this computer’s keyring; sent only to this API."),
+                                                   font(10), options_.ink, group->content()));
+  tokenError_ = plainTextLabel(QString(), font(10), options_.ink, group->content());
+  tokenError_->setObjectName(QStringLiteral("tokenError"));
+  tokenError_->hide();
+  group->contentLayout()->addWidget(tokenError_);
+  auto* buttons = new QHBoxLayout;
+  save_ = moduleNamedButton(tr("Save token"), QStringLiteral("saveToken"), group->content());
+  forget_ = moduleNamedButton(tr("Forget token"), QStringLiteral("forgetToken"), group->content());
+  connect(tokenField_, &QLineEdit::textChanged, this, [this] { showState(); });
+  connect(save_, &QPushButton::clicked, this, [this] { storeToken(false); });
+  connect(forget_, &QPushButton::clicked, this, [this] { storeToken(true); });
+  buttons->addWidget(save_);
+  buttons->addWidget(forget_);
+  buttons->addStretch(1);
+  group->contentLayout()->addLayout(buttons);
+  layout_->addWidget(group);
+}
+
+void ModuleTrackerView::showSources(const QList<ModuleTrackerSource>& sources) {
+  if (shownSources_ == sources) return;
+  shownSources_ = sources;
+  clearModuleColumn(sourcesLayout_);
+  for (const auto& source : sources) {
+    const auto url = validateConnectionURL(source.url);
+    if (!url) continue;
+    // The title is outside text: escaped, and only a checked address links.
+    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                                .arg(url->toString(QUrl::FullyEncoded).toHtmlEscaped(), source.title.toHtmlEscaped()),
+                            sources_);
+    link->setObjectName(QStringLiteral("trackerSource"));
+    link->setTextFormat(Qt::RichText);
+    link->setOpenExternalLinks(true);
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setFont(font(10));
+    link->setWordWrap(true);
+    sourcesLayout_->addWidget(link);
   }
+  sources_->setVisible(sourcesLayout_->count() > 0);
+}
+
+void ModuleTrackerView::showState() {
+  const auto& state = runtime_->state();
+  const bool busy = runtime_->busy();
+  if (value_) {
+    const QString value = state.result ? state.result->value : QString();
+    value_->setText(value.isEmpty() ? (busy ? tr("Loading…") : tr("No data yet")) : value);
+    value_->setTextInteractionFlags(value.isEmpty() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+  }
+  showSources(state.result ? state.result->sources : QList<ModuleTrackerSource>());
+  if (state.updatedAt) {
+    const auto updated = QDateTime::fromMSecsSinceEpoch(
+        std::llround(std::chrono::duration<double, std::milli>(state.updatedAt->time_since_epoch()).count()));
+    updated_->setText(tr("Updated ") + QLocale().toString(updated, QLocale::ShortFormat));
+  }
+  updated_->setVisible(state.updatedAt.has_value());
+  status_->setText(runtime_->status());
+  status_->setVisible(!runtime_->status().isEmpty());
+  refresh_->setEnabled(!busy && !state.paused);
+  pause_->setText(state.paused ? tr("Resume") : tr("Pause"));
+  searchNote_->setVisible(runtime_->usesSearch());
+  if (!tokenField_) return;
+  tokenError_->setText(tokenErrorText_);
+  tokenError_->setVisible(!tokenErrorText_.isEmpty());
+  save_->setEnabled(!tokenField_->text().isEmpty() && !busy);
+  forget_->setEnabled(!busy);
 }
 
 void ModuleTrackerView::storeToken(bool forget) {
-  const QString token = forget ? QString() : typedToken_;
-  typedToken_.clear();
+  const QString token = forget ? QString() : tokenField_->text();
+  tokenField_->clear();
   const auto account = ModuleConnectionTokens::account(runtime_->moduleID(), runtime_->component());
   if (!account || !options_.tokens) {
-    tokenError_ = account ? tr("Cannot read the connection token from the desktop's keyring.") : account.error().message;
-    rebuild();
+    tokenErrorText_ =
+        account ? tr("Cannot read the connection token from the desktop's keyring.") : account.error().message;
+    showState();
     return;
   }
   auto saving = [](QPointer<ModuleTrackerView> self, std::shared_ptr<ModuleTrackerLive> runtime,
@@ -233,8 +250,8 @@ void ModuleTrackerView::storeToken(bool forget) {
     auto storing = tokens->store(token, account);
     const auto stored = co_await std::move(storing);
     if (self) {
-      self->tokenError_ = stored ? QString() : stored.error().message;
-      self->rebuild();
+      self->tokenErrorText_ = stored ? QString() : stored.error().message;
+      self->showState();
     }
     // A saved token resumes the tracker, a forgotten one pauses it.
     if (stored) {

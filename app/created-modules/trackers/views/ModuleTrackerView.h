@@ -20,6 +20,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/created-modules/trackers/ModuleTrackerResult.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace Orvanta {
@@ -51,7 +56,10 @@ class ModuleTrackerView final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void rebuild();
+  // The rows are made once; a new value, status or state only changes them.
+  void build();
+  void showState();
+  void showSources(const QList<ModuleTrackerSource>& sources);
   // One look once the current events are handled.
   void scheduleEvaluation();
   void evaluateVisibility();
@@ -68,9 +76,20 @@ class ModuleTrackerView final : public QWidget {
   QPointer<QWindow> watchedHandle_;  // exposure reaches the platform window only
   bool evaluationPending_ = false;
   std::optional<bool> reported_;
-  QString typedToken_;
-  QString tokenError_;
-  bool tokenGroupOpen_ = false;
+  QLabel* value_ = nullptr;
+  QWidget* sources_ = nullptr;
+  QVBoxLayout* sourcesLayout_ = nullptr;
+  QList<ModuleTrackerSource> shownSources_;
+  QLabel* updated_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* refresh_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  QLabel* searchNote_ = nullptr;
+  QLineEdit* tokenField_ = nullptr;
+  QLabel* tokenError_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPushButton* forget_ = nullptr;
+  QString tokenErrorText_;
 };
 
 }  // namespace Orvanta

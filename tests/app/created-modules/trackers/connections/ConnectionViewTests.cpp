@@ -39,7 +39,7 @@ class StillPlayback final : public ModuleAudioPlayback {
 
 QString labelText(const QWidget& root, const char* name) {
   const auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
-  return label ? label->text() : QStringLiteral("<none>");
+  return label && !label->isHidden() ? label->text() : QStringLiteral("<none>");
 }
 
 class ConnectionView : public TransferFixture {
@@ -137,13 +137,14 @@ TEST_F(ConnectionView, TokensAreSavedAndForgottenWithTheStoresMessages) {
   press(*fetch, "saveToken");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !fetch->runtime().status().isEmpty(); }, 2000));
   EXPECT_EQ(fetch->runtime().status(), QStringLiteral("Enter a token without spaces or control characters."));
-  field = fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  // The message changes the rows where they stand: the field being typed in is the same one.
+  EXPECT_EQ(fetch->findChild<QLineEdit*>(QStringLiteral("tokenField")), field);
   EXPECT_EQ(field->text(), QStringLiteral("  ")) << "a refused token stays in the field";
 
   field->setText(QStringLiteral("t0ken"));
   press(*fetch, "saveToken");
   ASSERT_TRUE(QTest::qWaitFor([&] { return fetch->runtime().status() == QStringLiteral("Token saved in the keyring"); }, 2000));
-  EXPECT_TRUE(fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"))->text().isEmpty());
+  EXPECT_TRUE(field->text().isEmpty());
   const auto account = *ModuleConnectionTokens::account(moduleID, component("remoteValue", "/value", true));
   EXPECT_EQ(keychain->items[account], QStringLiteral("t0ken"));
   press(*fetch, "forgetToken");

@@ -2,13 +2,16 @@
 // the value lines, which sources link, the controls' states, the search
 // note and token group, and the presentation it reports while shown,
 // minimised, scrolled or laid out of sight, and gone.
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +56,8 @@ class TrackerView : public ::testing::Test {
 
   static QStringList texts(const QWidget& view, const QString& name) {
     QStringList found;
-    for (auto* label : view.findChildren<QLabel*>(name)) found.append(label->text());
+    for (auto* label : view.findChildren<QLabel*>(name))
+      if (label->isVisibleTo(&view)) found.append(label->text());
     return found;
   }
   static QPushButton* button(const QWidget& view, const QString& name) { return view.findChild<QPushButton*>(name); }
@@ -98,6 +102,42 @@ TEST_F(TrackerView, SearchNoteTokenGroupAndUncheckedSources) {
   ModuleTrackerView tokenView(withToken, {});
   EXPECT_NE(tokenView.findChild<QWidget*>(QStringLiteral("trackerToken")), nullptr);
   EXPECT_FALSE(button(tokenView, QStringLiteral("saveToken"))->isEnabled());
+}
+
+// A run, a pause or a new status changes the rows where they stand: the
+// token being typed keeps its field and focus; leaving the screen drops it.
+TEST_F(TrackerView, UpdatesInPlaceAndDropsAnUnsavedTokenWhenGone) {
+  auto runtime = make(viewTracker(true, true));
+  QWidget window;
+  auto* view = new ModuleTrackerView(runtime, {}, &window);
+  window.resize(300, 300);
+  window.show();
+  window.activateWindow();
+  auto* group = view->findChild<QWidget*>(QStringLiteral("trackerToken"));
+  ASSERT_NE(group, nullptr);
+  auto* header = group->findChild<QToolButton*>();
+  header->click();
+  auto* field = view->findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  auto* pause = button(*view, QStringLiteral("trackerPause"));
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("abc"));
+  EXPECT_TRUE(button(*view, QStringLiteral("saveToken"))->isEnabled());
+
+  QCoro::waitFor(runtime->setPaused(true));
+  EXPECT_EQ(texts(*view, QStringLiteral("trackerStatus")), QStringList{QStringLiteral("Paused")});
+  EXPECT_EQ(pause->text(), u"Resume");
+  EXPECT_EQ(view->findChild<QLineEdit*>(QStringLiteral("tokenField")), field);
+  EXPECT_EQ(button(*view, QStringLiteral("trackerPause")), pause);
+  EXPECT_EQ(field->text(), u"abc");
+  EXPECT_TRUE(field->isVisibleTo(view));
+  EXPECT_TRUE(field->hasFocus() || !QGuiApplication::focusWindow());
+
+  QCoro::waitFor(runtime->setPaused(false));
+  EXPECT_TRUE(texts(*view, QStringLiteral("trackerStatus")).isEmpty());
+
+  view->hide();
+  EXPECT_TRUE(field->text().isEmpty());
 }
 
 TEST_F(TrackerView, ReportsItsPresentationWhileOnScreen) {
