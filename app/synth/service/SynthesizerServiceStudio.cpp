@@ -658,7 +658,6 @@ QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location,
 QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location) {
   if (studioBusy_ || studioRecordsOrWaits()) co_return;
   QPointer<SynthesizerService> self(this);
-  stopMicrophone();
   setStudioBusy(true);
   ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
   auto read = co_await reading;
@@ -668,6 +667,8 @@ QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location)
     setStudioMessage(read.error());
     co_return;
   }
+  // Only a package that reads replaces the tracks the microphone feeds.
+  stopMicrophone();
   // The panel's open keeps the track the user has selected.
   installSnapshot(read->snapshot, selectedTrack_, std::move(read->studio));
   setStudioBusy(false);
@@ -702,7 +703,6 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::f
 QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::filesystem::path location) {
   if (studioBusy_) co_return std::unexpected(tr("The synth studio is busy."));
   QPointer<SynthesizerService> self(this);
-  stopMicrophone();
   setStudioBusy(true);
   ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
   auto read = co_await reading;
@@ -711,6 +711,7 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
     setStudioBusy(false);
     co_return std::unexpected(read.error());
   }
+  stopMicrophone();
   // By path, the document's selection is taken too.
   const auto selection = static_cast<int>(read->snapshot.document.selectedTrack.value_or(0));
   installSnapshot(read->snapshot, selection, std::move(read->studio));

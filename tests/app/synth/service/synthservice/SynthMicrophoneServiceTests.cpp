@@ -270,6 +270,23 @@ TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsThe
   }
 }
 
+// A package that does not read replaces nothing, so the input it would
+// have fed stays on.
+TEST_F(SynthMicrophoneTest, OpeningAPackageThatDoesNotReadLeavesTheMicrophoneOn) {
+  auto& synth = *service;
+  QTemporaryDir folder;
+  const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "None.kestloop";
+  synth.setExpandedSurface(QStringLiteral("workspace"), true);
+  turnOn();
+  auto opening = synth.openStudio(missing);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !synth.studioBusy(); }, 20'000));
+  EXPECT_TRUE(synth.studioMessage().has_value());
+  EXPECT_FALSE(OrvantaTest::finishedOutcome(synth.loadSession(missing)));
+  EXPECT_TRUE(synth.microphoneEnabled());
+  EXPECT_NE(renderer().microphone(), nullptr);
+  EXPECT_EQ(rig->stops.load(), 0);
+}
+
 TEST_F(SynthMicrophoneTest, ASilentSecondIsRefusedWithTheMessage) {
   auto& synth = *service;
   turnOn();
