@@ -293,9 +293,15 @@ void SynthesizerService::setTrackMix(int track, double gain, bool muted, bool so
 
 void SynthesizerService::clearTrack(int track) {
   // Clearing while any take runs would stop the studio under it.
-  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
-  const auto index = static_cast<std::size_t>(track);
+  if (studioBusy_ || studioRecordsOrWaits()) return;
   stopMicrophone();
+  if (track < 0 || track >= SynthTrackStudio::trackCount) {
+    // No track to empty; what plays of the studio still ends.
+    engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::releaseStudioVoices));
+    refreshStatus();
+    return;
+  }
+  const auto index = static_cast<std::size_t>(track);
   // A cleared track keeps nothing: sound, effects, drums and texture are a
   // new track's, as the renderer's empty track is.
   trackSettings_[index] = TrackSettings{};
@@ -773,7 +779,8 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
   }
 }
 
-QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection) {
+QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection,
+                                                      bool stopsMicrophone) {
   QPointer<SynthesizerService> self(this);
   ThreadPoolWork<std::unique_ptr<SynthTrackStudio>> restoring{[&snapshot] {
     auto studio = std::make_unique<SynthTrackStudio>();
@@ -782,6 +789,7 @@ QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapsh
   }};
   auto restored = co_await restoring;
   if (!self || studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+  if (stopsMicrophone) stopMicrophone();
   installSnapshot(snapshot, selection, std::move(restored));
   co_return true;
 }
@@ -798,7 +806,8 @@ QCoro::Task<bool> SynthesizerService::installComposedSong(SynthStudioSnapshot so
   fresh.document.imprintEnabled = false;
   fresh.document.imprintBlend = imprintBlend_;
   fresh.document.imprintFormant = imprintFormant_;
-  auto installing = installRestored(std::move(fresh), selectedTrack_);
+  // A new song replaces every track, the one the microphone feeds too.
+  auto installing = installRestored(std::move(fresh), selectedTrack_, true);
   const bool installed = co_await installing;
   if (!self || !installed) co_return false;
   designer_.clearHistory();

@@ -241,8 +241,8 @@ TEST_F(SynthMicrophoneTest, ATextureTravelsInTheSavedSessionAndComesBack) {
   EXPECT_EQ(service->renderEngine().renderer().studio().tracks[1].micTexture, service->trackTexture(1));
 }
 
-// Nothing captures once its view closes, its track is left or a session
-// replaces the studio: each lets the input go.
+// Nothing captures once its view closes, its track is left or a session or
+// a composed song replaces the studio: each lets the input go.
 TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsTheMicrophone) {
   auto& synth = *service;
   QTemporaryDir folder;
@@ -251,6 +251,13 @@ TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsThe
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"view closed", [&] { synth.setExpandedSurface(QStringLiteral("workspace"), false); }},
       {"another track", [&] { synth.setSelectedTrack(synth.selectedTrack() == 0 ? 1 : 0); }},
+      {"a track outside the studio cleared", [&] { synth.clearTrack(SynthTrackStudio::trackCount); }},
+      {"a song composed",
+       [&] {
+         auto song = QCoro::waitFor(synth.makeStudioSnapshot());
+         ASSERT_TRUE(song);
+         ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(std::move(*song))));
+       }},
       {"session opened",
        [&] {
          auto opening = synth.openStudio(package);
