@@ -76,6 +76,22 @@ TEST_F(WeatherSettingsContent, OffersTwoToFiveDaysAndBothIntervalsAndStoresTheCh
   EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::threeHourly);
 }
 
+// The settings window's picker and a module's are bound to one setting: a
+// choice in either shows in both.
+TEST_F(WeatherSettingsContent, AnIntervalChosenInOnePickerShowsInEveryOther) {
+  build();
+  std::unique_ptr<QWidget> other(weatherForecastIntervalPicker(store(), nullptr));
+  EXPECT_EQ(other->width(), 120);
+  const auto here = segmentsOf("weatherForecastInterval");
+  const auto there = other->findChildren<QAbstractButton*>();
+  ASSERT_EQ(there.size(), 2);
+  there[0]->click();
+  EXPECT_TRUE(here[0]->isChecked());
+  here[1]->click();
+  EXPECT_TRUE(there[1]->isChecked());
+  EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::threeHourly);
+}
+
 TEST_F(WeatherSettingsContent, SetSearchesTheTypedPlaceOnceAndShowsIt) {
   ScriptedPlaceSearch search;
   model().weatherClient = &search;
