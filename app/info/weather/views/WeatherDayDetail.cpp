@@ -186,7 +186,10 @@ void AppleWeatherAttributionView::paintEvent(QPaintEvent*) {
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   painter.setPen(labelColor());
-  painter.drawText(frame, Qt::AlignCenter, weatherText("Apple Weather"));
+  // A font wider than the frame ends the name in an ellipsis, not cut at both edges.
+  const QString name = painter.fontMetrics().elidedText(weatherText("Apple Weather"), Qt::ElideRight,
+                                                        static_cast<int>(frame.width()));
+  painter.drawText(frame, Qt::AlignCenter, name);
 }
 
 HourlyForecastFallbackNotice::HourlyForecastFallbackNotice(std::function<void()> onRetry, QWidget* parent)
