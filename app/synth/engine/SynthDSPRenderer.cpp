@@ -253,7 +253,7 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   }
   recent_[recentCount_++] = SynthNoteVisualEvent{ageCounter_, on.note, on.velocity / 127.0};
 
-  if (!scoreVoiceID && !generatedID) {
+  if (!scoreVoiceID && !generatedID && !studioNote) {
     for (auto& voice : voices_) {
       if (voice.note == on.note && voice.channel == on.channel && voice.trackID == trackID && !voice.scoreVoiceID &&
           !voice.isStudioPlayback) {
@@ -302,8 +302,7 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   if (studioNote) {
     voice.isStudioPlayback = true;
     voice.gateFrames = std::max<std::int64_t>(
-        1, static_cast<std::int64_t>(std::llround(studioNote->duration * 60.0 / static_cast<double>(studio_.bpm) *
-                                                  sampleRate_)));
+        1, static_cast<std::int64_t>(sampleRate_ * studioNote->duration * 60.0 / static_cast<double>(studio_.bpm)));
   }
   if (scoreVoiceID && performance_) {
     const auto& instruments = performance_->performance.instruments;

@@ -390,7 +390,8 @@ void SynthesizerService::startIfActive() {
 }
 
 void SynthesizerService::setActive(bool active) {
-  if (active) aiStudioOwnsActivation_ = false;
+  // Whoever calls takes the activation back from the assistant's song.
+  aiStudioOwnsActivation_ = false;
   const bool wanted = active && !selfTestRuns();
   if (wanted == isActive_) return;
   isActive_ = wanted;

@@ -464,7 +464,8 @@ class SynthesizerService final : public QObject,
   // Restores the snapshot's studio on a worker, then installs it unless
   // the studio began playing or recording meanwhile; false then, or once
   // the service is gone.
-  QCoro::Task<bool> installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection);
+  QCoro::Task<bool> installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection,
+                                    bool stopsMicrophone = false);
   // `changed` ready to install for a change of `track` (the settings of the
   // tracks but `except` carried in); none while playing or recording.
   std::optional<SynthStudioSnapshot> trackInstall(int track, const SynthStudioSnapshot& changed,

@@ -293,9 +293,15 @@ void SynthesizerService::setTrackMix(int track, double gain, bool muted, bool so
 
 void SynthesizerService::clearTrack(int track) {
   // Clearing while any take runs would stop the studio under it.
-  if (studioBusy_ || track < 0 || track >= SynthTrackStudio::trackCount || studioRecordsOrWaits()) return;
-  const auto index = static_cast<std::size_t>(track);
+  if (studioBusy_ || studioRecordsOrWaits()) return;
   stopMicrophone();
+  if (track < 0 || track >= SynthTrackStudio::trackCount) {
+    // No track to empty; what plays of the studio still ends.
+    engine_.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::releaseStudioVoices));
+    refreshStatus();
+    return;
+  }
+  const auto index = static_cast<std::size_t>(track);
   // A cleared track keeps nothing: sound, effects, drums and texture are a
   // new track's, as the renderer's empty track is.
   trackSettings_[index] = TrackSettings{};
@@ -658,7 +664,6 @@ QCoro::Task<void> SynthesizerService::saveStudio(std::filesystem::path location,
 QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location) {
   if (studioBusy_ || studioRecordsOrWaits()) co_return;
   QPointer<SynthesizerService> self(this);
-  stopMicrophone();
   setStudioBusy(true);
   ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
   auto read = co_await reading;
@@ -668,6 +673,8 @@ QCoro::Task<void> SynthesizerService::openStudio(std::filesystem::path location)
     setStudioMessage(read.error());
     co_return;
   }
+  // Only a package that reads replaces the tracks the microphone feeds.
+  stopMicrophone();
   // The panel's open keeps the track the user has selected.
   installSnapshot(read->snapshot, selectedTrack_, std::move(read->studio));
   setStudioBusy(false);
@@ -702,7 +709,6 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::saveSession(std::f
 QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::filesystem::path location) {
   if (studioBusy_) co_return std::unexpected(tr("The synth studio is busy."));
   QPointer<SynthesizerService> self(this);
-  stopMicrophone();
   setStudioBusy(true);
   ThreadPoolWork<std::expected<RestoredSession, QString>> reading{[location] { return restoredSession(location); }};
   auto read = co_await reading;
@@ -711,6 +717,7 @@ QCoro::Task<std::expected<void, QString>> SynthesizerService::loadSession(std::f
     setStudioBusy(false);
     co_return std::unexpected(read.error());
   }
+  stopMicrophone();
   // By path, the document's selection is taken too.
   const auto selection = static_cast<int>(read->snapshot.document.selectedTrack.value_or(0));
   installSnapshot(read->snapshot, selection, std::move(read->studio));
@@ -772,7 +779,8 @@ void SynthesizerService::carryTrackSettings(SynthStudioSnapshot& snapshot, std::
   }
 }
 
-QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection) {
+QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapshot, std::optional<int> selection,
+                                                      bool stopsMicrophone) {
   QPointer<SynthesizerService> self(this);
   ThreadPoolWork<std::unique_ptr<SynthTrackStudio>> restoring{[&snapshot] {
     auto studio = std::make_unique<SynthTrackStudio>();
@@ -781,6 +789,7 @@ QCoro::Task<bool> SynthesizerService::installRestored(SynthStudioSnapshot snapsh
   }};
   auto restored = co_await restoring;
   if (!self || studioStatus_.playing || studioRecordsOrWaits()) co_return false;
+  if (stopsMicrophone) stopMicrophone();
   installSnapshot(snapshot, selection, std::move(restored));
   co_return true;
 }
@@ -797,7 +806,8 @@ QCoro::Task<bool> SynthesizerService::installComposedSong(SynthStudioSnapshot so
   fresh.document.imprintEnabled = false;
   fresh.document.imprintBlend = imprintBlend_;
   fresh.document.imprintFormant = imprintFormant_;
-  auto installing = installRestored(std::move(fresh), selectedTrack_);
+  // A new song replaces every track, the one the microphone feeds too.
+  auto installing = installRestored(std::move(fresh), selectedTrack_, true);
   const bool installed = co_await installing;
   if (!self || !installed) co_return false;
   designer_.clearHistory();

@@ -130,14 +130,15 @@ QWidget* LocalWeatherDashboardView::makeHeader() {
                                    .border = withAlpha(palette.ink, 0.22),
                                    .padding = QMargins(7, 1, 7, 1)};
   auto* picker = weatherForecastIntervalPicker(defaults_, header, &segmentLook);
-  if (auto* group = picker->findChild<QButtonGroup*>()) {
-    // After the click has returned: the rebuild replaces the panels.
-    connect(group, &QButtonGroup::idClicked, this, [this] {
-      interval_ = storedWeatherForecastInterval(defaults_);
-      restartHourly();
-      rebuildForecastArea();
-    }, Qt::QueuedConnection);
-  }
+  // Chosen here or in any other picker; after the click has returned, as
+  // the rebuild replaces the panels.
+  connect(&WeatherForecastIntervalChoice::shared(), &WeatherForecastIntervalChoice::chosen, header, [this] {
+    const WeatherForecastInterval chosen = storedWeatherForecastInterval(defaults_);
+    if (chosen == interval_) return;
+    interval_ = chosen;
+    restartHourly();
+    rebuildForecastArea();
+  }, Qt::QueuedConnection);
   headerRow->addWidget(picker);
   if (inputs_.onExpand) {
     auto* expand = new QToolButton(header);

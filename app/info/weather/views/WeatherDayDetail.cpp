@@ -18,6 +18,7 @@
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/kit/AppScenes.h"
+#include "app/kit/ControlHover.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 
@@ -130,6 +131,8 @@ AppleWeatherAttributionView::AppleWeatherAttributionView(const AppleWeatherForec
   setToolTip(weatherText("Apple Weather attribution"));
   setAccessibleName(weatherText("Apple Weather attribution"));
   setCursor(Qt::PointingHandCursor);
+  // Repainted as the pointer comes and goes, for the hover colour.
+  setAttribute(Qt::WA_Hover);
   connect(this, &QToolButton::clicked, this, [this] {
     // The page comes from the forecast's answer: only https leaves here.
     if (link_.isValid() && link_.scheme() == u"https") QDesktopServices::openUrl(link_);
@@ -147,14 +150,12 @@ AppleWeatherAttributionView::AppleWeatherAttributionView(const AppleWeatherForec
 }
 
 void AppleWeatherAttributionView::setMark(const QImage& mark) {
-  // Drawn as a template: its shape in the ink colour.
-  QImage tinted = mark.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&tinted);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  painter.fillRect(tinted.rect(), withAlpha(ink_, 0.6));
-  painter.end();
-  mark_ = tinted;
+  mark_ = mark.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   update();
+}
+
+QColor AppleWeatherAttributionView::labelColor() const {
+  return hoverForegroundColor(withAlpha(ink_, 0.6), true, underMouse(), isEnabled(), ink_.lightnessF() > 0.5);
 }
 
 QSize AppleWeatherAttributionView::sizeHint() const { return {44 + 12, 9 + 6}; }
@@ -168,34 +169,52 @@ void AppleWeatherAttributionView::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
   const QRectF frame(QPointF((width() - 44) / 2.0, (height() - 9) / 2.0), QSizeF(44, 9));
   if (!mark_.isNull()) {
-    const QSizeF fitted = QSizeF(mark_.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    // Drawn as a template: its shape in the label's colour.
+    QImage tinted = mark_;
+    QPainter tinting(&tinted);
+    tinting.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tinting.fillRect(tinted.rect(), labelColor());
+    tinting.end();
+    const QSizeF fitted = QSizeF(tinted.size()).scaled(frame.size(), Qt::KeepAspectRatio);
     const QRectF target(frame.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, mark_);
+    painter.drawImage(target, tinted);
     return;
   }
   QFont font = this->font();
   font.setPixelSize(std::max(1, static_cast<int>(std::round(7 * appFontScale(*this)))));
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
-  painter.setPen(withAlpha(ink_, 0.6));
-  painter.drawText(frame, Qt::AlignCenter, weatherText("Apple Weather"));
+  painter.setPen(labelColor());
+  // A font wider than the frame ends the name in an ellipsis, not cut at both edges.
+  const QString name = painter.fontMetrics().elidedText(weatherText("Apple Weather"), Qt::ElideRight,
+                                                        static_cast<int>(frame.width()));
+  painter.drawText(frame, Qt::AlignCenter, name);
 }
 
 HourlyForecastFallbackNotice::HourlyForecastFallbackNotice(std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("hourlyForecastFallbackNotice"));
+  QFont font = this->font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::round(8 * appFontScale(*this)))));
+  font.setWeight(QFont::Normal);
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(6);
-  auto* text = weatherCaption(weatherText("Hourly forecast unavailable · showing JMA 3-hour forecast"), this);
-  auto* retry = new QPushButton(weatherText("Retry"), this);
+  auto* text = new QLabel(weatherText("Hourly forecast unavailable · showing JMA 3-hour forecast"), this);
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  text->setForegroundRole(QPalette::PlaceholderText);
+  text->setFont(font);
+  auto* retry = new HoverButton(weatherText("Retry"), this);
   retry->setObjectName(QStringLiteral("hourlyForecastRetry"));
-  retry->setFlat(true);
-  retry->setForegroundRole(QPalette::Link);
-  connect(retry, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
+  retry->setFont(font);
+  retry->setContentPadding(0, 0);
+  retry->setTitleColor(palette().color(QPalette::Highlight));
+  connect(retry, &QAbstractButton::clicked, this, [onRetry = std::move(onRetry)] {
     if (onRetry) onRetry();
   });
+  // Both in one font from the top: Retry sits on the message's first line.
   line->addWidget(text, 1, Qt::AlignTop);
   line->addWidget(retry, 0, Qt::AlignTop);
 }
@@ -216,6 +235,10 @@ WeatherDayForecastView::WeatherDayForecastView(UserDefaults& defaults, Serverles
   setFixedWidth(panelWidth);
   content_->setContentsMargins(16, 16, 16, 16);
   content_->setSpacing(10);
+  // Chosen in its own picker or another; after the click has returned, as
+  // the rebuild replaces the picker.
+  connect(&WeatherForecastIntervalChoice::shared(), &WeatherForecastIntervalChoice::chosen, this, [this] { rebuild(); },
+          Qt::QueuedConnection);
   rebuild();
 }
 
@@ -249,9 +272,6 @@ void WeatherDayForecastView::rebuild() {
   column->addWidget(headline);
 
   auto* picker = weatherForecastIntervalPicker(defaults_, body_);
-  if (auto* group = picker->findChild<QButtonGroup*>()) {
-    connect(group, &QButtonGroup::idClicked, this, [this](int) { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
-  }
   column->addWidget(picker);
 
   const auto display = weatherDayDisplayForecast(forecast_, interval, hourlyForecast_, hourlyFailed_);

@@ -70,6 +70,8 @@ class AppleWeatherAttributionView final : public QToolButton {
 
   bool showsMark() const { return !mark_.isNull(); }
   void setMark(const QImage& mark);
+  // The mark's or the name's colour: the ink at 0.6, brighter while hovered.
+  QColor labelColor() const;
   // The 44 × 9 frame with its padding.
   QSize sizeHint() const override;
 

@@ -159,6 +159,11 @@ QCoro::Task<void> removeWeatherKitKey(std::shared_ptr<WeatherKitKeyFields> field
 
 }  // namespace
 
+WeatherForecastIntervalChoice& WeatherForecastIntervalChoice::shared() {
+  static WeatherForecastIntervalChoice choice;
+  return choice;
+}
+
 QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent, const PaintedBoxLook* look) {
   std::vector<std::pair<int, QString>> choices;
   for (const auto interval : allWeatherForecastIntervals) choices.emplace_back(static_cast<int>(interval), localizedLabel(interval));
@@ -166,9 +171,22 @@ QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent, 
   auto* picker = segments(
       QStringLiteral("weatherForecastInterval"), choices, static_cast<int>(storedWeatherForecastInterval(defaults)),
       [&defaults](int id) {
-        if (const auto interval = weatherForecastInterval(id)) storeWeatherForecastInterval(defaults, *interval);
+        const auto interval = weatherForecastInterval(id);
+        if (!interval) return;
+        storeWeatherForecastInterval(defaults, *interval);
+        emit WeatherForecastIntervalChoice::shared().chosen();
       },
       parent, group, look);
+  // The mini control: the small font, in a fixed frame.
+  QFont font = picker->font();
+  font.setPointSizeF(font.pointSizeF() * 0.8);
+  for (QAbstractButton* button : group->buttons()) button->setFont(font);
+  picker->setFixedWidth(120);
+  QObject::connect(&WeatherForecastIntervalChoice::shared(), &WeatherForecastIntervalChoice::chosen, group,
+                   [group, &defaults] {
+                     if (auto* button = group->button(static_cast<int>(storedWeatherForecastInterval(defaults))))
+                       button->setChecked(true);
+                   });
   picker->setToolTip(weatherText("Forecast interval"));
   picker->setAccessibleName(weatherText("Forecast interval"));
   return picker;

@@ -13,10 +13,22 @@ class UserDefaults;
 
 struct PaintedBoxLook;
 
-// Two segments, "1 hour" and "3 hours", bound to the stored interval; in
-// the style's buttons, or given a look, in buttons drawn in it.
+// Two segments, "1 hour" and "3 hours", bound to the stored interval, 120
+// wide in the small font; in the style's buttons, or given a look, in
+// buttons drawn in it. Every picker shows a choice made in any of them.
 QWidget* weatherForecastIntervalPicker(UserDefaults& defaults, QWidget* parent,
                                        const PaintedBoxLook* look = nullptr);
+
+// Told, after it is stored, of every interval a picker chose: the views
+// that show the interval follow it from here.
+class WeatherForecastIntervalChoice final : public QObject {
+  Q_OBJECT
+ public:
+  static WeatherForecastIntervalChoice& shared();
+
+ signals:
+  void chosen();
+};
 
 // The WeatherKit group: team, service and key IDs and the .p8 key; Save
 // stores them as one keyring item, Remove deletes it.

@@ -7,8 +7,15 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <unicode/datefmt.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 #include "app/info/weather/WeatherSharedFetch.h"
 #include "app/info/weather/views/WeatherViewText.h"
+#include "app/kit/AppScenes.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -103,6 +110,16 @@ WeatherWarningsView::WeatherWarningsView(WeatherWarningFetch fetch, std::shared_
   show(std::nullopt, false);
 }
 
+QString WeatherWarningsView::issuedText(const QDateTime& issuedAt) {
+  // The abbreviated date ("May 10, 2026") and the short time of the locale.
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
+  if (!format || !issuedAt.isValid()) return QLocale().toString(issuedAt.toLocalTime(), QLocale::ShortFormat);
+  icu::UnicodeString text;
+  format->format(static_cast<UDate>(issuedAt.toMSecsSinceEpoch()), text);
+  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
 void WeatherWarningsView::setPlace(double latitude, double longitude) {
   const QString key = weatherCoordinateKey(latitude, longitude);
   if (refresh_->key() == key) return;
@@ -136,6 +153,11 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
     content_->deleteLater();
   }
   content_ = new QWidget(this);
+  // The block's 10-point text, scaled with the user's text size.
+  QFont font = this->font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::round(10 * appFontScale(*this)))));
+  font.setWeight(QFont::Normal);
+  content_->setFont(font);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(5);
@@ -170,10 +192,7 @@ void WeatherWarningsView::show(std::optional<WeatherWarningReport> report, bool 
                                    QColor(255, 149, 0), true, content_));
       for (const auto& warning : report_->warnings) column->addWidget(new WarningRow(warning, content_));
       if (report_->issuedAt) {
-        const QDateTime issued = report_->issuedAt->toLocalTime();
-        column->addWidget(warningLabel(weatherText("Issued") + u' ' + locale.toString(issued.date(), QLocale::ShortFormat) +
-                                           u' ' + locale.toString(issued.time(), QLocale::ShortFormat),
-                                       content_));
+        column->addWidget(warningLabel(weatherText("Issued") + u' ' + issuedText(*report_->issuedAt), content_));
       }
       auto* checked = warningLabel(
           weatherText("Checked") + u' ' + locale.toString(report_->checkedAt.toLocalTime().time(), QLocale::ShortFormat),

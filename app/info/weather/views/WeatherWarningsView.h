@@ -43,6 +43,9 @@ class WeatherWarningsView final : public QWidget {
   State state() const;
   // The shown lines, top to bottom, for tests and accessibility.
   QStringList lines() const;
+  // An issue time as its line writes it: the abbreviated date and the short
+  // time of the user's locale.
+  static QString issuedText(const QDateTime& issuedAt);
 
  protected:
   // Nothing is asked while hidden; the next setPlace asks again.

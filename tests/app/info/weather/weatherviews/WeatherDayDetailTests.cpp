@@ -175,7 +175,7 @@ TEST_F(WeatherDayPanel, TheIntervalPickerAndRetryAct) {
   int retries = 0;
   view->onRetry = [&] { ++retries; };
   view->setHourly(std::nullopt, true);
-  auto* retry = view->findChild<QPushButton*>(QStringLiteral("hourlyForecastRetry"));
+  auto* retry = view->findChild<QAbstractButton*>(QStringLiteral("hourlyForecastRetry"));
   ASSERT_NE(retry, nullptr);
   retry->click();
   retry->click();

@@ -11,6 +11,7 @@
 
 #include "app/info/weather/WeatherForecastInterval.h"
 #include "app/info/weather/views/WeatherSettings.h"
+#include "app/kit/DesktopPaintedControls.h"
 #include "app/model/AppModel.h"
 #include "app/support/ModelFixture.h"
 
@@ -73,6 +74,27 @@ TEST_F(WeatherSettingsContent, OffersTwoToFiveDaysAndBothIntervalsAndStoresTheCh
   intervals[0]->click();
   EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::hourly);
   store().set(QString::fromLatin1(weatherForecastIntervalKey), std::int64_t{2});
+  EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::threeHourly);
+}
+
+// The settings window's picker and a module's are bound to one setting: a
+// choice in either shows in both.
+TEST_F(WeatherSettingsContent, AnIntervalChosenInOnePickerShowsInEveryOther) {
+  build();
+  // The dashboard's painted segments, padded as its header draws them.
+  const PaintedBoxLook look{.text = Qt::white, .padding = QMargins(7, 1, 7, 1)};
+  std::unique_ptr<QWidget> other(weatherForecastIntervalPicker(store(), nullptr, &look));
+  EXPECT_EQ(other->width(), 120);
+  int wanted = 0;
+  for (auto* button : other->findChildren<QAbstractButton*>()) wanted += button->sizeHint().width();
+  EXPECT_LE(wanted, 120);  // both labels fit the frame
+  const auto here = segmentsOf("weatherForecastInterval");
+  const auto there = other->findChildren<QAbstractButton*>();
+  ASSERT_EQ(there.size(), 2);
+  there[0]->click();
+  EXPECT_TRUE(here[0]->isChecked());
+  here[1]->click();
+  EXPECT_TRUE(there[1]->isChecked());
   EXPECT_EQ(storedWeatherForecastInterval(store()), WeatherForecastInterval::threeHourly);
 }
 

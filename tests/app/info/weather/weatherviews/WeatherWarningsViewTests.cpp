@@ -65,6 +65,7 @@ TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
   QCoreApplication::processEvents();
   EXPECT_EQ(view.state(), State::checking);
   EXPECT_EQ(view.lines(), QStringList{"Checking weather warnings…"});
+  for (auto* label : view.findChildren<QLabel*>()) EXPECT_EQ(label->font().pixelSize(), 10);
 
   firstAnswer.open();
   QCoreApplication::processEvents();
@@ -76,6 +77,8 @@ TEST(WeatherWarningsView, WalksItsFourStatesOnTheClock) {
   EXPECT_EQ(lines[2], "東京地方 · JMA");
   EXPECT_EQ(lines[4], " · JMA");  // an empty area keeps its separator
   EXPECT_TRUE(lines[5].startsWith("Issued "));
+  EXPECT_TRUE(lines[5].contains(QStringLiteral("2026"))) << lines[5].toStdString();  // the date, abbreviated
+  EXPECT_FALSE(lines[5].contains(QStringLiteral("5/10"))) << lines[5].toStdString();
   EXPECT_TRUE(lines[6].startsWith("Checked "));
 
   clock->advance(299);

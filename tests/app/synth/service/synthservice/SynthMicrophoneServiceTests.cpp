@@ -241,8 +241,8 @@ TEST_F(SynthMicrophoneTest, ATextureTravelsInTheSavedSessionAndComesBack) {
   EXPECT_EQ(service->renderEngine().renderer().studio().tracks[1].micTexture, service->trackTexture(1));
 }
 
-// Nothing captures once its view closes, its track is left or a session
-// replaces the studio: each lets the input go.
+// Nothing captures once its view closes, its track is left or a session or
+// a composed song replaces the studio: each lets the input go.
 TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsTheMicrophone) {
   auto& synth = *service;
   QTemporaryDir folder;
@@ -251,6 +251,13 @@ TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsThe
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"view closed", [&] { synth.setExpandedSurface(QStringLiteral("workspace"), false); }},
       {"another track", [&] { synth.setSelectedTrack(synth.selectedTrack() == 0 ? 1 : 0); }},
+      {"a track outside the studio cleared", [&] { synth.clearTrack(SynthTrackStudio::trackCount); }},
+      {"a song composed",
+       [&] {
+         auto song = QCoro::waitFor(synth.makeStudioSnapshot());
+         ASSERT_TRUE(song);
+         ASSERT_TRUE(QCoro::waitFor(synth.installComposedSong(std::move(*song))));
+       }},
       {"session opened",
        [&] {
          auto opening = synth.openStudio(package);
@@ -268,6 +275,23 @@ TEST_F(SynthMicrophoneTest, ClosingTheViewChangingTrackOrOpeningASessionStopsThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig->stops.load() == stops + 1; }, 5'000)) << name;
     stops = rig->stops.load();
   }
+}
+
+// A package that does not read replaces nothing, so the input it would
+// have fed stays on.
+TEST_F(SynthMicrophoneTest, OpeningAPackageThatDoesNotReadLeavesTheMicrophoneOn) {
+  auto& synth = *service;
+  QTemporaryDir folder;
+  const std::filesystem::path missing = std::filesystem::path(folder.path().toStdString()) / "None.kestloop";
+  synth.setExpandedSurface(QStringLiteral("workspace"), true);
+  turnOn();
+  auto opening = synth.openStudio(missing);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !synth.studioBusy(); }, 20'000));
+  EXPECT_TRUE(synth.studioMessage().has_value());
+  EXPECT_FALSE(OrvantaTest::finishedOutcome(synth.loadSession(missing)));
+  EXPECT_TRUE(synth.microphoneEnabled());
+  EXPECT_NE(renderer().microphone(), nullptr);
+  EXPECT_EQ(rig->stops.load(), 0);
 }
 
 TEST_F(SynthMicrophoneTest, ASilentSecondIsRefusedWithTheMessage) {

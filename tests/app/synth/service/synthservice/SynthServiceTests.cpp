@@ -396,6 +396,18 @@ TEST_F(SynthServiceTest, TheAudioSelfTestKeepsTheSynthesizerOff) {
   EXPECT_FALSE(synth.isActive());
 }
 
+// Any activation call, on or off, changed or not, takes the synthesizer
+// back from the assistant's song, which then no longer switches it off.
+TEST_F(SynthServiceTest, EveryActivationCallEndsTheAssistantsOwnership) {
+  auto& synth = restart();
+  for (const bool active : {false, true, true, false}) {
+    synth.setAIStudioOwnsActivation(true);
+    synth.setActive(active);
+    EXPECT_FALSE(synth.aiStudioOwnsActivation()) << active;
+    EXPECT_EQ(synth.isActive(), active);
+  }
+}
+
 TEST_F(SynthServiceTest, TheMeterFollowsTheRendererWhileActive) {
   auto& synth = restart();
   synth.setActive(true);
