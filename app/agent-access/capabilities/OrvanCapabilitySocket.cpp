@@ -204,7 +204,6 @@ struct OrvanCapabilitySocket::State {
   void respond(Answer answer) {
     const auto found = clients.find(answer.descriptor);
     if (found == clients.end() || found->second.identity != answer.identity) return;
-    if (answer.value.is_discarded()) return closeClient(answer.descriptor);  // nothing is due
     const auto bytes = capabilityJSON(answer.value);
     if (!bytes || bytes->size() > maximumResponseBytes) return closeClient(answer.descriptor);
     found->second.output = *bytes + '\n';

@@ -11,9 +11,9 @@
 // ("Orvanta.capability.socket"). The handler is called there and must not
 // block: it hands the request on and answers later through the responder,
 // which any thread may call once; the stop token fires when the connection
-// closes early, and an answer after that is dropped. A discarded JSON value
-// closes the connection without an answer (a JSON-RPC notification). The owner holds the
-// server in a unique_ptr; stop() (or the destructor) joins the thread.
+// closes early, and an answer after that is dropped. An answer that cannot
+// be written closes the connection without one. The owner holds the server
+// in a unique_ptr; stop() (or the destructor) joins the thread.
 #include <poll.h>
 
 #include <chrono>
