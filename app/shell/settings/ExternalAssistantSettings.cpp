@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -193,7 +194,7 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
                    "and system permissions require interaction on this computer."),
       body));
   rows->addWidget(link(settingsText("ChatGPT connection setup"),
-                       QUrl(QStringLiteral("https://platform.openai.com/docs/guides/secure-mcp-tunnels")), applications_,
+                       QUrl(QStringLiteral("https://developers.openai.com/api/docs/guides/secure-mcp-tunnels")), applications_,
                        body));
   follow(control_.data(), body, [this, toggle, copyConfiguration, copyCommand] {
     const bool enabled = control_ && control_->isEnabled();
@@ -356,6 +357,11 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
 void ExternalAssistantSettings::setFeedback(std::optional<QString> text) {
   feedback_ = std::move(text);
   emit changed();
+}
+
+void ExternalAssistantSettings::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) cancelConnection();  // a minimised window is still open
 }
 
 void ExternalAssistantSettings::cancelConnection() {

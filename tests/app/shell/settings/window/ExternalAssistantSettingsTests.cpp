@@ -70,6 +70,20 @@ TEST_F(ExternalAssistantSettingsTest, ClaudeMissingOrConsentDeclinedLeavesAccess
   EXPECT_TRUE(opened_.isEmpty());
 }
 
+TEST_F(ExternalAssistantSettingsTest, HidingTheSectionEndsAClaudeConnectionSilently) {
+  consent_ = true;
+  claude_ = QStringLiteral("/usr/bin/claude-desktop");
+  section().show();
+  section().connectClaude();
+  ASSERT_TRUE(section().isPreparing());
+  section().hide();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !section().isConnecting(); }, 60000));
+  EXPECT_FALSE(section().isPreparing());
+  EXPECT_EQ(find<QPushButton>("connectClaudeButton")->text(), QStringLiteral("Connect Claude"));
+  EXPECT_FALSE(section().feedback());
+  EXPECT_TRUE(opened_.isEmpty());
+}
+
 TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesFirst) {
   section().show();
   auto* disclosure = find<SettingsDisclosure>("manualSetupDisclosure");
