@@ -58,8 +58,8 @@ class OrvanCapabilitySocket {
 
   // The caller has made the folder and removed a stale file. Fails with
   // "socket_path" for a path over 103 bytes, EIO when no socket can be made
-  // and EADDRINUSE when binding, the 0600 mode or listening fails; a file
-  // its own bind made is removed again.
+  // and EADDRINUSE when binding, the 0600 mode or listening fails (a file
+  // its own bind made is left for the owner's stale-file check).
   static OrvanCapabilityResult<std::unique_ptr<OrvanCapabilitySocket>> make(std::string path,
                                                                             double requestTimeoutSeconds,
                                                                             std::size_t maximumResponseBytes,
