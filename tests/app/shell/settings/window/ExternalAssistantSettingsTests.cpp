@@ -93,6 +93,11 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
   ASSERT_TRUE(toggle && copy);
   EXPECT_FALSE(copy->isVisible());
   EXPECT_FALSE(find<QPushButton>("disableExternalControlButton")->isVisible());
+  // The setup guide is a caption-sized link to the developer guide.
+  auto* guide = find<QLabel>("tunnelGuideLink");
+  ASSERT_TRUE(guide);
+  EXPECT_LT(guide->font().pointSizeF(), toggle->font().pointSizeF());
+  EXPECT_TRUE(guide->text().contains(QStringLiteral("https://developers.openai.com/api/docs/guides/secure-mcp-tunnels")));
 
   toggle->click();
   ASSERT_TRUE(control_->isEnabled());
