@@ -204,7 +204,6 @@ struct OrvanCapabilitySocket::State {
   void respond(Answer answer) {
     const auto found = clients.find(answer.descriptor);
     if (found == clients.end() || found->second.identity != answer.identity) return;
-    if (answer.value.is_discarded()) return closeClient(answer.descriptor);  // nothing is due
     const auto bytes = capabilityJSON(answer.value);
     if (!bytes || bytes->size() > maximumResponseBytes) return closeClient(answer.descriptor);
     found->second.output = *bytes + '\n';
@@ -323,8 +322,8 @@ OrvanCapabilityResult<std::unique_ptr<OrvanCapabilitySocket>> OrvanCapabilitySoc
     const int number = errno;
     ::close(state->listener);
     state->listener = -1;
-    // Only a file this bind made is removed; a refused bind may name another's.
-    if (bound) ::unlink(state->path.c_str());
+    // A file this bind made stays: the owner's stale-file check removes it
+    // before the next start, and a refused bind may name another's.
     return PrivateEndpointFiles::errnoFailure(EADDRINUSE, std::string("bind: ") + strerrorname_np(number));
   }
   state->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

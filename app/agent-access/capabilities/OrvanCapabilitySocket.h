@@ -11,9 +11,9 @@
 // ("Orvanta.capability.socket"). The handler is called there and must not
 // block: it hands the request on and answers later through the responder,
 // which any thread may call once; the stop token fires when the connection
-// closes early, and an answer after that is dropped. A discarded JSON value
-// closes the connection without an answer (a JSON-RPC notification). The owner holds the
-// server in a unique_ptr; stop() (or the destructor) joins the thread.
+// closes early, and an answer after that is dropped. An answer that cannot
+// be written closes the connection without one. The owner holds the server
+// in a unique_ptr; stop() (or the destructor) joins the thread.
 #include <poll.h>
 
 #include <chrono>
@@ -58,8 +58,8 @@ class OrvanCapabilitySocket {
 
   // The caller has made the folder and removed a stale file. Fails with
   // "socket_path" for a path over 103 bytes, EIO when no socket can be made
-  // and EADDRINUSE when binding, the 0600 mode or listening fails; a file
-  // its own bind made is removed again.
+  // and EADDRINUSE when binding, the 0600 mode or listening fails (a file
+  // its own bind made is left for the owner's stale-file check).
   static OrvanCapabilityResult<std::unique_ptr<OrvanCapabilitySocket>> make(std::string path,
                                                                             double requestTimeoutSeconds,
                                                                             std::size_t maximumResponseBytes,

@@ -199,12 +199,20 @@ std::optional<std::vector<std::string>> capabilityPathSegments(std::string_view 
 }
 
 std::optional<AIJSONValue> valueAtPath(std::string_view path, const AIJSONValue& value) {
-  const auto segments = capabilityPathSegments(path);
-  if (!segments || segments->empty()) return std::nullopt;
+  // Every "." splits, empty pieces included: "a..b" is three segments, the
+  // middle one naming the empty key, and "" is one empty segment.
+  std::vector<std::string_view> segments;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = path.find('.', start);
+    segments.push_back(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    if (segments.size() == pathSegmentLimit) return std::nullopt;
+    start = dot + 1;
+  }
   const AIJSONValue* current = &value;
-  for (const std::string& segment : *segments) {
+  for (const std::string_view segment : segments) {
     if (current->is_object()) {
-      const auto found = current->find(segment);
+      const auto found = current->find(std::string(segment));
       if (found == current->end()) return std::nullopt;
       current = &*found;
     } else if (current->is_array()) {

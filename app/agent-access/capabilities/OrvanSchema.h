@@ -48,11 +48,13 @@ class OrvanSchema {
 // 200 bytes, depth 11 below the checked object, finite numbers.
 bool isBoundedJSON(const AIJSONValue& value, int depth);
 
-// Segments split at every "." (empty ones dropped), at most 12; object keys
-// and decimal array positions. Nothing when the path selects nothing.
+// Segments split at every "." (empty ones kept: an empty segment selects the
+// empty key), at most 12; object keys and decimal array positions. Nothing
+// when the path selects nothing.
 std::optional<AIJSONValue> valueAtPath(std::string_view path, const AIJSONValue& value);
 
-// The path's segments under the same rule, or nothing for more than 12.
+// The path's non-empty segments, as a plan's reference is checked when it is
+// submitted, or nothing for more than 12.
 std::optional<std::vector<std::string>> capabilityPathSegments(std::string_view path);
 
 }  // namespace Orvanta

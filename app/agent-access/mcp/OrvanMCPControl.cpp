@@ -40,8 +40,6 @@ const QString busyText =
     QStringLiteral("Orvanta is completing another MCP action. Wait for its result before continuing.");
 constexpr std::string_view unauthorized = "MCP access is disabled, expired or unauthorized.";
 
-AIJSONValue noReply() { return AIJSONValue(AIJSONValue::value_t::discarded); }
-
 std::unexpected<OrvanCapabilityError> systemFailure(OrvanSystemError error) {
   return std::unexpected<OrvanCapabilityError>(std::move(error));
 }
@@ -159,14 +157,13 @@ OrvanCapabilityResult<void> OrvanMCPControl::start() {
   const std::shared_ptr<OrvanOwedAnswers> owed = owed_;
   auto handler = [self, context, owed](AIJSONValue request, std::stop_token stop,
                                        OrvanCapabilitySocket::Responder respond) {
-    const std::uint64_t key = owed->add(request.contains("id") ? request["id"] : noReply(), std::move(respond));
+    const std::uint64_t key = owed->add(request.contains("id") ? request["id"] : AIJSONValue(nullptr), std::move(respond));
     QMetaObject::invokeMethod(
         context.data(),
         [self, owed, key, request = std::move(request), stop]() mutable {
           if (!self) {
-            // A notification gets no answer, even now.
-            owed->answer(key, request.contains("id") ? mcpErrorResponse(request["id"], -32001, "MCP access is disabled.")
-                                                     : noReply());
+            owed->answer(key, mcpErrorResponse(request.contains("id") ? request["id"] : AIJSONValue(nullptr), -32001,
+                                               "MCP access is disabled."));
             return;
           }
           [](QPointer<OrvanMCPControl> self, std::shared_ptr<OrvanOwedAnswers> owed, std::uint64_t key,
@@ -222,10 +219,7 @@ void OrvanMCPControl::tearDown() {
   // The waiting handling removes the entry; its answer comes too late.
   for (const auto& [key, source] : requests_) source->request_stop();
   // Whatever waits is refused now, while the socket can still say so.
-  // A notification still gets nothing.
-  owed_->refuseAll([](const AIJSONValue& id) {
-    return id.is_discarded() ? noReply() : mcpErrorResponse(id, -32001, unauthorized);
-  });
+  owed_->refuseAll([](const AIJSONValue& id) { return mcpErrorResponse(id, -32001, unauthorized); });
   if (socket_) {
     socket_->stop();
     socket_.reset();
@@ -265,25 +259,27 @@ std::optional<OrvanMCPGrant> OrvanMCPControl::storedGrant() const {
 }
 
 QCoro::Task<AIJSONValue> OrvanMCPControl::handle(AIJSONValue request, std::stop_token stop) {
-  // A message without an id is a notification: it is acted on, never answered.
-  const bool notification = !request.contains("id");
-  const AIJSONValue id = notification ? AIJSONValue(nullptr) : request["id"];
+  // Every message gets one answer, notifications too: the connection carries
+  // one request and ends with its answer (the bridge drops what a
+  // notification is answered).
+  const bool hasID = request.contains("id");
+  const AIJSONValue id = hasID ? request["id"] : AIJSONValue(nullptr);
   const auto token = request.find("token");
   if (!isEnabled_ || !grant_ || token == request.end() || !token->is_string() ||
       !constantTimeEquals(token->get_ref<const std::string&>(), grant_->token)) {
-    co_return notification ? noReply() : mcpErrorResponse(id, -32001, unauthorized);
+    co_return mcpErrorResponse(id, -32001, unauthorized);
   }
-  if (!isValidMCPEnvelope(request)) {
-    co_return notification ? noReply() : mcpErrorResponse(nullptr, -32600, "Invalid JSON-RPC request.");
-  }
+  if (!isValidMCPEnvelope(request)) co_return mcpErrorResponse(nullptr, -32600, "Invalid JSON-RPC request.");
   const std::string method = request["method"].get<std::string>();
+  if (!hasID && !method.starts_with("notifications/")) {
+    co_return mcpErrorResponse(nullptr, -32600, "Requests require an id.");
+  }
   const AIJSONValue params = request.contains("params") ? request["params"] : AIJSONValue::object();
   if (method == "notifications/cancelled" && params.contains("requestId")) {
     if (const auto key = jsonText(params["requestId"])) {
       if (const auto found = requests_.find(*key); found != requests_.end()) found->second->request_stop();
     }
   }
-  if (notification) co_return noReply();
   if (method == "initialize") {
     auto result = mcpInitializeResult(params);
     if (!result) co_return mcpErrorResponse(id, -32602, "Invalid initialization parameters.");

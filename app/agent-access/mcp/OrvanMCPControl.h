@@ -84,8 +84,7 @@ class OrvanMCPControl : public QObject, public OrvanMCPControlling {
   void shutdown() override { tearDown(); }
   std::optional<OrvanMCPGrant> storedGrant() const;
 
-  // One request object; the answer, or a discarded value for a notification
-  // (which gets none). Never fails.
+  // One request object, a notification too; its one answer. Never fails.
   QCoro::Task<AIJSONValue> handle(AIJSONValue request, std::stop_token stop);
   // One accepted tools/call: the whole response, failures as error results.
   QCoro::Task<AIJSONValue> runToolCall(AIJSONValue id, QString name, AIJSONValue arguments, std::string owner,

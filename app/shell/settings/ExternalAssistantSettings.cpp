@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -112,7 +113,9 @@ ExternalAssistantSettings::ExternalAssistantSettings(OrvanMCPControl& control,
   running->setObjectName(QStringLiteral("tunnelRunningRow"));
   auto* runningRow = new QHBoxLayout(running);
   runningRow->setContentsMargins(0, 0, 0, 0);
-  runningRow->addWidget(symbolLabel(settingsText("ChatGPT tunnel running"), QStringLiteral("checkmark.circle"), running));
+  auto* runningLabel = symbolLabel(settingsText("ChatGPT tunnel running"), QStringLiteral("checkmark.circle"), running);
+  if (auto* text = runningLabel->findChild<QLabel*>(QStringLiteral("text"))) styleAsCaption(*text, true);
+  runningRow->addWidget(runningLabel);
   auto* disconnect = new QPushButton(settingsText("Disconnect ChatGPT"), running);
   disconnect->setObjectName(QStringLiteral("disconnectChatGPTButton"));
   QObject::connect(disconnect, &QPushButton::clicked, this, [this] { disconnectChatGPT(); });
@@ -192,9 +195,12 @@ QWidget* ExternalAssistantSettings::manualSetup(QWidget* parent) {
                    "Tunnel with this helper as its stdio server. Keep Orvanta running while connected. File pickers "
                    "and system permissions require interaction on this computer."),
       body));
-  rows->addWidget(link(settingsText("ChatGPT connection setup"),
-                       QUrl(QStringLiteral("https://platform.openai.com/docs/guides/secure-mcp-tunnels")), applications_,
-                       body));
+  auto* guide = link(settingsText("ChatGPT connection setup"),
+                     QUrl(QStringLiteral("https://developers.openai.com/api/docs/guides/secure-mcp-tunnels")), applications_,
+                     body);
+  guide->setObjectName(QStringLiteral("tunnelGuideLink"));
+  styleAsCaption(*guide, true);
+  rows->addWidget(guide);
   follow(control_.data(), body, [this, toggle, copyConfiguration, copyCommand] {
     const bool enabled = control_ && control_->isEnabled();
     const QSignalBlocker blocker(toggle);
@@ -356,6 +362,11 @@ QDialog* ExternalAssistantSettings::makeSetupSheet() {
 void ExternalAssistantSettings::setFeedback(std::optional<QString> text) {
   feedback_ = std::move(text);
   emit changed();
+}
+
+void ExternalAssistantSettings::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) cancelConnection();  // a minimised window is still open
 }
 
 void ExternalAssistantSettings::cancelConnection() {

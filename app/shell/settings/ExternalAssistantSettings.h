@@ -79,6 +79,11 @@ class ExternalAssistantSettings : public QWidget {
  signals:
   void changed();
 
+ protected:
+  // The section going out of sight (the settings closed, another page shown)
+  // ends a connection in progress, silently.
+  void hideEvent(QHideEvent* event) override;
+
  private:
   QCoro::Task<void> runClaudeConnection(QString claude, std::stop_token stop);
   QCoro::Task<void> runChatGPTConnection(QString tunnelID, std::filesystem::path client, QString runtimeKey,

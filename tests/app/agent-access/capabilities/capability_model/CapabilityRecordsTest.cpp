@@ -174,18 +174,21 @@ TEST(CapabilitySchema, PathsSelectMembersAndPositions) {
   EXPECT_FALSE(valueAtPath("items.-1.id", value));
   EXPECT_FALSE(valueAtPath("items.one", value));
   EXPECT_FALSE(valueAtPath("items..id", value));
-  EXPECT_FALSE(valueAtPath("..", value));
   EXPECT_FALSE(valueAtPath("s.length", value));
-  EXPECT_EQ(valueAtPath(".s", value), AIJSONValue("text"));
-  EXPECT_EQ(valueAtPath("items..0.id.", value), AIJSONValue("x"));
+  // An empty segment names the empty key; it is no position in an array.
+  EXPECT_EQ(valueAtPath(".k", value), AIJSONValue(1));
+  EXPECT_EQ(valueAtPath("", value), AIJSONValue::parse(R"({"k":1})"));
+  EXPECT_FALSE(valueAtPath(".s", value));
+  EXPECT_FALSE(valueAtPath("..", value));
+  EXPECT_FALSE(valueAtPath("items.0.id.", value));
   AIJSONValue deep = 7;
   std::string path = "a";
   for (int i = 0; i < 13; ++i) deep = AIJSONValue{{"a", deep}};
   for (int i = 1; i < 12; ++i) path += ".a";
   EXPECT_TRUE(valueAtPath(path, deep));
   EXPECT_FALSE(valueAtPath(path + ".a", deep));
-  // Empty pieces are not counted towards the twelve.
-  EXPECT_TRUE(valueAtPath("." + path + "..", deep));
+  // Empty pieces count towards the twelve.
+  EXPECT_FALSE(valueAtPath("." + path, AIJSONValue{{"", deep}}));
 }
 
 }  // namespace

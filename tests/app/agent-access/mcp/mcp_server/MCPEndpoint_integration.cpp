@@ -256,17 +256,30 @@ TEST_F(MCPEndpointTest, TheJSONRPCRulesDecideBeforeAnyMethod) {
   }
   EXPECT_EQ(handled(request("ping", {{"id", nullptr}})), (AIJSONValue{{"jsonrpc", "2.0"}, {"id", nullptr}, {"result", AIJSONValue::object()}}));
 
-  // Notifications are acted on but never answered, whatever they hold.
-  for (const char* method : {"notifications/initialized", "notifications/roots/list_changed", "ping"}) {
+  // Every message without an id is answered too, with a null id.
+  const std::vector<std::pair<const char*, std::string>> withoutID{
+      {"notifications/initialized", ""},
+      {"notifications/roots/list_changed", "Method not found."},
+      {"ping", "Requests require an id."},
+      {"tools/list", "Requests require an id."},
+  };
+  for (const auto& [method, message] : withoutID) {
     auto notification = request(method);
     notification.erase("id");
-    EXPECT_TRUE(handled(notification).is_discarded()) << method;
+    const auto answer = handled(notification);
+    EXPECT_EQ(answer["id"], nullptr) << method;
+    if (message.empty()) {
+      EXPECT_EQ(answer["result"], AIJSONValue::object()) << method;
+    } else {
+      EXPECT_EQ(error(answer), message) << method;
+    }
     notification["token"] = "wrong";
-    EXPECT_TRUE(handled(notification).is_discarded()) << method;
+    EXPECT_EQ(error(handled(notification)), unauthorized) << method;
   }
   auto initialized = request("notifications/initialized");
   initialized.erase("id");
-  EXPECT_EQ(agentSocketExchange(control_->grant()->socket, initialized.dump() + "\n"), "CLOSED");
+  EXPECT_EQ(AIJSONValue::parse(agentSocketExchange(control_->grant()->socket, initialized.dump() + "\n"), nullptr, false),
+            (AIJSONValue{{"jsonrpc", "2.0"}, {"id", nullptr}, {"result", AIJSONValue::object()}}));
 
   const auto init = [&](const char* version) {
     return handled(request("initialize", {{"params",

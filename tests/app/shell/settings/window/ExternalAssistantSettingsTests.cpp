@@ -70,6 +70,20 @@ TEST_F(ExternalAssistantSettingsTest, ClaudeMissingOrConsentDeclinedLeavesAccess
   EXPECT_TRUE(opened_.isEmpty());
 }
 
+TEST_F(ExternalAssistantSettingsTest, HidingTheSectionEndsAClaudeConnectionSilently) {
+  consent_ = true;
+  claude_ = QStringLiteral("/usr/bin/claude-desktop");
+  section().show();
+  section().connectClaude();
+  ASSERT_TRUE(section().isPreparing());
+  section().hide();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !section().isConnecting(); }, 60000));
+  EXPECT_FALSE(section().isPreparing());
+  EXPECT_EQ(find<QPushButton>("connectClaudeButton")->text(), QStringLiteral("Connect Claude"));
+  EXPECT_FALSE(section().feedback());
+  EXPECT_TRUE(opened_.isEmpty());
+}
+
 TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesFirst) {
   section().show();
   auto* disclosure = find<SettingsDisclosure>("manualSetupDisclosure");
@@ -79,6 +93,11 @@ TEST_F(ExternalAssistantSettingsTest, RowsFollowAccessAndTheEndpointsErrorComesF
   ASSERT_TRUE(toggle && copy);
   EXPECT_FALSE(copy->isVisible());
   EXPECT_FALSE(find<QPushButton>("disableExternalControlButton")->isVisible());
+  // The setup guide is a caption-sized link to the developer guide.
+  auto* guide = find<QLabel>("tunnelGuideLink");
+  ASSERT_TRUE(guide);
+  EXPECT_LT(guide->font().pointSizeF(), toggle->font().pointSizeF());
+  EXPECT_TRUE(guide->text().contains(QStringLiteral("https://developers.openai.com/api/docs/guides/secure-mcp-tunnels")));
 
   toggle->click();
   ASSERT_TRUE(control_->isEnabled());
