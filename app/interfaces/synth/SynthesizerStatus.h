@@ -370,6 +370,17 @@ struct SynthStudioStatus {
   double lengthBeats = 0;
   bool metronome = false;
   std::optional<QString> message;
+
+  // A fresh studio, shown until the engine first reports.
+  static SynthStudioStatus initial() {
+    SynthStudioStatus status;
+    for (int index = 0; index < 4; ++index) status.tracks.push_back(SynthTrackInfo{.id = index});
+    status.bpm = 120;
+    status.bars = 4;
+    status.songMode = true;
+    status.lengthBeats = 16;
+    return status;
+  }
   friend bool operator==(const SynthStudioStatus&, const SynthStudioStatus&) = default;
 };
 
