@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/platform/RawValueEnum.h"
@@ -374,7 +375,11 @@ struct SynthStudioStatus {
   // A fresh studio, shown until the engine first reports.
   static SynthStudioStatus initial() {
     SynthStudioStatus status;
-    for (int index = 0; index < 4; ++index) status.tracks.push_back(SynthTrackInfo{.id = index});
+    for (int index = 0; index < 4; ++index) {
+      SynthTrackInfo track;
+      track.id = index;
+      status.tracks.push_back(std::move(track));
+    }
     status.bpm = 120;
     status.bars = 4;
     status.songMode = true;
