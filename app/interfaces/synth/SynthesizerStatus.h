@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/platform/RawValueEnum.h"
@@ -370,6 +371,21 @@ struct SynthStudioStatus {
   double lengthBeats = 0;
   bool metronome = false;
   std::optional<QString> message;
+
+  // A fresh studio, shown until the engine first reports.
+  static SynthStudioStatus initial() {
+    SynthStudioStatus status;
+    for (int index = 0; index < 4; ++index) {
+      SynthTrackInfo track;
+      track.id = index;
+      status.tracks.push_back(std::move(track));
+    }
+    status.bpm = 120;
+    status.bars = 4;
+    status.songMode = true;
+    status.lengthBeats = 16;
+    return status;
+  }
   friend bool operator==(const SynthStudioStatus&, const SynthStudioStatus&) = default;
 };
 

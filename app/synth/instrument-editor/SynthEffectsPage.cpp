@@ -58,8 +58,8 @@ void SynthEffectCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(withAlpha(palette().color(QPalette::WindowText), 0.03));
-  painter.drawRoundedRect(QRectF(rect()), 6, 6);
+  painter.setBrush(withAlpha(palette().color(QPalette::WindowText), fillOpacity_));
+  painter.drawRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
 }
 
 QToolButton* synthSymbolButton(QWidget* parent, const char* symbol, const QString& accessibleName) {

@@ -38,10 +38,15 @@ class SynthesizerService;
 // The rounded, faintly filled card of one effect unit.
 class SynthEffectCard : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit SynthEffectCard(QWidget* parent = nullptr, double fillOpacity = 0.03, double cornerRadius = 6)
+      : QWidget(parent), fillOpacity_(fillOpacity), cornerRadius_(cornerRadius) {}
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double fillOpacity_;
+  double cornerRadius_;
 };
 
 // An icon button of a system symbol tinted with the parent's text colour.

@@ -544,7 +544,7 @@ class SynthesizerService final : public QObject,
   // The assistant's song switched the synthesizer on: its end switches it off.
   bool aiStudioOwnsActivation_ = false;
   std::optional<QString> studioMessage_;
-  SynthStudioStatus studioStatus_;
+  SynthStudioStatus studioStatus_ = SynthStudioStatus::initial();
   SynthStudioMessage shownStudioMessage_ = SynthStudioMessage::none;
   std::set<QString> expandedSurfaces_;
   std::set<QUuid> effectVisualizationOwners_;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/kit/AppScenes.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/SymbolIcons.h"
@@ -209,6 +210,8 @@ void FullDesktopSynthesizerView::refreshAppearance() {
   const double scale = desktopLayoutScale(model_.appFontSize());
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, withAlpha(ink, 0.82));
+  // The theme colour tints the controls inside.
+  colours.setColor(QPalette::Highlight, tintColor(model_.tessarineThemeColor()));
   setPalette(colours);
   QFont titleFont = fixedFont(9 * scale, QFont::Bold);
   titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/kit/ControlHover.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/synth/instrument-editor/SynthEffectReadoutWatch.h"
 #include "app/synth/instrument-editor/SynthEffectsPage.h"
 #include "app/synth/service/SynthesizerService.h"
@@ -61,7 +63,7 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   column->setSpacing(8);
   auto* header = new QHBoxLayout;
   title_ = new QLabel(this);
-  QFont bold = title_->font();
+  QFont bold = synthCaptionFont(title_->font());
   bold.setWeight(QFont::DemiBold);
   title_->setFont(bold);
   add_ = new QToolButton(this);
@@ -80,6 +82,8 @@ SynthTrackEffectsPanel::SynthTrackEffectsPanel(SynthesizerService& synthesizer, 
   column->addLayout(header);
   dry_ = new QLabel(tr("Dry signal. Add up to four effects; sound passes through from top to bottom."), this);
   dry_->setWordWrap(true);
+  dry_->setFont(synthCaptionFont(dry_->font()));
+  dry_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(dry_);
   cardColumn_ = new QVBoxLayout;
   cardColumn_->setSpacing(8);
@@ -103,7 +107,8 @@ void SynthTrackEffectsPanel::rebuildCards() {
   }
   cards_.clear();
   for (const SynthPedalSettings& unit : selectedChain(synthesizer_)) {
-    auto* card = new SynthEffectCard(this);
+    auto* card = new SynthEffectCard(this, 0.035, 8);
+    card->setFont(synthCaptionFont(font()));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(8, 8, 8, 8);
     cardColumn->setSpacing(4);
@@ -111,7 +116,12 @@ void SynthTrackEffectsPanel::rebuildCards() {
     auto* toggle = new QCheckBox(literalMnemonicText(displayName(unit.kind)), card);
     auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
     auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));
-    auto* remove = synthSymbolButton(card, "xmark", tr("Remove effect"));
+    auto* remove = new HoverButton(QString(), card);
+    remove->setLeadingSymbol(QStringLiteral("xmark"));
+    remove->setHoverColor(systemRed());
+    remove->setLightInk(card->palette().color(QPalette::WindowText).lightnessF() > 0.5);
+    remove->setAccessibleName(tr("Remove effect"));
+    remove->setToolTip(tr("Remove effect"));
     const QUuid id = unit.id;
     connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {
       const auto& chain = selectedChain(synthesizer_);
@@ -123,10 +133,10 @@ void SynthTrackEffectsPanel::rebuildCards() {
     });
     connect(up, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, -1); });
     connect(down, &QToolButton::clicked, this, [this, id] { synthesizer_.moveStudioPedal(id, 1); });
-    connect(remove, &QToolButton::clicked, this, [this, id] { synthesizer_.removeStudioPedal(id); });
+    connect(remove, &QAbstractButton::clicked, this, [this, id] { synthesizer_.removeStudioPedal(id); });
     row->addWidget(toggle);
     row->addStretch(1);
-    for (auto* button : {up, down, remove}) row->addWidget(button);
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{up, down, remove}) row->addWidget(button);
     cardColumn->addLayout(row);
     auto* editor = new SynthEffectUnitEditor(synthesizer_, unit, card);
     cardColumn->addWidget(editor);

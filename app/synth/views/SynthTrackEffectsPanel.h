@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
+class QAbstractButton;
 
 namespace Orvanta {
 
@@ -41,7 +42,7 @@ class SynthTrackEffectsPanel : public QWidget {
     QWidget* card;
     QToolButton* up;
     QToolButton* down;
-    QToolButton* remove;
+    QAbstractButton* remove;
     SynthEffectUnitEditor* editor;
   };
   const std::vector<Card>& cards() const { return cards_; }

@@ -23,6 +23,7 @@ namespace Orvanta {
 SynthTrackSamplerPanel::SynthTrackSamplerPanel(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthTrackSampler"));
+  setFont(synthCaptionFont(font()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);

@@ -137,6 +137,11 @@ QString synthDrumStyleLabel(SynthDrumStyle style) {
   return {};
 }
 
+QFont synthCaptionFont(QFont font) {
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
+
 bool synthStudioRecordsOrWaits(const SynthStudioStatus& status) {
   return std::ranges::any_of(status.tracks, [](const auto& track) { return track.isRecording || track.isQueued; });
 }
@@ -444,6 +449,7 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
   notes->setContentsMargins(0, 0, 0, 0);
   notes->setSpacing(8);
   audioOnly_ = new QLabel(tr("This audio recording has no editable MIDI notes."), notesPage);
+  audioOnly_->setForegroundRole(QPalette::PlaceholderText);
   notes->addWidget(audioOnly_);
   quantizeRow_ = new QWidget(notesPage);
   auto* quantizeRow = new QHBoxLayout(quantizeRow_);
@@ -473,7 +479,9 @@ SynthTrackWorkspace::SynthTrackWorkspace(SynthesizerService& synthesizer, QWidge
     changeQuantization([value](SynthQuantization& q) { q.strength = value / 1000.0; });
   });
   strengthText_ = new QLabel(quantizeRow_);
+  strengthText_->setFont(digitsFont(strengthText_->font()));
   keepTiming_ = new QLabel(tr("Keep the timing you played."), quantizeRow_);
+  keepTiming_->setForegroundRole(QPalette::PlaceholderText);
   quantizeRow->addWidget(quantize_);
   quantizeRow->addWidget(grid_);
   quantizeRow->addWidget(strengthTitle_);

@@ -81,6 +81,24 @@ TEST_F(SynthServiceTest, TracksSelectionsAndTimingFollowTheirRulesAndASessionCom
 // "Clear track…" leaves a new track: notes, instrument, effects and drum
 // settings go, the selected track's sound reaches the controls, and
 // clearing another track leaves the controls alone.
+TEST_F(SynthServiceTest, AFreshStudioReportsTheInitialStatusAndALoopItsPositionAndMemory) {
+  auto& synth = restart(false);
+  EXPECT_EQ(synth.studioStatus(), SynthStudioStatus::initial());
+
+  synth.setStudioSongMode(false);
+  auto& studio = service->renderEngine().renderer().studio();
+  studio.tracks[0].audio = std::make_shared<SynthLoopAudio>(384'000);
+  ++studio.tracks[0].revision;
+  studio.position = 192'000;
+  service->renderEngine().applyWhileStopped();
+  synth.refreshStatus();
+  const SynthStudioStatus& status = synth.studioStatus();
+  EXPECT_DOUBLE_EQ(status.position, 0.5);
+  EXPECT_DOUBLE_EQ(status.beat, 8);
+  EXPECT_TRUE(status.tracks[0].hasAudio);
+  EXPECT_EQ(status.memoryBytes, 3'072'000);
+}
+
 TEST_F(SynthServiceTest, ClearingATrackGivesItANewTracksDefaults) {
   auto& synth = restart(false);
   synth.setActive(true);
