@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -177,7 +178,9 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   keepWheelForScrolling(startBar_);
   startBar_->setRange(1, SynthesizerService::maximumEditorBars);
   startBar_->setGroupSeparatorShown(false);
-  startBar_->setFixedWidth(90);
+  // A plain number field: the page buttons beside it step.
+  startBar_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  startBar_->setFixedWidth(65);
   startBar_->setAccessibleName(tr("First visible bar"));
   startBar_->setKeyboardTracking(false);
   connect(startBar_, &QSpinBox::valueChanged, this, [this](int bar) { synthesizer_.setEditorStartBar(bar); });
@@ -205,6 +208,12 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   zoomIn_ = symbolButton(QStringLiteral("+"), tr("Zoom in timeline"), this);
   connect(zoomIn_, &QToolButton::clicked, this, [this] { synthesizer_.zoomEditor(false); });
   bars_ = new QLabel(this);
+  {
+    // Digits of one width: the count does not shift the row as it doubles.
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (bars_->font().pointSizeF() > 0) digits.setPointSizeF(bars_->font().pointSizeF());
+    bars_->setFont(digits);
+  }
   auto* fit = new QPushButton(tr("Fit song"), this);
   connect(fit, &QPushButton::clicked, this, [this] { synthesizer_.fitEditorToSong(); });
   zoom->addWidget(zoomOut_);
@@ -432,7 +441,7 @@ void SynthPianoRoll::studioChanged() {
   const SynthStudioStatus& status = synthesizer_.studioStatus();
   if (status.lengthBeats != seenLength_) {
     seenLength_ = status.lengthBeats;
-    const auto wanted = static_cast<long long>(status.lengthBeats / 4);
+    const auto wanted = static_cast<long long>(std::ceil(status.lengthBeats / 4));
     if (synthesizer_.editorFitsSong() &&
         synthesizer_.editorVisibleBars() != std::clamp<long long>(wanted, 1, SynthesizerService::maximumEditorBars))
       synthesizer_.fitEditorToSong();
