@@ -80,6 +80,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   void setWallpaperSurfaceActive(bool active) override;
   DesktopAnimatedWallpaperConfiguration renderConfiguration() const override;
   double frozenTime() const override { return frozenTime_; }
+  // The angle the attempt's collision ground was made turned by.
+  double terrainAngle() const { return terrainAngle_; }
   double surfaceClock(double referenceSeconds) const override;
   std::optional<double> resumedAt() const override { return resumedAt_; }
   // The wallpaper's terrain keeps turning during this attempt (the
