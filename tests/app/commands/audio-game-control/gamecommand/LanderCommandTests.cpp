@@ -178,7 +178,9 @@ TEST_F(LanderCommandTest, AnAssistedLandingFliesThePlanToItsEndAndAnswersAfterIt
   ASSERT_TRUE(run("moonLander", "start"));
   auto task = performModuleControl("moonLander", "autoland", AIJSONValue::object(), model(), {});
   ASSERT_FALSE(task.isReady()) << "planning runs off the main thread";
+  EXPECT_TRUE(lander->isPlanning());
   lander->startFlight(lander->configuration(), LanderGameSession::defaultFlight());
+  EXPECT_FALSE(lander->isPlanning()) << "the new attempt stops the planner";
   const auto reply = QCoro::waitFor(task);
   EXPECT_EQ(text(reply), "Flight changed during planning; read fresh telemetry");
   EXPECT_FALSE(lander->hasAutopilot());
