@@ -216,7 +216,7 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   if (!plan) co_return std::unexpected(plan.error());
   if (!alive) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
   const std::size_t expected = vehicle == LanderVehicle::lunar ? 0 : vehicle == LanderVehicle::starship ? 1 : 2;
-  if (plan->index() != expected) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
+  if (plan->index() != expected) co_return std::unexpected(controlCancelled());
   session.togglePause();
   session.setRotatesDuringAttempt(true);
   if (!session.flyPlan(*plan)) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));

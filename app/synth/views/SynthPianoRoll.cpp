@@ -167,6 +167,14 @@ class SynthPianoRoll::Grid : public QWidget {
 SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthPianoRoll"));
+  // The whole roll reads in the caption size.
+  QFont caption = font();
+  if (caption.pointSizeF() > 0) {
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  } else if (caption.pixelSize() > 0) {
+    caption.setPixelSize(std::max(1, static_cast<int>(std::lround(caption.pixelSize() * 0.85))));
+  }
+  setFont(caption);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
