@@ -223,6 +223,8 @@ QCoro::Task<AIControlReply> AIDJDeckControl::handleModuleCommand(AppModel& model
     co_return co_await importing;
   }
   if (command == QLatin1String("authorize_import")) {
+    // A wrong track is refused before the user is asked for a file.
+    if (const auto selected = selectedDJTrack(model, arguments); !selected) co_return std::unexpected(selected.error());
     const QString module = QStringLiteral("djDeck");
     const QString reason = QStringLiteral("AI Chat requested a media import.");
     const QString folder = QStringLiteral("media");

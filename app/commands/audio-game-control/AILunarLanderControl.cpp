@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stop_token>
 
 #include "app/commands/audio-game-control/AILunarLanderTelemetry.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
@@ -154,11 +155,15 @@ QCoro::Task<AIAppControlResult<LanderLandingPlan>> planLanding(LanderGameSession
   const LanderPlanningSnapshot snapshot = session.planningSnapshot();
   session.claimAIControl(planning);
   QPointer<LanderGameSession> alive(&session);
-  // The planner stops early when the tool call is cancelled.
+  // The planner stops early when the tool call is cancelled, or when the
+  // session lets go of the search (a pause, a new attempt, the user's controls).
+  std::stop_source search = session.beginPlanning();
+  const std::stop_callback cancelled(stop, [search]() mutable { search.request_stop(); });
   ThreadPoolWork<LanderPlanResult<LanderLandingPlan>> work{
-      [snapshot, x, z, stop] { return Orvanta::planLanding(snapshot, x, z, stop); }};
+      [snapshot, x, z, token = search.get_token()] { return Orvanta::planLanding(snapshot, x, z, token); }};
   auto plan = co_await work;
   if (!alive) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
+  session.endPlanning(search);
   if (stop.stop_requested()) {
     if (session.aiControlID() == planning) session.clearAIControl();
     co_return std::unexpected(controlCancelled());
@@ -170,6 +175,10 @@ QCoro::Task<AIAppControlResult<LanderLandingPlan>> planLanding(LanderGameSession
                          session.vehicle() == snapshot.vehicle && session.environment() == snapshot.environment &&
                          flight.x == snapshot.flight.x && flight.y == snapshot.flight.y && flight.z == snapshot.flight.z;
   if (session.aiControlID() == planning) session.clearAIControl();
+  // A search the session stopped was stopped because the flight changed.
+  if (!plan && !(unchanged || plan.error().kind != LanderPlanError::Kind::cancelled)) {
+    co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
+  }
   if (!plan) co_return std::unexpected(planError(plan.error()));
   if (!unchanged) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
   co_return std::move(*plan);
@@ -207,7 +216,7 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   if (!plan) co_return std::unexpected(plan.error());
   if (!alive) co_return std::unexpected(unavailable("Flight changed during planning; read fresh telemetry"));
   const std::size_t expected = vehicle == LanderVehicle::lunar ? 0 : vehicle == LanderVehicle::starship ? 1 : 2;
-  if (plan->index() != expected) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
+  if (plan->index() != expected) co_return std::unexpected(controlCancelled());
   session.togglePause();
   session.setRotatesDuringAttempt(true);
   if (!session.flyPlan(*plan)) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));

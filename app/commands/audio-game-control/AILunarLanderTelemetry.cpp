@@ -140,8 +140,9 @@ void addTerrainSurvey(Json& document, const LanderGameSession& session) {
     for (const auto& site : shipLandingSites(session.flight(), ground)) sites.push_back(siteJSON(site));
   }
   document["candidate_sites"] = std::move(sites);
-  // The attempt's terrain stands still at the angle it was made with (0).
-  const double yaw = 0;
+  // The angle the game turned its ground by: the samples fall on the nodes
+  // of its own height grid.
+  const double yaw = session.terrainAngle();
   document["terrain_yaw_rad"] = yaw;
   const bool large = vehicle != LanderVehicle::lunar;
   const char* extent = large ? "400.0" : "40.0";

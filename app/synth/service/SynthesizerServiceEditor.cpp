@@ -280,7 +280,8 @@ void SynthesizerService::fitEditorToSong() {
     editorFitsSong_ = true;
     emit editorChanged();
   }
-  setEditorVisibleBars(clampedBars(static_cast<long long>(studioStatus_.lengthBeats / 4)));
+  // A part bar at the end still counts as a bar.
+  setEditorVisibleBars(clampedBars(static_cast<long long>(std::ceil(studioStatus_.lengthBeats / 4))));
   if (editorStartBar_ == 1) {
     refreshEditorNotes();
   } else {

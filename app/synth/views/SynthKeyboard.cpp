@@ -101,8 +101,23 @@ class SynthKeyboardAccessible final : public QAccessibleWidget {
   mutable std::map<int, QAccessibleInterface*> keys_;
 };
 
+// A pad is a button whose default action plays one tap; it leaves the
+// pad's held look alone.
+class SynthDrumPadAccessible final : public QAccessibleWidget {
+ public:
+  explicit SynthDrumPadAccessible(SynthDrumPad* pad) : QAccessibleWidget(pad, QAccessible::Button) {}
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) static_cast<SynthDrumPad*>(widget())->tap();
+  }
+};
+
 QAccessibleInterface* keyboardAccessible(const QString& className, QObject* object) {
-  if (className != QLatin1String("Orvanta::SynthMiniKeyboard") || !object || !object->isWidgetType()) return nullptr;
+  if (!object || !object->isWidgetType()) return nullptr;
+  if (className == QLatin1String("Orvanta::SynthDrumPad")) {
+    return new SynthDrumPadAccessible(static_cast<SynthDrumPad*>(object));
+  }
+  if (className != QLatin1String("Orvanta::SynthMiniKeyboard")) return nullptr;
   return new SynthKeyboardAccessible(static_cast<SynthMiniKeyboard*>(object));
 }
 
@@ -202,6 +217,11 @@ void SynthDrumPad::mouseReleaseEvent(QMouseEvent* event) {
 void SynthDrumPad::hideEvent(QHideEvent* event) {
   if (held_) release();
   QWidget::hideEvent(event);
+}
+
+void SynthDrumPad::tap() {
+  synthesizer_.pressPreviewNote(pitch_, synthPreviewVelocity);
+  releasePreview(synthesizer_, pitch_);
 }
 
 void SynthDrumPad::release() {

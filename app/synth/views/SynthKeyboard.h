@@ -51,6 +51,8 @@ class SynthDrumPad : public QWidget {
   SynthDrumPad(SynthesizerService& synthesizer, int pitch, QString title, QWidget* parent = nullptr);
   int pitch() const { return pitch_; }
   bool isHeld() const { return held_; }
+  // One press and release at once, as assistive tools play the pad.
+  void tap();
   void setInk(const QColor& ink);
 
  protected:

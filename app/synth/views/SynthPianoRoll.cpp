@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -166,6 +167,14 @@ class SynthPianoRoll::Grid : public QWidget {
 SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
     : QWidget(parent), synthesizer_(synthesizer) {
   setObjectName(QStringLiteral("synthPianoRoll"));
+  // The whole roll reads in the caption size.
+  QFont caption = font();
+  if (caption.pointSizeF() > 0) {
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  } else if (caption.pixelSize() > 0) {
+    caption.setPixelSize(std::max(1, static_cast<int>(std::lround(caption.pixelSize() * 0.85))));
+  }
+  setFont(caption);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -177,7 +186,9 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   keepWheelForScrolling(startBar_);
   startBar_->setRange(1, SynthesizerService::maximumEditorBars);
   startBar_->setGroupSeparatorShown(false);
-  startBar_->setFixedWidth(90);
+  // A plain number field: the page buttons beside it step.
+  startBar_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  startBar_->setFixedWidth(65);
   startBar_->setAccessibleName(tr("First visible bar"));
   startBar_->setKeyboardTracking(false);
   connect(startBar_, &QSpinBox::valueChanged, this, [this](int bar) { synthesizer_.setEditorStartBar(bar); });
@@ -205,6 +216,12 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   zoomIn_ = symbolButton(QStringLiteral("+"), tr("Zoom in timeline"), this);
   connect(zoomIn_, &QToolButton::clicked, this, [this] { synthesizer_.zoomEditor(false); });
   bars_ = new QLabel(this);
+  {
+    // Digits of one width: the count does not shift the row as it doubles.
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (bars_->font().pointSizeF() > 0) digits.setPointSizeF(bars_->font().pointSizeF());
+    bars_->setFont(digits);
+  }
   auto* fit = new QPushButton(tr("Fit song"), this);
   connect(fit, &QPushButton::clicked, this, [this] { synthesizer_.fitEditorToSong(); });
   zoom->addWidget(zoomOut_);
@@ -432,7 +449,7 @@ void SynthPianoRoll::studioChanged() {
   const SynthStudioStatus& status = synthesizer_.studioStatus();
   if (status.lengthBeats != seenLength_) {
     seenLength_ = status.lengthBeats;
-    const auto wanted = static_cast<long long>(status.lengthBeats / 4);
+    const auto wanted = static_cast<long long>(std::ceil(status.lengthBeats / 4));
     if (synthesizer_.editorFitsSong() &&
         synthesizer_.editorVisibleBars() != std::clamp<long long>(wanted, 1, SynthesizerService::maximumEditorBars))
       synthesizer_.fitEditorToSong();

@@ -581,6 +581,17 @@ QCoro::Task<LanderPlanResult<LanderLandingPlan>> LanderGameSession::searchLandin
   co_return result;
 }
 
+std::stop_source LanderGameSession::beginPlanning() {
+  if (planning_) planning_->request_stop();
+  std::stop_source source;
+  planning_ = source;
+  return source;
+}
+
+void LanderGameSession::endPlanning(const std::stop_source& search) {
+  if (planning_ && planning_->get_token() == search.get_token()) planning_.reset();
+}
+
 bool LanderGameSession::flyPlan(const LanderLandingPlan& plan) {
   if (!isFlying()) return false;
   const LanderVehicle vehicle = attempt_.vehicle;

@@ -80,6 +80,8 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   void setWallpaperSurfaceActive(bool active) override;
   DesktopAnimatedWallpaperConfiguration renderConfiguration() const override;
   double frozenTime() const override { return frozenTime_; }
+  // The angle the attempt's collision ground was made turned by.
+  double terrainAngle() const { return terrainAngle_; }
   double surfaceClock(double referenceSeconds) const override;
   std::optional<double> resumedAt() const override { return resumedAt_; }
   // The wallpaper's terrain keeps turning during this attempt (the
@@ -145,6 +147,11 @@ class LanderGameSession final : public QObject, public MoonLanderSession {
   QCoro::Task<LanderPlanResult<LanderLandingPlan>> searchLandingPlan(std::optional<double> x,
                                                                      std::optional<double> z);
   bool isPlanning() const { return planning_.has_value(); }
+  // A search run elsewhere (the assistant's) held as this session's: a
+  // control reset, a new attempt or a later search stops it through the
+  // returned source; `endPlanning` lets go of it when it is done.
+  std::stop_source beginPlanning();
+  void endPlanning(const std::stop_source& search);
   // Hands the flight to a plan's autopilot; false (nothing changes) unless
   // an attempt flies and the plan is the current vehicle's.
   bool flyPlan(const LanderLandingPlan& plan);

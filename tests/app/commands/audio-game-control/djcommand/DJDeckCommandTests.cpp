@@ -114,6 +114,7 @@ TEST_F(DJDeckCommandTest, RefusalsSayWhy) {
   };
   const Case cases[] = {
       {"status", {{"track", 3}}, AIAppControlError::invalid(QStringLiteral("track must be 1 or 2"))},
+      {"authorize_import", {{"track", 0}}, AIAppControlError::invalid(QStringLiteral("track must be 1 or 2"))},
       {"dance", AIJSONValue::object(), AIAppControlError::invalid(QStringLiteral("unsupported DJ command 'dance'"))},
       {"seek", AIJSONValue::object(), AIAppControlError::missing(QStringLiteral("seconds"))},
       {"adjust_bpm", AIJSONValue::object(), AIAppControlError::missing(QStringLiteral("delta"))},

@@ -100,6 +100,8 @@ TEST_F(LanderCommandTest, StartThenAPulseFliesForItsDurationAndAnswersWithSorted
 }
 
 TEST_F(LanderCommandTest, TheTerrainSurveyAndTheAppDataShareTheDocument) {
+  // A moment at which the wallpaper's terrain has turned.
+  clock->wall = KestrelwoodCore::dateFromUnixSeconds(1'800'001'234);
   ASSERT_TRUE(run("moonLander", "start"));
   const auto survey = parsed(landerRun("terrain"));
   const std::size_t side = static_cast<std::size_t>(lander->configuration().terrainDetail) + 1;
@@ -107,6 +109,17 @@ TEST_F(LanderCommandTest, TheTerrainSurveyAndTheAppDataShareTheDocument) {
   EXPECT_EQ(survey["height_grid_m"][0].size(), side);
   EXPECT_LE(survey["candidate_sites"].size(), 8u);
   EXPECT_TRUE(survey["grid_description"].get<std::string>().starts_with("Rows local z, columns local x, each from -40.0 to +40.0"));
+  // Turned as the game turned its ground, the grid carries the game's own node heights.
+  const auto& configuration = lander->configuration();
+  EXPECT_DOUBLE_EQ(survey["terrain_yaw_rad"].get<double>(),
+                   lander->frozenTime() * (configuration.speed * 0.78 + 0.12) * 0.34);
+  ASSERT_NE(survey["terrain_yaw_rad"].get<double>(), 0.0);
+  const auto& nodes = lander->terrain()->grid.heights;
+  for (std::size_t i = 0; i < side; i += side / 4) {
+    for (std::size_t j = 0; j < side; j += side / 4) {
+      EXPECT_NEAR(survey["height_grid_m"][i][j].get<double>(), nodes[i * side + j], 1e-6) << i << " " << j;
+    }
+  }
 
   const AIGameTextSources sources(nullptr, &model());
   const auto read = sources.statusText(AIAppDataStatus::lunarLander);
@@ -165,7 +178,9 @@ TEST_F(LanderCommandTest, AnAssistedLandingFliesThePlanToItsEndAndAnswersAfterIt
   ASSERT_TRUE(run("moonLander", "start"));
   auto task = performModuleControl("moonLander", "autoland", AIJSONValue::object(), model(), {});
   ASSERT_FALSE(task.isReady()) << "planning runs off the main thread";
+  EXPECT_TRUE(lander->isPlanning());
   lander->startFlight(lander->configuration(), LanderGameSession::defaultFlight());
+  EXPECT_FALSE(lander->isPlanning()) << "the new attempt stops the planner";
   const auto reply = QCoro::waitFor(task);
   EXPECT_EQ(text(reply), "Flight changed during planning; read fresh telemetry");
   EXPECT_FALSE(lander->hasAutopilot());

@@ -83,10 +83,15 @@ TEST_F(SynthEditorTest, ZoomFitAndPagingMoveTheWindowAndReloadIt) {
   synth.zoomEditor(false);
   EXPECT_EQ(synth.editorVisibleBars(), 4);
   EXPECT_EQ(synth.editorStartBar(), 11);
+  // A song ending inside bar 8 fits with that part bar.
+  service->renderEngine().renderer().studio().tracks[0].contentEndBeat = 30.5;
+  service->renderEngine().applyWhileStopped();
+  service->refreshStatus();
+  ASSERT_EQ(synth.studioStatus().lengthBeats, 30.5);
   synth.fitEditorToSong();
   EXPECT_TRUE(synth.editorFitsSong());
   EXPECT_EQ(synth.editorStartBar(), 1);
-  EXPECT_EQ(synth.editorVisibleBars(), static_cast<int>(synth.studioStatus().lengthBeats / 4));
+  EXPECT_EQ(synth.editorVisibleBars(), 8);
   synth.zoomEditor(false);
   EXPECT_FALSE(synth.editorFitsSong());
   // Without an expanded view no notes are kept.

@@ -3,6 +3,7 @@
 // releasing, the preset button's title rules and menu, its deferral while
 // the menu is open, the MIDI status, the sliders and the octave.
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
@@ -326,6 +329,17 @@ TEST_F(SynthCardTest, TheMenuPlaysPresetsTheDrumKitAndInstruments) {
   QTest::mouseRelease(kick, Qt::LeftButton);
   EXPECT_FALSE(kick->isHeld());
   EXPECT_TRUE(synth.pressedPreviewNotes().empty());
+  // Assistive tools see a named button whose press plays one tap.
+  QAccessibleInterface* snare = QAccessible::queryAccessibleInterface(pads->pads()[1]);
+  ASSERT_NE(snare, nullptr);
+  EXPECT_EQ(snare->role(), QAccessible::Button);
+  EXPECT_EQ(snare->text(QAccessible::Name), QStringLiteral("Snare"));
+  ASSERT_NE(snare->actionInterface(), nullptr);
+  snare->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_FALSE(pads->pads()[1]->isHeld());
+  EXPECT_TRUE(synth.pressedPreviewNotes().empty());
+  render();
+  EXPECT_TRUE(std::ranges::any_of(renderer().voices(), [](const auto& voice) { return voice.drum && voice.note == 38; }));
   pads->resize(358, 72);
   EXPECT_TRUE(pads->showsGrid());
   EXPECT_EQ(kick->height(), 22);
