@@ -181,10 +181,11 @@ DesktopClockModule::DesktopClockModule(AppModel& model, QWidget* parent) : QWidg
   for (auto signal : {&AppModel::clockStyleChanged, &AppModel::analogClockFaceChanged,
                       &AppModel::clockFontDesignChanged, &AppModel::clockFontWeightChanged,
                       &AppModel::clockTimeZoneIdentifiersChanged, &AppModel::showsTimeZoneConverterChanged,
-                      &AppModel::isTimeZoneConverterActiveChanged, &AppModel::appFontSizeChanged,
+                      &AppModel::appFontSizeChanged,
                       &AppModel::usesDarkDesktopAppearanceChanged}) {
     connect(&model, signal, this, &DesktopClockModule::scheduleRebuild);
   }
+  connect(&model, &AppModel::isTimeZoneConverterActiveChanged, this, &DesktopClockModule::converterSwitched);
   for (auto signal : {&AppModel::nowChanged, &AppModel::clockFormatChanged, &AppModel::timeZoneConverterAnchorDateChanged,
                       &AppModel::timeZoneConverterOffsetMinutesChanged}) {
     connect(&model, signal, this, &DesktopClockModule::refresh);
@@ -213,6 +214,7 @@ void DesktopClockModule::rebuild() {
   caption_ = nullptr;
   toggle_ = nullptr;
   slider_ = nullptr;
+  converterSection_ = nullptr;
   editButton_ = nullptr;
   if (body_) {
     body_->hide();
@@ -376,7 +378,8 @@ void DesktopClockModule::buildClocks(QVBoxLayout* into) {
 void DesktopClockModule::buildConverterSection(QVBoxLayout* into) {
   const AppFontSize fontSize = model_.appFontSize();
   auto* section = new QVBoxLayout;
-  section->setSpacing(clockConverterSliderShown(model_) ? 2 : 0);
+  converterSection_ = section;
+  section->setSpacing(0);
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
   const QFont rowFont = appScaledFont(8, QFont::DemiBold, fontSize);
@@ -421,50 +424,128 @@ void DesktopClockModule::buildConverterSection(QVBoxLayout* into) {
   row->addWidget(editButton_);
   section->addLayout(row);
 
-  if (clockConverterSliderShown(model_)) {
-    slider_ = new QSlider(Qt::Horizontal, body_);
-    slider_->setObjectName(QStringLiteral("clockConverterSlider"));
-    slider_->setRange(-sliderRangeMinutes / sliderStepMinutes, sliderRangeMinutes / sliderStepMinutes);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(2);
-    slider_->setAccessibleName(tr("Time zone converter"));
-    // The card stands in a scrolling column.
-    keepWheelForScrolling(slider_);
-    const QColor tint = ink(model_, 0.48);
-    const auto showAt = [slider = slider_, tint](double opacity) {
-      slider->setProperty(converterSliderOpacityProperty, opacity);
-      slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 3px; background: rgba(%1,%2,%3,%4);"
-                                           " border-radius: 1px; }"
-                                           "QSlider::handle:horizontal { width: 12px; margin: -5px 0;"
-                                           " border-radius: 6px; background: rgba(%1,%2,%3,%5); }")
-                                .arg(tint.red())
-                                .arg(tint.green())
-                                .arg(tint.blue())
-                                .arg(tint.alphaF() * opacity)
-                                .arg(0.9 * opacity));
-    };
-    // Switching the converter on fades the slider in with the toggle's
-    // 0.18 s ease; a rebuild for any other reason shows it at once.
-    if (sliderShown_ || !builtOnce_) {
-      showAt(1);
-    } else {
-      showAt(0);
-      auto* fade = new QVariantAnimation(slider_);
-      fade->setStartValue(0.0);
-      fade->setEndValue(1.0);
-      fade->setDuration(180);
-      fade->setEasingCurve(QEasingCurve::InOutQuad);
-      connect(fade, &QVariantAnimation::valueChanged, slider_,
-              [showAt](const QVariant& value) { showAt(value.toDouble()); });
-      fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
-    connect(slider_, &QSlider::valueChanged, this,
-            [this](int steps) { model_.setTimeZoneConverterOffsetMinutes(steps * double(sliderStepMinutes)); });
-    section->addWidget(slider_);
-  }
-  sliderShown_ = slider_ != nullptr;
-  builtOnce_ = true;
+  if (clockConverterSliderShown(model_)) addConverterSlider(false);
   into->addLayout(section);
+}
+
+void DesktopClockModule::converterSwitched() {
+  if (rebuildPending_ || (toggle_ != nullptr) != clockConverterAvailable(model_)) {
+    scheduleRebuild();
+    return;
+  }
+  if (toggle_) {
+    const bool on = model_.isTimeZoneConverterActive();
+    toggle_->setText(on ? tr("NOW") : tr("CONVERT"));
+    toggle_->setToolTip(on ? tr("Return clocks to the current time") : tr("Show the time zone conversion slider"));
+  }
+  const bool shown = clockConverterSliderShown(model_);
+  if (shown && !slider_) addConverterSlider(true);
+  if (!shown && slider_) removeConverterSlider();
+  refresh();
+}
+
+namespace {
+
+// The slider's place under the row: it clips the slider, which comes down
+// from the place's top edge as it fades in and goes back up as it fades out.
+class ConverterSliderSlot final : public QWidget {
+ public:
+  ConverterSliderSlot(QSlider* slider, QWidget* parent) : QWidget(parent), slider_(slider) {
+    slider_->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(slider_->sizeHint().height());
+  }
+  QSize sizeHint() const override { return slider_->sizeHint(); }
+  QSize minimumSizeHint() const override { return slider_->minimumSizeHint(); }
+  // 0: in its place; 1: wholly above the top edge.
+  void setRaise(double raise) {
+    raise_ = raise;
+    place();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  void place() { slider_->setGeometry(0, -static_cast<int>(std::lround(raise_ * height())), width(), height()); }
+
+  QSlider* slider_;
+  double raise_ = 0;
+};
+
+void showConverterSlider(QSlider* slider, ConverterSliderSlot* slot, QColor tint, double opacity) {
+  slider->setProperty(converterSliderOpacityProperty, opacity);
+  slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 3px; background: rgba(%1,%2,%3,%4);"
+                                       " border-radius: 1px; }"
+                                       "QSlider::handle:horizontal { width: 12px; margin: -5px 0;"
+                                       " border-radius: 6px; background: rgba(%1,%2,%3,%5); }")
+                            .arg(tint.red())
+                            .arg(tint.green())
+                            .arg(tint.blue())
+                            .arg(tint.alphaF() * opacity)
+                            .arg(0.9 * opacity));
+  slot->setRaise(1.0 - opacity);
+}
+
+// The toggle's 0.18 s ease.
+QVariantAnimation* converterSliderMotion(QObject* owner, double from, double to) {
+  auto* motion = new QVariantAnimation(owner);
+  motion->setStartValue(from);
+  motion->setEndValue(to);
+  motion->setDuration(180);
+  motion->setEasingCurve(QEasingCurve::InOutQuad);
+  return motion;
+}
+
+}  // namespace
+
+void DesktopClockModule::addConverterSlider(bool animated) {
+  slider_ = new QSlider(Qt::Horizontal);
+  slider_->setObjectName(QStringLiteral("clockConverterSlider"));
+  slider_->setRange(-sliderRangeMinutes / sliderStepMinutes, sliderRangeMinutes / sliderStepMinutes);
+  slider_->setSingleStep(1);
+  slider_->setPageStep(2);
+  slider_->setAccessibleName(tr("Time zone converter"));
+  // The card stands in a scrolling column.
+  keepWheelForScrolling(slider_);
+  auto* slot = new ConverterSliderSlot(slider_, body_);
+  slot->setObjectName(QStringLiteral("clockConverterSliderSlot"));
+  const QColor tint = ink(model_, 0.48);
+  // Switching the converter on while the card is up brings the slider in;
+  // a build for any other reason shows it at once.
+  if (animated) {
+    showConverterSlider(slider_, slot, tint, 0);
+    auto* motion = converterSliderMotion(slider_, 0.0, 1.0);
+    connect(motion, &QVariantAnimation::valueChanged, slider_, [slider = slider_, slot, tint](const QVariant& value) {
+      showConverterSlider(slider, slot, tint, value.toDouble());
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+  } else {
+    showConverterSlider(slider_, slot, tint, 1);
+  }
+  connect(slider_, &QSlider::valueChanged, this,
+          [this](int steps) { model_.setTimeZoneConverterOffsetMinutes(steps * double(sliderStepMinutes)); });
+  converterSection_->setSpacing(2);
+  converterSection_->addWidget(slot);
+  slot->show();
+}
+
+void DesktopClockModule::removeConverterSlider() {
+  QSlider* slider = std::exchange(slider_, nullptr);
+  auto* slot = static_cast<ConverterSliderSlot*>(slider->parentWidget());
+  // It goes out without changing the offset any more.
+  disconnect(slider, &QSlider::valueChanged, this, nullptr);
+  slider->setEnabled(false);
+  const QColor tint = ink(model_, 0.48);
+  const double from = slider->property(converterSliderOpacityProperty).toDouble();
+  auto* motion = converterSliderMotion(slider, from, 0.0);
+  connect(motion, &QVariantAnimation::valueChanged, slider,
+          [slider, slot, tint](const QVariant& value) { showConverterSlider(slider, slot, tint, value.toDouble()); });
+  connect(motion, &QVariantAnimation::finished, slot, [this, slot, section = QPointer<QObject>(converterSection_)] {
+    if (section && section.data() == converterSection_ && !slider_) converterSection_->setSpacing(0);
+    slot->deleteLater();
+  });
+  motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DesktopClockModule::refresh() {

@@ -86,6 +86,11 @@ class DesktopClockModule : public QWidget {
   void refresh();
   void buildClocks(QVBoxLayout* into);
   void buildConverterSection(QVBoxLayout* into);
+  // The converter switched on or off: while it stays offered, the row
+  // changes in place and the slider enters or leaves with its animation.
+  void converterSwitched();
+  void addConverterSlider(bool animated);
+  void removeConverterSlider();
   QWidget* clockTile(int index, const QTimeZone& zone);
   void popoverClosed(int index);
 
@@ -95,16 +100,13 @@ class DesktopClockModule : public QWidget {
   FittingLabel* caption_ = nullptr;
   QPushButton* toggle_ = nullptr;
   QSlider* slider_ = nullptr;
+  QVBoxLayout* converterSection_ = nullptr;
   DesktopIconButton* editButton_ = nullptr;
   std::optional<int> presentedIndex_;
   bool showsEditor_ = false;
   QPointer<QWidget> popover_;
   QPointer<QWidget> editor_;
   bool rebuildPending_ = false;
-  // Whether the last build showed the converter's slider, and whether there
-  // was one: only a switch while the card is up fades the slider in.
-  bool sliderShown_ = false;
-  bool builtOnce_ = false;
 };
 
 }  // namespace Orvanta

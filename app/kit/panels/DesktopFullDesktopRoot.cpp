@@ -28,9 +28,6 @@ std::map<DesktopModule, FullDesktopViewMaker>& fullDesktopViewMakers() {
 // view under the module's controls.
 QWidget* moduleViewUnderControls(DesktopModule module, AppModel& model, QWidget* parent) {
   auto* view = new QWidget(parent);
-  // On the window's own ground, edge to edge, not over the desktop.
-  view->setBackgroundRole(QPalette::Window);
-  view->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(view);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(14);

@@ -69,18 +69,19 @@ TEST_F(ModelViewerInRadoRedozuz, CtrlOOpensATypedPathThatShowsAndTurns) {
   ASSERT_TRUE(OrvantaTest::typeIntoDialog(server_, QStringLiteral("Open 3D Model"), model)) << "the typed path did not open";
 
   QImage shown;
-  ASSERT_TRUE(waitFor(
+  const bool matched = waitFor(
       [&] {
         shown = shot(full[0], "shown.png");
         return !shown.isNull() &&
                OrvantaTest::matchesGolden(shown, QStringLiteral(ORVANTA_SOURCE_DIR
                                                                 "/tests/app/imaging/modelviewere2e/goldens/wedge.png"));
       },
-      15s))
-      << "the loaded model did not show as its golden";
+      15s);
   const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_BINARY_DIR) / "test-artifacts";
   std::filesystem::create_directories(artifacts);
+  // Kept also when it did not match, to show what was on screen instead.
   shown.save(QString::fromStdString((artifacts / "model-viewer-rado-redozuz.png").string()));
+  ASSERT_TRUE(matched) << "the loaded model did not show as its golden";
 
   // An STL goes through our own readers, so the importer's library is still
   // not loaded, nor any library opened on first use that nothing here used.

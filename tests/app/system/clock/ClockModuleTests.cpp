@@ -114,6 +114,27 @@ TEST_F(ClockModule, TheSliderStepsHalfHoursWithinADayAndWithdrawingTheOfferRetur
   EXPECT_EQ(model().timeZoneConverterOffsetMinutes(), 90);
   EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("12:00"));
 
+  // NOW: the same toggle says CONVERT at once and the slider fades out
+  // before it goes; the clocks are live again.
+  seen.values.clear();
+  qApp->installEventFilter(&seen);
+  QPointer<QPushButton> sameToggle = view.findChild<QPushButton*>(QStringLiteral("clockConverterToggle"));
+  sameToggle->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(sameToggle);
+  EXPECT_EQ(sameToggle->text(), QStringLiteral("CONVERT"));
+  EXPECT_EQ(view.shownClockTexts()[0].time, QStringLiteral("10:40"));
+  QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QSlider*>() == nullptr, 5000);
+  qApp->removeEventFilter(&seen);
+  ASSERT_FALSE(seen.values.empty());
+  EXPECT_EQ(seen.values.back(), 0.0);
+  EXPECT_TRUE(sameToggle);
+  sameToggle->click();
+  QTRY_COMPARE_WITH_TIMEOUT(view.findChild<QSlider*>(QStringLiteral("clockConverterSlider"))
+                                ->property(Orvanta::converterSliderOpacityProperty)
+                                .toDouble(),
+                            1.0, 5000);
+
   model().setShowsTimeZoneConverter(false);
   settle();
   EXPECT_FALSE(model().isTimeZoneConverterActive());
