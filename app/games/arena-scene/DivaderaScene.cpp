@@ -1,6 +1,7 @@
 #include "app/games/arena-scene/DivaderaScene.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -89,6 +90,8 @@ DivaderaScene::DivaderaScene()
 
 void DivaderaScene::update(const DivaderaEngine& engine, bool running, bool reduceMotion, double finishedFor,
                            double aspect) {
+  // The scene's nodes have no lock: one thread owns them.
+  assert(std::this_thread::get_id() == owner_);
   if (scenery_.stage != engine.stage) {
     buildStage(*scene_, scenery_, engine.stage, glowImage_);
     joinFixedPieces(scenery_);

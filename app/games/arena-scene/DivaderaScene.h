@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/games/arena-engine/DivaderaEngine.h"
@@ -54,6 +55,7 @@ class DivaderaScene {
 
   // `finishedFor`: seconds since the match was first drawn finished (0
   // while it is not); `aspect`: width over height, each at least 1.
+  // Only on the thread that made the scene (the canvas' frame thread).
   void update(const DivaderaEngine& engine, bool running, bool reduceMotion, double finishedFor, double aspect);
 
  private:
@@ -73,6 +75,7 @@ class DivaderaScene {
   QImage glowImage_;
   QImage shadowImage_;
   std::size_t builtNodes_ = 0;
+  std::thread::id owner_ = std::this_thread::get_id();
 };
 
 // The hero's glow colour (fox #FFAD54, moth #A6DFFF, robot #63FFDB, golem #D0EE85).

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,19 @@ QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
 
 void setRallyText(QLabel* label, const QString& text) {
   if (label->text() != text) label->setText(text);
+}
+
+QString rallyTextWithinLines(const QFont& font, const QString& text, qreal width, int lines) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  int count = 0, lastStart = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (++count == lines) lastStart = line.textStart();
+  }
+  layout.endLayout();
+  if (count <= lines) return text;
+  return text.left(lastStart) + QFontMetrics(font).elidedText(text.mid(lastStart), Qt::ElideRight, int(width));
 }
 
 void setRallyShown(QWidget* widget, bool shown) {

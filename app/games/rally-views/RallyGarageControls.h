@@ -54,6 +54,9 @@ QString rallyText(std::string_view text);
 QLabel* rallyCaption(QWidget* parent, const QString& text = {}, bool secondary = true);
 // Sets the text only when it differs, so an unchanged value repaints nothing.
 void setRallyText(QLabel* label, const QString& text);
+// The text as it wraps at `width`, cut to `lines` lines with an ellipsis at
+// the end of the last.
+QString rallyTextWithinLines(const QFont& font, const QString& text, qreal width, int lines);
 void setRallyShown(QWidget* widget, bool shown);
 
 }  // namespace Orvanta

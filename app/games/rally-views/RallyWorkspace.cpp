@@ -433,6 +433,9 @@ QWidget* RallyWorkspace::makeControls() {
   notice_->setObjectName(QStringLiteral("rallyNotice"));
   notice_->setWordWrap(true);
   notice_->setMaximumWidth(260);
+  // Two lines at most; a longer notice ends in an ellipsis.
+  notice_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  notice_->setMaximumHeight(2 * notice_->fontMetrics().lineSpacing());
   row->addWidget(notice_);
   return box;
 }
@@ -520,7 +523,7 @@ void RallyWorkspace::refresh() {
     sound_->setProperty("symbol", soundSymbol);
     sound_->setIcon(symbolIcon(soundSymbol, palette().color(QPalette::WindowText), 16));
   }
-  setRallyText(notice_, s.notice());
+  setRallyText(notice_, rallyTextWithinLines(notice_->font(), s.notice(), notice_->maximumWidth(), 2));
   setRallyText(help_, rallyKeyHelp(s));
   refreshing_ = false;
 }

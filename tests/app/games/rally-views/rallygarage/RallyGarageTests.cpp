@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QUrlQuery>
 #include <QComboBox>
 #include <QAbstractButton>
@@ -40,6 +41,7 @@
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyInviteView.h"
 #include "app/games/rally-views/RallyPartsLocker.h"
+#include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyWorkspace.h"
 #include "app/platform/UserDefaults.h"
 #include "app/support/ManualClock.h"
@@ -636,6 +638,34 @@ TEST_F(RallyGarageViews, TheRaceButtonLooksAsDisabledAsItIs) {
   const QPalette colours = race->palette();
   EXPECT_NE(colours.color(QPalette::Disabled, QPalette::ButtonText), colours.color(QPalette::Active, QPalette::ButtonText));
   EXPECT_NE(colours.color(QPalette::Disabled, QPalette::Button), colours.color(QPalette::Active, QPalette::Button));
+}
+
+// The notice beside the controls keeps to two lines: a long one ends in an
+// ellipsis, a short one stands as it is.
+TEST_F(RallyGarageViews, TheNoticeTakesAtMostTwoLines) {
+  makeSession();
+  RallyWorkspace workspace(*session, QStringLiteral("RADA ROZEV"), clock, systemSceneEnvironment());
+  auto* notice = named<QLabel>(workspace, QStringLiteral("rallyNotice"));
+  EXPECT_LE(notice->maximumHeight(), 2 * notice->fontMetrics().lineSpacing());
+  const qreal width = notice->maximumWidth();
+  const auto linesOf = [&](const QString& text) {
+    QTextLayout layout(text, notice->font());
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++count)
+      line.setLineWidth(width);
+    layout.endLayout();
+    return count;
+  };
+  QString longNotice;
+  for (int i = 0; i < 30; ++i) longNotice += QStringLiteral("waiting for the host ");
+  const QString cut = rallyTextWithinLines(notice->font(), longNotice, width, 2);
+  EXPECT_EQ(linesOf(cut), 2);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+  EXPECT_TRUE(longNotice.startsWith(cut.chopped(1).trimmed()));
+  const QString shortNotice = QStringLiteral("Ready · waiting for host");
+  EXPECT_EQ(rallyTextWithinLines(notice->font(), shortNotice, width, 2), shortNotice);
+  EXPECT_EQ(notice->text(), rallyTextWithinLines(notice->font(), session->notice(), width, 2));
 }
 
 // A begun race that stands still (paused, or halted when its view lost the
