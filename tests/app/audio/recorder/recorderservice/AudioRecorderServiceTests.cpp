@@ -370,6 +370,12 @@ TEST_F(RecorderServiceTest, LevelTestJudgesFiveSecondsInAPrivateFolder) {
   EXPECT_TRUE(service().recordings().empty()) << "a take never joins the library";
   EXPECT_EQ(inputs->running, 0);
 
+  // The same input chosen again keeps the take and its verdict.
+  service().setSelectedAudioInputUID(service().selectedAudioInputUID());
+  EXPECT_TRUE(service().levelTestRecording());
+  EXPECT_TRUE(service().levelTestMessage());
+  EXPECT_TRUE(fs::exists(folder));
+
   // Choosing another input discards the take and its folder.
   service().setSelectedAudioInputUID("mic-a");
   EXPECT_FALSE(service().levelTestRecording());
