@@ -227,6 +227,8 @@ TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
   ASSERT_TRUE(card().volumeSlider()->isVisibleTo(&card()));
   EXPECT_EQ(card().volumeSlider()->value(), 500);
   card().volumeSlider()->setValue(400);
+  // Written on a worker, published once the write is answered.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->outputVolume().isWriting(); }, 5000));
   EXPECT_DOUBLE_EQ(service->outputVolume().volume().value_or(-1), 0.4);
   const struct {
     double volume;
@@ -252,8 +254,11 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheWheelOverTheVolumeScrollsTheColumnUn
   column.scrollToTop();
   QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
   ASSERT_TRUE(slider->hasFocus());
+  const auto written = [&] { return QTest::qWaitFor([&] { return !service->outputVolume().isWriting(); }, 5000); };
+  ASSERT_TRUE(written());
   const double clicked = service->outputVolume().volume().value_or(-1);
   OrvantaTest::ScrollingColumn::turnWheelOver(slider);
+  ASSERT_TRUE(written());
   EXPECT_NE(service->outputVolume().volume().value_or(-1), clicked);
   EXPECT_EQ(column.scrolled(), 0);
 }
