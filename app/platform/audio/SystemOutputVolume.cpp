@@ -104,6 +104,9 @@ void SystemOutputVolumeService::writePending() {
       ThreadPoolWork<bool> writing{[client = service->client_, volume] { return client->setVolume(volume); }};
       const bool written = co_await writing;
       if (alive.expired()) co_return;
+      // A newer move publishes once it is written: a slider being dragged
+      // is not pulled back to a value it has already left.
+      if (service->pendingWrite_) continue;
       if (written) {
         service->publish(volume, service->canSetVolume_);
       } else {

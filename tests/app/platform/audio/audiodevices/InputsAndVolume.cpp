@@ -196,10 +196,12 @@ TEST_F(VolumeService, AWriteWaitsOffTheGUIThreadAndTheNewestMoveFollows) {
   EXPECT_EQ(service.volume(), 0.5);
   service.setVolume(0.8);
   service.setVolume(0.9);
+  const int changesBefore = changes;
   client->gate->release(2);
   ASSERT_TRUE(written());
   EXPECT_EQ(client->writes, (std::vector<double>{0.7, 0.9}));
   EXPECT_EQ(service.volume(), 0.9);
+  EXPECT_EQ(changes, changesBefore + 1) << "0.7, already left behind, was not published";
 }
 
 TEST_F(VolumeService, WithoutAControlOrAfterAFailedWriteTheDevicesValueReturns) {
