@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -320,7 +322,18 @@ void DesktopAudioVisualizerModule::refreshNowPlaying() {
     if (!item->artwork.isNull()) {
       // Filled and cropped to the square, the aspect kept.
       const QImage filled = item->artwork.scaled(42, 42, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      artwork_->setPixmap(QPixmap::fromImage(filled.copy((filled.width() - 42) / 2, (filled.height() - 42) / 2, 42, 42)));
+      // Clipped to the frame's rounded corners, which the frame's own
+      // background has but a picture on top would not.
+      QPixmap rounded(42, 42);
+      rounded.fill(Qt::transparent);
+      QPainter painter(&rounded);
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath corners;
+      corners.addRoundedRect(QRectF(0, 0, 42, 42), 7, 7);
+      painter.setClipPath(corners);
+      painter.drawImage(QPoint(0, 0), filled, QRect((filled.width() - 42) / 2, (filled.height() - 42) / 2, 42, 42));
+      painter.end();
+      artwork_->setPixmap(rounded);
     } else {
       artwork_->setPixmap(symbolIcon(QStringLiteral("music.note"), withAlpha(palette.ink, 0.48), 14).pixmap(14, 14));
     }

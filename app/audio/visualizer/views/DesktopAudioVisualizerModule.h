@@ -51,6 +51,7 @@ class DesktopAudioVisualizerModule : public QWidget {
   QSlider* volumeSlider() const { return volumeSlider_; }
   QWidget* nowPlayingRow() const { return nowPlayingRow_; }
   QLabel* nowPlayingTitle() const { return nowPlayingTitle_; }
+  QLabel* artwork() const { return artwork_; }
   HoverButton* previousButton() const { return transport_[0]; }
   HoverButton* playPauseButton() const { return transport_[1]; }
   HoverButton* nextButton() const { return transport_[2]; }

@@ -190,9 +190,16 @@ TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
   item.title = QStringLiteral("Blue Train");
   item.artist = QStringLiteral("Coltrane");
   item.isPlaying = true;
+  item.artwork = QImage(64, 48, QImage::Format_ARGB32);
+  item.artwork.fill(Qt::red);
   fakes.nowPlaying->item = item;
   fakes.nowPlaying->answers.back().open();
   EXPECT_TRUE(card().nowPlayingRow()->isVisible());
+  // The cover fills its square, clipped to the frame's rounded corners.
+  const QImage cover = card().artwork()->pixmap().toImage();
+  EXPECT_EQ(cover.size(), QSize(42, 42));
+  EXPECT_EQ(qAlpha(cover.pixel(0, 0)), 0);
+  EXPECT_EQ(cover.pixelColor(21, 21), QColor(Qt::red));
   EXPECT_EQ(card().nowPlayingTitle()->text(), QStringLiteral("Blue Train"));
   EXPECT_EQ(card().playPauseButton()->accessibleName(), QStringLiteral("Pause"));
   EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 163 * scale(model().appFontSize()));
