@@ -81,14 +81,22 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   captureButton_ = new HoverButton(QString(), captureStack_);
   captureButton_->setObjectName(QStringLiteral("visualizerCaptureButton"));
   connect(captureButton_, &QAbstractButton::clicked, this, &DesktopAudioVisualizerModule::pressCapture);
-  captureLabel_ = new QLabel(captureStack_);
+  captureLabelBox_ = new QWidget(captureStack_);
+  auto* labelRow = new QHBoxLayout(captureLabelBox_);
+  labelRow->setContentsMargins(0, 0, 0, 0);
+  labelRow->setSpacing(3);
+  captureSymbol_ = new QLabel(captureLabelBox_);
+  captureSymbol_->setFixedSize(10, 10);
+  captureLabel_ = new QLabel(captureLabelBox_);
   captureLabel_->setTextFormat(Qt::PlainText);
+  labelRow->addWidget(captureSymbol_);
+  labelRow->addWidget(captureLabel_);
   captureProgress_ = new QProgressBar(captureStack_);
   captureProgress_->setRange(0, 0);
   captureProgress_->setTextVisible(false);
   captureProgress_->setFixedSize(28, 6);
   captureStack_->addWidget(captureButton_);
-  captureStack_->addWidget(captureLabel_);
+  captureStack_->addWidget(captureLabelBox_);
   captureStack_->addWidget(captureProgress_);
   captureStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   header->addWidget(captureStack_);
@@ -266,14 +274,18 @@ void DesktopAudioVisualizerModule::refreshCapture() {
       captureLabel_->setAccessibleDescription(
           tr("AI Chat Voice Mode has priority. System Audio will resume automatically when Voice Mode ends."));
       setTextColour(captureLabel_, withAlpha(palette.ink, 0.5));
-      captureStack_->setCurrentWidget(captureLabel_);
+      captureSymbol_->setPixmap(
+          symbolIcon(QStringLiteral("pause.circle.fill"), withAlpha(palette.ink, 0.5), 10).pixmap(10, 10));
+      captureSymbol_->show();
+      captureStack_->setCurrentWidget(captureLabelBox_);
       break;
     case CaptureControl::recording:
       captureLabel_->setText(tr("REC"));
       captureLabel_->setToolTip(tr("System audio is shared with Audio Recorder"));
       captureLabel_->setAccessibleName(QString());
       setTextColour(captureLabel_, QColor::fromRgbF(1.0F, 0.56F, 0.58F, 1.0F));
-      captureStack_->setCurrentWidget(captureLabel_);
+      captureSymbol_->hide();
+      captureStack_->setCurrentWidget(captureLabelBox_);
       break;
     case CaptureControl::progress: captureStack_->setCurrentWidget(captureProgress_); break;
   }

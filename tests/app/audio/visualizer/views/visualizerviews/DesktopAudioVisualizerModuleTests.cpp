@@ -129,6 +129,7 @@ TEST_F(DesktopAudioVisualizerModuleTest, VoiceModeHasPriority) {
   card().show();
   voice->setPhase(XAIRealtimeVoicePhase::listening);
   EXPECT_EQ(card().captureControl(), Control::paused);
+  EXPECT_FALSE(card().captureSymbol()->pixmap().isNull()) << "PAUSED has its pause symbol";
   // A start asked for meanwhile is ignored.
   [[maybe_unused]] auto ignored = model().startSystemAudioVisualizer();
   EXPECT_EQ(fakes.capture->made, 0);
