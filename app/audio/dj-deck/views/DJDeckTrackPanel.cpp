@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -21,6 +20,7 @@
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DragPreview.h"
 #include "app/kit/ModuleText.h"
 
 namespace Orvanta {
@@ -205,33 +205,23 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
 }
 
 QPixmap DJDeckTrackPanel::track2DragPreview() const {
-  // The track's title (or the panel's) beside an arrow pointing up to Track 1,
-  // on a translucent capsule.
+  // The track's title (or the panel's) beside an arrow pointing up to Track 1.
   const auto title = deck_ && deck_->hasTrack() ? deck_->trackTitle() : std::nullopt;
-  const QString text = QStringLiteral("↖ ") + title.value_or(tr("TRACK 2"));
-  QFont font = this->font();
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * fontScale_))));
-  font.setWeight(QFont::DemiBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-  const QFontMetrics metrics(font);
-  const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 14);
-  const qreal ratio = devicePixelRatioF();
-  QPixmap pixmap(size * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const bool lightInk = ink_.lightnessF() > 0.5;
-  QColor ground = lightInk ? QColor(40, 40, 44) : QColor(246, 246, 248);
-  ground.setAlphaF(0.86F);
-  const QRectF capsule(QPointF(0, 0), QSizeF(size));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(ground);
-  painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-  painter.setFont(font);
-  painter.setPen(djInk(ink_, 0.9));
-  painter.drawText(capsule, Qt::AlignCenter, text);
-  return pixmap;
+  CapsuleDragPreview preview;
+  preview.symbol = QStringLiteral("arrow.up.left");
+  preview.text = title.value_or(tr("TRACK 2"));
+  preview.font = font();
+  preview.font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * fontScale_))));
+  preview.font.setWeight(QFont::DemiBold);
+  preview.font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  // A translucent ground of the opposite brightness to the ink.
+  preview.ground = ink_.lightnessF() > 0.5 ? QColor(40, 40, 44) : QColor(246, 246, 248);
+  preview.ground.setAlphaF(0.86F);
+  preview.ink = djInk(ink_, 0.9);
+  preview.horizontalPadding = 10;
+  preview.verticalPadding = 7;
+  preview.spacing = 4;
+  return capsuleDragPreview(preview, devicePixelRatioF());
 }
 
 bool DJDeckTrackPanel::isTrack2Drag(const QDropEvent& event) const {
