@@ -86,7 +86,7 @@ constexpr std::array<SymbolMapping, 54> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 85> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 86> fallbackGlyphs{{
     // The lander game draws its own; this stands in until it does.
     {"lander", u"\u2302"},
     // The arena's heroes and its match panel.
@@ -95,6 +95,8 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 85> fallbackGlyphs
     {"crown.fill", u"\u265B"},
     {"pause.circle", u"\u2016"},
     {"sparkle", u"\u2726"},
+    // The DJ deck's Track 2 drag, up to Track 1.
+    {"arrow.up.left", u"\u2196"},
     {"airplane", u"\u2708"},
     {"airplane.arrival", u"\u2708"},
     {"calendar", u"\u25A6"},

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <QCoro/QCoroFuture>
@@ -195,6 +196,7 @@ std::vector<AudioRecorderSource> AudioRecorderService::activeSources() const {
 }
 
 const AudioInputDevice* AudioRecorderService::device(const QString& uid) const {
+  Q_ASSERT(QThread::currentThread() == thread());
   const auto found = std::ranges::find(availableAudioInputs_, uid, &AudioInputDevice::id);
   return found == availableAudioInputs_.end() ? nullptr : &*found;
 }

@@ -176,6 +176,12 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   // The scratch folder of the last test: private, under the runtime folder.
   const std::optional<std::filesystem::path>& levelTestRootURL() const { return levelTestRootURL_; }
 
+  // The kept take of the last test is what is playing (not paused).
+  bool isPlayingLevelTest() const {
+    return (levelTestRecording_ ? std::optional(levelTestRecording_->id) : std::nullopt) == playbackRecordingID_ &&
+           isPlaybackPlaying_;
+  }
+
   std::optional<QUuid> playbackRecordingID() const { return playbackRecordingID_; }
   std::optional<AudioRecorderSource> playbackSource() const { return playbackSource_; }
   bool isPlaybackPlaying() const { return isPlaybackPlaying_; }

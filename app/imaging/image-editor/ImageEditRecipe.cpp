@@ -205,6 +205,13 @@ void ImageEditRecipe::remapMarks(const ImageEditRecipe& old, double sourceWidth,
   marks = std::move(carried);
 }
 
+bool ImageMarkup::operator==(const ImageMarkup& other) const {
+  return kind == other.kind && text == other.text && red == other.red && green == other.green &&
+         blue == other.blue && width == other.width && fontName == other.fontName &&
+         std::ranges::equal(points, other.points,
+                            [](QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); });
+}
+
 bool ImageEditRecipe::operator==(const ImageEditRecipe& other) const {
   return color == other.color && exposure == other.exposure && sharpness == other.sharpness &&
          angle == other.angle && turns == other.turns && flipX == other.flipX && flipY == other.flipY &&

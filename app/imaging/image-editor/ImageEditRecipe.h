@@ -52,7 +52,8 @@ struct ImageMarkup {
   std::optional<QString> fontName;
 
   bool isValid() const;
-  bool operator==(const ImageMarkup&) const = default;
+  // Exact in every coordinate, unlike QPointF's fuzzy ==.
+  bool operator==(const ImageMarkup& other) const;
 
   // The mark's frame on a canvas of `width` × `height` points (top-left
   // origin), or a null rectangle when it has no points.

@@ -20,6 +20,7 @@
 #include "app/model/AppModel.h"
 #include "app/kit/cards/DesktopArrangementDrag.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/DragPreview.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/ModuleMenu.h"
@@ -308,30 +309,16 @@ void ModuleCard::setSwapHighlighted(bool highlighted) {
 
 QPixmap ModuleCard::arrangementDragPreview() const {
   const auto& palette = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance());
-  QFont font = QApplication::font();
-  font.setWeight(QFont::DemiBold);
-  const QFontMetrics metrics(font);
-  const QString text = fullTitle_;
-  const int glyph = metrics.height();
-  const QSize size(12 + glyph + 7 + metrics.horizontalAdvance(text) + 12, 8 + metrics.height() + 8);
-  const qreal ratio = devicePixelRatioF();
-  QPixmap pixmap(size * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor surface = palette.surface;
-  surface.setAlphaF(0.88);
-  QPainterPath capsule;
-  capsule.addRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2.0, size.height() / 2.0);
-  painter.fillPath(capsule, surface);
-  QColor ink = palette.ink;
-  ink.setAlphaF(0.86);
-  painter.drawPixmap(12, 8, symbolIcon(QStringLiteral("line.3.horizontal"), ink, glyph).pixmap(glyph, glyph));
-  painter.setPen(ink);
-  painter.setFont(font);
-  painter.drawText(QRect(12 + glyph + 7, 8, size.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-  return pixmap;
+  CapsuleDragPreview preview;
+  preview.symbol = QStringLiteral("line.3.horizontal");
+  preview.text = fullTitle_;
+  preview.font = QApplication::font();
+  preview.font.setWeight(QFont::DemiBold);
+  preview.ground = palette.surface;
+  preview.ground.setAlphaF(0.88);
+  preview.ink = palette.ink;
+  preview.ink.setAlphaF(0.86);
+  return capsuleDragPreview(preview, devicePixelRatioF());
 }
 
 void ModuleCard::mousePressEvent(QMouseEvent* event) {

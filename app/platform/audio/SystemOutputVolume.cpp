@@ -2,9 +2,12 @@
 
 #include <pulse/volume.h>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "app/platform/ThreadPoolWork.h"
 #include "app/platform/audio/PulseControl.h"
 
 namespace Orvanta {
@@ -87,12 +90,31 @@ void SystemOutputVolumeService::setVolume(double volume) {
     refresh();
     return;
   }
-  volume = std::min(volume, 1.0);
-  if (client_->setVolume(volume)) {
-    publish(volume, canSetVolume_);
-  } else {
-    refresh();
-  }
+  pendingWrite_ = std::min(volume, 1.0);
+  if (!writing_) writePending();
+}
+
+void SystemOutputVolumeService::writePending() {
+  writing_ = true;
+  // The server's answer is awaited off the GUI thread; moves made meanwhile
+  // collapse into the newest, written next.
+  [](SystemOutputVolumeService* service, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+    while (service->pendingWrite_) {
+      const double volume = *std::exchange(service->pendingWrite_, std::nullopt);
+      ThreadPoolWork<bool> writing{[client = service->client_, volume] { return client->setVolume(volume); }};
+      const bool written = co_await writing;
+      if (alive.expired()) co_return;
+      // A newer move publishes once it is written: a slider being dragged
+      // is not pulled back to a value it has already left.
+      if (service->pendingWrite_) continue;
+      if (written) {
+        service->publish(volume, service->canSetVolume_);
+      } else {
+        service->refresh();
+      }
+    }
+    service->writing_ = false;
+  }(this, alive_);
 }
 
 }  // namespace Orvanta

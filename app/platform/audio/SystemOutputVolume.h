@@ -10,7 +10,8 @@
 //
 // Owner: the client, whoever made it; the service, the capture service.
 // Thread: the client any thread (setVolume() waits for the server's
-// answer); the service the main thread.
+// answer); the service the main thread, its writes on the thread pool, one
+// at a time, the newest move last.
 // Failures: no server or no default sink reads as nothing and writes as
 // false; the service then shows no volume and no control.
 #include <QTimer>
@@ -58,13 +59,20 @@ class SystemOutputVolumeService {
   // Refreshes now and then every 2 seconds until stopMonitoring().
   void monitor();
   void stopMonitoring();
-  // The slider's move.
+  // The slider's move: written on a worker, published once written.
   void setVolume(double volume);
+  bool isWriting() const { return writing_; }
 
  private:
   void publish(std::optional<double> volume, bool canSetVolume);
+  void writePending();
 
-  std::unique_ptr<SystemOutputVolumeControlling> client_;
+  std::shared_ptr<SystemOutputVolumeControlling> client_;
+  // The newest move not yet handed to the server.
+  std::optional<double> pendingWrite_;
+  bool writing_ = false;
+  // Gone with the service: a write that ends later publishes nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<double> volume_;
   bool canSetVolume_ = false;
   std::function<void()> didChange_;

@@ -11,11 +11,16 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "app/interfaces/audio/DJDeckControlling.h"
 #include "app/audio/dj-deck/DJDeckPlayer.h"
 #include "app/audio/dj-deck/views/DJDeckCardStyle.h"
 #include "app/audio/dj-deck/views/DJDeckWaveformView.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/DragPreview.h"
 #include "app/kit/ModuleText.h"
 
 namespace Orvanta {
@@ -25,7 +30,8 @@ namespace {
 // The Track 2 handle: a drag of this application's own type.
 class Track2Handle final : public QLabel {
  public:
-  explicit Track2Handle(QWidget* parent) : QLabel(QStringLiteral("≡"), parent) {
+  Track2Handle(std::function<QPixmap()> preview, QWidget* parent)
+      : QLabel(QStringLiteral("≡"), parent), preview_(std::move(preview)) {
     setToolTip(tr("Drag Track 2 onto Track 1"));
     setAccessibleName(toolTip());
     setFixedSize(18, 22);
@@ -42,10 +48,16 @@ class Track2Handle final : public QLabel {
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(djTrack2DragType), QByteArray("track2"));
     drag->setMimeData(data);
+    if (preview_) {
+      const QPixmap pixmap = preview_();
+      drag->setPixmap(pixmap);
+      drag->setHotSpot(QPoint(pixmap.width() / 2, pixmap.height() / 2) / pixmap.devicePixelRatio());
+    }
     drag->exec(Qt::MoveAction);
   }
 
  private:
+  std::function<QPixmap()> preview_;
   QPoint pressedAt_;
 };
 
@@ -108,7 +120,7 @@ DJDeckTrackPanel::DJDeckTrackPanel(QString title, DJDeckSlot slot, Actions actio
     if (deck_) deck_->togglePlayback();
   });
   row->addWidget(play_);
-  handle_ = new Track2Handle(this);
+  handle_ = new Track2Handle([this] { return track2DragPreview(); }, this);
   row->addWidget(handle_);
   column->addLayout(row);
 
@@ -184,10 +196,32 @@ void DJDeckTrackPanel::refresh(DJDeckControlling* deck, bool otherDetected, bool
   // The play symbol keeps the desktop buttons' own grey, of the card's ink.
   play_->setLightInk(ink.lightnessF() > 0.5);
   play_->setGround(djInk(ink, 0.08));
+  fontScale_ = fontScale;
+  setDJFont(handle_, 8, QFont::DemiBold, fontScale);
   setDJTextColour(handle_, djInk(ink, 0.42));
   setDJFont(time_, 7, QFont::Medium, fontScale);
   setDJTextColour(time_, djInk(ink, 0.42));
   update();
+}
+
+QPixmap DJDeckTrackPanel::track2DragPreview() const {
+  // The track's title (or the panel's) beside an arrow pointing up to Track 1.
+  const auto title = deck_ && deck_->hasTrack() ? deck_->trackTitle() : std::nullopt;
+  CapsuleDragPreview preview;
+  preview.symbol = QStringLiteral("arrow.up.left");
+  preview.text = title.value_or(tr("TRACK 2"));
+  preview.font = font();
+  preview.font.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * fontScale_))));
+  preview.font.setWeight(QFont::DemiBold);
+  preview.font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  // A translucent ground of the opposite brightness to the ink.
+  preview.ground = ink_.lightnessF() > 0.5 ? QColor(40, 40, 44) : QColor(246, 246, 248);
+  preview.ground.setAlphaF(0.86F);
+  preview.ink = djInk(ink_, 0.9);
+  preview.horizontalPadding = 10;
+  preview.verticalPadding = 7;
+  preview.spacing = 4;
+  return capsuleDragPreview(preview, devicePixelRatioF());
 }
 
 bool DJDeckTrackPanel::isTrack2Drag(const QDropEvent& event) const {

@@ -7,6 +7,7 @@
 // Owner: the card, which resolves the panel's deck and decides what a load
 // or a drop does. Thread: main thread.
 #include <QFrame>
+#include <QPixmap>
 
 #include <functional>
 #include <optional>
@@ -59,6 +60,8 @@ class DJDeckTrackPanel : public QFrame {
 
  private:
   bool isTrack2Drag(const QDropEvent& event) const;
+  // What the Track 2 handle's drag shows under the pointer.
+  QPixmap track2DragPreview() const;
 
   DJDeckSlot slot_;
   Actions actions_;
@@ -66,6 +69,7 @@ class DJDeckTrackPanel : public QFrame {
   bool dropTarget_ = false;
   QColor tint_;
   QColor ink_;
+  double fontScale_ = 1;
   QLabel* title_;
   QLabel* trackTitle_;
   QLabel* bpm_;

@@ -5,7 +5,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QThreadPool>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -61,12 +60,12 @@ DesktopDJDeckModule::DesktopDJDeckModule(AppModel& model, QWidget* parent) : QWi
   auto* header = new QHBoxLayout(accessory);
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
-  midi_ = new QToolButton(accessory);
+  // A desktop button (its label brightens under the pointer) that opens
+  // the menu below itself.
+  midi_ = new HoverButton(QStringLiteral("MIDI"), accessory);
   midi_->setObjectName(QStringLiteral("djMIDIMenu"));
-  midi_->setText(QStringLiteral("MIDI"));
   midi_->setToolTip(tr("DJ MIDI controller"));
-  midi_->setAutoRaise(true);
-  midi_->setPopupMode(QToolButton::InstantPopup);
+  midi_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* menu = new QMenu(midi_);
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     menu->clear();
@@ -90,7 +89,9 @@ DesktopDJDeckModule::DesktopDJDeckModule(AppModel& model, QWidget* parent) : QWi
       model_.setDJChannelVolume(1, 1.0);
     });
   });
-  midi_->setMenu(menu);
+  connect(midi_, &QAbstractButton::clicked, this, [this, menu] {
+    menu->popup(midi_->mapToGlobal(QPoint(0, midi_->height())));
+  });
   header->addWidget(midi_);
   expand_ = new DesktopIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Open the virtual record"),
                                   Qt::white, true,

@@ -19,7 +19,6 @@
 #include "app/audio/dj-deck/views/DJDeckCardTexts.h"
 
 class QLabel;
-class QToolButton;
 
 namespace Orvanta {
 
@@ -54,7 +53,7 @@ class DesktopDJDeckModule : public QWidget {
   void refresh();
 
   DJDeckTrackPanel* panel(DJDeckSlot slot) const { return panels_[index(slot)]; }
-  QToolButton* midiMenu() const { return midi_; }
+  HoverButton* midiMenu() const { return midi_; }
   DesktopIconButton* expandButton() const { return expand_; }
   QLabel* mixLabel() const { return mixLabel_; }
   HoverButton* mixButton() const { return mixButton_; }
@@ -75,7 +74,7 @@ class DesktopDJDeckModule : public QWidget {
   std::array<bool, 2> loading_{false, false};
   std::optional<DJDeckSlot> fileDropTarget_;
   bool track1IsDropTarget_ = false;
-  QToolButton* midi_;
+  HoverButton* midi_;
   DesktopIconButton* expand_;
   QLabel* mixSymbol_;
   QLabel* mixLabel_;

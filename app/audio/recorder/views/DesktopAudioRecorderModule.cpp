@@ -532,7 +532,7 @@ void DesktopAudioRecorderModule::refreshLevelTest() {
   if (testing) countdown_->setText(tr("Speak normally… %1 s").arg(QLocale().toString(recorder_->levelTestSecondsRemaining())));
   const auto& take = recorder_ ? recorder_->levelTestRecording() : std::nullopt;
   levelPlay_->setVisible(take.has_value());
-  const bool playing = take && recorder_->playbackRecordingID() == take->id && recorder_->isPlaybackPlaying();
+  const bool playing = take && recorder_->isPlayingLevelTest();
   levelPlay_->setText(playing ? tr("Pause test") : tr("Play test"));
   levelPlay_->setLeadingSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
   levelPlay_->setEnabled(!busy && !testing);

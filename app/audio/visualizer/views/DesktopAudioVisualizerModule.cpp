@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -79,14 +81,22 @@ DesktopAudioVisualizerModule::DesktopAudioVisualizerModule(AppModel& model, Syst
   captureButton_ = new HoverButton(QString(), captureStack_);
   captureButton_->setObjectName(QStringLiteral("visualizerCaptureButton"));
   connect(captureButton_, &QAbstractButton::clicked, this, &DesktopAudioVisualizerModule::pressCapture);
-  captureLabel_ = new QLabel(captureStack_);
+  captureLabelBox_ = new QWidget(captureStack_);
+  auto* labelRow = new QHBoxLayout(captureLabelBox_);
+  labelRow->setContentsMargins(0, 0, 0, 0);
+  labelRow->setSpacing(3);
+  captureSymbol_ = new QLabel(captureLabelBox_);
+  captureSymbol_->setFixedSize(10, 10);
+  captureLabel_ = new QLabel(captureLabelBox_);
   captureLabel_->setTextFormat(Qt::PlainText);
+  labelRow->addWidget(captureSymbol_);
+  labelRow->addWidget(captureLabel_);
   captureProgress_ = new QProgressBar(captureStack_);
   captureProgress_->setRange(0, 0);
   captureProgress_->setTextVisible(false);
   captureProgress_->setFixedSize(28, 6);
   captureStack_->addWidget(captureButton_);
-  captureStack_->addWidget(captureLabel_);
+  captureStack_->addWidget(captureLabelBox_);
   captureStack_->addWidget(captureProgress_);
   captureStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   header->addWidget(captureStack_);
@@ -264,14 +274,18 @@ void DesktopAudioVisualizerModule::refreshCapture() {
       captureLabel_->setAccessibleDescription(
           tr("AI Chat Voice Mode has priority. System Audio will resume automatically when Voice Mode ends."));
       setTextColour(captureLabel_, withAlpha(palette.ink, 0.5));
-      captureStack_->setCurrentWidget(captureLabel_);
+      captureSymbol_->setPixmap(
+          symbolIcon(QStringLiteral("pause.circle.fill"), withAlpha(palette.ink, 0.5), 10).pixmap(10, 10));
+      captureSymbol_->show();
+      captureStack_->setCurrentWidget(captureLabelBox_);
       break;
     case CaptureControl::recording:
       captureLabel_->setText(tr("REC"));
       captureLabel_->setToolTip(tr("System audio is shared with Audio Recorder"));
       captureLabel_->setAccessibleName(QString());
       setTextColour(captureLabel_, QColor::fromRgbF(1.0F, 0.56F, 0.58F, 1.0F));
-      captureStack_->setCurrentWidget(captureLabel_);
+      captureSymbol_->hide();
+      captureStack_->setCurrentWidget(captureLabelBox_);
       break;
     case CaptureControl::progress: captureStack_->setCurrentWidget(captureProgress_); break;
   }
@@ -320,7 +334,18 @@ void DesktopAudioVisualizerModule::refreshNowPlaying() {
     if (!item->artwork.isNull()) {
       // Filled and cropped to the square, the aspect kept.
       const QImage filled = item->artwork.scaled(42, 42, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      artwork_->setPixmap(QPixmap::fromImage(filled.copy((filled.width() - 42) / 2, (filled.height() - 42) / 2, 42, 42)));
+      // Clipped to the frame's rounded corners, which the frame's own
+      // background has but a picture on top would not.
+      QPixmap rounded(42, 42);
+      rounded.fill(Qt::transparent);
+      QPainter painter(&rounded);
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath corners;
+      corners.addRoundedRect(QRectF(0, 0, 42, 42), 7, 7);
+      painter.setClipPath(corners);
+      painter.drawImage(QPoint(0, 0), filled, QRect((filled.width() - 42) / 2, (filled.height() - 42) / 2, 42, 42));
+      painter.end();
+      artwork_->setPixmap(rounded);
     } else {
       artwork_->setPixmap(symbolIcon(QStringLiteral("music.note"), withAlpha(palette.ink, 0.48), 14).pixmap(14, 14));
     }

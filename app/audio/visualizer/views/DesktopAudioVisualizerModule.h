@@ -51,6 +51,8 @@ class DesktopAudioVisualizerModule : public QWidget {
   QSlider* volumeSlider() const { return volumeSlider_; }
   QWidget* nowPlayingRow() const { return nowPlayingRow_; }
   QLabel* nowPlayingTitle() const { return nowPlayingTitle_; }
+  QLabel* captureSymbol() const { return captureSymbol_; }
+  QLabel* artwork() const { return artwork_; }
   HoverButton* previousButton() const { return transport_[0]; }
   HoverButton* playPauseButton() const { return transport_[1]; }
   HoverButton* nextButton() const { return transport_[2]; }
@@ -81,6 +83,9 @@ class DesktopAudioVisualizerModule : public QWidget {
 
   QStackedWidget* captureStack_;
   HoverButton* captureButton_;
+  // The symbol before PAUSED and the label (PAUSED or REC), in one box.
+  QWidget* captureLabelBox_;
+  QLabel* captureSymbol_;
   QLabel* captureLabel_;
   QProgressBar* captureProgress_;
   QWidget* volumeControl_;

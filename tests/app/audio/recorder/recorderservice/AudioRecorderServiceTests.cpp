@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <semaphore>
 
 #include "RecorderServiceFakes.h"
@@ -370,6 +371,12 @@ TEST_F(RecorderServiceTest, LevelTestJudgesFiveSecondsInAPrivateFolder) {
   EXPECT_TRUE(service().recordings().empty()) << "a take never joins the library";
   EXPECT_EQ(inputs->running, 0);
 
+  // The same input chosen again keeps the take and its verdict.
+  service().setSelectedAudioInputUID(service().selectedAudioInputUID());
+  EXPECT_TRUE(service().levelTestRecording());
+  EXPECT_TRUE(service().levelTestMessage());
+  EXPECT_TRUE(fs::exists(folder));
+
   // Choosing another input discards the take and its folder.
   service().setSelectedAudioInputUID("mic-a");
   EXPECT_FALSE(service().levelTestRecording());
@@ -471,6 +478,63 @@ TEST_F(RecorderServiceTest, DeletionStaysInsideTheRecordingsFolder) {
   start();
   const auto busy = service().recordings().front();
   EXPECT_FALSE(service().deleteRecording(busy.id)) << "refused while recording";
+}
+
+TEST_F(RecorderServiceTest, FinishedSessionsGoFirstAndTheNewestIsRevealed) {
+  std::vector<std::vector<fs::path>> revealed;
+  std::vector<fs::path> folders;
+  {
+    AudioRecorderService::Dependencies dependencies;
+    dependencies.rootURL = root();
+    dependencies.makeInputCapture = [this] { return std::make_unique<FakeInputCapture>(inputs); };
+    dependencies.clock = clock;
+    dependencies.revealInFiles = [&](const std::vector<fs::path>& items) { revealed.push_back(items); };
+    service_ = std::make_unique<AudioRecorderService>(std::move(dependencies));
+  }
+  service().revealLatestRecording();
+  EXPECT_TRUE(revealed.empty()) << "nothing listed and nothing recording";
+
+  auto older = plantSession(root() / "older");
+  older.startedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+  auto newer = plantSession(root() / "newer");
+  newer.startedAt = QDateTime::currentDateTimeUtc();
+  service().insertRecording(newer);
+  service().insertRecording(older);
+  ASSERT_EQ(service().recordings().size(), 2U);
+  EXPECT_EQ(service().recordings()[0].id, older.id) << "an insert goes first whatever its start";
+  // The same id again replaces its entry and moves it to the head.
+  auto renewed = newer;
+  renewed.recordedDuration = 3;
+  service().insertRecording(renewed);
+  ASSERT_EQ(service().recordings().size(), 2U);
+  EXPECT_EQ(service().recordings()[0], renewed);
+  EXPECT_EQ(service().recordings()[1].id, older.id);
+  service().revealLatestRecording();
+  ASSERT_EQ(revealed.size(), 1U);
+  EXPECT_EQ(revealed[0], (std::vector<fs::path>{renewed.folderURL.toLocalFile().toStdString()}));
+}
+
+TEST(AudioRecordingSummaryDuration, RecordedLengthElseTheSpanNeverNegative) {
+  const QDateTime start = QDateTime::currentDateTimeUtc();
+  struct Case {
+    std::optional<double> recorded;
+    std::optional<QDateTime> ended;
+    double seconds;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 0},
+      {-1, start.addSecs(9), 0},
+      {std::numeric_limits<double>::infinity(), start.addSecs(4), 4},
+      {std::numeric_limits<double>::quiet_NaN(), start.addSecs(-4), 0},
+      {2.5, start.addSecs(9), 2.5},
+  };
+  for (const auto& c : cases) {
+    AudioRecordingSummary summary;
+    summary.startedAt = start;
+    summary.recordedDuration = c.recorded;
+    summary.endedAt = c.ended;
+    EXPECT_DOUBLE_EQ(duration(summary), c.seconds) << c.recorded.value_or(-99);
+  }
 }
 
 // A take in which no audio arrived (system audio that never delivered in

@@ -130,6 +130,11 @@ TEST(ImageEditRecipeEquality, MarkTextAndOrderCount) {
   ImageEditRecipe c = a;
   std::swap(c.marks[0], c.marks[1]);
   EXPECT_FALSE(a == c);
+  // Points compare exactly: a nudge below Qt's fuzzy tolerance still counts.
+  ImageEditRecipe d = a;
+  auto& nudged = d.marks[0].points[0];
+  nudged.rx() += nudged.x() == 0 ? 1e-13 : nudged.x() * 1e-13;
+  EXPECT_FALSE(a == d);
   EXPECT_EQ(Orvanta::cropRatioFromRaw(QStringLiteral("16:9")), Orvanta::ImageEditorCropRatio::wide);
   EXPECT_EQ(Orvanta::cropRatioFromRaw(QStringLiteral("16:10")), std::nullopt);
   EXPECT_EQ(Orvanta::cropRatioFromRaw(QStringLiteral("free")), std::nullopt);

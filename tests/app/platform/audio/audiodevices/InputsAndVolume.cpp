@@ -2,7 +2,10 @@
 // what they answer when no sound server listens.
 #include <QTemporaryDir>
 
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <semaphore>
 
 #include <pulse/volume.h>
 
@@ -149,7 +152,10 @@ struct ScriptedVolumeClient final : Orvanta::SystemOutputVolumeControlling {
     ++reads;
     return reading;
   }
+  // Holds each write until released, when set.
+  std::shared_ptr<std::binary_semaphore> gate;
   bool setVolume(double volume) override {
+    if (gate) gate->acquire();
     writes.push_back(volume);
     return writeSucceeds;
   }
@@ -160,6 +166,7 @@ struct VolumeService : ::testing::Test {
   Orvanta::SystemOutputVolumeService service{std::unique_ptr<Orvanta::SystemOutputVolumeControlling>(client)};
   int changes = 0;
   void SetUp() override { service.setDidChange([this] { ++changes; }); }
+  bool written() { return QTest::qWaitFor([this] { return !service.isWriting(); }, 5000); }
 };
 
 TEST_F(VolumeService, TheSliderWritesClampedValuesAndPublishesThemWithoutReadingBack) {
@@ -169,11 +176,32 @@ TEST_F(VolumeService, TheSliderWritesClampedValuesAndPublishesThemWithoutReading
   EXPECT_TRUE(service.canSetVolume());
   const int readsBefore = client->reads;
   service.setVolume(1.3);
+  ASSERT_TRUE(written());
   EXPECT_EQ(service.volume(), 1.0);
   service.setVolume(-0.2);
+  ASSERT_TRUE(written());
   EXPECT_EQ(service.volume(), 0.0);
   EXPECT_EQ(client->writes, (std::vector<double>{1.0, 0.0}));
   EXPECT_EQ(client->reads, readsBefore);
+}
+
+// The server's answer is awaited on a worker: the GUI thread goes on, and
+// the moves made meanwhile collapse into the newest, written after it.
+TEST_F(VolumeService, AWriteWaitsOffTheGUIThreadAndTheNewestMoveFollows) {
+  client->reading = Orvanta::SystemOutputVolumeReading{0.5, true};
+  service.refresh();
+  client->gate = std::make_shared<std::binary_semaphore>(0);
+  service.setVolume(0.7);
+  ASSERT_TRUE(service.isWriting()) << "the slider's thread did not wait for the server";
+  EXPECT_EQ(service.volume(), 0.5);
+  service.setVolume(0.8);
+  service.setVolume(0.9);
+  const int changesBefore = changes;
+  client->gate->release(2);
+  ASSERT_TRUE(written());
+  EXPECT_EQ(client->writes, (std::vector<double>{0.7, 0.9}));
+  EXPECT_EQ(service.volume(), 0.9);
+  EXPECT_EQ(changes, changesBefore + 1) << "0.7, already left behind, was not published";
 }
 
 TEST_F(VolumeService, WithoutAControlOrAfterAFailedWriteTheDevicesValueReturns) {
@@ -188,6 +216,7 @@ TEST_F(VolumeService, WithoutAControlOrAfterAFailedWriteTheDevicesValueReturns) 
   client->writeSucceeds = false;
   client->reading = Orvanta::SystemOutputVolumeReading{0.4, true};
   service.setVolume(0.9);
+  ASSERT_TRUE(written());
   EXPECT_EQ(client->writes, (std::vector<double>{0.9}));
   EXPECT_EQ(service.volume(), 0.4);
 }

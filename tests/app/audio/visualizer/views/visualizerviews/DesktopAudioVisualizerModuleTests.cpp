@@ -129,6 +129,7 @@ TEST_F(DesktopAudioVisualizerModuleTest, VoiceModeHasPriority) {
   card().show();
   voice->setPhase(XAIRealtimeVoicePhase::listening);
   EXPECT_EQ(card().captureControl(), Control::paused);
+  EXPECT_FALSE(card().captureSymbol()->pixmap().isNull()) << "PAUSED has its pause symbol";
   // A start asked for meanwhile is ignored.
   [[maybe_unused]] auto ignored = model().startSystemAudioVisualizer();
   EXPECT_EQ(fakes.capture->made, 0);
@@ -190,9 +191,16 @@ TEST_F(DesktopAudioVisualizerModuleTest, HeightDetachAndPickers) {
   item.title = QStringLiteral("Blue Train");
   item.artist = QStringLiteral("Coltrane");
   item.isPlaying = true;
+  item.artwork = QImage(64, 48, QImage::Format_ARGB32);
+  item.artwork.fill(Qt::red);
   fakes.nowPlaying->item = item;
   fakes.nowPlaying->answers.back().open();
   EXPECT_TRUE(card().nowPlayingRow()->isVisible());
+  // The cover fills its square, clipped to the frame's rounded corners.
+  const QImage cover = card().artwork()->pixmap().toImage();
+  EXPECT_EQ(cover.size(), QSize(42, 42));
+  EXPECT_EQ(qAlpha(cover.pixel(0, 0)), 0);
+  EXPECT_EQ(cover.pixelColor(21, 21), QColor(Qt::red));
   EXPECT_EQ(card().nowPlayingTitle()->text(), QStringLiteral("Blue Train"));
   EXPECT_EQ(card().playPauseButton()->accessibleName(), QStringLiteral("Pause"));
   EXPECT_DOUBLE_EQ(card().cardHeight(), 28 + 163 * scale(model().appFontSize()));
@@ -227,6 +235,8 @@ TEST_F(DesktopAudioVisualizerModuleTest, VolumeSliderAndSpeakerSymbol) {
   ASSERT_TRUE(card().volumeSlider()->isVisibleTo(&card()));
   EXPECT_EQ(card().volumeSlider()->value(), 500);
   card().volumeSlider()->setValue(400);
+  // Written on a worker, published once the write is answered.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service->outputVolume().isWriting(); }, 5000));
   EXPECT_DOUBLE_EQ(service->outputVolume().volume().value_or(-1), 0.4);
   const struct {
     double volume;
@@ -252,8 +262,11 @@ TEST_F(DesktopAudioVisualizerModuleTest, TheWheelOverTheVolumeScrollsTheColumnUn
   column.scrollToTop();
   QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
   ASSERT_TRUE(slider->hasFocus());
+  const auto written = [&] { return QTest::qWaitFor([&] { return !service->outputVolume().isWriting(); }, 5000); };
+  ASSERT_TRUE(written());
   const double clicked = service->outputVolume().volume().value_or(-1);
   OrvantaTest::ScrollingColumn::turnWheelOver(slider);
+  ASSERT_TRUE(written());
   EXPECT_NE(service->outputVolume().volume().value_or(-1), clicked);
   EXPECT_EQ(column.scrolled(), 0);
 }
