@@ -28,6 +28,7 @@ TEST(MemoryScreening, SensitiveText) {
       {"token a1b2c3d4e5f6g7h8i9j0k1l here", false},        // 23
       {"\"a1b2c3d4e5f6g7h8i9j0k1l2\"", true},               // quotes are not counted
       {"(a1b2c3d4e5f6g7h8i9j0k1l)", false},
+      {"token a1b2c3d4e5f6\U000E002Dg7h8i9j0k1l2 here", false},  // a tag character is no separator
       {"supercalifragilisticexpialidocious words", false},  // letters only
       {"I prefer tea in the morning", false},
       {"order 12345 shipped", false},
