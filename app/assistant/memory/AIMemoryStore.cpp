@@ -173,6 +173,7 @@ AIMemoryStore::Items AIMemoryStore::collect(const char* sql, const std::function
   binding(*statement);
   QList<AIMemoryItem> items;
   while (statement->next()) items.append(statement->item());
+  if (auto stepped = statement->stepped(); !stepped) return std::unexpected(stepped.error());
   return items;
 }
 
