@@ -150,6 +150,7 @@ std::expected<AIMemoryEpisodeContext, AIMemoryStoreError> AIMemoryStore::episode
     result.text += entry;
     result.episodes.append(*episode);
   }
+  if (auto stepped = statement->stepped(); !stepped) return std::unexpected(stepped.error());
   if (result.episodes.isEmpty()) return AIMemoryEpisodeContext{};
   return result;
 }

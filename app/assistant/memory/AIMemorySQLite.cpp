@@ -112,7 +112,15 @@ AIMemoryResult AIMemoryStatement::run() {
   return {};
 }
 
-bool AIMemoryStatement::next() { return sqlite().sqlite3_step(statement_.get()) == SQLITE_ROW; }
+bool AIMemoryStatement::next() {
+  lastStep_ = sqlite().sqlite3_step(statement_.get());
+  return lastStep_ == SQLITE_ROW;
+}
+
+AIMemoryResult AIMemoryStatement::stepped() const {
+  if (lastStep_ == SQLITE_ROW || lastStep_ == SQLITE_DONE || lastStep_ == SQLITE_OK) return {};
+  return std::unexpected(AIMemoryStoreError::queryFailed(sqliteMessage(connection_)));
+}
 
 bool AIMemoryStatement::isNull(int column) const {
   return sqlite().sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;

@@ -44,6 +44,8 @@ class AIMemoryStatement {
   AIMemoryResult run();
   // A reading statement: true while it yields a row.
   bool next();
+  // After the rows: queryFailed when the last step failed rather than ended.
+  AIMemoryResult stepped() const;
 
   std::optional<QString> text(int column) const;
   double real(int column) const;
@@ -58,6 +60,7 @@ class AIMemoryStatement {
   };
   sqlite3* connection_;
   std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+  int lastStep_ = 0;  // not stepped yet
 };
 
 class AIMemorySQLiteConnection {

@@ -72,7 +72,7 @@ bool isKeyLikeToken(const QString& token) {
       hasLetter = true;
     } else if ((mask & U_GC_N_MASK) != 0) {
       hasNumber = true;
-    } else if (!QStringView(u"-_./+=").contains(QChar(static_cast<char16_t>(*it)))) {
+    } else if (*it > 0xFFFF || !QStringView(u"-_./+=").contains(QChar(static_cast<char16_t>(*it)))) {
       return false;
     }
   }

@@ -173,6 +173,7 @@ AIMemoryStore::Items AIMemoryStore::collect(const char* sql, const std::function
   binding(*statement);
   QList<AIMemoryItem> items;
   while (statement->next()) items.append(statement->item());
+  if (auto stepped = statement->stepped(); !stepped) return std::unexpected(stepped.error());
   return items;
 }
 
@@ -217,6 +218,7 @@ std::expected<QList<AIMemoryEpisode>, AIMemoryStoreError> AIMemoryStore::recentE
     if (!payload) continue;
     if (auto episode = decodeEpisodePayload(payload->toUtf8())) episodes.append(std::move(*episode));
   }
+  if (auto stepped = statement->stepped(); !stepped) return std::unexpected(stepped.error());
   return episodes;
 }
 
@@ -404,6 +406,7 @@ AIMemoryResult AIMemoryStore::pruneMemories() {
     const QUuid id(selecting->text(0).value_or(QString()));
     if (!id.isNull()) victims.append(id);
   }
+  if (auto stepped = selecting->stepped(); !stepped) return stepped;
   for (const auto& id : victims) {
     if (auto done = deleteMemoryRows(id); !done) return done;
   }

@@ -428,7 +428,12 @@ RealtimeVoiceResult<std::optional<AIWorkspaceToolCall>> voiceToolCall(const QStr
   if (!known) return std::optional<AIWorkspaceToolCall>();
   // The chat's mapping of the same tools: one set of argument readers.
   auto action = toolCallAction(name, *arguments);
-  if (!action) return std::unexpected(message(action.error()));
+  if (!action) {
+    // Arguments the voice cannot use are the voice service's invalid response.
+    const auto* chat = std::get_if<AIChatError>(&action.error());
+    if (chat && chat->kind == AIChatError::Kind::invalidResponse) return std::unexpected(invalidResponseText());
+    return std::unexpected(message(action.error()));
+  }
   return std::optional<AIWorkspaceToolCall>(std::move(*action));
 }
 

@@ -294,17 +294,22 @@ void ModuleCreatorDraftView::refresh() {
 
 void ModuleCreatorDraftView::rebuildDraft() {
   const auto& draft = creator_.document().draft;
-  delete draftTitle_;
-  draftTitle_ = nullptr;
   if (!draft) {
+    delete draftTitle_;
+    draftTitle_ = nullptr;
     if (preview_) preview_->deleteLater();
     preview_ = nullptr;
     return;
   }
-  draftTitle_ = new DesktopModuleTitle(draft->name, QStringLiteral("square.stack.3d.up"), std::nullopt, draftSection_);
-  draftTitle_->setAppearance(DesktopDashboardPalette::forDarkAppearance(app_.usesDarkDesktopAppearance()),
-                             app_.appFontSize());
-  draftTitleSlot_->addWidget(draftTitle_);
+  const QString symbol = QStringLiteral("square.stack.3d.up");
+  if (draftTitle_) {
+    draftTitle_->setTitle(draft->name, symbol);
+  } else {
+    draftTitle_ = new DesktopModuleTitle(draft->name, symbol, std::nullopt, draftSection_);
+    draftTitle_->setAppearance(DesktopDashboardPalette::forDarkAppearance(app_.usesDarkDesktopAppearance()),
+                               app_.appFontSize());
+    draftTitleSlot_->addWidget(draftTitle_);
+  }
   if (preview_) {
     preview_->setRecipe(*draft);
     return;
@@ -324,6 +329,13 @@ void ModuleCreatorDraftView::rebuildDraft() {
 }
 
 void ModuleCreatorDraftView::rebuildInstalled() {
+  // A change of the draft alone leaves the installed rows (and an open menu) as they are.
+  QList<InstalledRow> rows;
+  for (const auto& module : creator_.document().installed) {
+    rows.append({module.id, module.recipe.name, module.visible, module.previous.has_value()});
+  }
+  if (rows == shownInstalled_ && !manageButtons_.isEmpty()) return;
+  shownInstalled_ = rows;
   emptyLayout(installedRows_);
   manageButtons_.clear();
   for (const auto& module : creator_.document().installed) {

@@ -113,6 +113,15 @@ class ModuleCreatorDraftView : public QWidget {
   QWidget* installedSection_;
   QVBoxLayout* installedRows_;
   QList<QWidget*> manageButtons_;
+  // What the installed rows show now.
+  struct InstalledRow {
+    QUuid id;
+    QString name;
+    bool visible = true;
+    bool hasPrevious = false;
+    friend bool operator==(const InstalledRow&, const InstalledRow&) = default;
+  };
+  QList<InstalledRow> shownInstalled_;
   QMessageBox* clearConfirmation_ = nullptr;
   QMessageBox* removeConfirmation_ = nullptr;
   std::optional<QUuid> removeID_;

@@ -4,6 +4,7 @@
 
 #include "app/assistant/memory/AIMemoryExtraction.h"
 #include "app/assistant/memory/AIMemoryScreening.h"
+#include "app/assistant/memory/AIMemoryStandardRules.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ TEST(MemoryScreening, SensitiveText) {
       {"token a1b2c3d4e5f6g7h8i9j0k1l here", false},        // 23
       {"\"a1b2c3d4e5f6g7h8i9j0k1l2\"", true},               // quotes are not counted
       {"(a1b2c3d4e5f6g7h8i9j0k1l)", false},
+      {"token a1b2c3d4e5f6\U000E002Dg7h8i9j0k1l2 here", false},  // a tag character is no separator
       {"supercalifragilisticexpialidocious words", false},  // letters only
       {"I prefer tea in the morning", false},
       {"order 12345 shipped", false},
@@ -77,6 +79,40 @@ TEST(MemoryScreening, CandidateNormalisation) {
   EXPECT_TRUE(memorySanitiserAccepts(QStringLiteral("decision"), QStringLiteral("db"), QStringLiteral("use SQLite"), 0.8));
   EXPECT_FALSE(memorySanitiserAccepts(QStringLiteral("decision"), QStringLiteral("!!"), QStringLiteral("use SQLite"), 0.8));
   EXPECT_FALSE(memorySanitiserAccepts(QStringLiteral("Decision"), QStringLiteral("db"), QStringLiteral("use SQLite"), 0.8));
+}
+
+// What the learn and recall tools accept, counted on the arguments as sent.
+TEST(MemoryScreening, ToolArguments) {
+  installMemorySanitiser();
+  const auto learn = [](AIJSONValue kind, const QString& key, const QString& value) {
+    AIJSONValue arguments = AIJSONValue::object();
+    arguments["kind"] = std::move(kind);
+    arguments["key"] = key.toStdString();
+    arguments["value"] = value.toStdString();
+    return validateMemoryCandidate(arguments).has_value();
+  };
+  const QString fact = QStringLiteral("likes green tea");
+  EXPECT_TRUE(learn("preference", QStringLiteral("drink"), fact));
+  EXPECT_FALSE(learn("commitment", QStringLiteral("drink"), fact));
+  EXPECT_FALSE(learn("hobby", QStringLiteral("drink"), fact));
+  EXPECT_FALSE(learn(3, QStringLiteral("drink"), fact));
+  EXPECT_TRUE(learn("profile", QString(80, u'k'), fact));
+  EXPECT_FALSE(learn("profile", QString(81, u'k'), fact));
+  EXPECT_FALSE(learn("profile", QStringLiteral("?!"), fact));
+  EXPECT_TRUE(learn("profile", QStringLiteral("k"), QString(317, u'v') + QStringLiteral("   ")));
+  EXPECT_FALSE(learn("profile", QStringLiteral("k"), QString(321, u'v')));
+  EXPECT_FALSE(learn("profile", QStringLiteral("k"), QStringLiteral("  ab  ")));
+  EXPECT_FALSE(validateMemoryCandidate(AIJSONValue::object()).has_value());
+
+  const auto recall = [](const QString& query) {
+    AIJSONValue arguments = AIJSONValue::object();
+    arguments["query"] = query.toStdString();
+    return memorySearchQuery(arguments);
+  };
+  EXPECT_TRUE(recall(QString(300, u'q')));
+  EXPECT_FALSE(recall(QString(301, u'q')));
+  EXPECT_FALSE(recall(QStringLiteral("   ")));
+  EXPECT_EQ(recall(QStringLiteral(" tea ")).value_or(QString()), QStringLiteral(" tea "));
 }
 
 struct ExtractionCase {

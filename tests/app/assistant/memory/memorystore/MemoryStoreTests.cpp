@@ -424,6 +424,20 @@ TEST_F(MemoryStoreTest, RetrievalFindsRelevantFactsWithinBudget) {
   EXPECT_EQ(store().retrieve(QStringLiteral("boat"), std::nullopt, false, 6, 150).value().items.size(), 0);
 }
 
+// A read whose step fails reports the database's error instead of too few rows.
+TEST_F(MemoryStoreTest, AReadThatFailsMidwayIsAnErrorNotAnEmptyResult) {
+  remember({fact(AIMemoryKind::decision, QStringLiteral("Decision: the boat gets a blue sail."))});
+  ASSERT_TRUE(store().saveEpisode(episode(*time.current, QStringLiteral("Sailing plans"))));
+  ASSERT_EQ(store().retrieve(QStringLiteral("boat"), std::nullopt, false, 6, 2500).value().items.size(), 1);
+  executeDirectly(
+      "UPDATE memories_fts_data SET block = substr(block, 1, 3) WHERE id != 10;"
+      "UPDATE memory_episodes_fts_data SET block = substr(block, 1, 3) WHERE id != 10;");
+  const auto facts = store().retrieve(QStringLiteral("boat"), std::nullopt, false, 6, 2500);
+  ASSERT_FALSE(facts);
+  EXPECT_EQ(facts.error().kind, AIMemoryStoreError::Kind::queryFailed);
+  EXPECT_FALSE(store().episodeContext(QStringLiteral("sailing"), QUuid::createUuid(), std::nullopt, 3500));
+}
+
 TEST_F(MemoryStoreTest, EpisodeContextLabelsAndDeduplicates) {
   const QUuid current = QUuid::createUuid();
   const QDateTime now = *time.current;

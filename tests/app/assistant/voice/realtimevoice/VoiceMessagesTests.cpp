@@ -86,6 +86,12 @@ TEST_F(VoiceMessages, XAIConfigurationAndTheOrientationCatalogue) {
   EXPECT_TRUE(session["tools"][6]["parameters"]["properties"].empty());
   EXPECT_TRUE(session["tools"][6]["parameters"]["required"].empty());
 
+  // Anything that is not a voice tool ranks with learn_user_memory.
+  for (const char* other : {R"({})", R"({"name":3})", R"({"name":"write_file"})", R"({"name":"learn_user_memory"})"}) {
+    EXPECT_EQ(voiceToolSortRank(AIJSONValue::parse(other)), 10) << other;
+  }
+  EXPECT_EQ(voiceToolSortRank(AIJSONValue::parse(R"({"name":"recall_user_memory"})")), 11);
+
   const QStringList orientation{"read_tessarine_data", "control_tessarine_module", "learn_user_memory",
                                 "recall_user_memory"};
   const QString marked = QStringLiteral("Welcome.\nORVANTA_VOICE_ORIENTATION\nGuide the user.");
@@ -229,6 +235,18 @@ TEST_F(VoiceMessages, VoiceCallsBecomeTheAssistantsActions) {
       EXPECT_EQ((*call)->action, *c.action);
     }
   }
+  // Missing or mistyped arguments are the voice's own invalid response;
+  // the readers' errors pass through with their texts.
+  const QString voiceInvalid = message(XAIRealtimeVoiceError::of(XAIRealtimeVoiceError::Kind::invalidResponse));
+  for (const auto& [name, arguments] : {std::pair{"append_user_memory", "{}"}, std::pair{"search_user_memories", "{}"},
+                                        std::pair{"control_tessarine_module", R"({"module":1,"command":"hide"})"}}) {
+    EXPECT_EQ(voiceToolCall(QString::fromUtf8(name), QString::fromUtf8(arguments)).error(), voiceInvalid) << name;
+  }
+  EXPECT_NE(voiceToolCall(QStringLiteral("read_tessarine_data"), R"({"scope":"nowhere"})").error(), voiceInvalid);
+  const QString longQuery(1'000, u'q');
+  const auto search = voiceToolCall(QStringLiteral("search_user_memories"),
+                                    QStringLiteral("{\"query\":\"%1\"}").arg(longQuery));
+  EXPECT_EQ((*search)->query, longQuery);
   auto append = voiceToolCall(QStringLiteral("append_user_memory"), R"({"content":"tea","title":3})");
   EXPECT_FALSE((*append)->title.has_value());
   auto podcast = voiceToolCall(QStringLiteral("play_tessarine_podcast"), R"({"show":"News"})");

@@ -20,6 +20,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDraftView.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/creator/creatorviews/CreatorViewsFixture.h"
+#include "app/kit/DesktopModuleTitle.h"
 #include "app/support/WheelOverControl.h"
 
 namespace {
@@ -229,6 +230,31 @@ TEST_F(DraftPanel, TheEffortPickerOffersFourLevels) {
   model().setModuleCreatorReasoningLevel(AIReasoningLevel::medium);
   EXPECT_EQ(picker->currentText(), QStringLiteral("Medium"));
   EXPECT_TRUE(shown.installedSection()->isHidden());
+}
+
+// A change of the draft retitles the draft's row and leaves the installed rows, open menus included.
+TEST_F(DraftPanel, ADraftChangeUpdatesTheTitleInPlaceAndKeepsTheInstalledRows) {
+  ModuleCreatorDocument document;
+  const CreatedModule module = installed(0);
+  document.installed = {module};
+  document.draft = sampleRecipe(1);
+  auto& shown = panelFor(document);
+  QPointer<DesktopModuleTitle> title = shown.draftSection()->findChild<DesktopModuleTitle*>();
+  ASSERT_TRUE(title);
+  QPointer<QMenu> menu = shown.manageMenu(module.id);
+  ASSERT_TRUE(menu);
+  QCoro::waitFor(creator_->saveDocument([](ModuleCreatorDocument& edited) { edited.draft->name = u"Renamed"_s; }));
+  settle();
+  ASSERT_EQ(shown.draftSection()->findChildren<DesktopModuleTitle*>().size(), 1);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->title(), u"Renamed"_s);
+  EXPECT_TRUE(menu);
+  EXPECT_EQ(shown.manageMenu(module.id), menu.data());
+
+  QCoro::waitFor(creator_->saveDocument([](ModuleCreatorDocument& edited) { edited.installed[0].visible = false; }));
+  settle();
+  ASSERT_NE(shown.manageMenu(module.id), nullptr);
+  EXPECT_EQ(menuTexts(shown.manageMenu(module.id)).value(1), u"Show"_s);
 }
 
 TEST_F(DraftPanel, InstallingShowsTheSavedNotice) {
