@@ -199,7 +199,13 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
-  titles->addWidget(titleLabel(tr("Modules"), this));
+  QLabel* pageTitle = titleLabel(tr("Modules"), this);
+  QPalette titleColours = pageTitle->palette();
+  QColor titleInk = titleColours.color(QPalette::WindowText);
+  titleInk.setAlphaF(0.85f);
+  titleColours.setColor(QPalette::WindowText, titleInk);
+  pageTitle->setPalette(titleColours);
+  titles->addWidget(pageTitle);
   titles->addWidget(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true));
   header->addLayout(titles);
   header->addStretch();
@@ -232,6 +238,8 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   create_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
                             tr("Create a Module"), this);
   create_->setObjectName(QStringLiteral("createModule"));
+  // The prominent button of the page: drawn in the theme colour.
+  create_->setDefault(true);
   QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
   creation->addWidget(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true));
@@ -240,11 +248,13 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
 
   auto* picker = new QHBoxLayout;
   picker->setSpacing(0);
+  // Two segments titled for assistive tools, no visible label.
   market_ = new QPushButton(tr("Market"), this);
   installed_ = new QPushButton(tr("Installed"), this);
   for (auto [button, value] : {std::pair{market_, "discover"}, std::pair{installed_, "installed"}}) {
     button->setCheckable(true);
     button->setMaximumWidth(180);
+    button->setAccessibleDescription(tr("Browse"));
     QObject::connect(button, &QPushButton::clicked, this, [this, value] { select(QString::fromLatin1(value)); });
     picker->addWidget(button);
   }
@@ -279,7 +289,11 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   };
   QObject::connect(store_.get(), &ModuleStoreModel::catalogChanged, this, lists);
   // The listings' icons wear the theme colour.
-  QObject::connect(&app_, &AppModel::tessarineThemeColorChanged, this, [this] { rebuildLists(); });
+  QObject::connect(&app_, &AppModel::tessarineThemeColorChanged, this, [this] {
+    applyThemeTint();
+    rebuildLists();
+  });
+  applyThemeTint();
   QObject::connect(store_.get(), &ModuleStoreModel::busyChanged, this, [this] {
     rebuildLists();
     rebuildStatus();
@@ -305,6 +319,16 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
 }
 
 ModuleStoreView::~ModuleStoreView() = default;
+
+// The page's controls take the theme colour as their highlight, opaque.
+void ModuleStoreView::applyThemeTint() {
+  const auto theme = app_.tessarineThemeColor();
+  const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                       static_cast<float>(theme.blue), 1.0f);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Highlight, tint);
+  setPalette(colours);
+}
 
 void ModuleStoreView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -350,10 +374,10 @@ void ModuleStoreView::rebuildLists() {
       loading->setObjectName(QStringLiteral("catalogLoading"));
       column->addWidget(loading);
     } else {
-      column->addWidget(new QLabel(tr("Refresh to browse the module store."), list_));
+      column->addWidget(secondary(plainLabel(tr("Refresh to browse the module store."), list_, "marketState")));
     }
   } else if (store_->catalog()->listings.isEmpty()) {
-    column->addWidget(new QLabel(tr("New modules will appear here."), list_));
+    column->addWidget(secondary(plainLabel(tr("New modules will appear here."), list_, "marketState")));
   } else {
     for (const auto& listing : store_->catalog()->listings) {
       column->addWidget(listingRow(listing, list_));
