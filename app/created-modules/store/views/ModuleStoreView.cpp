@@ -62,6 +62,16 @@ QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   return secondaryColour ? secondary(label) : label;
 }
 
+// Titles in the primary colour at 0.85 opacity.
+QLabel* primaryFaded(QLabel* label) {
+  QPalette colours = label->palette();
+  QColor ink = colours.color(QPalette::WindowText);
+  ink.setAlphaF(0.85f);
+  colours.setColor(QPalette::WindowText, ink);
+  label->setPalette(colours);
+  return label;
+}
+
 QLabel* headline(QLabel* label) {
   QFont font = label->font();
   font.setWeight(QFont::DemiBold);
@@ -199,13 +209,7 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
-  QLabel* pageTitle = titleLabel(tr("Modules"), this);
-  QPalette titleColours = pageTitle->palette();
-  QColor titleInk = titleColours.color(QPalette::WindowText);
-  titleInk.setAlphaF(0.85f);
-  titleColours.setColor(QPalette::WindowText, titleInk);
-  pageTitle->setPalette(titleColours);
-  titles->addWidget(pageTitle);
+  titles->addWidget(primaryFaded(titleLabel(tr("Modules"), this)));
   titles->addWidget(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true));
   header->addLayout(titles);
   header->addStretch();
@@ -413,12 +417,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   nameFont.setPointSizeF(nameFont.pointSizeF() * 14.0 / 13.0);
   nameFont.setWeight(QFont::Medium);
   name->setFont(nameFont);
-  QPalette nameColours = name->palette();
-  QColor nameInk = nameColours.color(QPalette::WindowText);
-  nameInk.setAlphaF(0.85f);
-  nameColours.setColor(QPalette::WindowText, nameInk);
-  name->setPalette(nameColours);
-  details->addWidget(name);
+  details->addWidget(primaryFaded(name));
   auto* byline = new QHBoxLayout;
   byline->setSpacing(5);
   byline->addWidget(styled(plainLabel(listing.creator, row, "listingByline"), TextSize::caption, true));
