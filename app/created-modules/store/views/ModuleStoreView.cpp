@@ -62,6 +62,11 @@ QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   return secondaryColour ? secondary(label) : label;
 }
 
+QLabel* oneLine(QLabel* label) {
+  label->setWordWrap(false);
+  return label;
+}
+
 // Titles in the primary colour at 0.85 opacity.
 QLabel* primaryFaded(QLabel* label) {
   QPalette colours = label->palette();
@@ -210,7 +215,9 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
   titles->addWidget(primaryFaded(titleLabel(tr("Modules"), this)));
-  titles->addWidget(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true));
+  // The page's own short texts keep one line: wrapped, a row's stretch
+  // squeezes them into a narrow column.
+  titles->addWidget(oneLine(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true)));
   header->addLayout(titles);
   header->addStretch();
   options_ = new QToolButton(this);
@@ -246,7 +253,7 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   create_->setDefault(true);
   QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
-  creation->addWidget(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true));
+  creation->addWidget(oneLine(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true)));
   creation->addStretch();
   column->addLayout(creation);
 
@@ -272,6 +279,8 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_ = new QWidget(scroll);
   auto* listColumn = new QVBoxLayout(list_);
+  // Flush with the rows above it.
+  listColumn->setContentsMargins(0, 0, 0, 0);
   listColumn->setSpacing(18);
   scroll->setWidget(list_);
   column->addWidget(scroll, 1);
