@@ -38,10 +38,12 @@ QString appliedReply(const ImageEditorModel& editor) {
   return imageEditorStatusText(editor) + QStringLiteral("\nEdit applied; preview and autosave are queued.");
 }
 
-// The recipe check first: a refused recipe changes nothing.
+// The recipe check first: a refused recipe changes nothing, and the
+// editor's own failure text reaches the assistant as it stands.
 AIControlReply apply(ImageEditorModel& editor, const ImageEditRecipe& recipe) {
   if (const auto valid = recipe.validate(); !valid) {
-    return std::unexpected(AIAppControlError::invalid(QString::fromUtf8(message(valid.error()))));
+    const std::string_view text = message(valid.error());
+    return std::unexpected(AIAppControlError::unavailable(QString::fromUtf8(text.data(), qsizetype(text.size()))));
   }
   editor.applyRecipe(recipe);
   return appliedReply(editor);

@@ -62,6 +62,21 @@ QLabel* styled(QLabel* label, TextSize size, bool secondaryColour) {
   return secondaryColour ? secondary(label) : label;
 }
 
+QLabel* oneLine(QLabel* label) {
+  label->setWordWrap(false);
+  return label;
+}
+
+// Titles in the primary colour at 0.85 opacity.
+QLabel* primaryFaded(QLabel* label) {
+  QPalette colours = label->palette();
+  QColor ink = colours.color(QPalette::WindowText);
+  ink.setAlphaF(0.85f);
+  colours.setColor(QPalette::WindowText, ink);
+  label->setPalette(colours);
+  return label;
+}
+
 QLabel* headline(QLabel* label) {
   QFont font = label->font();
   font.setWeight(QFont::DemiBold);
@@ -199,8 +214,10 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->setSpacing(5);
-  titles->addWidget(titleLabel(tr("Modules"), this));
-  titles->addWidget(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true));
+  titles->addWidget(primaryFaded(titleLabel(tr("Modules"), this)));
+  // The page's own short texts keep one line: wrapped, a row's stretch
+  // squeezes them into a narrow column.
+  titles->addWidget(oneLine(styled(plainLabel(tr("Find something new for your desktop."), this), TextSize::callout, true)));
   header->addLayout(titles);
   header->addStretch();
   options_ = new QToolButton(this);
@@ -232,19 +249,23 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   create_ = new QPushButton(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)),
                             tr("Create a Module"), this);
   create_->setObjectName(QStringLiteral("createModule"));
+  // The prominent button of the page: drawn in the theme colour.
+  create_->setDefault(true);
   QObject::connect(create_, &QPushButton::clicked, this, [this] { createModule(); });
   creation->addWidget(create_);
-  creation->addWidget(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true));
+  creation->addWidget(oneLine(styled(plainLabel(tr("Describe your idea in AI Chat."), this), TextSize::callout, true)));
   creation->addStretch();
   column->addLayout(creation);
 
   auto* picker = new QHBoxLayout;
   picker->setSpacing(0);
+  // Two segments titled for assistive tools, no visible label.
   market_ = new QPushButton(tr("Market"), this);
   installed_ = new QPushButton(tr("Installed"), this);
   for (auto [button, value] : {std::pair{market_, "discover"}, std::pair{installed_, "installed"}}) {
     button->setCheckable(true);
     button->setMaximumWidth(180);
+    button->setAccessibleDescription(tr("Browse"));
     QObject::connect(button, &QPushButton::clicked, this, [this, value] { select(QString::fromLatin1(value)); });
     picker->addWidget(button);
   }
@@ -258,6 +279,8 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_ = new QWidget(scroll);
   auto* listColumn = new QVBoxLayout(list_);
+  // Flush with the rows above it.
+  listColumn->setContentsMargins(0, 0, 0, 0);
   listColumn->setSpacing(18);
   scroll->setWidget(list_);
   column->addWidget(scroll, 1);
@@ -279,7 +302,11 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
   };
   QObject::connect(store_.get(), &ModuleStoreModel::catalogChanged, this, lists);
   // The listings' icons wear the theme colour.
-  QObject::connect(&app_, &AppModel::tessarineThemeColorChanged, this, [this] { rebuildLists(); });
+  QObject::connect(&app_, &AppModel::tessarineThemeColorChanged, this, [this] {
+    applyThemeTint();
+    rebuildLists();
+  });
+  applyThemeTint();
   QObject::connect(store_.get(), &ModuleStoreModel::busyChanged, this, [this] {
     rebuildLists();
     rebuildStatus();
@@ -305,6 +332,16 @@ ModuleStoreView::ModuleStoreView(AppModel& app, ModuleCreatorModel* library, std
 }
 
 ModuleStoreView::~ModuleStoreView() = default;
+
+// The page's controls take the theme colour as their highlight, opaque.
+void ModuleStoreView::applyThemeTint() {
+  const auto theme = app_.tessarineThemeColor();
+  const QColor tint = QColor::fromRgbF(static_cast<float>(theme.red), static_cast<float>(theme.green),
+                                       static_cast<float>(theme.blue), 1.0f);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Highlight, tint);
+  setPalette(colours);
+}
 
 void ModuleStoreView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -350,10 +387,10 @@ void ModuleStoreView::rebuildLists() {
       loading->setObjectName(QStringLiteral("catalogLoading"));
       column->addWidget(loading);
     } else {
-      column->addWidget(new QLabel(tr("Refresh to browse the module store."), list_));
+      column->addWidget(secondary(plainLabel(tr("Refresh to browse the module store."), list_, "marketState")));
     }
   } else if (store_->catalog()->listings.isEmpty()) {
-    column->addWidget(new QLabel(tr("New modules will appear here."), list_));
+    column->addWidget(secondary(plainLabel(tr("New modules will appear here."), list_, "marketState")));
   } else {
     for (const auto& listing : store_->catalog()->listings) {
       column->addWidget(listingRow(listing, list_));
@@ -389,12 +426,7 @@ QWidget* ModuleStoreView::listingRow(const ModuleStoreListing& listing, QWidget*
   nameFont.setPointSizeF(nameFont.pointSizeF() * 14.0 / 13.0);
   nameFont.setWeight(QFont::Medium);
   name->setFont(nameFont);
-  QPalette nameColours = name->palette();
-  QColor nameInk = nameColours.color(QPalette::WindowText);
-  nameInk.setAlphaF(0.85f);
-  nameColours.setColor(QPalette::WindowText, nameInk);
-  name->setPalette(nameColours);
-  details->addWidget(name);
+  details->addWidget(primaryFaded(name));
   auto* byline = new QHBoxLayout;
   byline->setSpacing(5);
   byline->addWidget(styled(plainLabel(listing.creator, row, "listingByline"), TextSize::caption, true));

@@ -76,6 +76,7 @@ class ModuleStoreView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void applyThemeTint();
   void rebuildLists();
   void rebuildStatus();
   void rebuildAccount();

@@ -97,6 +97,8 @@ TEST_F(ImageEditorControlTest, ChecksComeInOrderAndARefusedEditChangesNothing) {
       {"configure", {{"exposure", 4}}, "Invalid app action: exposure must be -3.0...3.0"},
       {"configure", {{"sharpness", 1}, {"tint", 200}}, "Invalid app action: tint must be -150.0...150.0"},
       {"crop", {{"x", 0.5}, {"y", 0}, {"width", 0.6}}, "The app action requires 'height'."},
+      // The recipe's own check refuses a crop past the right edge, in its words.
+      {"crop", {{"x", 0.5}, {"y", 0}, {"width", 0.6}, {"height", 1}}, "This file could not be read as an image."},
       {"markup", {{"kind", "Arrow"}, {"points", {{{"x", 0.1}, {"y", 0.1}}}}}, "Invalid app action: Arrow and Rectangle need two points"},
       {"markup", {{"kind", "Pen"}, {"points", AIJSONValue::array()}}, "Invalid app action: markup requires 1...10000 points"},
       {"markup", {{"kind", "Pen"}, {"points", {{0.1, 0.2}}}}, "Invalid app action: points require normalized x,y"},

@@ -138,6 +138,25 @@ TEST_F(StoreView, TheMarketShowsItsStatesAndListingTextsVerbatim) {
   EXPECT_TRUE(texts().contains(QStringLiteral("New modules will appear here.")));
 }
 
+TEST_F(StoreView, TheMarketsStatesAreSecondaryAndThePageWearsTheTheme) {
+  const auto state = [&] { return named<QLabel>(view.get(), "marketState"); };
+  ASSERT_TRUE(state());
+  const QColor placeholder = view->palette().color(QPalette::PlaceholderText);
+  EXPECT_EQ(state()->palette().color(QPalette::WindowText), placeholder);
+  reply(200, catalogBody(Json::array()));
+  finish(view->store().refresh());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(state());
+  EXPECT_EQ(state()->text(), QStringLiteral("New modules will appear here."));
+  EXPECT_EQ(state()->palette().color(QPalette::WindowText), placeholder);
+
+  app->setTessarineThemeColor(TessarineThemeColor{0.2, 0.4, 0.6});
+  const QColor tint = QColor::fromRgbF(0.2f, 0.4f, 0.6f);
+  EXPECT_EQ(view->palette().color(QPalette::Highlight), tint);
+  EXPECT_EQ(named<QPushButton>(view.get(), "createModule")->palette().color(QPalette::Highlight), tint);
+  EXPECT_TRUE(named<QPushButton>(view.get(), "createModule")->isDefault());
+}
+
 TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
   reply(200, catalogBody(Json::array({listingJSON()})));
   view->show();
