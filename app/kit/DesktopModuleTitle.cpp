@@ -72,10 +72,26 @@ void DesktopModuleTitle::resizeEvent(QResizeEvent* event) {
   fitTitle();
 }
 
-namespace {
-// A long name gives up at most a fifth of its size before it is cut.
-int smallestTitlePixelSize(int fullSize) { return (fullSize * 4 + 4) / 5; }
-}  // namespace
+void DesktopModuleTitle::setMinimumScale(double scale) {
+  scale = std::clamp(scale, 0.1, 1.0);
+  if (scale == minimumScale_) return;
+  minimumScale_ = scale;
+  fitTitle();
+}
+
+int DesktopModuleTitle::smallestQuarterPixels() const {
+  // Never below the share it may shrink to.
+  return std::max(4, static_cast<int>(std::ceil(fullFont_.pixelSize() * 4 * minimumScale_ - 1e-9)));
+}
+
+QFont DesktopModuleTitle::fontAt(int quarterPixels) const {
+  if (quarterPixels == fullFont_.pixelSize() * 4) return fullFont_;
+  // Pixel sizes are whole: a fraction goes through the point size at the
+  // widget's own resolution.
+  QFont font = fullFont_;
+  font.setPointSizeF(quarterPixels / 4.0 * 72.0 / std::max(1, logicalDpiY()));
+  return font;
+}
 
 int DesktopModuleTitle::labelWidth(int width) const {
   // The row's width less the glyph and its gap, whatever the label's own hint.
@@ -83,16 +99,13 @@ int DesktopModuleTitle::labelWidth(int width) const {
   return std::max(width, 0);
 }
 
-QString DesktopModuleTitle::shownAt(int width, int size) const {
-  QFont font = fullFont_;
-  font.setPixelSize(size);
-  return QFontMetrics(font).elidedText(title_, Qt::ElideRight, width);
+QString DesktopModuleTitle::shownAt(int width, int quarterPixels) const {
+  return QFontMetrics(fontAt(quarterPixels), this).elidedText(title_, Qt::ElideRight, width);
 }
 
 bool DesktopModuleTitle::showsWholeIn(int width) const {
   const QMargins margins = contentsMargins();
-  const int size = std::max(1, smallestTitlePixelSize(fullFont_.pixelSize()));
-  return shownAt(labelWidth(width - margins.left() - margins.right()), size) == title_;
+  return shownAt(labelWidth(width - margins.left() - margins.right()), smallestQuarterPixels()) == title_;
 }
 
 void DesktopModuleTitle::fitTitle() {
@@ -103,15 +116,13 @@ void DesktopModuleTitle::fitTitle() {
     return;
   }
   const int width = labelWidth(contentsRect().width());
-  // A long name gives up a fifth of its size before it is cut, so that the
-  // longer module names read whole beside a card's controls.
-  const int fullSize = fullFont_.pixelSize();
-  int size = fullSize;
+  // A long name gives up part of its size, a quarter pixel at a time,
+  // before it is cut, so that the longer module names read whole beside a
+  // card's controls.
+  int size = fullFont_.pixelSize() * 4;
   QString shown = shownAt(width, size);
-  while (shown != title_ && size > std::max(1, smallestTitlePixelSize(fullSize))) shown = shownAt(width, --size);
-  QFont font = fullFont_;
-  font.setPixelSize(size);
-  titleLabel_->setFont(font);
+  while (shown != title_ && size > smallestQuarterPixels()) shown = shownAt(width, --size);
+  titleLabel_->setFont(fontAt(size));
   titleLabel_->setText(shown);
   titleLabel_->setToolTip(shown == title_ ? QString() : title_);
 }

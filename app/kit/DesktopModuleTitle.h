@@ -33,15 +33,21 @@ class DesktopModuleTitle : public QWidget {
   // Whether a row `width` wide would show the whole name, at the smallest
   // size a long name is drawn at: the measure the row itself fits by.
   bool showsWholeIn(int width) const;
+  // The share of its size a long name may give up before it is cut (a
+  // fifth unless a card asks for more).
+  void setMinimumScale(double scale);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void fitTitle();
-  // The name as shown in `width` for the label (glyph left out) at `size`.
-  QString shownAt(int width, int size) const;
+  // The name as shown in `width` for the label (glyph left out) at a size
+  // in quarter pixels.
+  QString shownAt(int width, int quarterPixels) const;
+  QFont fontAt(int quarterPixels) const;
   int labelWidth(int width) const;
+  int smallestQuarterPixels() const;
 
   QLabel* glyph_ = nullptr;
   QLabel* titleLabel_;
@@ -51,6 +57,7 @@ class DesktopModuleTitle : public QWidget {
   // The row's font at its full size; a long name is drawn smaller.
   QFont fullFont_;
   bool elides_ = false;
+  double minimumScale_ = 0.8;
 };
 
 // What a built-in module's title row shows: the heading the module's own

@@ -33,12 +33,22 @@ QWidget* moduleTitleAccessory(const QWidget* view) {
   return view ? qobject_cast<QWidget*>(view->property("moduleTitleAccessory").value<QObject*>()) : nullptr;
 }
 
-void setModuleTitleAccessoryOpensFullDesktop(QWidget* view) {
-  if (view) view->setProperty("moduleTitleAccessoryOpensFullDesktop", true);
+void setModuleTitleAccessoryHoldsPresentation(QWidget* view) {
+  if (view) view->setProperty("moduleTitleAccessoryHoldsPresentation", true);
 }
 
-bool moduleTitleAccessoryOpensFullDesktop(const QWidget* view) {
-  return view && view->property("moduleTitleAccessoryOpensFullDesktop").toBool();
+bool moduleTitleAccessoryHoldsPresentation(const QWidget* view) {
+  return view && view->property("moduleTitleAccessoryHoldsPresentation").toBool();
+}
+
+void setModuleTitleMinimumScale(QWidget* view, double scale) {
+  if (view) view->setProperty("moduleTitleMinimumScale", scale);
+}
+
+std::optional<double> moduleTitleMinimumScale(const QWidget* view) {
+  const QVariant scale = view ? view->property("moduleTitleMinimumScale") : QVariant();
+  if (!scale.isValid()) return std::nullopt;
+  return scale.toDouble();
 }
 
 void setModuleViewHeading(QWidget* view, const ModuleHeading& heading) {

@@ -33,10 +33,16 @@ void registerModuleView(DesktopModule module, ModuleViewMaker maker);
 // into that row. Until one does, it stays the view's own child.
 void setModuleTitleAccessory(QWidget* view, QWidget* accessory);
 QWidget* moduleTitleAccessory(const QWidget* view);
-// The accessory holds the view's own Rado Redozuz control (the
-// synthesizer's): the card leaves out its own, so the row shows one.
-void setModuleTitleAccessoryOpensFullDesktop(QWidget* view);
-bool moduleTitleAccessoryOpensFullDesktop(const QWidget* view);
+// The accessory holds the view's own Rado Redozuz control and its own
+// expand control, which also collapses (the synthesizer's): the card leaves
+// out its Rado Redozuz button and the close that would only collapse, so the
+// row shows one of each.
+void setModuleTitleAccessoryHoldsPresentation(QWidget* view);
+bool moduleTitleAccessoryHoldsPresentation(const QWidget* view);
+// How small the card's title may be drawn before it is cut, as a share of
+// its size, where a view's title row holds more than the usual controls.
+void setModuleTitleMinimumScale(QWidget* view, double scale);
+std::optional<double> moduleTitleMinimumScale(const QWidget* view);
 
 // The heading a module view gives its card's title row where it changes
 // with the view's state (the lander's current vehicle); the card follows

@@ -8,6 +8,7 @@
 #include <array>
 #include <set>
 
+#include "app/kit/FirstPictureHold.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/platform/Clock.h"
 #include "app/platform/PositionalKeys.h"
@@ -46,6 +47,8 @@ DivaderaCanvas::DivaderaCanvas(DivaderaSession& session, std::shared_ptr<Clock> 
       enabled_(enabled) {
   setObjectName(QStringLiteral("divaderaCanvas"));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Covered in a column's launch reveal until the first picture is drawn.
+  firstPicture_ = FirstPictureHold::attach(*this);
   setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &DivaderaCanvas::tick);
@@ -273,6 +276,7 @@ void DivaderaCanvas::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRectF(rect()), picture_);
   ++framesPainted_;
+  if (firstPicture_) firstPicture_->release();
 }
 
 }  // namespace Orvanta

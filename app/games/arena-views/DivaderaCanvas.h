@@ -29,6 +29,8 @@
 
 namespace Orvanta {
 
+class FirstPictureHold;
+
 class Clock;
 class ModuleSceneEnvironment;
 class SceneFrameThread;
@@ -91,6 +93,7 @@ class DivaderaCanvas final : public QWidget {
   bool framesAsked_ = false;
   QImage picture_;
   std::uint64_t framesPainted_ = 0;
+  FirstPictureHold* firstPicture_ = nullptr;
   QTimer timer_;
   DivaderaSession::Keys keys_;
   DivaderaSession::Keys taps_;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/kit/FirstPictureHold.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyScene.h"
@@ -88,6 +89,8 @@ RallyCanvas::RallyCanvas(RallySession& session, std::shared_ptr<Clock> clock,
       environment_(environment ? std::move(environment) : systemSceneEnvironment()) {
   setObjectName(QStringLiteral("rallyCanvas"));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Covered in a column's launch reveal until the first picture is drawn.
+  firstPicture_ = FirstPictureHold::attach(*this);
   setFocusPolicy(Qt::NoFocus);
   wasRunning_ = session.running();
   renderFrame();
@@ -428,6 +431,7 @@ void RallyCanvas::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRectF(rect()), picture_);
   ++framesPainted_;
+  if (firstPicture_) firstPicture_->release();
 }
 
 void RallyCanvas::resizeEvent(QResizeEvent* event) {

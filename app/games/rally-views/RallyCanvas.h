@@ -33,6 +33,8 @@ class QPainter;
 
 namespace Orvanta {
 
+class FirstPictureHold;
+
 class Clock;
 class ClockTimer;
 class ModuleSceneEnvironment;
@@ -124,6 +126,7 @@ class RallyCanvas : public QWidget {
   bool framesAsked_ = false;
   QImage picture_;
   std::uint64_t framesPainted_ = 0;
+  FirstPictureHold* firstPicture_ = nullptr;
 };
 
 }  // namespace Orvanta

@@ -187,9 +187,13 @@ bool ModuleCard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ModuleCard::takeTitleAccessory() {
+  if (const auto scale = moduleTitleMinimumScale(view_)) title_->setMinimumScale(*scale);
   QWidget* accessory = moduleTitleAccessory(view_);
   if (!accessory || accessory->parentWidget() == titleRow_) return;
-  if (moduleTitleAccessoryOpensFullDesktop(view_)) controls_->setOffersPresentation(false);
+  if (moduleTitleAccessoryHoldsPresentation(view_)) {
+    controls_->setOffersPresentation(false);
+    controls_->setOffersCollapse(false);
+  }
   static_cast<QHBoxLayout*>(titleRow_->layout())->insertWidget(1, accessory);
 }
 
@@ -224,6 +228,7 @@ void ModuleCard::fitTitleControls() {
     compactControls_ = new ModulePresentationControls(model_, module_, true, titleRow_);
     compactControls_->setHiddenCloseKeepsPlace(false);
     compactControls_->setOffersPresentation(controls_->offersPresentation());
+    compactControls_->setOffersCollapse(controls_->offersCollapse());
     row->insertWidget(row->indexOf(controls_) + 1, compactControls_);
   }
   controls_->setVisible(!reordering_ && !folds);

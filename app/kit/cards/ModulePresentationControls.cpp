@@ -87,6 +87,12 @@ void ModulePresentationControls::setOffersPresentation(bool offers) { presentati
 
 bool ModulePresentationControls::offersPresentation() const { return !presentationButton_->isHidden(); }
 
+void ModulePresentationControls::setOffersCollapse(bool offers) {
+  if (offersCollapse_ == offers) return;
+  offersCollapse_ = offers;
+  refresh();
+}
+
 bool ModulePresentationControls::isFullDesktop() const { return model_.fullDesktopModule() == module_; }
 
 bool ModulePresentationControls::isOnDesktop() const {
@@ -123,7 +129,7 @@ void ModulePresentationControls::refresh() {
   }
   closeButton_->update(QStringLiteral("xmark"), tr("Close"), tint, dark);
   // Close only collapses: a compact card has nothing to close.
-  closeButton_->setHidden(!isFullDesktop() && !model_.isModuleExpanded(module_));
+  closeButton_->setHidden(!isFullDesktop() && !(offersCollapse_ && model_.isModuleExpanded(module_)));
   presentationButton_->update(isFullDesktop() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                               : QStringLiteral("rectangle.inset.filled"),
                               presentationText(), tint, dark);

@@ -48,6 +48,10 @@ class ModulePresentationControls : public QWidget {
   // Hidden where the row beside it holds the module's own Rado Redozuz button.
   void setOffersPresentation(bool offers);
   bool offersPresentation() const;
+  // Off where the row beside it holds the module's own collapse: close then
+  // shows only to leave Rado Redozuz.
+  void setOffersCollapse(bool offers);
+  bool offersCollapse() const { return offersCollapse_; }
   QString desktopToggleText() const;
   QString presentationText() const;
   bool compactExtras() const { return compactExtras_; }
@@ -74,6 +78,7 @@ class ModulePresentationControls : public QWidget {
   DesktopModule module_;
   bool compactExtras_;
   bool keepsDarkScheme_ = false;
+  bool offersCollapse_ = true;
   ModuleDesktopButton* desktopButton_ = nullptr;
   ModuleSettingsButton* settingsButton_ = nullptr;
   DesktopIconButton* helpButton_ = nullptr;

@@ -40,16 +40,17 @@ struct ReversalReservation {
   ~ReversalReservation() { budget.release(bytes); }
 };
 
-// At most every 0.1 s, and always the last value.
+// At most every 0.1 s, counted from when the last value was handed on,
+// and always the last value. One throttle serves both halves.
 class ReversalProgress {
  public:
   explicit ReversalProgress(const VideoEditorProgress& report) : report_(report) { clock_.start(); }
   void operator()(double value, bool force = false) {
     if (!report_) return;
     if (!force && started_ && clock_.elapsed() < 100) return;
-    report_(std::clamp(value, 0.0, 1.0));
     clock_.restart();
     started_ = true;
+    report_(std::clamp(value, 0.0, 1.0));
   }
 
  private:
@@ -137,26 +138,17 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   if (auto reserved = budget.reserve(bytes, *folder); !reserved) return std::unexpected(reversalSpaceError(reserved.error()));
   ReversalReservation held{budget, bytes};
   ReversalProgress report(progress);
+  // The pictures go in whole, then the sound: the file holds each track in
+  // one run.
+  options.interleaves = false;
 
-  // The sound from a PCM copy, which seeks exactly at any frame.
+  // The sound from a PCM copy, which seeks exactly at any frame; made once
+  // the pictures are done.
   ReversalFile soundCopy;
   std::unique_ptr<AudioSampleReader> sound;
   std::int64_t soundStart = 0;
   std::int64_t soundEnd = 0;
   std::int64_t soundFirstFrame = 0;
-  if (audio) {
-    VideoEditorWorkingCopyRequest copyRequest{request.source, false, *folder, &budget};
-    auto copy = writeWorkingCopy(copyRequest, {}, stop);
-    if (!copy) return std::unexpected(copy.error());
-    soundCopy.path = copy->toLocalFile().toStdString();
-    auto opened = AudioSampleReader::open(copy->toLocalFile(), {});
-    if (!opened) return std::unexpected(opened.error());
-    sound = std::move(*opened);
-    const double offset = (audio->timeRange.start - (video ? video->timeRange.start : audio->timeRange.start)).seconds();
-    soundStart = std::max<std::int64_t>(std::llround(offset * rate), 0);
-    soundEnd = std::min(soundStart + sound->track().timeRange.duration.convertedTo(rate).value, total);
-    soundFirstFrame = sound->track().timeRange.start.convertedTo(rate).value;
-  }
 
   auto file = createWorkingFile(*folder, reverseWorkingPrefix, "mov");
   if (!file) return std::unexpected(MediaError{MediaErrorKind::fileSystem, file.error().description});
@@ -169,14 +161,13 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
   std::int64_t soundWritten = 0;
   std::vector<float> chunk(reversalAudioChunk * std::size_t(std::max(channels, 1)));
   std::vector<float> block;
-  // Progress: the pictures take 0 to 0.8 with sound beside them, or all of
-  // it without; the sound left after them 0.8 to 0.95; sound alone 0 to 1.
+  // Progress: the pictures take 0 to 0.8 when sound follows them, or all of
+  // it without; the sound after them 0.8 to 0.95; sound alone 0 to 1.
   const double pictureShare = audio ? 0.8 : 1.0;
-  const auto writeSoundUntil = [&](std::int64_t target, bool reports) -> std::expected<void, MediaError> {
-    target = std::min(target, total);
-    while (soundWritten < target) {
+  const auto writeSound = [&]() -> std::expected<void, MediaError> {
+    while (soundWritten < total) {
       if (stop.stop_requested()) return std::unexpected(cancelled);
-      const auto count = std::int64_t(std::min<std::int64_t>(target - soundWritten, std::int64_t(reversalAudioChunk)));
+      const auto count = std::int64_t(std::min<std::int64_t>(total - soundWritten, std::int64_t(reversalAudioChunk)));
       const std::int64_t highest = total - 1 - soundWritten;
       const std::int64_t lowest = highest - count + 1;
       std::fill(chunk.begin(), chunk.begin() + count * channels, 0.0F);
@@ -207,7 +198,7 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
       }
       soundWritten += count;
       const double written = double(soundWritten) / double(std::max<std::int64_t>(total, 1));
-      if (reports) report(video ? 0.8 + 0.15 * written : written);
+      report(video ? 0.8 + 0.15 * written : written);
     }
     return {};
   };
@@ -256,12 +247,6 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
         previous = time;
       }
       framesWritten += std::int64_t(window.size());
-      // The sound of the same span goes in beside its pictures.
-      if (audio) {
-        if (auto written = writeSoundUntil(std::llround((duration - start) * rate), false); !written) {
-          return std::unexpected(written.error());
-        }
-      }
       end = start;
       report(pictureShare * (1 - end / duration));
       std::error_code sizeError;
@@ -274,7 +259,18 @@ std::expected<QUrl, MediaError> reverseMedia(const VideoEditorReversalRequest& r
     if (framesWritten == 0) return std::unexpected(MediaError{MediaErrorKind::fileReadCorruptFile, {}});
   }
   if (audio) {
-    if (auto written = writeSoundUntil(total, true); !written) return std::unexpected(written.error());
+    VideoEditorWorkingCopyRequest copyRequest{request.source, false, *folder, &budget};
+    auto copy = writeWorkingCopy(copyRequest, {}, stop);
+    if (!copy) return std::unexpected(copy.error());
+    soundCopy.path = copy->toLocalFile().toStdString();
+    auto opened = AudioSampleReader::open(copy->toLocalFile(), {});
+    if (!opened) return std::unexpected(opened.error());
+    sound = std::move(*opened);
+    const double offset = (audio->timeRange.start - (video ? video->timeRange.start : audio->timeRange.start)).seconds();
+    soundStart = std::max<std::int64_t>(std::llround(offset * rate), 0);
+    soundEnd = std::min(soundStart + sound->track().timeRange.duration.convertedTo(rate).value, total);
+    soundFirstFrame = sound->track().timeRange.start.convertedTo(rate).value;
+    if (auto written = writeSound(); !written) return std::unexpected(written.error());
   }
   if (stop.stop_requested()) return std::unexpected(cancelled);
   if (auto finished = (*writer)->finish(video ? std::optional<MediaTime>(MediaTime::fromSeconds(duration)) : std::nullopt);

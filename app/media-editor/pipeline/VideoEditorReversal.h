@@ -5,8 +5,9 @@
 // rate and the source's frame rate, keeping the display matrix; the sound
 // reversed in 4,096-frame chunks from a PCM working copy, silent where the
 // source's sound does not reach. Both go into one QuickTime movie in the
-// working folder ("Tessarine-Reverse-<pid>-<UUID>.mov"), written as the
-// windows go, so neither half is held whole.
+// working folder ("Tessarine-Reverse-<pid>-<UUID>.mov"): the pictures as the
+// windows go, then the sound (its working copy made once the pictures are
+// done), so neither half is held whole.
 //
 // Thread: reverseMedia blocks (a worker) and reports progress at most every
 // 0.1 s: 0...0.8 for the pictures, 0.8...0.95 for the sound, then 1;

@@ -470,6 +470,9 @@ std::expected<std::unique_ptr<MediaFileWriter>, MediaError> MediaFileWriter::cre
   auto output = openOutputFile(state->partialPath, options.container);
   if (!output) return std::unexpected(output.error());
   state->output = std::move(*output);
+  // The muxer holds a packet back only while the packets it holds span
+  // more than this (0 would wait for every track without bound).
+  if (!options.interleaves) state->output->max_interleave_delta = 1;
   if (options.video) {
     auto video = writerOpenVideo(state->output.get(), *options.video);
     if (!video) return std::unexpected(video.error());

@@ -69,6 +69,10 @@ class MediaFileWriter {
     std::optional<MediaAudioEncoding> audio;
     // Moves the index to the front (mov, mp4, ipod), for files kept and shared.
     bool fastStart = true;
+    // False for a caller that writes one track whole and then the other:
+    // packets go to the file as they come instead of waiting for the other
+    // track's, so nothing piles up in memory.
+    bool interleaves = true;
   };
 
   static std::expected<std::unique_ptr<MediaFileWriter>, MediaError> create(const QString& path, Options options);

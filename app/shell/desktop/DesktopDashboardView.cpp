@@ -318,6 +318,9 @@ void DesktopDashboardView::playLaunchReveal() {
         },
         [this] { return static_cast<int>(shownEntries_.size()); });
     launchReveal_->keepsPlaces = [this] { return model_.isReorderingDesktopModules(); };
+    launchReveal_->isReady = [this] {
+      return waitingRows_.isEmpty() && std::ranges::all_of(cards_, [](const ModuleCard* card) { return card->hasView(); });
+    };
   }
   launchReveal_->play();
 }

@@ -65,16 +65,16 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   setObjectName(QStringLiteral("synthesizerModule"));
   setAccessibleName(tr("CINDRAL SYNTH ENGINE"));
 
-  // The card's title row takes expand and Rado Redozuz after the title; the
-  // octave stepper and Tracks sit beside the MIDI status, where the title
-  // keeps its room beside the card's own controls.
+  // The card's title row takes, after the title, the octave stepper,
+  // Tracks, expand and Rado Redozuz. At the card's width the title gives up
+  // to 35% of its size for them before it is cut.
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("synthCardHeader"));
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->setSpacing(7);
-  octave_ = new SynthOctaveButton(synthesizer_, this);
-  tracks_ = new HoverButton(QString(), this);
+  octave_ = new SynthOctaveButton(synthesizer_, header);
+  tracks_ = new HoverButton(QString(), header);
   tracks_->setObjectName(QStringLiteral("synthTracksButton"));
   tracks_->setLeadingSymbol(QStringLiteral("rectangle.stack"));
   tracks_->setSymbolSize(12);
@@ -95,15 +95,20 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
                                     }
                                   }, header);
   expand_->setObjectName(QStringLiteral("synthExpandButton"));
+  // A plain symbol at the row's size, no wider than the symbol.
+  expand_->setFixedSize(16, 18);
+  expand_->setIconSize(QSize(12, 12));
   fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"), tr("Open synthesizer in Rado Redozuz"),
                                        withAlpha(modulePalette(model_).ink, 0.56), dark,
                                        [this] { model_.showFullDesktop(DesktopModule::synthesizer); }, header);
   fullDesktop_->setObjectName(QStringLiteral("synthFullDesktopButton"));
   fullDesktop_->setFixedSize(18, 18);
-  headerRow->addWidget(expand_, 0, Qt::AlignVCenter);
-  headerRow->addWidget(fullDesktop_, 0, Qt::AlignVCenter);
+  for (QWidget* item : std::initializer_list<QWidget*>{octave_, tracks_, expand_, fullDesktop_}) {
+    headerRow->addWidget(item, 0, Qt::AlignVCenter);
+  }
   setModuleTitleAccessory(this, header);
-  setModuleTitleAccessoryOpensFullDesktop(this);
+  setModuleTitleAccessoryHoldsPresentation(this);
+  setModuleTitleMinimumScale(this, 0.65);
   connect(&model_, &AppModel::synthesizerIsExpandedChanged, this, &DesktopSynthesizerModule::refreshHeader);
 
   auto* column = new QVBoxLayout(this);
@@ -123,11 +128,6 @@ DesktopSynthesizerModule::DesktopSynthesizerModule(AppModel& model, SynthesizerS
   midiText_->setObjectName(QStringLiteral("synthMIDIStatus"));
   midi->addWidget(midiDot_);
   midi->addWidget(midiText_);
-  auto* keyboardControls = new QHBoxLayout;
-  keyboardControls->setSpacing(7);
-  keyboardControls->addWidget(octave_);
-  keyboardControls->addWidget(tracks_);
-  presetRow->addLayout(keyboardControls);
   presetRow->addLayout(midi);
   column->addLayout(presetRow);
 

@@ -1,6 +1,7 @@
 #pragma once
-// The Synthesizer card, below the card's title row: the preset button, the
-// octave stepper, the Tracks button and the MIDI status; the signal line;
+// The Synthesizer card: in the card's title row the octave stepper, the
+// Tracks button, expand and Rado Redozuz; below it the preset button and the
+// MIDI status; the signal line;
 // the TONE, TEXTURE and SPACE sliders; one octave of keys (the drum pads
 // for the drum kit). It plays nothing itself:
 // everything goes through the synthesizer service and the model. Shown, it

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/interfaces/imaging/ModelViewerAssistantControlling.h"
+#include "app/kit/FirstPictureHold.h"
 #include "app/platform/scene/SceneFramePictures.h"
 
 namespace Orvanta {
@@ -53,6 +54,8 @@ ModelViewerSurface::ModelViewerSurface(ModelViewerAssistantControlling* viewer, 
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(tr("3D model preview"));
   setAccessibleDescription(tr("Drag to orbit · Scroll or pinch to zoom"));
+  // Covered in a column's launch reveal until the first picture is drawn.
+  firstPicture_ = FirstPictureHold::attach(*this);
   // Not laid out yet: the first camera is worked out for empty bounds.
   refresh(QSize());
 }
@@ -116,6 +119,8 @@ void ModelViewerSurface::showEvent(QShowEvent* event) {
 void ModelViewerSurface::paintEvent(QPaintEvent*) {
   pictures_->shown();
   const QImage& picture = pictures_->picture();
+  // A view that cannot draw holds nothing back.
+  if (firstPicture_ && (!picture.isNull() || !pictures_->renderError().isEmpty())) firstPicture_->release();
   if (picture.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -29,6 +29,7 @@
 
 namespace Orvanta {
 
+class FirstPictureHold;
 class ModelViewerAssistantControlling;
 
 class ModelViewerSurface : public QWidget {
@@ -95,6 +96,7 @@ class ModelViewerSurface : public QWidget {
   std::uint64_t frameRequests_ = 0;
   std::shared_ptr<FrameWork> work_;
   std::unique_ptr<SceneFramePictures> pictures_;
+  FirstPictureHold* firstPicture_ = nullptr;
 };
 
 }  // namespace Orvanta

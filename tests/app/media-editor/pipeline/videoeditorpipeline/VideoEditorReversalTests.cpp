@@ -2,9 +2,11 @@
 // picture and a sound: read back by ffprobe, the first picture against the
 // source's last, the sound against sox's reverse; a stop leaves nothing.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,44 @@ TEST_F(VideoEditorReversalTest, AFileWithoutTheTrackToReverseIsCorruptAndLeavesN
     EXPECT_EQ(reversed.error().kind, MediaErrorKind::fileReadCorruptFile) << source.toStdString();
     EXPECT_TRUE(workingFiles().isEmpty()) << workingFiles().join(u' ').toStdString();
     EXPECT_EQ(budget.reserved(), 0);
+  }
+}
+
+// A listener slow enough that the 0.1 s throttle passes every value: the
+// pictures run to 0.8 and the sound after them to 0.95 when both are
+// reversed; pictures alone and sound alone each take the whole range.
+TEST_F(VideoEditorReversalTest, ProgressRunsThroughThePicturesThenTheSound) {
+  const QString silent = make("silent.mov", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=6", "-c:v",
+                                             "libx264", "-pix_fmt", "yuv420p"});
+  const QString tone = make("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=8000:duration=2"});
+  struct Case {
+    const char* name;
+    QString source;
+    bool video;
+    std::vector<double> expected;
+  };
+  // One 24-frame window holds the counter clip's 20 frames; 16,000 sound
+  // frames make four chunks of 4,096; the 6 s silent clip takes three windows.
+  const std::vector<Case> cases{
+      {"pictures and sound", counterClip(), true, {0.8, 0.83840, 0.87680, 0.91520, 0.95, 1.0}},
+      {"pictures alone", silent, true, {0.4, 0.8, 1.0, 1.0}},
+      {"sound alone", tone, false, {0.256, 0.512, 0.768, 1.0, 1.0}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    VideoEditorWorkingAudio budget;
+    std::vector<double> progress;
+    auto reversed = reverseMedia({QUrl::fromLocalFile(each.source), each.video, work.path().toStdString(), &budget},
+                                 [&](double value) {
+                                   progress.push_back(value);
+                                   QElapsedTimer spent;
+                                   spent.start();
+                                   while (spent.elapsed() < 110) QThread::msleep(5);
+                                 });
+    ASSERT_TRUE(reversed) << reversed.error().description().toStdString();
+    ASSERT_EQ(progress.size(), each.expected.size()) << ::testing::PrintToString(progress);
+    for (std::size_t at = 0; at < progress.size(); ++at) EXPECT_NEAR(progress[at], each.expected[at], 1e-6) << at;
+    QFile::remove(reversed->toLocalFile());
   }
 }
 

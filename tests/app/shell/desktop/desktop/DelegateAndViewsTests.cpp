@@ -37,6 +37,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopModuleTitle.h"
+#include "app/kit/FirstPictureHold.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/shell/desktop/desktop/DesktopFixture.h"
@@ -849,9 +850,10 @@ TEST_F(Delegate, AColumnRevealsItsSectionsOneAfterAnotherWhenItFirstShows) {
   EXPECT_TRUE(reveal->isPlaying());
   double now = 0;
   reveal->elapsed = [&now] { return now; };
+  // Started once the column has painted and made its views.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reveal->hasStarted(); }, 5000));
   auto* calendar = view->findChild<ModuleCard*>(QStringLiteral("moduleCard.calendar"));
   ASSERT_NE(calendar, nullptr);
-  QCoreApplication::processEvents();
   // Started: nothing shows yet, every section stands lower.
   EXPECT_EQ(reveal->sectionState(0), std::make_pair(0.0, 6.0));
   now = 0.17;
@@ -875,6 +877,67 @@ TEST_F(Delegate, AColumnRevealsItsSectionsOneAfterAnotherWhenItFirstShows) {
   view->playLaunchReveal();
   EXPECT_TRUE(reveal->isPlaying());
   EXPECT_EQ(reveal->sectionState(1).first, 0);
+}
+
+// Under a compositor the cover clears what it hides. The cards made over
+// the first turns, in their rows' places, are hidden with the rest; a 3D
+// view stays hidden until its first picture is drawn, even past its card's
+// fade, and its picture then fades in over the same length.
+TEST_F(Delegate, TheRevealHidesTheCardsMadeInItsRowsPlacesAndHoldsA3DViewForItsPicture) {
+  showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::left}});
+  QWidget backdrop;
+  // As the columns make their cards: over the turns after the first frame.
+  auto* view = new DesktopDashboardView(model(), DesktopSide::left, DesktopDisplayContext::primary, "display-L", 900,
+                                        {}, &backdrop, DesktopDashboardView::ViewMaking::overTurns);
+  backdrop.resize(view->sizeHint().expandedTo(QSize(320, 900)));
+  view->resize(backdrop.size());
+  backdrop.show();
+  auto* reveal = view->launchReveal();
+  ASSERT_NE(reveal, nullptr);
+  double now = 0;
+  int clockReads = 0;
+  reveal->elapsed = [&] {
+    ++clockReads;
+    return now;
+  };
+  reveal->isComposited = [] { return true; };
+  const auto card = [&](const char* name) { return view->findChild<ModuleCard*>(QString::fromLatin1(name)); };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* clock = card("moduleCard.clock");
+        auto* calendar = card("moduleCard.calendar");
+        return clock && clock->hasView() && calendar && calendar->hasView();
+      },
+      5000));
+  // Where a card shows, in the column: clear while the cover hides it.
+  const auto shownAlpha = [&](const char* name) {
+    ModuleCard* shown = card(name);
+    const QPoint centre = shown->mapTo(view, shown->rect().center());
+    return view->grab().toImage().pixelColor(centre).alpha();
+  };
+  now = 0.1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reveal->hasStarted(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownAlpha("moduleCard.clock") == 0; }, 2000));
+
+  auto* hold = new FirstPictureHold(*card("moduleCard.calendar"));
+  now = 0.6;
+  const int calendarIndex = 2;
+  EXPECT_EQ(reveal->sectionState(calendarIndex).first, 1);
+  EXPECT_EQ(reveal->pictureOpacity(*hold, calendarIndex), 0);
+  EXPECT_GT(shownAlpha("moduleCard.clock"), 0);
+  EXPECT_EQ(shownAlpha("moduleCard.calendar"), 0);
+  EXPECT_TRUE(reveal->isPlaying());
+
+  hold->release();
+  const int reads = clockReads;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clockReads > reads + 8; }, 5000));
+  EXPECT_TRUE(reveal->isPlaying());
+  now = 0.69;
+  EXPECT_GT(reveal->pictureOpacity(*hold, calendarIndex), 0);
+  EXPECT_LT(reveal->pictureOpacity(*hold, calendarIndex), 1);
+  now = 0.8;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reveal->isPlaying(); }, 5000));
+  EXPECT_GT(shownAlpha("moduleCard.calendar"), 0);
 }
 
 TEST_F(Delegate, ACardOnADesktopOfTheOtherShadeKeepsItsInkLegible) {

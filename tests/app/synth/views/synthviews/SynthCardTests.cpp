@@ -18,6 +18,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/cards/ModuleCard.h"
+#include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
@@ -150,9 +151,10 @@ TEST_F(SynthCardTest, ShownItSwitchesTheSynthesizerOnAndItsKeysPressAndRelease) 
   EXPECT_FALSE(keyboard->isLit(76));
 }
 
-// The card's title row takes expand and Rado Redozuz, in that order; the
-// expand symbol follows the expansion.
-TEST_F(SynthCardTest, TheTitleRowOffersExpandAndRadoRedozuzInOrder) {
+// The card's title row takes the octave stepper, Tracks, expand and Rado
+// Redozuz, in that order; the expand symbol follows the expansion; Tracks
+// expands only a collapsed synthesizer.
+TEST_F(SynthCardTest, TheTitleRowOffersOctaveTracksExpandAndRadoRedozuzInOrder) {
   auto& synth = restart(false);
   auto& shown = makeCard(synth);
   QWidget* header = moduleTitleAccessory(&shown);
@@ -162,7 +164,8 @@ TEST_F(SynthCardTest, TheTitleRowOffersExpandAndRadoRedozuzInOrder) {
   std::vector<QWidget*> order;
   for (int index = 0; index < row->count(); ++index)
     if (QWidget* item = row->itemAt(index)->widget()) order.push_back(item);
-  EXPECT_EQ(order, (std::vector<QWidget*>{shown.expandButton(), shown.fullDesktopButton()}));
+  EXPECT_EQ(order, (std::vector<QWidget*>{shown.octaveButton(), shown.tracksButton(), shown.expandButton(),
+                                          shown.fullDesktopButton()}));
 
   DesktopIconButton* expand = shown.expandButton();
   EXPECT_EQ(expand->toolTip(), QStringLiteral("Expand synthesizer"));
@@ -175,6 +178,16 @@ TEST_F(SynthCardTest, TheTitleRowOffersExpandAndRadoRedozuzInOrder) {
   EXPECT_FALSE(model->synthesizerIsExpanded());
   EXPECT_EQ(expand->systemName(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
 
+  HoverButton* tracks = shown.tracksButton();
+  EXPECT_EQ(tracks->toolTip(), QStringLiteral("Tracks and effects"));
+  tracks->click();
+  EXPECT_TRUE(synth.showsTracks());
+  EXPECT_TRUE(model->synthesizerIsExpanded());
+  synth.setShowsTracks(false);
+  tracks->click();
+  EXPECT_TRUE(synth.showsTracks());
+  EXPECT_TRUE(model->synthesizerIsExpanded());
+
   DesktopIconButton* full = shown.fullDesktopButton();
   EXPECT_EQ(full->toolTip(), QStringLiteral("Open synthesizer in Rado Redozuz"));
   EXPECT_EQ(full->size(), QSize(18, 18));
@@ -182,10 +195,11 @@ TEST_F(SynthCardTest, TheTitleRowOffersExpandAndRadoRedozuzInOrder) {
   EXPECT_EQ(model->fullDesktopModule(), DesktopModule::synthesizer);
 }
 
-// On the desktop the card's title row shows the card's own Rado Redozuz
-// button and no second one from the frame, collapsed and expanded, and the
-// title stays whole beside them.
-TEST_F(SynthCardTest, TheCardsTitleRowHasOneRadoRedozuzButtonAndItsWholeTitle) {
+// On the desktop, at a column card's width, the card's title row shows the
+// card's own Rado Redozuz button and no second one from the frame,
+// collapsed and expanded; the title stays whole beside the four controls,
+// none of which overlaps it or another.
+TEST_F(SynthCardTest, AtTheCardsWidthTheTitleRowHoldsItsControlsAndTheWholeTitle) {
   auto& synth = restart(false);
   model = std::make_unique<AppModel>(*defaults);
   registerModuleView(DesktopModule::synthesizer, [&synth](AppModel& owner, QWidget* parent) -> QWidget* {
@@ -194,7 +208,7 @@ TEST_F(SynthCardTest, TheCardsTitleRowHasOneRadoRedozuzButtonAndItsWholeTitle) {
   // The installed maker again afterwards: this one holds the test's service.
   const std::unique_ptr<void, void (*)(void*)> reinstall(&synth, [](void*) { installSynthesizerViews(); });
   ModuleCard frame(*model, DesktopModule::synthesizer);
-  frame.resize(358, frame.sizeHint().height());
+  frame.resize(329, frame.sizeHint().height());
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   auto* shown = frame.findChild<DesktopSynthesizerModule*>();
@@ -211,6 +225,33 @@ TEST_F(SynthCardTest, TheCardsTitleRowHasOneRadoRedozuzButtonAndItsWholeTitle) {
     }
     EXPECT_EQ(radoRedozuz, std::vector<DesktopIconButton*>{shown->fullDesktopButton()});
     EXPECT_EQ(frame.shownTitle(), QStringLiteral("CINDRAL SYNTH ENGINE"));
+
+    // The title's drawn text, then each control, left to right in the card.
+    auto* title = frame.findChild<DesktopModuleTitle*>();
+    ASSERT_NE(title, nullptr);
+    QLabel* text = nullptr;
+    for (auto* label : title->findChildren<QLabel*>()) {
+      if (label->text() == QStringLiteral("CINDRAL SYNTH ENGINE")) text = label;
+    }
+    ASSERT_NE(text, nullptr);
+    const auto inCard = [&frame](const QWidget* widget, QRect area) {
+      return QRect(widget->mapTo(&frame, area.topLeft()), area.size());
+    };
+    const int textRight =
+        inCard(text, text->contentsRect()).left() + QFontMetrics(text->font()).horizontalAdvance(text->text());
+    int right = textRight;
+    for (QWidget* control : std::initializer_list<QWidget*>{shown->octaveButton(), shown->tracksButton(),
+                                                            shown->expandButton(), shown->fullDesktopButton()}) {
+      ASSERT_TRUE(control->isVisibleTo(&frame)) << control->metaObject()->className();
+      const QRect area = inCard(control, control->rect());
+      EXPECT_GT(area.left(), right) << control->metaObject()->className();
+      EXPECT_LE(area.right(), frame.width()) << control->metaObject()->className();
+      right = area.right();
+    }
+    // The frame's own controls come after them.
+    for (auto* controls : frame.findChildren<ModulePresentationControls*>()) {
+      if (controls->isVisibleTo(&frame)) EXPECT_GT(inCard(controls, controls->rect()).left(), right);
+    }
   }
 }
 
