@@ -1001,6 +1001,10 @@ VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& cont
                          ? "Choose a stack for each module. Click the same arrow again to remove it."
                          : "Choose a stack, or just tell your guide.";
   caption_ = label(onboardingText(hint), 10, 0.7, list);
+  QFont captionFont = caption_->font();
+  captionFont.setPixelSize(12);
+  captionFont.setWeight(QFont::Light);
+  caption_->setFont(captionFont);
   styleCaption();
   caption_->setAlignment(Qt::AlignHCenter);
   rows_->addWidget(caption_);
@@ -1048,6 +1052,8 @@ VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& cont
         scheduleRefresh();
       });
     }
+    // A new appearance tints a custom picture behind the chooser the other way.
+    connect(model, &AppModel::usesDarkDesktopAppearanceChanged, this, [this] { controller_.updateChooserBackdrop(); });
   }
 }
 

@@ -405,6 +405,10 @@ TEST_F(OnboardingControllerTest, PlacementFliesOnTheTimelineAndHidingCancelsIt) 
   clock->advance(0.002);
   ASSERT_EQ(controller->voiceFlights().size(), 1);
   EXPECT_EQ(controller->voiceFlights().front().destination, QRectF(1700, 100, 300, 200));
+  // No name reported: the flight rises from the strip just above the screen's centre.
+  const QRectF screen(*controller->setupScreenFrame());
+  EXPECT_EQ(controller->voiceFlights().front().source,
+            QRectF(screen.center().x() - 120, screen.center().y() - 0.1 * screen.height() - 30, 240, 30));
   clock->advance(0.848);
   EXPECT_TRUE(controller->isArriving(DesktopModule::clock));
   clock->advance(0.002);
@@ -467,6 +471,8 @@ TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppea
   model().wallpaperService = std::make_shared<PictureCheck>();
   std::vector<std::filesystem::path> pictures{"/built-in.png", "/built-in.png"};
   controller->desktopPictures = [&pictures] { return pictures; };
+  installDesktopOnboardingViews(*controller);
+  controller->makeFlightContent = {};
   controller->begin(model(), false);
   controller->updateChooserBackdrop();  // closed: nothing
   EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::off);
@@ -474,8 +480,8 @@ TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppea
   model().setUsesDarkDesktopAppearance(false);
   controller->chooseStarterDesktop(std::nullopt);
   EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::white);
+  // The open chooser follows a change of appearance by itself.
   model().setUsesDarkDesktopAppearance(true);
-  controller->updateChooserBackdrop();
   EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::dark);
   pictures.back() = "/built-in.png";
   controller->updateChooserBackdrop();
