@@ -91,6 +91,28 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
 
 QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
 
+// The module bars stand on the chooser's surface: their words and buttons
+// take its ink, so they read in the light appearance as in the dark one.
+void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
+  const bool dark = controller.usesDarkChooser();
+  const QColor ink = controller.chooserForegroundColor();
+  const QString words = QStringLiteral("rgba(%1,%2,%3,%4)").arg(ink.red()).arg(ink.green()).arg(ink.blue());
+  for (auto* text : bar.findChildren<QLabel*>()) {
+    if (text->objectName() == QStringLiteral("setupError")) continue;
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(words.arg(0.85)));
+  }
+  const QString surface = dark ? QStringLiteral("black") : QStringLiteral("white");
+  for (auto* button : bar.findChildren<QPushButton*>()) {
+    button->setStyleSheet(
+        button->isDefault()
+            ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px;"
+                             " font-weight: 600; }")
+                  .arg(words.arg(1), surface)
+            : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px; }")
+                  .arg(words.arg(0.08), words.arg(0.85)));
+  }
+}
+
 // A chosen module's line: its title, and the side it lives on at the end.
 QWidget* moduleSideRow(const DesktopOnboardingController& controller, DesktopModule module, const QString& prefix,
                        int size, QWidget* parent) {
@@ -176,7 +198,9 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
   if (page_ == Page::voiceControls) return;
   if (page_ == Page::modulesBar || page_ == Page::arrangementBar) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(12, 14, 18, 225));
+    QColor surface = controller_.chooserBackgroundColor();
+    surface.setAlphaF(0.9f);
+    painter.setBrush(surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
     return;
   }
@@ -262,14 +286,22 @@ void DesktopTourView::rebuild() {
   followShape(nullptr, 0);
   switch (page_) {
     case Page::modulesBar:
-      followShape(this, 18);
-      bodyLayout->setContentsMargins(18, 12, 18, 12);
-      buildModulesBar(bodyLayout);
-      break;
     case Page::arrangementBar:
       followShape(this, 18);
-      bodyLayout->setContentsMargins(18, 12, 18, 12);
-      buildArrangementBar(bodyLayout);
+      bodyLayout->setContentsMargins(16, 16, 16, 16);
+      bodyLayout->setSpacing(10);
+      if (page_ == Page::modulesBar) {
+        buildModulesBar(bodyLayout);
+      } else {
+        buildArrangementBar(bodyLayout);
+      }
+      inkBar(controller_, *body_);
+      if (auto* model = controller_.model()) {
+        connect(model, &AppModel::usesDarkDesktopAppearanceChanged, body_, [this] {
+          inkBar(controller_, *body_);
+          update();
+        });
+      }
       break;
     case Page::voiceControls: {
       bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -384,7 +416,7 @@ QWidget* DesktopTourView::stepHeader(QWidget* parent) {
 QLabel* DesktopTourView::errorLine(QWidget* parent) {
   auto* line = label({}, 10, 1.0, parent);
   line->setObjectName(QStringLiteral("setupError"));
-  line->setStyleSheet(QStringLiteral("color: rgb(255,150,130); background: transparent;"));
+  line->setStyleSheet(QStringLiteral("color: rgb(255,149,0); background: transparent;"));
   const auto follow = [this, line] {
     // The modules stage also says why a personalize sent it back; an
     // arrangement and the voice desktop have only the voice's errors.

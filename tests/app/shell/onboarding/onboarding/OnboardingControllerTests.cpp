@@ -371,6 +371,15 @@ TEST_F(OnboardingControllerTest, TheChooserFollowsTheAppearanceOnItsOwnPanel) {
       const QColor panel = drawn.pixelColor(chooser->width() / 2, 30);
       EXPECT_GT(panel.alpha(), 150);
       EXPECT_EQ(panel.lightness() > 128, !dark) << panel.name(QColor::HexArgb).toStdString();
+      // The arrangement bar stands on the same surface.
+      QWidget* bar = controller->panel()->content();
+      ASSERT_NE(bar, nullptr);
+      QImage barDrawn(bar->size(), QImage::Format_ARGB32_Premultiplied);
+      barDrawn.fill(Qt::transparent);
+      bar->render(&barDrawn, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      const QColor surface = barDrawn.pixelColor(6, bar->height() / 2);
+      EXPECT_GT(surface.alpha(), 150);
+      EXPECT_EQ(surface.lightness() > 128, !dark) << surface.name(QColor::HexArgb).toStdString();
       controller->finish();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
