@@ -91,6 +91,27 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
 
 QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
 
+// A symbol as a label: the theme's icon when it has one, else the glyph.
+QLabel* symbolLabel(const char* name, const char16_t* glyph, int size, double opacity, QWidget* parent) {
+  auto* result = new QLabel(parent);
+  result->setAttribute(Qt::WA_TransparentForMouseEvents);
+  result->setAlignment(Qt::AlignCenter);
+  const QString symbolName = QString::fromLatin1(name);
+  result->setAccessibleName(symbolName);
+  if (freedesktopIconName(symbolName).isEmpty()) {
+    result->setText(QString::fromUtf16(glyph));
+    QFont font = result->font();
+    font.setPixelSize(size);
+    result->setFont(font);
+    result->setStyleSheet(QStringLiteral("color: rgba(255,255,255,%1); background: transparent;")
+                              .arg(static_cast<int>(opacity * 255)));
+  } else {
+    result->setPixmap(symbolIcon(symbolName, QColor(255, 255, 255, static_cast<int>(opacity * 255)), size).pixmap(size, size));
+    result->setStyleSheet(QStringLiteral("background: transparent;"));
+  }
+  return result;
+}
+
 // The module bars stand on the chooser's surface: their words and buttons
 // take its ink, so they read in the light appearance as in the dark one.
 void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
@@ -201,7 +222,10 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
     QColor surface = controller_.chooserBackgroundColor();
     surface.setAlphaF(0.9f);
     painter.setBrush(surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
+    // Without a compositor the window's own shape rounds it: the fill goes to
+    // its edge, leaving no dark seam.
+    const QRectF shape = controller_.composites() ? QRectF(rect()).adjusted(1, 1, -1, -1) : QRectF(rect());
+    painter.drawRoundedRect(shape, 18, 18);
     return;
   }
   const auto target = page_ == Page::tour ? controller_.target() : std::nullopt;
@@ -447,6 +471,7 @@ void DesktopTourView::buildLaunch(QVBoxLayout* column) {
 
 void DesktopTourView::buildIntro(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
+  column->setSpacing(18);
   column->addWidget(stepHeader(parent));
   pageTitle_ = label(onboardingText("Small app. Big possibilities."), 22, 1.0, parent);
   column->addWidget(pageTitle_);
@@ -454,21 +479,51 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   column->addWidget(label(onboardingText("Start with a few useful tools. Preview the layout, then add, remove or move anything "
                                "before personalizing."),
                           11, 0.7, parent));
-  const std::array<std::tuple<StarterDesktop, const char*, const char*>, 3> starters{
-      std::tuple{StarterDesktop::everyday, "Everyday", "Clock, weather, calendar, tasks and notes."},
-      std::tuple{StarterDesktop::focus, "Focus", "A quiet desktop for tasks, notes and your schedule."},
-      std::tuple{StarterDesktop::create, "Create", "Image and media editing, music and recording."}};
-  for (const auto& [starter, name, description] : starters) {
-    auto* choice = button(onboardingText(name) + QStringLiteral("  ·  ") + onboardingText(description) + QStringLiteral("  →"), false,
-                          parent);
-    choice->setObjectName(QStringLiteral("starter.") + QString::fromLatin1(rawValue(starter)));
-    choice->setAccessibleName(onboardingText("Preview %1 desktop").arg(onboardingText(name)));
-    choice->setStyleSheet(choice->styleSheet() + QStringLiteral("QPushButton { text-align: left; padding: 14px; }"));
-    connect(choice, &QPushButton::clicked, this, [this, starter] { controller_.chooseStarterDesktop(starter); });
+  struct Starter {
+    StarterDesktop desktop;
+    const char* symbol;
+    const char16_t* glyph;
+    const char* name;
+    const char* description;
+  };
+  const std::array<Starter, 3> starters{
+      Starter{StarterDesktop::everyday, "sun.max", u"\u2600", "Everyday", "Clock, weather, calendar, tasks and notes."},
+      Starter{StarterDesktop::focus, "target", u"\u25CE", "Focus", "A quiet desktop for tasks, notes and your schedule."},
+      Starter{StarterDesktop::create, "paintbrush", u"\u25D0", "Create", "Image and media editing, music and recording."}};
+  for (const auto& starter : starters) {
+    // Symbol, name over description, then the arrow, on a card that takes
+    // clicks everywhere.
+    auto* choice = new QPushButton(parent);
+    choice->setCursor(Qt::PointingHandCursor);
+    choice->setObjectName(QStringLiteral("starter.") + QString::fromLatin1(rawValue(starter.desktop)));
+    choice->setAccessibleName(onboardingText("Preview %1 desktop").arg(onboardingText(starter.name)));
+    choice->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,15); border: none; border-radius: 12px; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,26); }"));
+    auto* line = new QHBoxLayout(choice);
+    line->setContentsMargins(16, 16, 16, 16);
+    line->setSpacing(14);
+    auto* symbol = symbolLabel(starter.symbol, starter.glyph, 22, 1.0, choice);
+    symbol->setFixedWidth(32);
+    line->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(5);
+    for (auto* text : {label(onboardingText(starter.name), 13, 1.0, choice, true),
+                       label(onboardingText(starter.description), 11, 0.7, choice)}) {
+      text->setAttribute(Qt::WA_TransparentForMouseEvents);
+      // One line each: the card's height then follows its words exactly.
+      text->setWordWrap(false);
+      words->addWidget(text);
+    }
+    line->addLayout(words, 1);
+    line->addWidget(symbolLabel("arrow.right", u"\u2192", 14, 1.0, choice), 0, Qt::AlignVCenter);
+    choice->setMinimumHeight(line->sizeHint().height());
+    connect(choice, &QPushButton::clicked, this, [this, desktop = starter.desktop] { controller_.chooseStarterDesktop(desktop); });
     column->addWidget(choice);
   }
   auto* empty = button(onboardingText("Start with an empty desktop"), false, parent);
   empty->setObjectName(QStringLiteral("starter.empty"));
+  empty->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: none; padding: 4px 0; }"
+                                      "QPushButton:hover { color: rgba(255,255,255,200); }"));
   connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
   column->addWidget(empty);
   column->addWidget(aboutSection(parent));
@@ -505,29 +560,58 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   auto* about = new QWidget(scroll);
   auto* rows = new QVBoxLayout(about);
   rows->setSpacing(12);
-  sizePill_ = label(sizeText(installedBytes_), 10, 1.0, about, true);
+  auto* pill = new QWidget(about);
+  pill->setObjectName(QStringLiteral("sizeCapsule"));
+  pill->setAttribute(Qt::WA_StyledBackground);
+  pill->setStyleSheet(QStringLiteral("#sizeCapsule { background: rgba(255,255,255,18); border-radius: 15px; }"));
+  auto* pillLine = new QHBoxLayout(pill);
+  pillLine->setContentsMargins(14, 9, 14, 9);
+  pillLine->setSpacing(6);
+  pillLine->addWidget(symbolLabel("leaf", u"\u2766", 13, 1.0, pill));
+  sizePill_ = new QLabel(sizeText(installedBytes_), pill);
   sizePill_->setObjectName(QStringLiteral("sizePill"));
-  sizePill_->setWordWrap(false);
-  sizePill_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,18); border-radius: 14px;"
-                                          " padding: 6px 14px;"));
-  rows->addWidget(sizePill_, 0, Qt::AlignLeft);
-  const std::array<std::pair<const char*, const char*>, 3> features{
-      std::pair{"Efficiency by design",
+  sizePill_->setTextFormat(Qt::PlainText);
+  QFont pillFont = sizePill_->font();
+  pillFont.setPixelSize(13);
+  pillFont.setWeight(QFont::DemiBold);
+  sizePill_->setFont(pillFont);
+  sizePill_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  pillLine->addWidget(sizePill_);
+  rows->addWidget(pill, 0, Qt::AlignLeft);
+  struct Feature {
+    const char* title;
+    const char* symbol;
+    const char16_t* glyph;
+    const char* text;
+  };
+  const std::array<Feature, 3> features{
+      Feature{"Efficiency by design", "bolt", u"\u26A1",
                 "Designed to use very little CPU and memory, with work that runs only when needed. Our ambition: the "
                 "most efficient app ever made. Resource use depends on the modules and tasks you run."},
-      std::pair{"Every module, ready for your agent",
+      Feature{"Every module, ready for your agent", "waveform", u"\u223F",
                 "Every module connects to Orvanta’s agent controls. Speak naturally to add calendar events, reminders "
                 "and to-dos, edit video, make music, play the synth or control podcasts. Ask about available system "
                 "information, weather, earthquakes, flights, time zones, vocabulary, Moon phases, planetary positions "
                 "and tide predictions. Analyze approved files in Documents; its contents aren’t exposed to general "
                 "chat."},
-      std::pair{"An advanced agentic harness",
+      Feature{"An advanced agentic harness", "brain", u"\u2609",
                 "Orvanta coordinates tools with a layered memory system: optional local structured memories, notes "
                 "you explicitly ask it to remember, and automatic conversation compaction that summarizes older "
                 "context. Relevant memory helps carry work forward. You can review and manage memory in Settings."}};
-  for (const auto& [title, text] : features) {
-    rows->addWidget(label(onboardingText(title), 11, 1.0, about, true));
-    rows->addWidget(label(onboardingText(text), 10, 0.76, about));
+  for (const auto& feature : features) {
+    auto* item = new QVBoxLayout();
+    item->setSpacing(7);
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(6);
+    heading->addWidget(symbolLabel(feature.symbol, feature.glyph, 14, 1.0, about));
+    heading->addWidget(label(onboardingText(feature.title), 11, 1.0, about, true), 1);
+    item->addLayout(heading);
+    auto* text = label(onboardingText(feature.text), 10, 0.76, about);
+    QFont textFont = text->font();
+    textFont.setPixelSize(13);
+    text->setFont(textFont);
+    item->addWidget(text);
+    rows->addLayout(item);
   }
   rows->addWidget(label(onboardingText("Start in AI Chat → Voice Mode, or type a message.") + QLatin1Char(' ') +
                             onboardingText("Connected services and file access need your setup or approval."),
@@ -628,18 +712,30 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
               "hidden or Reduce Motion is on."),
          "animatedBackground", &DesktopOnboardingController::usesAnimation,
          &DesktopOnboardingController::setUsesAnimation, &DesktopOnboardingController::usesAnimationChanged);
-  auto* summary = label({}, 10, 0.8, parent);
-  const auto follow = [this, summary] {
-    summary->setText((controller_.usesAutoWallpaper() ? onboardingText("AUTO · Orvanta manages your wallpaper")
-                                                      : onboardingText("Your current wallpaper stays in place")) +
-                     QStringLiteral("\n") +
-                     (controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off")) +
-                     QStringLiteral("\n") + countText(controller_.selectedModules().size()));
+  // Each choice's line beside its symbol, then the count of chosen modules.
+  const auto symbolLine = [parent, column](const char* symbol, const char16_t* glyph, const char* name) {
+    auto* line = new QHBoxLayout();
+    line->setSpacing(6);
+    line->addWidget(symbolLabel(symbol, glyph, 13, 0.8, parent));
+    auto* text = label({}, 10, 0.8, parent);
+    text->setObjectName(QString::fromLatin1(name));
+    line->addWidget(text, 1);
+    column->addLayout(line);
+    return text;
+  };
+  auto* wallpaperLine = symbolLine("photo", u"\u25A7", "wallpaperSummary");
+  auto* animationLine = symbolLine("sparkles", u"\u2726", "animationSummary");
+  const auto follow = [this, wallpaperLine, animationLine] {
+    wallpaperLine->setText(controller_.usesAutoWallpaper() ? onboardingText("AUTO · Orvanta manages your wallpaper")
+                                                           : onboardingText("Your current wallpaper stays in place"));
+    animationLine->setText(controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off"));
   };
   follow();
-  connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, summary, follow);
-  connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, summary, follow);
-  column->addWidget(summary);
+  connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, wallpaperLine, follow);
+  connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, animationLine, follow);
+  auto* count = label(countText(controller_.selectedModules().size()), 11, 1.0, parent, true);
+  count->setObjectName(QStringLiteral("backdropCount"));
+  column->addWidget(count);
   // The chosen modules in desktop order, each with its side; the stage
   // changes nothing of them, so the list is made once.
   const auto chosen = controller_.selectedModulesInDesktopOrder();

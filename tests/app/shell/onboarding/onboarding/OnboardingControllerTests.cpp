@@ -533,6 +533,11 @@ TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
     }
     EXPECT_GE(unlike, 8) << name << ": the tick does not show on its box";
   }
+  // Both cleared: the lines beside them follow at once; nothing chosen counts 0.
+  for (const char* name : {"autoWallpaper", "animatedBackground"}) view->findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(false);
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("wallpaperSummary"))->text(), QStringLiteral("Your current wallpaper stays in place"));
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("animationSummary"))->text(), QStringLiteral("Animation off"));
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("backdropCount"))->text(), QStringLiteral("0 selected"));
 }
 
 // The backdrop page lists the chosen modules in desktop order, each with its side.
