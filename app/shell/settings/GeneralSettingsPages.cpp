@@ -247,10 +247,13 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   page->setObjectName(QStringLiteral("layoutSettingsPage"));
 
   auto* dashboard = new SettingsSection(settingsText("Dashboard"), QStringLiteral("rectangle.3.group"), content);
-  dashboard->add(boundCheckBox(
+  auto* shown = boundCheckBox(
       settingsText("Show Orvanta on the desktop"), dashboard, &model,
       [&model] { return model.showsDesktopTemperaturePanel(); },
-      [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged));
+      [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged);
+  shown->setObjectName(QStringLiteral("showsDashboard"));
+  shown->setIcon(symbolIcon(QStringLiteral("eye"), shown->palette().color(QPalette::WindowText), 14));
+  dashboard->add(shown);
   auto* vertical = new SegmentedPicker(settingsText("Vertical position"), dashboard);
   vertical->setObjectName(QStringLiteral("verticalPositionPicker"));
   vertical->addOption(settingsText("Top"), 1);
@@ -267,9 +270,12 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
     vertical->setCurrent(corner == DesktopCorner::topLeft || corner == DesktopCorner::topRight ? 1 : 0);
   }, &AppModel::desktopCornerChanged);
   dashboard->add(labelledRow(settingsText("Vertical position"), QStringLiteral("arrow.up.and.down"), vertical, dashboard));
-  dashboard->add(boundCheckBox(
+  auto* snaps = boundCheckBox(
       settingsText("Snap columns to grid"), dashboard, &model, [&model] { return model.snapsDesktopColumnsToGrid(); },
-      [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged));
+      [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged);
+  snaps->setObjectName(QStringLiteral("snapsToGrid"));
+  snaps->setIcon(symbolIcon(QStringLiteral("grid"), snaps->palette().color(QPalette::WindowText), 14));
+  dashboard->add(snaps);
   dashboard->addFooter(settingsText("Orvanta stays on the desktop behind normal app windows. Drag either column by its "
                                     "header to position it; the alignment grid appears while dragging."));
   column->addWidget(dashboard);

@@ -1,5 +1,6 @@
 // The settings window's state, navigation, search, AI keys and pages, driven
 // through its widgets offscreen.
+#include "app/kit/TourAnchor.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -787,11 +788,16 @@ TEST_F(SettingsFixture, TheWallpaperFeedbackShowsTheLastResult) {
 
 TEST_F(SettingsFixture, TheAppearanceSwitchesCarryTheirSymbolsAndTheOpacityReadsAsWritten) {
   state().setGeneralPage(QStringLiteral("layout"));
-  for (const auto* name : {"followsSystemAppearance", "darkWallpaperMode"}) {
+  for (const auto* name :
+       {"followsSystemAppearance", "darkWallpaperMode", "showsDashboard", "snapsToGrid", "animatedWallpaperToggle"}) {
     auto* box = find<QCheckBox>(QString::fromLatin1(name));
     ASSERT_NE(box, nullptr) << name;
     EXPECT_FALSE(box->icon().isNull()) << name;
   }
+  // The tour's animation step points at the wallpaper switch.
+  auto* anchor = find<QCheckBox>(QStringLiteral("animatedWallpaperToggle"))->findChild<TourAnchor*>();
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_EQ(anchor->step(), DesktopTourStep::animation);
   model().setDesktopWallpaperTintStyle(DesktopWallpaperTintStyle::dark);
   model().setDesktopWallpaperTintOpacity(0.22);
   auto* percent = find<QLabel>(QStringLiteral("tintOpacityPercent"));
