@@ -1,6 +1,7 @@
 // The settings window's state, navigation, search, AI keys and pages, driven
 // through its widgets offscreen.
 #include "app/kit/TourAnchor.h"
+#include "app/shell/settings/AboutSettingsPage.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -585,6 +586,19 @@ TEST(ModuleDocumentationTest, TwentySevenDocumentsInFiveCategories) {
   EXPECT_TRUE(retired.sections.isEmpty());
   EXPECT_EQ(moduleDocumentationSymbol(DesktopModule::rorirEvizar), "square.grid.2x2");
   EXPECT_EQ(desktopModulePresentationOrder().size(), 27);
+}
+
+// Each bullet of a document window stands beside its own accent dot, its words as written.
+TEST(ModuleDocumentationTest, ADocumentsBulletsEachHaveTheirDot) {
+  const auto document = ModuleDocumentation::documentation(DesktopModule::clock);
+  qsizetype bullets = 0;
+  for (const auto& section : document.sections) bullets += section.bullets.size();
+  ASSERT_GT(bullets, 0);
+  ModuleDocumentationView view(DesktopModule::clock);
+  EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("bulletDot")).size(), bullets);
+  const auto& first = document.sections.front().bullets.front();
+  const auto labels = view.findChildren<QLabel*>();
+  EXPECT_TRUE(std::ranges::any_of(labels, [&](const QLabel* label) { return label->text() == first; }));
 }
 
 TEST_F(SettingsFixture, AnimatedWallpaperRowsFollowTheChosenScene) {
