@@ -686,7 +686,15 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
                                              const bool& (DesktopOnboardingController::*get)() const,
                                              void (DesktopOnboardingController::*set)(bool),
                                              void (DesktopOnboardingController::*changed)()) {
-    auto* box = new QCheckBox(literalMnemonicText(title), parent);
+    // The checkbox and its text on a card of their own.
+    auto* card = new QWidget(parent);
+    card->setObjectName(QStringLiteral("choiceCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#choiceCard { background: rgba(255,255,255,15); border-radius: 12px; }"));
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(8);
+    auto* box = new QCheckBox(literalMnemonicText(title), card);
     box->setObjectName(QString::fromLatin1(name));
     // White words by the palette, not a style sheet's colour: that colour
     // would also draw the tick, white on the box's white ground.
@@ -699,8 +707,9 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     box->setChecked((controller_.*get)());
     connect(box, &QCheckBox::toggled, &controller_, set);
     connect(&controller_, changed, box, [this, box, get] { box->setChecked((controller_.*get)()); });
-    column->addWidget(box);
-    column->addWidget(label(detail, 10, 0.65, parent));
+    stack->addWidget(box);
+    stack->addWidget(label(detail, 10, 0.7, card));
+    column->addWidget(card);
   };
   choice(onboardingText("AUTO wallpaper"),
          onboardingText("Replace your desktop wallpaper with Orvanta’s solid gray, following your desktop’s Light and Dark "
