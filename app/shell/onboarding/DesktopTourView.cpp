@@ -91,6 +91,18 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
 
 QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
 
+// A white-tinted rounded card for a group of the setup's words.
+QWidget* tintedCard(const QString& name, int alpha, int radius, QWidget* parent) {
+  auto* card = new QWidget(parent);
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#%1 { background: rgba(255,255,255,%2); border-radius: %3px; }")
+                          .arg(name)
+                          .arg(alpha)
+                          .arg(radius));
+  return card;
+}
+
 // A symbol as a label: the theme's icon when it has one, else the glyph.
 QLabel* symbolLabel(const char* name, const char16_t* glyph, int size, double opacity, QWidget* parent) {
   auto* result = new QLabel(parent);
@@ -560,10 +572,7 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   auto* about = new QWidget(scroll);
   auto* rows = new QVBoxLayout(about);
   rows->setSpacing(12);
-  auto* pill = new QWidget(about);
-  pill->setObjectName(QStringLiteral("sizeCapsule"));
-  pill->setAttribute(Qt::WA_StyledBackground);
-  pill->setStyleSheet(QStringLiteral("#sizeCapsule { background: rgba(255,255,255,18); border-radius: 15px; }"));
+  auto* pill = tintedCard(QStringLiteral("sizeCapsule"), 18, 15, about);
   auto* pillLine = new QHBoxLayout(pill);
   pillLine->setContentsMargins(14, 9, 14, 9);
   pillLine->setSpacing(6);
@@ -687,10 +696,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
                                              void (DesktopOnboardingController::*set)(bool),
                                              void (DesktopOnboardingController::*changed)()) {
     // The checkbox and its text on a card of their own.
-    auto* card = new QWidget(parent);
-    card->setObjectName(QStringLiteral("choiceCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#choiceCard { background: rgba(255,255,255,15); border-radius: 12px; }"));
+    auto* card = tintedCard(QStringLiteral("choiceCard"), 15, 12, parent);
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(8);
