@@ -181,13 +181,19 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
   if (auto* onboarding = sharedDesktopOnboardingController()) {
     auto* tour = new SettingsSection(settingsText("Getting started"), QStringLiteral("sparkle.magnifyingglass"), content);
     auto* primary = new QPushButton(tour);
-    primary->setDefault(false);
+    primary->setObjectName(QStringLiteral("tourPrimaryButton"));
+    // The prominent one: filled with the window's tint.
+    primary->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+                                          " border: none; border-radius: 6px; padding: 5px 16px; font-weight: 600; }"
+                                          "QPushButton:hover { background: palette(dark); }"));
     auto* replay = new QPushButton(settingsText("Take the Orvanta tour"), tour);
     QObject::connect(primary, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, false); });
     QObject::connect(replay, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, true); });
     tour->add(primary);
     tour->add(replay);
-    tour->add(captionLabel(settingsText("Discover layouts, wallpapers, expanded workspaces, AI, and dictation."), tour));
+    auto* discover = captionLabel(settingsText("Discover layouts, wallpapers, expanded workspaces, AI, and dictation."), tour);
+    discover->setAlignment(Qt::AlignHCenter);
+    tour->add(discover);
     follow(&state, tour, [&state, primary, replay] {
       const bool completed = state.completedTourVersion() >= 1;
       primary->setText(completed ? settingsText("Show me the controls") : settingsText("Take the Orvanta tour"));
