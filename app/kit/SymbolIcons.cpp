@@ -178,6 +178,8 @@ constexpr std::array<std::pair<const char*, const char16_t*>, 86> fallbackGlyphs
     {"laptopcomputer", u"\u2328"},
     {"text.bubble", u"\u275D"},
     {"arrow.up.right", u"\u2197"},
+    // The layout settings' alignment grid.
+    {"grid", u"\u25A6"},
 }};
 
 const SymbolMapping* mapping(const QString& systemName) {

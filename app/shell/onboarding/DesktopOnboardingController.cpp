@@ -856,7 +856,8 @@ void DesktopOnboardingController::runPlacement(DesktopModule module, QRectF scre
     const double inset = 0.08 * screen.height();
     visible = QRectF(chooserPanel_->geometry()).adjusted(0, inset, 0, -inset);
   }
-  QRectF source(screen.center().x() - 120, screen.center().y() - 0.1 * screen.height() - 15, 240, 30);
+  // Without a name in view it rises from just above the screen's centre.
+  QRectF source(screen.center().x() - 120, screen.center().y() - 0.1 * screen.height() - 30, 240, 30);
   if (const auto name = voiceNameFrames_.find(module); name != voiceNameFrames_.end() && visible.contains(name->second)) {
     source = name->second;
   }

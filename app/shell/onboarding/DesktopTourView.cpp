@@ -91,6 +91,61 @@ QPushButton* button(const QString& title, bool prominent, QWidget* parent) {
 
 QString countText(std::size_t count) { return onboardingText("%1 selected").arg(count); }
 
+// A white-tinted rounded card for a group of the setup's words.
+QWidget* tintedCard(const QString& name, int alpha, int radius, QWidget* parent) {
+  auto* card = new QWidget(parent);
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#%1 { background: rgba(255,255,255,%2); border-radius: %3px; }")
+                          .arg(name)
+                          .arg(alpha)
+                          .arg(radius));
+  return card;
+}
+
+// A symbol as a label: the theme's icon when it has one, else the glyph.
+QLabel* symbolLabel(const char* name, const char16_t* glyph, int size, double opacity, QWidget* parent) {
+  auto* result = new QLabel(parent);
+  result->setAttribute(Qt::WA_TransparentForMouseEvents);
+  result->setAlignment(Qt::AlignCenter);
+  const QString symbolName = QString::fromLatin1(name);
+  result->setAccessibleName(symbolName);
+  if (freedesktopIconName(symbolName).isEmpty()) {
+    result->setText(QString::fromUtf16(glyph));
+    QFont font = result->font();
+    font.setPixelSize(size);
+    result->setFont(font);
+    result->setStyleSheet(QStringLiteral("color: rgba(255,255,255,%1); background: transparent;")
+                              .arg(static_cast<int>(opacity * 255)));
+  } else {
+    result->setPixmap(symbolIcon(symbolName, QColor(255, 255, 255, static_cast<int>(opacity * 255)), size).pixmap(size, size));
+    result->setStyleSheet(QStringLiteral("background: transparent;"));
+  }
+  return result;
+}
+
+// The module bars stand on the chooser's surface: their words and buttons
+// take its ink, so they read in the light appearance as in the dark one.
+void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
+  const bool dark = controller.usesDarkChooser();
+  const QColor ink = controller.chooserForegroundColor();
+  const QString words = QStringLiteral("rgba(%1,%2,%3,%4)").arg(ink.red()).arg(ink.green()).arg(ink.blue());
+  for (auto* text : bar.findChildren<QLabel*>()) {
+    if (text->objectName() == QStringLiteral("setupError")) continue;
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(words.arg(0.85)));
+  }
+  const QString surface = dark ? QStringLiteral("black") : QStringLiteral("white");
+  for (auto* button : bar.findChildren<QPushButton*>()) {
+    button->setStyleSheet(
+        button->isDefault()
+            ? QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px;"
+                             " font-weight: 600; }")
+                  .arg(words.arg(1), surface)
+            : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 8px 20px; }")
+                  .arg(words.arg(0.08), words.arg(0.85)));
+  }
+}
+
 // A chosen module's line: its title, and the side it lives on at the end.
 QWidget* moduleSideRow(const DesktopOnboardingController& controller, DesktopModule module, const QString& prefix,
                        int size, QWidget* parent) {
@@ -176,8 +231,13 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
   if (page_ == Page::voiceControls) return;
   if (page_ == Page::modulesBar || page_ == Page::arrangementBar) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(12, 14, 18, 225));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
+    QColor surface = controller_.chooserBackgroundColor();
+    surface.setAlphaF(0.9f);
+    painter.setBrush(surface);
+    // Without a compositor the window's own shape rounds it: the fill goes to
+    // its edge, leaving no dark seam.
+    const QRectF shape = controller_.composites() ? QRectF(rect()).adjusted(1, 1, -1, -1) : QRectF(rect());
+    painter.drawRoundedRect(shape, 18, 18);
     return;
   }
   const auto target = page_ == Page::tour ? controller_.target() : std::nullopt;
@@ -262,14 +322,22 @@ void DesktopTourView::rebuild() {
   followShape(nullptr, 0);
   switch (page_) {
     case Page::modulesBar:
-      followShape(this, 18);
-      bodyLayout->setContentsMargins(18, 12, 18, 12);
-      buildModulesBar(bodyLayout);
-      break;
     case Page::arrangementBar:
       followShape(this, 18);
-      bodyLayout->setContentsMargins(18, 12, 18, 12);
-      buildArrangementBar(bodyLayout);
+      bodyLayout->setContentsMargins(16, 16, 16, 16);
+      bodyLayout->setSpacing(10);
+      if (page_ == Page::modulesBar) {
+        buildModulesBar(bodyLayout);
+      } else {
+        buildArrangementBar(bodyLayout);
+      }
+      inkBar(controller_, *body_);
+      if (auto* model = controller_.model()) {
+        connect(model, &AppModel::usesDarkDesktopAppearanceChanged, body_, [this] {
+          inkBar(controller_, *body_);
+          update();
+        });
+      }
       break;
     case Page::voiceControls: {
       bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -384,7 +452,7 @@ QWidget* DesktopTourView::stepHeader(QWidget* parent) {
 QLabel* DesktopTourView::errorLine(QWidget* parent) {
   auto* line = label({}, 10, 1.0, parent);
   line->setObjectName(QStringLiteral("setupError"));
-  line->setStyleSheet(QStringLiteral("color: rgb(255,150,130); background: transparent;"));
+  line->setStyleSheet(QStringLiteral("color: rgb(255,149,0); background: transparent;"));
   const auto follow = [this, line] {
     // The modules stage also says why a personalize sent it back; an
     // arrangement and the voice desktop have only the voice's errors.
@@ -415,6 +483,7 @@ void DesktopTourView::buildLaunch(QVBoxLayout* column) {
 
 void DesktopTourView::buildIntro(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
+  column->setSpacing(18);
   column->addWidget(stepHeader(parent));
   pageTitle_ = label(onboardingText("Small app. Big possibilities."), 22, 1.0, parent);
   column->addWidget(pageTitle_);
@@ -422,21 +491,51 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   column->addWidget(label(onboardingText("Start with a few useful tools. Preview the layout, then add, remove or move anything "
                                "before personalizing."),
                           11, 0.7, parent));
-  const std::array<std::tuple<StarterDesktop, const char*, const char*>, 3> starters{
-      std::tuple{StarterDesktop::everyday, "Everyday", "Clock, weather, calendar, tasks and notes."},
-      std::tuple{StarterDesktop::focus, "Focus", "A quiet desktop for tasks, notes and your schedule."},
-      std::tuple{StarterDesktop::create, "Create", "Image and media editing, music and recording."}};
-  for (const auto& [starter, name, description] : starters) {
-    auto* choice = button(onboardingText(name) + QStringLiteral("  ·  ") + onboardingText(description) + QStringLiteral("  →"), false,
-                          parent);
-    choice->setObjectName(QStringLiteral("starter.") + QString::fromLatin1(rawValue(starter)));
-    choice->setAccessibleName(onboardingText("Preview %1 desktop").arg(onboardingText(name)));
-    choice->setStyleSheet(choice->styleSheet() + QStringLiteral("QPushButton { text-align: left; padding: 14px; }"));
-    connect(choice, &QPushButton::clicked, this, [this, starter] { controller_.chooseStarterDesktop(starter); });
+  struct Starter {
+    StarterDesktop desktop;
+    const char* symbol;
+    const char16_t* glyph;
+    const char* name;
+    const char* description;
+  };
+  const std::array<Starter, 3> starters{
+      Starter{StarterDesktop::everyday, "sun.max", u"\u2600", "Everyday", "Clock, weather, calendar, tasks and notes."},
+      Starter{StarterDesktop::focus, "target", u"\u25CE", "Focus", "A quiet desktop for tasks, notes and your schedule."},
+      Starter{StarterDesktop::create, "paintbrush", u"\u25D0", "Create", "Image and media editing, music and recording."}};
+  for (const auto& starter : starters) {
+    // Symbol, name over description, then the arrow, on a card that takes
+    // clicks everywhere.
+    auto* choice = new QPushButton(parent);
+    choice->setCursor(Qt::PointingHandCursor);
+    choice->setObjectName(QStringLiteral("starter.") + QString::fromLatin1(rawValue(starter.desktop)));
+    choice->setAccessibleName(onboardingText("Preview %1 desktop").arg(onboardingText(starter.name)));
+    choice->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,15); border: none; border-radius: 12px; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,26); }"));
+    auto* line = new QHBoxLayout(choice);
+    line->setContentsMargins(16, 16, 16, 16);
+    line->setSpacing(14);
+    auto* symbol = symbolLabel(starter.symbol, starter.glyph, 22, 1.0, choice);
+    symbol->setFixedWidth(32);
+    line->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(5);
+    for (auto* text : {label(onboardingText(starter.name), 13, 1.0, choice, true),
+                       label(onboardingText(starter.description), 11, 0.7, choice)}) {
+      text->setAttribute(Qt::WA_TransparentForMouseEvents);
+      // One line each: the card's height then follows its words exactly.
+      text->setWordWrap(false);
+      words->addWidget(text);
+    }
+    line->addLayout(words, 1);
+    line->addWidget(symbolLabel("arrow.right", u"\u2192", 14, 1.0, choice), 0, Qt::AlignVCenter);
+    choice->setMinimumHeight(line->sizeHint().height());
+    connect(choice, &QPushButton::clicked, this, [this, desktop = starter.desktop] { controller_.chooseStarterDesktop(desktop); });
     column->addWidget(choice);
   }
   auto* empty = button(onboardingText("Start with an empty desktop"), false, parent);
   empty->setObjectName(QStringLiteral("starter.empty"));
+  empty->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: none; padding: 4px 0; }"
+                                      "QPushButton:hover { color: rgba(255,255,255,200); }"));
   connect(empty, &QPushButton::clicked, this, [this] { controller_.chooseStarterDesktop(std::nullopt); });
   column->addWidget(empty);
   column->addWidget(aboutSection(parent));
@@ -473,29 +572,55 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   auto* about = new QWidget(scroll);
   auto* rows = new QVBoxLayout(about);
   rows->setSpacing(12);
-  sizePill_ = label(sizeText(installedBytes_), 10, 1.0, about, true);
+  auto* pill = tintedCard(QStringLiteral("sizeCapsule"), 18, 15, about);
+  auto* pillLine = new QHBoxLayout(pill);
+  pillLine->setContentsMargins(14, 9, 14, 9);
+  pillLine->setSpacing(6);
+  pillLine->addWidget(symbolLabel("leaf", u"\u2766", 13, 1.0, pill));
+  sizePill_ = new QLabel(sizeText(installedBytes_), pill);
   sizePill_->setObjectName(QStringLiteral("sizePill"));
-  sizePill_->setWordWrap(false);
-  sizePill_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,18); border-radius: 14px;"
-                                          " padding: 6px 14px;"));
-  rows->addWidget(sizePill_, 0, Qt::AlignLeft);
-  const std::array<std::pair<const char*, const char*>, 3> features{
-      std::pair{"Efficiency by design",
+  sizePill_->setTextFormat(Qt::PlainText);
+  QFont pillFont = sizePill_->font();
+  pillFont.setPixelSize(13);
+  pillFont.setWeight(QFont::DemiBold);
+  sizePill_->setFont(pillFont);
+  sizePill_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  pillLine->addWidget(sizePill_);
+  rows->addWidget(pill, 0, Qt::AlignLeft);
+  struct Feature {
+    const char* title;
+    const char* symbol;
+    const char16_t* glyph;
+    const char* text;
+  };
+  const std::array<Feature, 3> features{
+      Feature{"Efficiency by design", "bolt", u"\u26A1",
                 "Designed to use very little CPU and memory, with work that runs only when needed. Our ambition: the "
                 "most efficient app ever made. Resource use depends on the modules and tasks you run."},
-      std::pair{"Every module, ready for your agent",
+      Feature{"Every module, ready for your agent", "waveform", u"\u223F",
                 "Every module connects to Orvanta’s agent controls. Speak naturally to add calendar events, reminders "
                 "and to-dos, edit video, make music, play the synth or control podcasts. Ask about available system "
                 "information, weather, earthquakes, flights, time zones, vocabulary, Moon phases, planetary positions "
                 "and tide predictions. Analyze approved files in Documents; its contents aren’t exposed to general "
                 "chat."},
-      std::pair{"An advanced agentic harness",
+      Feature{"An advanced agentic harness", "brain", u"\u2609",
                 "Orvanta coordinates tools with a layered memory system: optional local structured memories, notes "
                 "you explicitly ask it to remember, and automatic conversation compaction that summarizes older "
                 "context. Relevant memory helps carry work forward. You can review and manage memory in Settings."}};
-  for (const auto& [title, text] : features) {
-    rows->addWidget(label(onboardingText(title), 11, 1.0, about, true));
-    rows->addWidget(label(onboardingText(text), 10, 0.76, about));
+  for (const auto& feature : features) {
+    auto* item = new QVBoxLayout();
+    item->setSpacing(7);
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(6);
+    heading->addWidget(symbolLabel(feature.symbol, feature.glyph, 14, 1.0, about));
+    heading->addWidget(label(onboardingText(feature.title), 11, 1.0, about, true), 1);
+    item->addLayout(heading);
+    auto* text = label(onboardingText(feature.text), 10, 0.76, about);
+    QFont textFont = text->font();
+    textFont.setPixelSize(13);
+    text->setFont(textFont);
+    item->addWidget(text);
+    rows->addLayout(item);
   }
   rows->addWidget(label(onboardingText("Start in AI Chat → Voice Mode, or type a message.") + QLatin1Char(' ') +
                             onboardingText("Connected services and file access need your setup or approval."),
@@ -570,7 +695,12 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
                                              const bool& (DesktopOnboardingController::*get)() const,
                                              void (DesktopOnboardingController::*set)(bool),
                                              void (DesktopOnboardingController::*changed)()) {
-    auto* box = new QCheckBox(literalMnemonicText(title), parent);
+    // The checkbox and its text on a card of their own.
+    auto* card = tintedCard(QStringLiteral("choiceCard"), 15, 12, parent);
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(8);
+    auto* box = new QCheckBox(literalMnemonicText(title), card);
     box->setObjectName(QString::fromLatin1(name));
     // White words by the palette, not a style sheet's colour: that colour
     // would also draw the tick, white on the box's white ground.
@@ -583,8 +713,9 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     box->setChecked((controller_.*get)());
     connect(box, &QCheckBox::toggled, &controller_, set);
     connect(&controller_, changed, box, [this, box, get] { box->setChecked((controller_.*get)()); });
-    column->addWidget(box);
-    column->addWidget(label(detail, 10, 0.65, parent));
+    stack->addWidget(box);
+    stack->addWidget(label(detail, 10, 0.7, card));
+    column->addWidget(card);
   };
   choice(onboardingText("AUTO wallpaper"),
          onboardingText("Replace your desktop wallpaper with Orvanta’s solid gray, following your desktop’s Light and Dark "
@@ -596,18 +727,30 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
               "hidden or Reduce Motion is on."),
          "animatedBackground", &DesktopOnboardingController::usesAnimation,
          &DesktopOnboardingController::setUsesAnimation, &DesktopOnboardingController::usesAnimationChanged);
-  auto* summary = label({}, 10, 0.8, parent);
-  const auto follow = [this, summary] {
-    summary->setText((controller_.usesAutoWallpaper() ? onboardingText("AUTO · Orvanta manages your wallpaper")
-                                                      : onboardingText("Your current wallpaper stays in place")) +
-                     QStringLiteral("\n") +
-                     (controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off")) +
-                     QStringLiteral("\n") + countText(controller_.selectedModules().size()));
+  // Each choice's line beside its symbol, then the count of chosen modules.
+  const auto symbolLine = [parent, column](const char* symbol, const char16_t* glyph, const char* name) {
+    auto* line = new QHBoxLayout();
+    line->setSpacing(6);
+    line->addWidget(symbolLabel(symbol, glyph, 13, 0.8, parent));
+    auto* text = label({}, 10, 0.8, parent);
+    text->setObjectName(QString::fromLatin1(name));
+    line->addWidget(text, 1);
+    column->addLayout(line);
+    return text;
+  };
+  auto* wallpaperLine = symbolLine("photo", u"\u25A7", "wallpaperSummary");
+  auto* animationLine = symbolLine("sparkles", u"\u2726", "animationSummary");
+  const auto follow = [this, wallpaperLine, animationLine] {
+    wallpaperLine->setText(controller_.usesAutoWallpaper() ? onboardingText("AUTO · Orvanta manages your wallpaper")
+                                                           : onboardingText("Your current wallpaper stays in place"));
+    animationLine->setText(controller_.usesAnimation() ? onboardingText("Animation on") : onboardingText("Animation off"));
   };
   follow();
-  connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, summary, follow);
-  connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, summary, follow);
-  column->addWidget(summary);
+  connect(&controller_, &DesktopOnboardingController::usesAutoWallpaperChanged, wallpaperLine, follow);
+  connect(&controller_, &DesktopOnboardingController::usesAnimationChanged, animationLine, follow);
+  auto* count = label(countText(controller_.selectedModules().size()), 11, 1.0, parent, true);
+  count->setObjectName(QStringLiteral("backdropCount"));
+  column->addWidget(count);
   // The chosen modules in desktop order, each with its side; the stage
   // changes nothing of them, so the list is made once.
   const auto chosen = controller_.selectedModulesInDesktopOrder();
@@ -1001,6 +1144,10 @@ VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& cont
                          ? "Choose a stack for each module. Click the same arrow again to remove it."
                          : "Choose a stack, or just tell your guide.";
   caption_ = label(onboardingText(hint), 10, 0.7, list);
+  QFont captionFont = caption_->font();
+  captionFont.setPixelSize(12);
+  captionFont.setWeight(QFont::Light);
+  caption_->setFont(captionFont);
   styleCaption();
   caption_->setAlignment(Qt::AlignHCenter);
   rows_->addWidget(caption_);
@@ -1048,6 +1195,8 @@ VoiceModuleChooserView::VoiceModuleChooserView(DesktopOnboardingController& cont
         scheduleRefresh();
       });
     }
+    // A new appearance tints a custom picture behind the chooser the other way.
+    connect(model, &AppModel::usesDarkDesktopAppearanceChanged, this, [this] { controller_.updateChooserBackdrop(); });
   }
 }
 

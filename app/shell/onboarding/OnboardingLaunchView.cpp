@@ -168,7 +168,7 @@ OnboardingLaunchView::OnboardingLaunchView(DesktopOnboardingController& controll
   auto productFont = product->font();
   productFont.setLetterSpacing(QFont::AbsoluteSpacing, 6);
   product->setFont(productFont);
-  auto* title = launchLabel(onboardingText("Make this space yours."), 36, QFont::ExtraLight, 1.0, this);
+  auto* title = launchLabel(onboardingText("Make this space yours."), 36, QFont::Thin, 1.0, this);
   title->setAccessibleDescription(onboardingText("Heading"));
   column->addWidget(product);
   column->addWidget(title);

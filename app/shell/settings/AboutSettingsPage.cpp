@@ -393,9 +393,16 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(18, 18, 18, 18);
   column->setSpacing(18);
-  column->addWidget(scaledLabel(settingsText("Module Documentation"), 1.4, QFont::Bold, content));
-  column->addWidget(plainLabel(
-      settingsText("Technical details for every Orvanta desktop module. Each document opens in its own window."), content));
+  auto* header = new QVBoxLayout;
+  header->setSpacing(5);
+  header->addWidget(scaledLabel(settingsText("Module Documentation"), 1.4, QFont::Bold, content));
+  auto* subtitle = plainLabel(
+      settingsText("Technical details for every Orvanta desktop module. Each document opens in its own window."), content);
+  QPalette subdued = subtitle->palette();
+  subdued.setColor(QPalette::WindowText, subdued.color(QPalette::PlaceholderText));
+  subtitle->setPalette(subdued);
+  header->addWidget(subtitle);
+  column->addLayout(header);
   const QColor accent = palette().color(QPalette::Highlight);
   for (const auto category : declaredCases<ModuleDocumentationCategory>()) {
     auto* block = new QWidget(content);
@@ -508,7 +515,20 @@ ModuleDocumentationView::ModuleDocumentationView(DesktopModule module, QWidget* 
     auto* body = plainLabel(section.body, content);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     block->addWidget(body);
-    for (const auto& bullet : section.bullets) block->addWidget(plainLabel(QStringLiteral("•  ") + bullet, content));
+    for (const auto& bullet : section.bullets) {
+      // A small accent dot on the first line, then the bullet's words.
+      auto* row = new QHBoxLayout;
+      row->setSpacing(9);
+      auto* words = plainLabel(bullet, content);
+      auto* dot = new QLabel(content);
+      dot->setObjectName(QStringLiteral("bulletDot"));
+      dot->setPixmap(symbolIcon(QStringLiteral("circle.fill"), accent, 5).pixmap(5, 5));
+      dot->setFixedSize(5, words->fontMetrics().height());
+      dot->setAlignment(Qt::AlignCenter);
+      row->addWidget(dot, 0, Qt::AlignTop);
+      row->addWidget(words, 1);
+      block->addLayout(row);
+    }
     column->addLayout(block);
   }
   column->addStretch(1);

@@ -1,4 +1,5 @@
 #include "app/shell/settings/AnimatedWallpaperSettings.h"
+#include "app/kit/TourAnchor.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -65,7 +66,7 @@ QWidget* percentSliderRow(AppModel& model, const QString& title, const QString& 
   auto* percent = new QLabel(content);
   percent->setTextFormat(Qt::PlainText);
   percent->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  percent->setFixedWidth(40);
+  percent->setFixedWidth(36);
   percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   line->addWidget(slider);
   line->addWidget(percent);
@@ -337,6 +338,11 @@ QWidget* animatedWallpaperSection(AppModel& model, QWidget* parent) {
       settingsText("Animated wallpaper"), section, &model, [&model] { return model.desktopAnimatedWallpaper().isEnabled; },
       [&model](bool on) { writeField(model, &Configuration::isEnabled, on); }, &AppModel::desktopAnimatedWallpaperChanged));
   enabled->setObjectName(QStringLiteral("animatedWallpaperToggle"));
+  if (auto* box = qobject_cast<QAbstractButton*>(enabled)) {
+    box->setIcon(symbolIcon(QStringLiteral("sparkles.rectangle.stack"), box->palette().color(QPalette::WindowText), 14));
+  }
+  // The guided tour's animation step points at this switch.
+  new TourAnchor(DesktopTourStep::animation, *enabled);
 
   auto* scene = new QComboBox(section);
   keepWheelForScrolling(scene);

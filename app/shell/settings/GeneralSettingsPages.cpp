@@ -181,13 +181,19 @@ QWidget* appSettingsPage(SettingsViewState& state, UsageAnalytics* usage, QWidge
   if (auto* onboarding = sharedDesktopOnboardingController()) {
     auto* tour = new SettingsSection(settingsText("Getting started"), QStringLiteral("sparkle.magnifyingglass"), content);
     auto* primary = new QPushButton(tour);
-    primary->setDefault(false);
+    primary->setObjectName(QStringLiteral("tourPrimaryButton"));
+    // The prominent one: filled with the window's tint.
+    primary->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+                                          " border: none; border-radius: 6px; padding: 5px 16px; font-weight: 600; }"
+                                          "QPushButton:hover { background: palette(dark); }"));
     auto* replay = new QPushButton(settingsText("Take the Orvanta tour"), tour);
     QObject::connect(primary, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, false); });
     QObject::connect(replay, &QPushButton::clicked, tour, [&model, onboarding] { onboarding->begin(model, true); });
     tour->add(primary);
     tour->add(replay);
-    tour->add(captionLabel(settingsText("Discover layouts, wallpapers, expanded workspaces, AI, and dictation."), tour));
+    auto* discover = captionLabel(settingsText("Discover layouts, wallpapers, expanded workspaces, AI, and dictation."), tour);
+    discover->setAlignment(Qt::AlignHCenter);
+    tour->add(discover);
     follow(&state, tour, [&state, primary, replay] {
       const bool completed = state.completedTourVersion() >= 1;
       primary->setText(completed ? settingsText("Show me the controls") : settingsText("Take the Orvanta tour"));
@@ -247,10 +253,13 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
   page->setObjectName(QStringLiteral("layoutSettingsPage"));
 
   auto* dashboard = new SettingsSection(settingsText("Dashboard"), QStringLiteral("rectangle.3.group"), content);
-  dashboard->add(boundCheckBox(
+  auto* shown = boundCheckBox(
       settingsText("Show Orvanta on the desktop"), dashboard, &model,
       [&model] { return model.showsDesktopTemperaturePanel(); },
-      [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged));
+      [&model](bool on) { model.setShowsDesktopTemperaturePanel(on); }, &AppModel::showsDesktopTemperaturePanelChanged);
+  shown->setObjectName(QStringLiteral("showsDashboard"));
+  shown->setIcon(symbolIcon(QStringLiteral("eye"), shown->palette().color(QPalette::WindowText), 14));
+  dashboard->add(shown);
   auto* vertical = new SegmentedPicker(settingsText("Vertical position"), dashboard);
   vertical->setObjectName(QStringLiteral("verticalPositionPicker"));
   vertical->addOption(settingsText("Top"), 1);
@@ -267,9 +276,12 @@ QWidget* layoutSettingsPage(SettingsViewState& state, QWidget* parent) {
     vertical->setCurrent(corner == DesktopCorner::topLeft || corner == DesktopCorner::topRight ? 1 : 0);
   }, &AppModel::desktopCornerChanged);
   dashboard->add(labelledRow(settingsText("Vertical position"), QStringLiteral("arrow.up.and.down"), vertical, dashboard));
-  dashboard->add(boundCheckBox(
+  auto* snaps = boundCheckBox(
       settingsText("Snap columns to grid"), dashboard, &model, [&model] { return model.snapsDesktopColumnsToGrid(); },
-      [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged));
+      [&model](bool on) { model.setSnapsDesktopColumnsToGrid(on); }, &AppModel::snapsDesktopColumnsToGridChanged);
+  snaps->setObjectName(QStringLiteral("snapsToGrid"));
+  snaps->setIcon(symbolIcon(QStringLiteral("grid"), snaps->palette().color(QPalette::WindowText), 14));
+  dashboard->add(snaps);
   dashboard->addFooter(settingsText("Orvanta stays on the desktop behind normal app windows. Drag either column by its "
                                     "header to position it; the alignment grid appears while dragging."));
   column->addWidget(dashboard);

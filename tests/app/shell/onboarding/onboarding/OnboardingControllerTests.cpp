@@ -371,6 +371,15 @@ TEST_F(OnboardingControllerTest, TheChooserFollowsTheAppearanceOnItsOwnPanel) {
       const QColor panel = drawn.pixelColor(chooser->width() / 2, 30);
       EXPECT_GT(panel.alpha(), 150);
       EXPECT_EQ(panel.lightness() > 128, !dark) << panel.name(QColor::HexArgb).toStdString();
+      // The arrangement bar stands on the same surface.
+      QWidget* bar = controller->panel()->content();
+      ASSERT_NE(bar, nullptr);
+      QImage barDrawn(bar->size(), QImage::Format_ARGB32_Premultiplied);
+      barDrawn.fill(Qt::transparent);
+      bar->render(&barDrawn, {}, {}, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      const QColor surface = barDrawn.pixelColor(6, bar->height() / 2);
+      EXPECT_GT(surface.alpha(), 150);
+      EXPECT_EQ(surface.lightness() > 128, !dark) << surface.name(QColor::HexArgb).toStdString();
       controller->finish();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -405,6 +414,10 @@ TEST_F(OnboardingControllerTest, PlacementFliesOnTheTimelineAndHidingCancelsIt) 
   clock->advance(0.002);
   ASSERT_EQ(controller->voiceFlights().size(), 1);
   EXPECT_EQ(controller->voiceFlights().front().destination, QRectF(1700, 100, 300, 200));
+  // No name reported: the flight rises from the strip just above the screen's centre.
+  const QRectF screen(*controller->setupScreenFrame());
+  EXPECT_EQ(controller->voiceFlights().front().source,
+            QRectF(screen.center().x() - 120, screen.center().y() - 0.1 * screen.height() - 30, 240, 30));
   clock->advance(0.848);
   EXPECT_TRUE(controller->isArriving(DesktopModule::clock));
   clock->advance(0.002);
@@ -467,6 +480,8 @@ TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppea
   model().wallpaperService = std::make_shared<PictureCheck>();
   std::vector<std::filesystem::path> pictures{"/built-in.png", "/built-in.png"};
   controller->desktopPictures = [&pictures] { return pictures; };
+  installDesktopOnboardingViews(*controller);
+  controller->makeFlightContent = {};
   controller->begin(model(), false);
   controller->updateChooserBackdrop();  // closed: nothing
   EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::off);
@@ -474,8 +489,8 @@ TEST_F(OnboardingControllerTest, ChooserTintsOnlyACustomPictureByTheDesktopAppea
   model().setUsesDarkDesktopAppearance(false);
   controller->chooseStarterDesktop(std::nullopt);
   EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::white);
+  // The open chooser follows a change of appearance by itself.
   model().setUsesDarkDesktopAppearance(true);
-  controller->updateChooserBackdrop();
   EXPECT_EQ(controller->chooserBackdropStyle(), DesktopWallpaperTintStyle::dark);
   pictures.back() = "/built-in.png";
   controller->updateChooserBackdrop();
@@ -518,6 +533,11 @@ TEST_F(OnboardingControllerTest, TheBackdropChoicesShowTheirTicks) {
     }
     EXPECT_GE(unlike, 8) << name << ": the tick does not show on its box";
   }
+  // Both cleared: the lines beside them follow at once; nothing chosen counts 0.
+  for (const char* name : {"autoWallpaper", "animatedBackground"}) view->findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(false);
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("wallpaperSummary"))->text(), QStringLiteral("Your current wallpaper stays in place"));
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("animationSummary"))->text(), QStringLiteral("Animation off"));
+  EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("backdropCount"))->text(), QStringLiteral("0 selected"));
 }
 
 // The backdrop page lists the chosen modules in desktop order, each with its side.

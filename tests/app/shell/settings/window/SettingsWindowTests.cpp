@@ -1,5 +1,7 @@
 // The settings window's state, navigation, search, AI keys and pages, driven
 // through its widgets offscreen.
+#include "app/kit/TourAnchor.h"
+#include "app/shell/settings/AboutSettingsPage.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -586,6 +588,19 @@ TEST(ModuleDocumentationTest, TwentySevenDocumentsInFiveCategories) {
   EXPECT_EQ(desktopModulePresentationOrder().size(), 27);
 }
 
+// Each bullet of a document window stands beside its own accent dot, its words as written.
+TEST(ModuleDocumentationTest, ADocumentsBulletsEachHaveTheirDot) {
+  const auto document = ModuleDocumentation::documentation(DesktopModule::clock);
+  qsizetype bullets = 0;
+  for (const auto& section : document.sections) bullets += section.bullets.size();
+  ASSERT_GT(bullets, 0);
+  ModuleDocumentationView view(DesktopModule::clock);
+  EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("bulletDot")).size(), bullets);
+  const auto& first = document.sections.front().bullets.front();
+  const auto labels = view.findChildren<QLabel*>();
+  EXPECT_TRUE(std::ranges::any_of(labels, [&](const QLabel* label) { return label->text() == first; }));
+}
+
 TEST_F(SettingsFixture, AnimatedWallpaperRowsFollowTheChosenScene) {
   state().setGeneralPage(QStringLiteral("layout"));
   auto* section = find<QWidget>(QStringLiteral("animatedWallpaperSection"));
@@ -787,11 +802,16 @@ TEST_F(SettingsFixture, TheWallpaperFeedbackShowsTheLastResult) {
 
 TEST_F(SettingsFixture, TheAppearanceSwitchesCarryTheirSymbolsAndTheOpacityReadsAsWritten) {
   state().setGeneralPage(QStringLiteral("layout"));
-  for (const auto* name : {"followsSystemAppearance", "darkWallpaperMode"}) {
+  for (const auto* name :
+       {"followsSystemAppearance", "darkWallpaperMode", "showsDashboard", "snapsToGrid", "animatedWallpaperToggle"}) {
     auto* box = find<QCheckBox>(QString::fromLatin1(name));
     ASSERT_NE(box, nullptr) << name;
     EXPECT_FALSE(box->icon().isNull()) << name;
   }
+  // The tour's animation step points at the wallpaper switch.
+  auto* anchor = find<QCheckBox>(QStringLiteral("animatedWallpaperToggle"))->findChild<TourAnchor*>();
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_EQ(anchor->step(), DesktopTourStep::animation);
   model().setDesktopWallpaperTintStyle(DesktopWallpaperTintStyle::dark);
   model().setDesktopWallpaperTintOpacity(0.22);
   auto* percent = find<QLabel>(QStringLiteral("tintOpacityPercent"));
