@@ -86,7 +86,7 @@ constexpr std::array<SymbolMapping, 54> symbolMappings{{
 // Glyphs for symbols that neither the table above nor a view's painter
 // draws (the modules' own symbols in Settings and the search, before their
 // views are made), so that no row shows a bare bullet.
-constexpr std::array<std::pair<const char*, const char16_t*>, 86> fallbackGlyphs{{
+constexpr std::array<std::pair<const char*, const char16_t*>, 87> fallbackGlyphs{{
     // The lander game draws its own; this stands in until it does.
     {"lander", u"\u2302"},
     // The arena's heroes and its match panel.
