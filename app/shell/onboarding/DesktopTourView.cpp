@@ -775,14 +775,25 @@ void DesktopTourView::revealNext() {
 
 void DesktopTourView::buildTour(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
+  // The header and the footer stand at the screen's edges, the card between
+  // them; without a compositor the panel is cut to the card, which holds them.
+  const bool atEdges = controller_.composites();
+  auto* edges = atEdges ? static_cast<QVBoxLayout*>(body_->layout()) : column;
+  QWidget* edgeParent = atEdges ? body_ : parent;
+  if (atEdges) edges->setContentsMargins(36, 36, 36, 36);
   auto* header = new QHBoxLayout();
-  header->addWidget(label(onboardingText("ORVANTA"), 9, 0.6, parent, true));
+  auto* word = label(onboardingText("ORVANTA"), 8, 1.0, edgeParent, true);
+  QFont tracked = word->font();
+  tracked.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  word->setFont(tracked);
+  word->setWordWrap(false);
+  header->addWidget(word);
   header->addStretch(1);
-  tourSkip_ = button({}, false, parent);
+  tourSkip_ = button({}, false, edgeParent);
   tourSkip_->setObjectName(QStringLiteral("tourSkip"));
   connect(tourSkip_, &QPushButton::clicked, this, [this] { controller_.finish(); });
   header->addWidget(tourSkip_);
-  column->addLayout(header);
+  edges->insertLayout(0, header);
   tourSymbol_ = label({}, 24, 1.0, parent);
   // A wrapping label gives a picture no height.
   tourSymbol_->setWordWrap(false);
@@ -794,10 +805,13 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
   pageTitle_ = tourTitle_;
   tourText_ = label({}, 12, 0.78, parent);
-  tourHint_ = label({}, 10, 0.55, parent);
+  tourHint_ = label({}, 9, 1.0, parent);
+  tourHint_->setWordWrap(false);
+  tourHint_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,20); border-radius: 12px;"
+                                          " padding: 12px 16px; font-weight: 500;"));
   column->addWidget(tourTitle_);
   column->addWidget(tourText_);
-  column->addWidget(tourHint_);
+  column->addWidget(tourHint_, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   tourBack_ = button(onboardingText("Back"), false, parent);
@@ -812,7 +826,7 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourDots_->setWordWrap(false);
   tourDots_->setAlignment(Qt::AlignHCenter);
   column->addWidget(tourDots_);
-  column->addWidget(label(onboardingText("Replay anytime in Settings → General"), 9, 0.5, parent));
+  edges->addWidget(label(onboardingText("Replay anytime in Settings → General"), 8, 0.5, edgeParent));
   // The left-arrow key is Back, as Return is the primary button.
   auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), tourBack_, nullptr, nullptr, Qt::WindowShortcut);
   connect(backKey, &QShortcut::activated, tourBack_, [this] {
@@ -852,6 +866,7 @@ void DesktopTourView::showTourStep() {
   tourText_->setText(onboardingText(words.body));
   // With a spotlight the hint stands in its callout.
   tourHint_->setText(step == DesktopTourStep::welcome || controller_.target() ? QString() : onboardingText(words.hint));
+  tourHint_->setVisible(!tourHint_->text().isEmpty());
   tourBack_->setVisible(step != DesktopTourStep::welcome);
   tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")
                       : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")
