@@ -381,9 +381,6 @@ void DivaderaWorkspace::follow() {
 void DivaderaWorkspace::openPopup(QWidget* content, QWidget* anchor) {
   auto* popup = new QFrame(this, Qt::Popup);
   popup->setAttribute(Qt::WA_DeleteOnClose);
-  // The click that closes it is not passed on, so its button pressed again
-  // only closes it.
-  popup->setAttribute(Qt::WA_NoMouseReplay);
   popup->setObjectName(QStringLiteral("divaderaPopup"));
   popup->setStyleSheet(QStringLiteral("#divaderaPopup { background: rgb(24,28,40); border: 1px solid rgba(255,255,255,40); }"
                                      "#divaderaPopup QLabel { color: white; }"));
