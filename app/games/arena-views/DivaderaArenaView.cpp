@@ -24,6 +24,7 @@ using Arena::DivaderaItemKind;
 // The heads-up layer's bands: the caption and clock along the top, the
 // fighters' badges along the bottom.
 constexpr int hudPadding = 14, hudTopBand = 44, hudBadgeHeight = 64;
+constexpr double arenaCornerRadius = 22;
 
 QFont heavyFont(double points, QFont::Weight weight = QFont::Black, double tracking = 0) {
   QFont font;
@@ -48,6 +49,10 @@ class DivaderaHud final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto& engine = session_.engine();
+    // The arena's frame: everything inside its rounded shape, a faint white line along it.
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()), arenaCornerRadius, arenaCornerRadius);
+    p.setClipPath(frame);
     // Top bar on a fading shade.
     QLinearGradient shade(0, 0, 0, 56);
     shade.setColorAt(0, QColor(0, 0, 0, 102));
@@ -91,6 +96,12 @@ class DivaderaHud final : public QWidget {
       p.drawText(QRect(0, ready.bottom() + 4, width(), numberHeight), Qt::AlignHCenter | Qt::AlignTop,
                  QString::number(countdownNumber(engine.countdown)));
     }
+    p.setClipping(false);
+    QPainterPath line;
+    line.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), arenaCornerRadius - 0.5, arenaCornerRadius - 0.5);
+    p.setPen(QPen(QColor(255, 255, 255, 31), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(line);
   }
 
  private:
@@ -283,6 +294,7 @@ QRect DivaderaArenaView::menuArea() const {
 void DivaderaArenaView::layoutLayers() {
   // The stage ends above the fighters' badges, which would hide its lower platforms.
   canvas_->setGeometry(rect().adjusted(0, 0, 0, -(hudBadgeHeight + hudPadding)));
+  canvas_->setCornerRadius(arenaCornerRadius, hudBadgeHeight + hudPadding);
   hud_->setGeometry(rect());
   const QRect area = menuArea();
   const QSize size = panel_->sizeHint().expandedTo(QSize(360, 0));

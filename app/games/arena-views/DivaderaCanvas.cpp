@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
@@ -93,6 +94,13 @@ void DivaderaCanvas::letGo() {
 void DivaderaCanvas::setDrivesUnowned(bool drives) {
   drivesUnowned_ = drives;
   refresh();
+}
+
+void DivaderaCanvas::setCornerRadius(double radius, double below) {
+  if (radius == cornerRadius_ && below == frameBelow_) return;
+  cornerRadius_ = radius;
+  frameBelow_ = below;
+  update();
 }
 
 void DivaderaCanvas::release() {
@@ -269,6 +277,15 @@ void DivaderaCanvas::paintEvent(QPaintEvent*) {
   // column makes none.
   startFrames();
   QPainter painter(this);
+  if (cornerRadius_ > 0) {
+    // What lies behind the rounded corners; the frame's lower corners may
+    // fall below the canvas, which then ends square.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0, 0, width(), height() + frameBelow_), cornerRadius_, cornerRadius_);
+    painter.setClipPath(frame);
+  }
   if (picture_.isNull()) {
     painter.fillRect(rect(), QColor(12, 16, 30));
     return;

@@ -47,6 +47,8 @@ class DivaderaCanvas final : public QWidget {
 
   // The card's preview drives a match no playing surface owns while it is seen.
   void setDrivesUnowned(bool drives);
+  // Rounded corners for a frame that may reach `below` points under the canvas.
+  void setCornerRadius(double radius, double below = 0);
   bool isDriving() const { return timer_.isActive(); }
   int cadenceMs() const { return timer_.interval(); }
   const KestrelwoodCore::UUID& owner() const { return owner_; }
@@ -87,6 +89,7 @@ class DivaderaCanvas final : public QWidget {
   std::shared_ptr<ModuleSceneEnvironment> environment_;
   bool enabled_;
   bool drivesUnowned_ = false;
+  double cornerRadius_ = 0, frameBelow_ = 0;
   // The frame thread's own; the GUI thread never touches it.
   std::shared_ptr<std::unique_ptr<Arena::DivaderaScene>> scene_;
   std::unique_ptr<SceneFrameThread> frames_;

@@ -94,6 +94,7 @@ DesktopDivaderaModule::DesktopDivaderaModule(AppModel& model, DivaderaSession& s
   auto* preview = new DivaderaCanvas(session, model.clock(), std::move(environment), false, this);
   preview->setDrivesUnowned(true);
   preview->setFixedHeight(160);
+  preview->setCornerRadius(10);
   column->addWidget(preview);
   const auto line = [&](const QString& text, double points, double alpha) {
     auto* label = new QLabel(text, this);

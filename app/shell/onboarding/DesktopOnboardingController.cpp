@@ -461,6 +461,7 @@ void DesktopOnboardingController::personalize() {
 
 void DesktopOnboardingController::chooseStarterDesktop(std::optional<StarterDesktop> starter) {
   if (!model_ || didPersonalize_ || isArrangingModules_) return;
+  stopVoiceOrientation();
   leaveVoiceDesktop();
   setVoiceError(std::nullopt);
   setSetupStage(DesktopSetupStage::intro);

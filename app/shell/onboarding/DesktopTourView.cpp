@@ -177,6 +177,32 @@ std::pair<const char*, const char16_t*> tourStepSymbol(DesktopTourStep step) {
 }
 
 const QColor tourSymbolTint = QColor::fromRgbF(0.73f, 0.81f, 1.0f);
+// The night over the screen, everywhere but the spotlit control.
+const QColor tourDimming = QColor::fromRgbF(0.025f, 0.035f, 0.065f, 0.78f);
+constexpr int tourCardWidth = 530;
+
+int tourCardWidthFor(int viewWidth) { return viewWidth > 48 ? std::min(viewWidth - 48, tourCardWidth) : tourCardWidth; }
+
+// Nine capsules, the current step's long and bright.
+QPixmap tourDotsPicture(int current, int count, qreal ratio) {
+  constexpr int spacing = 6, dot = 4, longDot = 18, height = 4;
+  const int width = longDot + (count - 1) * dot + (count - 1) * spacing;
+  QPixmap picture(QSize(width, height) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  double x = 0;
+  for (int index = 0; index < count; ++index) {
+    const bool now = index == current;
+    const double w = now ? longDot : dot;
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, now ? 0.9f : 0.22f));
+    painter.drawRoundedRect(QRectF(x, 0, w, height), height / 2.0, height / 2.0);
+    x += w + spacing;
+  }
+  return picture;
+}
 
 }  // namespace
 
@@ -242,7 +268,7 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
   }
   const auto target = page_ == Page::tour ? controller_.target() : std::nullopt;
   if (!target) {
-    painter.fillRect(rect(), QColor(0, 0, 0, 190));
+    painter.fillRect(rect(), tourDimming);
     return;
   }
   // The dimming with a hole over the spotlit control, a ring on its edge and
@@ -252,7 +278,7 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
   dim.setFillRule(Qt::OddEvenFill);
   dim.addRect(rect());
   dim.addRoundedRect(spot, 9, 9);
-  painter.fillPath(dim, QColor(0, 0, 0, 190));
+  painter.fillPath(dim, tourDimming);
   painter.setPen(QPen(QColor(255, 255, 255, 217), 1));
   painter.setBrush(QColor(255, 255, 255, 20));
   painter.drawRoundedRect(spot, 9, 9);
@@ -262,7 +288,8 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
   const double y = std::min(std::max(below ? target->bottom() + 1 + 48.0 : target->top() - 48.0, 80.0),
                             area.height() - 80);
   painter.setPen(QPen(QColor(255, 255, 255, 166), 1));
-  painter.drawLine(QPointF(spot.center().x(), below ? spot.bottom() : spot.top()),
+  const QRectF control(*target);
+  painter.drawLine(QPointF(control.center().x(), below ? control.bottom() + 7 : control.top() - 7),
                    QPointF(x, below ? y - 18 : y + 18));
   const QString hint = onboardingText(desktopTourStepTexts(controller_.step()).hint);
   QFont font = this->font();
@@ -270,10 +297,12 @@ void DesktopTourView::paintEvent(QPaintEvent*) {
   font.setWeight(QFont::Medium);
   painter.setFont(font);
   const QFontMetricsF metrics(font);
-  const QRectF callout(x - metrics.horizontalAdvance(hint) / 2 - 16, y - 18, metrics.horizontalAdvance(hint) + 32, 36);
+  const double calloutHeight = metrics.height() + 20;
+  const QRectF callout(x - metrics.horizontalAdvance(hint) / 2 - 14, y - calloutHeight / 2,
+                       metrics.horizontalAdvance(hint) + 28, calloutHeight);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(28, 30, 36, 235));
-  painter.drawRoundedRect(callout, 12, 12);
+  painter.setBrush(QColor::fromRgbF(0.12f, 0.12f, 0.12f));
+  painter.drawRoundedRect(callout, calloutHeight / 2, calloutHeight / 2);
   painter.setPen(Qt::white);
   painter.drawText(callout, Qt::AlignCenter, hint);
 }
@@ -350,7 +379,11 @@ void DesktopTourView::rebuild() {
     case Page::intro: card(column); buildIntro(column); break;
     case Page::backdrop: card(column); buildBackdrop(column); break;
     case Page::personalizing: card(column); buildPersonalizing(column); break;
-    case Page::tour: tourCard_ = card(column); buildTour(column); break;
+    case Page::tour:
+      tourCard_ = card(column);
+      styleTourCard(column);
+      buildTour(column);
+      break;
   }
   body_->show();
   // A new stage comes in over 0.2 s; the first page is simply there.
@@ -430,7 +463,17 @@ bool DesktopTourView::eventFilter(QObject* watched, QEvent* event) {
 
 void DesktopTourView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (tourCard_) tourCard_->setFixedWidth(tourCardWidthFor(width()));
   updateMask();
+}
+
+void DesktopTourView::styleTourCard(QVBoxLayout* column) {
+  tourCard_->setStyleSheet(QStringLiteral("#tourCard { background: rgba(15,18,26,245); border: 1px solid "
+                                          "rgba(255,255,255,26); border-radius: 28px; }"));
+  tourCard_->setFixedWidth(tourCardWidthFor(width()));
+  column->setContentsMargins(34, 34, 34, 34);
+  column->setSpacing(23);
+  followShape(tourCard_, 28);
 }
 
 QWidget* DesktopTourView::stepHeader(QWidget* parent) {
@@ -875,14 +918,25 @@ void DesktopTourView::revealNext() {
 
 void DesktopTourView::buildTour(QVBoxLayout* column) {
   auto* parent = column->parentWidget();
+  // The header and the footer stand at the screen's edges, the card between
+  // them; without a compositor the panel is cut to the card, which holds them.
+  const bool atEdges = controller_.composites();
+  auto* edges = atEdges ? static_cast<QVBoxLayout*>(body_->layout()) : column;
+  QWidget* edgeParent = atEdges ? body_ : parent;
+  if (atEdges) edges->setContentsMargins(36, 36, 36, 36);
   auto* header = new QHBoxLayout();
-  header->addWidget(label(onboardingText("ORVANTA"), 9, 0.6, parent, true));
+  auto* word = label(onboardingText("ORVANTA"), 8, 1.0, edgeParent, true);
+  QFont tracked = word->font();
+  tracked.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  word->setFont(tracked);
+  word->setWordWrap(false);
+  header->addWidget(word);
   header->addStretch(1);
-  tourSkip_ = button({}, false, parent);
+  tourSkip_ = button({}, false, edgeParent);
   tourSkip_->setObjectName(QStringLiteral("tourSkip"));
   connect(tourSkip_, &QPushButton::clicked, this, [this] { controller_.finish(); });
   header->addWidget(tourSkip_);
-  column->addLayout(header);
+  edges->insertLayout(0, header);
   tourSymbol_ = label({}, 24, 1.0, parent);
   // A wrapping label gives a picture no height.
   tourSymbol_->setWordWrap(false);
@@ -894,10 +948,13 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
   pageTitle_ = tourTitle_;
   tourText_ = label({}, 12, 0.78, parent);
-  tourHint_ = label({}, 10, 0.55, parent);
+  tourHint_ = label({}, 9, 1.0, parent);
+  tourHint_->setWordWrap(false);
+  tourHint_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,20); border-radius: 12px;"
+                                          " padding: 12px 16px; font-weight: 500;"));
   column->addWidget(tourTitle_);
   column->addWidget(tourText_);
-  column->addWidget(tourHint_);
+  column->addWidget(tourHint_, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   tourBack_ = button(onboardingText("Back"), false, parent);
@@ -909,9 +966,10 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   buttons->addStretch(1);
   column->addLayout(buttons);
   tourDots_ = label({}, 10, 0.8, parent);
+  tourDots_->setWordWrap(false);
   tourDots_->setAlignment(Qt::AlignHCenter);
   column->addWidget(tourDots_);
-  column->addWidget(label(onboardingText("Replay anytime in Settings → General"), 9, 0.5, parent));
+  edges->addWidget(label(onboardingText("Replay anytime in Settings → General"), 8, 0.5, edgeParent));
   // The left-arrow key is Back, as Return is the primary button.
   auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), tourBack_, nullptr, nullptr, Qt::WindowShortcut);
   connect(backKey, &QShortcut::activated, tourBack_, [this] {
@@ -951,6 +1009,7 @@ void DesktopTourView::showTourStep() {
   tourText_->setText(onboardingText(words.body));
   // With a spotlight the hint stands in its callout.
   tourHint_->setText(step == DesktopTourStep::welcome || controller_.target() ? QString() : onboardingText(words.hint));
+  tourHint_->setVisible(!tourHint_->text().isEmpty());
   tourBack_->setVisible(step != DesktopTourStep::welcome);
   tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")
                       : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")
@@ -958,11 +1017,7 @@ void DesktopTourView::showTourStep() {
                      QStringLiteral("  →"));
   tourSkip_->setText(controller_.didPersonalize() ? onboardingText("Go to my desktop") : onboardingText("Skip tour"));
   const int number = static_cast<int>(step) + 1;
-  QString dots;
-  for (int index = 1; index <= static_cast<int>(desktopTourSteps.size()); ++index) {
-    dots += index == number ? QStringLiteral("━ ") : QStringLiteral("· ");
-  }
-  tourDots_->setText(dots.trimmed());
+  tourDots_->setPixmap(tourDotsPicture(number - 1, static_cast<int>(desktopTourSteps.size()), devicePixelRatioF()));
   tourDots_->setAccessibleName(onboardingText("Step %1 of %2").arg(number).arg(desktopTourSteps.size()));
   // A new step eases in over 0.18 s and its title takes the accessibility focus.
   if (const auto previous = std::exchange(shownStep_, step); previous && *previous != step) {

@@ -54,6 +54,8 @@ class DesktopTourView final : public QWidget {
   Page currentPage() const;
   void rebuild();
   QWidget* card(QVBoxLayout*& column);
+  // The tour's own card: narrower, rounder and darker than the setup's.
+  void styleTourCard(QVBoxLayout* column);
   void buildLaunch(QVBoxLayout* column);
   void buildIntro(QVBoxLayout* column);
   void buildModulesBar(QVBoxLayout* column);

@@ -222,6 +222,7 @@ void LanderGameSession::driveCrawler(double seconds) {
 
 void LanderGameSession::dismiss() {
   if (!presented_) return;
+  attemptID_ = QUuid::createUuid();
   resumeTerrain();
   camera_ = displayCamera();
   setPresented(false);

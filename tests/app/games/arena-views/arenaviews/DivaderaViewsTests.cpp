@@ -206,6 +206,18 @@ TEST_F(ArenaViewsTest, TheMoveGuidesTabsAreOneNamedPicker) {
   EXPECT_EQ(rows(QStringLiteral("J · ")), 0);
 }
 
+// The arena sits in a rounded frame: its corners show what lies behind it,
+// the stage goes on inside them.
+TEST_F(ArenaViewsTest, TheArenaIsDrawnInsideItsRoundedFrame) {
+  DivaderaArenaView arena(*session, clock, environment);
+  arena.resize(700, 460);
+  const QImage picture = arena.grab().toImage();
+  const QColor behind = arena.palette().color(QPalette::Window);
+  EXPECT_EQ(picture.pixelColor(1, 1), behind);
+  EXPECT_EQ(picture.pixelColor(picture.width() - 2, 1), behind);
+  EXPECT_NE(picture.pixelColor(40, 40), behind);
+}
+
 TEST_F(ArenaViewsTest, TheLobbyWritesOnlyChangesThenAsksForANewMatch) {
   DivaderaWorkspace workspace(*session, clock, environment);
   int stageWrites = 0, revisions = 0;

@@ -239,7 +239,10 @@ TEST_F(OnboardingControllerTest, ARefusedPersonalizeShowsWhyOnTheModulesBar) {
 TEST_F(OnboardingControllerTest, EmptyStarterKeepsSidesAndOrder) {
   controller->begin(model(), false);
   const auto before = model().desktopLayout(DesktopDisplayContext::primary);
+  // A starting desktop ends a voice orientation still running.
+  controller->setVoiceOrientation(true);
   controller->chooseStarterDesktop(std::nullopt);
+  EXPECT_FALSE(controller->voiceOrientation());
   ASSERT_TRUE(controller->graphicalModuleDraft().has_value());
   EXPECT_TRUE(controller->selectedModules().empty());
   controller->goToSetupStage(DesktopSetupStage::backdrop);

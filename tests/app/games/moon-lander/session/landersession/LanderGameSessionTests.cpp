@@ -129,7 +129,10 @@ TEST_F(LanderGameSessionTest, LoopRunsOnlyWhileSeenAndFlying) {
 
   game.setSurfaceShown(false);
   EXPECT_FALSE(game.isLoopRunning());
+  // Clearing ends the attempt: it is no longer the one the assistant read.
+  const QUuid attempt = game.attemptID();
   game.dismiss();
+  EXPECT_NE(game.attemptID(), attempt);
   game.setSurfaceShown(true);
   EXPECT_FALSE(game.isLoopRunning());
 }
