@@ -63,6 +63,13 @@ QString AudioRecorderError::message() const {
 }
 
 std::filesystem::path AudioRecorderService::defaultRootURL() {
+  // A run under the test harness records below the temporary folder, never
+  // into the user's library.
+  if (std::getenv("XCTestConfigurationFilePath") != nullptr) {
+    std::error_code error;
+    const auto temporary = std::filesystem::temp_directory_path(error);
+    return (error ? std::filesystem::path("/tmp") : temporary) / "Tessarine-Test-Recordings";
+  }
   return KestrelwoodCore::applicationSupportFolder() / "Recordings";
 }
 

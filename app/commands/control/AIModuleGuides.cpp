@@ -242,16 +242,18 @@ std::optional<QString> moduleGuide(DesktopModule module) {
           "multiplayer state; use them only on request.");
     case DesktopModule::radaRozev:
       return QStringLiteral(
-          "RADA ROZEV (radaRozev; read rada_rozev): status/help; configure {mode?:computer|local,"
-          "stage?:desert|canyon|forest|alpine|savanna,distance?:500...10000,npcs?:integer,muted?:bool,hood_view?:bool}; "
-          "start/resume, pause, retry, ready, unready, host, join {invitation}, leave. configure_vehicle {player?:1|2,"
-          "setup:patch of fields from the state} applies the garage's own validation, keeps omitted fields and equips "
-          "only owned parts. profile {name?,remove_thumbnail?:bool,import_thumbnail?:bool} uses the native 32x32 "
-          "thumbnail picker. equip and discard {id:owned part id,player?:1|2}; unequip {slot,player?}. pulse "
-          "{keys:[forward|reverse|left|right|boost|jump|recover|horn|lights],seconds:0.05...3,player?:1|2} runs the "
-          "native simulation and then pauses; player 2 only in local mode. spectator {direction:-1|1}. Lobby, host, "
-          "vehicle validity, thermal and manual-takeover rules apply. Read vehicle positions, speeds, fallen state, "
-          "garage and lobby before acting; multiplayer actions need the user's request.");
+          "RADA ROZEV (radaRozev; read rada_rozev): status/help; configure "
+          "{mode?:computer|local,stage?:desert|canyon|forest|alpine|savanna,distance?:500...10000,npcs?:integer,"
+          "muted?:bool,hood_view?:bool}; "
+          "start/resume, pause, retry, ready, unready, host, join {invitation}, leave. configure_vehicle "
+          "{player?:1|2,setup:{patch of fields from state}} applies existing native garage validation, preserves "
+          "omitted fields and only equips owned parts. profile "
+          "{name?,remove_thumbnail?:bool,import_thumbnail?:bool} uses the native 32x32 thumbnail picker. "
+          "equip/discard {id:owned part string ID,player?:1|2}; unequip {slot,player?}. pulse "
+          "{keys:[forward|reverse|left|right|boost|jump|recover|horn|lights],seconds:0.05...3,player?:1|2} uses the "
+          "native simulation then pauses. P2 only in local mode. spectator {direction:-1|1}. Lobby/host, vehicle "
+          "validity, thermal and manual takeover rules apply. Read vehicle positions/speeds, fallen state, garage "
+          "and lobby before acting. Multiplayer actions require the user's request.");
     case DesktopModule::documents: return documentsHelpText();
     // These four share the generic help's long policy, which opens with the
     // created modules; their help answers with their own commands.

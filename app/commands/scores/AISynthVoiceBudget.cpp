@@ -1,7 +1,7 @@
 #include "app/commands/scores/AISynthVoiceBudget.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "app/commands/scores/AISynthScoreModel.h"
@@ -54,7 +54,7 @@ AISynthScore budgetScore(const AISynthBudgetTrack& track, int bpm) {
 void appendChanges(const SynthPerformance& performance, VoiceClass kind, std::vector<VoiceChange>& changes) {
   std::unordered_map<std::uint64_t, std::uint8_t> down;
   std::unordered_map<std::uint64_t, std::uint8_t> sustained;
-  std::set<std::uint8_t> pedalDown;
+  std::unordered_set<std::uint8_t> pedalDown;
   const bool drums = kind == VoiceClass::drums;
   for (const auto& event : performance.events) {
     const auto before = static_cast<std::int64_t>(down.size() + sustained.size());

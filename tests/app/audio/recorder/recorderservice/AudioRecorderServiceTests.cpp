@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <semaphore>
@@ -512,6 +513,27 @@ TEST_F(RecorderServiceTest, FinishedSessionsGoFirstAndTheNewestIsRevealed) {
   service().revealLatestRecording();
   ASSERT_EQ(revealed.size(), 1U);
   EXPECT_EQ(revealed[0], (std::vector<fs::path>{renewed.folderURL.toLocalFile().toStdString()}));
+}
+
+TEST(RecorderRoot, TheUsersDataFolderElseATestRunsTemporaryFolder) {
+  const auto restore = [](const char* name, const char* previous, const std::string& saved) {
+    if (previous) {
+      ::setenv(name, saved.c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string savedData = data ? data : "";
+  const char* harness = std::getenv("XCTestConfigurationFilePath");
+  const std::string savedHarness = harness ? harness : "";
+  ::setenv("XDG_DATA_HOME", "/data/home", 1);
+  ::unsetenv("XCTestConfigurationFilePath");
+  EXPECT_EQ(AudioRecorderService::defaultRootURL(), fs::path("/data/home/com.kestrelwood.Tessarine/Recordings"));
+  ::setenv("XCTestConfigurationFilePath", "", 1);
+  EXPECT_EQ(AudioRecorderService::defaultRootURL(), fs::temp_directory_path() / "Tessarine-Test-Recordings");
+  restore("XDG_DATA_HOME", data, savedData);
+  restore("XCTestConfigurationFilePath", harness, savedHarness);
 }
 
 TEST(AudioRecordingSummaryDuration, RecordedLengthElseTheSpanNeverNegative) {

@@ -183,7 +183,7 @@ TEST_F(HelpTexts, EveryGuideOpensWithItsFixedTextAndHasItsSize) {
       {"imageEditor", "IMAGE EDITOR (module imageEditor, read scope image_editor)", 1734},
       {"modelViewer", "3D Model Viewer: module modelViewer (alias model_viewer), read scope model_viewer.", 506},
       {"divaderaArena", "DIVADERA ARENA (divaderaArena; read divadera_arena): status/help;", 0},
-      {"radaRozev", "RADA ROZEV (radaRozev; read rada_rozev): status/help;", 0},
+      {"radaRozev", "RADA ROZEV (radaRozev; read rada_rozev): status/help;", 1002},
       {"documents",
        "Documents: status/list {}, import {} opens the native file picker and waits for local extraction, select {id}, "
        "facts {} lists local fact IDs/labels only, select_facts {ids:[UUID]}, prepare_analysis {}, prepare_fill {}, "
