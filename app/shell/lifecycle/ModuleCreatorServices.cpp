@@ -65,6 +65,14 @@ QCoro::Task<std::expected<ModuleTrackerSearchReply, QString>> searchModuleTracke
   co_return ModuleTrackerSearchReply{std::move(*body)};
 }
 
+void followModuleCreatorLibrary(ModuleCreatorModel& creator, QPointer<AppModel> application) {
+  creator.onLayoutChange = [application] {
+    if (!application) return;
+    application->reconcileLanderCrawler();
+    emit application->createdModuleLibraryChanged();
+  };
+}
+
 void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies,
                                   std::shared_ptr<QPointer<AppModel>> application) {
   dependencies.requests = moduleCreatorRequestBodies();

@@ -20,6 +20,11 @@ class AppModel;
 void installModuleCreatorServices(ModuleCreatorModel::Dependencies& dependencies,
                                   std::shared_ptr<QPointer<AppModel>> application);
 
+// After every change of the library: a terrain crawler whose module or
+// component is gone ends the lander session, the desktop lays the created
+// modules out again and the library's watchers hear of it.
+void followModuleCreatorLibrary(ModuleCreatorModel& creator, QPointer<AppModel> application);
+
 // The creator request of the application model: the user's key when the
 // chat provider uses one, else the hosted creator service.
 QCoro::Task<std::expected<ModuleCreatorReply, ModuleCreatorError>> generateModuleDraft(QPointer<AppModel> application,

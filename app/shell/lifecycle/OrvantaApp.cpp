@@ -429,12 +429,7 @@ int OrvantaApp::run() {
          dependencies = std::make_shared<ModuleCreatorModel::Dependencies>(std::move(creatorDependencies)),
          creatorApplication]() -> std::unique_ptr<ModuleCreatorControlling> {
       auto creator = std::make_unique<ModuleCreatorModel>(folder, *dependencies);
-      // The desktop lays the created modules out again after every change of the library.
-      creator->onLayoutChange = [model = *creatorApplication] {
-        if (!model) return;
-        if (model->desktopMonitorConfigurationHandler) model->desktopMonitorConfigurationHandler();
-        emit model->createdModuleLibraryChanged();
-      };
+      followModuleCreatorLibrary(*creator, *creatorApplication);
       return creator;
     };
   }

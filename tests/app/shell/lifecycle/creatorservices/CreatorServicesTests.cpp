@@ -20,6 +20,7 @@
 #include "app/shell/lifecycle/CreatedModuleInstallDialog.h"
 #include "app/shell/lifecycle/CreatedModulePlacement.h"
 #include "app/shell/lifecycle/ModuleCreatorServices.h"
+#include "app/shell/lifecycle/wallpaper/WallpaperFakes.h"
 #include "app/model/AppModel.h"
 #include "app/support/MemoryModuleLibrary.h"
 #include "app/support/ModelFixture.h"
@@ -177,6 +178,40 @@ TEST_F(CreatorServices, AnInterleavedMoveSavesTheCreatedModulesPlace) {
   const auto refusal = QCoro::waitFor(refused);
   ASSERT_FALSE(refusal);
   EXPECT_EQ(message(refusal.error()), QStringLiteral("Invalid app action: Show both modules first and use a target on the destination side"));
+  model().setModuleCreator(nullptr);
+}
+
+TEST_F(CreatorServices, RemovingTheCrawlersModuleEndsTheLanderSession) {
+  auto creator = std::make_unique<ModuleCreatorModel>(libraryFolder(), dependencies);
+  followModuleCreatorLibrary(*creator, &model());
+  const auto lander = std::make_shared<OrvantaTest::FakeLander>();
+  model().moonLander = lander;
+  model().setModuleCreator(creator.get());
+  QCoro::waitFor(creator->loadLibraryIfNeeded(true));
+
+  ModuleRecipe::Component crawler;
+  crawler.id = QStringLiteral("rover");
+  crawler.kind = ModuleComponentKind::terrainCrawler;
+  crawler.title = QStringLiteral("Rover");
+  crawler.maximum = 3;
+  CreatedModule rover;
+  rover.id = QUuid::createUuid();
+  rover.recipe = ModuleRecipe{2, QStringLiteral("Rover"), QString(), {crawler}};
+  auto document = creator->document();
+  document.installed.append(rover);
+  ASSERT_TRUE(QCoro::waitFor(creator->commit(document)));
+  model().showTerrainCrawlerWallpaper(rover.id, 3);
+  ASSERT_EQ(lander->crawlerReference, (ModuleTerrainCrawlerReference{rover.id, 3}));
+  const auto dismissals = [&] { return std::ranges::count(lander->log, std::string("dismiss")); };
+
+  // Another change of the library leaves the crawler driving.
+  QCoro::waitFor(creator->loadDailyHabitsExample());
+  ASSERT_TRUE(creator->document().draft);
+  EXPECT_EQ(dismissals(), 0);
+
+  QCoro::waitFor(creator->removeModule(rover.id));
+  ASSERT_TRUE(creator->document().installed.isEmpty());
+  EXPECT_EQ(dismissals(), 1);
   model().setModuleCreator(nullptr);
 }
 
