@@ -102,8 +102,8 @@ struct RawValues<SynthFusionMode> {
 struct SynthFusionSettings {
   // None: no sample is fused.
   std::optional<QUuid> assetID;
-  SynthFusionMode mode = SynthFusionMode::layer;
   QString name;
+  SynthFusionMode mode = SynthFusionMode::layer;
   double blend = 0.5;
   std::int64_t root = 60;
   double tuning = 0;

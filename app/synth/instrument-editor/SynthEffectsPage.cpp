@@ -327,7 +327,7 @@ SynthEffectsPage::SynthEffectsPage(SynthInstrumentDesigner& designer, Synthesize
   auto* kinds = new QMenu(add_);
   for (std::size_t index = 0; index < RawValues<SynthPedalKind>::values.size(); ++index) {
     const auto kind = static_cast<SynthPedalKind>(index);
-    kinds->addAction(literalMnemonicText(displayName(kind)), this, [this, kind] { designer_.addEffect(kind); });
+    kinds->addAction(literalMnemonicText(synthPedalTitle(kind)), this, [this, kind] { designer_.addEffect(kind); });
   }
   add_->setMenu(kinds);
   bypass_ = new QToolButton(this);
@@ -365,7 +365,7 @@ void SynthEffectsPage::rebuildCards(const std::vector<SynthPedalSettings>& chain
     cardColumn->setContentsMargins(8, 8, 8, 8);
     cardColumn->setSpacing(6);
     auto* row = new QHBoxLayout;
-    auto* toggle = new QCheckBox(literalMnemonicText(displayName(unit.kind)), card);
+    auto* toggle = new QCheckBox(literalMnemonicText(synthPedalTitle(unit.kind)), card);
     auto* edit = synthSymbolButton(card, "slider.horizontal.3", tr("Edit effect"));
     auto* up = synthSymbolButton(card, "arrow.up", tr("Move effect up"));
     auto* down = synthSymbolButton(card, "arrow.down", tr("Move effect down"));

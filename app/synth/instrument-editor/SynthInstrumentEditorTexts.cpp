@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/synth/dsp/SynthModulation.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -22,6 +23,10 @@ QString synthSoundSummary(std::size_t effectCount, const SynthNoteSettings& perf
   return QStringLiteral("%1/4 · %2 · %3")
       .arg(QString::number(effectCount), performance.arpEnabled ? tr("Arp on") : tr("Arp off"),
            performance.chordEnabled ? tr("Chords on") : tr("Chords off"));
+}
+
+QString synthPedalTitle(SynthPedalKind kind) {
+  return QCoreApplication::translate("SynthPedalKind", displayName(kind).toUtf8().constData());
 }
 
 QString synthStructureTitle(SynthProceduralSource::Structure structure) {

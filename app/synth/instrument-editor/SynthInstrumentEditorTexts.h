@@ -14,6 +14,8 @@ namespace Orvanta {
 
 // "2/4 · Arp off · Chords on".
 QString synthSoundSummary(std::size_t effectCount, const SynthNoteSettings& performance);
+// "Three-band EQ", localized.
+QString synthPedalTitle(SynthPedalKind kind);
 // "Harmonic cascade", localized.
 QString synthStructureTitle(SynthProceduralSource::Structure structure);
 // "Harmonic cascade · 42".

@@ -318,15 +318,22 @@ void SynthesizerService::pushParametersToRenderer(bool toTrack) {
   if (isActive_ && soundDesign_) {
     if (installedDesign_ == soundDesign_) {
       sound->keepsRuntime = true;
-    } else if (auto runtime = SynthDesignRuntime::make(*soundDesign_)) {
+    } else if (auto runtime = installedDesign_ ? SynthDesignRuntime::make(*soundDesign_, installedDesign_->sample,
+                                                                          installedImprint_)
+                                               : SynthDesignRuntime::make(*soundDesign_)) {
+      // An edit that keeps the sample region and mode keeps its imprint:
+      // the analysis runs once per region, not once per edit.
+      installedImprint_ = (*runtime)->sharedImprint();
       sound->runtime = std::move(*runtime);
       installedDesign_ = soundDesign_;
     } else {
       qCWarning(synthServiceLog) << "The sound plays without its design:" << runtime.error().message();
       installedDesign_.reset();
+      installedImprint_.reset();
     }
   } else {
     installedDesign_.reset();
+    installedImprint_.reset();
   }
   // The chain, with its delay lines, is made here too and only while the
   // synthesizer plays; the same ids and kinds keep the chain that rings.

@@ -514,6 +514,8 @@ class SynthesizerService final : public QObject,
   int studioMeterTick_ = 0;
   // The design whose runtime the renderer was last given (none: no runtime).
   std::optional<SynthSoundDesign> installedDesign_;
+  // The imprint table of the runtime built for installedDesign_.
+  std::shared_ptr<const std::vector<double>> installedImprint_;
   // The ids and kinds of the effect chain the renderer was last given.
   std::vector<std::pair<QUuid, SynthPedalKind>> installedEffects_;
   // Which of them were bypassed: the renderer may have freed their lines.

@@ -50,6 +50,13 @@ double lfoRate(const SynthEffectModulation& lfo, double bpm) {
 
 std::expected<std::unique_ptr<SynthDesignRuntime>, SynthSampleError> SynthDesignRuntime::make(
     const SynthSoundDesign& design, const SynthDesignRuntime* previous) {
+  if (previous == nullptr) return make(design, design.sample, nullptr);
+  return make(design, previous->design_.sample, previous->imprint_);
+}
+
+std::expected<std::unique_ptr<SynthDesignRuntime>, SynthSampleError> SynthDesignRuntime::make(
+    const SynthSoundDesign& design, const SynthFusionSettings& previousSample,
+    std::shared_ptr<const std::vector<double>> previousImprint) {
   if (!isValid(design)) return std::unexpected(SynthSampleError{SynthSampleError::Kind::fileReadCorruptFile, {}});
   std::unique_ptr<SynthDesignRuntime> runtime(new SynthDesignRuntime());
   runtime->design_ = design;
@@ -62,8 +69,8 @@ std::expected<std::unique_ptr<SynthDesignRuntime>, SynthSampleError> SynthDesign
     if (!asset) return std::unexpected(asset.error());
     runtime->asset_ = std::move(*asset);
   }
-  if (previous != nullptr && sameImprintRegion(previous->design_.sample, design.sample)) {
-    runtime->imprint_ = previous->imprint_;
+  if (previousImprint && sameImprintRegion(previousSample, design.sample)) {
+    runtime->imprint_ = std::move(previousImprint);
   } else if (design.sample.mode != SynthFusionMode::imprint || !runtime->asset_) {
     runtime->imprint_ = std::make_shared<const std::vector<double>>();
   } else {

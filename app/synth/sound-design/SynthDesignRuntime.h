@@ -25,6 +25,11 @@ class SynthDesignRuntime {
   // the sample region and mode are the same.
   static std::expected<std::unique_ptr<SynthDesignRuntime>, SynthSampleError> make(
       const SynthSoundDesign& design, const SynthDesignRuntime* previous = nullptr);
+  // The same for a caller that no longer holds the replaced runtime, only its
+  // sample settings and the table it had.
+  static std::expected<std::unique_ptr<SynthDesignRuntime>, SynthSampleError> make(
+      const SynthSoundDesign& design, const SynthFusionSettings& previousSample,
+      std::shared_ptr<const std::vector<double>> previousImprint);
 
   const SynthSoundDesign& design() const { return design_; }
   const SynthSampleAsset* asset() const { return asset_.get(); }

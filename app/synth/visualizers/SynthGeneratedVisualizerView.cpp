@@ -1,5 +1,7 @@
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -32,6 +34,23 @@ constexpr double fallbackTilt = 0.52;
 constexpr int fallbackDetail = 18;
 
 double liftedHeight(double height) { return std::max(height, 480.0); }
+
+// The drawing is decoration: assistive technology passes over it.
+class HiddenVisualizerAccessible final : public QAccessibleWidget {
+ public:
+  explicit HiddenVisualizerAccessible(QWidget* view) : QAccessibleWidget(view, QAccessible::NoRole) {}
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.invisible = true;
+    return state;
+  }
+};
+
+QAccessibleInterface* visualizerAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("Orvanta::SynthGeneratedVisualizerView") || !object || !object->isWidgetType())
+    return nullptr;
+  return new HiddenVisualizerAccessible(static_cast<QWidget*>(object));
+}
 
 struct FramePicture {
   QImage image;  // the part of the view the frame covers
@@ -171,6 +190,7 @@ SynthGeneratedVisualizerView::SynthGeneratedVisualizerView(SynthesizerService& s
       viewportVisible_(viewportVisible),
       baseTerrain_(std::make_shared<const FractalTerrainHeightMap>(synthTerrainSeed, 0.55)),
       started_(SynthVisualizerEnvironment::shared().clock().uptime()) {
+  [[maybe_unused]] static const bool accessibleInstalled = (QAccessible::installFactory(visualizerAccessible), true);
   setObjectName(QStringLiteral("synthGeneratedVisualizer"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);

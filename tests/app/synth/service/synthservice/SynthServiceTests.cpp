@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <limits>
 
 #include "app/synth/sound-design/SynthFactoryPresets.h"
+#include "app/synth/sound-design/SynthSampleStore.h"
+#include "app/synth/sound-design/SynthDesignRuntime.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "core/JSONWriter.h"
 #include "tests/app/audio/visualizer/ToneWave.h"
@@ -384,6 +387,46 @@ TEST_F(SynthServiceTest, ADesignPlaysThroughItsRuntimeOnlyWhileActive) {
   render();
   EXPECT_NE(renderer().designRuntime(), nullptr);
   EXPECT_EQ(renderer().designRuntime()->design().synthesis.cutoff, 0.2);
+}
+
+TEST_F(SynthServiceTest, AnEditThatKeepsTheSampleRegionKeepsItsImprintTable) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  std::optional<std::string> previousData;
+  if (const char* previous = std::getenv("XDG_DATA_HOME")) previousData = previous;
+  ::setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
+  std::vector<float> tone(48'000);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(std::sin(2 * M_PI * 440 * i / 48'000.0));
+  const auto id = SynthSampleStore::save(SynthSampleAsset::make(tone, 1).value());
+  ASSERT_TRUE(id);
+  auto& synth = restart();
+  synth.setActive(true);
+  auto parameters = synth.parameters();
+  SynthSoundDesign design;
+  design.synthesis.enabled = true;
+  design.sample.assetID = *id;
+  design.sample.mode = SynthFusionMode::imprint;
+  parameters.design = design;
+  synth.apply(parameters);
+  render();
+  ASSERT_NE(renderer().designRuntime(), nullptr);
+  const auto table = renderer().designRuntime()->sharedImprint();
+  ASSERT_EQ(table->size(), SynthDesignRuntime::imprintSize);
+  parameters.design->sample.blend = 0.9;
+  synth.apply(parameters);
+  render();
+  EXPECT_EQ(renderer().designRuntime()->design().sample.blend, 0.9);
+  EXPECT_EQ(renderer().designRuntime()->sharedImprint(), table);
+  parameters.design->sample.start = 0.5;
+  synth.apply(parameters);
+  render();
+  EXPECT_NE(renderer().designRuntime()->sharedImprint(), table);
+  service.reset();
+  if (previousData) {
+    ::setenv("XDG_DATA_HOME", previousData->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
 }
 
 TEST_F(SynthServiceTest, TheAudioSelfTestKeepsTheSynthesizerOff) {

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <QThreadPool>
 
@@ -461,6 +462,25 @@ TEST_F(SynthEditorPagesTest, TheEffectsPageEditsUnitsByIdAndOpensOneEditor) {
   EXPECT_FALSE(page->isEnabled());
   EXPECT_FALSE(page->addButton()->isEnabled());
   designer().busy = false;
+}
+
+TEST_F(SynthEditorPagesTest, TheEffectsPageShowsEachKindByItsLocalizedName) {
+  struct Translator final : QTranslator {
+    QString translate(const char* context, const char* source, const char*, int) const override {
+      if (std::string_view(context) == "SynthPedalKind" && std::string_view(source) == "Reverb")
+        return QStringLiteral("Hall");
+      return {};
+    }
+  } translator;
+  QCoreApplication::installTranslator(&translator);
+  const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+  auto& e = open(QStringLiteral("Effects"));
+  auto* page = e.effectsPage();
+  auto* reverb = page->addButton()->menu()->actions()[int(SynthPedalKind::reverb)];
+  EXPECT_EQ(reverb->text(), QStringLiteral("Hall"));
+  reverb->trigger();
+  ASSERT_EQ(page->cards().size(), 1U);
+  EXPECT_EQ(page->cards()[0].toggle->text(), QStringLiteral("Hall"));
 }
 
 // The open unit's drawing takes the instrument chain's live readout while

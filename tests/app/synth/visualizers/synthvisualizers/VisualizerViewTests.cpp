@@ -2,6 +2,7 @@
 // a table (a timer object only while every test holds), the visibility
 // probe's reports, the terrain's shift on a low canvas, and golden pictures
 // of each mode at fixed times (golden/, NAME.actual.png on a mismatch).
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -115,6 +116,14 @@ TEST_F(VisualizerViewTest, ItAnimatesOnlyWhileEveryTestOfTheGateHolds) {
   // A given viewport visibility stands in for the probe.
   SynthGeneratedVisualizerView hidden(*synth, true, 0.6, false);
   EXPECT_FALSE(hidden.hasRunningTimer());
+}
+
+TEST_F(VisualizerViewTest, AssistiveTechnologyPassesOverTheDrawing) {
+  SynthGeneratedVisualizerView view(*synth, true, 0.6);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_TRUE(accessible->state().invisible);
+  EXPECT_EQ(accessible->role(), QAccessible::NoRole);
 }
 
 TEST_F(VisualizerViewTest, TheProbeReportsEachChangeOnceOnTheNextTurn) {
