@@ -213,5 +213,51 @@ TEST_F(ConnectionView, AnAudioComponentWithoutConnectionOffersALocalFile) {
   EXPECT_EQ(labelText(chooser, "connectionStatus"), QStringLiteral("<none>"));
 }
 
+TEST_F(ConnectionView, LeavingTheScreenStopsTheAudioAndDropsATypedToken) {
+  ModuleRecipe::Component local(u"audio", 100);
+  local.id = QStringLiteral("local");
+  QTemporaryDir folder;
+  const auto file = std::filesystem::path(folder.path().toStdString()) / "a.mp3";
+  {
+    QFile out(QString::fromStdString(file.string()));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("ID3");
+  }
+  ModuleConnectionViewOptions options;
+  options.makePlayback = [](const std::filesystem::path&) { return std::make_unique<StillPlayback>(); };
+  options.environment = environment;
+  options.chooseAudioFile = [file](QWidget*) -> QCoro::Task<std::optional<std::filesystem::path>> {
+    co_return std::optional(file);
+  };
+  ModuleConnectionView chooser(local, moduleID, options);
+  chooser.show();
+  press(chooser, "chooseAudio");
+  ASSERT_NE(chooser.runtime().player(), nullptr);
+  chooser.hide();
+  EXPECT_EQ(chooser.runtime().player(), nullptr);
+  EXPECT_EQ(ModuleConnectionRuntime::openAudioPresentations(), 0);
+
+  auto fetch = view(component("remoteValue", QStringLiteral("/value"), true));
+  fetch->show();
+  auto* field = fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  field->setText(QStringLiteral("typed"));
+  fetch->hide();
+  EXPECT_TRUE(field->text().isEmpty());
+}
+
+// A review opened during a run can be confirmed once the run has ended.
+TEST_F(ConnectionView, TheReviewFollowsTheRunsEnd) {
+  auto fetch = view(component("remoteValue"));
+  server.responses = {{.body = R"({"value":1})"}};
+  press(*fetch, "connectionReview");
+  press(*fetch->reviewDialog(), "reviewConfirm");
+  ASSERT_TRUE(fetch->runtime().busy());
+  fetch->review(false);
+  auto* confirm = fetch->reviewDialog()->findChild<QPushButton*>(QStringLiteral("reviewConfirm"));
+  EXPECT_FALSE(confirm->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fetch->runtime().busy(); }, 10000));
+  EXPECT_TRUE(confirm->isEnabled());
+}
+
 }  // namespace
 }  // namespace OrvantaTest
