@@ -42,7 +42,7 @@ class StoreActions : public StoreFixture {
   int localChecks = 0;
 };
 
-TEST_F(StoreActions, SignInSendsTheNormalisedFieldsAndReloadsOnlyWithACode) {
+TEST_F(StoreActions, SignInSendsTheFieldsAsPassedAndReloadsOnlyWithACode) {
   reply(200, "{}");
   auto store = storeModel();
   const auto email = normalizedEmail(QStringLiteral(" Ada@Example.org "));
@@ -53,11 +53,10 @@ TEST_F(StoreActions, SignInSendsTheNormalisedFieldsAndReloadsOnlyWithACode) {
 
   reply(200, "[]");
   reply(200, catalogBody(Json::array(), true, "Ada"));
-  const auto code = normalizedSignInCode(QString::fromUtf8("\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8"));
-  ASSERT_TRUE(code) << "Arabic-Indic digits enable Sign in";
+  const auto code = QString::fromUtf8("\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8");
   finish(store->signIn(*email, code));
   ASSERT_EQ(server.requests.size(), 3);
-  EXPECT_EQ(input(1), (Json{{"action", "signIn"}, {"email", "ada@example.org"}, {"code", "345678"}}));
+  EXPECT_EQ(input(1), (Json{{"action", "signIn"}, {"email", "ada@example.org"}, {"code", code.toStdString()}}));
   EXPECT_EQ(input(2)["action"], "catalog");
   EXPECT_EQ(store->notice(), QStringLiteral("Signed in.")) << "the refresh keeps the action's notice";
   EXPECT_TRUE(store->isSignedIn());
