@@ -23,6 +23,7 @@ class StoreActions : public StoreFixture {
       d.requests.runLocalCheck = [this](ModuleCreatorModel&, ModuleRecipe, ModuleLocalTestReport&,
                                         std::stop_token) -> QCoro::Task<std::expected<void, ModuleCreatorError>> {
         ++localChecks;
+        if (checksFail) co_return std::unexpected(ModuleCreatorError::invalid(QStringLiteral("The preview did not render.")));
         co_return std::expected<void, ModuleCreatorError>{};
       };
     });
@@ -40,6 +41,7 @@ class StoreActions : public StoreFixture {
   }
 
   int localChecks = 0;
+  bool checksFail = false;
 };
 
 TEST_F(StoreActions, SignInSendsTheFieldsAsPassedAndReloadsOnlyWithACode) {
@@ -226,6 +228,20 @@ TEST_F(StoreActions, PublishGuardsRunInOrderAndTheBuildIsCheckedAgain) {
   finish(store->publishUpdate(storeListing(4), sampleRecipe(0), QString(), *lib));
   EXPECT_EQ(localChecks, 2);
   EXPECT_EQ(input(3)["testHostBuild"], "42");
+}
+
+TEST_F(StoreActions, ADraftWhoseLocalCheckFailsIsNotPublished) {
+  ModuleCreatorDocument document;
+  document.draft = sampleRecipe(0);
+  auto lib = library(document);
+  auto store = storeModel();
+  checksFail = true;
+  finish(store->publishUpdate(storeListing(3), sampleRecipe(0), QStringLiteral("Notes"), *lib));
+  EXPECT_EQ(localChecks, 1);
+  EXPECT_EQ(store->error(), QStringLiteral("The local check must pass before publication. Your draft is preserved."));
+  EXPECT_FALSE(store->notice());
+  EXPECT_TRUE(server.requests.isEmpty());
+  EXPECT_EQ(lib->document().draft, sampleRecipe(0));
 }
 
 }  // namespace
