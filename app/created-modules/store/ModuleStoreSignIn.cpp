@@ -1,5 +1,7 @@
 #include "app/created-modules/store/ModuleStoreSignIn.h"
 
+#include <algorithm>
+
 #include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
@@ -14,17 +16,13 @@ std::optional<QString> normalizedEmail(const QString& text) {
   return normalized;
 }
 
-std::optional<QString> normalizedSignInCode(const QString& text) {
+bool isSignInCode(const QString& text) {
   // Every code point a decimal digit: a digit never joins another into one
   // character, so the count of code points is the count of characters.
-  QString digits;
-  for (const char32_t point : text.toUcs4()) {
-    const int value = QChar::digitValue(point);
-    if (value < 0 || QChar::category(point) != QChar::Number_DecimalDigit) return std::nullopt;
-    digits += QChar(u'0' + value);
-  }
-  if (digits.size() < 6 || digits.size() > 10) return std::nullopt;
-  return digits;
+  const auto points = text.toUcs4();
+  if (points.size() < 6 || points.size() > 10) return false;
+  return std::all_of(points.cbegin(), points.cend(),
+                     [](char32_t point) { return QChar::category(point) == QChar::Number_DecimalDigit; });
 }
 
 }  // namespace Orvanta

@@ -1,9 +1,8 @@
 #pragma once
-// What the sign-in fields send: the e-mail address normalised (NFKC,
-// trimmed, lower-cased; 3 to 320 characters with an at sign inside, no line
-// break) and the code's decimal digits in ASCII (6 to 10 of them, from any
-// script). None where the field's text may not be sent, which is also what
-// keeps the field's button disabled.
+// When the sign-in fields' buttons are enabled: the e-mail address
+// normalised (NFKC, trimmed, lower-cased; 3 to 320 characters with an at sign
+// inside, no line break), and a code of 6 to 10 decimal digits from any
+// script. The fields themselves are sent as typed; the service normalises.
 // Pure; any thread.
 #include <QString>
 
@@ -12,6 +11,6 @@
 namespace Orvanta {
 
 std::optional<QString> normalizedEmail(const QString& text);
-std::optional<QString> normalizedSignInCode(const QString& text);
+bool isSignInCode(const QString& text);
 
 }  // namespace Orvanta

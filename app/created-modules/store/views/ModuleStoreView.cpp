@@ -613,23 +613,20 @@ void ModuleStoreView::askToRemove(const CreatedModule& module) {
 }
 
 void ModuleStoreView::sendSignInCode() {
-  const auto email = normalizedEmail(email_);
-  if (!email) return;
-  [[maybe_unused]] auto sending = store_->signIn(*email, std::nullopt);
+  if (!normalizedEmail(email_)) return;
+  [[maybe_unused]] auto sending = store_->signIn(email_, std::nullopt);
 }
 
 void ModuleStoreView::submitSignInCode() {
-  const auto email = normalizedEmail(email_);
-  const auto code = normalizedSignInCode(code_);
-  if (!email || !code) return;
+  if (!isSignInCode(code_)) return;
   QPointer<ModuleStoreView> self(this);
-  [[maybe_unused]] auto signing = [](QPointer<ModuleStoreView> view, QString address, QString digits) -> QCoro::Task<void> {
-    auto signingIn = view->store_->signIn(address, digits);
+  [[maybe_unused]] auto signing = [](QPointer<ModuleStoreView> view, QString address, QString code) -> QCoro::Task<void> {
+    auto signingIn = view->store_->signIn(address, code);
     co_await std::move(signingIn);
     if (!view || view->store_->error()) co_return;
     view->code_.clear();
     view->rebuildSheets();
-  }(self, *email, *code);
+  }(self, email_, code_);
 }
 
 void ModuleStoreView::signOutOfStore() { [[maybe_unused]] auto signingOut = store_->signOut(); }
@@ -663,7 +660,7 @@ void ModuleStoreView::addSignInControls(QWidget* sheet, QVBoxLayout* column) {
     fieldRow(tr("Email"), "storeEmail", "sendCode", tr("Send code"), &email_,
              [](const QString& text) { return normalizedEmail(text).has_value(); }, &ModuleStoreView::sendSignInCode);
     fieldRow(tr("Email code"), "storeCode", "signIn", tr("Sign in"), &code_,
-             [](const QString& text) { return normalizedSignInCode(text).has_value(); },
+             [](const QString& text) { return isSignInCode(text); },
              &ModuleStoreView::submitSignInCode);
   } else {
     auto* signOut = new QPushButton(tr("Sign out of store"), sheet);

@@ -1,6 +1,7 @@
 #include "app/created-modules/trackers/views/ModuleConnectionView.h"
 
 #include <QDialog>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,16 @@ ModuleConnectionView::ModuleConnectionView(ModuleRecipe::Component component, st
 }
 
 ModuleConnectionView::~ModuleConnectionView() { runtime_->reset(); }
+
+void ModuleConnectionView::hideEvent(QHideEvent* event) {
+  // Leaving the screen ends the request and the audio and drops a typed
+  // token; a minimised window (a spontaneous hide) keeps them.
+  if (!event->spontaneous()) {
+    runtime_->reset();
+    if (tokenField_) tokenField_->clear();
+  }
+  QWidget::hideEvent(event);
+}
 
 QFont ModuleConnectionView::font(double points) const {
   QFont scaled = QWidget::font();
@@ -178,6 +189,10 @@ void ModuleConnectionView::showState() {
   showPlayer(runtime_->player());
   status_->setText(runtime_->status());
   status_->setVisible(!runtime_->status().isEmpty());
+  if (dialog_) {
+    if (auto* confirm = dialog_->findChild<QPushButton*>(QStringLiteral("reviewConfirm")))
+      confirm->setEnabled(!busy && (!reviewingAudio_ || runtime_->resolvedAudioURL()));
+  }
 }
 
 void ModuleConnectionView::showPlayer(ModuleAudioPlayback* player) {

@@ -61,6 +61,9 @@ class ModuleConnectionView final : public QWidget {
   QDialog* reviewDialog() const { return dialog_; }
   QPushButton* button(const QString& objectName) const;
 
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
  private:
   // The rows are made once; a run's progress only changes them. The audio
   // rows come and go with the player.

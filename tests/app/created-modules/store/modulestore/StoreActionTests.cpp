@@ -23,6 +23,7 @@ class StoreActions : public StoreFixture {
       d.requests.runLocalCheck = [this](ModuleCreatorModel&, ModuleRecipe, ModuleLocalTestReport&,
                                         std::stop_token) -> QCoro::Task<std::expected<void, ModuleCreatorError>> {
         ++localChecks;
+        if (checksFail) co_return std::unexpected(ModuleCreatorError::invalid(QStringLiteral("The preview did not render.")));
         co_return std::expected<void, ModuleCreatorError>{};
       };
     });
@@ -40,9 +41,10 @@ class StoreActions : public StoreFixture {
   }
 
   int localChecks = 0;
+  bool checksFail = false;
 };
 
-TEST_F(StoreActions, SignInSendsTheNormalisedFieldsAndReloadsOnlyWithACode) {
+TEST_F(StoreActions, SignInSendsTheFieldsAsPassedAndReloadsOnlyWithACode) {
   reply(200, "{}");
   auto store = storeModel();
   const auto email = normalizedEmail(QStringLiteral(" Ada@Example.org "));
@@ -53,11 +55,10 @@ TEST_F(StoreActions, SignInSendsTheNormalisedFieldsAndReloadsOnlyWithACode) {
 
   reply(200, "[]");
   reply(200, catalogBody(Json::array(), true, "Ada"));
-  const auto code = normalizedSignInCode(QString::fromUtf8("\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8"));
-  ASSERT_TRUE(code) << "Arabic-Indic digits enable Sign in";
+  const auto code = QString::fromUtf8("\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8");
   finish(store->signIn(*email, code));
   ASSERT_EQ(server.requests.size(), 3);
-  EXPECT_EQ(input(1), (Json{{"action", "signIn"}, {"email", "ada@example.org"}, {"code", "345678"}}));
+  EXPECT_EQ(input(1), (Json{{"action", "signIn"}, {"email", "ada@example.org"}, {"code", code.toStdString()}}));
   EXPECT_EQ(input(2)["action"], "catalog");
   EXPECT_EQ(store->notice(), QStringLiteral("Signed in.")) << "the refresh keeps the action's notice";
   EXPECT_TRUE(store->isSignedIn());
@@ -227,6 +228,20 @@ TEST_F(StoreActions, PublishGuardsRunInOrderAndTheBuildIsCheckedAgain) {
   finish(store->publishUpdate(storeListing(4), sampleRecipe(0), QString(), *lib));
   EXPECT_EQ(localChecks, 2);
   EXPECT_EQ(input(3)["testHostBuild"], "42");
+}
+
+TEST_F(StoreActions, ADraftWhoseLocalCheckFailsIsNotPublished) {
+  ModuleCreatorDocument document;
+  document.draft = sampleRecipe(0);
+  auto lib = library(document);
+  auto store = storeModel();
+  checksFail = true;
+  finish(store->publishUpdate(storeListing(3), sampleRecipe(0), QStringLiteral("Notes"), *lib));
+  EXPECT_EQ(localChecks, 1);
+  EXPECT_EQ(store->error(), QStringLiteral("The local check must pass before publication. Your draft is preserved."));
+  EXPECT_FALSE(store->notice());
+  EXPECT_TRUE(server.requests.isEmpty());
+  EXPECT_EQ(lib->document().draft, sampleRecipe(0));
 }
 
 }  // namespace

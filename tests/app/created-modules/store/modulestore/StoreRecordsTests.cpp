@@ -100,7 +100,7 @@ TEST(StoreCatalogAcceptance, CountsIdsAndEveryListingRule) {
   }
 }
 
-TEST(StoreSignInFields, NormaliseTheAddressAndTheCodeDigits) {
+TEST(StoreSignInFields, EnableByTheNormalisedAddressAndTheCodesDigits) {
   struct EmailCase {
     const char* text;
     std::optional<const char*> sent;
@@ -128,24 +128,22 @@ TEST(StoreSignInFields, NormaliseTheAddressAndTheCodeDigits) {
 
   struct CodeCase {
     const char* text;
-    std::optional<const char*> sent;
+    bool enabled;
   };
   const std::vector<CodeCase> codes = {
-      {"12345", std::nullopt},
-      {"123456", "123456"},
-      {"1234567890", "1234567890"},
-      {"12345678901", std::nullopt},
-      {"123 456", std::nullopt},
-      {"12345a", std::nullopt},
-      {"\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8", "345678"},  // Arabic-Indic
-      {"\xF0\x9D\x9F\x8E\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x90\xF0\x9D\x9F\x91\xF0\x9D\x9F\x92\xF0\x9D\x9F\x93", "012345"},
-      {"\xC2\xBD" "12345", std::nullopt},  // a number without a digit's value
+      {"12345", false},
+      {"123456", true},
+      {"1234567890", true},
+      {"12345678901", false},
+      {"123 456", false},
+      {"12345a", false},
+      {"\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8", true},  // Arabic-Indic
+      {"\xF0\x9D\x9F\x8E\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x90\xF0\x9D\x9F\x91\xF0\x9D\x9F\x92\xF0\x9D\x9F\x93", true},
+      {"\xC2\xBD" "12345", false},  // a number that is not a digit
   };
   for (const auto& test : codes) {
     SCOPED_TRACE(test.text);
-    const auto sent = normalizedSignInCode(QString::fromUtf8(test.text));
-    ASSERT_EQ(sent.has_value(), test.sent.has_value());
-    if (sent) EXPECT_EQ(*sent, QString::fromLatin1(*test.sent));
+    EXPECT_EQ(isSignInCode(QString::fromUtf8(test.text)), test.enabled);
   }
 }
 

@@ -178,7 +178,10 @@ TEST_F(StoreView, SignInThroughTheSheetThenAddAndRemoveTheListing) {
   reply(200, catalogBody(Json::array({listingJSON()}), true));
   signIn->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->store().isSignedIn() && !view->store().busy(); }, 5000));
-  EXPECT_EQ(input(1), (Json{{"action", "signIn"}, {"email", "ada@example.org"}, {"code", "345678"}}));
+  // Sent as typed, blanks and capitals included: the service normalises.
+  EXPECT_EQ(input(1), (Json{{"action", "signIn"},
+                            {"email", " Ada@Example.org "},
+                            {"code", "\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6\xD9\xA7\xD9\xA8"}}));
   EXPECT_TRUE(view->code().isEmpty()) << "a sign-in that worked empties the code";
   EXPECT_TRUE(named<QPushButton>(sheet, "signOut"));
 

@@ -64,6 +64,25 @@ class ConnectionView : public TransferFixture {
     return c;
   }
 
+  // An audio component without a connection whose "Choose MP3…" picks a
+  // small MP3 in the fixture's folder.
+  std::unique_ptr<ModuleConnectionView> localAudioView() {
+    ModuleRecipe::Component local(u"audio", 100);
+    local.id = QStringLiteral("local");
+    const auto file = std::filesystem::path(folder_.path().toStdString()) / "a.mp3";
+    QFile out(QString::fromStdString(file.string()));
+    if (!out.open(QIODevice::WriteOnly)) return nullptr;
+    out.write("ID3");
+    out.close();
+    ModuleConnectionViewOptions options;
+    options.makePlayback = [](const std::filesystem::path&) { return std::make_unique<StillPlayback>(); };
+    options.environment = environment;
+    options.chooseAudioFile = [file](QWidget*) -> QCoro::Task<std::optional<std::filesystem::path>> {
+      co_return std::optional(file);
+    };
+    return std::make_unique<ModuleConnectionView>(local, moduleID, options);
+  }
+
   static void press(QWidget& root, const char* name) {
     auto* button = root.findChild<QPushButton*>(QString::fromLatin1(name));
     ASSERT_NE(button, nullptr) << name;
@@ -75,6 +94,7 @@ class ConnectionView : public TransferFixture {
   std::shared_ptr<ModuleConnectionTokens> tokens = std::make_shared<ModuleConnectionTokens>(keychain);
   std::shared_ptr<QuietEnvironment> environment = std::make_shared<QuietEnvironment>();
   const QUuid moduleID = QUuid::createUuid();
+  QTemporaryDir folder_;
 };
 
 TEST_F(ConnectionView, APreviewShowsTheEndpointAndOffersNothing) {
@@ -189,28 +209,48 @@ TEST_F(ConnectionView, AnAudioLinkGetsItsOwnReviewAndSleepResets) {
 }
 
 TEST_F(ConnectionView, AnAudioComponentWithoutConnectionOffersALocalFile) {
-  ModuleRecipe::Component local(u"audio", 100);
-  local.id = QStringLiteral("local");
-  QTemporaryDir folder;
-  const auto file = std::filesystem::path(folder.path().toStdString()) / "a.mp3";
-  {
-    QFile out(QString::fromStdString(file.string()));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("ID3");
-  }
-  ModuleConnectionViewOptions options;
-  options.makePlayback = [](const std::filesystem::path&) { return std::make_unique<StillPlayback>(); };
-  options.environment = environment;
-  options.chooseAudioFile = [file](QWidget*) -> QCoro::Task<std::optional<std::filesystem::path>> {
-    co_return std::optional(file);
-  };
-  ModuleConnectionView chooser(local, moduleID, options);
+  auto made = localAudioView();
+  ASSERT_TRUE(made);
+  ModuleConnectionView& chooser = *made;
   EXPECT_EQ(chooser.findChildren<QPushButton*>().size(), 1);
   press(chooser, "chooseAudio");
   EXPECT_EQ(labelText(chooser, "connectionStatus"), QStringLiteral("Ready · use Play to listen"));
   press(chooser, "closeAudio");
   EXPECT_EQ(chooser.runtime().player(), nullptr);
   EXPECT_EQ(labelText(chooser, "connectionStatus"), QStringLiteral("<none>"));
+}
+
+TEST_F(ConnectionView, LeavingTheScreenStopsTheAudioAndDropsATypedToken) {
+  auto made = localAudioView();
+  ASSERT_TRUE(made);
+  ModuleConnectionView& chooser = *made;
+  chooser.show();
+  press(chooser, "chooseAudio");
+  ASSERT_NE(chooser.runtime().player(), nullptr);
+  chooser.hide();
+  EXPECT_EQ(chooser.runtime().player(), nullptr);
+  EXPECT_EQ(ModuleConnectionRuntime::openAudioPresentations(), 0);
+
+  auto fetch = view(component("remoteValue", QStringLiteral("/value"), true));
+  fetch->show();
+  auto* field = fetch->findChild<QLineEdit*>(QStringLiteral("tokenField"));
+  field->setText(QStringLiteral("typed"));
+  fetch->hide();
+  EXPECT_TRUE(field->text().isEmpty());
+}
+
+// A review opened during a run can be confirmed once the run has ended.
+TEST_F(ConnectionView, TheReviewFollowsTheRunsEnd) {
+  auto fetch = view(component("remoteValue"));
+  server.responses = {{.body = R"({"value":1})"}};
+  press(*fetch, "connectionReview");
+  press(*fetch->reviewDialog(), "reviewConfirm");
+  ASSERT_TRUE(fetch->runtime().busy());
+  fetch->review(false);
+  auto* confirm = fetch->reviewDialog()->findChild<QPushButton*>(QStringLiteral("reviewConfirm"));
+  EXPECT_FALSE(confirm->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fetch->runtime().busy(); }, 10000));
+  EXPECT_TRUE(confirm->isEnabled());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // its retry, the daily search limit, back-off, the pause rule, pauses and
 // invalidations during a run, suspension reasons and an agent's lease.
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -416,6 +417,49 @@ TEST_F(TrackerRuntime, ADiscoveredAPICountsOnlyOnACitedHost) {
     finish(run);
     EXPECT_EQ(runtime->state().result->value, each.taken ? u"from api" : u"from search");
     EXPECT_EQ(runtime->usesSearch(), !each.taken);
+    runtime->invalidate();
+  }
+}
+
+TEST_F(TrackerRuntime, ASecondRefreshJoinsTheRunInProgress) {
+  auto runtime = make(apiTracker());
+  auto first = started(runtime);
+  auto second = started(runtime);
+  service.answerRead(QStringLiteral("once"));
+  finish(second);
+  finish(first);
+  EXPECT_EQ(service.reads, 1);
+  EXPECT_EQ(runtime->state().result->value, u"once");
+  EXPECT_TRUE(service.calls.empty());
+}
+
+TEST_F(TrackerRuntime, AResumeThatCannotBeSavedStaysPaused) {
+  // A file where the cache folder belongs: nothing loads or saves.
+  QFile blocker(root.filePath(QStringLiteral("Tracker Cache")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  auto runtime = make(apiTracker());
+  QCoro::waitFor(runtime->setPaused(false));
+  EXPECT_TRUE(runtime->isPaused());
+  EXPECT_EQ(runtime->status(), QString::fromUtf8(ModuleTrackerTexts::settingsSave));
+  auto ignored = started(runtime);
+  finish(ignored);
+  EXPECT_EQ(service.reads, 0);
+}
+
+TEST_F(TrackerRuntime, TheIntervalInWords) {
+  struct Case {
+    std::optional<std::int64_t> minutes;
+    const char* text;
+  };
+  for (const Case& each : {Case{5, "Every 5 minutes"}, Case{59, "Every 59 minutes"}, Case{60, "Every 1 hour(s)"},
+                           Case{90, "Every 1 hour(s)"}, Case{1439, "Every 23 hour(s)"}, Case{1440, "Every 1 day(s)"},
+                           Case{10080, "Every 7 day(s)"}, Case{std::nullopt, "Every 1 day(s)"}}) {
+    SCOPED_TRACE(each.text);
+    auto component = apiTracker(QStringLiteral("interval"), each.minutes.value_or(30));
+    if (!each.minutes) component.tracking.reset();
+    auto runtime = make(component);
+    EXPECT_EQ(runtime->scheduleDescription(), QString::fromUtf8(each.text));
     runtime->invalidate();
   }
 }
