@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <poll.h>
+
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -103,10 +107,62 @@ TEST_F(CapabilitySocketTest, AFifthConnectionIsClosedWhileFourAreOpen) {
 }
 
 TEST_F(CapabilitySocketTest, PathsOver103BytesAreRefused) {
-  const std::string longPath = folder_.path().toStdString() + "/" + std::string(200, 'p');
-  auto made = OrvanCapabilitySocket::make(longPath, 1, 1, [](AIJSONValue, std::stop_token, auto) {});
+  const std::string folder = folder_.path().toStdString() + "/";
+  ASSERT_LT(folder.size(), 100u);
+  const std::string exact = folder + std::string(103 - folder.size(), 'p');
+  auto bound = OrvanCapabilitySocket::make(exact, 1, 1, [](AIJSONValue, std::stop_token, auto) {});
+  ASSERT_TRUE(bound);
+  (*bound)->stop();
+  auto made = OrvanCapabilitySocket::make(exact + "p", 1, 1, [](AIJSONValue, std::stop_token, auto) {});
   ASSERT_FALSE(made);
   EXPECT_EQ(failureOf(made.error())->code, "socket_path");
+}
+
+// A connection that ends before its answer cancels the handler's work and
+// gets nothing: the peer closing its sending side, or the time limit.
+TEST_F(CapabilitySocketTest, AConnectionEndingEarlyCancelsTheHandler) {
+  struct Held {
+    std::mutex mutex;
+    std::optional<std::stop_token> stop;
+    OrvanCapabilitySocket::Responder respond;
+  };
+  for (const bool halfClose : {true, false}) {
+    auto held = std::make_shared<Held>();
+    auto made = OrvanCapabilitySocket::make(path_, halfClose ? 30 : 1, 262144,
+                                            [held](AIJSONValue, std::stop_token stop, auto respond) {
+                                              std::lock_guard lock(held->mutex);
+                                              held->stop = stop;
+                                              held->respond = std::move(respond);
+                                            });
+    ASSERT_TRUE(made);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.data(), path_.size());
+    ASSERT_EQ(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(descriptor, "{}\n", 3, MSG_NOSIGNAL), 3);
+    if (halfClose) ::shutdown(descriptor, SHUT_WR);
+    pollfd readable{descriptor, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 10'000), 1) << halfClose;
+    char byte = 0;
+    EXPECT_LE(::recv(descriptor, &byte, 1, 0), 0) << halfClose;  // closed without a byte
+    ::close(descriptor);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool cancelled = false;
+    while (!cancelled && std::chrono::steady_clock::now() < deadline) {
+      {
+        std::lock_guard lock(held->mutex);
+        cancelled = held->stop && held->stop->stop_requested();
+      }
+      if (!cancelled) std::this_thread::yield();
+    }
+    EXPECT_TRUE(cancelled) << halfClose;
+    // A late answer is dropped without harm.
+    std::lock_guard lock(held->mutex);
+    if (held->respond) held->respond(AIJSONValue{{"late", true}});
+    (*made)->stop();
+  }
 }
 
 }  // namespace

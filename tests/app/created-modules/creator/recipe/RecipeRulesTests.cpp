@@ -47,6 +47,27 @@ TEST(RecipeRules, AddressKeepsPortAndQuery) {
   EXPECT_EQ(url->query(), QStringLiteral("q=1"));
 }
 
+TEST(RecipeRules, CountdownDaysMustBeRealDaysInRange) {
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  for (const char* good : {"2100-12-31", "2000-01-01", "2024-02-29"})
+    EXPECT_TRUE(countdownDate(QString::fromLatin1(good), zone)) << good;
+  for (const char* bad : {"2101-01-01", "1999-12-31", "2023-02-29", "2024-1-05", "2024-13-01", "2024-01-00", " 2024-01-01"})
+    EXPECT_FALSE(countdownDate(QString::fromLatin1(bad), zone)) << bad;
+}
+
+TEST(RecipeRules, AddressesRefuseCredentialsFragmentsAndOddCharacters) {
+  const QString path = QStringLiteral("https://api.example.com/") ;
+  for (const QString& bad :
+       {QStringLiteral("HTTPS://api.example.com/"), QStringLiteral("http://api.example.com/"),
+        QStringLiteral("https://user@api.example.com/"), QStringLiteral("https://@api.example.com/"),
+        QStringLiteral("https://user:pw@api.example.com/"), QStringLiteral("https://api.example.com/#"),
+        QStringLiteral("https://api.example.com/a#b"), QStringLiteral("https://api.example.com/a b"),
+        QStringLiteral("https://api.example.com\\a"), QStringLiteral("https://api.example.com/caf\u00E9"),
+        QStringLiteral("https:///a"), path + QString(2049 - path.size(), u'a')})
+    EXPECT_FALSE(validateConnectionURL(bad)) << bad.left(60).toStdString();
+  EXPECT_TRUE(validateConnectionURL(path + QString(2048 - path.size(), u'a')));
+}
+
 TEST(RecipeRules, PublicHosts) {
   for (const char* good : {"api.example.com", "A.Example.COM", "x-1.io"}) EXPECT_TRUE(isPublicHost(QString::fromLatin1(good))) << good;
   for (const char* bad : {"", "localhost", "example.", "10.0.0.1", "nas.local", "box.home", "a_b.com", "ex.test"})
