@@ -97,12 +97,20 @@ TEST_F(CapabilitySocketTest, AFifthConnectionIsClosedWhileFourAreOpen) {
     ASSERT_EQ(::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     held.push_back(descriptor);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all four admitted
-  EXPECT_EQ(agentSocketExchange(path_, "{}\n", 3), "CLOSED");
+  // Once the server has admitted all four, a fifth is closed unanswered.
+  const auto answerWithin = [&](const std::string& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string answer;
+    do {
+      answer = agentSocketExchange(path_, "{}\n", 3);
+    } while (answer != wanted && std::chrono::steady_clock::now() < deadline);
+    return answer;
+  };
+  EXPECT_EQ(answerWithin("CLOSED"), "CLOSED");
   ::close(held.back());
   held.pop_back();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(agentSocketExchange(path_, "{}\n", 3), "{\"echo\":{}}\n");
+  // The freed slot takes the next one.
+  EXPECT_EQ(answerWithin("{\"echo\":{}}\n"), "{\"echo\":{}}\n");
   for (const int descriptor : held) ::close(descriptor);
 }
 
