@@ -8,10 +8,7 @@
 
 namespace Orvanta {
 
-namespace {
-
-// The tracker's field as text, or a data explorer's records as a JSON array.
-std::expected<QString, ModuleConnectionFailure> responseText(const QByteArray& json, const QString& path,
+std::expected<QString, ModuleConnectionFailure> trackerResponseText(const QByteArray& json, const QString& path,
                                                              const std::optional<nlohmann::json>& explorerSettings) {
   if (explorerSettings) {
     const auto explorer = decodeModuleDataExplorer(*explorerSettings);
@@ -32,8 +29,6 @@ std::expected<QString, ModuleConnectionFailure> responseText(const QByteArray& j
   if (!text) return std::unexpected(ModuleConnectionFailure::from(text.error()));
   return QString(*text);
 }
-
-}  // namespace
 
 QCoro::Task<std::expected<QString, ModuleConnectionFailure>> readTrackerAPI(
     ModuleRecipe::Connection connection, QUuid moduleID, ModuleRecipe::Component component,
@@ -72,7 +67,7 @@ QCoro::Task<std::expected<QString, ModuleConnectionFailure>> readTrackerAPI(
   // Parsing and extracting up to 256 KiB of JSON is no work for the GUI thread.
   ThreadPoolWork<std::expected<QString, ModuleConnectionFailure>> reading{
       [json = std::move(output->json), path = connection.path, explorer = component.explorer] {
-        return responseText(json, path, explorer);
+        return trackerResponseText(json, path, explorer);
       }};
   co_return co_await reading;
 }
