@@ -42,16 +42,6 @@ std::pair<double, double> atmosphere(LanderEnvironment environment) {
   return {0, 0};
 }
 
-// The landing feet, or the booster's two points resting on the tower's arms.
-std::vector<LanderVector> footOffsets(LanderVehicle vehicle) {
-  switch (vehicle) {
-    case LanderVehicle::lunar: return {{-3, -3, -1.8}, {3, -3, -1.8}, {-3, -3, 1.8}, {3, -3, 1.8}};
-    case LanderVehicle::starship: return {{-6, 28, 0}, {6, 28, 0}};
-    case LanderVehicle::ship: return {{-4, -26, -3}, {4, -26, -3}, {-4, -26, 3}, {4, -26, 3}};
-  }
-  return {};
-}
-
 Json limits(bool booster) {
   if (booster) return {{"descent_mps", 2.0}, {"drift_mps", 1.0}, {"tilt_rad", 0.06981317007977318}};
   return {{"descent_mps", 3.25}, {"drift_mps", 1.95}, {"tilt_rad", 0.20943951023931953}};
@@ -105,7 +95,8 @@ void addSurfaceSection(Json& document, const LanderGameSession& session) {
   const auto& tower = session.catchTower();
   Json contacts = Json::array();
   Json clearances = Json::array();
-  for (const LanderVector& foot : footOffsets(session.vehicle())) {
+  // The points the game itself lands on: the legs, or the booster's catch pins.
+  for (const LanderVector& foot : contactPoints(session.vehicle())) {
     const LanderVector r = rotateToWorld(flight.angle, flight.pitch, foot);
     const LanderVector point = position + r;
     const auto under = ground(point.x, point.z);
@@ -178,7 +169,7 @@ QString lunarLanderTelemetryJSON(const LanderGameSession& session, bool includeT
   Json worlds = Json::array();
   for (LanderEnvironment world : supportedEnvironments(vehicle)) worlds.push_back(text(rawValue(world)));
   Json feet = Json::array();
-  for (const LanderVector& foot : footOffsets(vehicle)) feet.push_back(vector(foot));
+  for (const LanderVector& foot : contactPoints(vehicle)) feet.push_back(vector(foot));
   const double yaw = session.controlYaw();
   const double c = std::clamp(std::cos(flight.angle) * std::cos(flight.pitch), -1.0, 1.0);
 

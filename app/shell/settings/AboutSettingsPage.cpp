@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QEnterEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QPainter>
@@ -15,6 +16,8 @@
 #include <memory>
 
 #include "app/platform/LiteralMnemonicText.h"
+#include "app/kit/ControlHover.h"
+#include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/shell/settings/GeneralSettingsPages.h"
 #include "app/shell/settings/ModuleDocumentation.h"
@@ -84,6 +87,121 @@ QLabel* secondaryLabel(const QString& text, double scale, QFont::Weight weight, 
   label->setPalette(colours);
   return label;
 }
+
+// A documentation card reacts to the pointer as the desktop's plain buttons
+// do: its title takes the control ink (brightest while hovered) and its
+// glyphs go through the hover colour rule, so the neutral arrow brightens and
+// the accent symbol keeps its colour.
+class DocumentCard final : public QPushButton {
+ public:
+  DocumentCard(const ModuleDocumentation& document, QColor accent, QWidget* parent)
+      : QPushButton(parent), symbolName_(document.symbol), accent_(std::move(accent)) {
+    setAttribute(Qt::WA_Hover);
+    auto* label = new QHBoxLayout(this);
+    label->setContentsMargins(10, 10, 10, 10);
+    label->setSpacing(10);
+    symbol_ = new QLabel(this);
+    symbol_->setObjectName(QStringLiteral("documentCardSymbol"));
+    symbol_->setFixedWidth(24);
+    label->addWidget(symbol_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = scaledLabel(document.title, 1.0, QFont::DemiBold, this);
+    title_->setObjectName(QStringLiteral("documentCardTitle"));
+    texts->addWidget(title_);
+    // Styled as a caption, painted as at most two lines.
+    const std::unique_ptr<QLabel> caption(captionLabel(document.summary, nullptr));
+    auto* summary = new DocumentCardSummary(document.summary, this);
+    summary->setFont(caption->font());
+    summary->setPalette(caption->palette());
+    summary->setWordWrap(true);
+    summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(summary);
+    label->addLayout(texts, 1);
+    arrow_ = new QLabel(this);
+    arrow_->setObjectName(QStringLiteral("documentCardArrow"));
+    label->addWidget(arrow_);
+    for (auto* child : findChildren<QLabel*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The ink follows the window's colours, which reach the card's parent
+    // but not, under its style sheet, the card itself.
+    if (parent != nullptr) parent->installEventFilter(this);
+    restyle();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::PaletteChange) restyle();
+    return QPushButton::eventFilter(watched, event);
+  }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override {
+    QPushButton::enterEvent(event);
+    setHovered(true);
+  }
+  void leaveEvent(QEvent* event) override {
+    QPushButton::leaveEvent(event);
+    setHovered(false);
+  }
+  void hideEvent(QHideEvent* event) override {
+    QPushButton::hideEvent(event);
+    setHovered(false);
+  }
+  void changeEvent(QEvent* event) override {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) restyle();
+  }
+
+ private:
+  void setHovered(bool hovered) {
+    if (hovered_ == hovered) return;
+    hovered_ = hovered;
+    restyle();
+  }
+
+  // Light ink on a dark window, dark ink on a light one: the window's own
+  // colours, as the card's style sheet lays its ground over them.
+  bool lightInk() const {
+    const QWidget* ground = parentWidget() != nullptr ? parentWidget() : this;
+    return ground->palette().color(QPalette::Window).lightnessF() < 0.5;
+  }
+
+  void restyle() {
+    if (restyling_) return;
+    restyling_ = true;
+    const bool light = lightInk();
+    const bool enabled = isEnabled();
+    const QColor tertiary = palette().color(QPalette::PlaceholderText);
+    QPalette colours = title_->palette();
+    colours.setColor(QPalette::WindowText, controlForegroundColor(light, hovered_, enabled));
+    title_->setPalette(colours);
+    const QColor symbol = hoverForegroundColor(accent_, true, hovered_, enabled, light);
+    if (symbol != symbolColor_) {
+      symbolColor_ = symbol;
+      symbol_->setPixmap(symbolIcon(symbolName_, symbolColor_, 22).pixmap(22, 22));
+      symbol_->setProperty("tint", symbolColor_);
+    }
+    // The glyphs keep their tint beside the pixmap it drew.
+    // The tertiary style is not a plain colour: it turns to the ink's
+    // extreme under the pointer whatever its shade.
+    const QColor arrow = hovered_ && enabled ? QColor(light ? Qt::white : Qt::black) : tertiary;
+    if (arrow != arrowColor_) {
+      arrowColor_ = arrow;
+      arrow_->setPixmap(symbolIcon(QStringLiteral("arrow.up.forward.app"), arrowColor_, 12).pixmap(12, 12));
+      arrow_->setProperty("tint", arrowColor_);
+    }
+    restyling_ = false;
+  }
+
+  QString symbolName_;
+  QColor accent_;
+  QLabel* symbol_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* arrow_ = nullptr;
+  QColor symbolColor_;
+  QColor arrowColor_;
+  bool hovered_ = false;
+  bool restyling_ = false;
+};
 
 // The card's links in the secondary colour, like its texts.
 void secondaryButtonText(QWidget& button) {
@@ -416,37 +534,13 @@ ModuleDocumentationSettingsView::ModuleDocumentationSettingsView(std::function<v
     int index = 0;
     for (const auto& document : ModuleDocumentation::all()) {
       if (document.category != category) continue;
-      auto* card = new QPushButton(block);
+      auto* card = new DocumentCard(document, accent, block);
       card->setObjectName(QStringLiteral("documentCard.") + rawValueString(document.module));
       card->setFlat(true);
       card->setMinimumHeight(66);
       card->setToolTip(settingsText("Open %1 documentation").arg(document.title));
       card->setStyleSheet(QStringLiteral("QPushButton { background: rgba(128,128,128,28); border-radius: 10px; "
                                          "text-align: left; padding: 10px; }"));
-      auto* label = new QHBoxLayout(card);
-      label->setContentsMargins(10, 10, 10, 10);
-      label->setSpacing(10);
-      auto* symbol = new QLabel(card);
-      symbol->setPixmap(symbolIcon(document.symbol, accent, 22).pixmap(22, 22));
-      symbol->setFixedWidth(24);
-      label->addWidget(symbol);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(2);
-      texts->addWidget(scaledLabel(document.title, 1.0, QFont::DemiBold, card));
-      // Styled as a caption, painted as at most two lines.
-      const std::unique_ptr<QLabel> caption(captionLabel(document.summary, nullptr));
-      auto* summary = new DocumentCardSummary(document.summary, card);
-      summary->setFont(caption->font());
-      summary->setPalette(caption->palette());
-      summary->setWordWrap(true);
-      summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
-      texts->addWidget(summary);
-      label->addLayout(texts, 1);
-      auto* arrow = new QLabel(card);
-      arrow->setPixmap(symbolIcon(QStringLiteral("arrow.up.forward.app"), palette().color(QPalette::PlaceholderText), 12)
-                           .pixmap(12, 12));
-      label->addWidget(arrow);
-      for (auto* child : card->findChildren<QLabel*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
       connect(card, &QPushButton::clicked, this, [open, module = document.module] {
         if (open) open(module);
       });

@@ -166,6 +166,40 @@ TEST_F(LanderCommandTest, ContactsOverTheVoidAreNullAndAFootOnFlatGroundClearsBy
   EXPECT_EQ(beyond["position_m"][0], 500.0);
 }
 
+TEST_F(LanderCommandTest, ContactPointsAreTheCraftsOwnAndMoveWithItsSpin) {
+  ASSERT_TRUE(run("moonLander", "start"));
+  MoonLanderPhysics rolling;
+  rolling.y = *lander->terrainHeight(0, 0) + 10;
+  rolling.fuel = 45;
+  rolling.spin = 1;
+  lander->startFlight(lander->configuration(), rolling);
+  lander->pause();
+  const auto spun = parsed(landerRun("status"));
+  ASSERT_EQ(spun["contact_points"].size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& foot = spun["landing_foot_offsets_m"][i];
+    const auto& velocity = spun["contact_points"][i]["velocity_mps"];
+    // Level, so the world offset is the body offset: a roll rate adds (-r.y, r.x, 0).
+    EXPECT_DOUBLE_EQ(velocity[0].get<double>(), -foot[1].get<double>()) << i;
+    EXPECT_DOUBLE_EQ(velocity[1].get<double>(), foot[0].get<double>()) << i;
+    EXPECT_DOUBLE_EQ(velocity[2].get<double>(), 0.0) << i;
+    EXPECT_FALSE(spun["contact_points"][i].contains("arm_clearance_m"));
+  }
+
+  ASSERT_TRUE(run("moonLander", "set_mode", {{"vehicle", "starship"}}));
+  ASSERT_TRUE(run("moonLander", "start"));
+  const auto& tower = lander->catchTower();
+  ASSERT_TRUE(tower);
+  const auto booster = parsed(landerRun("terrain"));
+  ASSERT_EQ(booster["contact_points"].size(), 2u) << "the two catch pins";
+  for (const auto& pin : booster["contact_points"]) {
+    EXPECT_DOUBLE_EQ(pin["arm_clearance_m"].get<double>(), pin["position_m"][1].get<double>() - (tower->ground + 90));
+  }
+  EXPECT_TRUE(booster["candidate_sites"].empty());
+  EXPECT_TRUE(booster["grid_description"].get<std::string>().starts_with(
+      "Rows local z, columns local x, each from -400.0 to +400.0 metres inclusive."));
+}
+
 TEST_F(LanderCommandTest, AnAssistedLandingFliesThePlanToItsEndAndAnswersAfterIt) {
   ASSERT_TRUE(run("moonLander", "start"));
   const auto landed = parsed(text(run("moonLander", "autoland", AIJSONValue::object(), {}, 0.05)));

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -599,6 +600,56 @@ TEST(ModuleDocumentationTest, ADocumentsBulletsEachHaveTheirDot) {
   const auto& first = document.sections.front().bullets.front();
   const auto labels = view.findChildren<QLabel*>();
   EXPECT_TRUE(std::ranges::any_of(labels, [&](const QLabel* label) { return label->text() == first; }));
+}
+
+// The colour a card's glyph was last drawn in.
+QColor glyphColor(const QLabel& glyph) { return glyph.property("tint").value<QColor>(); }
+
+// A documentation card brightens its title and arrow to the ink's extreme
+// under the pointer and goes back when it leaves; the accent symbol keeps
+// its colour. Both inks: a dark window gives light ink, a light one dark.
+TEST(ModuleDocumentationTest, ACardReactsToThePointerLikeTheOtherControls) {
+  for (const bool darkWindow : {true, false}) {
+    SCOPED_TRACE(darkWindow ? "dark window" : "light window");
+    ModuleDocumentationSettingsView list({});
+    QPalette colours = list.palette();
+    colours.setColor(QPalette::Window, darkWindow ? QColor(30, 30, 30) : QColor(240, 240, 240));
+    colours.setColor(QPalette::Highlight, QColor(0, 122, 255));
+    colours.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    list.setPalette(colours);
+    auto* card = list.findChild<QPushButton*>(QStringLiteral("documentCard.clock"));
+    ASSERT_NE(card, nullptr);
+    auto* title = card->findChild<QLabel*>(QStringLiteral("documentCardTitle"));
+    auto* arrow = card->findChild<QLabel*>(QStringLiteral("documentCardArrow"));
+    auto* symbol = card->findChild<QLabel*>(QStringLiteral("documentCardSymbol"));
+    ASSERT_TRUE(title && arrow && symbol);
+    const QColor extreme = darkWindow ? QColor(Qt::white) : QColor(Qt::black);
+    const auto titleColor = [title] { return title->palette().color(QPalette::WindowText); };
+
+    const QColor accent = glyphColor(*symbol);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QEvent leave(QEvent::Leave);
+    const QColor restingTitle = titleColor();
+    const QColor restingArrow = glyphColor(*arrow);
+    EXPECT_NE(restingTitle, extreme);
+    EXPECT_NE(restingArrow, extreme);
+
+    QCoreApplication::sendEvent(card, &enter);
+    EXPECT_EQ(titleColor(), extreme);
+    EXPECT_EQ(glyphColor(*arrow), extreme);
+    EXPECT_EQ(glyphColor(*symbol), accent);
+
+    QCoreApplication::sendEvent(card, &leave);
+    EXPECT_EQ(titleColor(), restingTitle);
+    EXPECT_EQ(glyphColor(*arrow), restingArrow);
+    EXPECT_EQ(glyphColor(*symbol), accent);
+
+    // Disabled, the pointer changes nothing.
+    card->setEnabled(false);
+    QCoreApplication::sendEvent(card, &enter);
+    EXPECT_NE(titleColor(), extreme);
+    EXPECT_NE(glyphColor(*arrow), extreme);
+  }
 }
 
 TEST_F(SettingsFixture, AnimatedWallpaperRowsFollowTheChosenScene) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 #include "app/synth/dsp/SynthPedalDSP.h"
@@ -117,6 +118,39 @@ TEST(SynthPedalDSP, AFreshDelayLineStartsSilent) {
   ASSERT_TRUE(echo.isRinging());
   EXPECT_EQ(echo.adoptDelay(SynthPedalDSP::delayLine(SynthPedalKind::analogDelay)).size(), 96'000u);
   EXPECT_EQ(echo.process(0, 0, 120, 0, true), std::make_pair(0.0, 0.0));
+}
+
+// The modulation advances once per 32 samples: after 4,800 samples its
+// phase has moved by a tenth of a second's worth of cycles.
+TEST(SynthPedalDSP, TheEffectModulationFollowsItsClockOrTheGivenKey) {
+  struct Case {
+    const char* name;
+    double rate;
+    std::optional<double> beats;
+    double phase;
+  };
+  for (const Case& c : {Case{"4 beats at 120 bpm: 0.5 Hz", 0.5, 4.0, 0.05}, Case{"rate 0: 0.05 Hz", 0, {}, 0.005},
+                        Case{"rate 1: 12 Hz", 1, {}, 0.2}}) {
+    auto settings = pedalOf(SynthPedalKind::tremolo, 0.3, 0.5);
+    settings.modulation = SynthEffectModulation{SynthModulationShape::ramp, c.rate, 0.5, c.beats};
+    SynthPedalDSP tremolo(settings);
+    for (int frame = 0; frame < 4'800; ++frame) tremolo.process(0.2, 0.2, 120, 0, true);
+    EXPECT_NEAR(tremolo.readout().phase, c.phase, 1e-9) << c.name;
+  }
+
+  // An envelope keyed by another track: the level given, not the effect's own input.
+  auto keyed = pedalOf(SynthPedalKind::tremolo, 0, 0.5);
+  keyed.modulation = SynthEffectModulation{SynthModulationShape::envelope, 0.3, 1, std::nullopt};
+  SynthPedalDSP byKey(keyed);
+  SynthPedalDSP byOwnInput(keyed);
+  for (int frame = 0; frame < 4'800; ++frame) {
+    byKey.process(0, 0, 120, 0.5, false);
+    byOwnInput.process(0.9, 0.9, 120, 0, false);
+  }
+  EXPECT_NEAR(byKey.readout().envelope, 0.5, 1e-3);
+  EXPECT_DOUBLE_EQ(byKey.readout().amount, 1) << "min(4 x 0.5, 1) at full depth";
+  EXPECT_EQ(byOwnInput.readout().envelope, 0);
+  EXPECT_EQ(byOwnInput.readout().amount, 0);
 }
 
 TEST(SynthPedalDSP, ReadsAreHeldInsideTheLine) {
