@@ -9,24 +9,23 @@ namespace Orvanta {
 
 namespace {
 
-// Only regular files go: a folder or link that happens to end in ".json" is
-// left, and one file that cannot go stops none of the others.
+// Whatever is named like a stale cache file goes, a folder with its
+// contents and a link as the link itself (remove_all follows none). The
+// first entry that cannot go ends the prune and leaves the rest.
 bool pruneFolder(const std::filesystem::path& folder, const QSet<QString>& keeping) {
-  if (!isLinkFreeFolder(folder)) return false;
+  if (!isLinkFreeFolder(folder)) return true;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
-  if (error) return false;
-  bool prunedAll = true;
+  if (error) return true;
   for (const auto& entry : entries) {
     const auto& path = entry.path();
     if (path.extension() != ".json") continue;
     if (keeping.contains(QString::fromStdString(path.stem().string()))) continue;
-    std::error_code typeError;
-    if (entry.symlink_status(typeError).type() != std::filesystem::file_type::regular || typeError) continue;
     std::error_code removeError;
-    if (!std::filesystem::remove(path, removeError) || removeError) prunedAll = false;
+    std::filesystem::remove_all(path, removeError);
+    if (removeError) return false;
   }
-  return prunedAll;
+  return true;
 }
 
 }  // namespace

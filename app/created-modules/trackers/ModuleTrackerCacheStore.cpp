@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -122,8 +123,10 @@ std::expected<std::optional<ModuleTrackerCacheState>, ModuleCreatorError> Module
   }
   std::string bytes;
   char chunk[8192];
+  // One byte past the budget is enough to know it is over.
   while (static_cast<qsizetype>(bytes.size()) <= fileByteLimit) {
-    const auto n = ::read(fd, chunk, sizeof chunk);
+    const auto wanted = std::min(sizeof chunk, static_cast<std::size_t>(fileByteLimit + 1) - bytes.size());
+    const auto n = ::read(fd, chunk, wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;

@@ -3,9 +3,32 @@
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/trackers/ModuleConnectionJSON.h"
 #include "app/created-modules/trackers/ModuleDataExplorer.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
+
+std::expected<QString, ModuleConnectionFailure> trackerResponseText(const QByteArray& json, const QString& path,
+                                                             const std::optional<nlohmann::json>& explorerSettings) {
+  if (explorerSettings) {
+    const auto explorer = decodeModuleDataExplorer(*explorerSettings);
+    if (!explorer) return std::unexpected(ModuleConnectionFailure::invalid(QString::fromUtf8(invalidReadMessage)));
+    const auto records = explorer->liveRecords(json, path);
+    if (!records) return std::unexpected(ModuleConnectionFailure::from(records.error()));
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& record : *records) list.push_back(encodeJSON(record));
+    const auto text = KestrelwoodCore::writeJSON(list);
+    if (!text) return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("Could not encode records.")));
+    return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+  }
+  const auto document = KestrelwoodCore::parseJSON(std::string_view(json.constData(), json.size()));
+  if (!document) return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("The response is not valid JSON.")));
+  const auto value = jsonValueAt(path, *document);
+  if (!value) return std::unexpected(ModuleConnectionFailure::from(value.error()));
+  const auto text = jsonDisplayText(**value);
+  if (!text) return std::unexpected(ModuleConnectionFailure::from(text.error()));
+  return QString(*text);
+}
 
 QCoro::Task<std::expected<QString, ModuleConnectionFailure>> readTrackerAPI(
     ModuleRecipe::Connection connection, QUuid moduleID, ModuleRecipe::Component component,
@@ -41,24 +64,12 @@ QCoro::Task<std::expected<QString, ModuleConnectionFailure>> readTrackerAPI(
   if (output->kind != ModuleTransferBody::json) {
     co_return std::unexpected(ModuleConnectionFailure::invalid(QString::fromUtf8(expectedJSONMessage)));
   }
-  if (component.explorer) {
-    const auto explorer = decodeModuleDataExplorer(*component.explorer);
-    if (!explorer) co_return std::unexpected(ModuleConnectionFailure::invalid(QString::fromUtf8(invalidReadMessage)));
-    const auto records = explorer->liveRecords(output->json, connection.path);
-    if (!records) co_return std::unexpected(ModuleConnectionFailure::from(records.error()));
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& record : *records) list.push_back(encodeJSON(record));
-    const auto text = KestrelwoodCore::writeJSON(list);
-    if (!text) co_return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("Could not encode records.")));
-    co_return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
-  }
-  const auto document = KestrelwoodCore::parseJSON(std::string_view(output->json.constData(), output->json.size()));
-  if (!document) co_return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("The response is not valid JSON.")));
-  const auto value = jsonValueAt(connection.path, *document);
-  if (!value) co_return std::unexpected(ModuleConnectionFailure::from(value.error()));
-  const auto text = jsonDisplayText(**value);
-  if (!text) co_return std::unexpected(ModuleConnectionFailure::from(text.error()));
-  co_return QString(*text);
+  // Parsing and extracting up to 256 KiB of JSON is no work for the GUI thread.
+  ThreadPoolWork<std::expected<QString, ModuleConnectionFailure>> reading{
+      [json = std::move(output->json), path = connection.path, explorer = component.explorer] {
+        return trackerResponseText(json, path, explorer);
+      }};
+  co_return co_await reading;
 }
 
 }  // namespace Orvanta

@@ -5,7 +5,8 @@
 // its pointer selects; a data explorer the records at its pointer, as a
 // JSON array.
 //
-// Thread: main thread; the name lookup and the transfer leave it inside.
+// Thread: main thread; the name lookup, the transfer and the reading of
+// the response leave it.
 // Failures: ModuleConnectionFailure: the fixed message below, the source
 // check's and the transfer's, the JSON helpers' and the explorer's.
 #include <QString>
@@ -32,5 +33,11 @@ QCoro::Task<std::expected<QString, ModuleConnectionFailure>> readTrackerAPI(
     ModuleRecipe::Connection connection, QUuid moduleID, ModuleRecipe::Component component,
     ModuleTrackerOperations::LoadToken loadToken, std::stop_token stop = {},
     TrackerHostResolver resolver = resolveTrackerHost);
+
+// What a response body reads as: for a tracker the text of the field at
+// `path` (a bare scalar at the top included), for a data explorer (its
+// settings given) the records at `path` as a JSON array. Any thread.
+std::expected<QString, ModuleConnectionFailure> trackerResponseText(const QByteArray& json, const QString& path,
+                                                                    const std::optional<nlohmann::json>& explorer);
 
 }  // namespace Orvanta

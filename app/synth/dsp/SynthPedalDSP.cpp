@@ -62,7 +62,9 @@ void SynthPedalDSP::setSettings(const SynthPedalSettings& settings) {
 std::vector<float> SynthPedalDSP::adoptDelay(std::vector<float> line) {
   if (line.size() != delayFloats(settings_.kind)) return line;
   std::swap(delay_, line);
+  // A fresh line starts silent, its feedback tone too.
   cursor_ = 0;
+  toneL_ = toneR_ = 0;
   return line;
 }
 

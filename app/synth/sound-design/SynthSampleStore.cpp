@@ -260,14 +260,9 @@ std::expected<void, SynthSampleError> SynthSampleStore::copy(const QUuid& id, co
 
 std::expected<void, SynthSampleError> SynthSampleStore::importPackaged(const QUuid& id,
                                                                        const std::filesystem::path& folder) {
-  std::uint64_t live = 0;
-  {
-    auto& cache = sampleCache();
-    std::lock_guard guard(cache.lock);
-    cache.prune();
-    live = cache.liveBytes();
-  }
-  auto asset = readSampleFile(fileURL(id, folder), live);
+  // Read under the store's lock like any load, so that the budget counts
+  // what is live while the file is decoded; the cache is left alone.
+  auto asset = load(id, folder);
   if (!asset) return std::unexpected(asset.error());
   // A file whose content is another sample than its name says never
   // reaches the store.

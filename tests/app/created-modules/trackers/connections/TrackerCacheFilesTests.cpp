@@ -1,6 +1,6 @@
 // The tracker cache folder on real files: the cache name pattern, and a
 // prune that keeps what it is told, leaves other files alone and deletes
-// nothing through a folder reached by a link, nor stops at what is no file.
+// nothing through a folder reached by a link.
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 
@@ -52,28 +52,32 @@ TEST(TrackerCacheFiles, PruneKeepsTheInstalledAndNeverFollowsALink) {
   QCoro::waitFor(pruneTrackerCache(base / "missing", {}));
 }
 
-// A folder or a link named like a cache file stays, and every stale file
-// around it goes, whatever order the folder lists them in.
-TEST(TrackerCacheFiles, PruneGoesOnPastWhatIsNoRegularFile) {
+// Everything named "*.json" that is not kept goes: a folder so named with
+// what it holds, a link as the link (its target stays); other extensions,
+// ".JSON" too, stay.
+TEST(TrackerCacheFiles, PruneRemovesEveryStaleJSONEntryAndOnlyThose) {
   QTemporaryDir root;
   const fs::path base(root.path().toStdString());
   const auto folder = base / "Tracker Cache";
   const auto nested = folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_folder.json";
   fs::create_directories(nested);
-  std::ofstream(nested / "inside.txt") << "kept";
+  std::ofstream(nested / "inside.txt") << "gone with its folder";
   std::ofstream(base / "outside.json") << "{}";
-  fs::create_symlink(base / "outside.json", folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_link.json");
+  const auto link = folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_link.json";
+  fs::create_symlink(base / "outside.json", link);
   std::vector<fs::path> stale;
   for (int index = 0; index < 40; ++index) {
     stale.push_back(folder / ("0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_stale" + std::to_string(index) + ".json"));
     std::ofstream(stale.back()) << "{}";
   }
+  for (const char* kept : {"upper.JSON", "notes.json.txt", "plain"}) std::ofstream(folder / kept) << "{}";
 
   QCoro::waitFor(pruneTrackerCache(folder, {}));
   for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
-  EXPECT_TRUE(fs::exists(nested / "inside.txt"));
-  EXPECT_TRUE(fs::is_symlink(folder / "0F8E3C2A-1B4D-4E6F-8A9B-0C1D2E3F4A5B_link.json"));
-  EXPECT_TRUE(fs::exists(base / "outside.json"));
+  EXPECT_FALSE(fs::exists(nested));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(base / "outside.json")) << "a link goes, never its target";
+  for (const char* kept : {"upper.JSON", "notes.json.txt", "plain"}) EXPECT_TRUE(fs::exists(folder / kept)) << kept;
 }
 
 }  // namespace

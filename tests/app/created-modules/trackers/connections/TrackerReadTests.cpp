@@ -1,10 +1,12 @@
 // The read-only API read's refusals before any request: a body, an address
 // the connection check refuses, a port other than 443, a private answer of
-// the resolver, and a token it requires but nobody stored.
+// the resolver, and a token it requires but nobody stored; then what a
+// response reads as for a tracker and for a data explorer.
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
+#include "app/created-modules/trackers/ModuleDataExplorer.h"
 #include "app/created-modules/trackers/ModuleTrackerRead.h"
 #include "app/support/QtPrinters.h"
 
@@ -49,6 +51,26 @@ TEST(TrackerRead, RefusesBeforeAnyRequest) {
     EXPECT_EQ(read.error().message, each.failure);
     EXPECT_EQ(lookups, each.lookups);
   }
+}
+
+TEST(TrackerRead, AResponseReadsAsTheFieldOrAsTheRecordList) {
+  const auto tracker = [](const char* body, const char* path) {
+    const auto text = trackerResponseText(QByteArray(body), QString::fromUtf8(path), std::nullopt);
+    return text ? *text : QStringLiteral("error: ") + text.error().message;
+  };
+  EXPECT_EQ(tracker("42.5", ""), QStringLiteral("42.5")) << "a bare number at the top";
+  EXPECT_EQ(tracker(R"({"price":{"usd":"12"}})", "/price/usd"), QStringLiteral("12"));
+  EXPECT_EQ(tracker(R"({"price":1})", "/cost"), QStringLiteral("error: The selected JSON field is missing."));
+
+  const auto explorer = ModuleDataExplorer::sampleRecipe().components[0].explorer;
+  ASSERT_TRUE(explorer);
+  const QByteArray body = R"({"reports":[{"id":"a","name":"Alpha","depth":120}]})";
+  const auto records = trackerResponseText(body, QStringLiteral("/reports"), explorer);
+  ASSERT_TRUE(records) << records.error().message.toStdString();
+  const auto list = nlohmann::json::parse(records->toStdString());
+  ASSERT_TRUE(list.is_array()) << records->toStdString();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], "a");
 }
 
 }  // namespace

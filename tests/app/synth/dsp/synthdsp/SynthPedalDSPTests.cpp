@@ -112,6 +112,14 @@ TEST(SynthPedalDSP, BypassAndMissingDelayLinesPassTheInputDry) {
   EXPECT_EQ(unallocated.process(0.7, 0.1, 120, 0, true), std::make_pair(0.7, 0.1));
 }
 
+TEST(SynthPedalDSP, AFreshDelayLineStartsSilent) {
+  SynthPedalDSP echo(pedalOf(SynthPedalKind::analogDelay, 0, 0.9));
+  for (int frame = 0; frame < 4'000; ++frame) echo.process(frame < 100 ? 0.9 : 0, 0.9, 120, 0, true);
+  ASSERT_TRUE(echo.isRinging());
+  EXPECT_EQ(echo.adoptDelay(SynthPedalDSP::delayLine(SynthPedalKind::analogDelay)).size(), 96'000u);
+  EXPECT_EQ(echo.process(0, 0, 120, 0, true), std::make_pair(0.0, 0.0));
+}
+
 // The modulation advances once per 32 samples: after 4,800 samples its
 // phase has moved by a tenth of a second's worth of cycles.
 TEST(SynthPedalDSP, TheEffectModulationFollowsItsClockOrTheGivenKey) {
