@@ -95,13 +95,15 @@ TEST(ReminderNotificationDelivery, ARescheduledReminderReachesTheServerOnceWithT
   EXPECT_EQ(firstResult.error(), ReminderNotificationError::replaced);
   ASSERT_TRUE(secondResult.has_value());
   EXPECT_TRUE(service.hasPendingReminder(identifier));
-  // Nor is one cancelled while the server is asked.
+  // Nor is one cancelled while the server is asked. The server's answer may
+  // already be in when the schedule awaits it (the bus reads on its own
+  // thread), and then the schedule ends before the cancel, which removes it:
+  // either way nothing stays armed.
   const QString cancelled = identifier + QStringLiteral(".cancelled");
   auto dropped = service.schedule(cancelled, QStringLiteral("TO DO reminder"), QStringLiteral("Never"), due.addSecs(60));
   service.cancel(cancelled);
   const auto droppedResult = finish(dropped, 5000);
-  ASSERT_FALSE(droppedResult.has_value());
-  EXPECT_EQ(droppedResult.error(), ReminderNotificationError::replaced);
+  if (!droppedResult) EXPECT_EQ(droppedResult.error(), ReminderNotificationError::replaced);
   EXPECT_FALSE(service.hasPendingReminder(cancelled));
 
   std::optional<QList<MockCall>> calls;
