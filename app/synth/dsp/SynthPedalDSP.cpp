@@ -82,7 +82,8 @@ std::vector<float> SynthPedalDSP::reset() {
 
 std::vector<float> SynthPedalDSP::releaseIdleDelay() {
   std::vector<float> line;
-  if (delay_.empty() || isRinging()) return line;
+  // A kind without a line has only its allpass state to let go of.
+  if ((delay_.empty() && delayFloats(settings_.kind) > 0) || isRinging()) return line;
   std::swap(line, delay_);
   allpassL_.fill(0);
   allpassR_.fill(0);

@@ -411,6 +411,20 @@ void SynthDSPRenderer::trimIdleEffectMemory(std::unique_ptr<SynthEffectMemory> m
   // A playing studio is not idle, even in a silent stretch of its song.
   if (!studio_.playing && voices_.empty() && readout_.energy < 0.0001) {
     if (memory) {
+      // The tracks' effects (the selected track plays live through those in
+      // use) and the echoes of the tracks that are not selected.
+      for (std::size_t index = 0; index < studio_.tracks.size(); ++index) {
+        SynthStudioTrack& track = studio_.tracks[index];
+        const bool selected = static_cast<int>(index) == studio_.selected;
+        auto& lines = memory->trackLines[index];
+        for (SynthPedalDSP& effect : track.pedals) {
+          if (lines.size() == lines.capacity()) break;
+          if (selected && !effect.settings().bypassed) continue;
+          if (auto line = effect.releaseIdleDelay(); !line.empty()) lines.push_back(std::move(line));
+        }
+        if (!selected && track.spaceEffect && !track.spaceEffect->isRinging() && !memory->spaceEffects[index])
+          std::swap(track.spaceEffect, memory->spaceEffects[index]);
+      }
       for (auto& effect : sound_->effects) {
         // The reserved room bounds what is taken: pushing never allocates.
         if (memory->lines.size() == memory->lines.capacity()) break;
@@ -951,6 +965,11 @@ void SynthDSPRenderer::publishStudio() {
     row.controllerCount = track.controllers.size();
     row.automationCount = track.automation.size();
     row.memoryBytes = trackMemoryBytes(track);
+    const bool selected = static_cast<int>(index) == studio_.selected;
+    row.idleLines = static_cast<std::size_t>(std::ranges::count_if(track.pedals, [&](const SynthPedalDSP& pedal) {
+      return pedal.hasDelay() && (!selected || pedal.settings().bypassed);
+    }));
+    row.idleEcho = !selected && track.spaceEffect.has_value();
   }
   out.playing = studio_.playing;
   out.midiEnabled = studio_.midiEnabled;

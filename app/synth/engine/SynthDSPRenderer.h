@@ -16,6 +16,7 @@
 #include <atomic>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,10 +59,21 @@ struct SynthSoundInstall final : SynthRenderObject {
   std::vector<std::vector<float>> spareDelays;
 };
 
-// Carries the delay lines of idle bypassed effects back to be freed; made
-// on the main thread with room for every line it may take.
+// Carries the delay lines of idle effects (the instrument's bypassed ones,
+// the studio tracks' and their echoes) back to be freed; made on the main
+// thread with room for every line it may take. When freed, on the main
+// thread, it tells its owner which tracks gave anything up.
 struct SynthEffectMemory final : SynthRenderObject {
   std::vector<std::vector<float>> lines;
+  std::array<std::vector<std::vector<float>>, SynthTrackStudio::trackCount> trackLines;
+  std::array<std::optional<SynthPedalDSP>, SynthTrackStudio::trackCount> spaceEffects;
+  std::function<void(const SynthEffectMemory&)> freed;
+
+  ~SynthEffectMemory() override {
+    if (freed) freed(*this);
+  }
+  // Whether the track gave up a line or its echo.
+  bool took(std::size_t track) const { return !trackLines[track].empty() || spaceEffects[track].has_value(); }
 };
 
 struct SynthPerformanceInstall final : SynthRenderObject {
@@ -243,6 +255,11 @@ struct SynthStudioReadout {
     std::size_t automationCount = 0;
     // What its recorded material and effects hold.
     std::int64_t memoryBytes = 0;
+    // What the idle trim may take: the lines of its effects (on the
+    // selected track only of bypassed ones) and, off the selected track,
+    // its echo.
+    std::size_t idleLines = 0;
+    bool idleEcho = false;
   };
   std::array<Track, SynthTrackStudio::trackCount> tracks{};
   bool playing = false;

@@ -588,12 +588,51 @@ void SynthesizerService::trimIdleEffectMemory() {
   for (std::size_t index = 0; index < installedBypassed_.size(); ++index) {
     if (installedBypassed_[index] && SynthPedalDSP::delayFloats(installedEffects_[index].second) > 0) ++lines;
   }
+  const SynthStudioReadout& studio = engine_.readout().studio;
+  std::array<bool, SynthTrackStudio::trackCount> room{};
+  for (std::size_t index = 0; index < room.size(); ++index)
+    room[index] = studio.tracks[index].idleLines > 0 || studio.tracks[index].idleEcho;
+  const bool tracks = std::ranges::any_of(room, std::identity{});
   std::unique_ptr<SynthEffectMemory> memory;
-  if (lines > 0) {
+  if (lines > 0 || tracks) {
     memory = std::make_unique<SynthEffectMemory>();
     memory->lines.reserve(lines);
   }
+  if (tracks) {
+    TrackTrim& trim = *trackTrim_;
+    for (std::size_t index = 0; index < room.size(); ++index) {
+      memory->trackLines[index].reserve(studio.tracks[index].idleLines);
+      if (room[index]) ++trim.out[index];
+    }
+    memory->freed = [trim = trackTrim_, round = trim.round, room](const SynthEffectMemory& returned) {
+      if (trim->round != round) return;
+      for (std::size_t index = 0; index < room.size(); ++index) {
+        if (!room[index]) continue;
+        --trim->out[index];
+        if (returned.took(index)) trim->taken[index] = true;
+      }
+    };
+  }
   engine_.post(SynthRendererCommand::trimIdleEffectMemory(std::move(memory)));
+}
+
+void SynthesizerService::restoreTrimmedTrackEffects() {
+  // Trims that came back say what they took.
+  engine_.collect();
+  TrackTrim& trim = *trackTrim_;
+  // Switched off, the tracks hold nothing; switching on makes it all.
+  if (!isActive_) return;
+  auto edit = SynthStudioEdit::make(SynthStudioEdit::Kind::switchOn);
+  edit->keepsRuntimes.fill(true);
+  bool restores = false;
+  for (std::size_t index = 0; index < trackSettings_.size(); ++index) {
+    if (!trim.taken[index] && trim.out[index] == 0) continue;
+    edit->prepareSwitchOn(static_cast<int>(index), trackSettings_[index].sound, true);
+    restores = true;
+  }
+  // Trims already out reach the renderer before this edit does.
+  trim = TrackTrim{trim.round + 1};
+  if (restores) postStudio(std::move(edit));
 }
 
 void SynthesizerService::setVisualFrame(SynthVisualFrame frame) {

@@ -393,8 +393,13 @@ class SynthesizerService final : public QObject,
   void startIfActive();
   void startMeterTimer();
   void meterTick();
-  // Asks the renderer for the lines of idle bypassed effects.
+  // Asks the renderer for the lines of idle effects: the instrument's
+  // bypassed ones and the studio tracks' (with their echoes).
   void trimIdleEffectMemory();
+  // Before the tracks sound (the studio starts or records, a track is
+  // selected or takes input, the selected track's sound changes): the lines
+  // and echoes the idle trim took, or may be taking, are made again here.
+  void restoreTrimmedTrackEffects();
   void setVisualFrame(SynthVisualFrame frame);
   void setAudioError(std::optional<QString> error);
   void makeMIDIInput(std::unique_ptr<MIDISequencerBackend> backend);
@@ -480,6 +485,15 @@ class SynthesizerService final : public QObject,
 
   UserDefaults& defaults_;
   const bool persistsSettings_;
+  // The idle trims out with room for the tracks and what the returned ones
+  // took, since the last restore (a trim of an older round was made good by
+  // it). Shared with the trims' memory, which tells it when freed.
+  struct TrackTrim {
+    std::uint64_t round = 0;
+    std::array<int, SynthTrackStudio::trackCount> out{};
+    std::array<bool, SynthTrackStudio::trackCount> taken{};
+  };
+  std::shared_ptr<TrackTrim> trackTrim_ = std::make_shared<TrackTrim>();
   SynthRenderEngine engine_;
   SynthAudioEngine audio_{engine_};
   std::unique_ptr<ModuleMIDIInput> midiInput_;

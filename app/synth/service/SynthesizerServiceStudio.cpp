@@ -62,6 +62,17 @@ QString SynthesizerService::soundTitle() const {
 }
 
 void SynthesizerService::postStudio(std::unique_ptr<SynthStudioEdit> edit) {
+  // The tracks are about to sound: what the idle trim took comes back first.
+  switch (edit->kind) {
+    case Edit::togglePlayback:
+    case Edit::record:
+    case Edit::select:
+    case Edit::enableInput: restoreTrimmedTrackEffects(); break;
+    case Edit::trackSound:
+      if (edit->track == selectedTrack_) restoreTrimmedTrackEffects();
+      break;
+    default: break;
+  }
   engine_.post(SynthRendererCommand::install(std::move(edit)));
   // Nothing renders: the change lands here, as no stream can run it.
   if (!audio_.isRunning()) engine_.applyWhileStopped();
@@ -153,6 +164,8 @@ void SynthesizerService::switchStudio(bool on) {
     if (!keeps) trackRuntimeDesigns_[index] = edit->runtimes[index] ? sound.design : std::nullopt;
   }
   postStudio(std::move(edit));
+  // What earlier trims took is made good by this edit.
+  *trackTrim_ = TrackTrim{trackTrim_->round + 1};
 }
 
 void SynthesizerService::enableTrackInput() {

@@ -88,6 +88,10 @@ std::unique_ptr<SynthPerformanceInstall> performanceFor(int round) {
 TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNothing) {
   SynthRenderEngine engine;
   engine.post(SynthRendererCommand::acceptsInput(true, std::make_unique<SynthDelayLines>()));
+  // Each track's sound as this thread last sent it.
+  std::array<SynthParameters, SynthTrackStudio::trackCount> sounds;
+  sounds.fill(synthStudioTrackSound());
+  sounds[2] = defaultSynthParameters();
   {
     auto input = SynthStudioEdit::make(SynthStudioEdit::Kind::enableInput, 2);
     input->prepareSound(defaultSynthParameters(), QStringLiteral("aetherGlass"), false);
@@ -177,6 +181,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::select, round % 4)));
       auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, round % 4);
       sound->prepareSound(defaultSynthParameters(), QStringLiteral("drumKit"), false);
+      sounds[round % 4] = defaultSynthParameters();
       engine.post(SynthRendererCommand::install(std::move(sound)));
       auto drums = SynthStudioEdit::make(SynthStudioEdit::Kind::trackDrums, round % 4);
       drums->drumStyle = static_cast<SynthDrumStyle>(round % 8);
@@ -188,6 +193,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       chained.design = designFor(round);
       auto effects = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, (round + 1) % 4);
       effects->prepareSound(chained, QStringLiteral("aetherGlass"), false);
+      sounds[(round + 1) % 4] = chained;
       engine.post(SynthRendererCommand::install(std::move(effects)));
     }
     if (round % 17 == 0) engine.post(SynthRendererCommand::simple(SynthRendererCommand::Kind::stopPerformance));
@@ -198,6 +204,7 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::install(std::move(textured)));
       auto sound = SynthStudioEdit::make(SynthStudioEdit::Kind::trackSound, round % 4);
       sound->prepareSound(defaultSynthParameters(), QStringLiteral("micSample"), false);
+      sounds[round % 4] = defaultSynthParameters();
       engine.post(SynthRendererCommand::install(std::move(sound)));
     }
     if (round % 19 == 0) {
@@ -218,7 +225,13 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       engine.post(SynthRendererCommand::install(std::move(quantize)));
     }
     if (round % 31 == 0) {
-      // The studio plays its tracks' notes, each with its own design.
+      // The studio plays its tracks' notes, each with its own design: first,
+      // as the service does, what the idle trim took is made again.
+      auto restore = SynthStudioEdit::make(SynthStudioEdit::Kind::switchOn);
+      restore->keepsRuntimes.fill(true);
+      for (int track = 0; track < SynthTrackStudio::trackCount; ++track)
+        restore->prepareSwitchOn(track, sounds[static_cast<std::size_t>(track)], true);
+      engine.post(SynthRendererCommand::install(std::move(restore)));
       engine.post(SynthRendererCommand::install(SynthStudioEdit::make(SynthStudioEdit::Kind::togglePlayback)));
     }
     if (round % 23 == 0) {
@@ -233,11 +246,13 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
       for (int track = 0; track < SynthTrackStudio::trackCount; ++track) on->prepareSwitchOn(track, chained, false);
       engine.post(SynthRendererCommand::install(std::move(on)));
     }
-    // Every other trim carries room for the lines of bypassed effects.
+    // Every other trim carries room for the lines of bypassed effects and
+    // those of the tracks.
     std::unique_ptr<SynthEffectMemory> memory;
     if (round % 2 == 1) {
       memory = std::make_unique<SynthEffectMemory>();
       memory->lines.reserve(4);
+      for (auto& lines : memory->trackLines) lines.reserve(4);
     }
     engine.post(SynthRendererCommand::trimIdleEffectMemory(std::move(memory)));
     engine.post(

@@ -48,6 +48,40 @@ class SynthServiceOnPrivateSoundServer : public OrvantaTest::PrivateSoundServerT
     ASSERT_TRUE(heardSamples(4'800)) << "the note was not heard";
   }
 
+  // Switches `synth` on with its tracks shown and a loop of one bar at 180
+  // beats a minute (1.33 s).
+  static void startOneBarLoop(Orvanta::SynthesizerService& synth) {
+    synth.setActive(true);
+    ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
+    synth.setShowsTracks(true);
+    synth.setStudioTempo(180, 1);
+    synth.setStudioSongMode(false);
+  }
+
+  // Records one note of `held` milliseconds from the keys on `track` (the
+  // selected one), and waits for the take's loop to end with it.
+  static void recordOneNote(Orvanta::SynthesizerService& synth, int track, int held) {
+    synth.startTrackRecording(track);
+    const auto index = static_cast<std::size_t>(track);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          synth.refreshStatus();
+          return synth.studioStatus().tracks[index].isRecording;
+        },
+        5'000));
+    synth.pressPreviewNote(69, 110);
+    QTest::qWait(held);
+    synth.removePressedPreviewNote(69);
+    synth.sendNoteOff(0, 69, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          synth.refreshStatus();
+          const auto& row = synth.studioStatus().tracks[index];
+          return !row.isRecording && row.noteCount == 1;
+        },
+        10'000));
+  }
+
   QTemporaryDir folder_;
   std::unique_ptr<Orvanta::UserDefaults> defaults_;
   QByteArray recorded_;

@@ -355,6 +355,64 @@ TEST_F(SynthServiceTest, TheSwitchOffLetsTheTracksGoAndTheSwitchOnRebuildsThoseT
   EXPECT_EQ(voice->designRuntime, sounding.designRuntime.get());
 }
 
+// Idle, the tracks give up what they play through: every effect's line on
+// a track that is not selected and its echo, and on the selected track
+// (which plays the keys) only a bypassed effect's line. A selection gives
+// them back before the newly selected track sounds.
+TEST_F(SynthServiceTest, TheIdleTrimTakesTheTracksSilentEffectsAndASelectionGivesThemBack) {
+  auto& synth = restart(false);
+  synth.setActive(true);
+  synth.enableTrackInput();
+  const auto designTrack = [&](int track) {
+    synth.setSelectedTrack(track);
+    SynthParameters parameters = synth.parameters();
+    SynthSoundDesign design;
+    design.synthesis.enabled = true;
+    for (const auto kind : {SynthPedalKind::analogDelay, SynthPedalKind::tapeEcho}) {
+      SynthPedalSettings effect;
+      effect.id = QUuid::createUuid();
+      effect.kind = kind;
+      effect.mix = 0.5;
+      design.effects.push_back(effect);
+    }
+    design.effects[0].bypassed = true;
+    parameters.design = design;
+    parameters.space = 0.5;
+    synth.apply(parameters);
+  };
+  designTrack(1);
+  designTrack(0);
+  render(256);
+  auto& studio = service->renderEngine().renderer().studio();
+  for (const int track : {0, 1}) {
+    ASSERT_EQ(studio.tracks[track].pedals.size(), 2u) << track;
+    ASSERT_TRUE(std::ranges::all_of(studio.tracks[track].pedals, &SynthPedalDSP::hasDelay)) << track;
+    ASSERT_TRUE(studio.tracks[track].spaceEffect) << track;
+  }
+  const std::int64_t before = synth.studioStatus().memoryBytes;
+
+  // The meter's tick asks for the trim.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        render(2'400);
+        return !studio.tracks[1].spaceEffect;
+      },
+      20'000));
+  EXPECT_TRUE(std::ranges::none_of(studio.tracks[1].pedals, &SynthPedalDSP::hasDelay));
+  EXPECT_FALSE(studio.tracks[0].pedals[0].hasDelay()) << "bypassed on the selected track";
+  EXPECT_TRUE(studio.tracks[0].pedals[1].hasDelay()) << "in use on the selected track";
+  EXPECT_TRUE(studio.tracks[0].spaceEffect) << "the selected track's echo";
+  synth.refreshStatus();
+  EXPECT_LT(synth.studioStatus().memoryBytes, before);
+
+  // Selected, track 1 plays the keys through its effect in use and its echo
+  // (its bypassed effect may be trimmed again).
+  synth.setSelectedTrack(1);
+  render(256);
+  EXPECT_TRUE(studio.tracks[1].pedals[1].hasDelay());
+  EXPECT_TRUE(studio.tracks[1].spaceEffect);
+}
+
 // A take on track 0 with two effects, as the renderer records it: the
 // service's studio is started where the stream would.
 class SynthTakeTest : public SynthServiceTest {

@@ -38,27 +38,11 @@ TEST_F(SynthServiceOnPrivateSoundServer, ATakePlaysBackIsSavedReopenedAndExporte
   std::vector<SynthTrackNote> recorded;
   {
     SynthesizerService synth(*defaults_, false, false);
-    synth.setActive(true);
-    ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
-    synth.setShowsTracks(true);
-    synth.setStudioTempo(180, 1);
-    synth.setStudioSongMode(false);
+    ASSERT_NO_FATAL_FAILURE(startOneBarLoop(synth));
     synth.selectInstrument(1, QStringLiteral("tidalOrgan"));
     synth.setSelectedTrack(1);
-    synth.startTrackRecording(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { synth.refreshStatus(); return synth.studioStatus().tracks[1].isRecording; }, 5'000));
-    synth.pressPreviewNote(69, 110);
-    QTest::qWait(300);
-    synth.removePressedPreviewNote(69);
-    synth.sendNoteOff(0, 69, 0);
     // The take covers one loop of 1.33 s, then the loop plays it back.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          synth.refreshStatus();
-          const auto& track = synth.studioStatus().tracks[1];
-          return !track.isRecording && track.noteCount == 1;
-        },
-        10'000));
+    ASSERT_NO_FATAL_FAILURE(recordOneNote(synth, 1, 300));
     const std::size_t from = recording().size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recording().size() > from + 96'000; }, 10'000));
     const auto played = recording();
