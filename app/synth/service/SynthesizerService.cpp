@@ -588,10 +588,11 @@ void SynthesizerService::trimIdleEffectMemory() {
   for (std::size_t index = 0; index < installedBypassed_.size(); ++index) {
     if (installedBypassed_[index] && SynthPedalDSP::delayFloats(installedEffects_[index].second) > 0) ++lines;
   }
+  // A playing studio gives nothing: no room is made for it.
   const SynthStudioReadout& studio = engine_.readout().studio;
   std::array<bool, SynthTrackStudio::trackCount> room{};
   for (std::size_t index = 0; index < room.size(); ++index)
-    room[index] = studio.tracks[index].idleLines > 0 || studio.tracks[index].idleEcho;
+    room[index] = !studio.playing && (studio.tracks[index].idleLines > 0 || studio.tracks[index].idleEcho);
   const bool tracks = std::ranges::any_of(room, std::identity{});
   std::unique_ptr<SynthEffectMemory> memory;
   if (lines > 0 || tracks) {
