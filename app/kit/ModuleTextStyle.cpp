@@ -19,6 +19,14 @@ void setModuleTextStyle(QWidget* widget, const QColor& colour, double size, QFon
   widget->setPalette(colours);
 }
 
+void setWindowTextOpacity(QWidget& widget, double opacity) {
+  QPalette colours = widget.palette();
+  QColor ink = colours.color(QPalette::WindowText);
+  ink.setAlphaF(static_cast<float>(opacity));
+  colours.setColor(QPalette::WindowText, ink);
+  widget.setPalette(colours);
+}
+
 namespace {
 
 QLabel* styledModuleText(QLabel* label, const QColor& colour, double size, QFont::Weight weight, double scale) {

@@ -11,6 +11,8 @@
 namespace Orvanta {
 
 void setModuleTextStyle(QWidget* widget, const QColor& colour, double size, QFont::Weight weight, double scale);
+// The widget's own ink (its palette's window text) at `opacity`.
+void setWindowTextOpacity(QWidget& widget, double opacity);
 QLabel* moduleTextLabel(const QString& text, const QColor& colour, double size, QFont::Weight weight, double scale,
                         QWidget* parent);
 // The same on one line that ends in "…" where it is too narrow (ModuleText.h).

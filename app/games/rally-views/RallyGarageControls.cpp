@@ -1,4 +1,5 @@
 #include "app/games/rally-views/RallyGarageControls.h"
+#include "app/kit/ModuleTextStyle.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QHBoxLayout>
@@ -78,13 +79,7 @@ QLabel* rallyCaption(QWidget* parent, const QString& text, bool secondary) {
   font.setPixelSize(11);
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
-  if (secondary) {
-    QPalette palette = label->palette();
-    QColor ink = palette.color(QPalette::WindowText);
-    ink.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, ink);
-    label->setPalette(palette);
-  }
+  if (secondary) setWindowTextOpacity(*label, 0.6);
   return label;
 }
 

@@ -21,6 +21,7 @@
 #include "app/platform/ThreadPoolWork.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/FileDialogs.h"
+#include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
@@ -63,11 +64,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, double scale = 0.85
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * scale);
   label->setFont(font);
-  QPalette colors = label->palette();
-  QColor secondary = colors.color(QPalette::WindowText);
-  secondary.setAlphaF(0.6F);
-  colors.setColor(QPalette::WindowText, secondary);
-  label->setPalette(colors);
+  setWindowTextOpacity(*label, 0.6);
   return label;
 }
 

@@ -27,6 +27,7 @@
 #include "app/kit/AlertTexts.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/LiteralMnemonicText.h"
+#include "app/kit/ModuleTextStyle.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/BusySpinner.h"
@@ -69,11 +70,7 @@ QLabel* oneLine(QLabel* label) {
 
 // Titles in the primary colour at 0.85 opacity.
 QLabel* primaryFaded(QLabel* label) {
-  QPalette colours = label->palette();
-  QColor ink = colours.color(QPalette::WindowText);
-  ink.setAlphaF(0.85f);
-  colours.setColor(QPalette::WindowText, ink);
-  label->setPalette(colours);
+  setWindowTextOpacity(*label, 0.85);
   return label;
 }
 
