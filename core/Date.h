@@ -20,8 +20,8 @@ double unixSeconds(Date date);
 Date distantPast();
 Date distantFuture();
 
-// Swift's reference date (2001-01-01T00:00:00Z): the numeric date form of the
-// default coder counts seconds from it.
+// The reference date 2001-01-01T00:00:00Z: the numeric date form of the
+// stored files counts seconds from it.
 double secondsSinceReferenceDate(Date date);
 Date dateFromReferenceSeconds(double seconds);
 

@@ -24,8 +24,8 @@ struct DecodingError {
   friend bool operator==(const DecodingError&, const DecodingError&) = default;
 };
 
-// How a coder writes dates: Swift's default (seconds since 2001-01-01 as a
-// number) or ISO 8601 with whole seconds.
+// How a coder writes dates: the stored files' default (seconds since
+// 2001-01-01T00:00:00Z as a number) or ISO 8601 with whole seconds.
 enum class DateCodingStrategy { deferredToDate, iso8601 };
 
 nlohmann::ordered_json encodeDate(Date date, DateCodingStrategy strategy);

@@ -1,6 +1,6 @@
 #pragma once
 // The one JSON writer for every stored or measured form. It writes what the
-// system's files have always held: "/" escaped as "\/", Swift's number forms,
+// system's files have always held: "/" escaped as "\/", the shortest round-trip numbers,
 // non-ASCII text as raw UTF-8, and, on request, sorted keys and the
 // pretty-printed layout ("key" : value, two-space indent). Byte budgets and
 // digests are measured on its output so the same content gives the same bytes.

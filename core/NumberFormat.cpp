@@ -44,7 +44,7 @@ std::string swiftDoubleDescription(double value) {
   if (magnitude < 1e-4 || magnitude > kExponentAbove) {
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     (void)ec;
-    // to_chars writes "1e-05" and "1.8e+17", as Swift does.
+    // to_chars writes "1e-05" and "1.8e+17", the stored form.
     return std::string(buffer, end);
   }
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);

@@ -1,5 +1,5 @@
 #pragma once
-// A random (version 4) UUID. Its text is Swift's uuidString: 36 characters,
+// A random (version 4) UUID. Its text is 36 characters,
 // upper-case hex with hyphens; parsing accepts either case. Thread-safe.
 #include <array>
 #include <cstdint>
