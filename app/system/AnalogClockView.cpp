@@ -82,7 +82,8 @@ class DialPainter {
     line(point(angle, outer - length), point(angle, outer), color, width, false);
   }
 
-  void arc(QPointF centre, double radius, double from, double to, const QColor& color, double width) {
+  void arc(QPointF centre, double radius, double from, double to, const QColor& color, double width,
+           Qt::PenCapStyle cap = Qt::RoundCap) {
     QPainterPath path;
     const int steps = std::max(8, static_cast<int>(std::ceil((to - from) * radius / 2)));
     for (int i = 0; i <= steps; ++i) {
@@ -94,7 +95,7 @@ class DialPainter {
         path.lineTo(at);
       }
     }
-    QPen pen(color, width * g_.s, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    QPen pen(color, width * g_.s, Qt::SolidLine, cap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     p_.setPen(pen);
     p_.setBrush(Qt::NoBrush);
@@ -297,7 +298,8 @@ void AnalogClockView::paintEvent(QPaintEvent*) {
       dial.disc(r, dial.ink(0.07));
       dial.circle(r, dial.ink(0.34), 1);
       dial.arc({g.cx, g.cy}, 0.72 * r, -2 * pi / 5, 2 * pi / 5, dial.accent(0.72), 3);
-      dial.arc({g.cx + 0.12 * r, g.cy}, 0.5 * r, -7 * pi / 18, 7 * pi / 18, dial.ink(0.2), 1);
+      // The inner crescent ends square; only the accent arc is round-capped.
+      dial.arc({g.cx + 0.12 * r, g.cy}, 0.5 * r, -7 * pi / 18, 7 * pi / 18, dial.ink(0.2), 1, Qt::FlatCap);
       dial.twelveDots(r - 6 * s, 1.8, 0.8);
       break;
     case orbit:

@@ -129,7 +129,7 @@ void ClockSettingsControls::rebuild() {
   fonts->setObjectName(QStringLiteral("clockFontDesign"));
   const double optionSize = 13 * scale(model.appFontSize());
   for (auto design : declaredCases<DesktopClockFontDesign>()) {
-    fonts->addItem(clockFontName(design));
+    fonts->addItem(title(design));
     // Each option in its own typeface, growing with the text size.
     fonts->setItemData(fonts->count() - 1, clockFont(design, optionSize, DesktopClockFontWeight::regular),
                        Qt::FontRole);

@@ -1,7 +1,6 @@
 #include "app/system/ClockTexts.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QStringList>
 
 #include <unicode/dtptngen.h>
@@ -116,28 +115,6 @@ QString converterCaptionText(const QDateTime& date, const QTimeZone& zone, Deskt
   return formatDateTemplate(
       date, zone, format == DesktopClockFormat::twentyFourHour ? QStringLiteral("EEE HHmm") : QStringLiteral("EEE hmma"),
       locale);
-}
-
-QString clockFontName(DesktopClockFontDesign design) {
-  switch (design) {
-    case DesktopClockFontDesign::sansSerif:
-    case DesktopClockFontDesign::rounded:
-    case DesktopClockFontDesign::monospaced:
-    case DesktopClockFontDesign::serif: {
-      const auto family = [](DesktopClockFontDesign resolved) {
-        return QFontInfo(clockFont(resolved, 13, DesktopClockFontWeight::regular)).family();
-      };
-      const QString resolved = family(design);
-      // A machine without a rounded family gives it the plain one: two
-      // options of the same name could not be told apart.
-      if (resolved.isEmpty() ||
-          (design != DesktopClockFontDesign::sansSerif && resolved == family(DesktopClockFontDesign::sansSerif))) {
-        return title(design);
-      }
-      return resolved;
-    }
-    default: return title(design);
-  }
 }
 
 QFont::Weight qtFontWeight(DesktopClockFontWeight weight) {

@@ -35,10 +35,6 @@ QString converterCaptionText(const QDateTime& date, const QTimeZone& zone, Deskt
 // The clock face's font: the system families for the four designs, the
 // named family (or the nearest installed one) for the others.
 QFont clockFont(DesktopClockFontDesign design, double pointSize, DesktopClockFontWeight weight);
-// The settings' name of a design: the family the system designs resolve
-// to on this machine ("DejaVu Sans Mono"), the named typeface otherwise;
-// a system design that falls back to the plain family keeps its own title.
-QString clockFontName(DesktopClockFontDesign design);
 QFont::Weight qtFontWeight(DesktopClockFontWeight weight);
 
 }  // namespace Orvanta

@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
@@ -38,6 +39,10 @@ icu::Locale currentLocale() {
 QStringList buildCatalogue() {
   QStringList identifiers;
   for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) identifiers.append(QString::fromUtf8(id));
+  // The zone tables leave out some the system may be set to (Etc/UTC): the
+  // default clock shows the system's zone, so the list must hold it.
+  const QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  if (isValidIdentifier(system) && !identifiers.contains(system)) identifiers.append(system);
   struct Entry {
     QString identifier;
     icu::UnicodeString display;
@@ -74,11 +79,31 @@ const QStringList& sortedIdentifiers() {
   return catalogue;
 }
 
-QString searchText(const QString& identifier) {
-  static QHash<QString, QString> cache;
-  if (auto found = cache.constFind(identifier); found != cache.constEnd()) return *found;
-  QStringList parts{identifier, QString(identifier).replace(QLatin1Char('_'), QLatin1Char(' ')), displayName(identifier)};
+QString searchText(const QString& identifier, const QDateTime& at) {
+  // A zone's text holds between two of its transitions: its offset and
+  // abbreviation change with daylight saving.
+  struct Cached {
+    QString text;
+    qint64 from;
+    qint64 until;
+  };
+  static QHash<QString, Cached> cache;
+  const qint64 moment = at.toMSecsSinceEpoch();
+  if (auto found = cache.constFind(identifier);
+      found != cache.constEnd() && moment >= found->from && moment < found->until) {
+    return found->text;
+  }
+  Cached entry{{}, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+  QStringList parts{identifier, QString(identifier).replace(QLatin1Char('_'), QLatin1Char(' ')),
+                    displayName(identifier, at)};
   if (isValidIdentifier(identifier)) {
+    const QTimeZone qtZone(identifier.toUtf8());
+    if (qtZone.hasTransitions()) {
+      const auto before = qtZone.previousTransition(at.addMSecs(1));
+      const auto after = qtZone.nextTransition(at);
+      if (before.atUtc.isValid()) entry.from = before.atUtc.toMSecsSinceEpoch();
+      if (after.atUtc.isValid()) entry.until = after.atUtc.toMSecsSinceEpoch();
+    }
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(unicodeString(identifier)));
     if (*zone != icu::TimeZone::getUnknown()) {
       const icu::Locale locale = currentLocale();
@@ -86,29 +111,29 @@ QString searchText(const QString& identifier) {
       parts.append(qString(zone->getDisplayName(false, icu::TimeZone::LONG_GENERIC, locale, name)));
       parts.append(qString(zone->getDisplayName(false, icu::TimeZone::LONG, locale, name)));
       UErrorCode status = U_ZERO_ERROR;
-      const bool daylight = zone->inDaylightTime(icu::Calendar::getNow(), status);
+      const bool daylight = zone->inDaylightTime(static_cast<UDate>(moment), status);
       parts.append(qString(zone->getDisplayName(U_SUCCESS(status) && daylight, icu::TimeZone::SHORT, locale, name)));
     }
   }
   parts.removeAll(QString());
-  const QString text = parts.join(QLatin1Char(' '));
-  cache.insert(identifier, text);
-  return text;
+  entry.text = parts.join(QLatin1Char(' '));
+  cache.insert(identifier, entry);
+  return entry.text;
 }
 
-bool matches(const QString& identifier, const QStringList& tokens) {
-  const QString text = searchText(identifier);
+bool matches(const QString& identifier, const QStringList& tokens, const QDateTime& at) {
+  const QString text = searchText(identifier, at);
   return std::all_of(tokens.begin(), tokens.end(),
                      [&](const QString& token) { return text.contains(token, Qt::CaseInsensitive); });
 }
 
-QStringList identifiers(const QString& query) {
+QStringList identifiers(const QString& query, const QDateTime& at) {
   static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
   const QStringList tokens = query.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
   if (tokens.isEmpty()) return sortedIdentifiers();
   QStringList found;
   for (const auto& identifier : sortedIdentifiers()) {
-    if (matches(identifier, tokens)) found.append(identifier);
+    if (matches(identifier, tokens, at)) found.append(identifier);
   }
   return found;
 }

@@ -5,6 +5,7 @@
 // names and its abbreviation now.
 // Thread: the catalogue is built once, safely, on first use from any thread;
 // the search reads it and caches each zone's search text (main thread).
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -14,14 +15,16 @@ namespace Orvanta::DesktopClockTimeZones {
 const QStringList& sortedIdentifiers();
 
 // The catalogue, or the zones that hold every white-space separated token
-// of the trimmed query, in catalogue order.
-QStringList identifiers(const QString& query);
+// of the trimmed query, in catalogue order; names and abbreviations are
+// those of the instant `at`.
+QStringList identifiers(const QString& query, const QDateTime& at = QDateTime::currentDateTimeUtc());
 
 // Whether the zone's search text holds every token (case ignored, accents
 // kept).
-bool matches(const QString& identifier, const QStringList& tokens);
+bool matches(const QString& identifier, const QStringList& tokens,
+             const QDateTime& at = QDateTime::currentDateTimeUtc());
 
 // The text the search looks in.
-QString searchText(const QString& identifier);
+QString searchText(const QString& identifier, const QDateTime& at = QDateTime::currentDateTimeUtc());
 
 }  // namespace Orvanta::DesktopClockTimeZones

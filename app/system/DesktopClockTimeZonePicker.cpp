@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
+#include "app/kit/DesktopPanelViews.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"
 #include "app/kit/UtilityModuleStyle.h"
@@ -129,12 +130,14 @@ DesktopClockTimeZonePicker::DesktopClockTimeZonePicker(QString selectedIdentifie
                              .arg(ink.green())
                              .arg(ink.blue()));
   row->addWidget(search_, 1);
-  clear_ = new QToolButton(searchRow);
-  clear_->setAutoRaise(true);
-  clear_->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), withOpacity(palette.ink, 0.4), 12));
-  clear_->setAccessibleName(tr("Clear search"));
-  clear_->setToolTip(tr("Clear search"));
-  clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+  // Grey at rest, red under the pointer, as the desktop's other clear buttons.
+  auto* clear = new DesktopIconButton(QStringLiteral("xmark.circle.fill"), tr("Clear search"),
+                                      withOpacity(palette.ink, 0.4), palette.isForDarkWallpaper,
+                                      [this] { search_->clear(); }, searchRow);
+  clear->setObjectName(QStringLiteral("clearTimeZoneSearch"));
+  clear->setFixedSize(16, 16);
+  clear->setIconSize(QSize(12, 12));
+  clear_ = clear;
   row->addWidget(clear_);
   layout->addWidget(searchRow);
 
@@ -159,7 +162,6 @@ DesktopClockTimeZonePicker::DesktopClockTimeZonePicker(QString selectedIdentifie
   layout->addWidget(results_, 1);
 
   connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
-  connect(clear_, &QToolButton::clicked, this, [this] { search_->clear(); });
   connect(list_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { activate(item->data(identifierRole).toString()); });
   refresh();
@@ -169,7 +171,9 @@ void DesktopClockTimeZonePicker::setSelectedIdentifier(const QString& identifier
   selectedIdentifier_ = identifier;
   for (int i = 0; i < list_->count(); ++i) {
     auto* item = list_->item(i);
-    item->setData(selectedRole, item->data(identifierRole).toString() == identifier);
+    const bool selected = item->data(identifierRole).toString() == identifier;
+    item->setData(selectedRole, selected);
+    item->setData(Qt::AccessibleDescriptionRole, selected ? tr("Selected") : QString());
   }
 }
 

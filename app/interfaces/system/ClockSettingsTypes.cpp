@@ -16,8 +16,10 @@ QString title(DesktopAnalogClockFace face) {
 }
 
 QString title(DesktopClockFontDesign design) {
-  static constexpr std::array<const char*, 10> titles{"Sans Serif",     "Rounded",     "Monospaced",
-                                                      "Serif",          "Avenir Next", "Futura",
+  // The four system designs keep these names on Linux too; the README says
+  // which installed families stand for them.
+  static constexpr std::array<const char*, 10> titles{"SF Pro",         "SF Rounded",  "SF Mono",
+                                                      "New York",       "Avenir Next", "Futura",
                                                       "Helvetica Neue", "Gill Sans",   "Baskerville",
                                                       "Didot"};
   return QString::fromLatin1(titles[static_cast<std::size_t>(design)]);
@@ -72,10 +74,14 @@ QString cityName(const QString& identifier) {
 }
 
 QString displayName(const QString& identifier) {
+  // Today's offset, so daylight saving follows the calendar, not the clock shown.
+  return displayName(identifier, QDateTime::currentDateTimeUtc());
+}
+
+QString displayName(const QString& identifier, const QDateTime& at) {
   const QString city = cityName(identifier);
   if (!isValidIdentifier(identifier)) return city;
-  // Today's offset, so daylight saving follows the calendar, not the clock shown.
-  const int offset = QTimeZone(identifier.toUtf8()).offsetFromUtc(QDateTime::currentDateTimeUtc());
+  const int offset = QTimeZone(identifier.toUtf8()).offsetFromUtc(at);
   const QString sign = offset >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
   const int magnitude = std::abs(offset);
   const int hours = magnitude / 3600;

@@ -90,6 +90,8 @@ QString cityName(const QString& identifier);
 // "Kolkata \u00B7 GMT+5:30": the city and the zone's offset now, with
 // U+2212 for a negative one; the city alone for an unknown zone.
 QString displayName(const QString& identifier);
+// The same at the instant `at`.
+QString displayName(const QString& identifier, const QDateTime& at);
 
 // The start of the hour, half past, or the next hour in `zone`, whichever
 // is nearest (halves go forward).

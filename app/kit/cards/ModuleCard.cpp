@@ -77,9 +77,8 @@ ModuleCard::ModuleCard(AppModel& model, DesktopModule module, int bodyHeight, QW
   connect(&model, model.moduleExpansionChangedSignal(module), this, &ModuleCard::updateExpandHelp);
   updateExpandHelp();
   controls_ = new ModulePresentationControls(model, module, false, titleRow_);
-  auto* remove = new DesktopIconButton(QStringLiteral("xmark"), tr("Remove %1 from the desktop").arg(title(module)),
-                                       Qt::red, model.usesDarkDesktopAppearance(), [this] { removeFromStack(); },
-                                       titleRow_);
+  auto* remove = new DesktopIconButton(QStringLiteral("xmark"), removeHelp(), removeTint(),
+                                       model.usesDarkDesktopAppearance(), [this] { removeFromStack(); }, titleRow_);
   remove->setObjectName(QStringLiteral("removeButton"));
   remove->setFixedSize(reorderControlSize, reorderControlSize);
   remove->setIconSize(QSize(10, 10));
@@ -160,11 +159,19 @@ void ModuleCard::applyAppearance() {
                                .arg(reorderControlSize / 2);
     dragHandle_->setStyleSheet(QStringLiteral("QLabel { %1 }").arg(circle));
     removeButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; %1 }").arg(circle));
+    removeButton_->update(QStringLiteral("xmark"), removeHelp(), removeTint(), model_.usesDarkDesktopAppearance());
   } else {
     pressPosition_.reset();
   }
   update();
   fitTitleControls();
+}
+
+QString ModuleCard::removeHelp() const { return tr("Remove %1 from the desktop").arg(title(module_)); }
+
+// Grey at rest: the red of the button's hover is the warning.
+QColor ModuleCard::removeTint() const {
+  return withAlpha(DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).ink, 0.78);
 }
 
 QString ModuleCard::shownTitle() const { return title_->shownTitle(); }

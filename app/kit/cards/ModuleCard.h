@@ -23,6 +23,7 @@ class QPainter;
 namespace Orvanta {
 
 class AppModel;
+class DesktopIconButton;
 class DesktopModuleTitle;
 class ModulePresentationControls;
 
@@ -84,6 +85,8 @@ class ModuleCard : public QFrame {
 
  private:
   void applyAppearance();
+  QString removeHelp() const;
+  QColor removeTint() const;
   void takeTitleAccessory();
   // The view's own heading, when it gives one, in place of the fixed one.
   void followViewHeading();
@@ -105,7 +108,7 @@ class ModuleCard : public QFrame {
   ModulePresentationControls* controls_;
   ModulePresentationControls* compactControls_ = nullptr;
   bool sized_ = false;
-  QWidget* removeButton_;
+  DesktopIconButton* removeButton_;
   QWidget* dragHandle_;
   std::function<void()> removeAction_;
   std::optional<QPoint> pressPosition_;

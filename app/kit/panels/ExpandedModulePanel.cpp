@@ -1,6 +1,7 @@
 #include "app/kit/panels/ExpandedModulePanel.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -333,7 +334,17 @@ bool keepClearOfDetachedChat(TopEdgeMovableDesktopPanel& panel, const ScreenProv
     return screen.visibleFrame.contains(chatFrame.center());
   });
   if (chatScreen == all.end()) return false;
-  const double minimumWidth = std::max<double>(panel.minimumWidth(), 1);
+  // What the content's own layout needs too: a window not shown yet has not
+  // grown to it, so its first showing would be narrowed below it.
+  double minimumWidth = std::max<double>(panel.minimumWidth(), 1);
+  if (const auto* layout = panel.layout()) {
+    for (int at = 0; at < layout->count(); ++at) {
+      if (const auto* content = layout->itemAt(at)->widget()) {
+        const QMargins margins = layout->contentsMargins();
+        minimumWidth = std::max<double>(minimumWidth, content->minimumSizeHint().width() + margins.left() + margins.right());
+      }
+    }
+  }
   if (const auto beside = uncoveringFrame(frame, chatFrame, chatScreen->visibleFrame, minimumWidth)) {
     panel.setFrame(*beside);
     return true;

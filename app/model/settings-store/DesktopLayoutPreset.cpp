@@ -85,9 +85,12 @@ DesktopSide DesktopLayoutPreset::side(DesktopModule module) const {
 
 DesktopLayoutPreset DesktopLayoutPreset::sanitized() const {
   DesktopLayoutPreset result;
+  // Stored sides stay, the retired game's too: an older build reading the
+  // preset back finds its side where the user left it.
+  result.moduleSides = moduleSides;
   for (auto module : desktopModuleAllCases()) {
     if (isVisible(module)) result.visibleModules.insert(module);
-    result.moduleSides[module] = side(module);
+    result.moduleSides.try_emplace(module, DesktopSide::right);
   }
   result.moduleOrder = sanitizedDesktopModuleOrder(moduleOrder);
   return result;

@@ -300,6 +300,9 @@ void DesktopDashboardView::playLaunchReveal() {
         *this,
         [this] {
           std::vector<DesktopRevealSection> sections{{header_, 0}};
+          // A row's place among the column's built-in modules; created rows
+          // are no module of the list and come in first.
+          const QStringList modules = shownModuleEntries();
           const QString chat = rawValueString(DesktopModule::aiChat);
           for (int at = 0; at < stackLayout_->count(); ++at) {
             QWidget* row = stackLayout_->itemAt(at)->widget();
@@ -309,20 +312,26 @@ void DesktopDashboardView::playLaunchReveal() {
               entry = chat;
             } else if (const auto* card = qobject_cast<ModuleCard*>(row)) {
               entry = card->entryID();
-            } else {
-              entry = createdCards_.key(row);
             }
-            sections.push_back({row, static_cast<int>(shownEntries_.indexOf(entry)) + 1});
+            sections.push_back({row, static_cast<int>(modules.indexOf(entry)) + 1});
           }
           return sections;
         },
-        [this] { return static_cast<int>(shownEntries_.size()); });
+        [this] { return static_cast<int>(shownModuleEntries().size()); });
     launchReveal_->keepsPlaces = [this] { return model_.isReorderingDesktopModules(); };
     launchReveal_->isReady = [this] {
       return waitingRows_.isEmpty() && std::ranges::all_of(cards_, [](const ModuleCard* card) { return card->hasView(); });
     };
   }
   launchReveal_->play();
+}
+
+QStringList DesktopDashboardView::shownModuleEntries() const {
+  QStringList modules;
+  for (const auto& entry : shownEntries_) {
+    if (entryModule(entry)) modules.append(entry);
+  }
+  return modules;
 }
 
 void DesktopDashboardView::revealEntry(const QString& entryID) {
@@ -501,8 +510,9 @@ void DesktopDashboardView::rebuildCards(const QStringList& entries, const QList<
     }
   }
   stackLayout_->addWidget(lane_);
-  // The bottom anchor: one more spacing below the last row.
-  stackLayout_->addSpacing(0);
+  // The bottom anchor: one more spacing below the last row. A box layout
+  // puts no spacing beside a spacer, so the anchor is that spacing.
+  stackLayout_->addSpacing(static_cast<int>(sectionSpacing));
   stackLayout_->addStretch(1);
   dropMarker_->raise();
   laneMarker_->raise();

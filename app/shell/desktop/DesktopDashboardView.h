@@ -80,6 +80,8 @@ class DesktopDashboardView : public QWidget {
 
   // The column's entries in stack order, built-in and created.
   QStringList entryIDs() const;
+  // The shown entries that are built-in modules, in stack order.
+  QStringList shownModuleEntries() const;
   // Whether card views are still to be made over the coming turns.
   bool isMakingViews() const { return !waitingRows_.isEmpty(); }
   // The views not made yet, made now (the quit: the views' teardown finds

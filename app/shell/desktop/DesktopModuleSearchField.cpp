@@ -77,7 +77,7 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 0, 6, 0);
   row->setSpacing(4);
-  glyph_->setFixedSize(10, 10);
+  glyph_->setObjectName(QStringLiteral("desktopModuleSearchGlyph"));
   glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
   edit_->setFrame(false);
   edit_->setPlaceholderText(tr("Module"));
@@ -226,7 +226,11 @@ void DesktopModuleSearchField::applyAppearance() {
   // The palette alone: under a style sheet a later palette would not reach
   // the text, and the field could not follow a change of what lies behind.
   edit_->setPalette(colours);
-  glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), 10).pixmap(10, 10));
+  // An 8-point symbol, growing with the text as the placeholder does.
+  const int glyphSide = qRound(8 * fontScale * 4.0 / 3.0);
+  glyph_->setFixedSize(glyphSide, glyphSide);
+  glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), glyphSide)
+                        .pixmap(glyphSide, glyphSide));
   if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
     surface->palette_ = palette;
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(surface->graphicsEffect())) {
@@ -276,6 +280,7 @@ void DesktopModuleSearchField::buildDropDownRows() {
     colours.setColor(QPalette::WindowText, withAlpha(palette.ink, 0.58));
     none->setPalette(colours);
     dropDownLayout_->addWidget(none);
+    none->show();
   }
   for (const auto& result : shown) {
     auto* row = new HoverButton(result.title, surface);
@@ -292,6 +297,9 @@ void DesktopModuleSearchField::buildDropDownRows() {
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(row, &HoverButton::clicked, this, [this, id = result.moduleID] { selectSearchedIdentifier(id); });
     dropDownLayout_->addWidget(row);
+    // Shown now: the layout would show it a turn later, after the list took
+    // its height without it.
+    row->show();
     shownIDs_.append(result.moduleID);
   }
   fitDropDownToItsRows();
@@ -308,6 +316,11 @@ void DesktopModuleSearchField::highlightRow(int index) {
 // Not adjustSize(): it makes a window at least 200 wide, wider than the list
 // without its shadow's room.
 void DesktopModuleSearchField::fitDropDownToItsRows() {
+  // The outer layout keeps the surface's old size hint until the surface's
+  // own layout has run, which is a turn later.
+  dropDownLayout_->activate();
+  dropDownLayout_->parentWidget()->updateGeometry();
+  dropDown_->layout()->activate();
   dropDown_->resize(dropDown_->sizeHint());
   cutDropDownToItsSurface();
 }

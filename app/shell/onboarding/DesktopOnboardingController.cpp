@@ -15,6 +15,7 @@
 #include "app/interfaces/games/MoonLanderSessionControlling.h"
 #include "app/platform/DesktopPictureSettings.h"
 #include "app/platform/UserDefaults.h"
+#include "app/kit/DesktopWindowType.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/OnboardingUserDesktop.h"
@@ -680,6 +681,8 @@ void DesktopOnboardingController::showVoiceModuleChooser() {
   panel->setWindowTitle(onboardingText("Voice module chooser"));
   panel->setGeometry(screen.center().x() - width / 2 + 1, screen.top() + 22, width, height);
   panel->show();
+  // It belongs with the desktop being arranged, whichever workspace shows it.
+  showOnAllDesktops(*panel);
   markSeeThrough(*panel);
   chooserPanel_ = panel;
   if (!makeFlightContent || !composites()) return;

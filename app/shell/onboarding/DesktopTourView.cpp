@@ -36,6 +36,7 @@
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
@@ -925,8 +926,8 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   QWidget* edgeParent = atEdges ? body_ : parent;
   if (atEdges) edges->setContentsMargins(36, 36, 36, 36);
   auto* header = new QHBoxLayout();
-  auto* word = label(onboardingText("ORVANTA"), 8, 1.0, edgeParent, true);
-  QFont tracked = word->font();
+  auto* word = label(onboardingText("ORVANTA"), 8, 1.0, edgeParent);
+  QFont tracked = fixedFont(11, QFont::Medium);
   tracked.setLetterSpacing(QFont::AbsoluteSpacing, 3);
   word->setFont(tracked);
   word->setWordWrap(false);
@@ -946,9 +947,17 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   column->addWidget(tourSymbol_);
   tourTitle_ = label({}, 24, 1.0, parent);
   tourTitle_->setObjectName(QStringLiteral("tourTitle"));
+  tourTitle_->setFont(fixedFont(32, QFont::Light, FontDesign::rounded));
+  tourTitle_->setAlignment(Qt::AlignHCenter);
   pageTitle_ = tourTitle_;
-  tourText_ = label({}, 12, 0.78, parent);
+  tourText_ = label({}, 12, 0.76, parent);
+  tourText_->setObjectName(QStringLiteral("tourText"));
+  tourText_->setFont(fixedFont(15, QFont::Normal));
+  tourText_->setAlignment(Qt::AlignHCenter);
+  // Rich text only for the 5 points between its lines.
+  tourText_->setTextFormat(Qt::RichText);
   tourHint_ = label({}, 9, 1.0, parent);
+  tourHint_->setObjectName(QStringLiteral("tourHint"));
   tourHint_->setWordWrap(false);
   tourHint_->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,20); border-radius: 12px;"
                                           " padding: 12px 16px; font-weight: 500;"));
@@ -1006,9 +1015,16 @@ void DesktopTourView::showTourStep() {
   }
   tourSymbol_->setAccessibleName(symbolName);
   tourTitle_->setText(onboardingText(words.title));
-  tourText_->setText(onboardingText(words.body));
-  // With a spotlight the hint stands in its callout.
-  tourHint_->setText(step == DesktopTourStep::welcome || controller_.target() ? QString() : onboardingText(words.hint));
+  const QString body = onboardingText(words.body);
+  const int lineHeight = QFontMetrics(tourText_->font()).lineSpacing() + 5;
+  tourText_->setText(QStringLiteral("<div align=\"center\" style=\"line-height: %1px\">%2</div>")
+                         .arg(lineHeight)
+                         .arg(body.toHtmlEscaped()));
+  tourText_->setAccessibleName(body);
+  // With a spotlight the hint stands in its callout; without a compositor
+  // the panel is cut to the card and the callout is not seen.
+  const bool calloutShows = controller_.target() && controller_.composites();
+  tourHint_->setText(step == DesktopTourStep::welcome || calloutShows ? QString() : onboardingText(words.hint));
   tourHint_->setVisible(!tourHint_->text().isEmpty());
   tourBack_->setVisible(step != DesktopTourStep::welcome);
   tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")

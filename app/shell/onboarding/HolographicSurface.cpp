@@ -38,10 +38,8 @@ QPointF at(const ProjectedTerrainPoint& point) { return {point.position.x, point
 void drawLandscape(QPainter& painter, double time, QPointF origin, double k) {
   const auto points = landscapePoints(time, origin, k);
   const auto order = AnimatedWallpaperRenderer::terrainCellOrder(points, meshSide - 1);
-  // The cells tile the mesh edge to edge: filled without antialiasing they
-  // leave no seams and cost a fraction of the frame.
   painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   for (const auto& cell : order) {
     const auto i = static_cast<std::size_t>(cell.topLeft);
@@ -56,7 +54,7 @@ void drawLandscape(QPainter& painter, double time, QPointF origin, double k) {
     const double brightness = std::min(1.0, 0.6 + 0.2 * level + 0.12 * light);
     painter.setBrush(QColor::fromHsvF(static_cast<float>(hue), 0.65f, static_cast<float>(brightness), 0.455f));
     const std::array<QPointF, 4> quad{at(p00), at(p01), at(p11), at(p10)};
-    painter.drawPolygon(quad.data(), 4);
+    painter.drawPolygon(quad.data(), 4, Qt::WindingFill);
   }
   painter.restore();
   QPainterPath grid;

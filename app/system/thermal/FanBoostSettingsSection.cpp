@@ -75,6 +75,10 @@ FanBoostSettingsSection::FanBoostSettingsSection(FanBoostController& controller,
   QFont caption = returnText_->font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
   returnText_->setFont(caption);
+  // The secondary ink of the settings window's captions.
+  QPalette secondary = returnText_->palette();
+  secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+  returnText_->setPalette(secondary);
   thresholds->addWidget(returnText_);
   column->addLayout(thresholds);
   connect(cpu_, &QSlider::valueChanged, this, [this](int value) { controller_.setCPUThreshold(value); });
@@ -102,12 +106,25 @@ FanBoostSettingsSection::FanBoostSettingsSection(FanBoostController& controller,
   buttons->addStretch(1);
   column->addLayout(buttons);
 
-  message_ = new QLabel(this);
+  const QColor orange(255, 149, 0);
+  messageRow_ = new QWidget(this);
+  auto* messageLine = new QHBoxLayout(messageRow_);
+  messageLine->setContentsMargins(0, 0, 0, 0);
+  messageLine->setSpacing(6);
+  auto* warning = new QLabel(messageRow_);
+  warning->setObjectName(QStringLiteral("fanBoostMessageSymbol"));
+  warning->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), orange, 14).pixmap(14, 14));
+  warning->setFixedSize(16, 16);
+  messageLine->addWidget(warning, 0, Qt::AlignTop);
+  message_ = new QLabel(messageRow_);
   message_->setObjectName(QStringLiteral("fanBoostMessage"));
   message_->setWordWrap(true);
   message_->setTextFormat(Qt::PlainText);
-  message_->setStyleSheet(QStringLiteral("color: rgb(255, 149, 0);"));
-  column->addWidget(message_);
+  QPalette warningInk = message_->palette();
+  warningInk.setColor(QPalette::WindowText, orange);
+  message_->setPalette(warningInk);
+  messageLine->addWidget(message_, 1);
+  column->addWidget(messageRow_);
 
   connect(&controller_, &FanBoostController::changed, this, [this] { refresh(); });
   refresh();
@@ -161,7 +178,7 @@ void FanBoostSettingsSection::refresh() {
   remove_->setVisible(!active && registered);
   remove_->setEnabled(!busy);
   if (!busy && hasFocus()) primary_->setFocus(Qt::OtherFocusReason);
-  message_->setVisible(controller_.error().has_value());
+  messageRow_->setVisible(controller_.error().has_value());
   message_->setText(controller_.error().value_or(QString()));
 }
 

@@ -42,6 +42,7 @@ class FanBoostSettingsSection : public QWidget {
   QVBoxLayout* fans_;
   QPushButton* primary_;
   QPushButton* remove_;
+  QWidget* messageRow_;
   QLabel* message_;
   bool shownOnce_ = false;
 };

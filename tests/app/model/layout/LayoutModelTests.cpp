@@ -510,11 +510,11 @@ class PresetLoadingTest : public LayoutModelTest {
 };
 
 TEST_F(PresetLoadingTest, StoredPresetsAreKeptOnlyAsThreeAndAreSanitised) {
-  const QByteArray odd = R"({"visibleModules":["rorirEvizar","moon"],"moduleSides":["moon","left"],)"
+  const QByteArray odd = R"({"visibleModules":["rorirEvizar","moon"],"moduleSides":["moon","left","rorirEvizar","left"],)"
                          R"("moduleOrder":["moon"]})";
   const QByteArray plain = R"({"visibleModules":["tides"],"moduleSides":[],"moduleOrder":[]})";
   const QByteArray withUnknown = R"({"visibleModules":["sundial","rorirEvizar","moon"],)"
-                                 R"("moduleSides":["sundial","right","moon","left"],"moduleOrder":["sundial","moon"]})";
+                                 R"("moduleSides":["sundial","right","moon","left","rorirEvizar","left"],"moduleOrder":["sundial","moon"]})";
   struct Case {
     const char* name;
     std::optional<DefaultsValue> stored;
@@ -546,7 +546,8 @@ TEST_F(PresetLoadingTest, StoredPresetsAreKeptOnlyAsThreeAndAreSanitised) {
     }
     EXPECT_EQ(presets[1].visibleModules, DesktopModuleSet{moon}) << "rorirEvizar is dropped";
     EXPECT_EQ(presets[1].side(moon), leftSide);
-    EXPECT_EQ(presets[1].moduleSides.size(), desktopModuleAllCases().size()) << "every side is recorded";
+    EXPECT_EQ(presets[1].moduleSides.size(), desktopModuleAllCases().size() + 1) << "every side is recorded";
+    EXPECT_EQ(presets[1].side(DesktopModule::rorirEvizar), leftSide) << "the retired game's side stays";
     EXPECT_EQ(presets[1].moduleOrder.first(), moon);
     EXPECT_EQ(presets[2].visibleModules, DesktopModuleSet{tides});
   }

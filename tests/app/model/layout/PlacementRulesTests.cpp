@@ -47,9 +47,9 @@ TEST(DesktopLayoutPresetTest, SanitisingKeepsOfferedKindsGivesEverySideAndComple
   };
   const std::vector<Case> cases{
       {"empty preset", {}, {{}, sidesWith({}), desktopModuleAllCases()}},
-      {"rorirEvizar is dropped everywhere",
+      {"rorirEvizar leaves the shown modules and the order but keeps its side",
        {{rorirEvizar, clock}, {{rorirEvizar, left}, {clock, left}}, {rorirEvizar, weather}},
-       {{clock}, sidesWith({{clock, left}}), orderStartingWith({weather})}},
+       {{clock}, sidesWith({{rorirEvizar, left}, {clock, left}}), orderStartingWith({weather})}},
       {"repeats in the order are dropped",
        {{moon}, sidesWith({}), {moon, clock, moon, weather, clock}},
        {{moon}, sidesWith({}), orderStartingWith({moon, clock, weather})}},

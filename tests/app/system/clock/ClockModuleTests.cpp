@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include "app/kit/DesktopPanelViews.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/system/AnalogClockView.h"
 #include "app/support/UtilityModuleFixture.h"
@@ -244,6 +246,48 @@ TEST_F(ClockModule, ThePickerFiltersMarksAndOnlyReports) {
   picker.findChild<QLineEdit*>()->clear();
   EXPECT_FALSE(picker.showsNoResults());
   EXPECT_FALSE(picker.showsClearButton());
+}
+
+// The font menu names each design as the clock does, one name per design.
+TEST_F(ClockModule, TheFontMenuListsTheDesignsTitles) {
+  Orvanta::ClockSettingsControls controls(model());
+  auto* fonts = controls.findChild<QComboBox*>(QStringLiteral("clockFontDesign"));
+  ASSERT_NE(fonts, nullptr);
+  QStringList shown;
+  for (int index = 0; index < fonts->count(); ++index) shown.append(fonts->itemText(index));
+  EXPECT_EQ(shown, (QStringList{"SF Pro", "SF Rounded", "SF Mono", "New York", "Avenir Next", "Futura",
+                                "Helvetica Neue", "Gill Sans", "Baskerville", "Didot"}));
+  EXPECT_EQ(Orvanta::title(Orvanta::DesktopClockFontDesign::monospaced), QStringLiteral("SF Mono"));
+}
+
+// The default clock shows the system's zone: its row is there and marked;
+// after a change only the new row says "Selected".
+TEST_F(ClockModule, ThePickerMarksTheSelectedRowAloneAndItsClearButtonWarnsOnHover) {
+  const QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  Orvanta::DesktopClockTimeZonePicker picker(system, [](const QString&) {},
+                                             Orvanta::DesktopDashboardPalette::darkWallpaper(),
+                                             Orvanta::AppFontSize::standard);
+  auto* list = picker.findChild<QListWidget*>(QStringLiteral("timeZoneList"));
+  ASSERT_NE(list, nullptr);
+  const auto said = [&] {
+    QStringList selected;
+    for (int row = 0; row < list->count(); ++row) {
+      if (list->item(row)->data(Qt::AccessibleDescriptionRole).toString() == QStringLiteral("Selected"))
+        selected.append(list->item(row)->data(Qt::UserRole).toString());
+    }
+    return selected;
+  };
+  EXPECT_EQ(said(), QStringList{system});
+  picker.setSelectedIdentifier(QStringLiteral("Asia/Tokyo"));
+  EXPECT_EQ(said(), QStringList{QStringLiteral("Asia/Tokyo")});
+
+  picker.setSearchQuery(QStringLiteral("tok"));
+  auto* clear = picker.findChild<Orvanta::DesktopIconButton*>(QStringLiteral("clearTimeZoneSearch"));
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(clear->tints().hovered, QColor(255, 59, 48));
+  EXPECT_NEAR(clear->tints().resting.alphaF(), 0.4, 0.01);
+  clear->click();
+  EXPECT_TRUE(picker.searchQuery().isEmpty());
 }
 
 TEST_F(ClockModule, TheSettingsRowsFollowTheStyleAndTheNumberOfClocks) {

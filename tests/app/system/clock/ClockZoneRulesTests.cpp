@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <set>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
 #include "app/platform/RawValueEnum.h"
@@ -89,6 +88,30 @@ TEST(ClockCatalogue, ListsEveryZoneSortedByItsDisplayText) {
   // Alphabetical by city: Abidjan comes before Zurich.
   EXPECT_LT(all.indexOf(QStringLiteral("Africa/Abidjan")), all.indexOf(QStringLiteral("Europe/Zurich")));
   EXPECT_EQ(Zones::identifiers(QStringLiteral("  \n\t ")), all);
+}
+
+// The system's own zone is listed even where the zone tables leave it out
+// (Etc/UTC), so the default clock's row can be marked.
+TEST(ClockCatalogue, HoldsTheSystemsZone) {
+  const QString system = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  ASSERT_TRUE(QTimeZone(system.toUtf8()).isValid());
+  EXPECT_TRUE(Zones::sortedIdentifiers().contains(system)) << system.toStdString();
+  EXPECT_EQ(Zones::sortedIdentifiers().count(system), 1);
+}
+
+// A zone's abbreviation and offset are those of the moment searched, also
+// after a search made before a daylight-saving change.
+TEST(ClockCatalogue, AbbreviationsFollowADaylightSavingChange) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QString losAngeles = QStringLiteral("America/Los_Angeles");
+  const QDateTime summer(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+  const QDateTime winter(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+  EXPECT_TRUE(Zones::identifiers(QStringLiteral("PDT"), summer).contains(losAngeles));
+  EXPECT_FALSE(Zones::identifiers(QStringLiteral("PST"), summer).contains(losAngeles));
+  EXPECT_TRUE(Zones::identifiers(QStringLiteral("PST"), winter).contains(losAngeles));
+  EXPECT_FALSE(Zones::identifiers(QStringLiteral("PDT"), winter).contains(losAngeles));
+  EXPECT_TRUE(Zones::searchText(losAngeles, winter).contains(QStringLiteral("GMT\u22128")));
+  EXPECT_TRUE(Zones::searchText(losAngeles, summer).contains(QStringLiteral("GMT\u22127")));
 }
 
 TEST(ClockCatalogue, SearchesEveryTokenInTheZonesTexts) {
@@ -185,17 +208,6 @@ TEST(AnalogClockHands, PointWhereTheLocalTimeSays) {
   const auto inLondon = Orvanta::analogClockHandAngles(instant, london);
   const auto inTokyo = Orvanta::analogClockHandAngles(instant, QTimeZone("Asia/Tokyo"));
   EXPECT_NEAR(std::remainder(inTokyo.hour - inLondon.hour, 2 * pi), std::remainder(2 * pi * 9 / 12, 2 * pi), 1e-9);
-}
-
-// The font picker lists each design under a name of its own, also where a
-// design falls back to another's family (no rounded family installed).
-TEST(ClockTexts, FontNamesTellTheDesignsApart) {
-  std::set<QString> names;
-  for (auto design : Orvanta::declaredCases<Orvanta::DesktopClockFontDesign>()) {
-    const QString name = Orvanta::clockFontName(design);
-    EXPECT_FALSE(name.isEmpty());
-    EXPECT_TRUE(names.insert(name).second) << name.toStdString() << " names two designs";
-  }
 }
 
 }  // namespace

@@ -68,5 +68,29 @@ TEST_F(FanBoostControlTest, TheSectionShowsEachStateOfTheController) {
   EXPECT_EQ(rows, (QStringList{QStringLiteral("Fan 1 2,000 / 6,000 RPM"), QStringLiteral("Fan 2 2,000 / 6,000 RPM")}));
 }
 
+// A problem shows as the orange warning with its triangle; the return
+// temperatures are a secondary caption.
+TEST_F(FanBoostControlTest, TheSectionsMessageCarriesTheWarningSymbol) {
+  registration->state = FanHelperServiceStatus::notRegistered;
+  registration->problem = QStringLiteral("The fan helper is not installed.");
+  make();
+  FanBoostSettingsSection section(*controller);
+  section.show();
+  auto* message = named<QLabel>(section, "fanBoostMessage");
+  auto* symbol = named<QLabel>(section, "fanBoostMessageSymbol");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_FALSE(message->isVisible());
+  EXPECT_FALSE(symbol->isVisible());
+  named<QPushButton>(section, "fanBoostAction")->click();
+  ASSERT_TRUE(settled([&] { return message->isVisible(); }));
+  EXPECT_EQ(message->text(), QStringLiteral("The fan helper is not installed."));
+  EXPECT_TRUE(symbol->isVisible());
+  EXPECT_FALSE(symbol->pixmap().isNull());
+  EXPECT_LT(symbol->mapTo(&section, QPoint(0, 0)).x(), message->mapTo(&section, QPoint(0, 0)).x());
+  EXPECT_EQ(message->palette().color(QPalette::WindowText), QColor(255, 149, 0));
+  auto* returns = named<QLabel>(section, "returnTemperatures");
+  EXPECT_EQ(returns->palette().color(QPalette::WindowText), section.palette().color(QPalette::PlaceholderText));
+}
+
 }  // namespace
 }  // namespace OrvantaTest

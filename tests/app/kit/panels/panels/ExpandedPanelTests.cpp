@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
+
 #include "app/kit/panels/DesktopExpandedModuleHeight.h"
 #include "app/kit/panels/DesktopExpandedModulePanelController.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
@@ -330,6 +332,39 @@ TEST_F(ExpandedPanelTest, NoRoomBesideTheChatTakesTheOtherScreenAndDockingLeaves
   EXPECT_FALSE(controller.panel()->frame().intersects(chat.frame()));
   EXPECT_TRUE(screens.screens_.front().visibleFrame.contains(controller.panel()->frame()));
   EXPECT_LT(controller.panel()->frame().width(), stood.width());
+}
+
+// A module whose view needs more width than the room beside the chat opens
+// on the other screen the first time as every later time, never narrowed
+// below its view over the columns beside the chat.
+TEST_F(ExpandedPanelTest, TheFirstWindowBesideTheChatGoesWhereTheLaterOnesGo) {
+  screens.screens_.append(panelScreen(QStringLiteral("display-second"), QRectF(1440, 0, 1280, 800), 0));
+  const auto chat = showDetachedChat(QRectF(440, 150, 430, 520));
+  DesktopExpandedModulePanelController controller(store(), screens, [](AppModel&, QWidget* parent) {
+    auto* content = new QWidget(parent);
+    auto* row = new QHBoxLayout(content);
+    auto* wide = new QWidget(content);
+    wide->setMinimumWidth(640);
+    row->addWidget(wide);
+    return content;
+  });
+  controller.start(model());
+  controller.dashboardIsVisible = true;
+  std::vector<QRectF> opened;
+  for (const auto module : {DesktopModule::weather, DesktopModule::moon, DesktopModule::weather}) {
+    model().expandModule(module, true);
+    controller.updatePresentation();
+    ASSERT_TRUE(controller.panel()->isVisible());
+    QCoreApplication::processEvents();
+    opened.push_back(controller.panel()->frame());
+    model().collapseModule(std::nullopt);
+    controller.updatePresentation();
+  }
+  for (const auto& frame : opened) {
+    EXPECT_FALSE(frame.intersects(chat->frame()));
+    EXPECT_TRUE(screens.screens_.at(1).visibleFrame.contains(frame)) << rectString(frame).toStdString();
+  }
+  EXPECT_EQ(opened.front(), opened.back());
 }
 
 // As in Rado Redozuz, a first Escape over the expanded image editor cancels

@@ -795,6 +795,24 @@ TEST_F(Delegate, ARearrangedCardKeepsItsSurfaceOverABlackBackdrop) {
   EXPECT_GT(lightness(), 160) << "resting " << resting;
 }
 
+// The remove control rests in the card's grey ink and warns in red only
+// under the pointer, in both appearances.
+TEST_F(Delegate, ARearrangedCardsRemoveButtonIsGreyUntilHovered) {
+  showModules({{DesktopModule::clock, DesktopSide::left}});
+  ModuleCard card(model(), DesktopModule::clock);
+  model().setIsReorderingDesktopModules(true);
+  ASSERT_TRUE(card.isReorderForm());
+  for (const bool dark : {true, false}) {
+    model().setUsesDarkDesktopAppearance(dark);
+    auto* remove = card.findChild<DesktopIconButton*>(QStringLiteral("removeButton"));
+    ASSERT_NE(remove, nullptr);
+    const QColor ink = DesktopDashboardPalette::forDarkAppearance(dark).ink;
+    EXPECT_EQ(remove->tints().resting.rgb(), ink.rgb()) << "dark " << dark;
+    EXPECT_NEAR(remove->tints().resting.alphaF(), 0.78, 0.01) << "dark " << dark;
+    EXPECT_EQ(remove->tints().hovered, QColor(255, 59, 48)) << "dark " << dark;
+  }
+}
+
 // The column's cards stand on the backdrop: the gap between two cards shows
 // what lies behind the column, and no card is drawn through Qt's style sheet
 // style (a sheet on the column gives every widget below it its own copy of

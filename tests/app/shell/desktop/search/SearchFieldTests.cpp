@@ -102,6 +102,37 @@ TEST_F(SearchField, DropDownOpensForAnyTextWhileFocusedAndListsAtMostFive) {
   EXPECT_FALSE(field().isDropDownShown());
 }
 
+TEST_F(SearchField, TheMagnifierGrowsWithTheTextSize) {
+  model().setAppFontSize(AppFontSize::standard);
+  auto* glyph = field().findChild<QLabel*>("desktopModuleSearchGlyph");
+  ASSERT_NE(glyph, nullptr);
+  const int standard = glyph->width();
+  EXPECT_EQ(standard, 11);  // 8 points
+  model().setAppFontSize(AppFontSize::extraLarge);
+  EXPECT_GT(glyph->width(), standard);
+  EXPECT_EQ(glyph->pixmap().width(), glyph->width());
+}
+
+// The list takes the height of its rows on the keystroke that changes them,
+// not one turn later.
+TEST_F(SearchField, TheListsHeightFollowsItsRowsOnTheSameKeystroke) {
+  focusField();
+  type("cal");
+  ASSERT_TRUE(field().isDropDownShown());
+  const int rows = static_cast<int>(field().resultRows().size());
+  ASSERT_GT(rows, 0);
+  ASSERT_LT(rows, 5);
+  const int fewRowsHeight = field().dropDown()->height();
+  type("c");
+  ASSERT_EQ(field().resultRows().size(), 5);
+  const int fiveRowsHeight = field().dropDown()->height();
+  EXPECT_GT(fiveRowsHeight, fewRowsHeight);
+  type("cal");
+  EXPECT_EQ(field().dropDown()->height(), fewRowsHeight);
+  type("c");
+  EXPECT_EQ(field().dropDown()->height(), fiveRowsHeight);
+}
+
 TEST_F(SearchField, RowsOfModulesOnThisDesktopCarryACheckmark) {
   showModules({{DesktopModule::audioRecorder, DesktopSide::left}});
   focusField();

@@ -34,11 +34,16 @@ class CountingEngine final : public QPaintEngine {
   CountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
   bool begin(QPaintDevice*) override { return true; }
   bool end() override { return true; }
-  void updateState(const QPaintEngineState&) override {}
+  void updateState(const QPaintEngineState& state) override {
+    if (state.state() & QPaintEngine::DirtyHints) antialiasing = state.renderHints() & QPainter::Antialiasing;
+  }
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   Type type() const override { return QPaintEngine::User; }
   void drawPolygon(const QPointF*, int count, PolygonDrawMode mode) override {
-    if (count == 4 && mode != PolylineMode) ++quads;
+    if (count == 4 && mode != PolylineMode) {
+      ++quads;
+      if (antialiasing && mode == WindingMode) ++smoothWindingQuads;
+    }
   }
   void drawPath(const QPainterPath& path) override {
     int lines = 0;
@@ -46,6 +51,8 @@ class CountingEngine final : public QPaintEngine {
     if (lines > 100) segments.push_back(lines);
   }
   int quads = 0;
+  int smoothWindingQuads = 0;
+  bool antialiasing = false;
   std::vector<int> segments;
 };
 
@@ -90,6 +97,8 @@ TEST(HolographicSurfaceTest, EachFrameFillsTheCellsAndStrokesOneGrid) {
     picture.play(&replay);
     replay.end();
     EXPECT_EQ(device.engine.quads, 576) << voice;
+    // Each cell's edges smoothed, filled by the winding rule.
+    EXPECT_EQ(device.engine.smoothWindingQuads, 576) << voice;
     EXPECT_EQ(device.engine.segments, std::vector<int>{1200}) << voice;
   }
   EXPECT_EQ(HolographicSurface::landscapePoints(0, {}, 1).size(), 625u);

@@ -570,6 +570,33 @@ TEST_F(OnboardingControllerTest, TheBackdropPageListsTheChosenModulesWithTheirSi
   controller->finish();
 }
 
+// The hint stands in the callout beside the spotlight only where a
+// compositor shows it; without one the panel is cut to the card, which then
+// holds the hint. The title and body are centred.
+TEST_F(OnboardingControllerTest, EveryStepsHintShowsWithOrWithoutACompositor) {
+  setTourVersion(1);
+  installDesktopOnboardingViews(*controller);
+  for (const bool composited : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "composited " << composited);
+    controller->isComposited = [composited] { return composited; };
+    controller->begin(model(), false);
+    auto* view = qobject_cast<DesktopTourView*>(controller->panel()->content());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(controller->step(), DesktopTourStep::layout);
+    auto* hint = view->findChild<QLabel*>(QStringLiteral("tourHint"));
+    ASSERT_NE(hint, nullptr);
+    controller->setTarget(QRect(40, 30, 60, 20));
+    EXPECT_EQ(hint->isVisibleTo(view), !composited);
+    if (!composited) EXPECT_EQ(hint->text(), QStringLiteral("Sort / edit layout"));
+    controller->setTarget(std::nullopt);
+    EXPECT_TRUE(hint->isVisibleTo(view));
+    EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("tourTitle"))->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("tourText"))->alignment() & Qt::AlignHCenter);
+    controller->finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(OnboardingControllerTest, TourViewFollowsTheStagesAndUpdatesTheCardInPlace) {
   installDesktopOnboardingViews(*controller);
   controller->makeChooserContent = {};
