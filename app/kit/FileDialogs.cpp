@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 #include <QThreadPool>
 #include <QUrl>
+
+#include <algorithm>
+#include <tuple>
 
 #include "app/platform/DialogFinished.h"
 #include "app/kit/NameOnlyFileIcons.h"
@@ -113,6 +118,23 @@ QCoro::Task<QStringList> openFileDialog(QWidget* parent, FileDialogRequest reque
   if (!request.objectName.isEmpty()) dialog->setObjectName(request.objectName);
   // Qt's own dialog, so the icons below are the ones it asks.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && !request.message.isEmpty()) {
+    auto* note = new QLabel(request.message, dialog);
+    note->setObjectName(QStringLiteral("fileDialogMessage"));
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    // Above the dialog's own rows, across all of them.
+    QList<std::tuple<QLayoutItem*, int, int, int, int>> items;
+    while (grid->count() > 0) {
+      int row = 0, column = 0, rows = 0, columns = 0;
+      grid->getItemPosition(0, &row, &column, &rows, &columns);
+      items.append({grid->takeAt(0), row, column, rows, columns});
+    }
+    int width = 1;
+    for (const auto& [item, row, column, rows, columns] : items) width = std::max(width, column + columns);
+    grid->addWidget(note, 0, 0, 1, width);
+    for (const auto& [item, row, column, rows, columns] : items) grid->addItem(item, row + 1, column, rows, columns);
+  }
   dialog->setIconProvider(&NameOnlyFileIcons::shared());
   dialog->setAcceptMode(request.acceptMode);
   dialog->setFileMode(request.fileMode);

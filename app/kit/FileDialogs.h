@@ -18,6 +18,8 @@ namespace Orvanta {
 
 struct FileDialogRequest {
   QString title{};
+  // A line under the title saying what to choose (an open panel's message).
+  QString message{};
   QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
   // Directory shows folders only.
   QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;

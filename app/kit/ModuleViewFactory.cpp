@@ -33,6 +33,14 @@ QWidget* moduleTitleAccessory(const QWidget* view) {
   return view ? qobject_cast<QWidget*>(view->property("moduleTitleAccessory").value<QObject*>()) : nullptr;
 }
 
+void setExpandedTitleAccessory(QWidget* view, QWidget* accessory) {
+  if (view) view->setProperty("expandedTitleAccessory", QVariant::fromValue(static_cast<QObject*>(accessory)));
+}
+
+QWidget* expandedTitleAccessory(const QWidget* view) {
+  return view ? qobject_cast<QWidget*>(view->property("expandedTitleAccessory").value<QObject*>()) : nullptr;
+}
+
 void setModuleTitleAccessoryHoldsPresentation(QWidget* view) {
   if (view) view->setProperty("moduleTitleAccessoryHoldsPresentation", true);
 }

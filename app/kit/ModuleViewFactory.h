@@ -38,6 +38,11 @@ QWidget* moduleTitleAccessory(const QWidget* view);
 // out its Rado Redozuz button and the close that would only collapse, so the
 // row shows one of each.
 void setModuleTitleAccessoryHoldsPresentation(QWidget* view);
+// The same for an expanded view's header: the expanded panel's title bar
+// (and a Rado Redozuz view's header) takes it after the title, so that the
+// view's own buttons share that one row.
+void setExpandedTitleAccessory(QWidget* view, QWidget* accessory);
+QWidget* expandedTitleAccessory(const QWidget* view);
 bool moduleTitleAccessoryHoldsPresentation(const QWidget* view);
 // How small the card's title may be drawn before it is cut, as a share of
 // its size, where a view's title row holds more than the usual controls.

@@ -63,4 +63,8 @@ void showItemsInFiles(const std::vector<std::filesystem::path>& items) {
 
 void openInFiles(const std::filesystem::path& folder) { callFileManager(QStringLiteral("ShowFolders"), {folder}, folder); }
 
+void openWithDefaultApplication(const std::filesystem::path& file) {
+  startDetachedChild(QStringLiteral("xdg-open"), {QString::fromStdString(file.string())});
+}
+
 }  // namespace Orvanta

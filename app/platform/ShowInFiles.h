@@ -14,5 +14,7 @@ void showItemsInFiles(const std::vector<std::filesystem::path>& items);
 // Opens the folder itself in the file manager (FileManager1 `ShowFolders`,
 // else xdg-open).
 void openInFiles(const std::filesystem::path& folder);
+// Opens a file in the desktop's default application for its kind (xdg-open).
+void openWithDefaultApplication(const std::filesystem::path& file);
 
 }  // namespace Orvanta

@@ -6,6 +6,7 @@
 
 #include "app/assistant/prompts/AIAppData.h"
 #include "app/commands/app-data-scopes/AIAppDataScopeTexts.h"
+#include "app/interfaces/info/XPostFeed.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -17,18 +18,6 @@ using namespace AIAppData;
 template <typename Interval>
 QString refreshMinutes(Interval interval) {
   return QString::number(static_cast<int>(interval));
-}
-
-// Trimmed, one leading marker dropped; none when the rest is empty or holds
-// whitespace.
-std::optional<QString> sourceLabel(const QString& setting, QChar marker) {
-  QString rest = setting.trimmed();
-  if (rest.startsWith(marker)) rest.remove(0, 1);
-  if (rest.isEmpty()) return std::nullopt;
-  for (const QChar c : rest) {
-    if (c.isSpace()) return std::nullopt;
-  }
-  return marker + rest;
 }
 
 }  // namespace
@@ -61,15 +50,8 @@ QString flightTrackerAppDataText(const AppModel& model, const QTimeZone& zone) {
          QStringLiteral("; arrival: ") + boundedText(flight->arrival.iataCode.value_or(QStringLiteral("unknown")), 100);
 }
 
-QStringList xFeedSourceLabels(const QString& hashtag, const QString& mentionUsername) {
-  QStringList labels;
-  if (const auto label = sourceLabel(hashtag, u'#')) labels.append(*label);
-  if (const auto label = sourceLabel(mentionUsername, u'@')) labels.append(*label);
-  return labels;
-}
-
 QString xFeedAppDataText(const AppModel& model, const QTimeZone& zone) {
-  const QStringList labels = xFeedSourceLabels(model.xFeedHashtag(), model.xFeedMentionUsername());
+  const QStringList labels = xFeedSearchTerms({model.xFeedHashtag(), model.xFeedMentionUsername()});
   const int count = std::max(model.xFeedDisplayCount(), 0);
   QString posts = QStringLiteral("- none cached");
   if (const auto& feed = model.cachedXPostFeed) {

@@ -65,8 +65,6 @@ std::optional<QString> djDeckAppDataText(const AppModel& model);
 
 QString flightTrackerAppDataText(const AppModel& model, const QTimeZone& zone);
 QString xFeedAppDataText(const AppModel& model, const QTimeZone& zone);
-// "#tag" then "@name", each only for a setting that is a valid source.
-QStringList xFeedSourceLabels(const QString& hashtag, const QString& mentionUsername);
 
 // In the weather location's zone. The caution line closes both texts.
 QString tidesAppDataText(const AppModel& model, const QTimeZone& zone);

@@ -77,8 +77,7 @@ QString proposalLine(const DocumentFill& fill) {
 }
 
 QString factLine(const DocumentFact& fact) {
-  return QStringLiteral("id=") + AIAppData::uuidText(fact.id) + QStringLiteral(", label=") +
-         cut(fact.label, 120) + (fact.confirmed ? QString() : QStringLiteral(", AI-proposed, unconfirmed"));
+  return QStringLiteral("id=") + AIAppData::uuidText(fact.id) + QStringLiteral(", label=") + cut(fact.label, 120);
 }
 
 const DocumentFact* fact(const Documents& documents, const QUuid& id) {
@@ -130,10 +129,8 @@ AIAppControlResult<void> selectFacts(Documents& documents, const AIControlArgume
     const auto id = element.is_string() ? canonicalUUID(qtext(element.get<std::string>())) : std::nullopt;
     const DocumentFact* known = id ? fact(documents, *id) : nullptr;
     if (!known) return std::unexpected(invalid("Unknown fact ID; use facts"));
-    // Only facts the user confirmed fill forms.
-    if (!known->confirmed) {
-      return std::unexpected(invalid("That fact is AI-proposed, unconfirmed; the user confirms it in Documents first"));
-    }
+    // One the assistant saved may be chosen; it fills a form only once the
+    // user confirmed it in Documents.
     chosen.insert(*id);
   }
   documents.setSelectedFactIDs(std::move(chosen));

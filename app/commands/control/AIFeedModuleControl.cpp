@@ -11,6 +11,7 @@
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/prompts/AIAppData.h"
+#include "app/interfaces/info/XPostFeed.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/model/AppModel.h"
 
@@ -28,19 +29,8 @@ QString flightStatusLine(const AppModel& model) {
          QLatin1Char('.');
 }
 
-// "#eclipse", "@observatory": trimmed, one marker of its own dropped; empty
-// terms and terms with blanks are no search.
-std::optional<QString> searchLabel(const QString& text, QChar marker) {
-  QString term = text.trimmed();
-  if (term.startsWith(marker)) term.remove(0, 1);
-  if (term.isEmpty() || term.contains(QRegularExpression(QStringLiteral("\\s")))) return std::nullopt;
-  return marker + term;
-}
-
 QString xFeedStatusLine(const AppModel& model) {
-  QStringList labels;
-  if (const auto hashtag = searchLabel(model.xFeedHashtag(), QLatin1Char('#'))) labels.append(*hashtag);
-  if (const auto mention = searchLabel(model.xFeedMentionUsername(), QLatin1Char('@'))) labels.append(*mention);
+  const QStringList labels = xFeedSearchTerms({model.xFeedHashtag(), model.xFeedMentionUsername()});
   const auto posts = model.cachedXPostFeed ? model.cachedXPostFeed->posts.size() : 0;
   return QStringLiteral("X Feed: ") +
          (labels.isEmpty() ? QStringLiteral("no source selected") : labels.join(QStringLiteral(" \u00B7 "))) +
@@ -93,10 +83,7 @@ AIAppControlResult<QString> configureXFeed(AppModel& model, const AIControlArgum
     model.setXFeedDisplayCount(static_cast<int>(std::clamp<std::int64_t>(**count, INT_MIN, INT_MAX)));
   }
   if (*interval) model.setXFeedRefreshInterval(**interval);
-  QString line = xFeedStatusLine(model);
-  // The count asked for may have been clamped: the answer names the one kept.
-  if (*count) line.insert(line.size() - 1, QStringLiteral("; showing %1").arg(model.xFeedDisplayCount()));
-  return line;
+  return xFeedStatusLine(model);
 }
 
 QCoro::Task<AIAppControlResult<QString>> refreshFlight(AppModel& model) {

@@ -313,7 +313,7 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
   const bool created = module.startsWith(QStringLiteral("created:"));
 
   if (isOneOf(moduleKey, {"starmap", "star_map"})) {
-    auto reply = controlStarMap(model, commandKey, std::move(arguments));
+    auto reply = controlStarMap(model, commandKey, std::move(arguments), stop);
     co_return co_await reply;
   }
   if (moduleKey == QLatin1String("runtime")) {

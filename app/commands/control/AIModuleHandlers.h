@@ -115,9 +115,10 @@ QString orbitalAtlasStatus(const AppModel& model, const AstronomyWorkspaceContro
 // "rate" (else "speed") and "planet" (else "body"), by match key.
 AIAppControlResult<AstronomySpeed> astronomyRateArgument(const AIControlArguments& arguments);
 AIAppControlResult<AstronomyBody> astronomyBodyArgument(const AIControlArguments& arguments);
-// The star map; its help needs no workspace.
+// The star map; its help needs no workspace. A stop heard while the sky
+// loads ends it as cancelled.
 QCoro::Task<AIAppControlResult<QString>> controlStarMap(AppModel& model, QString command,
-                                                        AIControlArguments arguments);
+                                                        AIControlArguments arguments, std::stop_token stop = {});
 // Also the star_map scope; none without the workspace. Never loads the sky.
 std::optional<QString> starMapStatusText(const AppModel& model);
 QString starSearchLine(const SkyStar& star);

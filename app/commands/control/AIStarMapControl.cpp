@@ -131,7 +131,7 @@ std::optional<QString> starMapStatusText(const AppModel& model) {
 }
 
 QCoro::Task<AIAppControlResult<QString>> controlStarMap(AppModel& model, QString command,
-                                                        AIControlArguments arguments) {
+                                                        AIControlArguments arguments, std::stop_token stop) {
   if (command == QLatin1String("help")) co_return starMapHelp;
   AstronomyWorkspaceControlling* atlas = model.astronomyWorkspace();
   if (!atlas) co_return std::unexpected(controlNotAvailableYet(QStringLiteral("Star Map")));
@@ -172,6 +172,8 @@ QCoro::Task<AIAppControlResult<QString>> controlStarMap(AppModel& model, QString
   auto loading = map.load(request);
   co_await loading;
   if (!held) co_return std::unexpected(applicationGone());
+  // A turn stopped while the sky loaded searches and selects nothing.
+  if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   const StarMapSnapshot* sky = map.snapshot();
   if (map.loadedRequest() != request || !sky) {
     co_return std::unexpected(AIAppControlError::unavailable(

@@ -184,10 +184,9 @@ AstronomyRestartState AstronomyWorkspaceModel::restartState() const {
 
 void AstronomyWorkspaceModel::restore(const AstronomyRestartState& state) {
   setReferenceDate(state.referenceDate);
-  // A saved offset past the range (an edited or older snapshot) would leave
-  // the steps and the timelapse outside it; it is clamped like any step.
-  const OffsetDaysRange range = offsetDaysRange();
-  storeOffsetDays(std::isnan(state.offsetDays) ? 0 : std::min(std::max(state.offsetDays, range.lower), range.upper));
+  // The saved offset as stored (the shown date is clamped anyway); only a
+  // non-finite one, which no date can follow, becomes 0.
+  storeOffsetDays(std::isfinite(state.offsetDays) ? state.offsetDays : 0);
   setFollowsCurrentDate(state.followsCurrentDate);
   setSpeed(state.speed);
   selectBody(state.selectedBody);

@@ -151,7 +151,7 @@ void StarMapState::setQuery(const QString& query) { assignObserved(this, query_,
 void StarMapState::setZoom(double zoom) { assignObserved(this, zoom_, zoom, &StarMapState::zoomChanged); }
 
 void StarMapState::setCenter(QPointF center) {
-  // The interface promises a notice on every call: views re-centre on it.
+  if (center_ == center) return;
   center_ = center;
   emit centerChanged();
 }

@@ -269,7 +269,7 @@ std::expected<DocumentRecord, QString> readRecord(const ArchiveWalk& walk, const
   if (bytes) {
     auto record = decodeDocumentRecord(*bytes);
     if (record && uuidText(record->id) == name) return std::move(*record);
-    problem = record ? QStringLiteral("Its record names another item.") : record.error().text;
+    problem = record ? QStringLiteral("A document record has an invalid identity.") : record.error().text;
   } else if (isMissing(bytes.error())) {
     // Set aside by an earlier listing, or left by an import cut short.
     if (walk.exists(folder + QStringLiteral("/Record.json.corrupt"))) {

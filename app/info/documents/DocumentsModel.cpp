@@ -16,6 +16,7 @@ namespace {
 
 const QString fillEnabledKey = QStringLiteral("documentsFillEnabled");
 const QString recognitionLanguagesKey = QStringLiteral("documentsRecognitionLanguages");
+const QString firstLoadActivity = QStringLiteral("Opening local inbox");
 
 DocumentResult<void> documentCancellation() { return std::unexpected(DocumentError::cancelled()); }
 
@@ -61,6 +62,16 @@ struct DocumentsModelTasks {
       model->setActivity({});
     }
     run->finish();
+  }
+
+  static QCoro::Task<void> loadOnce(Model model) {
+    while (model && model->busy_) {
+      DocumentRunAwaiter waiting{model->run_};
+      co_await waiting;
+    }
+    if (!model) co_return;
+    model->firstLoadWaiting_ = false;
+    if (!model->loaded_) model->reload();
   }
 
   static QCoro::Task<DocumentResult<void>> reloadRecords(Model model, std::stop_token stop, bool selectNewest) {
@@ -304,13 +315,16 @@ struct DocumentsModelTasks {
     co_return DocumentResult<void>{};
   }
 
-  static QCoro::Task<DocumentResult<void>> openRoot(Model model, std::stop_token stop) {
+  // The archive's folders and Information.md made, then the root folder
+  // (or that file) opened.
+  static QCoro::Task<DocumentResult<void>> openPrepared(Model model, std::stop_token stop, bool personalFile) {
     auto archive = model->archive_;
     ThreadPoolWork<DocumentResult<void>> preparing{[archive, stop] { return archive->preparePersonalInformation(stop); }};
     auto prepared = co_await preparing;
     if (!model || stop.stop_requested()) co_return documentCancellation();
     if (!prepared) co_return prepared;
-    if (model->folderOpener_) model->folderOpener_(archive->root());
+    const auto& opener = personalFile ? model->fileOpener_ : model->folderOpener_;
+    if (opener) opener(personalFile ? archive->root() / "Personal" / "Information.md" : archive->root());
     co_return DocumentResult<void>{};
   }
 
@@ -426,6 +440,7 @@ std::unique_ptr<DocumentsModel> DocumentsModel::standard(UserDefaults& defaults,
   auto model = std::make_unique<DocumentsModel>(defaults, std::move(archive));
   model->setFileRevealer(&showInFiles);
   model->setFolderOpener(&openInFiles);
+  model->setFileOpener(&openWithDefaultApplication);
   return model;
 }
 
@@ -531,10 +546,19 @@ QCoro::Task<std::expected<void, QString>> DocumentsModel::waitForCurrentOperatio
 
 void DocumentsModel::reload() {
   const bool first = !loaded_;
-  ensureNoOperationRunning(first ? QStringLiteral("Opening local inbox") : QStringLiteral("Refreshing local records"),
+  ensureNoOperationRunning(first ? firstLoadActivity : QStringLiteral("Refreshing local records"),
                            [first](QPointer<DocumentsModel> model, std::stop_token stop) {
                              return DocumentsModelTasks::reloadRecords(model, stop, first);
                            });
+}
+
+void DocumentsModel::loadIfNeeded() {
+  if (loaded_ || firstLoadWaiting_) return;
+  // A first load already running is the one asked for.
+  if (busy_ && activity_ == firstLoadActivity) return;
+  firstLoadWaiting_ = true;
+  auto started = DocumentsModelTasks::loadOnce(QPointer<DocumentsModel>(this));
+  (void)started;
 }
 
 void DocumentsModel::loadFacts() {
@@ -586,7 +610,16 @@ void DocumentsModel::openDraft(const QString& name) {
 }
 
 void DocumentsModel::openArchiveFolder() {
-  ensureNoOperationRunning(QStringLiteral("Opening local folder"), &DocumentsModelTasks::openRoot);
+  ensureNoOperationRunning(QStringLiteral("Opening local folder"), [](QPointer<DocumentsModel> model, std::stop_token stop) {
+    return DocumentsModelTasks::openPrepared(model, stop, false);
+  });
+}
+
+void DocumentsModel::openPersonalInformation() {
+  ensureNoOperationRunning(QStringLiteral("Opening personal information file"),
+                           [](QPointer<DocumentsModel> model, std::stop_token stop) {
+                             return DocumentsModelTasks::openPrepared(model, stop, true);
+                           });
 }
 
 void DocumentsModel::closeDraftPreview() {

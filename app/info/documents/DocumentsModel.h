@@ -60,9 +60,14 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
   void setFileRevealer(FileRevealer revealer) { revealer_ = std::move(revealer); }
   void setFolderOpener(FileRevealer opener) { folderOpener_ = std::move(opener); }
+  // Opens a file in the desktop's default application for it.
+  void setFileOpener(FileRevealer opener) { fileOpener_ = std::move(opener); }
   // "Opening local folder": the archive's folders and Information.md made,
   // then the root opened in the file manager.
   void openArchiveFolder();
+  // "Opening personal information file": Personal/Information.md (made
+  // with its header when missing) in the default application for it.
+  void openPersonalInformation();
   // "Opening original": the selected record's original in the file manager.
   void revealOriginal();
   // "Opening draft": a saved draft of the selected record in the preview.
@@ -106,6 +111,10 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   void setFillEnabled(bool enabled) override;
   QCoro::Task<std::expected<void, QString>> waitForCurrentOperation(std::stop_token stop) override;
   void reload() override;
+  // The first reading of the records, once: a card and its workspace that
+  // appear together ask for it twice, and one that meets another operation
+  // waits for it.
+  void loadIfNeeded();
   void loadFacts() override;
   void saveFact(const QString& label, const QString& value, const QString& source, DocumentFactOrigin origin) override;
   void removeFact(const QUuid& id) override;
@@ -148,6 +157,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   FileChooser chooser_;
   FileRevealer revealer_;
   FileRevealer folderOpener_;
+  FileRevealer fileOpener_;
   std::vector<DocumentRecord> records_;
   std::vector<DocumentDamagedItem> damagedItems_;
   std::optional<QUuid> selectedID_;
@@ -164,6 +174,7 @@ class DocumentsModel final : public QObject, public DocumentsControlling, public
   std::optional<std::filesystem::path> draftPreview_;
   bool fillEnabled_ = false;
   bool loaded_ = false;
+  bool firstLoadWaiting_ = false;
   std::stop_source stop_;
   std::shared_ptr<Run> run_;
   quint64 generation_ = 0;

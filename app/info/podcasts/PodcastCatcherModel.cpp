@@ -136,7 +136,7 @@ QCoro::Task<void> PodcastCatcherModel::subscribe(QUrl feedURL, PodcastFeedAddres
   const QString trimmedTitle = title ? title->trimmed() : QString();
   PodcastSubscription subscription{absoluteURLText(feedURL), trimmedTitle.isEmpty() ? feed->title : trimmedTitle,
                                    author.isEmpty() ? feed->author : author, feedURL,
-                                   artworkURL ? artworkURL : feed->artworkURL};
+                                   artworkURL ? artworkURL : feed->artworkURL, address};
   std::vector<PodcastSubscription> list = subscriptions_;
   std::erase_if(list, [&](const PodcastSubscription& each) { return each.id == subscription.id; });
   list.insert(list.begin(), subscription);
@@ -168,7 +168,7 @@ QCoro::Task<void> PodcastCatcherModel::loadFeed(PodcastSubscription subscription
   setIsLoadingFeed(true);
   setErrorMessage(std::nullopt);
   QPointer<PodcastCatcherModel> self(this);
-  auto feed = co_await client_->fetchFeed(subscription.feedURL, PodcastFeedAddress::typed, stop);
+  auto feed = co_await client_->fetchFeed(subscription.feedURL, subscription.feedAddress, stop);
   if (!self) co_return;
   const bool current = generation == feedOperationGeneration_;
   if (feed) {

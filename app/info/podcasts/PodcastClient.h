@@ -25,11 +25,6 @@
 
 namespace Orvanta {
 
-// Where a feed's address came from: typed by the user (their own network is
-// theirs to name) or taken from fetched data such as a directory answer
-// (public addresses only, every redirect too).
-enum class PodcastFeedAddress { typed, fetched };
-
 class PodcastClientProtocol {
  public:
   virtual ~PodcastClientProtocol() = default;

@@ -45,6 +45,7 @@ nlohmann::ordered_json encodePodcastSubscriptions(const std::vector<PodcastSubsc
     json["author"] = subscription.author.toStdString();
     json["feedURL"] = absoluteURLText(subscription.feedURL).toStdString();
     if (subscription.artworkURL) json["artworkURL"] = absoluteURLText(*subscription.artworkURL).toStdString();
+    if (subscription.feedAddress == PodcastFeedAddress::typed) json["typedFeedURL"] = true;
     list.push_back(std::move(json));
   }
   return list;
@@ -65,8 +66,13 @@ std::expected<PodcastSubscription, DecodingError> decodePodcastSubscription(cons
   if (!feedURL) return std::unexpected(feedURL.error());
   auto artwork = decoder->optionalString("artworkURL");
   if (!artwork) return std::unexpected(artwork.error());
+  // Lists written before the origin was kept hold no flag: their feeds get
+  // the directory's rule, since nothing says the user typed them.
+  auto typed = decoder->optionalBool("typedFeedURL");
+  if (!typed) return std::unexpected(typed.error());
   PodcastSubscription subscription{QString::fromStdString(*id), QString::fromStdString(*title),
-                                   QString::fromStdString(*author), *feedURL, std::nullopt};
+                                   QString::fromStdString(*author), *feedURL, std::nullopt,
+                                   typed->value_or(false) ? PodcastFeedAddress::typed : PodcastFeedAddress::fetched};
   if (*artwork) {
     auto artworkURL = subscriptionURL(**artwork, "artworkURL");
     if (!artworkURL) return std::unexpected(artworkURL.error());

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/interfaces/info/StrictTextReaders.h"
+#include "app/platform/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -120,7 +121,12 @@ QCoro::Task<OfficialDataResult<EarthquakeFeed>> JMAEarthquakeClient::recentEarth
   auto downloading = downloadOfficialData(session_, url, maximumBodyBytes, stop);
   const auto body = co_await downloading;
   if (!body) co_return std::unexpected(body.error());
-  co_return feed(body->bytes, now, prefersJapanese());
+  // Decoded on the pool by a client of its own: this one may go meanwhile.
+  ThreadPoolWork<OfficialDataResult<EarthquakeFeed>> decoding{
+      [hosts = hosts_, bytes = body->bytes, now, japanese = prefersJapanese()] {
+        return JMAEarthquakeClient(nullptr, hosts).feed(bytes, now, japanese);
+      }};
+  co_return co_await decoding;
 }
 
 }  // namespace Orvanta

@@ -4,7 +4,8 @@
 // report in the list claims its id), each linked to the agency's detail page
 // in the user's language. At most the 12 newest; the region is "Japan".
 //
-// Owner: the regional client. Thread: the session's (main) thread.
+// Owner: the regional client. Thread: the session's (main) thread; the
+// list is decoded on the thread pool.
 // Failures: the exchange's, badServerResponse, cannotParseResponse (an
 // element without all nine text members fails the whole list).
 #include <QByteArray>

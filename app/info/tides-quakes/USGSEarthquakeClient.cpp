@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "app/platform/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -183,7 +184,9 @@ QCoro::Task<OfficialDataResult<EarthquakeFeed>> USGSEarthquakeClient::recentEart
   auto downloading = downloadOfficialData(session_, url, maximumBodyBytes, stop);
   const auto body = co_await downloading;
   if (!body) co_return std::unexpected(body.error());
-  co_return feed(body->bytes, locationName, countryCode, now);
+  ThreadPoolWork<OfficialDataResult<EarthquakeFeed>> decoding{
+      [bytes = body->bytes, locationName, countryCode, now] { return feed(bytes, locationName, countryCode, now); }};
+  co_return co_await decoding;
 }
 
 }  // namespace Orvanta

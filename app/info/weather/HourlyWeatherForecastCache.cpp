@@ -7,7 +7,7 @@ namespace Orvanta {
 using HourlyFetch = SharedWeatherFetch<HourlyWeatherForecastCache::Result>;
 
 struct HourlyWeatherForecastCache::State {
-  Fetch fetch;
+  ClientFetch fetch;
   std::shared_ptr<Clock> clock;
   struct Cached {
     QString key;
@@ -22,7 +22,7 @@ namespace {
 
 QCoro::Task<void> runHourlyFetch(std::shared_ptr<HourlyWeatherForecastCache::State> state,
                                  std::shared_ptr<HourlyFetch> pending, double latitude, double longitude) {
-  auto fetching = state->fetch(latitude, longitude);
+  auto fetching = state->fetch(latitude, longitude, pending->stop.get_token());
   auto result = co_await fetching;
   // Only the fetch still wanted is kept; a failure never replaces a forecast.
   if (state->pending == pending) {
@@ -34,7 +34,7 @@ QCoro::Task<void> runHourlyFetch(std::shared_ptr<HourlyWeatherForecastCache::Sta
 
 }  // namespace
 
-HourlyWeatherForecastCache::HourlyWeatherForecastCache(Fetch fetch, std::shared_ptr<Clock> clock)
+HourlyWeatherForecastCache::HourlyWeatherForecastCache(ClientFetch fetch, std::shared_ptr<Clock> clock)
     : state_(std::make_shared<State>()) {
   state_->fetch = std::move(fetch);
   state_->clock = std::move(clock);

@@ -30,9 +30,9 @@ QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> Serverl
 }
 
 QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> ServerlessWeatherClient::appleForecast(
-    double latitude, double longitude) {
+    double latitude, double longitude, std::stop_token stop) {
   const auto weatherKit = weatherKit_;
-  auto asking = weatherKit->forecast(latitude, longitude);
+  auto asking = weatherKit->forecast(latitude, longitude, {}, std::move(stop));
   co_return co_await asking;
 }
 

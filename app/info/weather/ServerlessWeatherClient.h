@@ -26,7 +26,8 @@ class ServerlessWeatherClient {
   // `timeZone` (the place's, IANA) goes to WeatherKit, whose days follow it.
   QCoro::Task<std::expected<ServerlessWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude,
                                                                                     QString timeZone = {});
-  QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> appleForecast(double latitude, double longitude);
+  QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> appleForecast(double latitude, double longitude,
+                                                                                    std::stop_token stop = {});
 
  private:
   std::shared_ptr<JMAForecastAreaMap> areas_;

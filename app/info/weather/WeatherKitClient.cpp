@@ -348,7 +348,8 @@ QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> signedWeatherKit
 
 QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> WeatherKitClient::forecast(double latitude,
                                                                                               double longitude,
-                                                                                              QString timeZone) {
+                                                                                              QString timeZone,
+                                                                                              std::stop_token stop) {
   const std::shared_ptr<State> state = state_;
   if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
     co_return std::unexpected(WeatherKitFailure(WeatherFailure(WeatherResponseError::badServerResponse)));
@@ -362,12 +363,12 @@ QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> WeatherKitCl
   if (!timeZone.isEmpty() && QTimeZone::isTimeZoneIdAvailable(timeZone.toUtf8())) {
     query.addQueryItem(QStringLiteral("timezone"), timeZone);
   }
-  auto weatherFetch = signedWeatherKitGet(state, weatherKitWeatherURL(state->origin, latitude, longitude, query), {});
+  auto weatherFetch = signedWeatherKitGet(state, weatherKitWeatherURL(state->origin, latitude, longitude, query), stop);
   const auto weather = co_await weatherFetch;
   if (!weather) co_return std::unexpected(weather.error());
   QUrl attributionURL = state->origin;
   attributionURL.setPath(QStringLiteral("/attribution/%1").arg(weatherKitLanguage()));
-  auto attributionFetch = signedWeatherKitGet(state, attributionURL, {});
+  auto attributionFetch = signedWeatherKitGet(state, attributionURL, stop);
   const auto attribution = co_await attributionFetch;
   if (!attribution) co_return std::unexpected(attribution.error());
   auto forecast = appleWeatherForecast(weather->body, attribution->body, state->origin, now);

@@ -75,8 +75,10 @@ class WeatherKitClient {
                    std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc);
 
   // Days and hours are the place's when `timeZone` names a zone (IANA).
+  // A stop ends it as cancelled, also between its two requests.
   QCoro::Task<std::expected<AppleWeatherForecast, WeatherKitFailure>> forecast(double latitude, double longitude,
-                                                                               QString timeZone = {});
+                                                                               QString timeZone = {},
+                                                                               std::stop_token stop = {});
   // The weather alerts answer for the place (its country when known).
   QCoro::Task<std::expected<WeatherKitAnswer, WeatherKitFailure>> weatherAlerts(double latitude, double longitude,
                                                                                 std::optional<QString> countryCode,

@@ -6,8 +6,6 @@ namespace Orvanta {
 
 namespace {
 
-QChar prefixOf(XFeedInputKind kind) { return kind == XFeedInputKind::hashtag ? u'#' : u'@'; }
-
 std::optional<QUrl> xWebLink(const QString& path) {
   const QUrl url(QString::fromLatin1(xWebOrigin) + path, QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
@@ -33,31 +31,9 @@ QString message(const XPostServiceError& error) {
   return {};
 }
 
-QString xFeedStrippedInput(const QString& raw, XFeedInputKind kind) {
-  QString text = raw.trimmed();
-  if (text.startsWith(prefixOf(kind))) text.remove(0, 1);
-  return text;
-}
-
 std::expected<QString, XPostServiceError> xFeedNormalizedTerm(const QString& stripped, XFeedInputKind kind) {
-  QString text = stripped.trimmed();
-  if (text.startsWith(prefixOf(kind))) text.remove(0, 1);
-  const auto missing = std::unexpected(XPostServiceError::of(XPostServiceError::Kind::missingSearchTerm));
-  if (text.isEmpty()) return missing;
-  for (const QChar character : text) {
-    if (character.isSpace()) return missing;
-  }
-  return prefixOf(kind) + text;
-}
-
-QStringList xFeedSearchTerms(const XFeedSelection& selection) {
-  QStringList terms;
-  const std::pair<const QString*, XFeedInputKind> fields[] = {{&selection.hashtag, XFeedInputKind::hashtag},
-                                                               {&selection.mentionUsername, XFeedInputKind::mention}};
-  for (const auto& [text, kind] : fields) {
-    if (auto term = xFeedNormalizedTerm(xFeedStrippedInput(*text, kind), kind)) terms << *term;
-  }
-  return terms;
+  if (auto term = xFeedSearchTerm(stripped, kind)) return *term;
+  return std::unexpected(XPostServiceError::of(XPostServiceError::Kind::missingSearchTerm));
 }
 
 std::expected<QString, XPostServiceError> xFeedSearchQuery(const XFeedSelection& selection) {

@@ -16,8 +16,6 @@
 
 namespace Orvanta {
 
-enum class XFeedInputKind { hashtag, mention };
-
 struct XPostServiceError {
   enum class Kind { apiError, missingToken, missingSearchTerm, invalidResponse };
   Kind kind = Kind::invalidResponse;
@@ -34,13 +32,8 @@ QString message(const XPostServiceError& error);
 // The X web host of post and profile links (an application constant).
 inline constexpr const char* xWebOrigin = "https://x.com";
 
-// Trimmed, then one leading '#' (hashtag) or '@' (mention) dropped.
-QString xFeedStrippedInput(const QString& raw, XFeedInputKind kind);
-// The prefix and the text, or missingSearchTerm for an empty text or one
-// holding white space.
+// xFeedSearchTerm, or missingSearchTerm where it gives none.
 std::expected<QString, XPostServiceError> xFeedNormalizedTerm(const QString& stripped, XFeedInputKind kind);
-// The hashtag's term, then the mention's; invalid ones left out.
-QStringList xFeedSearchTerms(const XFeedSelection& selection);
 // "#tag -is:retweet", "@user -is:retweet" or "(#tag OR @user) -is:retweet".
 std::expected<QString, XPostServiceError> xFeedSearchQuery(const XFeedSelection& selection);
 // Both stripped texts, "|" between, lowercased: "#Aurora" and "aurora " match.

@@ -80,7 +80,7 @@ class StarMapStateControlling {
   // The request `snapshot()` was computed for.
   virtual std::optional<StarMapRequest> loadedRequest() const = 0;
   virtual std::optional<QString> errorMessage() const = 0;
-  // The setters notify only on change; `setCenter` always notifies.
+  // The setters notify only on change.
   virtual bool showsLines() const = 0;
   virtual void setShowsLines(bool shows) = 0;
   virtual bool showsLabels() const = 0;

@@ -24,17 +24,25 @@
 
 namespace Orvanta {
 
+// Where a feed's address came from: typed by the user (their own network is
+// theirs to name) or taken from fetched data such as a directory answer
+// (public addresses only, every redirect too).
+enum class PodcastFeedAddress { typed, fetched };
+
 struct PodcastSubscription {
   QString id;
   QString title;
   QString author;
   QUrl feedURL;
   std::optional<QUrl> artworkURL;
+  // Every later fetch of the feed keeps the rule it was subscribed under.
+  PodcastFeedAddress feedAddress = PodcastFeedAddress::fetched;
 
   // Texts compare under canonical equivalence, the rest as values.
   friend bool operator==(const PodcastSubscription& a, const PodcastSubscription& b) {
     return canonicallyEquivalent(a.id, b.id) && canonicallyEquivalent(a.title, b.title) &&
-           canonicallyEquivalent(a.author, b.author) && a.feedURL == b.feedURL && a.artworkURL == b.artworkURL;
+           canonicallyEquivalent(a.author, b.author) && a.feedURL == b.feedURL && a.artworkURL == b.artworkURL &&
+           a.feedAddress == b.feedAddress;
   }
 };
 

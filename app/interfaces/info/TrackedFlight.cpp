@@ -184,10 +184,8 @@ bool TrackedFlight::isCurrent(KestrelwoodCore::Date now) const {
   constexpr double thirtySixHours = 129'600;
   const auto departed = departure.effectiveTime();
   const QTimeZone zone(departure.timeZoneIdentifier.value_or(QString()).toUtf8());
-  // Nothing to judge the day by: a fresh record stands, an old one does not.
-  if (!departed || !departure.timeZoneIdentifier || !zone.isValid()) {
-    return std::abs((now - fetchedAt).count()) <= thirtySixHours;
-  }
+  // Nothing to judge the day by: the record stands.
+  if (!departed || !departure.timeZoneIdentifier || !zone.isValid()) return true;
   if (status.toLower() == u"active") {
     const auto arrives = arrival.effectiveTime();
     const double start = (now - *departed).count();

@@ -69,7 +69,7 @@ struct TrackedFlight {
   // active flight from 6 h before its departure to 6 h after its arrival (36 h
   // after its departure without one); any other from the day of its
   // departure in the departure airport's zone onwards. Without a departure
-  // time or a known zone, only within 36 h of the fetch.
+  // time or a known zone, always, whatever the status and dates.
   bool isCurrent(KestrelwoodCore::Date now) const;
 
   friend bool operator==(const TrackedFlight&, const TrackedFlight&) = default;

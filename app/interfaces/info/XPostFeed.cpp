@@ -15,7 +15,34 @@ std::expected<const nlohmann::json*, DecodingError> requiredValue(const KeyedDec
   return decoder.find(key);
 }
 
+QChar prefixOf(XFeedInputKind kind) { return kind == XFeedInputKind::hashtag ? u'#' : u'@'; }
+
 }  // namespace
+
+QString xFeedStrippedInput(const QString& raw, XFeedInputKind kind) {
+  QString text = raw.trimmed();
+  if (text.startsWith(prefixOf(kind))) text.remove(0, 1);
+  return text;
+}
+
+std::optional<QString> xFeedSearchTerm(const QString& stripped, XFeedInputKind kind) {
+  const QString text = xFeedStrippedInput(stripped, kind);
+  if (text.isEmpty()) return std::nullopt;
+  for (const QChar character : text) {
+    if (character.isSpace()) return std::nullopt;
+  }
+  return prefixOf(kind) + text;
+}
+
+QStringList xFeedSearchTerms(const XFeedSelection& selection) {
+  QStringList terms;
+  const std::pair<const QString*, XFeedInputKind> fields[] = {{&selection.hashtag, XFeedInputKind::hashtag},
+                                                               {&selection.mentionUsername, XFeedInputKind::mention}};
+  for (const auto& [text, kind] : fields) {
+    if (auto term = xFeedSearchTerm(xFeedStrippedInput(*text, kind), kind)) terms << *term;
+  }
+  return terms;
+}
 
 nlohmann::ordered_json encodeJSON(const XFeedSelection& selection) {
   nlohmann::ordered_json object;

@@ -5,6 +5,7 @@
 // addresses as strings; every key but "authorProfileImageURL" is required
 // when reading, unknown keys are ignored. Pure values; any thread.
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <expected>
@@ -24,6 +25,18 @@ struct XFeedSelection {
 
   friend bool operator==(const XFeedSelection&, const XFeedSelection&) = default;
 };
+
+enum class XFeedInputKind { hashtag, mention };
+
+// Trimmed, then one leading '#' (hashtag) or '@' (mention) dropped.
+QString xFeedStrippedInput(const QString& raw, XFeedInputKind kind);
+// The prefix and the stripped text, trimmed and without a leading prefix of
+// its own; none for an empty text or one holding white space.
+std::optional<QString> xFeedSearchTerm(const QString& stripped, XFeedInputKind kind);
+// The hashtag's term, then the mention's; invalid ones left out. The card,
+// the query, the assistant's status and the app data all name the feed so:
+// "  ##aurora " is "#aurora".
+QStringList xFeedSearchTerms(const XFeedSelection& selection);
 
 struct XPost {
   QString id;

@@ -162,7 +162,13 @@ void DesktopExpandedModuleRoot::rebuild() {
   }
 
   if (ownView) {
-    column->addWidget(own->second(model_, body_), 1);
+    QWidget* view = own->second(model_, body_);
+    if (QWidget* accessory = titleBar_ ? expandedTitleAccessory(view) : nullptr) {
+      accessory->setParent(titleBar_);
+      titleBar_->layout()->addWidget(accessory);
+      accessory->show();
+    }
+    column->addWidget(view, 1);
   } else {
     scroll_ = new QScrollArea(body_);
     scroll_->setObjectName(QStringLiteral("expandedContentScroll"));

@@ -251,8 +251,9 @@ int OrvantaApp::run() {
   services.makeDocuments = [](UserDefaults& defaults) -> std::unique_ptr<DocumentsControlling> {
     auto documents = DocumentsModel::standard(defaults, AppModel::documentArchiveRoot());
     // The assistant's import opens the same dialog as the card's import.
-    documents->setFileChooser([](QString title, QString) -> QCoro::Task<std::optional<QList<QUrl>>> {
-      auto choosing = openFileDialog(nullptr, {.title = title, .fileMode = QFileDialog::ExistingFiles});
+    documents->setFileChooser([](QString title, QString message) -> QCoro::Task<std::optional<QList<QUrl>>> {
+      auto choosing =
+          openFileDialog(nullptr, {.title = title, .message = message, .fileMode = QFileDialog::ExistingFiles});
       const QStringList chosen = co_await choosing;
       if (chosen.isEmpty()) co_return std::nullopt;
       QList<QUrl> urls;

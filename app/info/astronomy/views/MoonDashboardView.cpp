@@ -50,22 +50,38 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   layout->setContentsMargins(12, 28, 12, 10);
   layout->setSpacing(7);
 
-  // The expand toggle stands in the card's title row; the place, which
-  // gives way to the title, right under it.
+  // The card's title row: the title, then the place (which gives way to
+  // the title), the expand toggle and the card's own Rado Redozuz button.
   const bool dark = model_.usesDarkDesktopAppearance();
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("moonHeader"));
+  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(7);
+  place_ = new PlaceNameLabel(header);
+  place_->setObjectName(QStringLiteral("moonPlace"));
+  place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Whatever width the title leaves, never more.
+  place_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  headerRow->addWidget(place_, 1);
   expandToggle_ = new DesktopIconButton(QString(), QString(), Qt::white, dark, [this] {
     if (model_.isModuleExpanded(DesktopModule::moon)) {
       model_.collapseModule(DesktopModule::moon);
     } else {
       model_.expandModule(DesktopModule::moon, false);
     }
-  }, this);
+  }, header);
   expandToggle_->setObjectName(QStringLiteral("moonExpandToggle"));
-  setModuleTitleAccessory(this, expandToggle_);
-  place_ = new PlaceNameLabel(this);
-  place_->setObjectName(QStringLiteral("moonPlace"));
-  place_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  layout->addWidget(place_);
+  headerRow->addWidget(expandToggle_, 0, Qt::AlignVCenter);
+  fullDesktop_ = new DesktopIconButton(QStringLiteral("rectangle.inset.filled"),
+                                       astronomyText("Open Moon & Solar System in Rado Redozuz"), Qt::white, dark,
+                                       [this] { model_.showFullDesktop(DesktopModule::moon); }, header);
+  fullDesktop_->setObjectName(QStringLiteral("moonFullDesktopButton"));
+  fullDesktop_->setFixedSize(18, 18);
+  headerRow->addWidget(fullDesktop_, 0, Qt::AlignVCenter);
+  setModuleTitleAccessory(this, header);
+  setModuleTitleAccessoryHoldsPresentation(this);
 
   auto* phaseRow = new QHBoxLayout;
   phaseRow->setSpacing(11);
@@ -145,6 +161,8 @@ void MoonDashboardView::refreshToggle() {
   expandToggle_->update(expanded ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                  : QStringLiteral("arrow.up.left.and.arrow.down.right"),
                         help, withAlpha(ink, 0.48), dark);
+  fullDesktop_->update(QStringLiteral("rectangle.inset.filled"),
+                       astronomyText("Open Moon & Solar System in Rado Redozuz"), withAlpha(ink, 0.56), dark);
 }
 
 void MoonDashboardView::refresh() {

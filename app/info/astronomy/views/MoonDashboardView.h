@@ -43,6 +43,7 @@ class MoonDashboardView final : public QWidget {
   MoonPhaseGraphic* graphic_;
   QLabel* place_;
   DesktopIconButton* expandToggle_;
+  DesktopIconButton* fullDesktop_;
   QLabel* phase_;
   QLabel* illumination_;
   QLabel* illuminationDot_;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/info/astronomy/views/AstronomyViewText.h"
+
 namespace Orvanta {
 
 namespace {
@@ -149,7 +151,7 @@ void paintPlanetaryOrbit(QPainter& painter, QSizeF size, const PlanetaryOrbitSce
   painter.setPen(Qt::NoPen);
   painter.setBrush(sun);
   painter.drawEllipse(QRectF(c.x() - 12, c.y() - 12, 24, 24));
-  drawLabel(painter, QStringLiteral("SUN"), QPointF(c.x(), c.y() + 23), 7, 0.8, alpha(scene.ink, 0.35));
+  drawLabel(painter, astronomyText("SUN"), QPointF(c.x(), c.y() + 23), 7, 0.8, alpha(scene.ink, 0.35));
 
   struct Projected {
     const KestrelwoodCore::PlanetaryPosition* position;

@@ -384,6 +384,8 @@ void StarMapWorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
   if (dragged_) {
     const StarChartFrame f = frame();
     dragOffset_ = {};
+    // A drag that ends where it began changes no centre and sends no notice.
+    update();
     state_.setCenter(f.centre);
   } else if (const StarMapSnapshot* sky = state_.snapshot()) {
     if (auto id = starAtPoint(*sky, frame(), event->position())) {
@@ -656,9 +658,15 @@ void StarMapInspector::render() {
     showDetail(QString(), QString(), astronomyText("Choose a constellation or click a star to explore."), 11);
   }
 
-  // The list is made again only when the sky, the selection or the query changes.
+  // The list is made again only when the sky, the selection or the query
+  // changes; a row's own click is one such change, so the old rows leave
+  // the list at once and are deleted after the click has returned.
   while (QLayoutItem* item = results_->takeAt(0)) {
-    delete item->widget();
+    if (QWidget* row = item->widget()) {
+      row->hide();
+      row->setParent(nullptr);
+      row->deleteLater();
+    }
     delete item;
   }
   if (!sky) return;

@@ -206,11 +206,12 @@ DocumentResult<void> drawPDFDraft(const fs::path& destination, const fs::path& s
       const QString changed = QStringLiteral("The form changed; analyze it again.");
       if (!numeric || !page) return draftFailure(changed);
       const auto formFields = page->formFields();
-      if (annotation < 0 || static_cast<std::size_t>(annotation) >= formFields.size() ||
-          formFields[static_cast<std::size_t>(annotation)]->type() != Poppler::FormField::FormText) {
-        return draftFailure(changed);
-      }
-      const auto& text = static_cast<const Poppler::FormFieldText&>(*formFields[static_cast<std::size_t>(annotation)]);
+      const auto annotationIndexes = formFieldAnnotationIndexes(*page, formFields);
+      const auto widget = std::ranges::find(annotationIndexes, std::optional<std::size_t>(annotation));
+      if (annotation < 0 || widget == annotationIndexes.end()) return draftFailure(changed);
+      const auto& named = formFields[static_cast<std::size_t>(widget - annotationIndexes.begin())];
+      if (named->type() != Poppler::FormField::FormText) return draftFailure(changed);
+      const auto& text = static_cast<const Poppler::FormFieldText&>(*named);
       if (text.maximumLength() >= 1 && graphemeCount(value) > text.maximumLength()) {
         return draftFailure(QStringLiteral("The value for ") + field->label +
                             QStringLiteral(" exceeds this PDF field’s character limit. Review it in a PDF editor."));

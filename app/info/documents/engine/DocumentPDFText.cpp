@@ -3,10 +3,12 @@
 // page pictures.
 #include <QPainter>
 
+#include <poppler-annotation.h>
 #include <poppler-form.h>
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/info/documents/engine/DocumentEngineParts.h"
 
@@ -67,6 +69,36 @@ std::unique_ptr<Poppler::Document> openedPDF(const std::filesystem::path& path) 
 const char* unreadablePDF = "This PDF is unreadable or password protected. Import an unlocked copy.";
 
 }  // namespace
+
+// Poppler lists a page's form widgets in the order of its annotations, but
+// not the other annotations between them: each field is paired with the
+// next widget annotation at its place on the page (or, where none matches
+// its place, the next widget annotation).
+std::vector<std::optional<std::size_t>> formFieldAnnotationIndexes(
+    const Poppler::Page& page, const std::vector<std::unique_ptr<Poppler::FormField>>& fields) {
+  const std::vector<std::unique_ptr<Poppler::Annotation>> annotations = page.annotations();
+  std::vector<std::optional<std::size_t>> indexes(fields.size());
+  const auto near = [](const QRectF& a, const QRectF& b) {
+    constexpr double tolerance = 1e-3;
+    return std::abs(a.left() - b.left()) < tolerance && std::abs(a.top() - b.top()) < tolerance &&
+           std::abs(a.right() - b.right()) < tolerance && std::abs(a.bottom() - b.bottom()) < tolerance;
+  };
+  std::size_t next = 0;
+  for (std::size_t field = 0; field < fields.size(); ++field) {
+    const QRectF place = fields[field]->rect().normalized();
+    std::optional<std::size_t> inOrder;
+    for (std::size_t at = next; at < annotations.size(); ++at) {
+      if (annotations[at]->subType() != Poppler::Annotation::AWidget) continue;
+      if (!inOrder) inOrder = at;
+      if (!near(annotations[at]->boundary().normalized(), place)) continue;
+      indexes[field] = at;
+      break;
+    }
+    if (!indexes[field]) indexes[field] = inOrder;
+    if (indexes[field]) next = *indexes[field] + 1;
+  }
+  return indexes;
+}
 
 DocumentResult<int> countPDFPages(const std::filesystem::path& path) {
   const std::unique_ptr<Poppler::Document> document = openedPDF(path);
@@ -131,13 +163,15 @@ DocumentResult<DocumentExtraction> readPDF(const std::filesystem::path& path, st
     text += QStringLiteral("\n--- Page %1 ---\n").arg(number) + pageText;
 
     const std::vector<std::unique_ptr<Poppler::FormField>> fields = page->formFields();
+    const auto annotationIndexes = formFieldAnnotationIndexes(*page, fields);
     for (std::size_t field = 0; field < fields.size(); ++field) {
       const Poppler::FormField& candidate = *fields[field];
       if (candidate.type() != Poppler::FormField::FormText || candidate.isReadOnly()) continue;
+      if (!annotationIndexes[field]) continue;
       if (extraction.fields.size() >= formFieldsPerDocument) break;
       const QRectF bounds = candidate.rect().normalized();
       const QString name = candidate.fullyQualifiedName();
-      extraction.fields.push_back({QStringLiteral("p%1-a%2").arg(index).arg(field),
+      extraction.fields.push_back({QStringLiteral("p%1-a%2").arg(index).arg(*annotationIndexes[field]),
                                    name.isEmpty() ? QStringLiteral("Text field") : name, number, bounds.x(),
                                    bounds.y(), bounds.width(), bounds.height(), true});
     }

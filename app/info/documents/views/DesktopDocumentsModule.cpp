@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,36 +120,37 @@ QCoro::Task<void> prepareAnalysis(QPointer<DesktopDocumentsModule> view, AppMode
 }  // namespace
 
 DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* documents, bool expanded,
-                                               QWidget* parent)
+                                               QWidget* parent, bool fullDesktop)
     : QWidget(parent), model_(model), documents_(documents), expanded_(expanded) {
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
   // The card lays its title row over the top of the view; a button there
   // would take the title's click, which opens the workspace.
   if (!expanded_) layout->setContentsMargins(12, moduleCardTitleRowHeight, 12, 10);
-  if (expanded_) {
-    // The review, the facts and a draft's page outgrow the panel: they scroll.
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    layout->addWidget(scroll);
-    layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 8, 0);
-  }
   layout->setSpacing(10);
-  // On the card the three controls stand in the card's own title row.
-  QWidget* titleControls = expanded_ ? nullptr : new QWidget(this);
-  auto* buttons = titleControls ? new QHBoxLayout(titleControls) : new QHBoxLayout();
-  if (titleControls) {
-    titleControls->setObjectName(QStringLiteral("documentsTitleControls"));
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(4);
+  // The workspace's frame: 12 all round and between its parts; below the
+  // caption, the activity and the banner only the panes scroll.
+  QVBoxLayout* frame = layout;
+  QScrollArea* panes = nullptr;
+  if (expanded_) {
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    panes = new QScrollArea(this);
+    panes->setObjectName(QStringLiteral("documentPanes"));
+    panes->setFrameShape(QFrame::NoFrame);
+    panes->setWidgetResizable(true);
+    panes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panes->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   }
-  QWidget* buttonParent = titleControls ? titleControls : this;
+  // The three controls stand in the title row: the card's, the expanded
+  // panel's or Rado Redozuz's header, after the title.
+  auto* titleControls = new QWidget(this);
+  auto* buttons = new QHBoxLayout(titleControls);
+  titleControls->setObjectName(QStringLiteral("documentsTitleControls"));
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->setSpacing(4);
+  QWidget* buttonParent = titleControls;
   const QColor buttonInk = inkColor(model_, expanded_ ? 0.75 : 0.58);
   auto* importButton = symbolButton(QStringLiteral("plus"), tr("Import documents"), buttonInk, buttonParent);
   importButton->setObjectName(QStringLiteral("importDocuments"));
@@ -171,7 +173,6 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     connect(full, &QPushButton::clicked, this, [this] { model_.showFullDesktop(DesktopModule::documents); });
     buttons->addWidget(full);
   }
-  if (expanded_) buttons->addStretch();
   // Both layouts show a running operation as a small spinner before its text.
   activityRow_ = new QWidget(this);
   activityRow_->setObjectName(QStringLiteral("documentActivity"));
@@ -186,12 +187,12 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
   error_ = wrappedLabel({}, this);
   setLabelColor(error_, systemOrange());
   if (expanded_) {
-    refreshButton_ = symbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh local files"), buttonInk, this);
+    refreshButton_ = symbolButton(QStringLiteral("arrow.clockwise"), tr("Refresh local files"), buttonInk, titleControls);
     refreshButton_->setObjectName(QStringLiteral("refreshDocuments"));
     connect(refreshButton_, &QPushButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->reload();
     });
-    folderButton_ = symbolButton(QStringLiteral("folder"), tr("Open local document archive"), buttonInk, this);
+    folderButton_ = symbolButton(QStringLiteral("folder"), tr("Open local document archive"), buttonInk, titleControls);
     folderButton_->setObjectName(QStringLiteral("openDocumentArchive"));
     connect(folderButton_, &QPushButton::clicked, this, [this] {
       if (documents_ != nullptr) documents_->openArchiveFolder();
@@ -200,10 +201,10 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     buttons->addWidget(folderButton_);
     importButton_ = importButton;
   }
-  if (titleControls) {
-    setModuleTitleAccessory(this, titleControls);
+  if (expanded_) {
+    setExpandedTitleAccessory(this, titleControls);
   } else {
-    layout->addLayout(buttons);
+    setModuleTitleAccessory(this, titleControls);
   }
   if (expanded_) {
     layout->addWidget(captionLabel(tr("Originals stay on your computer. AI requests are reviewed before sending."),
@@ -238,6 +239,16 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     });
     banner->addWidget(dismiss, 0, Qt::AlignTop);
     layout->addWidget(errorRow_);
+    auto* content = new QWidget(panes);
+    panes->setWidget(content);
+    frame->addWidget(panes, 1);
+    layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(16);
+    if (!fullDesktop) {
+      setMinimumHeight(520);
+      setMaximumHeight(720);
+    }
   }
   rows_ = new QVBoxLayout();
   rows_->setSpacing(4);
@@ -312,6 +323,13 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
                                        "encrypted vault. Do not store passwords, PINs, or recovery codes. Check "
                                        "sources and dates before reuse."),
                                     inkColor(model_, 0.75), personalBody_));
+    // The file itself, for reading or editing by hand.
+    openFacts_ = new QPushButton(tr("Open Information.md"), personalBody_);
+    openFacts_->setObjectName(QStringLiteral("openPersonalInformation"));
+    connect(openFacts_, &QPushButton::clicked, this, [this] {
+      if (documents_ != nullptr) documents_->openPersonalInformation();
+    });
+    personal->addWidget(openFacts_, 0, Qt::AlignLeft);
     factRows_ = new QVBoxLayout();
     personal->addLayout(factRows_);
     auto* adding = new QHBoxLayout();
@@ -366,7 +384,7 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
     layout->addWidget(error_);
   }
   layout->addStretch();
-  setMinimumHeight(218);
+  if (!expanded_) setMinimumHeight(218);
   if (documents_ != nullptr) {
     for (auto signal : {&DocumentsModel::recordsChanged, &DocumentsModel::selectedIDChanged,
                         &DocumentsModel::busyChanged, &DocumentsModel::activityChanged, &DocumentsModel::errorChanged}) {
@@ -389,9 +407,24 @@ DesktopDocumentsModule::DesktopDocumentsModule(AppModel& model, DocumentsModel* 
 
 void DesktopDocumentsModule::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // While another operation runs the guard refuses the first load with its message.
-  if (documents_ != nullptr && !documents_->loaded()) documents_->reload();
-  if (documents_ != nullptr && review_ != nullptr) refreshFilling();
+  if (documents_ == nullptr) return;
+  documents_->loadIfNeeded();
+  if (review_ != nullptr) refreshFilling();
+  // A review prepared while no workspace was shown (by the assistant, or
+  // left when this one was hidden) waits for the user here.
+  if (expanded_ && documents_->requestReview()) {
+    QMetaObject::invokeMethod(this, &DesktopDocumentsModule::showDisclosure, Qt::QueuedConnection);
+  }
+}
+
+void DesktopDocumentsModule::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // The sheet goes with its workspace unanswered; the review stays for the
+  // next showing.
+  if (!disclosure_ || event->spontaneous()) return;
+  keepingReview_ = true;
+  disclosure_->done(QDialog::Rejected);
+  keepingReview_ = false;
 }
 
 void DesktopDocumentsModule::dragEnterEvent(QDragEnterEvent* event) {
@@ -436,7 +469,7 @@ void DesktopDocumentsModule::analyzeSelected(bool filling) {
 }
 
 void DesktopDocumentsModule::showDisclosure() {
-  if (documents_ == nullptr || !documents_->requestReview() || disclosure_) return;
+  if (documents_ == nullptr || !documents_->requestReview() || disclosure_ || !isVisible()) return;
   const DocumentRequestReview review = *documents_->requestReview();
   // A sheet without a loop of its own: the module can go (hidden by the
   // assistant, a preset or a layout change) while it is open, and takes the
@@ -449,7 +482,7 @@ void DesktopDocumentsModule::showDisclosure() {
   });
   openSheet(dialog, this, [this, review](int answer) {
     disclosure_ = nullptr;
-    if (documents_ == nullptr) return;
+    if (documents_ == nullptr || keepingReview_) return;
     const auto& pending = documents_->requestReview();
     if (answer == QDialog::Accepted) {
       documents_->approveReview(review);
@@ -760,6 +793,7 @@ void DesktopDocumentsModule::refreshFilling() {
   const bool busy = documents_->isBusy();
   for (const DocumentFact& fact : documents_->facts()) factRows_->addWidget(factRow(fact, busy));
   saveFact_->setEnabled(!busy && !factLabel_->text().isEmpty() && !factValue_->text().isEmpty());
+  openFacts_->setEnabled(!busy);
   fill_->setVisible(enabled);
   fill_->setEnabled(documents_->selectedRecord().has_value() && !busy && !documents_->selectedFactIDs().isEmpty());
   refreshProposals();

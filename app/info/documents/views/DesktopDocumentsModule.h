@@ -42,7 +42,9 @@ struct DocumentFill;
 class DesktopDocumentsModule : public QWidget {
   Q_OBJECT
  public:
-  DesktopDocumentsModule(AppModel& model, DocumentsModel* documents, bool expanded, QWidget* parent = nullptr);
+  // `fullDesktop`: the workspace fills Rado Redozuz, with no height bound.
+  DesktopDocumentsModule(AppModel& model, DocumentsModel* documents, bool expanded, QWidget* parent = nullptr,
+                         bool fullDesktop = false);
 
   // Files the local file URLs of a drop; true when accepted.
   bool performDrop(const QList<QUrl>& urls);
@@ -54,6 +56,7 @@ class DesktopDocumentsModule : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -121,6 +124,7 @@ class DesktopDocumentsModule : public QWidget {
   QLineEdit* factLabel_ = nullptr;
   QLineEdit* factValue_ = nullptr;
   QPushButton* saveFact_ = nullptr;
+  QPushButton* openFacts_ = nullptr;
   QPushButton* fill_ = nullptr;
   QWidget* proposals_ = nullptr;
   QLabel* proposalsNote_ = nullptr;
@@ -129,6 +133,7 @@ class DesktopDocumentsModule : public QWidget {
   DocumentDraftPreview* preview_ = nullptr;
   QMessageBox* removal_ = nullptr;
   QPointer<QDialog> disclosure_;
+  bool keepingReview_ = false;
 };
 
 }  // namespace Orvanta

@@ -135,7 +135,12 @@ DocumentDraftPreview::DocumentDraftPreview(DocumentsModel& documents, QWidget* p
   auto* reminder = new QLabel(tr("Check text fit, placement, missing fields, dates, and the original instructions. This "
                                  "has not been signed or submitted."),
                               this);
+  reminder->setObjectName(QStringLiteral("draftReminder"));
   reminder->setWordWrap(true);
+  // The caption font, as the workspace's other notes.
+  QFont caption = reminder->font();
+  caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  reminder->setFont(caption);
   layout->addWidget(reminder);
   pdf_ = new DocumentPDFView(this);
   layout->addWidget(pdf_, 1);

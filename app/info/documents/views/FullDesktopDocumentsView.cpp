@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/info/documents/views/DesktopDocumentsModule.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 
@@ -35,7 +36,10 @@ FullDesktopDocumentsView::FullDesktopDocumentsView(AppModel& model, DocumentsMod
   header->addWidget(title);
   header->addStretch(1);
   layout->addLayout(header);
-  layout->addWidget(new DesktopDocumentsModule(model, documents, true, this), 1);
+  auto* workspace = new DesktopDocumentsModule(model, documents, true, this, true);
+  // One header row: the options, the title, then the workspace's buttons.
+  if (QWidget* controls = expandedTitleAccessory(workspace)) header->addWidget(controls);
+  layout->addWidget(workspace, 1);
   connect(&model, &AppModel::usesDarkDesktopAppearanceChanged, this, &FullDesktopDocumentsView::applyAppearance);
   connect(&model, &AppModel::tessarineThemeColorChanged, this, &FullDesktopDocumentsView::applyAppearance);
   applyAppearance();

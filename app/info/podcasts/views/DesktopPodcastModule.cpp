@@ -25,6 +25,8 @@
 #include "app/info/podcasts/views/PodcastViewText.h"
 #include "app/platform/GraphemeText.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleText.h"
+#include "app/kit/ModuleViewFactory.h"
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"
@@ -38,6 +40,24 @@ namespace {
 constexpr int podcastTitleInset = 28;
 // Slider steps per second.
 constexpr int positionStepsPerSecond = 10;
+
+QLabel* symbolLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+// A pull-down whose whole label is its own: the text and a chevron, no
+// style arrow; the children let the pointer through to the button.
+QToolButton* pullDownButton(const QString& name, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setAutoRaise(true);
+  button->setMenu(new QMenu(button));
+  hideMenuArrow(*button);
+  return button;
+}
 
 HoverButton* transportButton(const QString& symbol, const QString& help, QWidget* parent) {
   auto* button = new HoverButton(QString(), parent);
@@ -105,13 +125,22 @@ void DesktopPodcastModule::build() {
 
   // The player card takes the fixed height's last pixels: it needs them all.
   root->setContentsMargins(12, podcastTitleInset, 12, 5);
-  // The card draws the title row; the search and remove buttons close the
-  // chooser row.
-  searchButton_ = transportButton(QStringLiteral("magnifyingglass"), tr("Search podcasts"), this);
+  // The card draws the title row; the search and remove buttons stand in
+  // it after the title.
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("podcastHeaderButtons"));
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(7);
+  searchButton_ = transportButton(QStringLiteral("magnifyingglass"), tr("Search podcasts"), header);
   searchButton_->setObjectName(QStringLiteral("podcastSearchButton"));
-  removeButton_ = transportButton(QStringLiteral("trash"), tr("Remove podcast"), this);
+  removeButton_ = transportButton(QStringLiteral("trash"), tr("Remove podcast"), header);
   removeButton_->setObjectName(QStringLiteral("podcastRemoveButton"));
-  for (auto* button : {searchButton_, removeButton_}) button->setTitleColor(headerInk);
+  for (auto* button : {searchButton_, removeButton_}) {
+    button->setTitleColor(headerInk);
+    headerRow->addWidget(button);
+  }
+  setModuleTitleAccessory(this, header);
   connect(searchButton_, &QAbstractButton::clicked, this, [this] { setShowingPodcastSearch(!showingSearch_); });
   connect(removeButton_, &QAbstractButton::clicked, this, [this] {
     if (catcher_) catcher_->removeSelectedSubscription();
@@ -135,28 +164,46 @@ void DesktopPodcastModule::build() {
   auto* chooser = new QHBoxLayout(chooserRow_);
   chooser->setContentsMargins(0, 0, 0, 0);
   chooser->setSpacing(7);
-  showChooser_ = new QToolButton(chooserRow_);
-  showChooser_->setObjectName(QStringLiteral("podcastShowChooser"));
-  showChooser_->setPopupMode(QToolButton::InstantPopup);
-  showChooser_->setAutoRaise(true);
+  // The show chooser: its title, then a chevron, 3 apart.
+  showChooser_ = pullDownButton(QStringLiteral("podcastShowChooser"), chooserRow_);
   showChooser_->setFixedWidth(124);
-  showChooser_->setMenu(new QMenu(showChooser_));
+  auto* showLabel = new QHBoxLayout(showChooser_);
+  showLabel->setContentsMargins(0, 0, 0, 0);
+  showLabel->setSpacing(3);
+  chooserTitle_ = new ElidedLineLabel(showChooser_);
+  chooserTitle_->setObjectName(QStringLiteral("podcastShowTitle"));
+  chooserTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chooserTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  showLabel->addWidget(chooserTitle_, 1);
+  chooserChevron_ = symbolLabel(showChooser_);
+  showLabel->addWidget(chooserChevron_);
   chooser->addWidget(showChooser_);
   chooser->addStretch(0);
-  episodePicker_ = new QToolButton(chooserRow_);
-  episodePicker_->setObjectName(QStringLiteral("podcastEpisodePicker"));
+  // The episode picker: list mark, title, then the spinner while the feed
+  // loads or else the chevron, on its own rounded ground.
+  episodePicker_ = pullDownButton(QStringLiteral("podcastEpisodePicker"), chooserRow_);
   episodePicker_->setAccessibleName(tr("Select podcast episode"));
-  episodePicker_->setPopupMode(QToolButton::InstantPopup);
-  episodePicker_->setAutoRaise(true);
-  episodePicker_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   episodePicker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   episodePicker_->setFixedHeight(25);
-  episodePicker_->setMenu(new QMenu(episodePicker_));
+  auto* pickerLabel = new QHBoxLayout(episodePicker_);
+  pickerLabel->setContentsMargins(8, 0, 8, 0);
+  pickerLabel->setSpacing(7);
+  pickerIcon_ = symbolLabel(episodePicker_);
+  pickerLabel->addWidget(pickerIcon_);
+  pickerTitle_ = new ElidedLineLabel(episodePicker_);
+  pickerTitle_->setObjectName(QStringLiteral("podcastEpisodeTitle"));
+  pickerTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  pickerTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  pickerLabel->addWidget(pickerTitle_, 1);
+  pickerLabel->addSpacing(4);
+  pickerSpinner_ = podcastSpinner(episodePicker_);
+  pickerSpinner_->setObjectName(QStringLiteral("podcastEpisodeSpinner"));
+  pickerSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  pickerLabel->addWidget(pickerSpinner_);
+  pickerChevron_ = symbolLabel(episodePicker_);
+  pickerChevron_->setObjectName(QStringLiteral("podcastEpisodeChevron"));
+  pickerLabel->addWidget(pickerChevron_);
   chooser->addWidget(episodePicker_, 1);
-  pickerSpinner_ = podcastSpinner(chooserRow_);
-  chooser->addWidget(pickerSpinner_);
-  chooser->addWidget(searchButton_);
-  chooser->addWidget(removeButton_);
   root->addWidget(chooserRow_);
 
   playerCard_ = new QFrame(this);
@@ -242,9 +289,28 @@ void DesktopPodcastModule::applyAppearance() {
   playerCard_->setStyleSheet(QStringLiteral("#podcastPlayerCard { background: %1; border-radius: 9px; }")
                                  .arg(withAlpha(palette_.ink, 0.045).name(QColor::HexArgb)));
   artwork_->setPalette(palette_);
+  // The picker's rounded ground, without the style's menu arrow; set before
+  // the ink, which a new style sheet would reset.
+  episodePicker_->setStyleSheet(
+      QStringLiteral("#podcastEpisodePicker { background: %1; border: none; border-radius: 7px; }"
+                     " QToolButton::menu-indicator { image: none; width: 0; }")
+          .arg(withAlpha(palette_.ink, 0.055).name(QColor::HexArgb)));
   // The choosers are Qt's buttons: unset, they write in the light theme's ink.
   setInkColour(*showChooser_, withAlpha(palette_.ink, 0.82));
   setInkColour(*episodePicker_, withAlpha(palette_.ink, 0.82));
+  chooserTitle_->setFont(moduleTextFont(10, QFont::Normal, fontScale_));
+  setInkColour(*chooserTitle_, withAlpha(palette_.ink, 0.82));
+  const QColor pickerInk = withAlpha(palette_.ink, 0.66);
+  pickerTitle_->setFont(moduleTextFont(10, QFont::DemiBold, fontScale_));
+  setInkColour(*pickerTitle_, pickerInk);
+  const QFont iconFont = moduleTextFont(9, QFont::DemiBold, fontScale_);
+  pickerIcon_->setPixmap(symbolIcon(QStringLiteral("list.bullet"), pickerInk, iconFont.pixelSize())
+                             .pixmap(iconFont.pixelSize(), iconFont.pixelSize()));
+  const int chevron = moduleTextFont(8, QFont::Bold, fontScale_).pixelSize();
+  pickerChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), pickerInk, chevron).pixmap(chevron, chevron));
+  chooserChevron_->setPixmap(symbolIcon(QStringLiteral("chevron.down"), withAlpha(palette_.ink, 0.82), chevron)
+                                 .pixmap(chevron, chevron));
+
   // The desktop buttons rest in a grey of their own ink, white unless told.
   for (auto* button : findChildren<HoverButton*>()) button->setLightInk(palette_.isForDarkWallpaper);
   // The transport buttons are round, play and pause the larger and stronger.
@@ -263,6 +329,10 @@ void DesktopPodcastModule::applyAppearance() {
   updateGeometry();
 }
 
+QIcon DesktopPodcastModule::checkmarkIcon() const {
+  return symbolIcon(QStringLiteral("checkmark"), withAlpha(palette_.ink, 0.82), 12);
+}
+
 void DesktopPodcastModule::refreshVariant() {
   if (!catcher_) return;
   const bool empty = catcher_->subscriptions().empty();
@@ -276,13 +346,13 @@ void DesktopPodcastModule::refreshVariant() {
 void DesktopPodcastModule::refreshChooser() {
   if (!catcher_) return;
   const auto* selected = catcher_->selectedSubscription();
-  showChooser_->setText(selected ? selected->title : tr("Podcasts"));
+  chooserTitle_->setText(selected ? selected->title : tr("Podcasts"));
   QMenu* menu = showChooser_->menu();
   menu->clear();
   for (const PodcastSubscription& subscription : catcher_->subscriptions()) {
     QAction* action = menu->addAction(literalMnemonicText(subscription.title));
-    action->setCheckable(true);
-    action->setChecked(catcher_->selectedSubscriptionID() == subscription.id);
+    // The chosen one is marked; the others are their titles alone.
+    if (catcher_->selectedSubscriptionID() == subscription.id) action->setIcon(checkmarkIcon());
     connect(action, &QAction::triggered, this, [catcher = catcher_, id = subscription.id] {
       if (catcher) [[maybe_unused]] auto selecting = catcher->selectSubscription(id);
     });
@@ -292,16 +362,15 @@ void DesktopPodcastModule::refreshChooser() {
 void DesktopPodcastModule::refreshPicker() {
   if (!catcher_) return;
   const auto current = catcher_->currentEpisode();
-  episodePicker_->setText(current ? current->title : tr("Select an episode"));
-  episodePicker_->setIcon(symbolIcon(QStringLiteral("list.bullet"), withAlpha(palette_.ink, 0.66), 10));
+  pickerTitle_->setText(current ? current->title : tr("Select an episode"));
   episodePicker_->setEnabled(!catcher_->episodes().empty());
   pickerSpinner_->setVisible(catcher_->isLoadingFeed());
+  pickerChevron_->setVisible(!catcher_->isLoadingFeed());
   QMenu* menu = episodePicker_->menu();
   menu->clear();
   for (const PodcastEpisode& episode : catcher_->episodes()) {
     QAction* action = menu->addAction(literalMnemonicText(episode.title));
-    action->setCheckable(true);
-    action->setChecked(current && current->id == episode.id);
+    if (current && current->id == episode.id) action->setIcon(checkmarkIcon());
     connect(action, &QAction::triggered, this, [catcher = catcher_, episode] {
       if (catcher) catcher->play(episode);
     });

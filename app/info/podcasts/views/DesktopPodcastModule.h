@@ -8,6 +8,7 @@
 //
 // Owner: the parent widget (the module's card). Thread: main thread.
 #include <QPointer>
+#include <QIcon>
 #include <QWidget>
 
 #include <memory>
@@ -62,6 +63,8 @@ class DesktopPodcastModule final : public QWidget {
   void refreshVariant();
   void refreshChooser();
   void refreshPicker();
+  // The mark of the chosen show or episode in its menu.
+  QIcon checkmarkIcon() const;
   void refreshPlayer();
   void restartSearchTask();
   void runSearch();
@@ -80,7 +83,12 @@ class DesktopPodcastModule final : public QWidget {
   HoverButton* searchButton_ = nullptr;
   HoverButton* removeButton_ = nullptr;
   QToolButton* showChooser_ = nullptr;
+  QLabel* chooserTitle_ = nullptr;
+  QLabel* chooserChevron_ = nullptr;
   QToolButton* episodePicker_ = nullptr;
+  QLabel* pickerIcon_ = nullptr;
+  QLabel* pickerTitle_ = nullptr;
+  QLabel* pickerChevron_ = nullptr;
   QProgressBar* pickerSpinner_ = nullptr;
   PodcastArtworkThumbnail* artwork_ = nullptr;
   QLabel* title_ = nullptr;

@@ -14,6 +14,7 @@
 #include "app/kit/AppScenes.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
+#include "app/system/ClockTexts.h"
 
 namespace Orvanta {
 
@@ -25,11 +26,13 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
+// The abbreviated date ("Jan 2, 2027") and the short time of the user's
+// locale and zone.
 QString occurrenceText(KestrelwoodCore::Date at) {
   const auto milliseconds = static_cast<qint64>(std::floor(KestrelwoodCore::unixSeconds(at) * 1000));
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::systemTimeZone());
-  const QLocale locale;
-  return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+  return formatDateTemplate(local, QTimeZone::systemTimeZone(), QStringLiteral("yMMMd")) + u' ' +
+         QLocale().toString(local.time(), QLocale::ShortFormat);
 }
 
 }  // namespace
@@ -121,8 +124,13 @@ QWidget* EarthquakeDetailView::header(const EarthquakeEvent& event) {
 void EarthquakeDetailView::selectionChanged() {
   const auto& event = model_.selectedEarthquakeEvent;
   // The same quake keeps the user's camera.
-  std::optional<MapRect> camera;
-  if (event && shownID_ == event->id && map_) camera = map_->camera();
+  struct Camera {
+    MapRect rect;
+    double heading;
+    double pitch;
+  };
+  std::optional<Camera> camera;
+  if (event && shownID_ == event->id && map_) camera = Camera{map_->camera(), map_->heading(), map_->pitch()};
   delete content_;
   map_ = nullptr;
   shownID_ = event ? std::optional(event->id) : std::nullopt;
@@ -141,10 +149,13 @@ void EarthquakeDetailView::selectionChanged() {
     column->addWidget(divider);
     if (event->latitude && event->longitude) {
       const MapCoordinate epicentre{*event->latitude, *event->longitude};
-      OfflineMapMarker marker{epicentre, magnitudeText(event->magnitude), magnitudeColor(event->magnitude)};
+      OfflineMapMarker marker{epicentre, magnitudeText(event->magnitude), magnitudeColor(event->magnitude),
+                              earthquakeText("Magnitude %1").arg(QLocale().toString(event->magnitude, 'f', 1))};
       map_ = new OfflineMapView(MapCoordinateRegion{epicentre, {3.0, 3.0}}, marker, content_);
-      map_->setToolTip(earthquakeText("Magnitude %1").arg(QLocale().toString(event->magnitude, 'f', 1)));
-      if (camera) map_->setCamera(*camera);
+      if (camera) {
+        map_->setCamera(camera->rect);
+        map_->setHeadingAndPitch(camera->heading, camera->pitch);
+      }
       column->addWidget(map_, 1);
     } else {
       column->addWidget(placeholder(earthquakeText("Epicenter unavailable"), QStringLiteral("map"),

@@ -15,6 +15,9 @@ namespace {
 // From a street's width to two worlds across.
 constexpr double narrowestMapWidth = 2000;
 constexpr double widestMapWidth = 2 * mapWorldSize;
+constexpr double steepestPitch = 60;
+// Degrees per pixel of a turning drag.
+constexpr double turnPerPixel = 0.4;
 
 }  // namespace
 
@@ -45,9 +48,43 @@ void OfflineMapView::setAppearance(BaseMapAppearance appearance) {
 
 MapRect OfflineMapView::shownRect() const { return fittedMapRect(camera_, QSizeF(size())); }
 
+void OfflineMapView::setHeadingAndPitch(double heading, double pitch) {
+  if (!std::isfinite(heading) || !std::isfinite(pitch)) return;
+  heading = std::fmod(heading, 360.0);
+  if (heading < 0) heading += 360;
+  pitch = std::clamp(pitch, 0.0, steepestPitch);
+  if (heading == heading_ && pitch == pitch_) return;
+  heading_ = heading;
+  pitch_ = pitch;
+  update();
+}
+
+QTransform OfflineMapView::viewTransform() const {
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  QTransform transform;
+  transform.translate(centre.x(), centre.y());
+  // Tilted about the centre's horizontal line, in perspective.
+  transform.rotate(pitch_, Qt::XAxis);
+  transform.rotate(-heading_);
+  transform.translate(-centre.x(), -centre.y());
+  return transform;
+}
+
+QPointF OfflineMapView::flatPoint(QPointF viewPoint) const {
+  bool invertible = false;
+  const QTransform inverse = viewTransform().inverted(&invertible);
+  return invertible ? inverse.map(viewPoint) : viewPoint;
+}
+
+double OfflineMapView::coverage() const {
+  if (heading_ == 0 && pitch_ == 0) return 1;
+  return pitch_ == 0 ? std::sqrt(2.0) : 3;
+}
+
 std::optional<QPointF> OfflineMapView::markerPoint() const {
   if (!marker_) return std::nullopt;
-  const QPointF tip = imagePointForCoordinate(marker_->coordinate, shownRect(), QSizeF(size()));
+  const QPointF flat = imagePointForCoordinate(marker_->coordinate, shownRect(), QSizeF(size()));
+  const QPointF tip = viewTransform().map(flat);
   if (!QRectF(rect()).contains(tip)) return std::nullopt;
   return tip;
 }
@@ -55,16 +92,31 @@ std::optional<QPointF> OfflineMapView::markerPoint() const {
 void OfflineMapView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const MapRect shown = shownRect();
-  if (picture_.isNull() || !(pictureRect_ == shown) || picture_.size() / picture_.devicePixelRatio() != size()) {
-    BaseMapRequest request{shown, QSizeF(size()), devicePixelRatioF(), appearance_};
+  // The picture covers the view's rectangle widened about its centre.
+  const double cover = coverage();
+  const QSizeF pictureSize = QSizeF(size()) * cover;
+  MapRect covered = shown;
+  covered.width = shown.width * cover;
+  covered.height = shown.height * cover;
+  covered.origin.x = shown.origin.x - (covered.width - shown.width) / 2;
+  covered.origin.y = shown.origin.y - (covered.height - shown.height) / 2;
+  if (picture_.isNull() || !(pictureRect_ == covered) ||
+      picture_.size() / picture_.devicePixelRatio() != pictureSize.toSize()) {
+    BaseMapRequest request{covered, pictureSize, devicePixelRatioF(), appearance_};
     if (auto snapshot = BaseMapRenderer::shared().render(request)) {
       picture_ = snapshot->image;
-      pictureRect_ = shown;
+      pictureRect_ = covered;
     } else {
       picture_ = {};
     }
   }
-  if (!picture_.isNull()) painter.drawImage(QPointF(0, 0), picture_);
+  if (!picture_.isNull()) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, heading_ != 0 || pitch_ != 0);
+    painter.setTransform(viewTransform());
+    painter.drawImage(QPointF(-(pictureSize.width() - width()) / 2, -(pictureSize.height() - height()) / 2), picture_);
+    painter.restore();
+  }
   if (const auto tip = markerPoint()) paintMarker(painter, *tip);
 }
 
@@ -96,19 +148,47 @@ void OfflineMapView::paintMarker(QPainter& painter, QPointF tip) const {
   painter.setFont(font);
   painter.setPen(Qt::white);
   painter.drawText(capsule, Qt::AlignCenter, marker_->text);
+  if (marker_->title.isEmpty()) return;
+  // The title under the tip, haloed so that it reads on land and sea.
+  QFont titleFont = this->font();
+  titleFont.setPointSizeF(11);
+  titleFont.setBold(true);
+  const QFontMetricsF titleMetrics(titleFont);
+  const double titleWidth = titleMetrics.horizontalAdvance(marker_->title);
+  const QPointF baseline(tip.x() - titleWidth / 2, tip.y() + 4 + titleMetrics.ascent());
+  QPainterPath title;
+  title.addText(baseline, titleFont, marker_->title);
+  const QColor text = appearance_ == BaseMapAppearance::dark ? Qt::white : QColor(28, 28, 30);
+  const QColor halo = appearance_ == BaseMapAppearance::dark ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 200);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(halo, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPath(title);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(text);
+  painter.drawPath(title);
 }
 
 void OfflineMapView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  const bool turning = event->button() == Qt::RightButton ||
+                       (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier));
+  if (event->button() != Qt::LeftButton && !turning) return QWidget::mousePressEvent(event);
   dragFrom_ = event->position();
-  setCursor(Qt::ClosedHandCursor);
+  turning_ = turning;
+  setCursor(turning ? Qt::SizeAllCursor : Qt::ClosedHandCursor);
 }
 
 void OfflineMapView::mouseMoveEvent(QMouseEvent* event) {
   if (!dragFrom_ || width() <= 0) return;
+  if (turning_) {
+    const QPointF moved = event->position() - *dragFrom_;
+    dragFrom_ = event->position();
+    setHeadingAndPitch(heading_ + moved.x() * turnPerPixel, pitch_ - moved.y() * turnPerPixel);
+    return;
+  }
   const MapRect shown = shownRect();
   const double pointsPerPixel = shown.width / width();
-  const QPointF moved = event->position() - *dragFrom_;
+  // The drag measured on the flat map, so that a turned map follows the pointer.
+  const QPointF moved = flatPoint(event->position()) - flatPoint(*dragFrom_);
   dragFrom_ = event->position();
   MapRect next = camera_;
   next.origin.x -= moved.x() * pointsPerPixel;
@@ -119,6 +199,7 @@ void OfflineMapView::mouseMoveEvent(QMouseEvent* event) {
 
 void OfflineMapView::mouseReleaseEvent(QMouseEvent* event) {
   dragFrom_.reset();
+  turning_ = false;
   setCursor(Qt::OpenHandCursor);
   QWidget::mouseReleaseEvent(event);
 }
@@ -131,7 +212,7 @@ void OfflineMapView::wheelEvent(QWheelEvent* event) {
   const double width = std::clamp(shown.width * factor, narrowestMapWidth, widestMapWidth);
   const double applied = width / shown.width;
   // The map point under the pointer stays under it.
-  const MapPoint anchor = mapPointForImagePoint(event->position(), shown, QSizeF(size()));
+  const MapPoint anchor = mapPointForImagePoint(flatPoint(event->position()), shown, QSizeF(size()));
   MapRect next;
   next.width = shown.width * applied;
   next.height = shown.height * applied;

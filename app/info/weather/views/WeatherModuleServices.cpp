@@ -18,7 +18,10 @@ WeatherModuleServices makeWeatherModuleServices(QNetworkAccessManager* session, 
   auto jma = std::make_shared<JMAForecastClient>(session, hosts, areas);
   auto forecasts = std::make_shared<ServerlessWeatherClient>(areas, jma, weatherKit);
   auto hourly = std::make_shared<HourlyWeatherForecastCache>(
-      [forecasts](double latitude, double longitude) { return forecasts->appleForecast(latitude, longitude); }, clock);
+      [forecasts](double latitude, double longitude, std::stop_token stop) {
+        return forecasts->appleForecast(latitude, longitude, std::move(stop));
+      },
+      clock);
   auto warnings = std::make_shared<WeatherWarningClient>(session, hosts, areas, weatherKit, clock);
   auto radar = std::make_shared<JMARadarClient>(session, hosts);
   auto pictures = std::make_shared<RadarSnapshotRenderer>(session, hosts);

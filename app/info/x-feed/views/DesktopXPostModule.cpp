@@ -447,18 +447,27 @@ QWidget* DesktopXPostModule::statusBlock(const QString& title, const QString& me
   messageLabel->setAlignment(Qt::AlignCenter);
   messageLabel->setWordWrap(true);
   column->addWidget(messageLabel);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  if (model_) buttons->addWidget(new ModuleSettingsButton(*model_, DesktopModule::xFeed, QStringLiteral("Set up X feed"), true, block));
+  // The two buttons one under the other, in the block's ink.
+  const QFont buttonFont = moduleTextFont(10, QFont::DemiBold, 1);
+  const QColor blockInk = withAlpha(palette_.ink, 0.65);
+  if (model_) {
+    auto* setUp = new ModuleSettingsButton(*model_, DesktopModule::xFeed, QStringLiteral("Set up X feed"), true, block);
+    setUp->setObjectName(QStringLiteral("xFeedSetUp"));
+    QAbstractButton* button = setUp->button();
+    button->setFont(buttonFont);
+    button->setIcon(symbolIcon(QStringLiteral("gearshape"), blockInk, 16));
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
+                              .arg(blockInk.name(QColor::HexArgb)));
+    column->addWidget(setUp, 0, Qt::AlignHCenter);
+  }
   if (showsRetry) {
     auto* retry = new HoverButton(tr("Try Again"), block);
     retry->setObjectName(QStringLiteral("xFeedTryAgain"));
     retry->setLightInk(palette_.isForDarkWallpaper);
+    retry->setFont(buttonFont);
     connect(retry, &QAbstractButton::clicked, this, &DesktopXPostModule::startRefresh);
-    buttons->addWidget(retry);
+    column->addWidget(retry, 0, Qt::AlignHCenter);
   }
-  buttons->addStretch(1);
-  column->addLayout(buttons);
   column->addStretch(1);
   return block;
 }

@@ -214,7 +214,7 @@ TEST_F(DocumentArchiveTest, RecordsAreSizeLimitedAndMatchTheirFolder) {
   ASSERT_TRUE(identity);
   ASSERT_EQ(identity->damaged.size(), 1u);
   EXPECT_EQ(identity->damaged[0].problem,
-            QStringLiteral("Its record names another item. Record.json was set aside as Record.json.corrupt-2."));
+            QStringLiteral("A document record has an invalid identity. Record.json was set aside as Record.json.corrupt-2."));
   EXPECT_EQ(fileBytes(root / "Items" / lowerName.toStdString() / "Record.json.corrupt-2"), encoded);
 }
 

@@ -82,7 +82,8 @@ TEST_F(DocumentExtractionTest, FormFieldsSkipReadOnlyAndSignatureWidgets) {
   ASSERT_TRUE(extraction) << extraction.error().text.toStdString();
   ASSERT_EQ(extraction->fields.size(), 1u);
   const DocumentField& field = extraction->fields.front();
-  EXPECT_EQ(field.id, QStringLiteral("p0-a0"));
+  // A note and the read-only field come first in the page's annotations.
+  EXPECT_EQ(field.id, QStringLiteral("p0-a2"));
   EXPECT_EQ(field.label, QStringLiteral("full_name"));
   EXPECT_EQ(field.page, 1);
   EXPECT_NEAR(field.x, 72.0 / 595, 1e-3);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -156,18 +157,25 @@ TEST_F(DocumentsCardTest, TheCardsControlsStandInItsTitleRow) {
   EXPECT_NEAR(explanation->palette().color(QPalette::WindowText).alphaF(), 0.48, 0.01);
 }
 
-// A first load that meets a running operation is refused with the guard's
-// message, as every other request is.
-TEST_F(DocumentsCardTest, AFirstLoadWhileBusyShowsTheWaitMessage) {
+// The first opening: the card and its workspace appear together (as
+// "documents expand" on a fresh home does) and read the archive once, and a
+// first load that meets another operation waits for it; no view is left
+// with the guard's wait message.
+TEST_F(DocumentsCardTest, TheFirstOpeningLoadsOnceWithoutTheWaitMessage) {
   AppModel& app = model();
   DocumentsModel& model = *documents;
   model.loadFacts();  // an operation of its own, before the inbox was ever read
   ASSERT_TRUE(model.isBusy());
-  ASSERT_FALSE(model.loaded());
   DesktopDocumentsModule card(app, &model, false);
+  DesktopDocumentsModule workspace(app, &model, true);
   card.show();
-  EXPECT_EQ(model.error(), DocumentsModel::waitText);
-  settle();
+  workspace.show();
+  EXPECT_FALSE(model.error().has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded() && !model.isBusy(); }, 10'000));
+  EXPECT_FALSE(model.error().has_value()) << model.error().value_or(QString()).toStdString();
+  card.hide();
+  card.show();
+  EXPECT_FALSE(model.isBusy());  // loaded once per run
 }
 
 // A damaged record is named by its folder; the other documents stay listed.
@@ -273,6 +281,40 @@ TEST_F(DocumentsCardTest, AWorkspaceThatGoesUnderItsDisclosureTakesTheSheetAlong
   settle();
   EXPECT_EQ(documents->records().front().assessment, std::nullopt);
   documents->clearRequestReview();
+}
+
+// A review prepared while no workspace shows (over MCP, or pending when its
+// workspace was hidden) is put before the user whenever the workspace
+// appears; hiding it takes the sheet away and keeps the review.
+TEST_F(DocumentsCardTest, APendingReviewShowsWheneverTheWorkspaceAppears) {
+  AppModel& app = model();
+  DesktopDocumentsModule card(app, documents, false);
+  card.show();
+  settle();
+  ASSERT_TRUE(card.performDrop({incoming("lease.txt")}));
+  settle();
+  const DocumentAIConnection connection{AIProvider::openAI, QStringLiteral("m"), AIReasoningLevel::low,
+                                        QStringLiteral("k"), std::nullopt};
+  documents->prepareRequestReview(connection, false);
+  settle();
+  ASSERT_TRUE(documents->hasRequestReview());
+  const auto disclosure = [] { return qobject_cast<DocumentTransmissionDisclosure*>(QApplication::activeModalWidget()); };
+  QTest::qWait(0);
+  EXPECT_EQ(disclosure(), nullptr);  // the card asks nothing
+
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return disclosure() != nullptr; }, 10'000)) << "no view showed the review";
+  QPointer<QDialog> shown = disclosure();
+  workspace.hide();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 5'000));
+  EXPECT_TRUE(documents->hasRequestReview());
+  workspace.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return disclosure() != nullptr; }, 10'000)) << "the kept review never came back";
+  QTest::keyClick(disclosure(), Qt::Key_Escape);  // as "Keep local"
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !documents->hasRequestReview(); }, 5'000));
+  settle();
+  EXPECT_EQ(documents->records().front().assessment, std::nullopt);
 }
 
 TEST_F(DocumentsCardTest, FormFillingIsSwitchedOnOnlyThroughItsConfirmation) {
@@ -488,6 +530,9 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->isVisible());
   EXPECT_EQ(preview->size(), QSize(820, 720));
+  // The reminder is a caption under the title.
+  EXPECT_LT(preview->findChild<QLabel*>(QStringLiteral("draftReminder"))->font().pointSizeF(),
+            QApplication::font().pointSizeF());
   auto* reveal = preview->findChild<QPushButton*>(QStringLiteral("showDraftInFiles"));
   auto* checked = preview->findChild<QCheckBox*>();
   EXPECT_FALSE(reveal->isEnabled());
@@ -510,6 +555,33 @@ TEST_F(DocumentsCardTest, ASavedDraftOpensInThePreviewWhichRevealsItOnlyAfterThe
   preview->findChild<QPushButton*>(QStringLiteral("backToFieldPositions"))->click();
   EXPECT_FALSE(documents->draftPreviewPath());
   EXPECT_FALSE(preview->isVisible());
+}
+
+// The personal group opens Information.md in the default application,
+// made with only its header when there is none yet.
+TEST_F(DocumentsCardTest, ThePersonalFileOpensAndIsMadeWhenMissing) {
+  AppModel& app = model();
+  std::vector<fs::path> opened;
+  documents->setFileOpener([&](const fs::path& file) { opened.push_back(file); });
+  DesktopDocumentsModule workspace(app, documents, true);
+  workspace.show();
+  settle();
+  const fs::path file = fs::path(folder.path().toStdString()) / "Documents" / "Personal" / "Information.md";
+  ASSERT_FALSE(fs::exists(file));
+  workspace.findChild<QPushButton*>(QStringLiteral("personalInformationGroup"))->click();
+  settle();
+  auto* open = workspace.findChild<QPushButton*>(QStringLiteral("openPersonalInformation"));
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(open->isVisible());
+  open->click();
+  settle();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.front(), file);
+  ASSERT_TRUE(fs::exists(file));
+  documents->loadFacts();
+  settle();
+  EXPECT_TRUE(documents->facts().empty());
+  EXPECT_FALSE(documents->error().has_value());
 }
 
 TEST_F(DocumentsCardTest, TheWorkspaceHeaderOpensTheArchiveAndTheBannerIsDismissed) {
@@ -678,6 +750,12 @@ TEST_F(DocumentsCardTest, RadoRedozuzLeadsWithTheTitleAndTheModulesControls) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Documents"))) << texts.join(u'|').toStdString();
   auto* controls = view.findChild<ModulePresentationControls*>();
   ASSERT_NE(controls, nullptr);
+  // The workspace's buttons share the header's row, unbounded in height.
+  auto* title = view.findChild<QLabel*>(QStringLiteral("documentsFullDesktopTitle"));
+  auto* import = view.findChild<QPushButton*>(QStringLiteral("importDocuments"));
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(import->parentWidget()->parentWidget(), title->parentWidget());
+  EXPECT_EQ(view.findChild<DesktopDocumentsModule*>()->maximumHeight(), QWIDGETSIZE_MAX);
   controls->changePresentation();
   EXPECT_FALSE(app.fullDesktopModule().has_value());
   EXPECT_EQ(app.expandedDesktopModule(), DesktopModule::documents);
@@ -697,6 +775,21 @@ TEST_F(DocumentsCardTest, TheSettingsButtonPutsTheModuleOnTheDesktopExpanded) {
   installDocumentsModuleViews();
   DesktopExpandedModuleRoot panel(model());
   EXPECT_NE(panel.findChild<QPushButton*>(QStringLiteral("analyzeDocument")), nullptr);
+  // One header row: the panel's title bar holds the workspace's buttons, and
+  // below it only the panes scroll.
+  auto* bar = panel.findChild<QWidget*>(QStringLiteral("expandedTitleBar"));
+  ASSERT_NE(bar, nullptr);
+  for (const char* name : {"importDocuments", "refreshDocuments", "openDocumentArchive"}) {
+    EXPECT_NE(bar->findChild<QPushButton*>(QString::fromLatin1(name)), nullptr) << name;
+  }
+  auto* workspace = panel.findChild<DesktopDocumentsModule*>();
+  ASSERT_NE(workspace, nullptr);
+  EXPECT_EQ(workspace->minimumHeight(), 520);
+  EXPECT_EQ(workspace->maximumHeight(), 720);
+  auto* panes = workspace->findChild<QScrollArea*>(QStringLiteral("documentPanes"));
+  ASSERT_NE(panes, nullptr);
+  EXPECT_FALSE(panes->isAncestorOf(workspace->findChild<QWidget*>(QStringLiteral("documentActivity"))));
+  EXPECT_TRUE(panes->isAncestorOf(workspace->findChild<QPushButton*>(QStringLiteral("analyzeDocument"))));
 }
 
 }  // namespace

@@ -195,6 +195,32 @@ TEST_F(AstronomyControl, StarMapDatesAndAStaleSky) {
   EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
 }
 
+// The turn is stopped while the sky loads: the command answers as cancelled
+// and neither searches nor selects.
+TEST_F(AstronomyControl, AStarMapCommandStoppedWhileTheSkyLoadsChangesNothing) {
+  StarMapSnapshot sky;
+  sky.stars.push_back({{32349, 101.3, -16.7, -1.46, 0, "Sirius", "CMa"}, {20, 150, QPointF(0.2, -0.3)}});
+  atlas->map.sky = sky;
+  std::stop_source turn;
+  atlas->map.onLoad = [&](const StarMapRequest& request) {
+    atlas->map.loaded = request;
+    turn.request_stop();
+  };
+  const auto stopped = [&](const char* command, const char* arguments) {
+    turn = std::stop_source();
+    auto task = performModuleControl(QStringLiteral("starMap"), QString::fromLatin1(command),
+                                     AIJSONValue::parse(arguments), model(), {}, turn.get_token());
+    const auto answer = QCoro::waitFor(task);
+    return answer ? QStringLiteral("ok: ") + *answer : QStringLiteral("error: ") + message(answer.error());
+  };
+  EXPECT_EQ(stopped("search", R"({"query":"Sirius"})"), "error: The operation was cancelled.");
+  EXPECT_EQ(atlas->map.lastQuery, QString());
+  atlas->playing = true;
+  EXPECT_EQ(stopped("select", R"({"kind":"star","id":"32349"})"), "error: The operation was cancelled.");
+  EXPECT_EQ(atlas->map.star, std::nullopt);
+  EXPECT_TRUE(atlas->playing);
+}
+
 TEST_F(AstronomyControl, ModelViewerMovesThroughTheViewersOwnRules) {
   const QString fixedLine =
       ".\nSupported local files: OBJ, STL, PLY. Neutral mesh finish; no source textures, animation or persistent "

@@ -104,8 +104,9 @@ class FakeDocuments final : public DocumentsControlling, public DocumentsAssista
       if (selected == record.id && record.drafts.size() < 20) record.drafts.append("draft");
     }
   }
-  QCoro::Task<std::optional<QList<QUrl>>> chooseFiles(QString title, QString) override {
+  QCoro::Task<std::optional<QList<QUrl>>> chooseFiles(QString title, QString message) override {
     log.append(title);
+    log.append(message);
     co_return std::optional<QList<QUrl>>(chosen);
   }
 
@@ -184,6 +185,9 @@ TEST_F(DocumentsControl, SelectImportAndStatusRefusalsAreErrors) {
 
   EXPECT_EQ(control("documents", "import", R"({"path":"/etc/passwd"})"),
             "error: Document import cancelled; nothing imported");
+  // The picker says what to choose; no path comes from the arguments.
+  EXPECT_TRUE(documents->log.contains(
+      "Choose up to eight documents. Import and extraction stay on this computer."));
   QList<QUrl> nine;
   for (int index = 0; index < 9; ++index) nine.append(QUrl::fromLocalFile(QStringLiteral("/tmp/%1.pdf").arg(index)));
   documents->chosen = nine;
@@ -195,7 +199,9 @@ TEST_F(DocumentsControl, SelectImportAndStatusRefusalsAreErrors) {
   EXPECT_TRUE(documents->log.contains("Filing originals and extracting text locally \u2014 nothing sent"));
 }
 
-TEST_F(DocumentsControl, TheAssistantsFactsWaitForTheUsersConfirmation) {
+// The assistant's facts are listed and chosen like the user's; only the
+// user's confirmation in Documents lets them fill a form.
+TEST_F(DocumentsControl, TheAssistantsFactsAreListedAndChosenLikeAnyOther) {
   documents->factList = {{first, QString(200, u'l'), "secret value", "passport", {}, true}};
   EXPECT_EQ(reply("documents", "facts"), "id=00000000-0000-4000-8000-000000000001, label=" + QString(120, u'l'));
   EXPECT_FALSE(reply("documents", "facts").contains("secret"));
@@ -204,18 +210,20 @@ TEST_F(DocumentsControl, TheAssistantsFactsWaitForTheUsersConfirmation) {
   const DocumentFact saved = documents->factList.back();
   EXPECT_EQ(saved.source, "User-provided through AI Chat");
   EXPECT_FALSE(saved.confirmed);
-  EXPECT_TRUE(reply("documents", "facts").endsWith(", label=Employer, AI-proposed, unconfirmed"));
+  EXPECT_TRUE(reply("documents", "facts")
+                  .endsWith("\nid=" + saved.id.toString(QUuid::WithoutBraces) + ", label=Employer", Qt::CaseInsensitive))
+      << reply("documents", "facts").toStdString();
   EXPECT_EQ(control("documents", "save_fact", R"({"label":"Employer","value":"Other"})"),
             "error: A different value is already saved for Employer.");
 
-  const QString unconfirmed = QStringLiteral("{\"ids\":[\"%1\"]}").arg(saved.id.toString(QUuid::WithoutBraces));
-  EXPECT_EQ(control("documents", "select_facts", unconfirmed.toUtf8()),
-            "error: Invalid app action: That fact is AI-proposed, unconfirmed; the user confirms it in Documents first");
   EXPECT_EQ(control("documents", "select_facts", R"({"ids":["00000000-0000-4000-8000-000000000001",7]})"),
             "error: Invalid app action: Unknown fact ID; use facts");
   EXPECT_TRUE(documents->selectedFacts.isEmpty());
   reply("documents", "select_facts", R"({"ids":["00000000-0000-4000-8000-000000000001","00000000-0000-4000-8000-000000000001"]})");
   EXPECT_EQ(documents->selectedFacts.size(), 1);
+  const QString unconfirmed = QStringLiteral("{\"ids\":[\"%1\"]}").arg(saved.id.toString(QUuid::WithoutBraces));
+  reply("documents", "select_facts", unconfirmed.toUtf8().constData());
+  EXPECT_EQ(documents->selectedFacts, QSet<QUuid>{saved.id});
   reply("documents", "select_facts", R"({"ids":[]})");
   EXPECT_TRUE(documents->selectedFacts.isEmpty());
   QByteArray many = "{\"ids\":[";

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <latch>
+#include <limits>
 
 #include "HeldSkies.h"
 #include "app/info/astronomy/AstronomyWorkspaceModel.h"
@@ -90,7 +91,7 @@ TEST(AstronomyWorkspaceModel, PlaybackAdvancesOneStepPerSecondAndStopsAtTheBound
   EXPECT_EQ(model.offsetDays(), 3652.5);
 }
 
-TEST(AstronomyWorkspaceModel, RestartStateRoundTripsAndClampsARestoredOffset) {
+TEST(AstronomyWorkspaceModel, RestartStateRoundTripsAndKeepsARestoredOffsetAsStored) {
   AstronomyWorkspaceModel saved(utc("2010-03-04T05:06:07Z"));
   saved.setOffsetDays(-120.25);
   saved.setSpeed(AstronomySpeed::year);
@@ -106,15 +107,19 @@ TEST(AstronomyWorkspaceModel, RestartStateRoundTripsAndClampsARestoredOffset) {
   restored.pause();
   EXPECT_EQ(back, state);
 
-  // An offset past ten years, or past the range's end, comes back in range.
+  // An offset past ten years, or past the range's end, comes back as it was
+  // saved; the date shown stays in the supported range.
   state.wasPlaying = false;
   state.offsetDays = 9000;
   restored.restore(state);
-  EXPECT_EQ(restored.offsetDays(), 3652.5);
+  EXPECT_EQ(restored.offsetDays(), 9000);
   state.referenceDate = utc("2050-12-01T00:00:00Z");
   restored.restore(state);
-  EXPECT_EQ(restored.offsetDays(), restored.offsetDaysRange().upper);
-  EXPECT_LE(unixSeconds(restored.observingDate()), astronomySupportedLastSeconds + 1e-3);
+  EXPECT_EQ(restored.offsetDays(), 9000);
+  EXPECT_LE(unixSeconds(restored.displayDate()), astronomySupportedLastSeconds + 1e-3);
+  state.offsetDays = std::numeric_limits<double>::quiet_NaN();
+  restored.restore(state);
+  EXPECT_EQ(restored.offsetDays(), 0);
 }
 
 TEST(MarsGeometryRun, ALateResultForAnOldKeyIsDropped) {

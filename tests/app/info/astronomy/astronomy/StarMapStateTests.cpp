@@ -139,9 +139,15 @@ TEST(StarMapStateSelection, SelectCentresAboveAndResetsBelowTheHorizon) {
   EXPECT_EQ(state.selectedStar(), 6);
   EXPECT_EQ(state.zoom(), 1);
   EXPECT_EQ(state.center(), QPointF(0, 0));
+  // An equal value is silent, the centre's as every other.
   QSignalSpy zoom(&state, &StarMapState::zoomChanged);
+  QSignalSpy center(&state, &StarMapState::centerChanged);
   state.setZoom(1);
+  state.setCenter({0, 0});
   EXPECT_EQ(zoom.count(), 0);
+  EXPECT_EQ(center.count(), 0);
+  state.setCenter({0.5, 0});
+  EXPECT_EQ(center.count(), 1);
 }
 
 }  // namespace

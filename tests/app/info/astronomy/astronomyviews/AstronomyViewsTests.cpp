@@ -327,6 +327,8 @@ TEST_F(TideCard, ALongPlaceNameShrinksThenEndsInAnEllipsisWithoutWideningEitherC
     EXPECT_EQ(card->minimumSizeHint().width(), shortWidths[i]) << card->objectName().toStdString();
     card->resize(shortWidths[i], 150);
     card->show();
+    // The moon's place stands in its card's title row, beside the title.
+    if (QWidget* header = moduleTitleAccessory(card)) header->resize(160, header->sizeHint().height());
     QCoreApplication::processEvents();
     auto* place = card->findChild<PlaceNameLabel*>();
     ASSERT_NE(place, nullptr);
@@ -384,6 +386,7 @@ TEST_F(TideCard, APlaceNamesMarksOverCapitalsAreDrawn) {
   for (QWidget* card : {static_cast<QWidget*>(&moon), static_cast<QWidget*>(card_.get())}) {
     card->resize(420, 150);
     card->show();
+    if (QWidget* header = moduleTitleAccessory(card)) header->resize(300, header->sizeHint().height());
     auto* place = card->findChild<PlaceNameLabel*>();
     ASSERT_NE(place, nullptr);
     QList<int> heights;
@@ -727,9 +730,16 @@ TEST_F(AtlasView, TheInspectorListsTheSkyAndFindsWhatIsTyped) {
   EXPECT_TRUE(rows().isEmpty());
   EXPECT_NE(inspector->findChild<QLabel*>(QStringLiteral("starMapNoMatch")), nullptr);
   search->setText(QStringLiteral("Sir"));
+  // The click that selects redraws the list; the clicked row outlives its own click.
+  QPointer<QPushButton> clicked;
   for (QPushButton* row : inspector->findChildren<QPushButton*>()) {
-    if (row->text() == u"Sirius") row->click();
+    if (row->text() == u"Sirius") clicked = row;
   }
+  ASSERT_NE(clicked, nullptr);
+  clicked->click();
+  EXPECT_FALSE(clicked.isNull()) << "the row was deleted inside its own click";
+  EXPECT_EQ(rows(), QStringList{"Sirius, Above horizon"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.isNull(); }, 5'000));
   const auto shown = [&](const char* name) { return inspector->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
   EXPECT_EQ(shown("starMapSelectionTitle"), "Sirius");
   EXPECT_EQ(shown("starMapSelectionPosition"), "ALT +5.0°   AZ 007.5°");

@@ -1,6 +1,9 @@
-// The moon card's expand toggle, which the card's title row takes: it
-// expands the module or closes its expanded view, and says which.
+// The moon card's header, which the card's title row takes: the place, the
+// expand toggle (it expands the module or closes its expanded view, and
+// says which) and the card's own Rado Redozuz button.
 #include <gtest/gtest.h>
+
+#include <QLabel>
 
 #include "app/info/astronomy/views/MoonDashboardView.h"
 #include "app/kit/DesktopPanelViews.h"
@@ -17,7 +20,13 @@ class MoonCardHeader : public OrvantaTest::ModelFixture {};
 TEST_F(MoonCardHeader, TheToggleExpandsAndClosesTheModuleAndSaysWhich) {
   model().setWeatherLocationName(QStringLiteral("Tokyo"));
   MoonDashboardView moon(model());
-  auto* toggle = qobject_cast<DesktopIconButton*>(moduleTitleAccessory(&moon));
+  QWidget* header = moduleTitleAccessory(&moon);
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(moduleTitleAccessoryHoldsPresentation(&moon));
+  auto* place = header->findChild<QLabel*>(QStringLiteral("moonPlace"));
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(place->text(), "TOKYO");
+  auto* toggle = header->findChild<DesktopIconButton*>(QStringLiteral("moonExpandToggle"));
   ASSERT_NE(toggle, nullptr);
   EXPECT_EQ(toggle->objectName(), "moonExpandToggle");
   EXPECT_EQ(toggle->systemName(), "arrow.up.left.and.arrow.down.right");
@@ -32,6 +41,13 @@ TEST_F(MoonCardHeader, TheToggleExpandsAndClosesTheModuleAndSaysWhich) {
   toggle->click();
   EXPECT_FALSE(model().isModuleExpanded(DesktopModule::moon));
   EXPECT_EQ(toggle->accessibleName(), "Expand Moon view");
+
+  auto* full = header->findChild<DesktopIconButton*>(QStringLiteral("moonFullDesktopButton"));
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->systemName(), "rectangle.inset.filled");
+  EXPECT_EQ(full->toolTip(), "Open Moon & Solar System in Rado Redozuz");
+  full->click();
+  EXPECT_EQ(model().fullDesktopModule(), DesktopModule::moon);
 }
 
 }  // namespace

@@ -76,11 +76,12 @@ TEST(TrackedFlightRules, CurrentByTheDepartureDayOrTheActiveWindow) {
       {flightOf("active", ten, utc(2027, 1, 15, 12)), utc(2027, 1, 15, 18), true},
       {flightOf("active", ten, utc(2027, 1, 15, 12)), utc(2027, 1, 15, 18) + KestrelwoodCore::TimeInterval(1), false},
       {flightOf("active", ten, std::nullopt), utc(2027, 1, 16, 22), true},
-      // Nothing to judge by: only a fresh record stands.
+      // Nothing to judge by: the record stands, however old.
       {flightOf("landed", std::nullopt, std::nullopt), utc(2027, 1, 16, 20), true},
-      {flightOf("landed", std::nullopt, std::nullopt), utc(2027, 1, 16, 20, 1), false},
-      {flightOf("landed", ten, std::nullopt, "Mars/Olympus"), utc(2027, 1, 16, 12), true},
-      {flightOf("landed", ten, std::nullopt, nullptr), utc(2027, 1, 20, 12), false},
+      {flightOf("landed", std::nullopt, std::nullopt), utc(2027, 3, 16, 20, 1), true},
+      {flightOf("scheduled", std::nullopt, std::nullopt), utc(2027, 3, 16, 20, 1), true},
+      {flightOf("landed", ten, std::nullopt, "Mars/Olympus"), utc(2027, 1, 20, 12), true},
+      {flightOf("landed", ten, std::nullopt, nullptr), utc(2027, 1, 20, 12), true},
   };
   for (std::size_t index = 0; index < std::size(cases); ++index) {
     EXPECT_EQ(cases[index].flight.isCurrent(cases[index].at), cases[index].current) << "case " << index;

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
 #include "app/platform/UserDefaults.h"
 #include "app/kit/ControlHover.h"
+#include "app/kit/ModuleViewFactory.h"
 #include <QThreadPool>
 
 #include "app/kit/DesktopDashboardPalette.h"
@@ -96,6 +98,45 @@ TEST_F(DesktopPodcastModuleTest, SearchesOnceTheQueryRestsThenAddsAndPlays) {
   EXPECT_EQ(child<QLabel>("podcastElapsed")->text(), QStringLiteral("0:05"));
   catcher_->removeSelectedSubscription();
   EXPECT_TRUE(child<QWidget>("podcastEmptyState")->isVisible());
+}
+
+// The header's search and remove buttons stand in the card's title row;
+// the episode picker is its own label (title, then the spinner while the
+// feed loads or else a chevron) and its menus mark only the current item.
+TEST_F(DesktopPodcastModuleTest, TheHeaderAndTheEpisodePickerAsTheCardShowsThem) {
+  QWidget* header = moduleTitleAccessory(card_.get());
+  ASSERT_NE(header, nullptr);
+  EXPECT_NE(header->findChild<HoverButton*>(QStringLiteral("podcastSearchButton")), nullptr);
+  EXPECT_NE(header->findChild<HoverButton*>(QStringLiteral("podcastRemoveButton")), nullptr);
+
+  const auto feed = feedWith(QStringLiteral("Orbit Hour"),
+                             {episodeNamed(QStringLiteral("Pilot"), 754), episodeNamed(QStringLiteral("Two"))});
+  auto adding = catcher_->addSearchResult(resultFor(QStringLiteral("Orbit Hour")));
+  client_->fetches.back().second->release(feed);
+  // Reloading the show: the spinner takes the chevron's place.
+  auto reloading = catcher_->selectSubscription(catcher_->subscriptions().front().id);
+  const auto* spinner = child<QWidget>("podcastEpisodeSpinner");
+  const auto* chevron = child<QWidget>("podcastEpisodeChevron");
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_FALSE(chevron->isVisible());
+  client_->fetches.back().second->release(feed);
+  EXPECT_FALSE(spinner->isVisible());
+  EXPECT_TRUE(chevron->isVisible());
+  auto* picker = child<QToolButton>("podcastEpisodePicker");
+  EXPECT_TRUE(picker->text().isEmpty());
+  EXPECT_EQ(child<QLabel>("podcastEpisodeTitle")->text(), QStringLiteral("Select an episode"));
+  EXPECT_EQ(child<QLabel>("podcastEpisodeTitle")->font().weight(), QFont::DemiBold);
+  catcher_->play(catcher_->episodes().front());
+  EXPECT_EQ(child<QLabel>("podcastEpisodeTitle")->text(), QStringLiteral("Pilot"));
+  const QList<QAction*> items = picker->menu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  for (const QAction* item : items) EXPECT_FALSE(item->isCheckable()) << item->text().toStdString();
+  EXPECT_FALSE(items[0]->icon().isNull());
+  EXPECT_TRUE(items[1]->icon().isNull());
+  for (const QAction* item : child<QToolButton>("podcastShowChooser")->menu()->actions()) {
+    EXPECT_FALSE(item->isCheckable());
+    EXPECT_FALSE(item->icon().isNull());  // the one show is the chosen one
+  }
 }
 
 // The card's and the search popover's buttons rest in the grey of the

@@ -18,6 +18,7 @@
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/PodcastClient.h"
 #include "app/info/podcasts/PodcastPlayer.h"
+#include "PodcastFakes.h"
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
 #include "app/platform/UserDefaults.h"
@@ -173,6 +174,55 @@ TEST_F(PodcastFeedAddressTest, AFeedFromTheDirectoryReachesNoLocalAddress) {
     EXPECT_TRUE(model->errorMessage().has_value()) << address.toStdString();
   }
   EXPECT_TRUE(server_.requests.isEmpty());
+}
+
+// A stored show keeps the rule it was subscribed under: a directory's feed
+// whose name now points at the user's own machine is not fetched from there
+// after a restart (nor one stored before the origin was kept), while a
+// typed one still is.
+TEST_F(PodcastFeedAddressTest, AStoredFeedKeepsTheRuleItWasAddedUnder) {
+  ASSERT_GT(server_.port(), 0);
+  server_.bodies["/feed.xml"] =
+      "<rss><channel><title>Local Hour</title><item><guid>1</guid><title>One</title>"
+      "<enclosure url=\"https://example.org/one.mp3\"/></item></channel></rss>";
+  const QString directoryFeed = server_.at("127.0.0.2", "/feed.xml");
+  const QString typedFeed = server_.at("127.0.0.1", "/feed.xml");
+  {
+    // When subscribed, the directory's name still resolved to a public host.
+    auto client = std::make_unique<PodcastTesting::HeldPodcastClient>();
+    auto* held = client.get();
+    PodcastCatcherModel subscribing(*defaults_, std::move(client), std::make_unique<PodcastTesting::ScriptedPlayer>());
+    auto chosen = subscribing.addSearchResult({9, QStringLiteral("Local Hour"), QString(), QUrl(directoryFeed), std::nullopt});
+    ASSERT_EQ(held->fetches.size(), 1U);
+    held->fetches.back().second->release(
+        PodcastTesting::feedWith(QStringLiteral("Local Hour"), {PodcastTesting::episodeNamed(QStringLiteral("1"))}));
+    auto typed = subscribing.addFeed(typedFeed);
+    ASSERT_EQ(held->fetches.size(), 2U);
+    held->fetches.back().second->release(
+        PodcastTesting::feedWith(QStringLiteral("Typed"), {PodcastTesting::episodeNamed(QStringLiteral("2"))}));
+    ASSERT_EQ(subscribing.subscriptions().size(), 2U);
+  }
+
+  auto restarted = catcher();
+  const auto select = [&](const QString& id) {
+    auto selecting = restarted->selectSubscription(id);
+    QCoro::waitFor(std::move(selecting));
+  };
+  select(directoryFeed);
+  EXPECT_TRUE(restarted->episodes().empty());
+  EXPECT_TRUE(restarted->errorMessage().has_value());
+  EXPECT_TRUE(server_.requests.isEmpty());
+  select(typedFeed);
+  EXPECT_EQ(restarted->episodes().size(), 1U) << restarted->errorMessage().value_or(QString()).toStdString();
+  EXPECT_EQ(server_.requests.size(), 1);
+
+  const QString older = server_.at("127.0.0.3", "/feed.xml");
+  defaults_->set(PodcastCatcherModel::subscriptionsKey,
+                 QStringLiteral(R"([{"id":"%1","title":"Old","author":"","feedURL":"%1"}])").arg(older).toUtf8());
+  restarted = catcher();
+  select(older);
+  EXPECT_TRUE(restarted->episodes().empty());
+  EXPECT_EQ(server_.requests.size(), 1);
 }
 
 TEST_F(PodcastFeedAddressTest, AFeedThatTricklesEndsAtItsDeadline) {

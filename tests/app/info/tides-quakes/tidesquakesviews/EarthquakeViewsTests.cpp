@@ -208,3 +208,52 @@ TEST_F(EarthquakeMapWindow, FollowsTheSelectionAndKeepsTheCameraForTheSameQuake)
   EXPECT_EQ(placeholderTitle(view), "Epicenter unavailable");
   EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("officialDetails")), nullptr);
 }
+
+
+// The window's header names the time in the abbreviated date style, and the
+// map turns and tilts under a right-button drag with the epicentre's pin,
+// titled with the magnitude, upright where it was.
+TEST_F(EarthquakeMapWindow, TheMapTurnsAndTiltsUnderItsTitledPin) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EarthquakeDetailView view(model());
+  view.resize(640, 500);
+  view.show();
+  EarthquakeEvent event = quake("E1", 35.7);
+  event.occurredAt = KestrelwoodCore::dateFromUnixSeconds(1778414400);  // 2026-05-10 12:00 UTC
+  model().setSelectedEarthquakeEvent(event);
+  const auto* caption = view.findChild<QLabel*>(QStringLiteral("caption"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->text().startsWith(u"May "_qs)) << caption->text().toStdString();
+  EXPECT_TRUE(caption->text().contains(u", 2026 "_qs)) << caption->text().toStdString();
+  QLocale::setDefault(saved);
+
+  OfflineMapView* map = view.map();
+  ASSERT_NE(map, nullptr);
+  QTest::qWait(10);
+  const auto before = map->markerPoint();
+  ASSERT_TRUE(before);
+  const QPoint start(map->width() / 2 + 40, map->height() / 2 + 40);
+  QTest::mousePress(map, Qt::RightButton, {}, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(50, -50)), map->mapToGlobal(QPointF(start + QPoint(50, -50))),
+                   Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(map, &move);
+  QTest::mouseRelease(map, Qt::RightButton, {}, start + QPoint(50, -50));
+  EXPECT_NEAR(map->heading(), 20, 1e-9);
+  EXPECT_NEAR(map->pitch(), 20, 1e-9);
+  // Turned and tilted about the centre, where the epicentre stands.
+  const auto after = map->markerPoint();
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(after->x(), before->x(), 2.0);
+  EXPECT_NEAR(after->y(), before->y(), 2.0);
+  map->setHeadingAndPitch(-30, 90);
+  EXPECT_NEAR(map->heading(), 330, 1e-9);
+  EXPECT_EQ(map->pitch(), 60);
+  const QImage drawn = map->grab().toImage();
+  EXPECT_FALSE(drawn.isNull());
+
+  // The same quake keeps the turned camera.
+  model().setSelectedEarthquakeEvent(event);
+  EXPECT_NEAR(view.map()->heading(), 330, 1e-9);
+}
+

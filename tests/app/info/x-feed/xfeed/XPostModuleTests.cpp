@@ -179,6 +179,14 @@ TEST_F(XPostModuleTest, OnTheLightCardTheHeaderFitsAndTheButtonsStayReadable) {
     ASSERT_TRUE(button->isHovered());
     EXPECT_LT(button->labelColor().lightnessF(), 0.5);
   }
+  // "Set up X feed" over "Try Again", both centred.
+  auto* setUp = view_->findChild<QWidget*>(QStringLiteral("xFeedSetUp"));
+  auto* retry = view_->findChild<HoverButton*>(QStringLiteral("xFeedTryAgain"));
+  ASSERT_NE(setUp, nullptr);
+  const QRect setUpBox(setUp->mapTo(view_.get(), QPoint(0, 0)), setUp->size());
+  const QRect retryBox(retry->mapTo(view_.get(), QPoint(0, 0)), retry->size());
+  EXPECT_LE(setUpBox.bottom(), retryBox.top());
+  EXPECT_NEAR(setUpBox.center().x(), retryBox.center().x(), 2);
 }
 
 // The list scrolls down only: a post's long word, a long name or handle

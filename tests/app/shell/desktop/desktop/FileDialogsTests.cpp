@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +84,28 @@ TEST(FileDialogs, ABareProposedNameOrNoFolderOpensAtHome) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   QDir::setCurrent(started);
+}
+
+// The assistant's document import names what to choose above the dialog's
+// own rows, as plain text.
+TEST(FileDialogs, AMessageStandsAboveTheDialogsRows) {
+  const QString message = QStringLiteral("Choose up to eight documents. Import and extraction stay on this computer.");
+  auto choosing = openFileDialog(nullptr, {.title = QStringLiteral("Import documents locally"),
+                                           .message = message,
+                                           .fileMode = QFileDialog::ExistingFiles});
+  ASSERT_TRUE(QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 10000));
+  QFileDialog* dialog = shownFileDialog();
+  const auto* note = dialog->findChild<QLabel*>(QStringLiteral("fileDialogMessage"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), message);
+  EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(note->isVisible());
+  const auto* list = dialog->findChild<QWidget*>(QStringLiteral("listView"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_LT(note->mapTo(dialog, QPoint(0, 0)).y(), list->mapTo(dialog, QPoint(0, 0)).y());
+  dialog->reject();
+  QCoro::waitFor(choosing);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
