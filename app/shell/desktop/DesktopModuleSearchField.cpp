@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -77,7 +78,6 @@ DesktopModuleSearchField::DesktopModuleSearchField(AppModel& model, DesktopDispl
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 0, 6, 0);
   row->setSpacing(4);
-  glyph_->setFixedSize(10, 10);
   glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
   edit_->setFrame(false);
   edit_->setPlaceholderText(tr("Module"));
@@ -226,7 +226,13 @@ void DesktopModuleSearchField::applyAppearance() {
   // The palette alone: under a style sheet a later palette would not reach
   // the text, and the field could not follow a change of what lies behind.
   edit_->setPalette(colours);
-  glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), 10).pixmap(10, 10));
+  // The glass at 8 points, semibold, growing with the text.
+  QFont glass = font;
+  glass.setPointSizeF(8 * fontScale);
+  const int side = std::max(1, QFontInfo(glass).pixelSize());
+  glyph_->setFixedSize(side, side);
+  glyph_->setPixmap(
+      symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), side, QFont::DemiBold).pixmap(side, side));
   if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
     surface->palette_ = palette;
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(surface->graphicsEffect())) {
