@@ -582,12 +582,14 @@ void drawSymbol(QPainter& painter, const QString& systemName, const QRectF& boun
   path = toSquare.map(path);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
+  // The set has one weight: a heavier one thickens the outline. Small
+  // symbols are thickened a little as well, since their strokes, about a
+  // pixel wide, would otherwise never cover a whole pixel and read faint.
+  double width = square.width() * 0.06 * std::max(0, weight - QFont::Normal) / double(QFont::Black - QFont::Normal);
+  if (square.width() < 24) width += 0.6;
+  // One fill for outline and thickening, so a translucent tint stays even.
+  if (width > 0) path = path.united(stroked(path, width)).simplified();
   painter.fillPath(path, tint);
-  // The set has one weight: a heavier one thickens the outline.
-  if (weight > QFont::Normal) {
-    const double width = square.width() * 0.06 * (weight - QFont::Normal) / double(QFont::Black - QFont::Normal);
-    painter.strokePath(path, QPen(tint, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  }
   painter.restore();
 }
 

@@ -74,9 +74,11 @@ QImage drawn(const QString& name, const QColor& tint, int size = 24, QFont::Weig
   return image;
 }
 
-// Pixels with any ink, and whether every one of them is the tint's colour.
+// Pixels with any ink, their cover summed (255 a whole pixel), and whether
+// every one of them is the tint's colour.
 struct Ink {
   int pixels = 0;
+  int cover = 0;
   bool tintOnly = true;
 };
 
@@ -88,6 +90,7 @@ Ink inkOf(const QImage& image, const QColor& tint) {
       const QColor pixel = straight.pixelColor(x, y);
       if (pixel.alpha() == 0) continue;
       ++ink.pixels;
+      ink.cover += pixel.alpha();
       // Antialiased edges keep the colour; only the cover varies.
       if (pixel.alpha() > 128 && (std::abs(pixel.red() - tint.red()) > 8 || std::abs(pixel.green() - tint.green()) > 8 ||
                                   std::abs(pixel.blue() - tint.blue()) > 8)) {
@@ -160,13 +163,13 @@ TEST_F(SymbolIconsTest, PlainNamesTakeTheOutlinedFormAndFillNamesTheFilled) {
                                       std::pair{"mic", "mic.fill"}, std::pair{"cloud", "cloud.fill"},
                                       std::pair{"checkmark.circle", "checkmark.circle.fill"},
                                       std::pair{"pause.circle", "pause.circle.fill"}}) {
-    const int outlined = inkOf(drawn(QString::fromLatin1(plain), Qt::black), Qt::black).pixels;
-    const int solid = inkOf(drawn(QString::fromLatin1(filled), Qt::black), Qt::black).pixels;
+    const int outlined = inkOf(drawn(QString::fromLatin1(plain), Qt::black), Qt::black).cover;
+    const int solid = inkOf(drawn(QString::fromLatin1(filled), Qt::black), Qt::black).cover;
     EXPECT_LT(outlined, solid) << plain;
   }
 }
 
-TEST_F(SymbolIconsTest, TheFourLevelSymbolsDifferAndAHeavierWeightInksMore) {
+TEST_F(SymbolIconsTest, TheFourLevelSymbolsDifferAndAHeavierWeightInksMoreEvenly) {
   const QStringList levels{QStringLiteral("speaker.slash.fill"), QStringLiteral("speaker.wave.1.fill"),
                            QStringLiteral("speaker.wave.2.fill"), QStringLiteral("speaker.wave.3.fill")};
   QSet<QByteArray> pictures;
@@ -175,9 +178,20 @@ TEST_F(SymbolIconsTest, TheFourLevelSymbolsDifferAndAHeavierWeightInksMore) {
     pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
   }
   EXPECT_EQ(pictures.size(), levels.size());
-  const int normal = inkOf(drawn(QStringLiteral("magnifyingglass"), Qt::black, 16), Qt::black).pixels;
-  const int semibold = inkOf(drawn(QStringLiteral("magnifyingglass"), Qt::black, 16, QFont::DemiBold), Qt::black).pixels;
+  const int normal = inkOf(drawn(QStringLiteral("magnifyingglass"), Qt::black, 16), Qt::black).cover;
+  const int semibold = inkOf(drawn(QStringLiteral("magnifyingglass"), Qt::black, 16, QFont::DemiBold), Qt::black).cover;
   EXPECT_GT(semibold, normal);
+  // The thickening is one fill with the glyph: a translucent tint stays
+  // even, never darker where the two would overlap.
+  const QColor half(0, 0, 0, 128);
+  for (const auto weight : {QFont::Normal, QFont::Bold}) {
+    const QImage image = drawn(QStringLiteral("trash"), half, 14, weight).convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) most = std::max(most, qAlpha(image.pixel(x, y)));
+    }
+    EXPECT_LE(most, 129) << weight;
+  }
 }
 
 TEST_F(SymbolIconsTest, AnUnknownNameDrawsNothingAndTheSetsNamesRefuseAnAreasPainter) {

@@ -541,7 +541,8 @@ TEST(VideoEditorClipMenuTest, EntriesFollowTheClipAndCallTheirActions) {
     if (action->text() == QStringLiteral("Fade Out")) fadeOutMenu = action->menu();
   }
   ASSERT_TRUE(level && fadeIn && fadeOutMenu);
-  EXPECT_TRUE(showsSymbol(level->menuAction(), QStringLiteral("speaker.wave.2.fill"), audio));
+  // Just above 1 the clip is loud, though its entry is the 100% one.
+  EXPECT_TRUE(showsSymbol(level->menuAction(), QStringLiteral("speaker.wave.3.fill"), audio));
   const auto levels = level->actions();
   ASSERT_EQ(levels.size(), 9);
   const auto checked = [&audio](QAction* a) { return showsSymbol(a, QStringLiteral("checkmark"), audio); };
