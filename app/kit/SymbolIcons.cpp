@@ -13,7 +13,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <utility>
 

@@ -22,8 +22,8 @@ namespace Orvanta {
 // start-up warm-up calls it early so that no view waits for the read.
 bool loadSymbolFont();
 
-// Empty while the icon font loads or once it has; else the sentence the
-// log and Settings → About give, that symbols are not drawn.
+// Empty once the icon font has loaded; else the sentence the log and
+// Settings → About give, that symbols are not drawn. Loads it if need be.
 QString symbolFontProblem();
 
 // The table's names, and whether a name is one of them.

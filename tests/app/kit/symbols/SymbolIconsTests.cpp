@@ -3,9 +3,12 @@
 // caller's tint, never a stand-in.
 #include <QDirIterator>
 #include <QFile>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMap>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -99,6 +102,41 @@ Ink inkOf(const QImage& image, const QColor& tint) {
     }
   }
   return ink;
+}
+
+// Run in a child without the font: what the kit then reports and draws.
+TEST(SymbolIconsWithoutTheFont, Child) {
+  if (qEnvironmentVariableIsEmpty("ORVANTA_SYMBOLS_CHILD")) GTEST_SKIP() << "run by the test below";
+  EXPECT_FALSE(loadSymbolFont());
+  EXPECT_FALSE(loadSymbolFont());
+  std::printf("problem: %s\n", qPrintable(symbolFontProblem()));
+  EXPECT_EQ(inkOf(drawn(QStringLiteral("folder"), Qt::black), Qt::black).pixels, 0);
+}
+
+TEST(SymbolIconsWithoutTheFont, TheLogSaysSoOnceAndNothingStandsIn) {
+  // No data folder holds the font and fontconfig knows no font at all.
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  QFile config(empty.filePath(QStringLiteral("fonts.conf")));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write("<?xml version=\"1.0\"?><fontconfig></fontconfig>\n");
+  config.close();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ORVANTA_SYMBOLS_CHILD"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
+  environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SymbolIconsWithoutTheFont.Child")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  const QString sentence = QStringLiteral("fonts-material-design-icons-iconfont");
+  EXPECT_TRUE(output.contains(QStringLiteral("problem: The icon font is not installed"))) << output.toStdString();
+  // Once in the log, once printed by the child.
+  EXPECT_EQ(output.count(sentence), 2) << output.toStdString();
 }
 
 class SymbolIconsTest : public testing::Test {
