@@ -113,17 +113,9 @@ void warmUpAroundTheFirstColumn(std::stop_token stop, LaunchGate& columnsFramed)
   Orvanta::preloadNetworkSetUp();
 }
 
-// The font database's first fill and the fonts the columns' header symbols
-// (the arrangement's, the search's) fall back to take milliseconds under the
-// database's lock: beside the bus and GIO, they are done before the first
-// dashboard's text asks for it. Once the first column shows, the fonts of
-// every other symbol (the cards'), on the same thread, whose font engines
-// Qt keeps per thread.
-void warmUpSymbolFonts(std::stop_token stop, LaunchGate& firstColumn) {
-  Orvanta::preloadSymbolGlyphFonts(u"\u2630\u2315");
-  if (!firstColumn.wait(stop)) return;
-  Orvanta::preloadSymbolGlyphFonts();
-}
+// The icon font's read and its glyphs' outlines, before the first column
+// draws its header symbols; the font database's first fill comes with it.
+void warmUpSymbolFonts() { Orvanta::loadSymbolFont(); }
 
 }  // namespace
 
@@ -179,9 +171,8 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   describe(parser);
   parser.process(application);
-  LaunchGate firstColumn;
   LaunchGate columnsFramed;
-  const std::jthread fontsWarmUp(warmUpSymbolFonts, std::ref(firstColumn));
+  const std::jthread fontsWarmUp(warmUpSymbolFonts);
   const std::jthread columnsWarmUp(warmUpAroundTheFirstColumn, std::ref(columnsFramed));
   const std::jthread poolThreads = Orvanta::startPoolThreadsEarly();
   Orvanta::installSystemModuleViews();
@@ -189,7 +180,6 @@ int main(int argc, char* argv[]) {
   // Every build watches the GUI thread: a stall is logged with its event.
   const Orvanta::StallMonitor stalls;
   Orvanta::OrvantaApp app;
-  app.firstColumnShown = [&firstColumn] { firstColumn.open(); };
   app.columnsFramed = [&columnsFramed] { columnsFramed.open(); };
   return app.run();
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Draws the chat's symbols that the icon table lacks (send, history, delete,
-// the empty state's and the status row's glyphs). Registered once, on the
-// main thread, before any chat view is built.
+// Draws the chat's own picture among the symbols: the module creator's
+// toggle. Registered once, on the main thread, before any chat view is built.
 
 namespace Orvanta {
 

@@ -149,7 +149,7 @@ ModuleHeading moduleHeading(DesktopModule module) {
     case DesktopModule::moon: return upper(QStringLiteral("moon.stars"));
     case DesktopModule::tides: return upper();
     case DesktopModule::earthquakes: return upper(QStringLiteral("waveform.path.ecg"));
-    case DesktopModule::flightTracker: return upper();
+    case DesktopModule::flightTracker: return upper(QStringLiteral("airplane"));
     case DesktopModule::podcasts: return upper(QStringLiteral("dot.radiowaves.left.and.right"));
     case DesktopModule::notepad: return fixed("NOTE", QStringLiteral("note.text"));
     case DesktopModule::todoList: return fixed("TO DO", QStringLiteral("checklist"));

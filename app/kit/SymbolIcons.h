@@ -1,10 +1,14 @@
 #pragma once
-// The symbol names the desktop views use, drawn as icons of the freedesktop
-// icon theme when the theme has one, else as a drawn glyph, in one tint.
-// Main thread (needs a QGuiApplication); an unknown name draws a dot.
+// Every symbol the views show, by name, from one icon set: the Material
+// Icons font (Debian's fonts-material-design-icons-iconfont), whatever the
+// desktop's theme, with a few painters of ours where the set has no close
+// counterpart. The names are the views' own ("folder", "speaker.wave.2");
+// the table in SymbolIcons.cpp is their one registry.
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,23 +17,42 @@ class QRectF;
 
 namespace Orvanta {
 
-// The theme icon name standing for `systemName`; empty for an unknown one.
-QString freedesktopIconName(const QString& systemName);
+// Reads the icon font and adds it to the font database, once; later calls
+// return what the first found. Any thread once the application exists: the
+// start-up warm-up calls it early so that no view waits for the read.
+bool loadSymbolFont();
 
-QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx = 16);
+// Empty once the icon font has loaded; else the sentence the log and
+// Settings → About give, that symbols are not drawn. Loads it if need be.
+QString symbolFontProblem();
 
-// Module areas draw the symbols the table lacks; a registered painter is
-// used when the theme has no icon for the name. Register at start, on the
-// main thread, before any view is built.
+// The table's names, and whether a name is one of them.
+QStringList symbolNames();
+bool isKnownSymbol(const QString& systemName);
+
+// The font's code point drawn for the name (for a painter of ours, the one
+// it builds on), 0 when the name is drawn by a painter alone.
+char32_t symbolCodePoint(const QString& systemName);
+
+// The names drawn by painters of ours, and those an area draws itself
+// (registerSymbolPainter) because they are pictures of its own.
+QStringList symbolNamesDrawnByPainters();
+QStringList symbolNamesDrawnByAreas();
+
+// Draws the symbol filling the square centred in `bounds`, in `tint`; a
+// weight above normal thickens its strokes. An unknown name, or no font,
+// draws nothing. Any thread.
+void drawSymbol(QPainter& painter, const QString& systemName, const QRectF& bounds, const QColor& tint,
+                QFont::Weight weight = QFont::Normal);
+
+// The symbol as an icon `sizePx` square. Main thread.
+QIcon symbolIcon(const QString& systemName, const QColor& tint, int sizePx = 16,
+                 QFont::Weight weight = QFont::Normal);
+
+// An area's own picture for one of the table's area names (the lander's
+// craft). Register at start, on the main thread, before any view is built;
+// a name the set draws is refused.
 using SymbolPainter = std::function<void(QPainter& painter, const QRectF& bounds, const QColor& tint)>;
 void registerSymbolPainter(const QString& systemName, SymbolPainter painter);
-// A painter that draws one text glyph (an arrow, a mark) in the tint.
-void registerGlyphSymbol(const QString& systemName, QString glyph);
-
-// Reads the font database and looks up the fonts the drawn glyphs fall back
-// to, which the process keeps for every thread: the first card's icons then
-// find them. Only `glyphs` when some are named, else every symbol's. From
-// any thread once the application exists.
-void preloadSymbolGlyphFonts(QStringView glyphs = {});
 
 }  // namespace Orvanta

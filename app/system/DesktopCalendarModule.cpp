@@ -28,7 +28,7 @@
 #include "app/platform/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/kit/ModuleContentStyle.h"
-#include "app/system/ModuleSymbols.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/system/ReminderDatePicker.h"
 
 namespace Orvanta {
@@ -629,7 +629,7 @@ void DesktopCalendarModule::renderDay() {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(5);
     auto* symbol = plainLabel(row);
-    symbol->setPixmap(moduleSymbolPixmap(QStringLiteral("calendar"), withOpacity(palette.ink, 0.48), 10));
+    symbol->setPixmap(symbolIcon(QStringLiteral("calendar"), withOpacity(palette.ink, 0.48), 10).pixmap(10, 10));
     auto* time = plainLabel(row, calendarEventTimeText(event, day));
     time->setFont(rowFont);
     setLabelColor(time, withOpacity(palette.ink, 0.58));

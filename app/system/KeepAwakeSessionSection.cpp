@@ -7,7 +7,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/ModuleContentStyle.h"
-#include "app/system/ModuleSymbols.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -101,10 +101,10 @@ void KeepAwakeSessionSection::refresh() {
   const QColor off = inkColor(model_, 0.25);
   const bool closedLid = session->closedLidEnabled;
   const bool displaySleep = session->allowsDisplaySleep;
-  closedLid_->setPixmap(moduleSymbolPixmap(QStringLiteral("laptopcomputer"), closedLid ? on : off, 14));
+  closedLid_->setPixmap(symbolIcon(QStringLiteral("laptopcomputer"), closedLid ? on : off, 14).pixmap(14, 14));
   closedLid_->setToolTip(closedLid ? tr("Closed-lid mode enabled") : tr("Closed-lid mode disabled"));
   closedLid_->setAccessibleName(closedLid_->toolTip());
-  displaySleep_->setPixmap(moduleSymbolPixmap(QStringLiteral("display"), displaySleep ? on : off, 14));
+  displaySleep_->setPixmap(symbolIcon(QStringLiteral("display"), displaySleep ? on : off, 14).pixmap(14, 14));
   displaySleep_->setToolTip(displaySleep ? tr("Display sleep allowed") : tr("Display sleep not allowed"));
   displaySleep_->setAccessibleName(displaySleep_->toolTip());
 }

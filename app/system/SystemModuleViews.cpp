@@ -6,7 +6,6 @@
 #include "app/system/DesktopClockModule.h"
 #include "app/system/DesktopNoteContent.h"
 #include "app/system/CalendarSyncServiceLoader.h"
-#include "app/system/ModuleSymbols.h"
 #include "app/system/SystemMetricsModuleView.h"
 #include "app/system/TemperatureModuleView.h"
 #include "app/interfaces/system/CalendarSyncServicing.h"
@@ -15,7 +14,6 @@ namespace Orvanta {
 
 void installSystemModuleViews() {
   // Each utility module adds its registerModuleView(...) line here.
-  installModuleSymbols();
   installCalendarSyncServiceMaker(makeEvolutionCalendarSyncService);
   registerModuleView(DesktopModule::temperature, [](AppModel& m, QWidget* p) { return new TemperatureModuleView(m, p); });
   registerModuleView(DesktopModule::systemMetrics,

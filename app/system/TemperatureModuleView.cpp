@@ -12,7 +12,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/kit/ModuleContentStyle.h"
-#include "app/system/ModuleSymbols.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -240,7 +240,7 @@ void TemperatureModuleView::refreshAppearance() {
 void TemperatureModuleView::refreshBattery() {
   batteryValue_->setText(batteryTemperatureText(model_.latestSample()));
   const auto trend = model_.temperatureTrend();
-  trendSymbol_->setPixmap(moduleSymbolPixmap(temperatureTrendSymbol(trend), inkColor(model_, 0.7), 16));
+  trendSymbol_->setPixmap(symbolIcon(temperatureTrendSymbol(trend), inkColor(model_, 0.7), 16).pixmap(16, 16));
   trendLabel_->setText(temperatureTrendLabel(trend));
 }
 

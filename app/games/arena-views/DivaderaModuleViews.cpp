@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTransform>
 #include <QVBoxLayout>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
@@ -21,7 +20,6 @@
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/ScrollPanelSliders.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
@@ -143,37 +141,7 @@ FullDesktopDivaderaView::FullDesktopDivaderaView(AppModel& model, DivaderaSessio
 
 void FullDesktopDivaderaView::paintEvent(QPaintEvent*) { paintArenaNight(*this, 0); }
 
-namespace {
-
-// Kitsu's hare: no font the desktop is sure to have holds one.
-void paintHare(QPainter& painter, const QRectF& bounds, const QColor& tint) {
-  const double u = std::min(bounds.width(), bounds.height()) / 24;
-  const QPointF o = bounds.center() - QPointF(12 * u, 12 * u);
-  const auto at = [&](double x, double y) { return o + QPointF(x * u, y * u); };
-  QPainterPath hare;
-  hare.addEllipse(QRectF(at(7, 10), at(21, 20)));   // body
-  hare.addEllipse(QRectF(at(2, 7), at(10, 14)));    // head
-  hare.addEllipse(QRectF(at(19.5, 11), at(23, 14.5)));  // tail
-  hare.addRect(QRectF(at(15, 18), at(21, 21)));     // hind foot
-  for (const double lean : {-18.0, 8.0}) {
-    QPainterPath ear;
-    ear.addEllipse(QRectF(at(4.2, 0.5), at(7.4, 10)));
-    QTransform turn;
-    turn.translate(at(5.8, 8).x(), at(5.8, 8).y());
-    turn.rotate(lean);
-    turn.translate(-at(5.8, 8).x(), -at(5.8, 8).y());
-    hare.addPath(turn.map(ear));
-  }
-  hare.setFillRule(Qt::WindingFill);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(tint);
-  painter.drawPath(hare.simplified());
-}
-
-}  // namespace
-
 void installDivaderaViews() {
-  registerSymbolPainter(QStringLiteral("hare.fill"), paintHare);
   const auto card = [](bool expanded) {
     return [expanded](AppModel& model, QWidget* parent) -> QWidget* {
       auto* session = arenaSession(model);

@@ -206,18 +206,20 @@ QWidget* DivaderaWorkspace::header() {
   layout->addLayout(title);
   layout->addStretch(1);
   const auto button = [&](const QString& label, const QString& symbol) {
-    auto* b = new QPushButton(symbolIcon(symbol, Qt::white, 16), compact_ ? QString() : label, row);
+    auto* b = new QPushButton(compact_ ? QString() : label, row);
+    // The system's button face: its own text colour reads on it.
+    b->setIcon(symbolIcon(symbol, b->palette().color(QPalette::ButtonText), 16));
     b->setObjectName(QStringLiteral("divadera") + QString(label).remove(QLatin1Char(' ')));
     b->setToolTip(label);
     b->setAccessibleName(label);
     layout->addWidget(b, 0, Qt::AlignVCenter);
     return b;
   };
-  auto* moves = button(QStringLiteral("Moves"), QStringLiteral("figure.boxing"));
+  auto* moves = button(QStringLiteral("Moves"), QStringLiteral("bolt.shield"));
   connect(moves, &QPushButton::clicked, this, [this, moves] { openPopup(moveGuide(), moves); });
   auto* help = button(QStringLiteral("How to play"), QStringLiteral("questionmark.circle"));
   connect(help, &QPushButton::clicked, this, [this, help] { openPopup(howToPlay(), help); });
-  auto* invite = button(QStringLiteral("Invite a friend"), QStringLiteral("person.crop.circle"));
+  auto* invite = button(QStringLiteral("Invite a friend"), QStringLiteral("person.2"));
   connect(invite, &QPushButton::clicked, this, [this, invite] {
     session_.stop();
     openPopup(inviteView(), invite);
@@ -374,7 +376,7 @@ void DivaderaWorkspace::follow() {
                                         "strike · M special · , shield · . roll")
                        : QStringLiteral("WASD move / aim · Space jump · J strike · K special · L shield · R roll · P pause"));
   sound_->setIcon(symbolIcon(session_.muted() ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"),
-                             Qt::white, 16));
+                             sound_->palette().color(QPalette::ButtonText), 16));
   following_ = false;
 }
 

@@ -9,6 +9,7 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyArt.h"
 #include "app/games/rally-session/RallySession.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -59,19 +60,6 @@ void drawPlate(QPainter& painter, const QRectF& rect, double radius, const QColo
   painter.drawRoundedRect(rect, radius, radius);
 }
 
-void drawFlag(QPainter& painter, const QRectF& box, const QColor& color) {
-  painter.setPen(QPen(color, 1.4));
-  painter.drawLine(box.bottomLeft(), box.topLeft());
-  const double cell = box.width() / 4;
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column)
-      if ((row + column) % 2 == 0)
-        painter.fillRect(QRectF(box.left() + 1.5 + column * cell, box.top() + row * cell, cell, cell), color);
-  painter.setPen(QPen(color, 1));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRectF(box.left() + 1.5, box.top(), 3 * cell, 3 * cell));
-}
-
 constexpr double centreCardHeight = 12 + 14 + 8 + 24 + 8 + 3 + 8 + 10 + 12;
 
 double cardHeight(const RallyRacerReadout& r) {
@@ -113,15 +101,8 @@ void drawRacerCard(QPainter& painter, const RallyRacerReadout& r, QPointF at) {
   painter.setPen(white(0.55));
   painter.drawText(QRectF(x + placeWidth, y, width, 14), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("/ %1").arg(r.racers));
-  // The lamp: a filled disc with rays while the lights are on.
-  const QPointF lamp(x + width - 6, y + 7);
-  painter.setBrush(r.headlights ? white(0.55) : Qt::transparent);
-  painter.drawEllipse(lamp, 3.0, 3.0);
-  if (r.headlights)
-    for (int k = 0; k < 8; ++k) {
-      const double a = k * M_PI / 4;
-      painter.drawLine(lamp + QPointF(4.5 * std::cos(a), 4.5 * std::sin(a)), lamp + QPointF(6 * std::cos(a), 6 * std::sin(a)));
-    }
+  drawSymbol(painter, r.headlights ? QStringLiteral("light.max") : QStringLiteral("light.min"),
+             QRectF(x + width - 12, y + 1, 12, 12), white(0.55));
   y += 14;
   if (r.booster) {
     y += 5;
@@ -155,13 +136,8 @@ void drawCentreCard(QPainter& painter, const RallyCentreReadout& c, QPointF at) 
   const QString title = c.stage.toUpper();
   const double titleWidth = painter.fontMetrics().horizontalAdvance(title);
   const double left = x + (width - titleWidth - 17) / 2;
-  if (c.race) {
-    drawFlag(painter, QRectF(left, y + 2, 10, 10), white(0.8));
-  } else {
-    painter.drawLine(QPointF(left, y + 7), QPointF(left + 10, y + 7));
-    painter.drawLine(QPointF(left, y + 7), QPointF(left + 3, y + 4));
-    painter.drawLine(QPointF(left + 10, y + 7), QPointF(left + 7, y + 4));
-  }
+  drawSymbol(painter, c.race ? QStringLiteral("flag.checkered") : QStringLiteral("arrow.left.and.right"),
+             QRectF(left - 1, y + 1, 12, 12), white(0.8), QFont::Bold);
   painter.drawText(QRectF(left + 17, y, titleWidth + 4, 14), Qt::AlignLeft | Qt::AlignVCenter, title);
   y += 14 + 8;
   painter.setFont(hudFont(19, QFont::Bold));
@@ -315,7 +291,8 @@ void RallyHeadsUpOverlay::paintEvent(QPaintEvent*) {
     const double h = 30 + 34 + 12 + 28 + 12 + 18 + 30;
     const QRectF panel(width() / 2.0 - w / 2, height() / 2.0 - h / 2, w, h);
     drawPlate(painter, panel, 18, plate(0.06, 0.12, 0.15, 0.94));
-    drawFlag(painter, QRectF(panel.center().x() - 14, panel.top() + 30, 28, 28), Qt::white);
+    drawSymbol(painter, QStringLiteral("flag.checkered"), QRectF(panel.center().x() - 14, panel.top() + 30, 28, 28),
+               Qt::white);
     painter.setPen(Qt::white);
     painter.setFont(titleFont);
     painter.drawText(QRectF(panel.left(), panel.top() + 30 + 34 + 12, w, 28), Qt::AlignCenter, state_.finishTitle);

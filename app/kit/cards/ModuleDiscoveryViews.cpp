@@ -24,20 +24,6 @@ QString discoveryText(const char* text) { return QCoreApplication::translate("Or
 
 QColor discoveryInk(bool dark) { return DesktopDashboardPalette::forDarkAppearance(dark).ink; }
 
-// The add symbol, which the shared table lacks, drawn as strokes.
-void registerDiscoverySymbols() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    registerSymbolPainter(QStringLiteral("plus"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-      painter.setPen(QPen(tint, std::max(1.0, bounds.width() * 0.12), Qt::SolidLine, Qt::RoundCap));
-      const QPointF centre = bounds.center();
-      const double arm = bounds.width() * 0.32;
-      painter.drawLine(QPointF(centre.x() - arm, centre.y()), QPointF(centre.x() + arm, centre.y()));
-      painter.drawLine(QPointF(centre.x(), centre.y() - arm), QPointF(centre.x(), centre.y() + arm));
-    });
-  });
-}
-
 using Signal = void (AppModel::*)();
 
 }  // namespace
@@ -111,7 +97,6 @@ void ModuleSettingsButton::activate() {
 ModuleDesktopButton::ModuleDesktopButton(AppModel& model, DesktopModule module, DesktopDisplayContext context,
                                          ModuleButtonLabel label, QWidget* parent)
     : QWidget(parent), model_(model), module_(module), context_(context), label_(label), menu_(new QMenu(this)) {
-  registerDiscoverySymbols();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (label_ == ModuleButtonLabel::iconOnly) {

@@ -40,7 +40,7 @@ double plotY(double value, std::pair<double, double> range, double height) {
   return height * (1 - (value - range.first) / (range.second - range.first));
 }
 
-// The symbols the section draws, painted here since no icon theme names them.
+// The keyframe diamonds, which the icon set lacks.
 void registerKeyframeSymbols() {
   static const bool registered = [] {
     const auto diamond = [](QPainter& painter, const QRectF& bounds, const QColor& tint, int sign) {
@@ -63,28 +63,6 @@ void registerKeyframeSymbols() {
                           [diamond](QPainter& p, const QRectF& b, const QColor& t) { diamond(p, b, t, 1); });
     registerSymbolPainter(QStringLiteral("minus.diamond"),
                           [diamond](QPainter& p, const QRectF& b, const QColor& t) { diamond(p, b, t, -1); });
-    // A gauge: an open arc and its needle.
-    registerSymbolPainter(QStringLiteral("speedometer"), [](QPainter& p, const QRectF& b, const QColor& t) {
-      const QRectF dial = b.adjusted(b.width() * 0.1, b.height() * 0.15, -b.width() * 0.1, b.height() * 0.05);
-      p.setPen(QPen(t, std::max(1.0, b.height() / 12), Qt::SolidLine, Qt::RoundCap));
-      p.setBrush(Qt::NoBrush);
-      p.drawArc(dial, -30 * 16, 240 * 16);
-      p.drawLine(dial.center(), dial.center() + QPointF(dial.width() * 0.28, -dial.height() * 0.22));
-    });
-    // Four corner brackets around a dot.
-    registerSymbolPainter(QStringLiteral("viewfinder"), [](QPainter& p, const QRectF& b, const QColor& t) {
-      const QRectF box = b.adjusted(b.width() * 0.12, b.height() * 0.12, -b.width() * 0.12, -b.height() * 0.12);
-      const double arm = box.width() * 0.3;
-      p.setPen(QPen(t, std::max(1.0, b.height() / 12)));
-      for (const QPointF& corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
-        const double dx = corner.x() < box.center().x() ? arm : -arm;
-        const double dy = corner.y() < box.center().y() ? arm : -arm;
-        p.drawLine(corner, corner + QPointF(dx, 0));
-        p.drawLine(corner, corner + QPointF(0, dy));
-      }
-      p.setBrush(t);
-      p.drawEllipse(box.center(), b.width() * 0.06, b.width() * 0.06);
-    });
     return true;
   }();
   (void)registered;

@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 
 #include <cmath>
 
@@ -18,35 +16,16 @@ namespace {
 
 QString text(const char* english) { return QCoreApplication::translate("VideoEditorClipMenu", english); }
 
-const QString check = QStringLiteral("✓ ");
-
-// The entry's symbol: the theme's icon where the desktop table knows the
-// name, else its glyph, drawn here so no other view's painter is replaced.
-QIcon entrySymbol(const char* name, const char16_t* glyph, const QColor& tint) {
-  const QString systemName = QString::fromLatin1(name);
-  if (!freedesktopIconName(systemName).isEmpty()) return symbolIcon(systemName, tint);
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  QFont font = painter.font();
-  font.setPixelSize(14);
-  painter.setFont(font);
-  painter.setPen(tint);
-  painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf16(glyph));
-  return QIcon(pixmap);
-}
-
 // A choice per value, checked where it is the clip's.
 void addChoices(QMenu& submenu, std::span<const double> values, double current,
-                const std::function<QString(double)>& label, const std::function<QString(double)>& mark,
-                const std::function<void(double)>& action, const QIcon& symbol = {}) {
+                const std::function<QString(double)>& label, const std::function<QString(double)>& symbol,
+                const std::function<void(double)>& action, const QColor& tint) {
   for (double value : values) {
     const bool chosen = isCurrentClipValue(value, current);
-    const QString prefix = chosen ? check : mark(value);
-    auto* entry = submenu.addAction(prefix + label(value), &submenu, [action, value] {
+    auto* entry = submenu.addAction(label(value), &submenu, [action, value] {
       if (action) action(value);
     });
-    if (!chosen) entry->setIcon(symbol);
+    entry->setIcon(symbolIcon(chosen ? QStringLiteral("checkmark") : symbol(value), tint));
   }
 }
 
@@ -71,12 +50,12 @@ VideoEditorLevelLook levelLook(double level) {
   return VideoEditorLevelLook::loud;
 }
 
-QString levelGlyph(double level) {
+QString levelSymbol(double level) {
   switch (levelLook(level)) {
-    case VideoEditorLevelLook::muted: return QStringLiteral("×");
-    case VideoEditorLevelLook::soft: return QStringLiteral("◖");
-    case VideoEditorLevelLook::normal: return QStringLiteral("◖)");
-    case VideoEditorLevelLook::loud: return QStringLiteral("◖))");
+    case VideoEditorLevelLook::muted: return QStringLiteral("speaker.slash.fill");
+    case VideoEditorLevelLook::soft: return QStringLiteral("speaker.wave.1.fill");
+    case VideoEditorLevelLook::normal: return QStringLiteral("speaker.wave.2.fill");
+    case VideoEditorLevelLook::loud: return QStringLiteral("speaker.wave.3.fill");
   }
   return {};
 }
@@ -90,46 +69,41 @@ void fillClipMenu(QMenu& menu, const VideoEditorClip& clip, bool audioMode, cons
     };
   };
   const QColor tint = menu.palette().color(QPalette::Text);
-  const QIcon fade = entrySymbol("waveform.path", u"\u223F", tint);
-  const QIcon opacity = entrySymbol("circle.lefthalf.filled", u"\u25D0", tint);
+  const auto symbol = [&tint](const char* name) { return symbolIcon(QString::fromLatin1(name), tint); };
+  // A toggle shows the checkmark in place of its symbol while it is on.
+  const auto toggled = [&symbol](bool on, const char* name) { return symbol(on ? "checkmark" : name); };
+  const auto fixed = [](const char* name) { return [name](double) { return QString::fromLatin1(name); }; };
   menu.addAction(literalMnemonicText(clip.title))->setEnabled(false);
   if (clip.linkedGroupID) {
-    menu.addAction(entrySymbol("link.badge.minus", u"\u2300", tint), text("Unlink Clip"), &menu,
-                   call(actions.onUnlinkMedia));
+    menu.addAction(symbol("link.badge.minus"), text("Unlink Clip"), &menu, call(actions.onUnlinkMedia));
   }
   menu.addSeparator();
-  addChoices(*menu.addMenu(levelGlyph(clip.volume) + QStringLiteral(" ") + text("Audio Level")), videoEditorClipLevels,
-             clip.volume, clipPercentLabel, [](double v) { return levelGlyph(v) + QStringLiteral(" "); },
-             actions.onVolume);
+  auto* level = menu.addMenu(symbolIcon(levelSymbol(clip.volume), tint), text("Audio Level"));
+  addChoices(*level, videoEditorClipLevels, clip.volume, clipPercentLabel, levelSymbol, actions.onVolume, tint);
   if (!clip.isOffline && !isImageFile(clip.url.toLocalFile())) {
-    auto* reverse = menu.addAction((clip.isReversed ? check : QString()) + text("Reverse"), &menu, call(actions.onReverse));
-    if (!clip.isReversed) reverse->setIcon(entrySymbol("backward.end.fill", u"\u23EE", tint));
+    menu.addAction(toggled(clip.isReversed, "backward.end.fill"), text("Reverse"), &menu, call(actions.onReverse));
   }
-  const auto none = [](double) { return QString(); };
-  auto* fadeIn = menu.addMenu(fade, text("Fade In"));
-  addChoices(*fadeIn, videoEditorClipFades, clip.fadeIn, clipFadeLabel, none, actions.onFadeIn, fade);
-  auto* fadeOut = menu.addMenu(fade, text("Fade Out"));
-  addChoices(*fadeOut, videoEditorClipFades, clip.fadeOut, clipFadeLabel, none, actions.onFadeOut, fade);
+  auto* fadeIn = menu.addMenu(symbol("waveform.path"), text("Fade In"));
+  addChoices(*fadeIn, videoEditorClipFades, clip.fadeIn, clipFadeLabel, fixed("waveform.path"), actions.onFadeIn, tint);
+  auto* fadeOut = menu.addMenu(symbol("waveform.path"), text("Fade Out"));
+  addChoices(*fadeOut, videoEditorClipFades, clip.fadeOut, clipFadeLabel, fixed("waveform.path"), actions.onFadeOut,
+             tint);
   if (clip.kind == VideoEditorMediaKind::video && !audioMode) {
-    menu.addAction(entrySymbol("rotate.right", u"\u21BB", tint), text("Rotate 90° Clockwise"), &menu,
-                   call(actions.onRotate));
-    auto* flip = menu.addAction((clip.orientation.flippedHorizontally ? check : QString()) + text("Flip Horizontally"),
-                                &menu, call(actions.onFlipHorizontal));
-    if (!clip.orientation.flippedHorizontally) {
-      flip->setIcon(entrySymbol("arrow.left.and.right.righttriangle.left.righttriangle.right", u"\u21C6", tint));
-    }
-    addChoices(*menu.addMenu(opacity, text("Opacity")), videoEditorClipOpacities, clip.opacity, clipPercentLabel, none,
-               actions.onOpacity, opacity);
+    menu.addAction(symbol("rotate.right"), text("Rotate 90° Clockwise"), &menu, call(actions.onRotate));
+    menu.addAction(toggled(clip.orientation.flippedHorizontally,
+                           "arrow.left.and.right.righttriangle.left.righttriangle.right"),
+                   text("Flip Horizontally"), &menu, call(actions.onFlipHorizontal));
+    addChoices(*menu.addMenu(symbol("circle.lefthalf.filled"), text("Opacity")), videoEditorClipOpacities,
+               clip.opacity, clipPercentLabel, fixed("circle.lefthalf.filled"), actions.onOpacity, tint);
     if (clip.hasAudio && clip.includesAudio) {
-      menu.addAction(entrySymbol("waveform.badge.minus", u"\u223F", tint), text("Detach Audio"), &menu,
-                     call(actions.onDetachAudio));
+      menu.addAction(symbol("waveform.badge.minus"), text("Detach Audio"), &menu, call(actions.onDetachAudio));
     }
   }
   menu.addSeparator();
-  menu.addAction(entrySymbol("doc.on.doc", u"\u2750", tint), text("Copy Clip"), &menu, call(actions.onCopy));
-  menu.addAction(entrySymbol("doc.on.clipboard", u"\u2398", tint), text("Paste Clip"), &menu, call(actions.onPaste));
+  menu.addAction(symbol("doc.on.doc"), text("Copy Clip"), &menu, call(actions.onCopy));
+  menu.addAction(symbol("doc.on.clipboard"), text("Paste Clip"), &menu, call(actions.onPaste));
   menu.addSeparator();
-  menu.addAction(entrySymbol("trash", u"\u2716", tint), text("Remove Clip"), &menu, call(actions.onRemove));
+  menu.addAction(symbol("trash"), text("Remove Clip"), &menu, call(actions.onRemove));
 }
 
 }  // namespace Orvanta

@@ -31,8 +31,8 @@ bool isCurrentClipValue(double value, double current);
 // The speaker's look for a level: muted, soft (below 0.5), normal (to 1), loud.
 enum class VideoEditorLevelLook { muted, soft, normal, loud };
 VideoEditorLevelLook levelLook(double level);
-// The look as the block and menu draw it, from fonts every desktop has.
-QString levelGlyph(double level);
+// The look's symbol, which the block's mute button and the menu show.
+QString levelSymbol(double level);
 // The mute button's help: "Mute clip" while heard, else "Unmute clip".
 QString muteButtonHelp(double level);
 

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "app/kit/SymbolIcons.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
 #include "app/media-editor/timeline/VideoEditorTimelineViewport.h"
 
@@ -183,9 +185,15 @@ void VideoEditorTextTimelineLane::paintEvent(QPaintEvent*) {
     painter.setPen(selected ? QPen(timelineTint(accent_, 0.8), 1.5) : QPen(timelineTint(ink_, 0.1), 1));
     painter.drawPath(shape);
     painter.setPen(timelineTint(ink_, 0.68));
-    const QRectF label = block.adjusted(14, 0, -14, 0);
-    const QString text = (c.linkedClipID ? QStringLiteral("\u221E ") : QStringLiteral("T ")) +
-                         (c.text.isEmpty() ? tr("Text") : c.text);
+    QRectF label = block.adjusted(14, 0, -14, 0);
+    // The symbol at the text's height, then four points to the text.
+    const double side = painter.fontMetrics().height();
+    if (label.width() > side) {
+      drawSymbol(painter, c.linkedClipID ? QStringLiteral("link") : QStringLiteral("textformat"),
+                 QRectF(label.left(), label.center().y() - side / 2, side, side), painter.pen().color());
+      label.setLeft(label.left() + side + 4);
+    }
+    const QString text = c.text.isEmpty() ? tr("Text") : c.text;
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(std::max(label.width(), 0.0))));
     painter.setPen(Qt::NoPen);
@@ -278,8 +286,11 @@ void VideoEditorTextTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
     const VideoEditorTextClip c = *it;
     auto* menu = new QMenu(this);
     menu->addAction(c.text)->setEnabled(false);
-    for (auto [title, send] : {std::pair{tr("Fade In"), callbacks_.onFadeIn}, std::pair{tr("Fade Out"), callbacks_.onFadeOut}}) {
-      QMenu* fades = menu->addMenu(title);
+    const QColor tint = menu->palette().color(QPalette::Text);
+    const auto symbol = [&tint](const char* name) { return symbolIcon(QString::fromLatin1(name), tint); };
+    for (auto [title, send, name] : {std::tuple{tr("Fade In"), callbacks_.onFadeIn, "waveform.path"},
+                                     std::tuple{tr("Fade Out"), callbacks_.onFadeOut, "waveform"}}) {
+      QMenu* fades = menu->addMenu(symbol(name), title);
       for (double seconds : {0.0, 0.25, 0.5, 1.0, 2.0}) {
         const QString label = seconds == 0 ? tr("None") : QLocale().toString(seconds, 'f', 2) + QStringLiteral(" s");
         fades->addAction(label, menu, [send, seconds, id = c.id] {
@@ -287,16 +298,16 @@ void VideoEditorTextTimelineLane::contextMenuEvent(QContextMenuEvent* event) {
         });
       }
     }
-    menu->addAction(tr("Duplicate Clip"), menu, [this, id = c.id] {
+    menu->addAction(symbol("plus.square.on.square"), tr("Duplicate Clip"), menu, [this, id = c.id] {
       if (callbacks_.onDuplicate) callbacks_.onDuplicate(id);
     });
     if (c.linkedClipID) {
-      menu->addAction(tr("Unlink Clip"), menu, [this, id = c.id] {
+      menu->addAction(symbol("link.badge.minus"), tr("Unlink Clip"), menu, [this, id = c.id] {
         if (callbacks_.onUnlink) callbacks_.onUnlink(id);
       });
     }
     menu->addSeparator();
-    menu->addAction(tr("Remove Clip"), menu, [this, id = c.id] {
+    menu->addAction(symbol("trash"), tr("Remove Clip"), menu, [this, id = c.id] {
       if (callbacks_.onRemove) callbacks_.onRemove(id);
     });
     // Without a loop of its own: the lane can be rebuilt while it is open.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/SymbolIcons.h"
 #include "app/media-editor/pipeline/VideoEditorTimelineScale.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
@@ -420,7 +421,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
                    Qt::AlignLeft | Qt::AlignVCenter, infoText);
   // The level and its mute button.
   const QRectF mute = muteRect(block, handle);
-  painter.drawText(mute.adjusted(-4, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter, levelGlyph(c->volume));
+  drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(3, 3, -3, -3), painter.pen().color());
   painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    clipPercentLabel(c->volume));
   painter.restore();

@@ -57,14 +57,14 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
   surface_->setGravity(MediaVideoSurface::Gravity::aspectFill);
   // Clicks and gestures reach the panel, not the picture.
   surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  fullscreen_ = new VideoEditorPreviewCornerButton(QStringLiteral("⤢"), this);
+  fullscreen_ = new VideoEditorPreviewCornerButton(QString(), this);
   fullscreen_->setObjectName(QStringLiteral("videoEditorFullscreenButton"));
+  fullscreen_->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
+  fullscreen_->setSymbolSize(14);
+  fullscreen_->setCentersContent(true);
   fullscreen_->setToolTip(tr("Preview fullscreen"));
   fullscreen_->setAccessibleName(tr("Preview video fullscreen"));
   fullscreen_->setFixedSize(30, 28);
-  // The glyph in the middle of its backing.
-  fullscreen_->setContentPadding(
-      std::max(0, (30 - QFontMetrics(fullscreen_->font()).horizontalAdvance(fullscreen_->text())) / 2), 0);
   connect(fullscreen_, &QAbstractButton::clicked, this, [this] {
     if (editor_.hasVideoClips() && presentFullscreen) presentFullscreen();
   });
@@ -78,9 +78,6 @@ VideoEditorPreviewArea::VideoEditorPreviewArea(VideoEditorModel& editor, QWidget
       " color: rgba(255, 255, 255, 199); font-weight: bold; }"
       "QToolButton:hover, QToolButton:open { color: white; }"
       "QToolButton::menu-indicator { image: none; width: 0; }"));
-  static const bool shapeSymbol =
-      (registerGlyphSymbol(QStringLiteral("rectangle.ratio.16.to.9"), QStringLiteral("\u25AD")), true);
-  (void)shapeSymbol;
   auto* aspects = new QMenu(aspect_);
   connect(aspects, &QMenu::aboutToShow, this, [this, aspects] {
     aspects->clear();

@@ -165,7 +165,6 @@ void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) 
   openButton->setText(open ? QStringLiteral("✔") : QStringLiteral("○"));
   connect(openButton, &QAbstractButton::clicked, this, [this, id = summary.id] { openProject(id); });
   line->addWidget(openButton, 1);
-  // The shared symbol: fonts here have no trash glyph of their own.
   auto* trash = new HoverButton(QString(), row);
   trash->setObjectName(QStringLiteral("projectTrash"));
   trash->setLeadingSymbol(QStringLiteral("trash"));

@@ -121,45 +121,6 @@ class LineLimitedLabel : public QWidget {
   QString text_;
 };
 
-void registerSymbols() {
-  static const bool registered = [] {
-    registerSymbolPainter(QStringLiteral("film"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-      const QRectF strip = bounds.adjusted(bounds.width() * 0.12, bounds.height() * 0.2, -bounds.width() * 0.12,
-                                           -bounds.height() * 0.2);
-      painter.setPen(QPen(tint, 1.2));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRoundedRect(strip, 1.5, 1.5);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(tint);
-      const double hole = strip.height() * 0.16;
-      for (int i = 0; i < 4; ++i) {
-        const double x = strip.left() + strip.width() * (0.14 + 0.24 * i);
-        painter.drawRect(QRectF(x, strip.top() + hole * 0.6, hole, hole));
-        painter.drawRect(QRectF(x, strip.bottom() - hole * 1.6, hole, hole));
-      }
-    });
-    registerSymbolPainter(QStringLiteral("link"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-      painter.setPen(QPen(tint, std::max(1.0, bounds.height() * 0.1)));
-      painter.setBrush(Qt::NoBrush);
-      const double w = bounds.width() * 0.5, h = bounds.height() * 0.3;
-      painter.translate(bounds.center());
-      painter.rotate(-45);
-      painter.drawRoundedRect(QRectF(-w * 0.9, -h / 2, w, h), h / 2, h / 2);
-      painter.drawRoundedRect(QRectF(-w * 0.1, -h / 2, w, h), h / 2, h / 2);
-    });
-    registerSymbolPainter(QStringLiteral("textformat"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-      QFont font = painter.font();
-      font.setPixelSize(std::max(1, static_cast<int>(bounds.height() * 0.62)));
-      font.setBold(true);
-      painter.setFont(font);
-      painter.setPen(tint);
-      painter.drawText(bounds, Qt::AlignCenter, QStringLiteral("Aa"));
-    });
-    return true;
-  }();
-  (void)registered;
-}
-
 }  // namespace inspector
 
 using inspector::InkShape;
@@ -174,7 +135,6 @@ VideoEditorInspectorColumn::ColorChooser VideoEditorInspectorColumn::standardCol
 VideoEditorInspectorColumn::VideoEditorInspectorColumn(AppModel& model, VideoEditorModel& editor,
                                                        ColorChooser chooseColor, QWidget* parent)
     : QWidget(parent), model_(model), editor_(editor), chooseColor_(std::move(chooseColor)) {
-  inspector::registerSymbols();
   setObjectName(QStringLiteral("videoEditorInspectorColumn"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);

@@ -41,9 +41,6 @@ class VideoEditorEqualizerGraph;
 class VideoEditorFiveBandEqualizer;
 namespace inspector {
 class LineLimitedLabel;
-// The editor's drawn symbols ("film", "link", "textformat"), once, before a
-// view names them.
-void registerSymbols();
 }
 class VideoEditorModel;
 enum class VideoEditorSelectionKind;

@@ -33,6 +33,7 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -820,16 +821,17 @@ void VideoEditorTrackHeader::fillMenu(QMenu& menu) {
   menu.addAction(tr("Duplicate Track"), &menu, [target, id] {
         if (target) target->duplicateTrack(id);
       })->setEnabled(count <= 3);
-  menu.addAction(tr("Delete Track"), &menu, [target, id] {
+  const QColor tint = menu.palette().color(QPalette::Text);
+  menu.addAction(symbolIcon(QStringLiteral("trash"), tint), tr("Delete Track"), &menu, [target, id] {
         if (target) target->deleteTrack(id);
       })->setEnabled(count >= 2);
   menu.addSeparator();
   if (!editor_.isAudioMode()) {
-    menu.addAction(tr("Add Video Track"), &menu, [target] {
+    menu.addAction(symbolIcon(QStringLiteral("film"), tint), tr("Add Video Track"), &menu, [target] {
           if (target) target->addTrack(VideoEditorMediaKind::video);
         })->setEnabled(count <= 3);
   }
-  menu.addAction(tr("Add Audio Track"), &menu, [target] {
+  menu.addAction(symbolIcon(QStringLiteral("waveform"), tint), tr("Add Audio Track"), &menu, [target] {
         if (target) target->addTrack(VideoEditorMediaKind::audio);
       })->setEnabled(count < 4 || (editor_.isAudioMode() && editor_.reusableVideoTrackIndex().has_value()));
 }

@@ -17,30 +17,9 @@
 #include "app/media-editor/workbench/VideoEditorFrameKeyboardHandler.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
 #include "app/kit/ControlHover.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
-
-namespace {
-
-// Glyphs for the symbols the shared table lacks.
-void registerToolbarSymbols() {
-  static const bool registered = [] {
-    const std::pair<const char*, const char16_t*> glyphs[] = {
-        {"backward.end", u"\u21E4"},       {"forward.end", u"\u21E5"},
-        {"ellipsis.circle", u"\u22EF"},    {"arrow.uturn.forward", u"\u21B7"},
-        {"arrow.uturn.backward", u"\u21B6"}, {"point.topleft.down.curvedto.point.bottomright.up", u"\u2933"},
-        {"scissors", u"\u2702"},           {"plus.square.on.square", u"\u2750"},
-        {"textformat", u"T"},              {"link", u"\u221E"},
-    };
-    for (const auto& [name, glyph] : glyphs) registerGlyphSymbol(QString::fromLatin1(name), QString::fromUtf16(glyph));
-    return true;
-  }();
-  (void)registered;
-}
-
-}  // namespace
 
 bool VideoEditorTimelineToolbar::textInputHasFocus() {
   return VideoEditorFrameKeyboardHandler::keepsArrowsForText(QApplication::focusWidget());
@@ -51,7 +30,6 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
                                                        QWidget* parent)
     : QWidget(parent), model_(model), editor_(editor), keyOwner_(keyOwner), fillMenu_(std::move(menu)) {
   setObjectName(QStringLiteral("videoEditorTimelineToolbar"));
-  registerToolbarSymbols();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
@@ -93,12 +71,14 @@ VideoEditorTimelineToolbar::VideoEditorTimelineToolbar(AppModel& model, VideoEdi
   auto* select = addButton(QStringLiteral("selectTool"), QString(), tr("Select tool (A)"), on([](VideoEditorModel& e) {
                              if (e.tool() != VideoEditorTool::select) e.setTool(VideoEditorTool::select);
                            }));
-  select->setText(QStringLiteral("\u2196 A"));
+  select->setLeadingSymbol(QStringLiteral("cursorarrow"));
+  select->setText(QStringLiteral("A"));
   select->setMinimumSize(28, 24);
   auto* split = addButton(QStringLiteral("splitTool"), QString(), tr("Split tool (S)"), on([](VideoEditorModel& e) {
                             if (e.tool() != VideoEditorTool::split) e.setTool(VideoEditorTool::split);
                           }));
-  split->setText(QStringLiteral("\u25EB S"));
+  split->setLeadingSymbol(QStringLiteral("rectangle.split.2x1"));
+  split->setText(QStringLiteral("S"));
   split->setMinimumSize(28, 24);
   auto* cut = addButton(QStringLiteral("splitAtCursor"), QStringLiteral("scissors"), tr("Split at cursor (Ctrl+S)"),
                         on([](VideoEditorModel& e) { e.splitClips(e.currentTime()); }));

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -180,7 +181,8 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   previewRegion_->installEventFilter(this);
   preview_ = new VideoEditorPreviewArea(editor_, previewRegion_);
   preview_->presentFullscreen = [this] { presentFullscreenPreview(); };
-  sizeButton_ = new VideoEditorPreviewCornerButton(QStringLiteral("⤢ ") + tr("Preview size"), previewRegion_);
+  sizeButton_ = new VideoEditorPreviewCornerButton(tr("Preview size"), previewRegion_);
+  sizeButton_->setLeadingSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right.circle"));
   sizeButton_->setContentPadding(8, 0);
   sizeButton_->setObjectName(QStringLiteral("videoEditorPreviewSizeButton"));
   sizeButton_->setAccessibleName(tr("Preview size"));
@@ -192,6 +194,8 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
     font.setPointSizeF(9 * scale(model_.appFontSize()));
     font.setWeight(QFont::Medium);
     sizeButton_->setFont(font);
+    // The symbol at the text's size, as the text grows.
+    sizeButton_->setSymbolSize(QFontInfo(font).pixelSize() + 1);
     sizeButton_->adjustSize();
   };
   fitSizeButtonToText();

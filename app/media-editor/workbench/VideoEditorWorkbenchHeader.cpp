@@ -77,8 +77,6 @@ VideoEditorWorkbenchHeader::VideoEditorWorkbenchHeader(AppModel& model, VideoEdi
   row->setSpacing(14);
   row->addWidget(new ModulePresentationControls(model_, DesktopModule::videoEditor, false, this));
 
-  inspector::registerSymbols();
-  registerGlyphSymbol(QStringLiteral("square.and.arrow.up"), QStringLiteral("\u21E7"));
   // The title with its mode's symbol; clicks pass through it.
   auto* titleBox = new QWidget(this);
   titleBox->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -28,41 +28,6 @@ constexpr int presetCount = 3;
 constexpr int arrangeButtonSize = 18;
 constexpr int dotSize = 7;
 
-// The header's symbols that the shared table does not draw.
-void registerHeaderSymbols() {
-  static const bool registered = [] {
-    const auto glyph = [](QString text) {
-      return [text](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-        QFont font = painter.font();
-        font.setPixelSize(int(bounds.height() * 0.8));
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(tint);
-        painter.drawText(bounds, Qt::AlignCenter, text);
-      };
-    };
-    registerSymbolPainter(QStringLiteral("list.bullet"), glyph(QStringLiteral("\u2630")));
-    registerSymbolPainter(QStringLiteral("checkmark.circle.fill"), [](QPainter& painter, const QRectF& bounds,
-                                                                       const QColor& tint) {
-      const QRectF circle = bounds.adjusted(bounds.width() * 0.08, bounds.height() * 0.08, -bounds.width() * 0.08,
-                                            -bounds.height() * 0.08);
-      QPainterPath disc;
-      disc.addEllipse(circle);
-      painter.fillPath(disc, tint);
-      // The tick is cut out of the disc.
-      painter.setCompositionMode(QPainter::CompositionMode_Clear);
-      painter.setPen(QPen(Qt::black, circle.width() * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      const QPointF a(circle.left() + circle.width() * 0.28, circle.center().y());
-      const QPointF b(circle.left() + circle.width() * 0.44, circle.top() + circle.height() * 0.66);
-      const QPointF c(circle.left() + circle.width() * 0.72, circle.top() + circle.height() * 0.34);
-      painter.drawPolyline(QList<QPointF>{a, b, c});
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    });
-    return true;
-  }();
-  (void)registered;
-}
-
 // Escape on the name editor cancels instead of reaching the panel.
 class PresetNameEscape : public QObject {
  public:
@@ -84,7 +49,6 @@ class PresetNameEscape : public QObject {
 }  // namespace
 
 void DesktopDashboardView::buildHeader() {
-  registerHeaderSymbols();
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(4, 0, 4, 0);
   row->setSpacing(7);

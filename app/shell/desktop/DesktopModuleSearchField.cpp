@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -226,11 +227,11 @@ void DesktopModuleSearchField::applyAppearance() {
   // The palette alone: under a style sheet a later palette would not reach
   // the text, and the field could not follow a change of what lies behind.
   edit_->setPalette(colours);
-  // An 8-point symbol, growing with the text as the placeholder does.
-  const int glyphSide = qRound(8 * fontScale * 4.0 / 3.0);
-  glyph_->setFixedSize(glyphSide, glyphSide);
-  glyph_->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), glyphSide)
-                        .pixmap(glyphSide, glyphSide));
+  // The glass at 8 points, semibold, growing with the text as the placeholder does.
+  const int side = qRound(8 * fontScale * 4.0 / 3.0);
+  glyph_->setFixedSize(side, side);
+  glyph_->setPixmap(
+      symbolIcon(QStringLiteral("magnifyingglass"), withAlpha(palette.ink, 0.7), side, QFont::DemiBold).pixmap(side, side));
   if (auto* surface = dropDown_->findChild<DropDownSurface*>()) {
     surface->palette_ = palette;
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(surface->graphicsEffect())) {

@@ -34,27 +34,6 @@ QFont captionFont(const QFont& base) {
   return font;
 }
 
-// The download symbol: a ring around a downward arrow.
-void paintDownloadSymbol(QPainter& painter, const QRectF& bounds, const QColor& tint) {
-  const double side = std::min(bounds.width(), bounds.height());
-  const QRectF ring(bounds.center().x() - side / 2 + 0.75, bounds.center().y() - side / 2 + 0.75, side - 1.5,
-                    side - 1.5);
-  QPen pen(tint, std::max(1.2, side / 11));
-  pen.setCapStyle(Qt::RoundCap);
-  pen.setJoinStyle(Qt::RoundJoin);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawEllipse(ring);
-  const QPointF top(ring.center().x(), ring.top() + side * 0.25);
-  const QPointF tip(ring.center().x(), ring.bottom() - side * 0.25);
-  painter.drawLine(top, tip);
-  painter.drawPolyline(QPolygonF{{tip.x() - side * 0.18, tip.y() - side * 0.18}, tip,
-                                 {tip.x() + side * 0.18, tip.y() - side * 0.18}});
-  painter.restore();
-}
-
 }  // namespace
 
 double updateButtonLuminance(const TessarineThemeColor& color) {
@@ -76,11 +55,6 @@ DesktopUpdateButton::DesktopUpdateButton(AppUpdateController& updates, Tessarine
       updates_(&updates),
       themeColor_(themeColor),
       title_(std::move(title)) {
-  static const bool symbolRegistered = [] {
-    registerSymbolPainter(QStringLiteral("arrow.down.circle"), paintDownloadSymbol);
-    return true;
-  }();
-  Q_UNUSED(symbolRegistered);
   setObjectName(QStringLiteral("desktopUpdateButton"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);

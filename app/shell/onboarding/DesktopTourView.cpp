@@ -104,24 +104,15 @@ QWidget* tintedCard(const QString& name, int alpha, int radius, QWidget* parent)
   return card;
 }
 
-// A symbol as a label: the theme's icon when it has one, else the glyph.
-QLabel* symbolLabel(const char* name, const char16_t* glyph, int size, double opacity, QWidget* parent) {
+// A symbol as a label, named for assistive technology.
+QLabel* symbolLabel(const char* name, int size, double opacity, QWidget* parent) {
   auto* result = new QLabel(parent);
   result->setAttribute(Qt::WA_TransparentForMouseEvents);
   result->setAlignment(Qt::AlignCenter);
   const QString symbolName = QString::fromLatin1(name);
   result->setAccessibleName(symbolName);
-  if (freedesktopIconName(symbolName).isEmpty()) {
-    result->setText(QString::fromUtf16(glyph));
-    QFont font = result->font();
-    font.setPixelSize(size);
-    result->setFont(font);
-    result->setStyleSheet(QStringLiteral("color: rgba(255,255,255,%1); background: transparent;")
-                              .arg(static_cast<int>(opacity * 255)));
-  } else {
-    result->setPixmap(symbolIcon(symbolName, QColor(255, 255, 255, static_cast<int>(opacity * 255)), size).pixmap(size, size));
-    result->setStyleSheet(QStringLiteral("background: transparent;"));
-  }
+  result->setPixmap(symbolIcon(symbolName, QColor(255, 255, 255, static_cast<int>(opacity * 255)), size).pixmap(size, size));
+  result->setStyleSheet(QStringLiteral("background: transparent;"));
   return result;
 }
 
@@ -160,21 +151,20 @@ QWidget* moduleSideRow(const DesktopOnboardingController& controller, DesktopMod
   return row;
 }
 
-// Each tour step's symbol, and the glyph drawn for it where the symbol
-// table has no icon of its own.
-std::pair<const char*, const char16_t*> tourStepSymbol(DesktopTourStep step) {
+// Each tour step's symbol.
+const char* tourStepSymbol(DesktopTourStep step) {
   switch (step) {
-    case DesktopTourStep::welcome: return {"moon.stars", u"\u263E"};
-    case DesktopTourStep::layout: return {"list.bullet", u"\u2261"};
-    case DesktopTourStep::presets: return {"circle.grid.3x1.fill", u"\u2022\u2022\u2022"};
-    case DesktopTourStep::wallpaper: return {"photo", u"\u25A8"};
-    case DesktopTourStep::animation: return {"sparkles.rectangle.stack", u"\u2726"};
-    case DesktopTourStep::expand: return {"arrow.up.left.and.arrow.down.right", u"\u2922"};
-    case DesktopTourStep::search: return {"magnifyingglass", u"\u2315"};
-    case DesktopTourStep::fullDesktop: return {"rectangle.inset.filled", u"\u25A3"};
-    case DesktopTourStep::voice: return {"mic.fill", u"\u266A"};
+    case DesktopTourStep::welcome: return "moon.stars";
+    case DesktopTourStep::layout: return "list.bullet";
+    case DesktopTourStep::presets: return "circle.grid.3x1.fill";
+    case DesktopTourStep::wallpaper: return "photo";
+    case DesktopTourStep::animation: return "sparkles.rectangle.stack";
+    case DesktopTourStep::expand: return "arrow.up.left.and.arrow.down.right";
+    case DesktopTourStep::search: return "magnifyingglass";
+    case DesktopTourStep::fullDesktop: return "rectangle.inset.filled";
+    case DesktopTourStep::voice: return "mic.fill";
   }
-  return {"", u""};
+  return "";
 }
 
 const QColor tourSymbolTint = QColor::fromRgbF(0.73f, 0.81f, 1.0f);
@@ -538,14 +528,13 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
   struct Starter {
     StarterDesktop desktop;
     const char* symbol;
-    const char16_t* glyph;
     const char* name;
     const char* description;
   };
   const std::array<Starter, 3> starters{
-      Starter{StarterDesktop::everyday, "sun.max", u"\u2600", "Everyday", "Clock, weather, calendar, tasks and notes."},
-      Starter{StarterDesktop::focus, "target", u"\u25CE", "Focus", "A quiet desktop for tasks, notes and your schedule."},
-      Starter{StarterDesktop::create, "paintbrush", u"\u25D0", "Create", "Image and media editing, music and recording."}};
+      Starter{StarterDesktop::everyday, "sun.max", "Everyday", "Clock, weather, calendar, tasks and notes."},
+      Starter{StarterDesktop::focus, "target", "Focus", "A quiet desktop for tasks, notes and your schedule."},
+      Starter{StarterDesktop::create, "paintbrush", "Create", "Image and media editing, music and recording."}};
   for (const auto& starter : starters) {
     // Symbol, name over description, then the arrow, on a card that takes
     // clicks everywhere.
@@ -558,7 +547,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
     auto* line = new QHBoxLayout(choice);
     line->setContentsMargins(16, 16, 16, 16);
     line->setSpacing(14);
-    auto* symbol = symbolLabel(starter.symbol, starter.glyph, 22, 1.0, choice);
+    auto* symbol = symbolLabel(starter.symbol, 22, 1.0, choice);
     symbol->setFixedWidth(32);
     line->addWidget(symbol, 0, Qt::AlignVCenter);
     auto* words = new QVBoxLayout();
@@ -571,7 +560,7 @@ void DesktopTourView::buildIntro(QVBoxLayout* column) {
       words->addWidget(text);
     }
     line->addLayout(words, 1);
-    line->addWidget(symbolLabel("arrow.right", u"\u2192", 14, 1.0, choice), 0, Qt::AlignVCenter);
+    line->addWidget(symbolLabel("arrow.right", 14, 1.0, choice), 0, Qt::AlignVCenter);
     choice->setMinimumHeight(line->sizeHint().height());
     connect(choice, &QPushButton::clicked, this, [this, desktop = starter.desktop] { controller_.chooseStarterDesktop(desktop); });
     column->addWidget(choice);
@@ -620,7 +609,7 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   auto* pillLine = new QHBoxLayout(pill);
   pillLine->setContentsMargins(14, 9, 14, 9);
   pillLine->setSpacing(6);
-  pillLine->addWidget(symbolLabel("leaf", u"\u2766", 13, 1.0, pill));
+  pillLine->addWidget(symbolLabel("leaf", 13, 1.0, pill));
   sizePill_ = new QLabel(sizeText(installedBytes_), pill);
   sizePill_->setObjectName(QStringLiteral("sizePill"));
   sizePill_->setTextFormat(Qt::PlainText);
@@ -634,20 +623,19 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
   struct Feature {
     const char* title;
     const char* symbol;
-    const char16_t* glyph;
     const char* text;
   };
   const std::array<Feature, 3> features{
-      Feature{"Efficiency by design", "bolt", u"\u26A1",
+      Feature{"Efficiency by design", "bolt",
                 "Designed to use very little CPU and memory, with work that runs only when needed. Our ambition: the "
                 "most efficient app ever made. Resource use depends on the modules and tasks you run."},
-      Feature{"Every module, ready for your agent", "waveform", u"\u223F",
+      Feature{"Every module, ready for your agent", "waveform",
                 "Every module connects to Orvanta’s agent controls. Speak naturally to add calendar events, reminders "
                 "and to-dos, edit video, make music, play the synth or control podcasts. Ask about available system "
                 "information, weather, earthquakes, flights, time zones, vocabulary, Moon phases, planetary positions "
                 "and tide predictions. Analyze approved files in Documents; its contents aren’t exposed to general "
                 "chat."},
-      Feature{"An advanced agentic harness", "brain", u"\u2609",
+      Feature{"An advanced agentic harness", "brain",
                 "Orvanta coordinates tools with a layered memory system: optional local structured memories, notes "
                 "you explicitly ask it to remember, and automatic conversation compaction that summarizes older "
                 "context. Relevant memory helps carry work forward. You can review and manage memory in Settings."}};
@@ -656,7 +644,7 @@ QWidget* DesktopTourView::aboutSection(QWidget* parent) {
     item->setSpacing(7);
     auto* heading = new QHBoxLayout();
     heading->setSpacing(6);
-    heading->addWidget(symbolLabel(feature.symbol, feature.glyph, 14, 1.0, about));
+    heading->addWidget(symbolLabel(feature.symbol, 14, 1.0, about));
     heading->addWidget(label(onboardingText(feature.title), 11, 1.0, about, true), 1);
     item->addLayout(heading);
     auto* text = label(onboardingText(feature.text), 10, 0.76, about);
@@ -772,18 +760,18 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
          "animatedBackground", &DesktopOnboardingController::usesAnimation,
          &DesktopOnboardingController::setUsesAnimation, &DesktopOnboardingController::usesAnimationChanged);
   // Each choice's line beside its symbol, then the count of chosen modules.
-  const auto symbolLine = [parent, column](const char* symbol, const char16_t* glyph, const char* name) {
+  const auto symbolLine = [parent, column](const char* symbol, const char* name) {
     auto* line = new QHBoxLayout();
     line->setSpacing(6);
-    line->addWidget(symbolLabel(symbol, glyph, 13, 0.8, parent));
+    line->addWidget(symbolLabel(symbol, 13, 0.8, parent));
     auto* text = label({}, 10, 0.8, parent);
     text->setObjectName(QString::fromLatin1(name));
     line->addWidget(text, 1);
     column->addLayout(line);
     return text;
   };
-  auto* wallpaperLine = symbolLine("photo", u"\u25A7", "wallpaperSummary");
-  auto* animationLine = symbolLine("sparkles", u"\u2726", "animationSummary");
+  auto* wallpaperLine = symbolLine("photo", "wallpaperSummary");
+  auto* animationLine = symbolLine("sparkles", "animationSummary");
   const auto follow = [this, wallpaperLine, animationLine] {
     wallpaperLine->setText(controller_.usesAutoWallpaper() ? onboardingText("AUTO · Orvanta manages your wallpaper")
                                                            : onboardingText("Your current wallpaper stays in place"));
@@ -1004,15 +992,8 @@ void DesktopTourView::showTourStep() {
   if (!tourTitle_) return;
   const auto step = controller_.step();
   const auto words = desktopTourStepTexts(step);
-  const auto [symbol, glyph] = tourStepSymbol(step);
-  const QString symbolName = QString::fromLatin1(symbol);
-  if (freedesktopIconName(symbolName).isEmpty()) {
-    tourSymbol_->setPixmap({});
-    tourSymbol_->setText(QString::fromUtf16(glyph));
-  } else {
-    tourSymbol_->setText({});
-    tourSymbol_->setPixmap(symbolIcon(symbolName, tourSymbolTint, 30).pixmap(30, 30));
-  }
+  const QString symbolName = QString::fromLatin1(tourStepSymbol(step));
+  tourSymbol_->setPixmap(symbolIcon(symbolName, tourSymbolTint, 30).pixmap(30, 30));
   tourSymbol_->setAccessibleName(symbolName);
   tourTitle_->setText(onboardingText(words.title));
   const QString body = onboardingText(words.body);

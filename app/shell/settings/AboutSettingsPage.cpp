@@ -404,6 +404,15 @@ QWidget* aboutCard(SettingsViewState& state, QWidget* parent) {
   auto* version = secondaryLabel(currentVersionText(), captionScale, QFont::Normal, card, true);
   version->setAlignment(Qt::AlignCenter);
   column->addWidget(version);
+  // Without the icon font no symbol is drawn; the page says why.
+  if (const QString problem = symbolFontProblem(); !problem.isEmpty()) {
+    auto* missing = secondaryLabel(problem, captionScale, QFont::Normal, card, true);
+    missing->setObjectName(QStringLiteral("symbolFontProblem"));
+    missing->setWordWrap(true);
+    missing->setAlignment(Qt::AlignCenter);
+    missing->setFixedWidth(380);
+    column->addWidget(missing, 0, Qt::AlignHCenter);
+  }
   column->addStretch(1);
   return card;
 }

@@ -12,7 +12,6 @@
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
@@ -240,9 +239,6 @@ void DesktopSynthesizerModule::refreshOctave() {
 }
 
 void installSynthesizerViews() {
-  registerGlyphSymbol(QStringLiteral("minus"), QStringLiteral("\u2212"));
-  registerGlyphSymbol(QStringLiteral("rectangle.stack"), QStringLiteral("\u2750"));
-  registerGlyphSymbol(QStringLiteral("keyboard"), QStringLiteral("\u2328"));
   registerModuleView(DesktopModule::synthesizer, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* synthesizer = dynamic_cast<SynthesizerService*>(model.synthesizer());
     // Without the service the card keeps its empty frame.
@@ -253,7 +249,6 @@ void installSynthesizerViews() {
     }
     return new DesktopSynthesizerModule(model, *synthesizer, parent);
   });
-  registerGlyphSymbol(QStringLiteral("waveform.path"), QStringLiteral("\u223F"));
   registerFullDesktopModuleView(DesktopModule::synthesizer, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto* synthesizer = dynamic_cast<SynthesizerService*>(model.synthesizer());
     if (synthesizer == nullptr) return nullptr;

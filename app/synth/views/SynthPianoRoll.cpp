@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {
@@ -29,9 +30,9 @@ QColor rollAlpha(QColor colour, double alpha) {
   return colour;
 }
 
-QToolButton* symbolButton(const QString& text, const QString& label, QWidget* parent) {
+QToolButton* symbolButton(const QString& symbol, const QString& label, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setText(text);
+  button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 14));
   button->setAccessibleName(label);
   button->setToolTip(label);
   return button;
@@ -180,7 +181,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   column->setSpacing(8);
 
   auto* header = new QHBoxLayout;
-  previous_ = symbolButton(QStringLiteral("‹"), tr("Previous timeline page"), this);
+  previous_ = symbolButton(QStringLiteral("chevron.left"), tr("Previous timeline page"), this);
   connect(previous_, &QToolButton::clicked, this, [this] { shiftTimeline(-synthesizer_.editorVisibleBars()); });
   startBar_ = new QSpinBox(this);
   keepWheelForScrolling(startBar_);
@@ -192,7 +193,7 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   startBar_->setAccessibleName(tr("First visible bar"));
   startBar_->setKeyboardTracking(false);
   connect(startBar_, &QSpinBox::valueChanged, this, [this](int bar) { synthesizer_.setEditorStartBar(bar); });
-  next_ = symbolButton(QStringLiteral("›"), tr("Next timeline page"), this);
+  next_ = symbolButton(QStringLiteral("chevron.right"), tr("Next timeline page"), this);
   connect(next_, &QToolButton::clicked, this, [this] { shiftTimeline(synthesizer_.editorVisibleBars()); });
   startHere_ = new QPushButton(tr("Start here"), this);
   startHere_->setObjectName(QStringLiteral("synthRollStartHere"));
@@ -211,9 +212,9 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   column->addLayout(header);
 
   auto* zoom = new QHBoxLayout;
-  zoomOut_ = symbolButton(QStringLiteral("−"), tr("Zoom out timeline"), this);
+  zoomOut_ = symbolButton(QStringLiteral("minus.magnifyingglass"), tr("Zoom out timeline"), this);
   connect(zoomOut_, &QToolButton::clicked, this, [this] { synthesizer_.zoomEditor(true); });
-  zoomIn_ = symbolButton(QStringLiteral("+"), tr("Zoom in timeline"), this);
+  zoomIn_ = symbolButton(QStringLiteral("plus.magnifyingglass"), tr("Zoom in timeline"), this);
   connect(zoomIn_, &QToolButton::clicked, this, [this] { synthesizer_.zoomEditor(false); });
   bars_ = new QLabel(this);
   {
@@ -233,8 +234,8 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
 
   auto* pitchRow = new QHBoxLayout;
   pitch_ = new QLabel(this);
-  pitchDown_ = symbolButton(QStringLiteral("−"), tr("Lower pitches"), this);
-  pitchUp_ = symbolButton(QStringLiteral("+"), tr("Higher pitches"), this);
+  pitchDown_ = symbolButton(QStringLiteral("minus"), tr("Lower pitches"), this);
+  pitchUp_ = symbolButton(QStringLiteral("plus"), tr("Higher pitches"), this);
   auto movePitch = [this](int octaves) {
     lowestPitch_ = std::clamp(lowestPitch_ + 12 * octaves, 0, 104);
     refreshControls();

@@ -871,9 +871,6 @@ void DesktopAudioRecorderModule::deleteRecording(const QUuid& id) {
 }
 
 void installAudioRecorderViews() {
-  // Symbols the icon theme lacks, drawn as glyphs.
-  registerGlyphSymbol(QStringLiteral("chevron.up.chevron.down"), QStringLiteral("\u2195"));
-  registerGlyphSymbol(QStringLiteral("macbook.and.iphone"), QStringLiteral("\u25AD"));
   registerModuleView(DesktopModule::audioRecorder, [](AppModel& model, QWidget* parent) -> QWidget* {
     return new DesktopAudioRecorderModule(model, dynamic_cast<AudioRecorderService*>(model.audioRecorder()), false,
                                           parent);

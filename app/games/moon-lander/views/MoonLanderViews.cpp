@@ -23,31 +23,7 @@
 
 namespace Orvanta {
 
-namespace {
-
-// The camera row's lenses: a ring, its handle and the sign inside.
-void registerZoomSymbol(const char* name, bool plus) {
-  registerSymbolPainter(QString::fromLatin1(name), [plus](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-    const double side = std::min(bounds.width(), bounds.height());
-    const QPointF centre = bounds.topLeft() + QPointF(side * 0.42, side * 0.42);
-    const double radius = side * 0.3;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(tint, std::max(1.0, side / 12), Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, radius, radius);
-    const QPointF rim = centre + QPointF(radius * 0.71, radius * 0.71);
-    painter.drawLine(rim, bounds.topLeft() + QPointF(side * 0.9, side * 0.9));
-    const double arm = radius * 0.55;
-    painter.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
-    if (plus) painter.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
-  });
-}
-
-}  // namespace
-
 void installMoonLanderViews(AppModel& model) {
-  registerZoomSymbol("minus.magnifyingglass", false);
-  registerZoomSymbol("plus.magnifyingglass", true);
   // The module title's glyph: the game's own lander, drawn from its model.
   registerSymbolPainter(QStringLiteral("lander"), paintLunarLanderIcon);
   for (const LanderVehicle vehicle : {LanderVehicle::starship, LanderVehicle::ship}) {

@@ -52,7 +52,6 @@ void chooseExportFile(const QString& proposedName, bool jpeg, std::function<void
 }  // namespace
 
 void installImageEditorViews() {
-  registerImageEditorSymbols();
   registerModuleView(DesktopModule::imageEditor, [](AppModel& model, QWidget* parent) -> QWidget* {
     const bool inFullDesktop = model.fullDesktopModule() == DesktopModule::imageEditor;
     return new DesktopImageEditorModule(model, imageEditorOf(model), inFullDesktop, parent);

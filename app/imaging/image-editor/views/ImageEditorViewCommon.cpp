@@ -278,48 +278,4 @@ void ImageEditorTile::paintEvent(QPaintEvent*) {
   }
 }
 
-void registerImageEditorSymbols() {
-  const std::pair<const char*, const char16_t*> glyphs[] = {
-      {"photo", u"\u25A8"},
-      {"photo.stack", u"\u25A8"},
-      {"photo.badge.plus", u"\u229E"},
-      {"hand.draw", u"\u2725"},
-      {"cursorarrow", u"\u2196"},
-      {"pencil.tip", u"\u270E"},
-      {"arrow.up.right", u"\u2197"},
-      {"rectangle", u"\u25AD"},
-      {"textformat", u"T"},
-      {"folder", u"\u25A4"},
-      {"doc.on.clipboard", u"\u2750"},
-      {"arrow.uturn.backward", u"\u21B6"},
-      {"arrow.uturn.forward", u"\u21B7"},
-      {"rectangle.lefthalf.filled", u"\u25E7"},
-      {"sidebar.right", u"\u25EB"},
-      {"ellipsis.circle", u"\u22EF"},
-      {"square.and.arrow.up", u"\u21E7"},
-      {"minus", u"\u2212"},
-      {"arrow.counterclockwise", u"\u21BA"},
-      {"rotate.left", u"\u21BA"},
-      {"rotate.right", u"\u21BB"},
-      {"arrow.left.and.right.righttriangle.left.righttriangle.right", u"\u21C6"},
-      {"arrow.up.and.down.righttriangle.up.righttriangle.down", u"\u21C5"},
-      {"sun.max", u"\u2600"},
-      {"circle.lefthalf.filled", u"\u25D0"},
-      {"wand.and.stars", u"\u2726"},
-  };
-  for (const auto& [name, glyph] : glyphs) registerGlyphSymbol(QString::fromLatin1(name), QString::fromUtf16(glyph));
-  // No common font has a crop mark: two overlapping corners.
-  registerSymbolPainter(QStringLiteral("crop"), [](QPainter& painter, const QRectF& bounds, const QColor& tint) {
-    const double unit = bounds.width() / 16;
-    QPainterPath corners;
-    corners.moveTo(bounds.left() + 4 * unit, bounds.top() + 1 * unit);
-    corners.lineTo(bounds.left() + 4 * unit, bounds.top() + 12 * unit);
-    corners.lineTo(bounds.left() + 15 * unit, bounds.top() + 12 * unit);
-    corners.moveTo(bounds.left() + 1 * unit, bounds.top() + 4 * unit);
-    corners.lineTo(bounds.left() + 12 * unit, bounds.top() + 4 * unit);
-    corners.lineTo(bounds.left() + 12 * unit, bounds.top() + 15 * unit);
-    painter.strokePath(corners, QPen(tint, std::max(1.0, 1.5 * unit)));
-  });
-}
-
 }  // namespace Orvanta

@@ -102,7 +102,4 @@ class ImageEditorTile : public QAbstractButton {
   bool hovered_ = false;
 };
 
-// The symbols the editor names that the shared table lacks. At start.
-void registerImageEditorSymbols();
-
 }  // namespace Orvanta

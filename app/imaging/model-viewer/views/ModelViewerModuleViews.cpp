@@ -7,7 +7,6 @@
 #include "app/imaging/model-viewer/views/DesktopModelViewerModule.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 
@@ -35,13 +34,6 @@ void chooseModelFile(ModelViewerModel::OpenPanelCompletion completion) { openMod
 }  // namespace
 
 void installModelViewerViews() {
-  registerGlyphSymbol(QStringLiteral("cube.transparent"), QStringLiteral("\u2B1A"));
-  registerGlyphSymbol(QStringLiteral("arrow.left"), QStringLiteral("\u2190"));
-  registerGlyphSymbol(QStringLiteral("arrow.right"), QStringLiteral("\u2192"));
-  registerGlyphSymbol(QStringLiteral("arrow.up"), QStringLiteral("\u2191"));
-  registerGlyphSymbol(QStringLiteral("arrow.down"), QStringLiteral("\u2193"));
-  registerGlyphSymbol(QStringLiteral("minus.magnifyingglass"), QStringLiteral("\u2212"));
-  registerGlyphSymbol(QStringLiteral("plus.magnifyingglass"), QStringLiteral("+"));
   registerModuleView(DesktopModule::modelViewer, [](AppModel& model, QWidget* parent) -> QWidget* {
     const bool inFullDesktop = model.fullDesktopModule() == DesktopModule::modelViewer;
     return new DesktopModelViewerModule(model, viewerOf(model), inFullDesktop, parent);

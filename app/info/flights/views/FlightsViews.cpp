@@ -2,17 +2,11 @@
 
 #include "app/info/flights/views/DesktopFlightTrackerModule.h"
 #include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
 
 void installFlightsViews() {
-  registerGlyphSymbol(QStringLiteral("exclamationmark.circle"), QStringLiteral("!"));
-  registerGlyphSymbol(QStringLiteral("arrow.clockwise"), QStringLiteral("\u21BB"));
-  registerGlyphSymbol(QStringLiteral("arrow.up.right"), QStringLiteral("\u2197"));
-  registerGlyphSymbol(QStringLiteral("speedometer"), QStringLiteral("\u25D4"));
-  registerGlyphSymbol(QStringLiteral("antenna.radiowaves.left.and.right.slash"), QStringLiteral("\u2298"));
   registerModuleView(DesktopModule::flightTracker, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto tracker = std::dynamic_pointer_cast<AviationstackFlightTracker>(model.flightTrackerClient);
     // Without its client (a test's model) the card is its empty frame.

@@ -6,16 +6,11 @@
 #include "app/info/tides-quakes/views/EarthquakeDetailView.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
 
 void installTidesQuakesViews() {
-  registerGlyphSymbol(QStringLiteral("arrow.clockwise"), QStringLiteral("\u21BB"));
-  registerGlyphSymbol(QStringLiteral("map"), QStringLiteral("\u25CE"));
-  registerGlyphSymbol(QStringLiteral("waveform.path.ecg"), QStringLiteral("\u223F"));
-  registerGlyphSymbol(QStringLiteral("arrow.up.right.square"), QStringLiteral("\u2197"));
   registerModuleView(DesktopModule::earthquakes, [](AppModel& model, QWidget* parent) -> QWidget* {
     auto client = std::dynamic_pointer_cast<RegionalEarthquakeClient>(model.earthquakeFeedClient);
     // Without its client (a test's model) the card is its empty frame.

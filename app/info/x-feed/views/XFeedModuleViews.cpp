@@ -2,13 +2,11 @@
 
 #include "app/info/x-feed/views/DesktopXPostModule.h"
 #include "app/kit/ModuleViewFactory.h"
-#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
 
 void installXFeedViews() {
-  registerGlyphSymbol(QStringLiteral("exclamationmark.circle"), QStringLiteral("!"));
   registerModuleView(DesktopModule::xFeed, [](AppModel& model, QWidget* parent) -> QWidget* {
     return new DesktopXPostModule(model, std::dynamic_pointer_cast<XPostClient>(model.xPostClient),
                                   std::make_shared<SystemClock>(), parent);

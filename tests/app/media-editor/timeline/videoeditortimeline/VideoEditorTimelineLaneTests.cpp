@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "app/kit/SymbolIcons.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
 #include "app/media-editor/timeline/VideoEditorTimelineLane.h"
@@ -473,6 +474,11 @@ namespace {
 
 using namespace Orvanta;
 
+// Whether the entry shows the kit's symbol of that name, in the menu's ink.
+bool showsSymbol(const QAction* action, const QString& name, const QMenu& menu) {
+  return action->icon().cacheKey() == symbolIcon(name, menu.palette().color(QPalette::Text)).cacheKey();
+}
+
 QStringList menuTexts(const QMenu& menu) {
   QStringList texts;
   for (const QAction* action : menu.actions()) {
@@ -494,6 +500,9 @@ TEST(VideoEditorClipMenuTest, LabelsLooksAndTheCheckedChoice) {
   EXPECT_EQ(levelLook(1.2), VideoEditorLevelLook::loud);
   EXPECT_EQ(levelLook(0.49), VideoEditorLevelLook::soft);
   EXPECT_EQ(levelLook(0), VideoEditorLevelLook::muted);
+  const std::pair<double, const char*> symbols[] = {
+      {1, "speaker.wave.2.fill"}, {1.2, "speaker.wave.3.fill"}, {0.49, "speaker.wave.1.fill"}, {0, "speaker.slash.fill"}};
+  for (const auto& [value, name] : symbols) EXPECT_EQ(levelSymbol(value), QString::fromLatin1(name)) << value;
   EXPECT_EQ(muteButtonHelp(0), QStringLiteral("Unmute clip"));
   EXPECT_EQ(muteButtonHelp(0.2), QStringLiteral("Mute clip"));
   EXPECT_TRUE(isCurrentClipValue(1, 1.0005));
@@ -527,17 +536,23 @@ TEST(VideoEditorClipMenuTest, EntriesFollowTheClipAndCallTheirActions) {
   QMenu* fadeOutMenu = nullptr;
   for (QAction* action : audio.actions()) {
     if (!action->menu()) continue;
-    if (action->text().endsWith(QStringLiteral("Audio Level"))) level = action->menu();
+    if (action->text() == QStringLiteral("Audio Level")) level = action->menu();
     if (action->text() == QStringLiteral("Fade In")) fadeIn = action->menu();
     if (action->text() == QStringLiteral("Fade Out")) fadeOutMenu = action->menu();
   }
   ASSERT_TRUE(level && fadeIn && fadeOutMenu);
+  // Just above 1 the clip is loud, though its entry is the 100% one.
+  EXPECT_TRUE(showsSymbol(level->menuAction(), QStringLiteral("speaker.wave.3.fill"), audio));
   const auto levels = level->actions();
   ASSERT_EQ(levels.size(), 9);
-  EXPECT_TRUE(levels[4]->text().startsWith(QStringLiteral("✓"))) << "1.0005 counts as 100%";
-  EXPECT_EQ(std::count_if(levels.begin(), levels.end(), [](QAction* a) { return a->text().startsWith("✓"); }), 1);
+  const auto checked = [&audio](QAction* a) { return showsSymbol(a, QStringLiteral("checkmark"), audio); };
+  EXPECT_TRUE(checked(levels[4])) << "1.0005 counts as 100%";
+  EXPECT_EQ(levels[4]->text(), clipPercentLabel(1));
+  EXPECT_EQ(std::count_if(levels.begin(), levels.end(), checked), 1);
+  EXPECT_TRUE(showsSymbol(levels[0], QStringLiteral("speaker.slash.fill"), audio));
+  EXPECT_TRUE(showsSymbol(levels[8], QStringLiteral("speaker.wave.3.fill"), audio));
   const auto fades = fadeIn->actions();
-  EXPECT_EQ(std::count_if(fades.begin(), fades.end(), [](QAction* a) { return a->text().startsWith("✓"); }), 0);
+  EXPECT_EQ(std::count_if(fades.begin(), fades.end(), checked), 0);
   levels[6]->trigger();
   EXPECT_DOUBLE_EQ(volume, 2);
   fadeOutMenu->actions()[2]->trigger();
@@ -553,12 +568,26 @@ TEST(VideoEditorClipMenuTest, EntriesFollowTheClipAndCallTheirActions) {
   for (const char* present : {"Unlink Clip", "Rotate 90° Clockwise", "Flip Horizontally", "Opacity", "Detach Audio"}) {
     EXPECT_TRUE(menuTexts(video).contains(QString::fromUtf8(present))) << present;
   }
-  // Every entry but the title carries its symbol; a checked one shows its check instead.
-  for (QAction* action : video.actions()) {
-    if (action->isSeparator() || !action->isEnabled()) continue;
-    const bool checked = action->text().startsWith(QStringLiteral("✓"));
-    const bool level = action->text().endsWith(QStringLiteral("Audio Level"));
-    if (!checked && !level) EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+  // Every entry but the title carries its symbol.
+  const std::pair<const char*, const char*> entrySymbols[] = {
+      {"Unlink Clip", "link.badge.minus"}, {"Reverse", "backward.end.fill"},       {"Fade In", "waveform.path"},
+      {"Rotate 90° Clockwise", "rotate.right"}, {"Opacity", "circle.lefthalf.filled"},
+      {"Flip Horizontally", "arrow.left.and.right.righttriangle.left.righttriangle.right"},
+      {"Detach Audio", "waveform.badge.minus"}, {"Copy Clip", "doc.on.doc"},         {"Paste Clip", "doc.on.clipboard"},
+      {"Remove Clip", "trash"}};
+  for (const auto& [title, name] : entrySymbols) {
+    const auto actions = video.actions();
+    const auto entry = std::find_if(actions.begin(), actions.end(),
+                                    [title](QAction* a) { return a->text() == QString::fromUtf8(title); });
+    ASSERT_NE(entry, actions.end()) << title;
+    EXPECT_TRUE(showsSymbol(*entry, QString::fromLatin1(name), video)) << title;
+  }
+  // A reversed clip's entry shows the checkmark in place of its symbol.
+  clip.isReversed = true;
+  QMenu reversed;
+  fillClipMenu(reversed, clip, false, actions);
+  for (QAction* action : reversed.actions()) {
+    if (action->text() == QStringLiteral("Reverse")) EXPECT_TRUE(showsSymbol(action, QStringLiteral("checkmark"), reversed));
   }
   QMenu audioMode;
   fillClipMenu(audioMode, clip, true, actions);

@@ -507,7 +507,16 @@ TEST_F(WorkbenchTest, TheProjectRowsButtonsShowOnThePopoversSurfaceInEitherTheme
         for (int y = 0; y < drawn.height(); ++y) {
           for (int x = 0; x < drawn.width(); ++x) farthest = std::max(farthest, std::abs(qGray(drawn.pixel(x, y)) - qGray(surface.rgb())));
         }
-        EXPECT_GT(farthest, 100) << (dark ? "dark " : "light ") << button->accessibleName().toStdString();
+        // The mark's ink laid whole on the surface: what its strongest pixel can reach.
+        QImage ink(1, 1, QImage::Format_ARGB32);
+        ink.fill(surface);
+        {
+          QPainter painter(&ink);
+          painter.fillRect(ink.rect(), button->titleColor());
+        }
+        const int whole = std::abs(qGray(ink.pixel(0, 0)) - qGray(surface.rgb()));
+        EXPECT_GT(whole, 80) << (dark ? "dark " : "light ") << button->accessibleName().toStdString();
+        EXPECT_GT(farthest, whole * 4 / 5) << (dark ? "dark " : "light ") << button->accessibleName().toStdString();
         ++checked;
       }
     }

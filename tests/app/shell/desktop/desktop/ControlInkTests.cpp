@@ -12,7 +12,6 @@
 #include "app/shell/desktop/DesktopBackdropShade.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModuleCard.h"
-#include "app/kit/SymbolIcons.h"
 
 using namespace Orvanta;
 
@@ -55,31 +54,6 @@ TEST(ControlInk, LabelsRestGreyAndBrightenOnlyWhenHoveredAndEnabled) {
   EXPECT_EQ(controlForegroundColor(true, true, true, Qt::red), QColor(Qt::red));
   EXPECT_EQ(DesktopDashboardPalette::forDarkAppearance(true).ink, QColor(Qt::white));
   EXPECT_EQ(DesktopDashboardPalette::forDarkAppearance(false).ink, QColor(Qt::black));
-}
-
-TEST(SymbolIcons, NamedSymbolsMapToThemeIconsAndAlwaysDraw) {
-  EXPECT_EQ(freedesktopIconName("xmark"), "window-close");
-  EXPECT_EQ(freedesktopIconName("rectangle.inset.filled"), "view-fullscreen");
-  EXPECT_EQ(freedesktopIconName("no.such.symbol"), "");
-  for (const char* name : {"xmark", "ellipsis", "lander", "no.such.symbol"}) {
-    EXPECT_FALSE(symbolIcon(name, Qt::white).pixmap(16, 16).toImage().isNull()) << name;
-  }
-}
-
-// The settings window's sections, rows and sub-sections name these; none may
-// come out as the bare bullet drawn for a symbol nothing knows.
-TEST(SymbolIcons, TheSettingsWindowsSymbolsDrawAGlyphOfTheirOwn) {
-  const QImage bullet = symbolIcon("no.such.symbol", Qt::black, 16).pixmap(16, 16).toImage();
-  for (const char* name :
-       {"sparkle.magnifyingglass", "textformat.size", "power", "moon.zzz", "rectangle.3.group",
-        "rectangle.on.rectangle.angled", "display.2", "circle.grid.2x2", "display.and.arrow.down",
-        "display.trianglebadge.exclamationmark", "paintbrush", "circle.righthalf.filled", "thermometer.high",
-        "sparkles.rectangle.stack", "switch.2", "circle.dotted.circle", "pause.circle.fill", "waveform.circle.fill",
-        "aqi.medium", "circle.hexagongrid", "circle.grid.cross", "mountain.2", "point.3.connected.trianglepath.dotted",
-        "waveform.path.ecg.rectangle", "link", "key", "waveform.circle", "wand.and.stars", "hand.draw",
-        "checkmark.shield"}) {
-    EXPECT_NE(symbolIcon(name, Qt::black, 16).pixmap(16, 16).toImage(), bullet) << name;
-  }
 }
 
 TEST(BackdropShade, PicturesAndColoursAreDarkBelowHalfTheirLuminance) {

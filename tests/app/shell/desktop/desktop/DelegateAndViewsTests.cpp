@@ -718,7 +718,7 @@ TEST_F(Delegate, CardTitleRowShowsTheModulesOwnHeading) {
     bool hasGlyph;
   } cases[] = {
       {DesktopModule::earthquakes, "RECENT EARTHQUAKES", true},
-      {DesktopModule::flightTracker, "FLIGHT TRACKER", false},
+      {DesktopModule::flightTracker, "FLIGHT TRACKER", true},
       {DesktopModule::podcasts, "PODCAST CATCHER", true},
       {DesktopModule::vocabularyStudy, "VOCAB STUDY", true},
       {DesktopModule::todoList, "TO DO", true},
