@@ -257,6 +257,26 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chr
   return removed;
 }
 
+std::size_t removeStaleTemporariesOf(const std::filesystem::path& file, std::chrono::seconds minimumAge) {
+  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const std::string prefix = "." + file.filename().string() + ".";
+  const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (parent < 0) return 0;
+  std::size_t removed = 0;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, std::filesystem::directory_options::skip_permission_denied, error);
+  for (const std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (!name.starts_with(prefix) || !isAtomicWriteTemporaryName(name) ||
+        name.size() != prefix.size() + 10 + std::string_view(".tmp").size()) {
+      continue;
+    }
+    if (removeIfStale(parent, name, minimumAge)) ++removed;
+  }
+  ::close(parent);
+  return removed;
+}
+
 std::expected<void, std::error_code> replaceTail(int fd, std::uint64_t offset, std::string_view bytes) {
   const auto start = static_cast<off_t>(offset);
   if (::ftruncate(fd, start) != 0 || ::lseek(fd, start, SEEK_SET) < 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {

@@ -19,6 +19,12 @@ namespace KestrelwoodCore {
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder,
                                    std::chrono::seconds minimumAge = std::chrono::minutes(10));
 
+// The same for the temporaries of the one file `file`, in its own folder
+// only: for a store beside other programs' files (~/.config), whose folder
+// is not the program's to walk.
+std::size_t removeStaleTemporariesOf(const std::filesystem::path& file,
+                                     std::chrono::seconds minimumAge = std::chrono::minutes(10));
+
 // Whether `name` has the form of writeFileAtomically's temporaries.
 bool isAtomicWriteTemporaryName(std::string_view name);
 

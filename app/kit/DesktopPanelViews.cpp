@@ -36,6 +36,8 @@ DesktopIconButton::DesktopIconButton(QString systemName, QString helpText, QColo
 
 void DesktopIconButton::update(QString systemName, QString helpText, QColor tint, bool darkWallpaper) {
   systemName_ = std::move(systemName);
+  tint_ = tint;
+  darkWallpaper_ = darkWallpaper;
   tints_ = desktopIconButtonTints(systemName_, tint, darkWallpaper, isEnabled());
   setToolTip(helpText);
   setAccessibleName(helpText);
@@ -84,7 +86,11 @@ void DesktopIconButton::leaveEvent(QEvent* event) {
 
 void DesktopIconButton::changeEvent(QEvent* event) {
   QToolButton::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) applyTint();
+  // The tints depend on the enabled state, not only the icon drawn from them.
+  if (event->type() == QEvent::EnabledChange) {
+    tints_ = desktopIconButtonTints(systemName_, tint_, darkWallpaper_, isEnabled());
+    applyTint();
+  }
 }
 
 DesktopDropMarker::DesktopDropMarker(QWidget* parent) : QWidget(parent) {

@@ -34,6 +34,8 @@ class DesktopIconButton : public QToolButton {
   void applyTint();
 
   QString systemName_;
+  QColor tint_;
+  bool darkWallpaper_ = false;
   DesktopIconButtonTints tints_;
   bool hovered_ = false;
 };

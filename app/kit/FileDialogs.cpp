@@ -13,9 +13,14 @@
 #include <algorithm>
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/platform/DialogFinished.h"
 #include "app/kit/NameOnlyFileIcons.h"
 #include "app/platform/SerialPool.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -87,6 +92,16 @@ void deleteFileDialog(QFileDialog* dialog) {
   const QString viewMode = dialog->viewMode() == QFileDialog::Detail ? QStringLiteral("Detail") : QStringLiteral("List");
   const QStringList shortcuts = urlTexts(dialog->sidebarUrls());
   settingsWriter().start([file, history, lastVisited, viewMode, shortcuts] {
+    // Qt's save keeps an existing file's mode: made 0600 first, it stays so.
+    const std::filesystem::path path = QFile::encodeName(file).toStdString();
+    if (KestrelwoodCore::createDirectories(path.parent_path())) {
+      const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+      if (descriptor >= 0) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) ::fchmod(descriptor, 0600);
+        ::close(descriptor);
+      }
+    }
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("FileDialog"));
     settings.setValue(QStringLiteral("history"), history);

@@ -373,14 +373,24 @@ void AppModel::setAIChatStackHeight(double height, bool persistHeight) {
   if (persistHeight && !storedMatches) persist(key, clampedHeight);
 }
 
+// The collections change in place, as modifyObserved() does it but without
+// its copy of the previous value: only the count before is kept.
 bool AppModel::modifyCalendarEntries(const std::function<bool(CalendarEntries&)>& mutate) {
-  return modifyObserved(*this, calendarEntries_, &AppModel::calendarEntriesChanged, mutate,
-                        [this](const CalendarEntries&) { persistCalendarEntries(); });
+  const bool completed = mutate(calendarEntries_);
+  if (completed) persistCalendarEntries();
+  emit calendarEntriesChanged();
+  return completed;
 }
 
 bool AppModel::modifyTodoItems(const std::function<bool(DesktopTodoItems&)>& mutate) {
-  return modifyObserved(*this, todoItems_, &AppModel::todoItemsChanged, mutate,
-                        [this](const DesktopTodoItems& previous) { todoItemsDidChange(previous); });
+  const qsizetype previousCount = todoItems_.size();
+  const bool completed = mutate(todoItems_);
+  if (completed) {
+    if (auto data = encodedData(encodeJSON(todoItems_))) persist(QStringLiteral("todoItems"), *data);
+    if (previousCount != todoItems_.size()) callConfigurationHandler();
+  }
+  emit todoItemsChanged();
+  return completed;
 }
 
 // Text size, keep-awake defaults, resource rows.

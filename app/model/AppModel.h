@@ -822,7 +822,7 @@ class AppModel : public QObject {
   // A power controller call runs on its worker.
   bool isPowerCallRunning() const { return powerCallsRunning_ > 0; }
   // The delay before the next restoration retry: the retry interval,
-  // doubled after each failed retry up to sixteen times it.
+  // the same however often a retry failed.
   double powerRestorationRetryDelay() const;
   const OptionalText& powerRestorationErrorMessage() const { return powerRestorationErrorMessage_; }
   bool powerRestorationShouldEndSession() const { return powerRestorationShouldEndSession_; }
@@ -880,7 +880,6 @@ class AppModel : public QObject {
   std::unique_ptr<CrashWatchdog> crashWatchdog_;
   std::unique_ptr<SystemPowerEvents> powerEvents_;
   bool powerRestorationIsPending_ = false;
-  int powerRestorationFailedRetries_ = 0;
   int powerCallsRunning_ = 0;
   OptionalText powerRestorationErrorMessage_;
   bool powerRestorationShouldEndSession_ = false;

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double clockPeriodSeconds = 1.0;
 constexpr double closedLidRecheckSeconds = 0.25;
-// A restoration that keeps failing is retried at most this many intervals apart.
-constexpr int longestRetryIntervals = 16;
 
 using PowerResult = std::expected<void, KestrelwoodCore::PowerControlError>;
 
@@ -140,14 +138,10 @@ void AppModel::schedulePowerRestoration(const KestrelwoodCore::PowerControlError
   startPowerRestorationTask();
 }
 
-double AppModel::powerRestorationRetryDelay() const {
-  const double interval = services_.powerRestorationRetryInterval.count();
-  return interval * static_cast<double>(1 << std::min(powerRestorationFailedRetries_, 4));
-}
+double AppModel::powerRestorationRetryDelay() const { return services_.powerRestorationRetryInterval.count(); }
 
 void AppModel::startPowerRestorationTask() {
   if (powerRestorationTask_) return;
-  static_assert(1 << 4 == longestRetryIntervals);
   powerRestorationTask_ = clock_->startTimer(powerRestorationRetryDelay(), [self = QPointer<AppModel>(this)] {
     if (self) (void)self->retryPowerRestoration();
   });
@@ -167,7 +161,6 @@ QCoro::Task<void> AppModel::retryPowerRestoration() {
   const PowerResult stopped = co_await stopping;
   if (!self || !powerRestorationIsPending_) co_return;
   if (!stopped) {
-    ++powerRestorationFailedRetries_;
     powerRestorationTask_.reset();
     startPowerRestorationTask();
     co_return;
@@ -180,7 +173,6 @@ QCoro::Task<void> AppModel::retryPowerRestoration() {
 
 void AppModel::clearPowerRestoration() {
   powerRestorationIsPending_ = false;
-  powerRestorationFailedRetries_ = 0;
   powerRestorationTask_.reset();
   if (settingsEqual(errorMessage_, powerRestorationErrorMessage_)) setErrorMessage(std::nullopt);
   powerRestorationErrorMessage_.reset();

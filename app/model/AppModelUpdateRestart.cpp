@@ -91,12 +91,9 @@ QCoro::Task<void> AppModel::restoreUpdateWorkspace() {
   QPointer<AppModel> self(this);
   auto loaded = loadAppUpdateRestartState(defaults_);
   if (!loaded) {
+    // The key stays as it is: the message comes at every launch until the
+    // snapshot is removed some other way.
     setErrorMessage(translated("Could not restore your update workspace: %1").arg(loaded.error().message));
-    // Kept aside and removed, so that the message is shown once and not at
-    // every launch.
-    if (const auto data = defaults_.data(appUpdateRestartStateKey)) defaults_.set(appUpdateRestartStateRecoveryKey, *data);
-    defaults_.removeObject(appUpdateRestartStateKey);
-    [[maybe_unused]] auto synced = defaults_.synchronize();
     co_return;
   }
   if (!*loaded) co_return;

@@ -1,4 +1,5 @@
 #include "app/platform/LaunchAtLogin.h"
+#include "core/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,11 +67,14 @@ std::expected<void, LaunchAtLoginError> enable(const QString& executable) {
     return std::unexpected(LaunchAtLoginError::invalidExecutable);
   }
   const auto path = entryPath();
-  if (!QDir().mkpath(QString::fromStdString(path.parent_path().string()))) {
+  if (!KestrelwoodCore::createDirectories(path.parent_path())) {
     return std::unexpected(LaunchAtLoginError::folderUnavailable);
   }
   QSaveFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::WriteOnly)) return std::unexpected(LaunchAtLoginError::writeFailed);
+  // The umask may leave the entry open to others.
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    return std::unexpected(LaunchAtLoginError::writeFailed);
+  }
   // Name, comment and icon as in the installed launcher entry, so the
   // session's autostart list shows the same application.
   const QString entry = QStringLiteral(

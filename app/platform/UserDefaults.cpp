@@ -18,6 +18,7 @@
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 #include "core/NumberFormat.h"
+#include "core/StaleTemporaries.h"
 
 namespace Orvanta {
 
@@ -589,6 +590,8 @@ std::expected<std::unique_ptr<UserDefaults>, UserDefaultsError> UserDefaults::op
     const QString& suiteName, const std::filesystem::path& folder) {
   if (!isValidSuiteName(suiteName)) return std::unexpected(UserDefaultsError::invalidSuiteName);
   std::unique_ptr<UserDefaults> defaults(new UserDefaults(suiteName, folder));
+  // What a write a kill cut short left beside the file.
+  KestrelwoodCore::removeStaleTemporariesOf(defaults->filePath());
   defaults->load();
   return defaults;
 }

@@ -13,6 +13,7 @@
 
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -46,9 +47,9 @@ OrvanCapabilityResult<fs::path> OrvanArtifactStore::exportURL(const OrvanCapabil
   if (!isValidCapabilityIdentifier(invocation.stepID) || !known) return invalidArtifact();
   const fs::path folder = exportFolder() / invocation.jobID.uuidString();
   if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(folder)) return invalidArtifact();
-  std::error_code error;
-  fs::create_directories(root_, error);
-  if (error) return PrivateEndpointFiles::errnoFailure(error.value(), root_);
+  if (auto made = KestrelwoodCore::createDirectories(root_); !made) {
+    return PrivateEndpointFiles::errnoFailure(made.error().value(), root_);
+  }
   // Exports may hold what the user keeps private: every folder of the
   // store's own is 0700, whatever the umask or an earlier run left.
   for (const fs::path& level : {root_ / "Exports", exportFolder(), folder}) {

@@ -182,9 +182,9 @@ OrvanCapabilityResult<void> OrvanCapabilityJournal::prepare() {
   if (!PrivateEndpointFiles::isCleanOfSymbolicLinks(directory_)) {
     return capabilityFailure("storage_path", "Capability storage cannot use symbolic links.");
   }
-  std::error_code error;
-  fs::create_directories(directory_.parent_path(), error);
-  if (error) return PrivateEndpointFiles::errnoFailure(error.value(), directory_);
+  if (auto made = KestrelwoodCore::createDirectories(directory_.parent_path()); !made) {
+    return PrivateEndpointFiles::errnoFailure(made.error().value(), directory_);
+  }
   if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
     return PrivateEndpointFiles::errnoFailure(errno, directory_);
   }

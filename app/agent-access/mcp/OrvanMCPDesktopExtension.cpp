@@ -11,6 +11,7 @@
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
 #include "app/platform/RuntimeLibrary.h"
 #include "core/UUID.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -191,8 +192,9 @@ std::expected<fs::path, OrvanMCPExtensionFailure> buildDesktopExtension(const fs
   if (::mkdir(temporary.path.c_str(), 0700) != 0) return systemError(errno, temporary.path);
   const fs::path bundle = temporary.path / "bundle";
   std::error_code error;
-  fs::create_directories(bundle / "server", error);
-  if (error) return systemError(error.value(), bundle);
+  if (auto made = KestrelwoodCore::createDirectories(bundle / "server"); !made) {
+    return systemError(made.error().value(), bundle);
+  }
   fs::permissions(bundle, fs::perms::owner_all, error);
   fs::permissions(bundle / "server", fs::perms::owner_all, error);
   if (auto written = PrivateEndpointFiles::writePrivateFile(bundle / "manifest.json", *manifest); !written) {

@@ -9,6 +9,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/platform/GraphemeText.h"
 #include "app/platform/ThreadPoolWork.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -264,7 +265,7 @@ QCoro::Task<void> AIChatSessionModel::writeDebugReport() {
 void AIChatSessionModel::openDiagnosticsFolder() {
   std::error_code error;
   const auto folder = diagnosticStore_.directoryURL();
-  std::filesystem::create_directories(folder, error);
+  if (auto made = KestrelwoodCore::createDirectories(folder); !made) error = made.error();
   if (error) {
     setErrorMessage(QString::fromStdString(error.message()));
     return;

@@ -100,11 +100,8 @@ QString fusionText(const std::optional<SynthSoundDesign>& design) {
 
 // A message that ends its own sentence, without the full stop the next
 // field's separator brings.
-QString clause(const QString& message) {
-  QString text = boundedText(message, 300);
-  while (text.endsWith(u'.')) text.chop(1);
-  return text;
-}
+// A message as it stands, its own full stop kept.
+QString clause(const QString& message) { return boundedText(message, 300); }
 
 QString liveInputOnly(bool enabled) { return enabled ? QStringLiteral("on (live input only)") : QStringLiteral("off"); }
 

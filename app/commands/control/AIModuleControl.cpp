@@ -330,10 +330,6 @@ QCoro::Task<AIControlReply> performModuleControl(QString module, QString command
     if (isOneOf(moduleKey, {"wallpaper", "animatedwallpaper", "animated_wallpaper"})) {
       co_return animatedWallpaperGuide();
     }
-    // The retired fourth game is no offered module, but its help still says why.
-    if (moduleKey == normalizedControlName(rawValueString(Module::rorirEvizar))) {
-      co_return *moduleGuide(Module::rorirEvizar);
-    }
     const auto resolved = resolveControlModule(module);
     if (!resolved) co_return std::unexpected(resolved.error());
     co_return moduleHelp(*resolved);

@@ -291,7 +291,6 @@ std::optional<QString> moduleGuide(DesktopModule module) {
                  "or sends audio. Replies give preset, colour mode and whether it is detached. Common "
                  "compact/expand/full_desktop/show/hide/move commands remain available.\npreset: ") +
              rawValueList<AudioVisualizerPreset>();
-    case DesktopModule::rorirEvizar: return QStringLiteral("Rorir Evizar is temporarily unavailable.");
     default: return std::nullopt;
   }
 }

@@ -1,4 +1,5 @@
 #include "app/commands/media-access/AIReviewImages.h"
+#include "core/AtomicFile.h"
 
 #include <QUuid>
 
@@ -30,7 +31,7 @@ bool realFolderInside(const std::filesystem::path& folder, const std::filesystem
 
 std::expected<std::filesystem::path, AIAppControlError> inspectionsFolder(const std::filesystem::path& workspaceRoot) {
   std::error_code error;
-  std::filesystem::create_directories(workspaceRoot, error);
+  (void)KestrelwoodCore::createDirectories(workspaceRoot);
   const auto root = std::filesystem::canonical(workspaceRoot, error);
   if (error) return std::unexpected(outsideWorkspace());
   const auto folder = root / "Inspections";

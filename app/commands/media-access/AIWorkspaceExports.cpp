@@ -1,4 +1,5 @@
 #include "app/commands/media-access/AIWorkspaceExports.h"
+#include "core/AtomicFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,7 +49,7 @@ QString exportBaseName(const QString& title) {
 
 std::expected<std::filesystem::path, QString> exportsFolder(const std::filesystem::path& workspaceRoot) {
   std::error_code error;
-  std::filesystem::create_directories(workspaceRoot, error);
+  (void)KestrelwoodCore::createDirectories(workspaceRoot);
   const auto root = std::filesystem::canonical(workspaceRoot, error);
   if (error) return std::unexpected(QStringLiteral("The AI Workspace folder is not available."));
   const auto folder = root / "Exports";

@@ -329,9 +329,11 @@ ModuleStorageResult<void> ModuleCreatorStorage::writeAtomically(const QByteArray
 
 ModuleStorageResult<void> ModuleCreatorStorage::createDirectory() const {
   if (auto refused = checkFolderPath()) return std::unexpected(*refused);
-  std::error_code error;
-  if (directory_.has_parent_path()) fs::create_directories(directory_.parent_path(), error);
-  if (error) return std::unexpected(ModuleStorageError::fromErrno(error.value()));
+  if (directory_.has_parent_path()) {
+    if (auto made = KestrelwoodCore::createDirectories(directory_.parent_path()); !made) {
+      return std::unexpected(ModuleStorageError::fromErrno(made.error().value()));
+    }
+  }
   if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected(ModuleStorageError::fromErrno(errno));
   // Owner only whatever the umask, also a folder an earlier version made.

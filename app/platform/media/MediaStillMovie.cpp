@@ -16,6 +16,7 @@
 #include "app/platform/media/MediaFileWriter.h"
 #include "app/platform/media/MediaInput.h"
 #include "app/platform/media/MediaLibraries.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -86,7 +87,10 @@ std::expected<QString, MediaError> renderOffMain(const QString& picturePath, con
   if (!picture) return std::unexpected(picture.error());
 
   std::error_code madeError;
-  std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), madeError);
+  if (auto made = KestrelwoodCore::createDirectories(std::filesystem::path(QFile::encodeName(folder).toStdString()));
+      !made) {
+    madeError = made.error();
+  }
   if (madeError) {
     return std::unexpected(MediaError{MediaErrorKind::fileSystem, QString::fromStdString(madeError.message())});
   }

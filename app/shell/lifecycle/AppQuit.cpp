@@ -12,6 +12,7 @@
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "core/platform/ApplicationSupport.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -149,9 +150,7 @@ QCoro::Task<std::expected<void, QString>> prepareForRestart() {
   }
 
   const auto url = updateRecoverySynthSessionURL();
-  std::error_code error;
-  std::filesystem::create_directories(url.parent_path(), error);
-  if (error) co_return std::unexpected(fileCouldNotBeSavedText());
+  if (!KestrelwoodCore::createDirectories(url.parent_path())) co_return std::unexpected(fileCouldNotBeSavedText());
 
   auto saving = model->prepareForUpdateRestart(url);
   auto saved = co_await saving;

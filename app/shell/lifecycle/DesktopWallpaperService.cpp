@@ -12,6 +12,7 @@
 
 #include "app/platform/DesktopPictureSettings.h"
 #include "core/platform/ApplicationSupport.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -59,7 +60,7 @@ std::expected<std::filesystem::path, DesktopWallpaperError> DesktopWallpaperServ
   const auto bytes = pngData(appearance);
   if (!bytes) return std::unexpected(bytes.error());
   const QString folder = QString::fromStdString(folder_.string());
-  if (!QDir().mkpath(folder)) {
+  if (!KestrelwoodCore::createDirectories(folder_)) {
     return std::unexpected(failure(
         QCoreApplication::translate("Orvanta::DesktopWallpaperService", "The folder %1 could not be created.")
             .arg(folder)));
@@ -67,7 +68,8 @@ std::expected<std::filesystem::path, DesktopWallpaperError> DesktopWallpaperServ
   const std::filesystem::path target = folder_ / fileName(appearance).toStdString();
   // Written beside the target and renamed over it, so the desktop never reads half a file.
   QSaveFile file(QString::fromStdString(target.string()));
-  if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(*bytes) != bytes->size() || !file.commit()) {
     return std::unexpected(failure(file.errorString()));
   }
   return target;

@@ -47,15 +47,6 @@ ShowDesktopShortcutAnswer presentShowDesktopShortcutAlertBox() {
                                      : ShowDesktopShortcutAnswer::notNow;
 }
 
-void presentKeyboardSettingsFailureBox(const QString& message) {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvanta"), message, QMessageBox::Ok);
-  box->setTextFormat(Qt::PlainText);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
-  box->raise();
-  box->activateWindow();
-}
-
 QString showDesktopShortcutAlertMessage() { return translated("Set up your Orvanta shortcut"); }
 
 // Alt+Space opens the window menu on GNOME, Xfce and KDE Plasma; none of them
@@ -152,11 +143,7 @@ void FirstRunRecommendations::runShowDesktopShortcutAlert(AppModel& model) {
   [[maybe_unused]] auto written = weakModel->defaults().synchronize();
   if (answer != ShowDesktopShortcutAnswer::openKeyboardSettings) return;
   if (openKeyboardSettings && openKeyboardSettings()) return;
-  if (presentKeyboardSettingsFailure) {
-    presentKeyboardSettingsFailure(keyboardSettingsFailureMessage());
-  } else {
-    weakModel->setErrorMessage(keyboardSettingsFailureMessage());
-  }
+  weakModel->setErrorMessage(keyboardSettingsFailureMessage());
 }
 
 }  // namespace Orvanta

@@ -62,10 +62,6 @@ class FirstRunRecommendations : public QObject {
   std::function<ShowDesktopShortcutAnswer()> presentShowDesktopShortcutAlert;
   // Opens the desktop's keyboard-shortcut settings; false when it cannot.
   std::function<bool()> openKeyboardSettings;
-  // Tells at once that they could not be opened, installed by the
-  // application (the message box below); while absent the failure goes to
-  // the model's errorMessage.
-  std::function<void(const QString& message)> presentKeyboardSettingsFailure;
   // The onboarding to run; the shared controller by default.
   std::function<DesktopOnboardingControlling*()> onboarding;
 
@@ -83,8 +79,6 @@ class FirstRunRecommendations : public QObject {
 // informative text, "Open Keyboard Settings" (the default) and "Not Now"
 // (also Escape and closing the box).
 ShowDesktopShortcutAnswer presentShowDesktopShortcutAlertBox();
-// A warning box that does not wait: it shows now and closes itself.
-void presentKeyboardSettingsFailureBox(const QString& message);
 
 // The alert's texts.
 QString showDesktopShortcutAlertMessage();

@@ -588,7 +588,6 @@ int OrvantaApp::run() {
     return onboarding->handleOrientationCommand(command, arguments);
   });
   delegate_->firstRunRecommendations().presentShowDesktopShortcutAlert = presentShowDesktopShortcutAlertBox;
-  delegate_->firstRunRecommendations().presentKeyboardSettingsFailure = presentKeyboardSettingsFailureBox;
   installQuitShortcut(*quit_);
 #if QT_CONFIG(sessionmanager)
   // The session manager asks for the data first (the session may go on);

@@ -4,13 +4,13 @@
 
 #include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/platform/ShowInFiles.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
 void revealAIWorkspace(const std::filesystem::path& root) {
-  std::error_code error;
-  std::filesystem::create_directories(AIWorkspaceService::projectsURL(root), error);
-  std::filesystem::create_directories(AIWorkspaceService::conversationsURL(root), error);
+  (void)KestrelwoodCore::createDirectories(AIWorkspaceService::projectsURL(root));
+  (void)KestrelwoodCore::createDirectories(AIWorkspaceService::conversationsURL(root));
   showInFiles(root);
 }
 

@@ -4,6 +4,11 @@
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/model/AppModel.h"
+#include "app/model/ModuleSearch.h"
+#include "app/shell/settings/AISettingsSection.h"
+#include "app/shell/settings/SettingsRows.h"
+
+#include <algorithm>
 
 namespace Orvanta {
 
@@ -127,7 +132,38 @@ QList<SettingsSearchDestination> SettingsViewState::matchingSettingsDestinations
   return found;
 }
 
-DesktopModuleOrder SettingsViewState::matchingModules() const { return desktopModuleSearchResults(settingsQuery_); }
+namespace {
+
+// The titles a module's settings show that its name and keywords do not
+// hold, so that a query for one ("API key") finds the module that has it.
+QStringList moduleSettingsTitles(DesktopModule module) {
+  QStringList titles;
+  if (module == DesktopModule::aiChat) {
+    for (const char* title : {AISettingsTitle::service, AISettingsTitle::assistants, AISettingsTitle::voice,
+                              AISettingsTitle::memory, AISettingsTitle::chatLayout, AISettingsTitle::moduleCreator,
+                              AISettingsTitle::keys, "Use personal API keys", "Personal API key"}) {
+      titles.append(settingsText(title));
+    }
+  }
+  return titles;
+}
+
+}  // namespace
+
+DesktopModuleOrder SettingsViewState::matchingModules() const {
+  DesktopModuleOrder modules = desktopModuleSearchResults(settingsQuery_);
+  QStringList words = whitespaceSeparatedWords(settingsQuery_);
+  words.removeIf([](const QString& word) { return settingsSearchStopWords().contains(word.toLower()); });
+  if (words.isEmpty()) return modules;
+  for (const auto module : desktopModuleAllCases()) {
+    const QString titles = moduleSettingsTitles(module).join(QLatin1Char(' '));
+    if (titles.isEmpty() || modules.contains(module)) continue;
+    if (std::ranges::all_of(words, [&](const QString& word) { return localizedStandardContains(titles, word); })) {
+      modules.append(module);
+    }
+  }
+  return modules;
+}
 
 void SettingsViewState::submitSettingsSearch() {
   if (const auto modules = matchingModules(); !modules.isEmpty()) {

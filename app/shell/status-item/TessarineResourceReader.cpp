@@ -47,8 +47,9 @@ std::optional<std::int64_t> signedBytes(std::optional<std::uint64_t> bytes) {
 }
 
 // Walks one folder through its descriptor, which it closes. False on any
-// entry that cannot be read, on cancellation and past the deadline.
-bool addFolder(int folder, std::uint64_t& total, const std::function<bool()>& mustStop) {
+// entry that cannot be read, on cancellation, past the deadline and below
+// the depth bound (each level holds a descriptor and a frame).
+bool addFolder(int folder, int depth, std::uint64_t& total, const std::function<bool()>& mustStop) {
   DIR* listing = ::fdopendir(folder);
   if (!listing) {
     ::close(folder);
@@ -71,8 +72,12 @@ bool addFolder(int folder, std::uint64_t& total, const std::function<bool()>& mu
     if (S_ISREG(info.st_mode)) {
       total += static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
     } else if (S_ISDIR(info.st_mode)) {
+      if (depth >= TessarineResourceReader::storageDepthLimit) {
+        ok = false;
+        break;
+      }
       const int child = ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0 || !addFolder(child, total, mustStop)) {
+      if (child < 0 || !addFolder(child, depth + 1, total, mustStop)) {
         ok = false;
         break;
       }
@@ -183,7 +188,7 @@ std::optional<std::uint64_t> TessarineResourceReader::measureStorage(std::stop_t
       total += static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
     } else if (S_ISDIR(info.st_mode)) {
       const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (folder < 0 || !addFolder(folder, total, mustStop)) return std::nullopt;
+      if (folder < 0 || !addFolder(folder, 1, total, mustStop)) return std::nullopt;
     }
   }
   return total;

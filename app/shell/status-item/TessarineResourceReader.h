@@ -44,11 +44,13 @@ class TessarineResourceReader final : public TessarineResourceReading {
  public:
   static constexpr double storageCacheSeconds = 300;
   static constexpr double storageBudgetSeconds = 5;
+  // Folders nested deeper than this below a root make the figure none.
+  static constexpr int storageDepthLimit = 64;
 
   explicit TessarineResourceReader(TessarineResourceSources sources = TessarineResourceSources::system());
 
   TessarineResourceUsage read(bool cpu, bool memory, bool storage, std::stop_token cancellation) override;
-  // The walk: none when cancelled, over budget, or an entry cannot be read.
+  // The walk: none when cancelled, over budget, too deep, or an entry cannot be read.
   std::optional<std::uint64_t> measureStorage(std::stop_token cancellation) const;
 
  private:

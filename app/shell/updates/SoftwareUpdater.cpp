@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "app/shell/updates/UpdateArchive.h"
 #include "app/shell/updates/UpdateSignature.h"
 #include "core/JSONWriter.h"
+#include "core/AtomicFile.h"
 
 namespace Orvanta {
 
@@ -402,7 +404,7 @@ void SoftwareUpdater::prepareDownloaded() {
   }
   const auto root = session_->stagingFolder / "root";
   std::error_code error;
-  std::filesystem::create_directory(root, error);
+  if (::mkdir(root.c_str(), 0700) != 0) error = std::error_code(errno, std::generic_category());
   if (error) {
     fail({unpackErrorCode, text("The update could not be unpacked.")}, true);
     return;

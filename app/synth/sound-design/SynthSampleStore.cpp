@@ -209,8 +209,7 @@ std::expected<QUuid, SynthSampleError> SynthSampleStore::save(const std::shared_
   const QUuid id = contentID(header, asset->samples());
   const auto folder = storeFolder();
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(fileSystemError(error));
+  if (auto made = KestrelwoodCore::createDirectories(folder); !made) return std::unexpected(fileSystemError(made.error()));
   const auto path = fileURL(id);
   if (!std::filesystem::exists(path, error)) {
     const std::uint64_t newBytes = 12 + 4 * asset->samples().size();
@@ -249,8 +248,7 @@ std::expected<QUuid, SynthSampleError> SynthSampleStore::save(const std::shared_
 
 std::expected<void, SynthSampleError> SynthSampleStore::copy(const QUuid& id, const std::filesystem::path& folder) {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(fileSystemError(error));
+  if (auto made = KestrelwoodCore::createDirectories(folder); !made) return std::unexpected(fileSystemError(made.error()));
   const auto target = fileURL(id, folder);
   if (std::filesystem::exists(target, error)) return {};
   std::filesystem::copy_file(fileURL(id), target, error);

@@ -48,8 +48,8 @@ TEST_F(KeepAwakeTest, FailedStopIsRetriedUntilItSucceedsWithTheWatchdogBeside) {
   EXPECT_TRUE(model().hasActiveSession());
   EXPECT_EQ(model().errorMessage(), releaseText);
 
-  // Each failed retry doubles the wait for the next.
-  clock().advance(3.9);
+  // A failed retry waits the same 2 s for the next.
+  clock().advance(1.9);
   EXPECT_EQ(power().stops, 2);
   clock().advance(0.1);
   EXPECT_EQ(power().stops, 3);
@@ -103,7 +103,7 @@ TEST_F(KeepAwakeTest, RestorationKeepsAnotherMessageAndStartsTheWatchdogItself) 
   EXPECT_FALSE(processExists(watchdogPID));
 }
 
-TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPathThatBacksOff) {
+TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPathEveryTwoSeconds) {
   startSession(1);
   power().stopFailures = {releaseFailure, releaseFailure, releaseFailure, releaseFailure,
                           releaseFailure, releaseFailure, releaseFailure};
@@ -111,28 +111,22 @@ TEST_F(KeepAwakeTest, ExpiredSessionWithAFailingStopHasOneRetryPathThatBacksOff)
   EXPECT_EQ(power().stops, 1);
   EXPECT_TRUE(model().powerRestorationIsPending());
   EXPECT_TRUE(model().hasActiveSession());
+  const auto message = model().errorMessage();
 
-  // The clock keeps ticking every second; only the retry stops, 2, 4, 8, 16
-  // and then at most 32 s apart.
-  const struct {
-    double after;
-    int stops;
-  } retries[] = {{2, 2}, {4, 3}, {8, 4}, {16, 5}, {32, 6}, {32, 7}};
-  for (const auto& retry : retries) {
-    EXPECT_DOUBLE_EQ(model().powerRestorationRetryDelay(), retry.after);
-    clock().advance(retry.after - 0.5);
-    EXPECT_EQ(power().stops, retry.stops - 1) << retry.stops;
+  // The clock keeps ticking every second; only the retry stops, every 2 s
+  // however often it failed, and a failed retry changes no message.
+  for (int stops = 2; stops <= 8; ++stops) {
+    clock().advance(1.5);
+    EXPECT_EQ(power().stops, stops - 1) << stops;
     clock().advance(0.5);
-    EXPECT_EQ(power().stops, retry.stops) << retry.stops;
+    EXPECT_EQ(power().stops, stops) << stops;
+    if (stops < 8) EXPECT_EQ(model().errorMessage(), message) << stops;
   }
-  // Failures seven in all: the eighth stop succeeds and ends the session.
-  EXPECT_TRUE(model().hasActiveSession());
-  clock().advance(32);
-  EXPECT_EQ(power().stops, 8);
+  // Failures seven in all: the eighth stop succeeded and ended the session.
   EXPECT_FALSE(model().hasActiveSession());
   EXPECT_FALSE(model().safetyMessage());
   EXPECT_FALSE(model().powerRestorationIsPending());
-  EXPECT_DOUBLE_EQ(model().powerRestorationRetryDelay(), 2) << "a new restoration starts from the interval";
+  EXPECT_DOUBLE_EQ(model().powerRestorationRetryDelay(), 2);
 }
 
 TEST_F(KeepAwakeTest, PowerChangesReassertClosedLidNowAndOnceMoreLater) {

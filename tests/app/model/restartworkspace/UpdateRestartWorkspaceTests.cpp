@@ -286,14 +286,20 @@ TEST_F(RestartWorkspaceTest, MissingMediaIsReportedOnceAndKeptInTheRecoveryCopy)
   EXPECT_FALSE(main_->isPlaying());
 }
 
-TEST_F(RestartWorkspaceTest, UnreadableSnapshotIsReportedOnceAndSetAside) {
+// The unreadable snapshot keeps its key, so its message comes again at the
+// next launch, and nothing is restored from it.
+TEST_F(RestartWorkspaceTest, UnreadableSnapshotIsReportedAtEveryLaunchAndKept) {
   store_->set(appUpdateRestartStateKey, QByteArray("{\"chatDraft\": 1}"));
-  restore();
-  ASSERT_TRUE(model_->errorMessage());
-  EXPECT_TRUE(model_->errorMessage()->startsWith(QStringLiteral("Could not restore your update workspace: ")));
-  EXPECT_EQ(store_->data(appUpdateRestartStateRecoveryKey), std::optional(QByteArray("{\"chatDraft\": 1}")));
-  EXPECT_FALSE(store_->hasStoredValue(appUpdateRestartStateKey));
-  EXPECT_TRUE(log_.empty());
+  for (int launch = 1; launch <= 2; ++launch) {
+    SCOPED_TRACE(launch);
+    model_->setErrorMessage(std::nullopt);
+    restore();
+    ASSERT_TRUE(model_->errorMessage());
+    EXPECT_TRUE(model_->errorMessage()->startsWith(QStringLiteral("Could not restore your update workspace: ")));
+    EXPECT_EQ(store_->data(appUpdateRestartStateKey), std::optional(QByteArray("{\"chatDraft\": 1}")));
+    EXPECT_FALSE(store_->hasStoredValue(appUpdateRestartStateRecoveryKey));
+    EXPECT_TRUE(log_.empty());
+  }
 }
 
 TEST_F(RestartWorkspaceTest, KeepAwakeSessionResumesUnlessOverOrUnsafe) {

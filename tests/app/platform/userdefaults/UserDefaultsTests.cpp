@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +37,8 @@
 #include "app/platform/LatestWriteQueue.h"
 #include "app/platform/SettingsJSON.h"
 #include "app/support/TemporaryConfigHome.h"
+#include "core/AtomicFile.h"
+#include "core/StaleTemporaries.h"
 
 namespace {
 
@@ -261,6 +268,66 @@ TEST_F(UserDefaultsTest, DefaultFolderFollowsTheConfigurationHome) {
   EXPECT_EQ(UserDefaults::defaultFolder(), home.path());
   ::setenv("XDG_CONFIG_HOME", "relative/path", 1);
   EXPECT_EQ(UserDefaults::defaultFolder().filename(), ".config");
+}
+
+// A kill in the middle of a write leaves its temporary beside the file: the
+// next open sweeps this suite's stale ones and nothing else of the folder.
+TEST_F(UserDefaultsTest, OpeningSweepsTheStaleTemporariesAKilledWriteLeft) {
+  const auto file = std::filesystem::path(home.path()) / (UserDefaults::standardSuiteName.toStdString() + ".json");
+  const auto cutShort = [&](const std::filesystem::path& target) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit noCore{0, 0}, tiny{4, 4};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::setrlimit(RLIMIT_FSIZE, &tiny);
+      ::signal(SIGXFSZ, SIG_DFL);  // the suite may have set it aside
+      (void)KestrelwoodCore::writeFileAtomically(target, std::string(64, 'x'));
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  };
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+      const std::string name = entry.path().filename().string();
+      if (KestrelwoodCore::isAtomicWriteTemporaryName(name)) names.push_back(name);
+    }
+    std::ranges::sort(names);
+    return names;
+  };
+  const auto age = [&](long seconds) {
+    const timespec when{::time(nullptr) - seconds, 0};
+    const timespec times[2] = {when, when};
+    for (const auto& name : temporaries()) {
+      ::utimensat(AT_FDCWD, (std::filesystem::path(home.path()) / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+  };
+  cutShort(file);
+  // Another program's own atomic write in the same folder.
+  cutShort(std::filesystem::path(home.path()) / "other-program.conf");
+  age(3600);
+  const auto stale = temporaries();
+  ASSERT_EQ(stale.size(), 2u);
+  if (::getxattr((std::filesystem::path(home.path()) / stale.front()).c_str(), "user.kestrelwood.atomic-write",
+                 nullptr, 0) < 0 &&
+      errno == ENOTSUP) {
+    GTEST_SKIP() << "this file system keeps no extended attributes";
+  }
+  // A fresh one, maybe a live writer's, marked as the writer marks its own.
+  const std::string fresh = "." + file.filename().string() + ".0123456789.tmp";
+  std::ofstream(std::filesystem::path(home.path()) / fresh) << "partial";
+  ASSERT_EQ(::setxattr((std::filesystem::path(home.path()) / fresh).c_str(), "user.kestrelwood.atomic-write", "1", 1, 0),
+            0);
+  std::vector<std::string> kept{fresh};
+  for (const auto& name : stale) {
+    if (name.starts_with(".other-program.conf.")) kept.push_back(name);
+  }
+  std::ranges::sort(kept);
+  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(temporaries(), kept);
 }
 
 TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndKeptPending) {

@@ -21,6 +21,8 @@
 #include "app/agent-access/capabilities/OrvanCapabilityAccess.h"
 #include "app/agent-access/capabilities/OrvanCapabilityFraming.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
+#include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/support/LinkedHome.h"
 #include "app/platform/UserDefaults.h"
 #include "tests/app/agent-access/capabilities/capability_access/AgentSocketClient.h"
 
@@ -90,7 +92,9 @@ class CapabilityAccessTest : public ::testing::Test {
         });
   }
 
-  fs::path root() const { return fs::path(workspace_.path().toStdString()) / "AI Workspace"; }
+  fs::path root() const {
+    return rootOverride_.empty() ? fs::path(workspace_.path().toStdString()) / "AI Workspace" : rootOverride_;
+  }
 
   AIJSONValue command(const char* name, AIJSONValue arguments = AIJSONValue::object()) {
     auto running = access_->runCapabilityCommand(QString::fromLatin1(name), std::move(arguments));
@@ -118,6 +122,7 @@ class CapabilityAccessTest : public ::testing::Test {
   }
 
   QTemporaryDir workspace_;
+  fs::path rootOverride_;
   std::chrono::milliseconds lineDeadline_ = std::chrono::seconds(5);
   std::function<int(pollfd*, nfds_t, int)> socketPoll_;
   std::string runtimeFolder_;
@@ -170,6 +175,37 @@ TEST_F(CapabilityAccessTest, EnablingWritesAPrivateGrantAndServesTheAgent) {
   EXPECT_TRUE(UserDefaults::open(defaults_->suiteName(), defaults_->folder())
                   .value()
                   ->boolValue(OrvanCapabilityAccess::subscriptionsEnabledKey));
+}
+
+// HOME (or the data folder itself) may be a link, as where /home is one;
+// only a link below the data folder is refused.
+TEST_F(CapabilityAccessTest, AHomeReachedThroughALinkServesWhileALinkBelowTheDataFolderIsRefused) {
+  const fs::path base = fs::path(workspace_.path().toStdString());
+  const OrvantaTest::LinkedHome home(base);
+  rootOverride_ = AIWorkspaceService::defaultRootURL();
+  ASSERT_EQ(rootOverride_, base / "home" / "user" / ".local" / "share" / "com.kestrelwood.Tessarine" / "AI Workspace");
+  makeAccess();
+  const auto enabled = command("access_enable", {{"capabilities", {"state.note.v1"}}});
+  ASSERT_EQ(enabled["ok"], true) << enabled.dump();
+  EXPECT_EQ(rpc("discover")["result"]["capabilities"].size(), 1u);
+  const auto added = rpc("watch_add", {{"capability", "state.note.v1"}, {"inputs", AIJSONValue::object()},
+                                       {"interval", 60}, {"duration", 600}});
+  EXPECT_TRUE(added.is_object() && added.contains("result")) << added.dump();
+  const fs::path exported = root() / "Exports" / "Capability Jobs";
+  OrvanCapabilityInvocation invocation;
+  invocation.stepID = "still";
+  EXPECT_TRUE(OrvanArtifactStore(root()).exportURL(invocation, "png"));
+  EXPECT_EQ(command("access_disable")["result"], (AIJSONValue{{"enabled", false}}));
+
+  // A link in the grant folder's place, inside the program's own folders, still is one.
+  fs::rename(root() / "Agent Access", home.disk() / "elsewhere");
+  fs::create_directory_symlink(home.disk() / "elsewhere", root() / "Agent Access");
+  EXPECT_EQ(command("access_enable", {{"capabilities", {"state.note.v1"}}})["error"]["message"],
+            "Agent access storage cannot use symbolic links.");
+  // And one in an export folder's.
+  fs::remove_all(exported);
+  fs::create_directory_symlink(home.disk(), exported);
+  EXPECT_FALSE(OrvanArtifactStore(root()).exportURL(invocation, "png"));
 }
 
 TEST_F(CapabilityAccessTest, SocketRequestsAreCheckedBeforeTheRuntime) {

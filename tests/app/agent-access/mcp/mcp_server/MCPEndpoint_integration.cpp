@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/assistant/workspace/AIWorkspaceService.h"
+#include "app/support/LinkedHome.h"
 #include "app/commands/control/AIModuleCommandHandling.h"
 #include "app/agent-access/mcp/OrvanMCPTools.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
@@ -157,6 +159,27 @@ TEST_F(MCPEndpointTest, StartRefusesGrantFilesThatAreNotPrivateAndReplacesDamage
   fs::create_symlink(root() / "elsewhere.json", file);
   EXPECT_EQ(describeStart(), noPermission);
   EXPECT_FALSE(control_->storedGrant());
+}
+
+// HOME may be a link (as where /home is one): the endpoint serves from the
+// default workspace there, and a link below the data folder is still refused.
+TEST_F(MCPEndpointTest, AHomeReachedThroughALinkServes) {
+  const fs::path base = fs::path(workspace_.path().toStdString());
+  const OrvantaTest::LinkedHome home(base);
+  const fs::path linked = AIWorkspaceService::defaultRootURL();
+  ASSERT_TRUE(AIWorkspaceService(linked).prepareWorkspace());
+  OrvanMCPControl control(OrvanMCPEnvironment{linked, &store(), [] { return true; }, keychain_});
+  control.attach(model(), access_);
+  const auto started = control.start();
+  ASSERT_TRUE(started) << describe(started.error());
+  ASSERT_TRUE(control.storedGrant());
+  control.tearDown();
+
+  fs::rename(linked / "MCP", home.disk() / "MCP");
+  fs::create_directory_symlink(home.disk() / "MCP", linked / "MCP");
+  const auto refused = control.start();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(describe(refused.error()), describe(PrivateEndpointFiles::noPermissionError(linked / "MCP")));
 }
 
 TEST_F(MCPEndpointTest, WithoutAnAbsoluteRuntimeFolderEveryEndpointRefusesWithTheSharedText) {

@@ -45,7 +45,7 @@ TEST_F(Dispatcher, RoutesEachRequestByTheFirstStepThatApplies) {
       {"weather", "help", "{}", "ok: WEATHER (module weather, read scope weather): status {}; configure {days?"},
       {"tides", "help", "{}", "ok: TIDES (module tides, read scope tides): a live read-only module."},
       {"aiChat", "help", "{}", "ok: AI CHAT (module aiChat): status {}; configure {detached?: bool}"},
-      {"rorirEvizar", "help", "{}", "ok: Rorir Evizar is temporarily unavailable."},
+      {"rorirEvizar", "help", "{}", "error: Invalid app action: unknown module 'rorirEvizar'"},
       {"onboarding", "help", "{}", "error: Invalid app action: unknown module 'onboarding'"},
       {"assistantSupport", "help", "{}", "error: Invalid app action: unknown module 'assistantSupport'"},
       // 6: created modules refuse a context first.

@@ -257,6 +257,15 @@ TEST_F(ObservableSettingsTest, CollectionsAreRewrittenWholeAfterEachCompletedCha
   EXPECT_TRUE(calls.empty());
   EXPECT_NE(store().data("todoItems")->indexOf("\"isCompleted\":true"), -1);
 
+  // In place: the list's own storage, never a copy of it, is changed.
+  const DesktopTodoItem* held = model->todoItems().constData();
+  EXPECT_TRUE(model->modifyTodoItems([](DesktopTodoItems& items) {
+    items[0].text = "Pack the bag";
+    return true;
+  }));
+  EXPECT_EQ(model->todoItems().constData(), held);
+  EXPECT_TRUE(calls.empty());
+
   const QByteArray before = *store().data("todoItems");
   EXPECT_FALSE(model->modifyTodoItems([](DesktopTodoItems& items) {
     items.append(items[0]);

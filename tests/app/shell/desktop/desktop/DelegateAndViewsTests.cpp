@@ -1017,6 +1017,24 @@ namespace {
 // An icon button shows its icon and nothing of a panel, at rest, hovered and
 // held, without a style sheet of its own (one in every button was a copy of
 // its rules each).
+// The tints follow the enabled state both ways, as a button made in that
+// state has them.
+TEST(DesktopIconButtonLook, TintsFollowTheEnabledState) {
+  for (const auto& [tint, dark] : {std::pair(QColor(Qt::white), true), std::pair(QColor(Qt::black), false)}) {
+    SCOPED_TRACE(tint.name().toStdString());
+    DesktopIconButton button(QStringLiteral("gearshape"), QStringLiteral("Settings"), tint, dark, {});
+    const auto enabled = button.tints();
+    button.setEnabled(false);
+    const auto disabled = desktopIconButtonTints(QStringLiteral("gearshape"), tint, dark, false);
+    ASSERT_NE(enabled.resting, disabled.resting);
+    EXPECT_EQ(button.tints().resting, disabled.resting);
+    EXPECT_EQ(button.tints().hovered, disabled.hovered);
+    button.setEnabled(true);
+    EXPECT_EQ(button.tints().resting, enabled.resting);
+    EXPECT_EQ(button.tints().hovered, enabled.hovered);
+  }
+}
+
 TEST(DesktopIconButtonLook, DrawsItsIconAloneInEveryState) {
   struct Backdrop : QWidget {
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/kit/FileDialogs.h"
@@ -43,6 +44,10 @@ TEST(FileDialogs, AClosedDialogsFolderIsKeptByAWorkerAndQtsOwnSaveWritesNothing)
     EXPECT_EQ(chosen.isEmpty(), !accepts);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastVisited() == QUrl::fromLocalFile(folder.path()); }, 10000))
         << "accepted " << accepts << ": " << lastVisited().toString().toStdString();
+    // What it keeps of the user's folders is the user's alone.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
     const QSettings settings(file, QSettings::IniFormat);
     // Keys only Qt's own save writes.
     EXPECT_FALSE(settings.contains(QStringLiteral("FileDialog/qtVersion"))) << "Qt saved as the dialog went";

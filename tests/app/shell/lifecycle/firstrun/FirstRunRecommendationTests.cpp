@@ -194,33 +194,6 @@ TEST_F(FirstRun, EitherAnswerRecordsTheAlertAndItNeverReturns) {
   }
 }
 
-// The failure is told while the user still looks at what they pressed, not
-// left for the next place that shows the model's error.
-TEST_F(FirstRun, AKeyboardSettingsFailureIsToldAtOnce) {
-  store().set(hasShownWallpaperRecommendationKey, true);
-  answer = ShowDesktopShortcutAnswer::openKeyboardSettings;
-  openingSucceeds = false;
-  QStringList told;
-  auto recommendations = std::make_unique<FirstRunRecommendations>();
-  recommendations->onboarding = [] { return static_cast<DesktopOnboardingControlling*>(nullptr); };
-  recommendations->presentShowDesktopShortcutAlert = [this] { return answer; };
-  recommendations->openKeyboardSettings = [this] { return openingSucceeds; };
-  recommendations->presentKeyboardSettingsFailure = [&told](const QString& message) { told << message; };
-  recommendations->schedule(model());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(told, QStringList{keyboardSettingsFailureMessage()});
-  EXPECT_FALSE(model().errorMessage().has_value());
-
-  presentKeyboardSettingsFailureBox(keyboardSettingsFailureMessage());
-  QMessageBox* box = nullptr;
-  for (auto* widget : QApplication::topLevelWidgets()) {
-    if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible()) box = shown;
-  }
-  ASSERT_NE(box, nullptr);  // shown without waiting for an answer
-  EXPECT_EQ(box->text(), keyboardSettingsFailureMessage());
-  box->close();
-}
-
 TEST_F(FirstRun, TheAlertBoxShowsTheTextsAndTellsTheAnswers) {
   enum class Action { clickOpen, clickNotNow, escape, endedUnderIt };
   const std::pair<Action, ShowDesktopShortcutAnswer> cases[] = {

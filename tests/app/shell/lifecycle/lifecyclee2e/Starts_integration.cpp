@@ -76,4 +76,46 @@ TEST_F(Starts, ADamagedSettingsFileNeverKeepsTheProgramFromStarting) {
   }
 }
 
+// Under umask 000 whatever code makes a folder first (the data folder, the AI
+// Workspace, the parents the program makes for them, the settings folder),
+// it is 0700, and every file is 0600: starts on a fresh home, each racing
+// its own launch work, then a quit.
+TEST_F(Starts, UnderUmask000EveryFolderAndFileTheProgramMakesIsPrivate) {
+  const std::filesystem::path dataHome = std::getenv("XDG_DATA_HOME");
+  const auto workspace = dataHome / "com.kestrelwood.Tessarine" / "AI Workspace";
+  const mode_t previous = ::umask(0);
+  const struct Restore {
+    mode_t mask;
+    ~Restore() { ::umask(mask); }
+  } restore{previous};
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove_all(dataHome);
+    std::filesystem::remove_all(configHome());
+    storeSettings();
+    if (HasFatalFailure()) return;
+    QProcess& copy = start();
+    ASSERT_TRUE(waitFor([&] { return (ownsTheBusName() && std::filesystem::is_directory(workspace / "Conversations")) ||
+                                     hasEnded(copy); },
+                        60s));
+    ASSERT_FALSE(hasEnded(copy)) << copy.readAllStandardError().toStdString();
+    quitCleanly(copy);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return !ownsTheBusName(); }, 5s));
+    for (const auto& top : {dataHome, configHome()}) {
+      std::vector<std::filesystem::path> items{top};
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) items.push_back(entry.path());
+      for (const auto& item : items) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(item.c_str(), &status), 0) << item;
+        if (S_ISDIR(status.st_mode)) {
+          EXPECT_EQ(status.st_mode & 07777, 0700u) << item;
+        } else if (S_ISREG(status.st_mode)) {
+          EXPECT_EQ(status.st_mode & 07077, 0u) << item;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -279,6 +279,30 @@ class AISettingsTest : public SettingsFixture {
   QLabel* feedback() { return find<QLabel>(QStringLiteral("aiKeyFeedback")); }
 };
 
+// The AI settings are found by what they show: "API key" once found nothing.
+// Every group title and the key check box lead to them, and Return opens them.
+TEST_F(AISettingsTest, SearchFindsTheAISettingsByTheTitlesTheyShow) {
+  auto& section = open();
+  QStringList shown;
+  for (auto* group : section.findChildren<SettingsDisclosure*>()) shown.append(group->objectName());
+  for (auto* box : section.findChildren<QCheckBox*>()) {
+    if (box->text().contains(QStringLiteral("key"), Qt::CaseInsensitive)) shown.append(box->text());
+  }
+  ASSERT_GT(shown.size(), 3);
+  shown.append(QStringLiteral("API key"));
+  shown.append(QStringLiteral("change my api keys"));
+  for (const QString& query : shown) {
+    SCOPED_TRACE(query.toStdString());
+    state().setSettingsQuery(query);
+    EXPECT_TRUE(state().matchingModules().contains(DesktopModule::aiChat));
+  }
+  state().setModuleExpanded(DesktopModule::aiChat, false);
+  state().setSettingsQuery(QStringLiteral("API key"));
+  state().submitSettingsSearch();
+  EXPECT_EQ(state().selectedTab(), "modules");
+  EXPECT_TRUE(state().isModuleExpanded(DesktopModule::aiChat));
+}
+
 TEST_F(AISettingsTest, ConnectAnAssistantIsThereWithOrWithoutTheEndpoint) {
   const QString title = QString::fromLatin1(AISettingsTitle::assistants);
   auto* without = open().disclosure(title);

@@ -177,4 +177,24 @@ TEST(ResourceReader, StorageWalkStopsAtItsBudgetAndOnCancellation) {
   EXPECT_EQ(reader.measureStorage({}), 20u);
 }
 
+// A tree nested past the bound is never walked to its bottom (each level
+// would hold a descriptor and a stack frame): the figure is none. At the
+// bound it is counted.
+TEST(ResourceReader, StorageWalkIsBoundedInDepth) {
+  QTemporaryDir dir;
+  const std::filesystem::path root(dir.path().toStdString());
+  const auto nested = [&](const std::string& name, int levels) {
+    std::filesystem::path path = root / name;
+    for (int level = 1; level < levels; ++level) path /= "d";
+    writeFile(path / "f.bin", 1);
+    return root / name;
+  };
+  Counters c;
+  TessarineResourceReader reader(sources(c));
+  c.roots = {nested("at", TessarineResourceReader::storageDepthLimit)};
+  EXPECT_EQ(reader.measureStorage({}), 1u);
+  c.roots = {nested("past", TessarineResourceReader::storageDepthLimit + 1)};
+  EXPECT_EQ(reader.measureStorage({}), std::nullopt);
+}
+
 }  // namespace
