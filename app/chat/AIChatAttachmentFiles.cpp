@@ -1,6 +1,5 @@
-#include "app/chat/AIChatAttachmentThumbnails.h"
+#include "app/chat/AIChatAttachmentFiles.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -11,45 +10,73 @@ namespace {
 std::atomic<int> completedDecodings{0};
 }  // namespace
 
-AIChatAttachmentThumbnails::AIChatAttachmentThumbnails(QObject* parent)
+AIChatAttachmentFiles::AIChatAttachmentFiles(QObject* parent)
     : QObject(parent), alive_(std::make_shared<std::atomic<bool>>(true)) {
   workers_.setMaxThreadCount(1);
 }
 
-AIChatAttachmentThumbnails::~AIChatAttachmentThumbnails() {
+AIChatAttachmentFiles::~AIChatAttachmentFiles() {
   alive_->store(false);
   workers_.clear();
   workers_.waitForDone();
 }
 
-int AIChatAttachmentThumbnails::decodings() { return completedDecodings.load(); }
+int AIChatAttachmentFiles::decodings() { return completedDecodings.load(); }
 
-AIChatAttachmentThumbnails::Thumbnail AIChatAttachmentThumbnails::thumbnail(const QString& path, int maximumHeight) {
-  const QFileInfo file(path);
+AIChatAttachmentFiles::Attachment AIChatAttachmentFiles::attachment(const AIChatAttachment& attachment,
+                                                                    const QString& workspaceRoot, int maximumHeight) {
+  const bool image = attachment.kind == AIChatAttachment::Kind::image;
   const QString key = QStringLiteral("%1\n%2\n%3\n%4")
-                          .arg(path, QString::number(maximumHeight), QString::number(file.size()),
-                               QString::number(file.lastModified().toMSecsSinceEpoch()));
-  if (const auto found = thumbnails_.constFind(key); found != thumbnails_.constEnd()) return *found;
-  thumbnails_.insert(key, Thumbnail{});
-  workers_.start([this, alive = alive_, key, path, maximumHeight] {
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (!image.isNull() && image.height() > maximumHeight) {
-      image = image.scaledToHeight(maximumHeight, Qt::SmoothTransformation);
+                          .arg(workspaceRoot, attachment.relativePath, QString::number(image),
+                               QString::number(image ? maximumHeight : 0));
+  look(key, attachment, workspaceRoot, maximumHeight);
+  const auto found = entries_.constFind(key);
+  return found == entries_.constEnd() ? Attachment{} : found->shown;
+}
+
+void AIChatAttachmentFiles::look(const QString& key, const AIChatAttachment& attachment, const QString& workspaceRoot,
+                                 int maximumHeight) {
+  // One look at a time per attachment; the next row built asks again.
+  if (looking_.contains(key)) return;
+  looking_.insert(key);
+  const auto known = entries_.constFind(key);
+  const std::optional<Stamp> previous = known == entries_.constEnd() ? std::nullopt : known->stamp;
+  workers_.start([this, alive = alive_, key, attachment, workspaceRoot, maximumHeight, previous] {
+    Stamp stamp;
+    stamp.path = attachment.fileURL(workspaceRoot);
+    if (stamp.path) {
+      const QFileInfo file(*stamp.path);
+      stamp.exists = file.exists();
+      stamp.size = file.size();
+      stamp.modified = file.lastModified();
+    }
+    // Pixmaps belong to the main thread: the worker hands over the state
+    // and the image.
+    const bool isNew = stamp != previous;
+    State state = stamp.exists ? State::file : State::missing;
+    QImage image;
+    if (isNew && stamp.exists && attachment.kind == AIChatAttachment::Kind::image) {
+      QImageReader reader(*stamp.path);
+      image = reader.read();
+      if (!image.isNull() && image.height() > maximumHeight) {
+        image = image.scaledToHeight(maximumHeight, Qt::SmoothTransformation);
+      }
+      completedDecodings.fetch_add(1);
+      state = image.isNull() ? State::unreadable : State::image;
     }
     if (!alive->load()) return;
-    completedDecodings.fetch_add(1);
     // The destructor waits for this worker, so the cache is still there.
     QMetaObject::invokeMethod(
         this,
-        [this, key, image = std::move(image)] {
-          thumbnails_.insert(key, image.isNull() ? Thumbnail{State::unreadable, {}}
-                                                 : Thumbnail{State::ready, QPixmap::fromImage(image)});
-          Q_EMIT decoded();
+        [this, key, stamp, isNew, state, image = std::move(image)] {
+          looking_.remove(key);
+          if (!isNew) return;
+          Attachment shown{state, stamp.path, image.isNull() ? QPixmap() : QPixmap::fromImage(image)};
+          entries_.insert(key, Entry{std::move(shown), stamp});
+          Q_EMIT changed();
         },
         Qt::QueuedConnection);
   });
-  return {};
 }
 
 }  // namespace Orvanta
