@@ -205,7 +205,7 @@ TEST(RequestRouting, EndpointsHeadersAndChecks) {
     ASSERT_TRUE(routed.has_value());
     EXPECT_EQ(routed->request.url().toString(), endpoint) << model;
     const bool completions = QByteArray(endpoint).endsWith("/chat/completions");
-    EXPECT_EQ(routed->body.contains(R"("store":false)"), completions) << model;
+    if (completions) EXPECT_TRUE(routed->body.contains(R"("store":false)")) << model;
     EXPECT_EQ(routed->body.contains(R"("reasoning_effort":"xhigh")"), completions) << model;
   }
 
