@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::string_view unavailableMessage =
     "Orvanta connection unavailable or timed out. Check access locally and inspect state before retrying an action.";
-constexpr std::string_view busyMessage =
-    "Orvanta is busy with other MCP requests and did not take this one. Retry it in a moment.";
-
-std::string_view failureMessage(const MCPFailure& failure) {
-  const auto* error = std::get_if<MCPConnectionError>(&failure);
-  return error && *error == MCPConnectionError::busy ? busyMessage : unavailableMessage;
-}
 
 std::optional<std::string> serialized(const json& value) {
   try {
@@ -117,7 +110,9 @@ std::optional<std::string> handleMessage(std::string_view line, const MCPGrant& 
   if (!forwarded) return errorResponse(id, -32001, unavailableMessage);
   if (forwarded->size() > forwardLimit) return oversizeResponse(id, forwardLimit);
   auto reply = forwardToApplication(*forwarded, grant);
-  if (!reply) return errorResponse(id, -32001, failureMessage(reply.error()));
+  // A connection still turned away after the retries is as unavailable as
+  // any other failed exchange.
+  if (!reply) return errorResponse(id, -32001, unavailableMessage);
   if (method == "initialize") {
     const auto parsed = KestrelwoodCore::parseJSON(*reply);
     if (!parsed) return errorResponse(id, -32001, unavailableMessage);

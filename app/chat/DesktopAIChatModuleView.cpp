@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimeZone>
 #include <QTimer>
@@ -26,7 +26,7 @@
 
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/providers/AIAPIKeyStore.h"
-#include "app/chat/AIChatAttachmentThumbnails.h"
+#include "app/chat/AIChatAttachmentFiles.h"
 #include "app/chat/AIChatMessageTextView.h"
 #include "app/chat/AIChatProgressIndicator.h"
 #include "app/chat/AIChatStackResizeHandle.h"
@@ -182,16 +182,20 @@ DesktopAIChatModuleView::DesktopAIChatModuleView(AppModel& model, AIChatSessionM
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   textLayouts_ = new AIChatTextLayoutCache(this);
-  thumbnails_ = new AIChatAttachmentThumbnails(this);
-  connect(thumbnails_, &AIChatAttachmentThumbnails::decoded, this, [this] {
+  attachmentFiles_ = new AIChatAttachmentFiles(this);
+  connect(attachmentFiles_, &AIChatAttachmentFiles::changed, this, [this] {
     ++thumbnailGeneration_;
     rebuildMessages();
   });
-  // A long message laid out after the list followed the end keeps the end in view.
-  connect(textLayouts_, &AIChatTextLayoutCache::laidOut, this, [this] {
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    if (bar->value() < bar->maximum()) return;
-    QTimer::singleShot(0, this, &DesktopAIChatModuleView::scrollToLatest);
+  // Rows that grow once they are laid out (a long text, an image), above the
+  // latest message or in it, keep that message in view while the list
+  // follows it; a scroll of the user's own ends the following.
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this] {
+    if (followsLatest_ && !scrollingToLatest_) scrollToLatest();
+  });
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!scrollingToLatest_) followsLatest_ = value >= bar->maximum();
   });
   list_ = new QWidget(scroll_);
   listLayout_ = new QVBoxLayout(list_);
@@ -1172,8 +1176,11 @@ void DesktopAIChatModuleView::rebuildMessages() {
 
 QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachment, QWidget* parent) const {
   const double fontScale = scale(model_.appFontSize());
-  const std::optional<QString> path =
-      session_ ? attachment.fileURL(QString::fromStdString(session_->workspaceRootURL().string())) : std::nullopt;
+  const int maximumHeight = isDetached() ? 280 : 120;
+  const auto found = session_ ? attachmentFiles_->attachment(
+                                    attachment, QString::fromStdString(session_->workspaceRootURL().string()), maximumHeight)
+                              : AIChatAttachmentFiles::Attachment{AIChatAttachmentFiles::State::missing, {}, {}};
+  const std::optional<QString>& path = found.path;
   const auto revealButton = [&](const QString& symbol, const QString& help, double size, double opacity) {
     auto* button = symbolButton(parent, QStringLiteral("aiChatAttachmentButton"), help);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -1194,11 +1201,9 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
     });
     return button;
   };
-  const int maximumHeight = isDetached() ? 280 : 120;
-  const auto thumbnail = path && attachment.kind == AIChatAttachment::Kind::image
-                             ? thumbnails_->thumbnail(*path, maximumHeight)
-                             : AIChatAttachmentThumbnails::Thumbnail{AIChatAttachmentThumbnails::State::unreadable, {}};
-  if (thumbnail.state != AIChatAttachmentThumbnails::State::unreadable) {
+  using State = AIChatAttachmentFiles::State;
+  const bool image = attachment.kind == AIChatAttachment::Kind::image;
+  if (image && (found.state == State::image || found.state == State::looking)) {
     auto* column = new QWidget(parent);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -1206,26 +1211,31 @@ QWidget* DesktopAIChatModuleView::attachmentView(const AIChatAttachment& attachm
     auto* preview = new QLabel(column);
     preview->setObjectName(QStringLiteral("aiChatGeneratedImage"));
     preview->setAccessibleName(tr("Generated image"));
-    // While it decodes, the image's room at most.
-    if (thumbnail.state == AIChatAttachmentThumbnails::State::ready) {
-      preview->setPixmap(thumbnail.image);
+    // While it is looked for, the image's room at most.
+    if (found.state == State::image) {
+      preview->setPixmap(found.image);
     } else {
       preview->setFixedHeight(maximumHeight);
     }
     stack->addWidget(preview);
-    stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
+    if (path) stack->addWidget(revealButton(QStringLiteral("folder"), tr("Show generated image in Files"), 9, 0.48));
     return column;
   }
-  if (path && attachment.kind == AIChatAttachment::Kind::file && QFileInfo::exists(*path)) {
+  if (!image && found.state == State::file) {
     return revealButton(QStringLiteral("doc.text"), tr("Show edited file in Files"), 10, 0.56);
   }
+  // Missing, unsafe or unreadable; a file still looked for shows its name
+  // alone until the look answers.
+  const bool looking = found.state == State::looking;
   auto* missing = new QWidget(parent);
   auto* line = new QHBoxLayout(missing);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(4);
   auto* icon = new QLabel(missing);
-  icon->setPixmap(symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), 12).pixmap(12, 12));
-  auto* label = plainLabel(missing, QStringLiteral("aiChatMissingAttachment"));
+  icon->setFixedSize(12, 12);
+  if (!looking) icon->setPixmap(symbolIcon(QStringLiteral("questionmark.square.dashed"), ink(0.48), 12).pixmap(12, 12));
+  auto* label = plainLabel(missing, looking ? QStringLiteral("aiChatPendingAttachment")
+                                            : QStringLiteral("aiChatMissingAttachment"));
   label->setText(attachment.displayName);
   QFont labelFont = font();
   labelFont.setPointSizeF(10 * fontScale);
@@ -1259,15 +1269,21 @@ void DesktopAIChatModuleView::followConversation() {
   // Only the view in use scrolls: the card while docked, the panel while detached.
   if (model_.aiChatIsDetached() != isDetached()) return;
   // A newer revision cancels the pending steps of an older sequence.
-  const int sequence = ++scrollSequence_;
-  for (const int delay : scrollDelaysMs) {
-    QTimer::singleShot(delay, this, [this, sequence] {
-      if (sequence == scrollSequence_) scrollToLatest();
-    });
-  }
+  scrollStep(++scrollSequence_, 0);
+}
+
+// Each step's delay counts from the end of the one before.
+void DesktopAIChatModuleView::scrollStep(int sequence, std::size_t step) {
+  QTimer::singleShot(scrollDelaysMs[step], this, [this, sequence, step] {
+    if (sequence != scrollSequence_) return;
+    scrollToLatest();
+    if (step + 1 < scrollDelaysMs.size()) scrollStep(sequence, step + 1);
+  });
 }
 
 void DesktopAIChatModuleView::scrollToLatest() {
+  const QScopedValueRollback scrolling(scrollingToLatest_, true);
+  followsLatest_ = true;
   list_->adjustSize();
   auto* bar = scroll_->verticalScrollBar();
   // The target's bottom at the viewport's bottom: the thinking row, else the

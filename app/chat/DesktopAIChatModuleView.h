@@ -33,7 +33,7 @@ namespace Orvanta {
 
 class AIChatDictationModel;
 class AIChatTextLayoutCache;
-class AIChatAttachmentThumbnails;
+class AIChatAttachmentFiles;
 class AIChatSessionModel;
 class AIChatVoiceLevelsView;
 class ModuleCreatorModel;
@@ -154,6 +154,7 @@ class DesktopAIChatModuleView : public QWidget {
   void fillConversationMenu(QMenu& menu);
   void followConversation();
   void scrollToLatest();
+  void scrollStep(int sequence, std::size_t step);
   QWidget* attachmentView(const AIChatAttachment& attachment, QWidget* parent) const;
   QString modelIDInUse() const;
   // The creator's conversation in creator mode, else the session's shown
@@ -196,6 +197,9 @@ class DesktopAIChatModuleView : public QWidget {
   bool readingConnection_ = false;
   std::optional<DesktopAIChatScrollRevision> lastRevision_;
   int scrollSequence_ = 0;
+  // True from a scroll to the latest message until the user scrolls away.
+  bool followsLatest_ = true;
+  bool scrollingToLatest_ = false;
 
   QWidget* header_ = nullptr;
   QToolButton* historyButton_ = nullptr;
@@ -211,9 +215,9 @@ class DesktopAIChatModuleView : public QWidget {
   QScrollArea* scroll_ = nullptr;
   // Line breaks of the messages' texts, kept across rebuilds of the list.
   AIChatTextLayoutCache* textLayouts_ = nullptr;
-  AIChatAttachmentThumbnails* thumbnails_ = nullptr;
+  AIChatAttachmentFiles* attachmentFiles_ = nullptr;
   // Counted up when the messages' rows must be built anew: the appearance
-  // changed, or a thumbnail arrived.
+  // changed, or an attachment's look found something new.
   int appearanceGeneration_ = 0;
   int thumbnailGeneration_ = 0;
   QWidget* list_ = nullptr;

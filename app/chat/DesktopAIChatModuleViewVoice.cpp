@@ -73,18 +73,8 @@ QCoro::Task<std::expected<QString, QString>> providerReply(QPointer<AIChatSessio
                                                            PersonalAIConnection connection, QString systemText,
                                                            QList<AIChatMessage> messages) {
   if (!session) co_return std::unexpected(QStringLiteral("The Orvanta AI session is no longer available."));
-  AIChatTurn turn;
-  turn.provider = connection.provider;
-  turn.model = connection.model;
-  turn.reasoning = connection.reasoning;
-  turn.apiKey = connection.apiKey;
-  turn.messages = std::move(messages);
-  turn.instructions = std::move(systemText);
-  turn.maxOutputTokens = 8192;
-  auto sending = session->client().send(std::move(turn));
-  auto reply = co_await std::move(sending);
-  if (!reply) co_return std::unexpected(message(reply.error()));
-  co_return reply->text;
+  auto completing = session->personalCompletion(std::move(connection), std::move(systemText), std::move(messages));
+  co_return co_await completing;
 }
 
 QCoro::Task<std::expected<QString, QString>> liveVoiceAnswer(std::shared_ptr<OpenAILiveVoiceBackend> backend,

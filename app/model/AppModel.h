@@ -615,9 +615,6 @@ class AppModel : public QObject {
   // persists and applies it.
   void modifyDesktopAnimatedWallpaper(const std::function<void(DesktopAnimatedWallpaperConfiguration&)>& edit);
   std::function<void(const DesktopAnimatedWallpaperConfiguration&)> desktopAnimatedWallpaperHandler;
-  // Whether some view presents `module` expanded; installed by the delegate,
-  // every module counts as presentable while absent.
-  std::function<bool(DesktopModule)> expandedPresentationAvailable;
   // Whether a layout fits every screen of a display; installed by the delegate.
   std::function<bool(const DesktopLayoutPreset&, DesktopDisplayContext)> desktopLayoutFitValidator;
 
@@ -696,8 +693,6 @@ class AppModel : public QObject {
   void renameDesktopPreset(int index, const QString& name);
 
   bool isModuleExpanded(DesktopModule module) const;
-  // False when no view could show the module expanded.
-  bool canPresentExpanded(DesktopModule module) const;
   // The signal that fires when isModuleExpanded(module) may have changed: the
   // module's own flag, or expandedDesktopModuleChanged.
   using ChangeSignal = void (AppModel::*)();
@@ -731,8 +726,7 @@ class AppModel : public QObject {
   bool showDesktopModules(const DesktopModuleSet& modules, const std::optional<DesktopLayoutPreset>& basedOn);
 
   // rorirEvizar is never expanded, opened from the menu or shown in Rado
-  // Redozuz: those requests do nothing. A module no view can present
-  // expanded (expandedPresentationAvailable) is shown as its card instead.
+  // Redozuz: those requests do nothing.
   void expandModule(DesktopModule module, bool keepingOthers);
   // None collapses every module.
   void collapseModule(OptionalDesktopModule module);

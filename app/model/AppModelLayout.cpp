@@ -206,10 +206,6 @@ void AppModel::renameDesktopPreset(int index, const QString& name) {
 
 // Visibility and placement.
 
-bool AppModel::canPresentExpanded(DesktopModule module) const {
-  return !expandedPresentationAvailable || expandedPresentationAvailable(module);
-}
-
 bool AppModel::isModuleExpanded(DesktopModule module) const {
   if (const auto* flag = expansionFlag(module)) return (this->*flag->isSet)();
   return expandedDesktopModule_ == module;
@@ -316,11 +312,6 @@ bool AppModel::showDesktopModules(const DesktopModuleSet& modules, const std::op
 void AppModel::expandModule(DesktopModule module, bool keepingOthers) {
   if (module == DesktopModule::rorirEvizar) return;
   recordRecentModule(rawValueString(module));
-  if (!canPresentExpanded(module)) {
-    // Nothing would show the expansion; the card is what the user gets.
-    setModule(module, true);
-    return;
-  }
   if (!isModuleExpanded(module)) recordModuleUsage(services_.usageRecorder.get(), module, "expanded"_L1);
   if (!keepingOthers) collapseModule(std::nullopt);
   if (const auto* flag = expansionFlag(module)) {
@@ -347,7 +338,7 @@ void AppModel::openModuleFromMenu(DesktopModule module) {
   if (module == DesktopModule::rorirEvizar) return;
   exitFullDesktop();
   collapseModule(std::nullopt);
-  if (canPresentExpanded(module)) setMenuLaunchedModule(module);
+  setMenuLaunchedModule(module);
   expandModule(module, true);
 }
 

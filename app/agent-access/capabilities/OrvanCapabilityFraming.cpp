@@ -5,6 +5,7 @@
 #include "app/assistant/chat/AIAgentDiagnosticStore.h"
 #include "app/commands/control/AIControlArguments.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
+#include "app/platform/GraphemeText.h"
 
 namespace Orvanta {
 
@@ -107,7 +108,7 @@ std::string inAppFailureText(const OrvanCapabilityError& error) {
     body["message"] = failure->message;
   } else {
     body["code"] = "invalid_request";
-    body["message"] = utf8(AIAgentDiagnosticStore::redact(qtext(describe(error))).left(500));
+    body["message"] = utf8(graphemePrefix(AIAgentDiagnosticStore::redact(qtext(describe(error))), 500));
   }
   AIJSONValue reply = AIJSONValue::object();
   reply["error"] = std::move(body);

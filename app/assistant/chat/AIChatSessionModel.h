@@ -46,6 +46,7 @@
 #include "app/assistant/memory/AIMemoryStoring.h"
 #include "app/assistant/chat/AIModuleControlGuidance.h"
 #include "app/assistant/providers/AIProvider.h"
+#include "app/assistant/providers/PersonalAICompletion.h"
 #include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/assistant/providers/AIServiceControls.h"
 #include "app/assistant/chat/AITurnFlowOutcome.h"
@@ -79,6 +80,10 @@ struct AIHostedChatRequest {
 using AIHostedChatSending =
     std::function<QCoro::Task<TessarineHostedResult<TessarineIvraChatReply>>(AIHostedChatRequest request,
                                                                               std::stop_token stop)>;
+// The plain completion with the user's own key (no tools): memory
+// maintenance and the live voice's replies.
+using AIPersonalCompleting = std::function<QCoro::Task<std::expected<QString, QString>>(
+    PersonalAIConnection connection, PersonalAICompletionRequest request, std::stop_token stop)>;
 
 // What the application hands the session besides its folder. The memory
 // stores come from the memory subsystem; without them the memory steps are
@@ -99,6 +104,7 @@ struct AIChatSessionDependencies {
   std::shared_ptr<const AIAppDataPrompting> appDataPrompting{};
   AIChatSending chatSending{};
   AIHostedChatSending hostedChatSending{};
+  AIPersonalCompleting personalCompleting{};  // none: fetchProviderCompletion
   AIImageGenerating imageGenerating{};  // none: the session's image client
   // The memory's rules for excerpt episodes; none: no episode is archived.
   std::shared_ptr<const AIMemoryRules> memoryRules{};
@@ -230,6 +236,13 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
                                                                 std::optional<PersonalAIConnection> connection,
                                                                 std::stop_token stop = {});
   static constexpr std::int64_t maintenanceOutputTokenLimit = 8192;
+  static constexpr qint64 personalCompletionReplyBytes = 131'072;
+  // The plain provider completion on the user's own connection: the system
+  // text and messages, a reply of at most 131,072 bytes and 8,192 output
+  // tokens, no tools, no schema and no time-out of its own.
+  QCoro::Task<std::expected<QString, QString>> personalCompletion(PersonalAIConnection connection, QString system,
+                                                                  QList<AIChatMessage> messages,
+                                                                  std::stop_token stop = {});
   // Whole milliseconds since `since`; 0 for a time still to come.
   static std::int64_t elapsedMilliseconds(const QDateTime& since);
   // One of the five user-memory actions of a turn; its answer or failure.
@@ -264,8 +277,10 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   // Memory.
   void setLocalHistoryEnabled(bool enabled) override;
   QCoro::Task<void> runMemoryMaintenance();
-  // The memory database's pass (learning, the lists, the voice's context)
-  // waits for its first use: a message, a memory tool, the memory settings.
+  // The memory database's pass (learning, the lists, the voice's context):
+  // asked for once the desktop is up, or by an earlier first use (a
+  // message, a memory tool, the memory settings); it follows the history
+  // load and runs once.
   void wantMemory();
   QCoro::Task<void> refreshMemoryState();
   QCoro::Task<void> refreshMemoryEpisodes();
@@ -353,7 +368,6 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
     QString instructions;
     std::optional<qsizetype> historyLimit;  // none: every message
     std::optional<std::int64_t> maxOutputTokens;
-    AIToolServices toolServices;
     // Hosted only: whether workspace images go along, the purpose, and a
     // system context sent as it stands (none: the todo list, then the
     // instructions).
@@ -505,6 +519,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::shared_ptr<const AIAppDataPrompting> appDataPrompting_;
   AIChatSending chatSending_;
   AIHostedChatSending hostedChatSending_;
+  AIPersonalCompleting personalCompleting_;
   AIImageGenerating imageGenerating_;
   std::function<void(const std::filesystem::path&)> fileRevealer_;
   // Counts turns; a turn whose number is no longer this one is stale.

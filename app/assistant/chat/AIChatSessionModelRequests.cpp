@@ -40,7 +40,6 @@ AIChatSessionModel::requestModelReply(ModelRequest request, std::stop_token stop
     turn.historyLimit = request.historyLimit;
     turn.workspaceRoot = workspaceRoot;
     turn.maxOutputTokens = request.maxOutputTokens;
-    turn.toolServices = request.toolServices;
     // Nothing of the session is touched after the await: it may be gone.
     auto requesting = chatSending_ ? chatSending_(std::move(turn), stop) : client_.send(std::move(turn), stop);
     auto answered = co_await requesting;
@@ -75,21 +74,33 @@ QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::maintenanceRepl
     QList<AIChatMessage> history, QString prompt, std::optional<PersonalAIConnection> connection,
     std::stop_token stop) {
   history.append(AIChatMessage{QUuid::createUuid(), AIChatMessage::Role::user, prompt, std::nullopt, std::nullopt});
+  if (connection) {
+    auto completing = personalCompletion(std::move(*connection), maintenanceInstruction, std::move(history), stop);
+    co_return co_await completing;
+  }
   ModelRequest request;
   request.messages = std::move(history);
   request.carriesTodoList = false;
   request.instructions = maintenanceInstruction;
-  if (connection) {
-    request.provider = connection->provider;
-    request.model = connection->model;
-    request.reasoning = connection->reasoning;
-    request.apiKey = connection->apiKey;
-    request.maxOutputTokens = maintenanceOutputTokenLimit;
-  }
   auto requesting = requestModelReply(std::move(request), stop);
   auto answered = co_await requesting;
   if (!answered) co_return std::unexpected(answered.error().description);
   co_return answered->text;
+}
+
+QCoro::Task<std::expected<QString, QString>> AIChatSessionModel::personalCompletion(PersonalAIConnection connection,
+                                                                                    QString system,
+                                                                                    QList<AIChatMessage> messages,
+                                                                                    std::stop_token stop) {
+  PersonalAICompletionRequest request;
+  request.messages = std::move(messages);
+  request.system = std::move(system);
+  request.maximumResponseBytes = personalCompletionReplyBytes;
+  request.maximumOutputTokens = maintenanceOutputTokenLimit;
+  // Nothing of the session is touched after the await: it may be gone.
+  auto completing = personalCompleting_ ? personalCompleting_(std::move(connection), std::move(request), stop)
+                                        : fetchProviderCompletion(std::move(connection), std::move(request), stop);
+  co_return co_await completing;
 }
 
 std::int64_t AIChatSessionModel::elapsedMilliseconds(const QDateTime& since) {

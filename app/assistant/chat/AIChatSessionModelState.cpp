@@ -46,6 +46,7 @@ AIChatSessionModel::AIChatSessionModel(std::filesystem::path workspaceRootURL, b
       appDataPrompting_(std::move(dependencies.appDataPrompting)),
       chatSending_(std::move(dependencies.chatSending)),
       hostedChatSending_(std::move(dependencies.hostedChatSending)),
+      personalCompleting_(std::move(dependencies.personalCompleting)),
       imageGenerating_(std::move(dependencies.imageGenerating)) {
   if (managedIvraClient_.session == nullptr) managedIvraClient_.session = sessionOrShared(dependencies.urlSession);
   localHistoryEnabled_ = localHistoryEnabled;

@@ -317,8 +317,6 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
       inputs.route.isSpecialized ? std::optional<std::int64_t>(specialisedOutputBudget) : std::nullopt;
   const QString chatPrompt = appDataPrompting_ ? appDataPrompting_->chatSystemPrompt(inputs.snapshot) : QString();
   const auto workspace = workspace_;
-  // Only tools whose services the session has are offered.
-  const AIToolServices toolServices{memoryStore_ != nullptr, userMemoryStore_ != nullptr};
   std::optional<AIWorkspaceToolCall> previousCall;
   int localActions = 0;
   QString finalText;
@@ -365,7 +363,6 @@ QCoro::Task<void> AIChatSessionModel::runTurn(TurnInputs inputs, std::uint64_t g
     request.instructions = systemPrompt;
     request.historyLimit = turnHistoryLimit;
     request.maxOutputTokens = outputBudget;
-    request.toolServices = toolServices;
     request.hostedAttachesImages = inputs.route.isSpecialized && (inputs.route.purpose == u"image_editing" ||
                                                                   inputs.route.purpose == u"video_editing");
     request.hostedPurpose = inputs.route.isSpecialized ? inputs.route.purpose : QStringLiteral("chat");

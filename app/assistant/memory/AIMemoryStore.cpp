@@ -465,8 +465,10 @@ std::expected<void, AIMemoryStoreError> AIMemoryStore::clearAll() {
   if (auto opened = openLocked(); !opened) return opened;
   auto& connection = *connection_;
   return connection.transaction([&]() -> AIMemoryResult {
+    // The learned sources stay: cleared facts are not learned again from
+    // messages already read.
     for (const char* sql : {"DELETE FROM memories_fts", "DELETE FROM memories", "DELETE FROM memory_episodes_fts",
-                            "DELETE FROM memory_episodes", "DELETE FROM learned_sources"}) {
+                            "DELETE FROM memory_episodes"}) {
       if (auto done = connection.execute(sql); !done) return done;
     }
     return {};

@@ -102,10 +102,8 @@ qsizetype AIChatClient::historyWindowStart(const QList<AIChatMessage>& messages,
   return start;
 }
 
-bool AIChatClient::usesResponses(AIProvider provider) {
-  // Every OpenAI turn carries the tools, which Chat Completions refuses
-  // beside a reasoning effort for OpenAI's reasoning models.
-  return provider == AIProvider::openAI;
+bool AIChatClient::usesResponses(AIProvider provider, const QString& model) {
+  return provider == AIProvider::openAI && trimmedText(model).toLower().startsWith(QStringLiteral("gpt-6"));
 }
 
 AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) {
@@ -124,7 +122,7 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
   const QString systemPrompt =
       turn.carriesTodoList ? todoListContext(turn.todoItems, turn.instructions) : trimmedText(turn.instructions);
 
-  const QList<ChatCompletionsTool> tools = toolCatalogue(turn.toolServices);
+  const QList<ChatCompletionsTool>& tools = toolCatalogue();
 
   AIJSONValue body;
   if (turn.provider == AIProvider::anthropic) {
@@ -142,10 +140,12 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
       anthropic.messages.append({roleName(message.role), {message.text, message.images}});
     }
     anthropic.effort = qtext(std::string(rawValue(turn.reasoning)));
-    anthropic.tools = anthropicTools(tools);
+    // Derived once, as the catalogue is.
+    static const QList<AnthropicTool> anthropicCatalogue = anthropicTools(tools);
+    anthropic.tools = anthropicCatalogue;
     anthropic.toolChoice = AIJSONValue{{"type", "auto"}, {"disable_parallel_tool_use", true}};
     body = encodeJSON(anthropic);
-  } else if (usesResponses(turn.provider)) {
+  } else if (usesResponses(turn.provider, model)) {
     request.setUrl(providerEndpoint(AIProvider::openAI, QStringLiteral("/v1/responses")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     auto responses = responsesRequestBody(model, turn.reasoning, window, systemPrompt, turn.workspaceRoot,
@@ -163,7 +163,11 @@ AIClientResult<AIPreparedRequest> AIChatClient::prepare(const AIChatTurn& turn) 
       completions.messages.append({roleName(message.role), {message.text, message.images}});
     }
     completions.stream = false;
-    if (const auto effort = xAIReasoningEffort(model, turn.reasoning)) {
+    if (turn.provider == AIProvider::openAI) {
+      // Kept out of the provider's stored conversations.
+      completions.store = false;
+      completions.reasoningEffort = qtext(std::string(rawValue(turn.reasoning)));
+    } else if (const auto effort = xAIReasoningEffort(model, turn.reasoning)) {
       completions.reasoningEffort = qtext(std::string(rawValue(*effort)));
     }
     completions.tools = tools;

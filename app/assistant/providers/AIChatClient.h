@@ -49,7 +49,6 @@ struct AIChatTurn {
   std::optional<qsizetype> historyLimit;
   std::optional<QString> workspaceRoot;
   std::optional<std::int64_t> maxOutputTokens;
-  AIToolServices toolServices;
 };
 
 // A built request: where it goes, its headers, and the body bytes.
@@ -68,7 +67,8 @@ class AIChatClient {
   static AIClientResult<AIPreparedRequest> prepare(const AIChatTurn& turn);
   // The index of the first message sent.
   static qsizetype historyWindowStart(const QList<AIChatMessage>& messages, std::optional<qsizetype> historyLimit);
-  static bool usesResponses(AIProvider provider);
+  // OpenAI's "gpt-6" models, by their trimmed lower-cased identifier.
+  static bool usesResponses(AIProvider provider, const QString& model);
 
   static AIClientResult<AIChatReply> parseReply(const QByteArray& body, AIProvider provider);
   // "error"."message" of a failed reply's body, when there is one.

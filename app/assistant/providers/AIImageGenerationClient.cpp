@@ -1,9 +1,12 @@
 #include "app/assistant/providers/AIImageGenerationClient.h"
 
+#include <QNetworkReply>
+
 #include "app/assistant/providers/AIChatClient.h"
 #include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/assistant/providers/WireDecoding.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta {
 
@@ -112,11 +115,20 @@ QCoro::Task<AIClientResult<AIImageGenerationResult>> AIImageGenerationClient::ge
   QPointer<QNetworkAccessManager> session = session_;
   if (!session) co_return std::unexpected(AIClientError(AITransportError{AITransportError::Reason::failed, 0, {}}));
 
-  auto exchange = performHTTPExchange(session, std::move(prepared->request), std::move(prepared->body), stop);
+  auto exchange = performHTTPExchange(session, std::move(prepared->request), std::move(prepared->body), stop,
+                                      maximumImageReplyBytes);
   auto response = co_await std::move(exchange);
   if (!response) co_return std::unexpected(response.error());
   if (auto valid = validate(*response); !valid) co_return std::unexpected(valid.error());
-  auto decoded = decodeReply(provider, response->body);
+  if (response->bodyTooLarge) co_return std::unexpected(AIClientError(AIChatError::generatedImageTooLarge));
+  // Tens of megabytes of JSON and Base64: parsed off the GUI thread.
+  ThreadPoolWork<AIClientResult<DecodedReply>> decoding{
+      [provider, body = std::move(response->body)] { return decodeReply(provider, body); }};
+  auto decoded = co_await decoding;
+  if (stop.stop_requested()) {
+    co_return std::unexpected(AIClientError(
+        AITransportError{AITransportError::Reason::cancelled, QNetworkReply::OperationCanceledError, {}}));
+  }
   if (!decoded) co_return std::unexpected(decoded.error());
   if (decoded->result) co_return std::move(*decoded->result);
 

@@ -1,8 +1,9 @@
 #pragma once
 // Turns a text prompt into one image through OpenAI's or xAI's image
 // interface with the user's own key. Anthropic has none. The image is held
-// in memory and capped at 25 MiB (the xAI download is capped while it
-// arrives, and only fetched over https).
+// in memory and capped at 25 MiB; both replies are capped while they arrive
+// (the xAI download is only fetched over https), and the reply is parsed and
+// decoded on the thread pool.
 //
 // Owner: the chat session (a value; the session pointer is not owned).
 // Thread: main thread. Failures: AIClientError; nothing is retried.
@@ -27,6 +28,9 @@ namespace Orvanta {
 inline constexpr int imageRequestTimeoutMs = 180'000;
 inline constexpr qint64 maximumImagePromptBytes = 32'000;
 inline constexpr qint64 maximumGeneratedImageBytes = 26'214'400;
+// The largest image's Base64 text and 1 MiB for the rest of the reply; a
+// larger reply is refused as too large an image before it is parsed.
+inline constexpr qint64 maximumImageReplyBytes = (maximumGeneratedImageBytes + 2) / 3 * 4 + 1'048'576;
 
 struct AIImageGenerationResult {
   QByteArray data;

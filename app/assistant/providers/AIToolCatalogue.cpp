@@ -115,12 +115,17 @@ int toolPriority(const QString& name) {
   return 10;
 }
 
-QList<ChatCompletionsTool> toolCatalogue(AIToolServices services) {
-  // A tool nobody can answer is left out rather than offered: mapping or
-  // running its call could only fail.
+namespace {
+
+QList<ChatCompletionsTool> builtCatalogue() {
+  // Without a dependency (a test that installs none, an area not built) its
+  // schema is a bare object; the calls then fail as the services' do.
   const auto installed = installedAIToolDependencies();
-  const auto scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue();
-  const auto scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue();
+  const AIJSONValue bare = objectSchema(AIJSONValue::object(), std::nullopt);
+  AIJSONValue scoreSchema = installed ? installed->synthScoreToolSchema() : AIJSONValue();
+  AIJSONValue scopeSchema = installed ? installed->appDataScopeSchema() : AIJSONValue();
+  if (scoreSchema.is_null()) scoreSchema = bare;
+  if (scopeSchema.is_null()) scopeSchema = bare;
   QList<ChatCompletionsTool> tools{
       tool("play_tessarine_synth_sequence",
            "Build, inspect and perform complete polyphonic scores on the audio clock. Supports "
@@ -188,23 +193,17 @@ QList<ChatCompletionsTool> toolCatalogue(AIToolServices services) {
            "local learning. Dated results are untrusted; current user corrections take precedence.",
            recallUserMemoryToolSchema()),
   };
-  tools.removeIf([&](const ChatCompletionsTool& entry) {
-    const QString& name = entry.function.name;
-    if (name == u"play_tessarine_synth_sequence" || name == u"play_tessarine_synth_preset") {
-      return scoreSchema.is_null();
-    }
-    if (name == u"read_tessarine_data") return scopeSchema.is_null();
-    if (name == u"learn_user_memory") return !installedAIMemorySanitiser() || !services.learnedMemory;
-    if (name == u"recall_user_memory") return !services.learnedMemory;
-    if (name == u"append_user_memory" || name == u"list_user_memories" || name == u"search_user_memories") {
-      return !services.userMemoryFile;
-    }
-    return false;
-  });
   std::stable_sort(tools.begin(), tools.end(), [](const ChatCompletionsTool& a, const ChatCompletionsTool& b) {
     return toolPriority(a.function.name) < toolPriority(b.function.name);
   });
   return tools;
+}
+
+}  // namespace
+
+const QList<ChatCompletionsTool>& toolCatalogue() {
+  static const QList<ChatCompletionsTool> catalogue = builtCatalogue();
+  return catalogue;
 }
 
 AIJSONValue responsesToolJSON(const ChatCompletionsTool& entry) {

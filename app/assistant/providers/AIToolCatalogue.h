@@ -1,9 +1,9 @@
 #pragma once
-// The ordered list of function tools offered on a turn with a personal key,
-// whatever the provider or settings: a tool whose service is absent is left
-// out. The scope, score and memory-sanitiser tools follow the installed
-// AIToolDependencies, read anew on every call; the memory tools follow the
-// services the turn names. Pure; any thread.
+// The ordered list of the twelve function tools offered on a turn with a
+// personal key, whatever the provider, settings or services: built once per
+// process at its first read, from the installed AIToolDependencies (the
+// shell installs them at start, before any turn), and shared unchanged. A
+// call to a tool whose service is absent fails when it runs. Any thread.
 #include <QList>
 #include <QString>
 
@@ -13,14 +13,7 @@
 
 namespace Orvanta {
 
-// The services some tools run on besides the installed dependencies.
-struct AIToolServices {
-  bool learnedMemory = true;   // learn_user_memory, recall_user_memory
-  bool userMemoryFile = true;  // append_user_memory, list_user_memories, search_user_memories
-  friend bool operator==(const AIToolServices&, const AIToolServices&) = default;
-};
-
-QList<ChatCompletionsTool> toolCatalogue(AIToolServices services = {});
+const QList<ChatCompletionsTool>& toolCatalogue();
 
 // The catalogue order: 0 for play_tessarine_synth_sequence ... 11 for
 // recall_user_memory; any other name gets 10.

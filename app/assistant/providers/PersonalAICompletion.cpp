@@ -113,7 +113,9 @@ std::expected<QString, QString> decodedChatText(AIProvider provider, const QByte
 // of an unknown state is a failure, never text to show.
 std::expected<QString, QString> completionText(CompletionShape shape, const QByteArray& body) {
   auto parsed = decodeAIJSONValue(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-  if (!parsed || !parsed->is_object()) return invalidResponse();
+  // Not JSON: the parser's own error; JSON of another kind has no members.
+  if (!parsed) return std::unexpected(message(AIClientError(parsed.error())));
+  if (!parsed->is_object()) return invalidResponse();
   const AIJSONValue& reply = *parsed;
   const auto isString = [](const AIJSONValue& object, const char* key) {
     return object.is_object() && object.contains(key) && object[key].is_string();

@@ -388,7 +388,8 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
       playAssistantAudio(event.audio, attemptID);
       break;
     case EventKind::failure:
-      failAfterPlayback(event.text);
+      // At once: audio still queued is not played out first.
+      fail(event.text);
       break;
     case EventKind::configured:
       sessionIsConfigured_ = true;
@@ -450,7 +451,7 @@ void XAIRealtimeVoice::handle(const XAIRealtimeVoiceEvent& event, const QUuid& a
       completeOrientationPlaybackIfIdle();
       break;
     case EventKind::disconnected:
-      if (isActive()) failAfterPlayback(voiceDisconnectedText());
+      if (isActive()) fail(voiceDisconnectedText());
       break;
   }
 }
@@ -483,11 +484,6 @@ void XAIRealtimeVoice::assistantChunkDidPlay(const QUuid& attemptID, const QUuid
       outputLevelLastUpdate_ = now;
       setOutputAudioLevels(outputPlayback_.currentLevels());
     }
-    return;
-  }
-  if (failureAfterPlayback_) {
-    // A copy: the teardown clears the one kept here.
-    fail(QString(*failureAfterPlayback_));
     return;
   }
   setOutputAudioLevels(silentLevels());
@@ -555,31 +551,11 @@ void XAIRealtimeVoice::tearDownSession() {
   // A tool call still running (a game pulse, an assisted landing) ends with the session.
   sessionToolCalls_.request_stop();
   sessionToolCalls_ = std::stop_source{};
-  failureAfterPlayback_.reset();
   connectionAttemptID_.reset();
   startTaskRunning_ = false;
   stopListening();
   if (audioIO_) audioIO_->stopPlayer();
   audioIO_.reset();
-}
-
-void XAIRealtimeVoice::failAfterPlayback(const QString& message) {
-  if (failureAfterPlayback_) return;
-  if (outputPlayback_.isEmpty() || !audioIO_ || !connectionAttemptID_) {
-    fail(message);
-    return;
-  }
-  // Nothing more comes in, and nothing goes out; the player alone runs on.
-  failureAfterPlayback_ = message;
-  stopListening();
-  stopConnection(std::exchange(connection_, nullptr));
-  // A stream that stops playing must not hold the failure back for good.
-  qint64 frames = 0;
-  for (const auto& chunk : outputPlayback_.chunks) frames += chunk.frames;
-  const auto deadlineMs = static_cast<int>(std::min<qint64>(frames * 1000 / voiceSampleRate + 2'000, 700'000));
-  QTimer::singleShot(deadlineMs, this, [this, attemptID = *connectionAttemptID_] {
-    if (failureAfterPlayback_ && connectionAttemptID_ == attemptID) fail(QString(*failureAfterPlayback_));
-  });
 }
 
 void XAIRealtimeVoice::fail(const QString& message) {

@@ -102,9 +102,6 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   // The microphone, its watchdog, the idle timer and the sender; the player
   // stays.
   void stopListening();
-  // The connection ended mid-reply: the audio already received is heard to
-  // its end, then the session fails with `message`.
-  void failAfterPlayback(const QString& message);
   void resetLevels();
   void clearTranscripts();
   void clearSessionState();
@@ -149,8 +146,6 @@ class XAIRealtimeVoice final : public XAIRealtimeVoiceModel {
   std::function<void(AIChatMessage::Role, QString)> onFinalTranscript_;
   XAIRealtimeTranscriptBuffer transcriptBuffer_;
   bool assistantResponseIsActive_ = false;
-  // Set while a failed session's last audio plays out.
-  std::optional<QString> failureAfterPlayback_;
   bool userSpeechIsActive_ = false;
   bool suppressAssistantAudioUntilResponseDone_ = false;
   bool sessionIsConfigured_ = false;

@@ -20,6 +20,13 @@ AIAppControlError creatorUnavailable() {
   return AIAppControlError::unavailable(QStringLiteral("Module Creator is not available."));
 }
 
+// The creator's failure as it raised it: a stop is the tool call's
+// cancellation, any other refusal keeps its own text unprefixed.
+AIAppControlError creatorFailure(const ModuleCreatorError& error) {
+  if (error.isCancellation()) return controlCancelled();
+  return AIAppControlError::unavailable(error.message);
+}
+
 ModuleInstallConfirmation& installedConsent() {
   static ModuleInstallConfirmation consent;
   return consent;
@@ -88,7 +95,8 @@ QCoro::Task<QString> createdReply(AppModel& model, CreatedModule module, std::fu
 }
 
 QCoro::Task<AIAppControlResult<QString>> createOrRevise(AppModel& model, QString command, AIControlArguments arguments,
-                                                        std::function<void(const QString&)> progress) {
+                                                        std::function<void(const QString&)> progress,
+                                                        std::stop_token stop) {
   const bool revising = command == QLatin1String("revise_module");
   if (!hasPrompt(arguments)) {
     if (revising) co_return std::unexpected(invalidChatRequest("Supply prompt and id for a revision"));
@@ -111,10 +119,10 @@ QCoro::Task<AIAppControlResult<QString>> createOrRevise(AppModel& model, QString
   }
   QPointer<AppModel> self(&model);
   std::function<void(QString)> report = [progress](QString text) { progress(text); };
-  auto creating = creator->createModule(*prompt, revised, report, {}, consent);
+  auto creating = creator->createModule(*prompt, revised, report, stop, consent);
   auto created = co_await creating;
   if (!self) co_return std::unexpected(creatorUnavailable());
-  if (!created) co_return std::unexpected(AIAppControlError::unavailable(created.error().message));
+  if (!created) co_return std::unexpected(creatorFailure(created.error()));
   auto replying = createdReply(model, std::move(*created), progress);
   co_return co_await replying;
 }
@@ -129,7 +137,8 @@ QString aiChatStatusText(const AppModel& model) {
 void installCreatedModuleInstallConsent(ModuleInstallConfirmation consent) { installedConsent() = std::move(consent); }
 
 QCoro::Task<AIAppControlResult<QString>> controlAIChat(AppModel& model, QString command, AIControlArguments arguments,
-                                                       std::function<void(const QString&)> progress) {
+                                                       std::function<void(const QString&)> progress,
+                                                       std::stop_token stop) {
   if (!progress) progress = [](const QString&) {};
   if (command == QLatin1String("status")) co_return aiChatStatusText(model);
   if (command == QLatin1String("configure")) {
@@ -140,7 +149,7 @@ QCoro::Task<AIAppControlResult<QString>> controlAIChat(AppModel& model, QString 
     co_return aiChatStatusText(model);
   }
   if (command == QLatin1String("create_module") || command == QLatin1String("revise_module")) {
-    auto creating = createOrRevise(model, std::move(command), std::move(arguments), std::move(progress));
+    auto creating = createOrRevise(model, std::move(command), std::move(arguments), std::move(progress), stop);
     co_return co_await creating;
   }
   if (command == QLatin1String("normal_chat")) {

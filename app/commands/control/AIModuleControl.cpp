@@ -123,7 +123,7 @@ QCoro::Task<AIControlReply> controlBuiltInModule(DesktopModule module, QString c
     default: break;
   }
   if (module == Module::aiChat) {
-    auto chatting = controlAIChat(model, command, arguments, progress);
+    auto chatting = controlAIChat(model, command, arguments, progress, stop);
     co_return co_await chatting;
   }
   using WaitingHandler = QCoro::Task<AIAppControlResult<QString>> (*)(AppModel&, QString, AIControlArguments);
@@ -216,17 +216,6 @@ QTimeZone weatherTimeZone(const AppModel& model) {
 QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date) {
   if (!date) return {};
   return QStringLiteral("; reminder ") + AIAppData::timestampText(*date, weatherTimeZone(model));
-}
-
-QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command) {
-  const QString moduleText = module ? module->trimmed() : QStringLiteral("Orvanta");
-  QString action = command ? QString(*command).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed()
-                           : QStringLiteral("action");
-  QStringList words = action.split(QLatin1Char(' '));
-  for (QString& word : words) {
-    if (!word.isEmpty()) word = word.left(1).toUpper() + word.mid(1).toLower();
-  }
-  return words.join(QLatin1Char(' ')) + QStringLiteral(" in ") + moduleText;
 }
 
 bool isOneOf(const QString& text, std::initializer_list<const char*> names) {

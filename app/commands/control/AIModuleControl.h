@@ -67,9 +67,6 @@ QTimeZone weatherTimeZone(const AppModel& model);
 // when that is no zone); nothing for nothing.
 QString reminderSuffix(const AppModel& model, const std::optional<QDateTime>& date);
 
-// "Set Tempo in synthesizer" for the chat's activity lines.
-QString controlActivityTitle(const std::optional<QString>& module, const std::optional<QString>& command);
-
 
 // Exact comparison with any of the names.
 bool isOneOf(const QString& text, std::initializer_list<const char*> names);

@@ -63,9 +63,11 @@ QCoro::Task<AIAppControlResult<QString>> controlXFeed(AppModel& model, QString c
 // status and configure (detached); create_module, revise_module and
 // normal_chat check their arguments and then switch the module creator's
 // mode or wait for it to create, check and install the module (asking the
-// user first through the installed consent).
+// user first through the installed consent). `stop` reaches the creator: a
+// cancelled creation installs nothing and fails with controlCancelled().
 QCoro::Task<AIAppControlResult<QString>> controlAIChat(AppModel& model, QString command, AIControlArguments arguments,
-                                                       std::function<void(const QString&)> progress);
+                                                       std::function<void(const QString&)> progress,
+                                                       std::stop_token stop = {});
 // Commands on an installed created module, `id` "created:" and its UUID as
 // sent; status answers even while the library is busy.
 QCoro::Task<AIAppControlResult<QString>> controlCreatedModule(AppModel& model, QString id, QString command,

@@ -38,7 +38,7 @@ QString presentationLine(const AppModel& model, DesktopModule module, DesktopDis
   QString presentation = QStringLiteral("compact");
   if (model.fullDesktopModule() == module) {
     presentation = QStringLiteral("rado redozuz");
-  } else if (model.isModuleExpanded(module) && model.canPresentExpanded(module)) {
+  } else if (model.isModuleExpanded(module)) {
     presentation = QStringLiteral("expanded");
   }
   return QStringLiteral("%1: %2, %3, %4.")

@@ -216,9 +216,10 @@ QCoro::Task<void> ModuleCreatorModel::prepareForTermination() {
 }
 
 QCoro::Task<void> ModuleCreatorModel::endSessionAtQuit() {
-  // A request still running is abandoned with the process; its stop was
-  // asked for by the preparation.
-  if (!tracksSession_ || loadFailed_ || isSafeMode_) co_return;
+  // A request or check still running is abandoned with the process and
+  // leaves the marker: the next launch starts in safe mode, since what it
+  // wrote is unknown.
+  if (!tracksSession_ || loadFailed_ || isSafeMode_ || isBusy_ || hasRunningRequest()) co_return;
   tracksSession_ = false;
   auto ending = ModuleCreatorStorage::perform<ModuleStorageResult<void>>(
       storage_, [](const ModuleCreatorStorage& storage) { return storage.endSession(); });

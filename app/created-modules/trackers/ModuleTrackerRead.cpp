@@ -4,6 +4,7 @@
 #include "app/created-modules/trackers/ModuleConnectionJSON.h"
 #include "app/created-modules/trackers/ModuleDataExplorer.h"
 #include "app/platform/ThreadPoolWork.h"
+#include "core/JSONCoding.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {
@@ -22,7 +23,11 @@ std::expected<QString, ModuleConnectionFailure> trackerResponseText(const QByteA
     return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
   }
   const auto document = KestrelwoodCore::parseJSON(std::string_view(json.constData(), json.size()));
-  if (!document) return std::unexpected(ModuleConnectionFailure::platform(QStringLiteral("The response is not valid JSON.")));
+  // The parser's own error, as a decoder words it.
+  if (!document) {
+    const auto refused = KestrelwoodCore::dataCorrupted({}, "The given data was not valid JSON.").message();
+    return std::unexpected(ModuleConnectionFailure::platform(QString::fromStdString(refused)));
+  }
   const auto value = jsonValueAt(path, *document);
   if (!value) return std::unexpected(ModuleConnectionFailure::from(value.error()));
   const auto text = jsonDisplayText(**value);

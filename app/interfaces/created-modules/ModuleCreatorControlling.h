@@ -37,7 +37,9 @@ class ModuleCreatorControlling {
   // library's health task; returns once they are stopped.
   virtual QCoro::Task<void> prepareForTermination() = 0;
   // The quit stops waiting for the preparation: the session is closed all
-  // the same, so that the next launch does not take the quit for a crash.
+  // the same, so that the next launch does not take the quit for a crash,
+  // unless a request or local check still runs (then the next launch starts
+  // in safe mode).
   virtual QCoro::Task<void> endSessionAtQuit() { co_return; }
 
   // The assistant's side. A creator without them has no mode and creates

@@ -88,8 +88,8 @@ AppQuitController::AppQuitController(std::function<void()> proceed, std::functio
       proceedOnce();
       return;
     }
-    // Its session is still closed, or the next launch takes the quit for a
-    // crash; that gets a short time of its own.
+    // Its session is still closed unless a request still runs, or the next
+    // launch takes the quit for a crash; that gets a short time of its own.
     closingSession_ = true;
     deadline_.start(sessionCloseDeadline);
     [[maybe_unused]] auto closing = endCreatorSession(*creator, QPointer<AppQuitController>(this));

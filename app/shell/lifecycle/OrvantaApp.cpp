@@ -617,6 +617,11 @@ int OrvantaApp::run() {
   // The sequencer's open and its sources' listing wait for the columns'
   // first frames, and for the synthesizer's first show.
   delegate_->afterLaunchFrame([synthesizerService] { synthesizerService->openMIDIWhenActive(); });
+  // The memory's pass at start (after the history load, its store work on
+  // the session's workers) waits for the desktop, so start-up does not grow.
+  delegate_->afterLaunchFrame([session = QPointer<AIChatSessionModel>(chatSession)] {
+    if (session) session->wantMemory();
+  });
   // So does the shared calendar's: its library's load and its data
   // server's start by the bus take seconds.
   delegate_->afterLaunchFrame([model = model_.get()] {

@@ -208,7 +208,7 @@ AIMemoryManagerView::AIMemoryManagerView(AIChatSessionModel& session, QWidget* p
   footerRow->addWidget(lastRequest_);
   column->addWidget(footer);
 
-  connect(search_, &QLineEdit::textChanged, this, &AIMemoryManagerView::rebuildLists);
+  connect(search_, &QLineEdit::textChanged, this, &AIMemoryManagerView::applySearch);
   connect(&session, &AIChatSessionModel::memoryItemsChanged, this, &AIMemoryManagerView::rebuildLists);
   connect(&session, &AIChatSessionModel::memoryEpisodesChanged, this, &AIMemoryManagerView::rebuildLists);
   connect(&session, &AIChatSessionModel::memoryDiagnosticsChanged, this, &AIMemoryManagerView::refreshFooter);
@@ -246,19 +246,43 @@ void AIMemoryManagerView::rebuildLists() {
     }
     delete item;
   }
+  factRows_.clear();
+  episodeRows_.clear();
   if (hasNothing) return;
+  // Every fact and episode gets its row; the search only shows and hides them.
   listRows_->addWidget(sectionTitle(settingsText("Long-term facts"), listContent_));
-  for (const auto& item : filteredMemoryItems(session_->memoryItems(), search_->text())) {
-    listRows_->addWidget(factRow(item, listContent_));
+  for (const auto& item : session_->memoryItems()) {
+    auto* row = factRow(item, listContent_);
+    factRows_.append({item.id, row});
+    listRows_->addWidget(row);
   }
   listRows_->addSpacing(10);
   listRows_->addWidget(sectionTitle(settingsText("Medium-term context"), listContent_));
   listRows_->addWidget(captionLabel(
       settingsText("Older context expires after 90 days. Durable facts are kept separately."), listContent_));
-  for (const auto& episode : filteredMemoryEpisodes(session_->memoryEpisodes(), search_->text())) {
-    listRows_->addWidget(episodeGroup(episode, listContent_));
+  for (const auto& episode : session_->memoryEpisodes()) {
+    auto* group = episodeGroup(episode, listContent_);
+    episodeRows_.append({episode.id, group});
+    listRows_->addWidget(group);
   }
   listRows_->addStretch(1);
+  applySearch();
+}
+
+void AIMemoryManagerView::applySearch() {
+  if (!session_) return;
+  std::set<QUuid> facts;
+  for (const auto& item : filteredMemoryItems(session_->memoryItems(), search_->text())) facts.insert(item.id);
+  std::set<QUuid> episodes;
+  for (const auto& episode : filteredMemoryEpisodes(session_->memoryEpisodes(), search_->text())) {
+    episodes.insert(episode.id);
+  }
+  for (const auto& [id, row] : factRows_) {
+    if (row) row->setVisible(facts.contains(id));
+  }
+  for (const auto& [id, group] : episodeRows_) {
+    if (group) group->setVisible(episodes.contains(id));
+  }
 }
 
 QWidget* AIMemoryManagerView::factRow(const AIMemoryItem& item, QWidget* parent) {

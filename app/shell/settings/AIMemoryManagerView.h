@@ -51,6 +51,8 @@ class AIMemoryManagerView : public QDialog {
 
  private:
   void rebuildLists();
+  // The rows the search text selects shown, the others hidden, in place.
+  void applySearch();
   void refreshFooter();
   QWidget* factRow(const AIMemoryItem& item, QWidget* parent);
   QWidget* episodeGroup(const AIMemoryEpisode& episode, QWidget* parent);
@@ -65,6 +67,8 @@ class AIMemoryManagerView : public QDialog {
   QLineEdit* search_ = nullptr;
   QWidget* listContent_ = nullptr;
   QVBoxLayout* listRows_ = nullptr;
+  QList<std::pair<QUuid, QPointer<QWidget>>> factRows_;
+  QList<std::pair<QUuid, QPointer<QWidget>>> episodeRows_;
   QLabel* activeCount_ = nullptr;
   QLabel* pinnedCount_ = nullptr;
   QLabel* databaseSize_ = nullptr;

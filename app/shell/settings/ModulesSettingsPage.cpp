@@ -107,9 +107,7 @@ QWidget* ModulesSettingsPage::cardBody(DesktopModule module, QWidget* parent) {
   return body;
 }
 
-// The same steps as the module search's, so that a module no view presents
-// expanded (the synthesizer) opens as its card here too, never marked as
-// launched into a panel that does not come.
+// The same steps as the module search's.
 void ModulesSettingsPage::openModuleFromSettings(DesktopModule module) { state_.model().openModuleFromMenu(module); }
 
 void ModulesSettingsPage::scrollToSettingsTarget() {

@@ -345,8 +345,8 @@ TEST_F(BridgeProcessTest, AnApplicationThatClosesOrIsGoneAnswersUnavailable) {
 }
 
 // Every slot of the application taken for a moment: the request goes again
-// and is answered; turned away for longer, the answer says Orvanta is busy.
-TEST_F(BridgeProcessTest, AConnectionTurnedAwayUnreadIsRetriedThenNamedBusy) {
+// and is answered; turned away for longer, the connection is unavailable.
+TEST_F(BridgeProcessTest, AConnectionTurnedAwayUnreadIsRetriedThenUnavailable) {
   ApplicationServer server(socketPath(), echo);
   Bridge bridge = start();
   server.turnAway(3);
@@ -363,7 +363,8 @@ TEST_F(BridgeProcessTest, AConnectionTurnedAwayUnreadIsRetriedThenNamedBusy) {
   EXPECT_EQ(busy->at("id"), "b");
   EXPECT_EQ(busy->at("error").at("code"), -32001);
   EXPECT_EQ(busy->at("error").at("message"),
-            "Orvanta is busy with other MCP requests and did not take this one. Retry it in a moment.");
+            "Orvanta connection unavailable or timed out. Check access locally and inspect state before retrying an "
+            "action.");
   server.turnAway(0);
   EXPECT_EQ(bridge.finish().first, 0);
 }

@@ -7,6 +7,7 @@
 #include "TestPaths.h"
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -38,7 +39,7 @@
 #include "app/commands/control/AIModuleControlTextSources.h"
 #include "app/commands/control/AIModuleGuides.h"
 #include "app/assistant/prompts/AIChatDictationModel.h"
-#include "app/chat/AIChatAttachmentThumbnails.h"
+#include "app/chat/AIChatAttachmentFiles.h"
 #include "app/chat/AIChatMessageTextView.h"
 #include "app/chat/AIChatModuleViews.h"
 #include "app/chat/DesktopAIChatModuleView.h"
@@ -598,6 +599,41 @@ TEST_F(ChatModuleViewTest, AViewShownAgainEndsAtTheLatestMessage) {
       << bar->value() << " of " << bar->maximum();
 }
 
+// An old long reply laid out on the worker after the list went to its end
+// grows above the latest message: the card still ends at that message, not
+// in the middle of the old reply.
+TEST_F(ChatModuleViewTest, AnOldLongReplyLaidOutLateLeavesTheLatestMessageInView) {
+  auto* view = makeView();
+  ASSERT_TRUE(waitUntil([&] { return !session().isLoadingHistory(); }));
+  QString reply;
+  for (int word = 0; reply.size() < 400'000; ++word) reply += QStringLiteral("word%1 ").arg(word % 977);
+  const auto message = [](AIChatMessage::Role role, const QString& text) {
+    return AIChatMessage{QUuid::createUuid(), role, text, std::nullopt, std::nullopt};
+  };
+  const QList<AIChatMessage> messages{message(AIChatMessage::Role::user, QStringLiteral("Write a lot")),
+                                      message(AIChatMessage::Role::assistant, reply),
+                                      message(AIChatMessage::Role::user, QStringLiteral("And now briefly?")),
+                                      message(AIChatMessage::Role::assistant, QStringLiteral("Briefly: yes."))};
+  AIChatSessionModelTesting::setMessages(session(), messages);
+  const auto longText = [&] {
+    for (auto* text : view->findChildren<AIChatMessageTextView*>()) {
+      if (text->text().size() == reply.size()) return text;
+    }
+    return static_cast<AIChatMessageTextView*>(nullptr);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return longText() && longText()->isLaidOut(); }, 60000));
+  auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("aiChatMessageList"));
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const auto latestInView = [&] {
+    auto* last = view->findChild<QWidget*>(QStringLiteral("aiChatMessage.") +
+                                           messages.back().id.toString(QUuid::WithoutBraces));
+    if (!last || !last->isVisible()) return false;
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    return bar->maximum() > 10000 && scroll->viewport()->rect().contains(shown);
+  };
+  EXPECT_TRUE(waitUntil(latestInView)) << bar->value() << " of " << bar->maximum();
+}
+
 // At the largest text size the empty state wraps inside the card instead of
 // running past its right edge.
 TEST_F(ChatModuleViewTest, TheEmptyStateFitsTheCardAtTheLargestTextSize) {
@@ -784,29 +820,39 @@ TEST_F(ChatModuleViewTest, AttachmentsShowTheImageTheFileOrOnlyTheirNameWhenUnsa
                         std::nullopt};
   QStringList revealed;
   session().setFileRevealer([&](const std::filesystem::path& path) { revealed.append(QString::fromStdString(path)); });
-  const int decodings = AIChatAttachmentThumbnails::decodings();
+  const int decodings = AIChatAttachmentFiles::decodings();
   AIChatSessionModelTesting::setMessages(session(), {message});
-  // Decoded off the main thread; the list shows it once it is there.
+  // Paths and files are looked up off the main thread: the rows first show
+  // the names alone, then what the looks found.
+  const auto missing = [&] { return view->findChildren<QLabel*>(QStringLiteral("aiChatMissingAttachment")); };
+  EXPECT_TRUE(missing().isEmpty());
+  EXPECT_EQ(view->findChildren<QLabel*>(QStringLiteral("aiChatPendingAttachment")).size(), 1);
   const auto image = [&] { return view->findChild<QLabel*>(QStringLiteral("aiChatGeneratedImage")); };
-  ASSERT_TRUE(waitUntil([&] { return image() && !image()->pixmap().isNull(); }));
+  ASSERT_TRUE(waitUntil([&] { return image() && !image()->pixmap().isNull() && missing().size() == 2; }));
   EXPECT_EQ(image()->pixmap().height(), 120);
-  EXPECT_EQ(AIChatAttachmentThumbnails::decodings(), decodings + 1);
+  EXPECT_EQ(AIChatAttachmentFiles::decodings(), decodings + 1);
   // A rebuild of the list shows the kept thumbnail at once.
   AIChatSessionModelTesting::setMessages(session(), {message, message});
   settle();
   for (auto* shown : view->findChildren<QLabel*>(QStringLiteral("aiChatGeneratedImage"))) {
     EXPECT_EQ(shown->pixmap().height(), 120);
   }
-  EXPECT_EQ(AIChatAttachmentThumbnails::decodings(), decodings + 1);
+  EXPECT_EQ(AIChatAttachmentFiles::decodings(), decodings + 1);
   AIChatSessionModelTesting::setMessages(session(), {message});
   settle();
   // "Show in Files" selects the file itself, not only its folder.
   view->findChild<QToolButton*>(QStringLiteral("aiChatAttachmentButton"))->click();
   EXPECT_EQ(revealed, QStringList{workspace.filePath(QStringLiteral("Projects/Art/moon.png"))});
-  const auto missing = view->findChildren<QLabel*>(QStringLiteral("aiChatMissingAttachment"));
-  ASSERT_EQ(missing.size(), 2);
-  EXPECT_EQ(missing[0]->text(), QStringLiteral("gone.txt"));
-  EXPECT_EQ(missing[1]->text(), QStringLiteral("moon.png"));
+  ASSERT_EQ(missing().size(), 2);
+  EXPECT_EQ(missing()[0]->text(), QStringLiteral("gone.txt"));
+  EXPECT_EQ(missing()[1]->text(), QStringLiteral("moon.png"));
+  // A file that appears later is found by the next look of a rebuilt row.
+  QFile arrived(workspace.filePath(QStringLiteral("Projects/Art/gone.txt")));
+  ASSERT_TRUE(arrived.open(QIODevice::WriteOnly));
+  arrived.close();
+  AIChatSessionModelTesting::setMessages(session(), {message, message});
+  ASSERT_TRUE(waitUntil([&] { return missing().size() == 2; }));
+  EXPECT_EQ(view->findChildren<QToolButton*>(QStringLiteral("aiChatAttachmentButton")).size(), 4);
   // An empty text shows no text label, only the attachments.
   EXPECT_EQ(view->findChild<AIChatMessageTextView*>(), nullptr);
   keep(QStringLiteral("attachments"));

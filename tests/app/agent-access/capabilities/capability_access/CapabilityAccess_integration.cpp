@@ -527,6 +527,14 @@ TEST_F(CapabilityAccessTest, InAppEntryAnswersHelpAndTheDisabledSwitch) {
   EXPECT_EQ(help.toStdString(), std::string(capabilityHelpText()));
   EXPECT_EQ(capabilityHelpText().size(), 3622u);
   EXPECT_EQ(command("help", {{"verbose", true}})["error"]["message"], "Invalid app action: Unknown fields: verbose");
+  // The message is cut at 500 characters as the user sees them, not at
+  // UTF-16 units: a thumb with its skin tone is one character of four units.
+  std::string thumbs;
+  for (int i = 0; i < 600; ++i) thumbs += "\U0001F44D\U0001F3FD";
+  const std::string cut = command("help", {{thumbs, true}})["error"]["message"].get<std::string>();
+  const std::string shown = "Invalid app action: Unknown fields: ";
+  ASSERT_TRUE(cut.starts_with(shown));
+  EXPECT_EQ(cut.substr(shown.size()), thumbs.substr(0, (500 - shown.size()) * 8));
   EXPECT_EQ(command("discover")["version"], 2);
   ::setenv("ORVANTA_CAPABILITY_RUNTIME_DISABLED", "1", 1);
   EXPECT_EQ(command("help")["error"]["code"], "disabled");

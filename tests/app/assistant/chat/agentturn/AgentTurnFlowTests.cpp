@@ -285,8 +285,6 @@ TEST_F(AgentTurnFlowTest, ToolCallThatCannotBeMappedComesBackAsAFailedTool) {
   EXPECT_TRUE(provider->requests[1].messages[1].text.contains(QStringLiteral("open_pod_bay_doors")));
   EXPECT_EQ(eventKinds(*session).count(Kind::toolError), 2);
   EXPECT_EQ(eventKinds(*session).back(), Kind::assistantMessage);
-  // The session has both memory services, so the memory tools are offered.
-  EXPECT_EQ(provider->requests[0].toolServices, (AIToolServices{true, true}));
 }
 
 TEST_F(AgentTurnFlowTest, ImportRequestAsksForTheFileBeforeTheFirstRequest) {

@@ -323,38 +323,29 @@ TEST_F(AgentTurnTest, EveryMessageIsLearnedOnceWhileLearningIsOn) {
   }
 }
 
-QStringList toolNames(AIToolServices services = {}) {
+QStringList toolNames() {
   QStringList names;
-  for (const auto& tool : toolCatalogue(services)) names.append(tool.function.name);
+  for (const auto& tool : toolCatalogue()) names.append(tool.function.name);
   return names;
 }
 
-// A tool whose service is absent is not offered, and the catalogue follows
-// what is installed when it is read; the score calls answer softly.
-TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCalls) {
+// The catalogue is built once with every tool, whatever is installed when
+// it is read later; a call whose service is absent is refused softly.
+TEST(AgentTurnToolDependencies, TheCatalogueHoldsEveryToolOnceAndAbsentServicesRefuseTheirCalls) {
   installTestToolDependencies();
-  EXPECT_EQ(toolNames().size(), 12);
-  const QStringList withoutMemory = toolNames({false, false});
-  for (const char* memoryTool : {"learn_user_memory", "recall_user_memory", "append_user_memory", "list_user_memories",
-                                 "search_user_memories"}) {
-    EXPECT_FALSE(withoutMemory.contains(QString::fromUtf8(memoryTool))) << memoryTool;
-  }
-  EXPECT_EQ(withoutMemory.size(), 7);
-
+  const QStringList all = toolNames();
+  EXPECT_EQ(all, (QStringList{"play_tessarine_synth_sequence", "play_tessarine_synth_preset", "play_tessarine_podcast",
+                              "inspect_tessarine_video_timeline", "align_tessarine_video_to_beats",
+                              "append_user_memory", "list_user_memories", "search_user_memories",
+                              "read_tessarine_data", "control_tessarine_module", "learn_user_memory",
+                              "recall_user_memory"}));
+  const auto* built = &toolCatalogue();
   installAIToolDependencies(nullptr);
-  const QStringList names = toolNames();
-  for (const char* unserved : {"read_tessarine_data", "play_tessarine_synth_sequence", "play_tessarine_synth_preset"}) {
-    EXPECT_FALSE(names.contains(QString::fromUtf8(unserved))) << unserved;
-  }
-  // The learn tool needs the memory's own sanitiser, installed apart.
   const auto sanitiser = installedAIMemorySanitiser();
   installAIMemorySanitiser({});
-  EXPECT_FALSE(toolNames().contains(QStringLiteral("learn_user_memory")));
-  installAIMemorySanitiser([](const QString&, const QString&, const QString&, double) { return true; });
-  EXPECT_TRUE(toolNames().contains(QStringLiteral("learn_user_memory")));
+  EXPECT_EQ(&toolCatalogue(), built);
+  EXPECT_EQ(toolNames(), all);
   installAIMemorySanitiser(sanitiser);
-  EXPECT_TRUE(names.contains(QStringLiteral("control_tessarine_module")));
-  EXPECT_TRUE(names.contains(QStringLiteral("recall_user_memory")));
 
   const auto arguments = AIJSONValue::parse(R"({"arguments": {"notes": [{"pitch": 60}]}})");
   const auto refused = controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("play_sequence"), arguments);
@@ -363,10 +354,7 @@ TEST(AgentTurnToolDependencies, MissingDependenciesLeaveToolsOutAndRefuseScoreCa
   EXPECT_TRUE(controlCallArguments(QStringLiteral("synthesizer"), QStringLiteral("set_tempo"),
                                    AIJSONValue::parse(R"({"arguments": {"bpm": 90}})"))
                   .has_value());
-
-  // Installed later: offered from the next read on.
   installTestToolDependencies();
-  EXPECT_TRUE(toolNames().contains(QStringLiteral("play_tessarine_synth_preset")));
 }
 
 // A media route serves the turn's rounds; what follows the answer speaks for

@@ -158,6 +158,8 @@ TEST(ToolRouting, ModuleCommandActivityLine) {
   };
   const Row rows[] = {
       {QStringLiteral("synthesizer"), QStringLiteral("set_tempo"), QStringLiteral("Set Tempo in synthesizer…")},
+      {QStringLiteral("podcasts"), QStringLiteral("play_requested"), QStringLiteral("Play Requested in podcasts…")},
+      {QStringLiteral(" moon "), QStringLiteral("set_rate"), QStringLiteral("Set Rate in moon…")},
       {std::nullopt, std::nullopt, QStringLiteral("Action in Orvanta…")},
       // Module trimmed but kept in its case; command words recapitalised.
       {QStringLiteral("  videoEditor\n"), QStringLiteral("_PREVIEW_and_INSPECT_"),

@@ -147,7 +147,7 @@ TEST_F(MemoryStoreTest, AFailingCandidateLeavesNoneOfTheBatch) {
   EXPECT_EQ(remember({batch[0]}).size(), 1);
 }
 
-TEST_F(MemoryStoreTest, LearningMarksEachMessageOnceAndClearForgetsTheMarks) {
+TEST_F(MemoryStoreTest, LearningMarksEachMessageOnceAndClearingKeepsTheMarks) {
   const QUuid message = QUuid::createUuid();
   const QUuid conversation = QUuid::createUuid();
   ASSERT_TRUE(store().learn(QStringLiteral("My name is Ada. I like green tea."), message, conversation));
@@ -158,8 +158,13 @@ TEST_F(MemoryStoreTest, LearningMarksEachMessageOnceAndClearForgetsTheMarks) {
   ASSERT_TRUE(store().deleteMemory(items[0].id));
   ASSERT_TRUE(store().learn(QStringLiteral("My name is Ada. I like green tea."), message, conversation));
   EXPECT_EQ(active().size(), 1);  // a known message is not learned again
+  // Cleared facts are not learned again from a message already read; a new
+  // message still is.
   ASSERT_TRUE(store().clearAll());
+  EXPECT_TRUE(active().isEmpty());
   ASSERT_TRUE(store().learn(QStringLiteral("My name is Ada."), message, conversation));
+  EXPECT_TRUE(active().isEmpty());
+  ASSERT_TRUE(store().learn(QStringLiteral("My name is Ada."), QUuid::createUuid(), conversation));
   EXPECT_EQ(active().size(), 1);
 }
 

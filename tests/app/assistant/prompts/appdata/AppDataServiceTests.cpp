@@ -30,12 +30,12 @@ const ChatCompletionsTool* findTool(const QList<ChatCompletionsTool>& tools, con
   return nullptr;
 }
 
-TEST_F(AppDataServiceTest, CatalogueOffersTheReadToolAndLeavesOutTheUnbuiltScoreTool) {
+TEST_F(AppDataServiceTest, CatalogueOffersTheReadToolAndTheUnbuiltScoreToolRefusesItsCalls) {
   const auto tools = toolCatalogue();
   const auto* read = findTool(tools, "read_tessarine_data");
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->function.parameters, appDataScopeSchema());
-  EXPECT_EQ(findTool(tools, "play_tessarine_synth_sequence"), nullptr);
+  ASSERT_NE(findTool(tools, "play_tessarine_synth_sequence"), nullptr);
   // The score area is not built: its calls are refused, not answered with an empty score.
   const auto preset = playSynthPresetAction(AIJSONValue::parse(R"({"preset":"moonlight_sonata_opening"})"));
   ASSERT_FALSE(preset.has_value());

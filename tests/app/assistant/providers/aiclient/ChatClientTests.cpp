@@ -258,6 +258,24 @@ TEST_F(ChatClientExchange, ImagesFromBase64AndFromACappedDownload) {
   EXPECT_EQ(tooLarge.error(), AIClientError(AIChatError::generatedImageTooLarge));
 }
 
+// The largest image still arrives; a reply past the bound is refused as too
+// large an image, however small the image inside it.
+TEST_F(ChatClientExchange, AnImageReplyIsBoundedWhileItArrives) {
+  AIImageGenerationClient client(&session);
+  const QByteArray largest = QByteArray(maximumGeneratedImageBytes, 'x');
+  server.responses = {
+      {200, "application/json", R"({"data":[{"b64_json":")" + largest.toBase64() + R"("}]})"},
+      {200, "application/json",
+       R"({"data":[{"b64_json":"iVBORw==","revised_prompt":")" + QByteArray(maximumImageReplyBytes, 'p') + R"("}]})"},
+  };
+  const auto exact = QCoro::waitFor(client.generateImage(AIProvider::openAI, "sk-img", "a cat"));
+  ASSERT_TRUE(exact.has_value()) << message(exact.error()).toStdString();
+  EXPECT_EQ(exact->data.size(), maximumGeneratedImageBytes);
+  const auto over = QCoro::waitFor(client.generateImage(AIProvider::openAI, "sk-img", "a cat"));
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error(), AIClientError(AIChatError::generatedImageTooLarge));
+}
+
 TEST(ImageGenerationChecks, RefuseBeforeAnyRequest) {
   const std::tuple<AIProvider, QString, QString, AIChatError> cases[] = {
       {AIProvider::anthropic, "", "", AIChatError::imageGenerationUnavailable(AIProvider::anthropic)},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/assistant/providers/AIChatContext.h"
+#include "app/assistant/providers/AIClientError.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/assistant/providers/PersonalAICompletion.h"
 #include "app/support/RecordedReplyServer.h"
@@ -115,6 +116,14 @@ TEST_F(PersonalCompletion, ChecksInEachShapesOrderAndCutsTheProvidersMessage) {
   const auto refused = fetch(AIProvider::openAI, 500, false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), message(AIChatError::providerError(401, QString(1'000, u'x'))));
+
+  // A 2xx body that is not JSON fails with the parser's own error; JSON of
+  // another kind is a reply without its members.
+  const auto parserError = decodeAIJSONValue("Service temporarily unavailable");
+  ASSERT_FALSE(parserError);
+  server.responses = {{200, "text/plain", "Service temporarily unavailable"}, {200, "application/json", "[1]"}};
+  EXPECT_EQ(fetch(AIProvider::xAI, 500, false).error(), message(AIClientError(parserError.error())));
+  EXPECT_EQ(fetch(AIProvider::xAI, 500, false).error(), message(AIChatError::invalidResponse));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(DeepProviderJSON, EveryReplyReaderRefusesItWithItsOwnError) {
              providerCompletionText(AIProvider::anthropic, QByteArray::fromStdString(deepBody(R"({"content":)")));
          return text ? *text : text.error();
        },
-       message(AIChatError::invalidResponse)},
+       notValidJSON},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.reading(), row.expected) << row.path;

@@ -65,7 +65,7 @@ QList<AIChatMessage> afterToolRound() {
 }
 
 const GoldenCase goldenCases[] = {
-    {"responses_openai_text",
+    {"completions_openai_text",
      [] {
        auto turn = baseTurn(AIProvider::openAI, "gpt-5.6-sol\n");
        turn.messages = {text(AIChatMessage::Role::user, "Hi / there"), text(AIChatMessage::Role::assistant, "Hello."),
@@ -187,15 +187,26 @@ TEST(RequestRouting, EndpointsHeadersAndChecks) {
   EXPECT_NE(bare->body.indexOf("Return only JSON."), -1);
   EXPECT_NE(prepared->body.indexOf("todo-list context"), -1);
 
-  // OpenAI turns carry the tools, so every OpenAI model goes through Responses.
-  for (const char* model : {"gpt-5.6", "gpt-5.6-mini", "o-anything"}) {
+  // OpenAI: the "gpt-6" models through Responses, the others through Chat
+  // Completions, unstored and with the level as it stands.
+  const std::pair<const char*, const char*> routes[] = {
+      {"gpt-5.6", "https://api.openai.com/v1/chat/completions"},
+      {"gpt-5.6-mini", "https://api.openai.com/v1/chat/completions"},
+      {"o-anything", "https://api.openai.com/v1/chat/completions"},
+      {" gpt-6.1-sol\n", "https://api.openai.com/v1/responses"},
+      {"Gpt-6-Ivra", "https://api.openai.com/v1/responses"},
+  };
+  for (const auto& [model, endpoint] : routes) {
     auto openAI = turn;
     openAI.provider = AIProvider::openAI;
     openAI.model = QString::fromUtf8(model);
+    openAI.reasoning = AIReasoningLevel::xhigh;
     const auto routed = AIChatClient::prepare(openAI);
     ASSERT_TRUE(routed.has_value());
-    EXPECT_EQ(routed->request.url().toString(), "https://api.openai.com/v1/responses") << model;
-    EXPECT_EQ(routed->body.indexOf("\"reasoning_effort\""), -1) << model;
+    EXPECT_EQ(routed->request.url().toString(), endpoint) << model;
+    const bool completions = QByteArray(endpoint).endsWith("/chat/completions");
+    if (completions) EXPECT_TRUE(routed->body.contains(R"("store":false)")) << model;
+    EXPECT_EQ(routed->body.contains(R"("reasoning_effort":"xhigh")"), completions) << model;
   }
 
   // xAI: the level capped at "high", left out where a model takes none.

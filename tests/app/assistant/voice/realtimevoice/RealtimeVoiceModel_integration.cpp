@@ -209,25 +209,23 @@ TEST_F(RealtimeVoiceModel, AFailedConnectShowsTheServicesText) {
   EXPECT_TRUE(server.peers().isEmpty());
 }
 
-// The socket drops in the middle of a reply: the audio already received is
-// still played to its end, and only then does the session show the failure.
-TEST_F(RealtimeVoiceModel, ADroppedSocketPlaysWhatCameThenFails) {
+// The socket drops in the middle of a reply: the session fails at once with
+// the socket's own failure, and the audio that came is not played out.
+TEST_F(RealtimeVoiceModel, ADroppedSocketFailsTheSessionAtOnce) {
   auto peer = listening();
   peer->say(R"({"type":"response.created"})");
   for (int i = 0; i < 3; ++i) peer->say(R"({"type":"response.output_audio.delta","delta":"AAEAAQ=="})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return audio->played.size() == 3; }, 10'000));
+  const int stopsBefore = audio->playerStops;
   peer->socket->abort();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !audio->onAudio; }, 10'000)) << "the microphone stops at once";
-  EXPECT_EQ(audio->playerStops, 0) << "what came is not cut";
-  EXPECT_EQ(voice->phase(), Phase::assistantSpeaking);
-  EXPECT_FALSE(voice->errorMessage());
-  audio->completions[0]();
-  audio->completions[1]();
-  EXPECT_EQ(voice->phase(), Phase::assistantSpeaking);
-  audio->completions[2]();
-  EXPECT_EQ(voice->phase(), Phase::failed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return voice->phase() == Phase::failed; }, 10'000));
+  EXPECT_FALSE(audio->onAudio) << "the microphone stops";
+  EXPECT_GT(audio->playerStops, stopsBefore) << "the queued audio is cut";
   ASSERT_TRUE(voice->errorMessage());
   EXPECT_FALSE(voice->errorMessage()->isEmpty()) << "the socket's own failure";
+  // A chunk that finishes after the end changes nothing.
+  audio->completions[0]();
+  EXPECT_EQ(voice->phase(), Phase::failed);
 }
 
 }  // namespace

@@ -179,11 +179,7 @@ TEST(ModuleNames, AliasesAndRawValuesResolveByNormalisedName) {
   EXPECT_EQ(normalizedControlName("Set-Reminder "), "set_reminder");
 }
 
-TEST(ModuleNames, ActivityTitlesAndInstrumentNames) {
-  EXPECT_EQ(controlActivityTitle("podcasts", "play_requested"), "Play Requested in podcasts");
-  EXPECT_EQ(controlActivityTitle(" moon ", "set_rate"), "Set Rate in moon");
-  EXPECT_EQ(controlActivityTitle(std::nullopt, std::nullopt), "Action in Orvanta");
-
+TEST(ModuleNames, InstrumentNames) {
   const std::pair<const char*, std::optional<SynthInstrument>> instruments[] = {
       {"Piano", SynthInstrument::concertPiano},      {"PIANO", SynthInstrument::concertPiano},
       {"concertPiano", SynthInstrument::concertPiano}, {"strings", SynthInstrument::warmCello},

@@ -28,13 +28,16 @@ class FakeCreator final : public ModuleCreatorControlling {
     ++returns;
   }
   QCoro::Task<std::expected<CreatedModule, ModuleCreatorError>> createModule(
-      QString prompt, std::optional<QUuid> revising, std::function<void(QString)> progress, std::stop_token,
+      QString prompt, std::optional<QUuid> revising, std::function<void(QString)> progress, std::stop_token stop,
       ModuleInstallConfirmation confirm) override {
     prompts.append(prompt);
     revised = revising;
     progress(QStringLiteral("Checking your module · validation"));
-    auto asking = confirm(module, {});
+    auto asking = confirm(module, stop);
     if (!co_await asking) co_return std::unexpected(ModuleCreatorError::invalid(QStringLiteral("Not approved.")));
+    // As the creator does: a stop seen after the question installs nothing.
+    if (stop.stop_requested()) co_return std::unexpected(ModuleCreatorError::cancelled());
+    installed.append(module.id);
     co_return module;
   }
   QCoro::Task<QString> trackerSummary(CreatedModule) override { co_return QStringLiteral("Price: data loaded; Every 1 day."); }
@@ -50,6 +53,7 @@ class FakeCreator final : public ModuleCreatorControlling {
   QStringList prompts;
   QList<std::pair<QUuid, bool>> pauses;
   std::optional<QUuid> revised;
+  QList<QUuid> installed;
   CreatedModule module;
 };
 
@@ -91,6 +95,8 @@ class CreatorControl : public OrvantaTest::ControlFixture {
     model();
     installCreatedModuleInstallConsent([this](CreatedModule asked, std::stop_token) -> QCoro::Task<bool> {
       askedAbout.append(asked.recipe.name);
+      // The user cancels the assistant's request while the question is open.
+      if (cancelsWhileAsked) cancelling.request_stop();
       co_return approves;
     });
   }
@@ -100,7 +106,8 @@ class CreatorControl : public OrvantaTest::ControlFixture {
   }
   QString controlWithProgress(const char* command, const char* arguments) {
     auto task = performModuleControl(QStringLiteral("aiChat"), QString::fromLatin1(command), AIJSONValue::parse(arguments),
-                                     model(), [this](const QString& text) { progress.append(text); });
+                                     model(), [this](const QString& text) { progress.append(text); },
+                                     cancelling.get_token());
     const auto reply = QCoro::waitFor(task);
     return reply ? "ok: " + *reply : "error: " + Orvanta::message(reply.error());
   }
@@ -108,6 +115,8 @@ class CreatorControl : public OrvantaTest::ControlFixture {
   FakeLibrary library;
   FakeCreator* creator = nullptr;
   bool approves = true;
+  bool cancelsWhileAsked = false;
+  std::stop_source cancelling;
   QStringList askedAbout;
   QStringList progress;
   QList<QUuid> opened;
@@ -161,6 +170,27 @@ TEST_F(CreatorControl, CreationAsksTheUserAndAnswersWithTheModulesID) {
   EXPECT_EQ(control("aiChat", "create_module", R"({"prompt":"x"})"),
             "error: Installing a created module needs the application's confirmation.");
   EXPECT_EQ(creator->prompts.size(), 2);
+}
+
+// The assistant's cancel reaches the creator: a creation or revision stopped
+// while it runs installs nothing, opens nothing and says it was cancelled.
+TEST_F(CreatorControl, ACancelledCreationOrRevisionInstallsNothing) {
+  creator->module.id = QUuid::fromString(QStringLiteral("6f1c6f4c-1b9e-4c47-9d9b-0c7a3c5d2e10"));
+  creator->module.recipe.name = QStringLiteral("Gold watch");
+  model().setShowsDesktopTemperaturePanel(false);
+  cancelsWhileAsked = true;
+  const char* requests[][2] = {
+      {"create_module", R"({"prompt":"track gold"})"},
+      {"revise_module", R"({"prompt":"add a chart","id":"created:6F1C6F4C-1B9E-4C47-9D9B-0C7A3C5D2E10"})"},
+  };
+  for (const auto& [command, arguments] : requests) {
+    cancelling = std::stop_source();
+    EXPECT_EQ(controlWithProgress(command, arguments), "error: The operation was cancelled.") << command;
+  }
+  EXPECT_EQ(askedAbout.size(), 2);
+  EXPECT_TRUE(creator->installed.isEmpty());
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_FALSE(progress.contains(QStringLiteral("Installed. Loading initial tracker data…")));
 }
 
 TEST_F(CreatorControl, ProgramsAndHiddenPanelsOpenTheModulesWindow) {

@@ -92,23 +92,20 @@ TEST_F(Handlers, PresentationCommandsChangeTheLayoutThroughTheModel) {
             "error: Invalid app action: Presentation is shared; omit context for window controls");
 }
 
-// A module no view presents expanded opens as its card, and the reply says so.
-TEST_F(Handlers, OpeningAModuleWithoutAnExpandedViewShowsAndReportsItsCard) {
+// Every module opens expanded, the synthesizer's panel included, and the
+// reply says so; the menu's opening is marked as the menu's.
+TEST_F(Handlers, OpeningAModuleExpandsItAndReportsTheExpansion) {
   auto& m = model();
-  m.expandedPresentationAvailable = [](DesktopModule module) { return module != DesktopModule::synthesizer; };
   m.setModule(DesktopModule::synthesizer, false);
-  const QString card = title(DesktopModule::synthesizer) + ": visible, " +
-                       rawValueString(m.side(DesktopModule::synthesizer)) + ", compact.";
   for (const char* command : {"open", "expand", "launch"}) {
-    EXPECT_EQ(reply("synthesizer", command), card) << command;
-    EXPECT_FALSE(m.isModuleExpanded(DesktopModule::synthesizer)) << command;
-    EXPECT_FALSE(m.menuLaunchedModule().has_value()) << command;
+    m.collapseModule(std::nullopt);
+    EXPECT_TRUE(reply("synthesizer", command).endsWith(", expanded.")) << command;
+    EXPECT_TRUE(m.isModuleExpanded(DesktopModule::synthesizer)) << command;
   }
-  // A flag left from an earlier version is not read back as an expansion.
-  m.setSynthesizerIsExpanded(true);
-  EXPECT_EQ(reply("synthesizer", "show"), card);
+  EXPECT_TRUE(reply("synthesizer", "compact").endsWith(", compact."));
   m.openModuleFromMenu(DesktopModule::djDeck);
   EXPECT_TRUE(m.djDeckIsExpanded());
+  EXPECT_EQ(m.menuLaunchedModule(), DesktopModule::djDeck);
 }
 
 // The assistant speaks from its detached chat: opening a module there keeps

@@ -211,9 +211,9 @@ TEST_F(CreatorLoading, AQuitDuringARequestCancelsAndAwaitsItBeforeTheMarkerGoes)
   EXPECT_FALSE(exists("session.active"));
 }
 
-// A request that outlives the quit's deadline: the session still closes, so
-// the next launch does not take the quit for a crash.
-TEST_F(CreatorLoading, AQuitPastItsDeadlineStillEndsTheSession) {
+// A request that outlives the quit's deadline leaves the marker, so the next
+// launch starts in safe mode; with nothing running the session closes.
+TEST_F(CreatorLoading, AQuitPastItsDeadlineLeavesTheMarkerWhileARequestRuns) {
   auto gate = std::make_shared<Gate>();
   auto model = loadedModel([&](Orvanta::ModuleCreatorModel::Dependencies& d) {
     d.requests.runDraftRequest = [gate](Orvanta::ModuleCreatorModel&, QString, std::optional<Orvanta::ModuleRecipe>,
@@ -228,9 +228,14 @@ TEST_F(CreatorLoading, AQuitPastItsDeadlineStillEndsTheSession) {
   auto quitting = model->prepareForTermination();
   ASSERT_TRUE(exists("session.active"));
   finish(model->endSessionAtQuit());
-  EXPECT_FALSE(exists("session.active"));
+  EXPECT_TRUE(exists("session.active"));
   gate->open();
   finish(std::move(quitting));
+  model.reset();
+
+  auto idle = loadedModel();
+  ASSERT_TRUE(exists("session.active"));
+  finish(idle->endSessionAtQuit());
   EXPECT_FALSE(exists("session.active"));
 }
 

@@ -61,6 +61,9 @@ TEST(TrackerRead, AResponseReadsAsTheFieldOrAsTheRecordList) {
   EXPECT_EQ(tracker("42.5", ""), QStringLiteral("42.5")) << "a bare number at the top";
   EXPECT_EQ(tracker(R"({"price":{"usd":"12"}})", "/price/usd"), QStringLiteral("12"));
   EXPECT_EQ(tracker(R"({"price":1})", "/cost"), QStringLiteral("error: The selected JSON field is missing."));
+  EXPECT_EQ(tracker("<html>busy</html>", "/price"),
+            QStringLiteral("error: The value of the data is corrupted: The given data was not valid JSON."))
+      << "the parser's own error";
 
   const auto explorer = ModuleDataExplorer::sampleRecipe().components[0].explorer;
   ASSERT_TRUE(explorer);

@@ -186,7 +186,8 @@ TEST_F(AIMemoryManagerTest, SearchingOpenWorkListsTheCommitmentsAndMatchingTexts
   remember(AIMemoryKind::project, QStringLiteral("shed"), QStringLiteral("Open work remains on the garden shed"));
   remember(AIMemoryKind::preference, QStringLiteral("tea"), QStringLiteral("Prefers green tea"));
   open();
-  ASSERT_EQ(rows().size(), 3);
+  const auto all = rows();
+  ASSERT_EQ(all.size(), 3);
   EXPECT_EQ(footer("activeCount"), QStringLiteral("3 memories"));
   QTest::keyClicks(view->searchField(), QStringLiteral("oPeN WoRk"));
   const auto found = rows();
@@ -195,6 +196,10 @@ TEST_F(AIMemoryManagerTest, SearchingOpenWorkListsTheCommitmentsAndMatchingTexts
   for (auto* row : found) values.append(valueOf(row));
   EXPECT_TRUE(values.contains(QStringLiteral("Finish the quarterly report")));
   EXPECT_TRUE(values.contains(QStringLiteral("Open work remains on the garden shed")));
+  // Each keystroke shows and hides the rows in place: none is built anew.
+  for (auto* row : found) EXPECT_TRUE(all.contains(row));
+  view->searchField()->clear();
+  EXPECT_EQ(rows(), all);
 }
 
 TEST_F(AIMemoryManagerTest, SaveStaysOffAtTwoLettersAndARefusedEditStoresNothing) {

@@ -77,11 +77,8 @@ TEST_F(SettingsFixture, ModuleRequestLeftWhileClosedOpensItsCardOnShow) {
   EXPECT_TRUE(view().modulesPage()->card(DesktopModule::xFeed)->isExpanded());
 }
 
-// "Open" on a module's card: a module no view presents expanded shows its
-// card and is not marked as launched; the others open launched and expanded.
-TEST_F(SettingsFixture, OpenShowsWhatAViewPresents) {
-  model().expandedPresentationAvailable = [](DesktopModule module) { return module != DesktopModule::synthesizer; };
-  model().setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::synthesizer));
+// "Open" on a module's card opens the module launched and expanded.
+TEST_F(SettingsFixture, OpenLaunchesTheModuleExpanded) {
   const auto clickOpen = [&](DesktopModule module) {
     auto* card = view().modulesPage()->card(module);
     ASSERT_NE(card, nullptr);
@@ -92,15 +89,12 @@ TEST_F(SettingsFixture, OpenShowsWhatAViewPresents) {
     ASSERT_NE(open, nullptr);
     open->click();
   };
-  clickOpen(DesktopModule::synthesizer);
-  EXPECT_TRUE(model().isModuleVisible(DesktopModule::synthesizer));
-  EXPECT_FALSE(model().isModuleExpanded(DesktopModule::synthesizer));
-  EXPECT_FALSE(model().menuLaunchedModule());
-
-  model().setModuleSettingsRequest(ModuleSettingsRequest::make(DesktopModule::tides));
-  clickOpen(DesktopModule::tides);
-  EXPECT_EQ(model().menuLaunchedModule(), DesktopModule::tides);
-  EXPECT_TRUE(model().isModuleExpanded(DesktopModule::tides));
+  for (const DesktopModule module : {DesktopModule::synthesizer, DesktopModule::tides}) {
+    model().setModuleSettingsRequest(ModuleSettingsRequest::make(module));
+    clickOpen(module);
+    EXPECT_EQ(model().menuLaunchedModule(), module) << rawValueString(module).toStdString();
+    EXPECT_TRUE(model().isModuleExpanded(module)) << rawValueString(module).toStdString();
+  }
 }
 
 TEST_F(SettingsFixture, BothRequestsTakenInOrderTheDestinationDecidesThePage) {
