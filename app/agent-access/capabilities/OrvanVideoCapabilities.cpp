@@ -8,6 +8,7 @@
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/model/AppModel.h"
+#include "app/platform/ThreadPoolWork.h"
 
 namespace Orvanta::OrvanVideoCapabilities {
 
@@ -80,7 +81,12 @@ QCoro::Task<OrvanCapabilityReply> perform(OrvanCapabilityInvocation invocation, 
     if (exported.error().code == QStringLiteral("cancelled")) co_return std::unexpected<OrvanCapabilityError>(OrvanCancellation{});
     co_return videoFailure(exported.error());
   }
-  auto receipt = store.writeReceipt(*url, expected->toStdString(), movie ? "video/mp4" : "audio/mp4", stop);
+  // Up to 4 GiB to hash: on a worker, never on the GUI thread.
+  ThreadPoolWork<OrvanCapabilityResult<AIJSONValue>> sealing{
+      [root = workspaceRoot, file = *url, revision = expected->toStdString(), movie, stop] {
+        return OrvanArtifactStore(root).writeReceipt(file, revision, movie ? "video/mp4" : "audio/mp4", stop);
+      }};
+  auto receipt = co_await sealing;
   if (!receipt) co_return std::unexpected(receipt.error());
   co_return OrvanCapabilityValue{std::move(*receipt)};
 }

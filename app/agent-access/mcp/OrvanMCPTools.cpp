@@ -1,6 +1,15 @@
 #include "app/agent-access/mcp/OrvanMCPTools.h"
 
+#include "app/agent-access/capabilities/PrivateEndpointFiles.h"
+
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "app/commands/control/AIControlArguments.h"
 #include "app/assistant/providers/AIClientError.h"
@@ -139,19 +148,41 @@ AIAppControlResult<AIWorkspaceToolCall> makeMCPToolCall(const QString& name, con
 }
 
 std::expected<QByteArray, QString> loadInspectionImage(const QString& relativePath, const fs::path& root) {
+  const QString prefix = QStringLiteral("Inspections/");
+  const QString name = relativePath.mid(prefix.size());
+  if (!relativePath.startsWith(prefix) || name.isEmpty() || name.contains(u'/') || name == QStringLiteral("..") ||
+      !name.endsWith(QStringLiteral(".jpg"))) {
+    return std::unexpected(invalidImage());
+  }
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(root / "Inspections", error);
   if (error) return std::unexpected(invalidImage());
-  const fs::path candidate = fs::weakly_canonical(root / relativePath.toStdString(), error);
-  if (error || !relativePath.startsWith(QStringLiteral("Inspections/")) || candidate.parent_path() != folder ||
-      candidate.extension() != ".jpg") {
+  // Opened once, the folder and then the name inside it, neither through a
+  // link; what was opened is what gets checked and read.
+  const PrivateEndpointFiles::FileDescriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (directory.value < 0) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+  const QByteArray encoded = QFile::encodeName(name);
+  const PrivateEndpointFiles::FileDescriptor file{
+      ::openat(directory.value, encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (file.value < 0) {
+    if (errno == ELOOP) return std::unexpected(invalidImage());
+    return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  struct stat status {};
+  if (::fstat(file.value, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > inspectionImageByteLimit) {
     return std::unexpected(invalidImage());
   }
-  QFile file(QString::fromStdString(candidate.string()));
-  if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
-  if (file.size() > inspectionImageByteLimit) return std::unexpected(invalidImage());
-  const QByteArray bytes = file.read(inspectionImageByteLimit + 1);
-  if (bytes.size() > inspectionImageByteLimit) return std::unexpected(invalidImage());
+  QByteArray bytes(inspectionImageByteLimit + 1, Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < bytes.size()) {
+    const ssize_t count = ::read(file.value, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    if (count == 0) break;
+    got += count;
+  }
+  if (got > inspectionImageByteLimit) return std::unexpected(invalidImage());
+  bytes.truncate(got);
   return bytes.toBase64();
 }
 

@@ -106,8 +106,6 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
   if (auto* defaults = dependencies_.defaults) {
     selectedAudioInputUID_ = defaults->string(inputDeviceKey).value_or(QString());
     selectedSecondAudioInputUID_ = defaults->string(secondInputDeviceKey).value_or(QString());
-    if (defaults->hasStoredValue(systemAudioSourceKey)) capturesSystemAudio_ = defaults->boolValue(systemAudioSourceKey);
-    if (defaults->hasStoredValue(audioInputSourceKey)) capturesAudioInput_ = defaults->boolValue(audioInputSourceKey);
   }
   if (dependencies_.scansOnWorker) {
     auto promise = std::make_shared<QPromise<AudioRecordingStorage::Scan>>();
@@ -131,10 +129,9 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
       fail(storageFailureText(scanned.error()));
     }
   }
-  // Listed on a worker at their first need (the card shown, a recording or
-  // level test, the assistant): a start that shows no recorder loads no
-  // sound-server client for it.
-  if (!dependencies_.listsInputsOnWorker) refreshAudioInputs();
+  // Last, the inputs the system offers (on a worker where it asks the
+  // sound server).
+  refreshAudioInputs();
 }
 
 bool AudioRecorderService::hasListedInputs() const {
@@ -237,14 +234,12 @@ void AudioRecorderService::fail(const QString& message) {
 void AudioRecorderService::setCapturesSystemAudio(bool captures) {
   if (capturesSystemAudio_ == captures) return;
   capturesSystemAudio_ = captures;
-  if (auto* defaults = dependencies_.defaults) defaults->set(systemAudioSourceKey, captures);
   emit capturesSystemAudioChanged();
 }
 
 void AudioRecorderService::setCapturesAudioInput(bool captures) {
   if (capturesAudioInput_ == captures) return;
   capturesAudioInput_ = captures;
-  if (auto* defaults = dependencies_.defaults) defaults->set(audioInputSourceKey, captures);
   emit capturesAudioInputChanged();
 }
 
@@ -893,8 +888,9 @@ bool AudioRecorderService::startCurrentPlaybackPart() {
     markPlaybackUnavailable();
     return false;
   }
-  const auto& [path, inspection] = playbackParts_[playbackPartIndex_];
-  auto player = RecorderPartPlayer::make(path, inspection);
+  // The rest of the track plays as one sound, so no part boundary waits for
+  // the next tick.
+  auto player = RecorderPartPlayer::make(std::span(playbackParts_).subspan(playbackPartIndex_));
   if (!player) {
     markPlaybackUnavailable();
     return false;
@@ -922,7 +918,7 @@ void AudioRecorderService::playbackTick() {
   }
   if (playbackPlayer_->hasFinished()) {
     playbackElapsedBeforePart_ += playbackPlayer_->duration();
-    ++playbackPartIndex_;
+    playbackPartIndex_ += playbackPlayer_->partCount();
     if (playbackPartIndex_ < playbackParts_.size()) {
       if (!startCurrentPlaybackPart()) return;
     } else {

@@ -17,14 +17,14 @@ namespace {
 QString djStatusText(const AppModel& model, const DJDeckControlling* deck, int track) {
   const auto title = deck ? deck->trackTitle() : std::nullopt;
   const auto bpm = deck ? currentBPM(*deck) : std::nullopt;
+  // One pass over the pattern: a title or a failure text holding "%1" is
+  // put in as it stands, not read as a place for the next value.
   return QStringLiteral("DJ track %1: %2, %3, %4/%5 seconds; BPM %6; %7 snare markers; AI mix %8.")
-      .arg(track)
-      .arg(title.value_or(QStringLiteral("empty")),
+      .arg(QString::number(track), title.value_or(QStringLiteral("empty")),
            deck && deck->isPlaying() ? QStringLiteral("playing") : QStringLiteral("paused"),
            assistantFixedText(deck ? deck->currentTime() : 0), assistantFixedText(deck ? deck->duration() : 0),
-           bpm ? assistantFixedText(*bpm) : QStringLiteral("unknown"))
-      .arg(deck ? deck->snareTimes().size() : 0)
-      .arg(mixPhaseText(model.djAIMixState()));
+           bpm ? assistantFixedText(*bpm) : QStringLiteral("unknown"),
+           QString::number(deck ? deck->snareTimes().size() : 0), mixPhaseText(model.djAIMixState()));
 }
 
 AIAppControlError missingDeck() {
@@ -142,23 +142,15 @@ AIControlReply controlDJDeck(AppModel& model, const QString& command, const AICo
   if (is("gain") || is("rate") || is("high_pass_amount") || is("crossfader")) {
     const auto value = requiredNumberArgument("value", arguments);
     if (!value) return std::unexpected(value.error());
-    // The status with the level as the deck or the mixer clamped it.
-    const auto withLevel = [&](double stored) {
-      QString text = status();
-      text.insert(text.size() - 1, QStringLiteral("; %1 %2").arg(command, assistantFixedText(stored)));
-      return text;
-    };
     if (is("crossfader")) {
       model.setDJCrossfader(*value);
-      return withLevel(model.djCrossfaderPosition());
+      return status();
     }
     if (!deck) return std::unexpected(missingDeck());
     if (is("gain")) deck->setOutputGain(*value);
     if (is("rate")) deck->setPlaybackRate(*value);
     if (is("high_pass_amount")) deck->setHighPassFilterAmount(*value);
-    return withLevel(is("gain")   ? deck->outputGain()
-                     : is("rate") ? deck->playbackRate()
-                                  : deck->highPassFilterAmount());
+    return status();
   }
   if (is("high_pass") || is("low_pass")) {
     const auto enabled = optionalBoolArgument("enabled", arguments);

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stop_token>
 
+#include "app/commands/audio-game-control/AIGameInputArguments.h"
 #include "app/commands/audio-game-control/AILunarLanderTelemetry.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/platform/ClockSleep.h"
@@ -220,6 +221,8 @@ QCoro::Task<AIControlReply> autoland(AppModel& model, LanderGameSession& session
   session.togglePause();
   session.setRotatesDuringAttempt(true);
   if (!session.flyPlan(*plan)) co_return std::unexpected(unavailable("The landing plan does not fit the vehicle"));
+  // The landing the assistant flies comes into view, as its other games do.
+  revealRunningGame(model, DesktopModule::moonLander);
   const QUuid landing = QUuid::createUuid();
   session.claimAIControl(landing);
   // 120 s for the lunar landing and the booster catch, 150 s for the ship.

@@ -141,6 +141,12 @@ void addTerrainSurvey(Json& document, const LanderGameSession& session) {
       std::string("Rows local z, columns local x, each from -") + extent + " to +" + extent +
       " metres inclusive. Rotate local x,z by terrain_yaw_rad into world coordinates. Bilinear collision "
       "interpolation. Outside square is void. Sites are candidates, not confirmed landings.";
+  // Before any terrain exists there is no ground to sample: a grid of
+  // zeros would read as flat ground at height 0.
+  if (!terrain) {
+    document["height_grid_m"] = nullptr;
+    return;
+  }
   const int n = static_cast<int>(std::max<std::int64_t>(session.configuration().terrainDetail, 1));
   const double scale = large ? 10 : 1;
   Json rows = Json::array();
@@ -150,7 +156,7 @@ void addTerrainSurvey(Json& document, const LanderGameSession& session) {
     for (int j = 0; j <= n; ++j) {
       const double xl = j * 80.0 / n - 40;
       const double wx = xl * std::cos(yaw) - zl * std::sin(yaw), wz = xl * std::sin(yaw) + zl * std::cos(yaw);
-      row.push_back((terrain ? terrain->collisionHeight(wx, wz) : 0.0) * scale);
+      row.push_back(terrain->collisionHeight(wx, wz) * scale);
     }
     rows.push_back(std::move(row));
   }

@@ -259,12 +259,8 @@ AIControlReply control(RallySession& session, const QString& command, const AICo
   if (is("equip") || is("discard")) return equipOrDiscard(session, arguments, is("equip"));
   if (is("unequip")) return unequip(session, arguments);
   if (is("start") || is("resume")) {
-    if (!session.canStart()) {
-      // A finished race stays until replaced; the answer says how.
-      return std::unexpected(unavailable(session.engine().finished
-                                             ? "Race cannot start; inspect lobby readiness (a finished race needs retry first)"
-                                             : "Race cannot start; inspect lobby readiness"));
-    }
+    // Also a finished race, which needs retry first.
+    if (!session.canStart()) return std::unexpected(unavailable("Race cannot start; inspect lobby readiness"));
     if (!session.running()) session.startCountdown();
     if (!session.running()) {
       return std::unexpected(notStarted(session, "Race did not start; native thermal protection may be active"));

@@ -149,8 +149,10 @@ AIAppControlResult<CalculatorOperation> calculatorOperation(const AIControlArgum
 
 AIAppControlResult<void> validateConfigureArguments(AppModel& model, DesktopModule module,
                                                     const AIControlArguments& arguments) {
-  // An empty configure of the synthesizer reads its status.
-  if (module == Module::synthesizer && arguments.is_object() && arguments.empty()) return {};
+  // An empty configure of the synthesizer or the rally reads its status.
+  if ((module == Module::synthesizer || module == Module::radaRozev) && arguments.is_object() && arguments.empty()) {
+    return {};
+  }
   // The media editor's own configure names what it needs.
   if (module == Module::videoEditor && (!arguments.is_object() || arguments.empty())) return {};
   if (!arguments.is_object() || arguments.empty()) {

@@ -1,11 +1,8 @@
 #include "app/commands/media-access/AIImageEditorControl.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QPointer>
 #include <QUuid>
 
-#include <chrono>
 #include <cmath>
 
 #include "app/assistant/chat/AITurnVisualAttachments.h"
@@ -23,8 +20,6 @@
 namespace Orvanta {
 
 namespace {
-
-using namespace std::chrono_literals;
 
 AIAppControlError busyError() {
   return AIAppControlError::unavailable(QStringLiteral("Image Editor is busy; read status after it finishes."));
@@ -186,24 +181,25 @@ AIAppControlResult<void> checkFields(const AIControlArguments& arguments, const 
   return rejectUnknownFields(arguments, allowed);
 }
 
-QCoro::Task<AIControlReply> importAuthorized(ImageEditorModel& editorRef, AIControlArguments arguments) {
+QCoro::Task<AIControlReply> importAuthorized(ImageEditorModel& editorRef, AIControlArguments arguments,
+                                             std::stop_token stop) {
   const auto file = redeemMediaToken(arguments);
   if (!file) co_return std::unexpected(file.error());
   QPointer<ImageEditorModel> editor(&editorRef);
-  if (editor->busy()) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Image Editor is busy")));
-  const qint64 generation = editor->generation();
-  editor->openDroppedFile(file->url, file->url.fileName());
-  // The editor's import runs on its worker; its end is the busy flag
-  // falling with a new generation or an error.
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (editor && (editor->busy() || editor->generation() == generation) && !editor->error() &&
-         std::chrono::steady_clock::now() < deadline) {
-    auto pause = QCoro::sleepFor(50ms);
-    co_await pause;
-  }
+  const auto busy = [] { return std::unexpected(AIAppControlError::unavailable(QStringLiteral("Image Editor is busy"))); };
+  if (editor->busy()) co_return busy();
+  // Awaited to its end on the editor's worker: a slow load is still an
+  // import under way, never reported as over while it goes on.
+  auto importing = editor->importFile(file->url, stop);
+  const auto end = co_await importing;
   if (!editor) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image editor is not available.")));
-  if (editor->error()) co_return std::unexpected(AIAppControlError::unavailable(*editor->error()));
-  if (editor->busy()) co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("The image import timed out.")));
+  switch (end) {
+    case ImageEditorModel::ImportEnd::stopped: co_return std::unexpected(controlCancelled());
+    case ImageEditorModel::ImportEnd::busy: co_return busy();
+    case ImageEditorModel::ImportEnd::failed:
+      co_return std::unexpected(AIAppControlError::unavailable(editor->error().value_or(QStringLiteral("The image could not be imported."))));
+    case ImageEditorModel::ImportEnd::imported: break;
+  }
   co_return imageEditorStatusText(*editor);
 }
 
@@ -237,12 +233,12 @@ QCoro::Task<AIControlReply> exportImage(AppModel& model, ImageEditorModel& edito
     releaseExportReservation(*reserved);
     co_return std::unexpected(AIAppControlError::unavailable(exported.error().message));
   }
-  // The reply names the file inside the workspace, never a path.
-  co_return QStringLiteral("Image exported: Exports/%1").arg(reserved->fileName);
+  co_return QStringLiteral("Image exported: ") + QString::fromStdString(reserved->path.string());
 }
 
 // With the user's leave, the edited image as the worker renders it, one
-// small JPEG in Inspections; an edit made meanwhile drops it.
+// small JPEG in Inspections; an edit made meanwhile, before or while the
+// picture is written, drops it.
 QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& editorRef, AIControlArguments arguments,
                                          std::stop_token stop) {
   QPointer<ImageEditorModel> editor(&editorRef);
@@ -259,6 +255,13 @@ QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& edit
   const ImageEditRecipe recipe = editor->recipe();
   const qint64 generation = editor->generation();
   auto encoding = editor->inspectionJPEG();
+  // Busy from here through the picture's write, let go on every way out.
+  struct Holding {
+    QPointer<ImageEditorModel> editor;
+    ~Holding() {
+      if (editor) editor->finishInspection();
+    }
+  } holding{editor};
   const auto encoded = co_await encoding;
   const auto& jpeg = encoded.bytes;
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
@@ -286,6 +289,19 @@ QCoro::Task<AIControlReply> inspectImage(AppModel& model, ImageEditorModel& edit
       }};
   const auto written = co_await writing;
   if (!written) co_return std::unexpected(written.error());
+  // An edit taken while the picture was written makes it stale: it goes, so
+  // no answer describes a picture that no longer stands.
+  if (stop.stop_requested() || !editor || editor->generation() != generation || !(editor->recipe() == recipe)) {
+    ThreadPoolWork<bool> removing{[root, file = name.toStdString()] {
+      std::error_code ignored;
+      if (const auto folder = inspectionsFolder(root)) std::filesystem::remove(*folder / file, ignored);
+      return true;
+    }};
+    co_await removing;
+    if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+    co_return std::unexpected(
+        AIAppControlError::unavailable(QStringLiteral("The image changed during inspection. Inspect again before editing.")));
+  }
   co_return QStringLiteral(
                 "Current edited image preview, at most 1024 pixels on its longest edge. It includes the current crop, "
                 "color adjustments and markup. Source metadata is omitted. Inspect these pixels before visual "
@@ -340,7 +356,7 @@ QCoro::Task<AIControlReply> controlImageEditor(AppModel& model, ImageEditorModel
   }
   if (is("import_authorized")) {
     if (auto known = checkFields(arguments, {"token"}); !known) co_return std::unexpected(known.error());
-    auto importing = importAuthorized(*editor, arguments);
+    auto importing = importAuthorized(*editor, arguments, stop);
     co_return co_await importing;
   }
   if (!editor->hasImage()) {

@@ -23,11 +23,12 @@ namespace {
 // (about 1550 pixels wide) holds 30 pictures a second on two software
 // rasteriser threads at 800, and about 200 % of a core at 960.
 constexpr double maximumInternalWidth = 800;
-// The match steps at the timer's rate; a picture is asked for at most once
-// a 30th of a second, less a little for the timer's jitter (every other
-// tick of the 16 ms loop): the software renderer's rasterisers would
-// otherwise spend two cores on a few more.
-constexpr double shortestPictureSeconds = 1.0 / 30 - 0.004;
+// The match steps at the timer's rate and asks for a picture at every tick;
+// a frame thread still drawing the last one skips it. On a software
+// rasteriser only, a picture is asked for at most once a 30th of a second,
+// less a little for the timer's jitter (every other tick of the 16 ms loop):
+// its rasterisers would otherwise spend two cores on a few more.
+constexpr double shortestSoftwarePictureSeconds = 1.0 / 30 - 0.004;
 
 constexpr std::array<std::uint16_t, 18> gameKeys{0, 2, 13, 1, 49, 38, 40, 37, 15, 123, 124, 125, 126, 44, 45, 46, 43, 47};
 
@@ -158,7 +159,8 @@ void DivaderaCanvas::tick() {
   }
   taps_.clear();
   const double now = clock_->uptime();
-  if (lastPicture_ && now - *lastPicture_ < shortestPictureSeconds) return;
+  const bool software = frames_ && frames_->drawsInSoftware();
+  if (software && lastPicture_ && now - *lastPicture_ < shortestSoftwarePictureSeconds) return;
   lastPicture_ = now;
   ++picturesAsked_;
   render();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
@@ -190,16 +191,16 @@ QWidget* DivaderaWorkspace::header() {
   auto* star = new QLabel(row);
   star->setPixmap(symbolIcon(QStringLiteral("sparkle"), divaderaAccent(), 28).pixmap(24, 24));
   art->addWidget(star);
-  auto* name = text(QStringLiteral("DIVADERA"), 24, QFont::Black, row, 4);
+  auto* name = text(QStringLiteral("DIVADERA"), 30, QFont::Black, row, 4);
   colour(name, Qt::white);
   art->addWidget(name);
-  auto* arenaWord = text(QStringLiteral("ARENA"), 10, QFont::ExtraBold, row, 3);
+  auto* arenaWord = text(QStringLiteral("ARENA"), 11, QFont::ExtraBold, row, 3);
   colour(arenaWord, divaderaAccent());
   arenaWord->setContentsMargins(0, 5, 0, 0);
   art->addWidget(arenaWord);
   art->addStretch(1);
   title->addLayout(art);
-  auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 10, QFont::Medium, row, 0.6);
+  auto* tagline = text(QStringLiteral("Small heroes. Sky-high battles."), 11, QFont::Medium, row, 0.6);
   colour(tagline, secondary());
   tagline->setVisible(!compact_);
   title->addWidget(tagline);
@@ -409,9 +410,9 @@ QWidget* DivaderaWorkspace::moveGuide() {
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
   const DivaderaHero hero = session_.hero();
-  column->addWidget(text(heroName(hero) + QStringLiteral(" · Moves"), 15, QFont::Bold, box));
-  auto* intro = text(QStringLiteral("Hold a direction, then press the attack button. Space jumps. Up + special recovers; "
-                                    "down + strike spikes while airborne."),
+  column->addWidget(text(tr("%1 · Moves").arg(heroName(hero)), 15, QFont::Bold, box));
+  auto* intro = text(tr("Hold a direction, then press the attack button. Space jumps. Up + special recovers; "
+                        "down + strike spikes while airborne."),
                      9, QFont::Normal, box);
   intro->setWordWrap(true);
   colour(intro, secondary());
@@ -419,7 +420,7 @@ QWidget* DivaderaWorkspace::moveGuide() {
   // The segmented picker: one widget, so assistive tools name its choice.
   auto* picker = new QWidget(box);
   picker->setObjectName(QStringLiteral("divaderaMoveType"));
-  picker->setAccessibleName(QStringLiteral("Move type"));
+  picker->setAccessibleName(tr("Move type"));
   auto* tabs = new QHBoxLayout(picker);
   tabs->setContentsMargins(0, 0, 0, 0);
   auto* group = new QButtonGroup(box);
@@ -438,31 +439,34 @@ QWidget* DivaderaWorkspace::moveGuide() {
                                                 : tab == 1 ? std::span<const DivaderaMove>(airMoves)
                                                            : std::span<const DivaderaMove>(specialMoves);
     for (DivaderaMove move : moves) {
+      // One box per row: the rule names the row alone, not the labels in it
+      // (a label is a frame too).
       auto* row = new QFrame(box);
-      row->setStyleSheet(QStringLiteral("QFrame { background: rgba(255,255,255,18); border-radius: 8px; }"));
+      row->setObjectName(QStringLiteral("divaderaMoveRow"));
+      row->setStyleSheet(QStringLiteral("QFrame#divaderaMoveRow { background: rgba(255,255,255,18); border-radius: 8px; }"));
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 8, 8, 8);
-      auto* label = text(QString::fromUtf8(Arena::label(move).data(), qsizetype(Arena::label(move).size())), 9,
+      auto* label = text(QCoreApplication::translate("DivaderaMoves", std::string(Arena::label(move)).c_str()), 9,
                          QFont::Bold, row);
       label->setFixedWidth(85);
       line->addWidget(label);
       const auto& spec = Arena::DivaderaMoveSpec::lookup(move, false, hero);
       const bool special = Arena::isSpecial(move);
       auto* name = text((special ? QStringLiteral("K · ") : QStringLiteral("J · ")) +
-                            QString::fromUtf8(spec.name.data(), qsizetype(spec.name.size())),
+                            QCoreApplication::translate("DivaderaMoves", std::string(spec.name).c_str()),
                         10, QFont::Normal, row);
       if (special) colour(name, divaderaAccent());
       line->addWidget(name, 1);
       rows->addWidget(row);
     }
-    caption->setText(tab == 1 ? QStringLiteral("Aim toward your facing for forward air, or behind you for back air. Drifting "
-                                               "does not turn you around in the air. Neutral air hits on both sides; up air "
-                                               "juggles and down air spikes. Landing ends the attack with a brief recovery.")
-                              : QStringLiteral("Hold S to crouch; S + J attacks low. W + J attacks overhead. Down + Space drops "
-                                               "through raised platforms. Specials work on the ground and in the air."));
+    caption->setText(tab == 1 ? tr("Aim toward your facing for forward air, or behind you for back air. Drifting "
+                                   "does not turn you around in the air. Neutral air hits on both sides; up air "
+                                   "juggles and down air spikes. Landing ends the attack with a brief recovery.")
+                              : tr("Hold S to crouch; S + J attacks low. W + J attacks overhead. Down + Space drops "
+                                   "through raised platforms. Specials work on the ground and in the air."));
     box->adjustSize();
   };
-  const QString names[] = {QStringLiteral("Ground"), QStringLiteral("Air"), QStringLiteral("Specials")};
+  const QString names[] = {tr("Ground"), tr("Air"), tr("Specials")};
   for (int i = 0; i < 3; ++i) {
     auto* b = new QPushButton(names[i], picker);
     b->setCheckable(true);

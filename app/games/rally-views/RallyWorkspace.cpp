@@ -25,6 +25,8 @@
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyHeadsUp.h"
 #include "app/games/rally-views/RallyInviteView.h"
+#include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
@@ -243,9 +245,26 @@ QWidget* RallyWorkspace::makeLobby() {
   bold.setBold(true);
   gridHeading_->setFont(bold);
   grid->addWidget(gridHeading_);
-  gridRows_ = rallyCaption(lobby_, {}, false);
+  gridRows_ = new QWidget(lobby_);
   gridRows_->setObjectName(QStringLiteral("rallyStartingGrid"));
-  gridRows_->setTextFormat(Qt::PlainText);
+  auto* rowStack = new QVBoxLayout(gridRows_);
+  rowStack->setContentsMargins(0, 0, 0, 0);
+  rowStack->setSpacing(4);
+  for (auto& view : gridRowViews_) {
+    view.row = new QWidget(gridRows_);
+    auto* line = new QHBoxLayout(view.row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    view.icon = new QLabel(view.row);
+    view.name = rallyCaption(view.row, {}, false);
+    view.status = rallyCaption(view.row, {}, true);
+    line->addWidget(view.icon, 0, Qt::AlignVCenter);
+    line->addWidget(view.name, 0, Qt::AlignVCenter);
+    line->addWidget(view.status, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    view.row->hide();
+    rowStack->addWidget(view.row);
+  }
   grid->addWidget(gridRows_);
   row->addLayout(grid, 0);
   row->addStretch(1);
@@ -467,16 +486,30 @@ void RallyWorkspace::refresh() {
   if (lobby_->isVisibleTo(this)) {
     setRallyText(gridHeading_, QStringLiteral("STARTING GRID · %1 / 6").arg(s.members().size()));
     QStringList rows;
-    for (std::size_t i = 0; i < s.members().size(); ++i) {
+    for (std::size_t i = 0; i < gridRowViews_.size(); ++i) {
+      GridRow& view = gridRowViews_[i];
+      const bool present = i < s.members().size();
+      if (view.row->isVisibleTo(gridRows_) != present) view.row->setVisible(present);
+      if (!present) continue;
       const auto& id = s.members()[i];
       const bool computer = id.starts_with("npc:");
       const bool ready = computer || s.readyPlayers().contains(id);
       const QString name = i < s.profiles().size() ? s.profiles()[i].name : QString();
-      rows << QStringLiteral("%1  %2  %3")
-                  .arg(ready ? QStringLiteral("✔") : QStringLiteral("○"), name,
-                       computer ? QStringLiteral("Computer") : ready ? QStringLiteral("Ready") : QStringLiteral("In garage"));
+      const QString status = computer ? tr("Computer") : ready ? tr("Ready") : tr("In garage");
+      if (view.ready != ready) {
+        view.ready = ready;
+        const int side = view.name->fontMetrics().height();
+        view.icon->setPixmap(ready ? symbolIcon(QStringLiteral("checkmark.circle.fill"), systemGreen(), side).pixmap(side, side)
+                                   : symbolIcon(QStringLiteral("circle"), withAlpha(palette().color(QPalette::WindowText), 0.6), side)
+                                         .pixmap(side, side));
+      }
+      setRallyText(view.name, name);
+      setRallyText(view.status, status);
+      rows << name + QStringLiteral("  ") + status;
     }
-    setRallyText(gridRows_, rows.join(QLatin1Char('\n')));
+    // Read out whole, one racer a line.
+    const QString description = rows.join(QLatin1Char('\n'));
+    if (gridRows_->accessibleDescription() != description) gridRows_->setAccessibleDescription(description);
     const bool hostEdits = s.isHost() && !begun && !s.running();
     setRallyShown(lobbyDistance_, hostEdits);
     setRallyText(lobbyDistanceLabel_, QStringLiteral("Distance for 3–6 racers: %1 km").arg(kilometres(s.distance())));

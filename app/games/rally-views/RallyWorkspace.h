@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "app/games/rally-views/RallyGarage.h"
 #include "app/games/rally-views/RallyInviteView.h"
@@ -85,7 +87,17 @@ class RallyWorkspace : public QWidget {
   QPointer<RallyInviteView> invites_;
   QWidget* lobby_ = nullptr;
   QLabel* gridHeading_ = nullptr;
-  QLabel* gridRows_ = nullptr;
+  // The starting grid: one row per racer (a grid holds six), each an
+  // icon, the name and the status, updated in place.
+  struct GridRow {
+    QWidget* row = nullptr;
+    QLabel* icon = nullptr;
+    QLabel* name = nullptr;
+    QLabel* status = nullptr;
+    std::optional<bool> ready;
+  };
+  QWidget* gridRows_ = nullptr;
+  std::array<GridRow, 6> gridRowViews_{};
   QWidget* lobbyDistance_ = nullptr;
   QLabel* lobbyDistanceLabel_ = nullptr;
   QSlider* lobbySlider_ = nullptr;

@@ -28,6 +28,10 @@ class GameRelayLink {
     std::function<void()> left{};
     // The status text, the invitation or the busy flag changed.
     std::function<void()> changed{};
+    // Any "joined" or "left" of the relay, after the member handler and also
+    // when the relay named no member.
+    std::function<void()> joined{};
+    std::function<void()> peerLeft{};
   };
 
   virtual ~GameRelayLink() = default;

@@ -28,6 +28,41 @@ qsizetype senderOverhead(const std::string& id) {
 
 constexpr qsizetype maximumMemberID = 128;
 
+// Counts the "sender" keys of a frame's top level. The relay adds one to
+// every member's frame, so a second one is the member's own, and which of
+// the two a parser keeps is no rule to trust.
+class SenderKeys {
+ public:
+  int count = 0;
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(nlohmann::json::number_integer_t) { return true; }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return ++depth_ > 0; }
+  bool end_object() { return --depth_ >= 0; }
+  bool start_array(std::size_t) { return ++depth_ > 0; }
+  bool end_array() { return --depth_ >= 0; }
+  bool key(std::string& key) {
+    if (depth_ == 1 && key == "sender") ++count;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  int depth_ = 0;
+};
+
+int senderKeyCount(std::string_view text) {
+  SenderKeys keys;
+  (void)nlohmann::json::sax_parse(text.begin(), text.end(), &keys);
+  return keys.count;
+}
+
+const QString handshakeTimedOut = QStringLiteral("The game relay did not let this side into the room in time.");
+
 std::optional<QString> stringAt(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
@@ -37,12 +72,9 @@ std::optional<QString> stringAt(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 GameRelaySession::GameRelaySession(std::shared_ptr<Clock> clock, QUrl base)
-    : clock_(std::move(clock)), base_(std::move(base)), status_(idleText) {
+    : clock_(std::move(clock)), base_(std::move(base)), network_(this), status_(idleText) {
   network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   network_.setCache(nullptr);
-  handshake_.setSingleShot(true);
-  handshake_.setInterval(60'000);
-  connect(&handshake_, &QTimer::timeout, this, [this] { fail(QStringLiteral("The request timed out.")); });
 }
 
 GameRelaySession::~GameRelaySession() {
@@ -96,9 +128,11 @@ void GameRelaySession::leave() {
   if (setup_) {
     setup_->disconnect(this);
     setup_->abort();
+    // Its own finished handler, which would have freed it, is gone.
+    setup_->deleteLater();
     setup_.clear();
   }
-  handshake_.stop();
+  handshake_.reset();
   if (socket_) {
     socket_->disconnect(this);
     socket_->close(QWebSocketProtocol::CloseCodeNormal);
@@ -213,7 +247,6 @@ void GameRelaySession::open(const QString& room, const QString& token) {
   connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this, generation](const QByteArray& bytes) {
     if (generation == generation_) receive(bytes);
   });
-  connect(socket_.get(), &QWebSocket::connected, this, [this] { handshake_.stop(); });
   connect(socket_.get(), &QWebSocket::disconnected, this, [this, generation] {
     if (generation != generation_ || !socket_) return;
     const QString reason = socket_->closeReason().isEmpty() ? socket_->errorString() : socket_->closeReason();
@@ -223,7 +256,11 @@ void GameRelaySession::open(const QString& room, const QString& token) {
   connect(socket_.get(), &QWebSocket::bytesWritten, this, [this, generation] {
     if (generation == generation_ && socket_ && socket_->bytesToWrite() == 0) sending_ = false;
   });
-  handshake_.start();
+  // Until the relay's "ready": a relay that accepts the socket and says
+  // nothing must not leave this side joining for good.
+  handshake_ = clock_->startTimer(handshakeSeconds, [this, generation] {
+    if (generation == generation_) fail(handshakeTimedOut);
+  });
   socket_->open(request);
   // The room connection exists from here on: the views show the room.
   setStatus(status_);
@@ -250,14 +287,18 @@ void GameRelaySession::receive(const QByteArray& bytes) {
   // One member's oversized frame is its own loss, not the room's end.
   if (bytes.size() > maximumFrame) return;
   auto json = KestrelwoodCore::parseJSON(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (!json) return fail(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
-  if (!json->is_object()) return;
+  // A member's garbled frame is its own loss, as an oversized one is: the
+  // relay forwards whatever a member writes.
+  if (!json || !json->is_object()) return;
   const auto type = stringAt(*json, "type");
   if (!type) return;
   const auto id = stringAt(*json, "id");
   // The relay's own messages never carry a sender; a member's frame with one of
   // their types is a game message like any other.
   const bool fromRelay = !json->contains("sender");
+  if (!fromRelay && senderKeyCount(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) > 1) {
+    return;
+  }
   // Each member has its own budget, so one member's flood costs no other
   // member's frame; the socket has already read and decoded each frame whole.
   if (!fromRelay && !admits(stringAt(*json, "sender").value_or(QString()).toStdString(), bytes.size())) return;
@@ -276,6 +317,7 @@ void GameRelaySession::receive(const QByteArray& bytes) {
         invitation_ = link;
       }
     }
+    handshake_.reset();
     connected_ = true;
     busy_ = false;
     setStatus(isHost_ ? QStringLiteral("Invitation ready · waiting for your friend")
@@ -283,9 +325,11 @@ void GameRelaySession::receive(const QByteArray& bytes) {
   } else if (fromRelay && *type == QStringLiteral("joined")) {
     setStatus(QStringLiteral("Your friend joined"));
     if (id && handlers_.memberJoined) handlers_.memberJoined(id->toStdString());
+    if (handlers_.joined) handlers_.joined();
   } else if (fromRelay && *type == QStringLiteral("left")) {
     setStatus(QStringLiteral("Your friend left"));
     if (id && handlers_.memberLeft) handlers_.memberLeft(id->toStdString());
+    if (handlers_.peerLeft) handlers_.peerLeft();
   } else {
     auto payload = json->find("payload");
     // Nothing a member says counts before the relay has let this side in.

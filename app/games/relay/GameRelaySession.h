@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -25,6 +24,7 @@
 namespace Orvanta {
 
 class Clock;
+class ClockTimer;
 
 class GameRelaySession final : public QObject, public GameRelayLink {
   Q_OBJECT
@@ -38,6 +38,8 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   static constexpr qsizetype maximumSocketFrame = 8 * maximumFrame;
   // The room reply is a few hundred bytes; a longer one is refused unread.
   static constexpr qsizetype maximumRoomReply = 16384;
+  // From the socket request to the relay's "ready".
+  static constexpr double handshakeSeconds = 60;
   // A member's frames over these in one second are dropped before its game
   // reads them: a six-racer rally host hears about 75 frames a second of a
   // few KB from all its guests together. The relay's own are never dropped.
@@ -97,7 +99,7 @@ class GameRelaySession final : public QObject, public GameRelayLink {
   QNetworkAccessManager network_;
   QPointer<QNetworkReply> setup_;
   std::unique_ptr<QWebSocket> socket_;
-  QTimer handshake_;
+  std::unique_ptr<ClockTimer> handshake_;
   Handlers handlers_;
   QString status_;
   std::optional<QUrl> invitation_;

@@ -401,34 +401,51 @@ QCoro::Task<ImageEditorModel::InspectionJPEG> ImageEditorModel::inspectionJPEG()
   encoding.work = [worker, recipe = recipe_] { return worker->inspectionJPEG(recipe); };
   encoding.pool = &worker->queue();
   auto bytes = co_await encoding;
-  if (self) setBusy(false);
   co_return InspectionJPEG{std::move(bytes)};
 }
 
 // Document operations.
 
-void ImageEditorModel::importImage(std::optional<QString> name, Loader loader) {
-  if (busy_) return;
+bool ImageEditorModel::beginImport() {
+  if (busy_) return false;
   didRestore_ = true;
   setBusy(true);
   ++generation_;
   cancelRender();
   setError(std::nullopt);
-  runImport(std::move(name), std::move(loader));
+  return true;
 }
 
-QCoro::Task<void> ImageEditorModel::runImport(std::optional<QString> name, Loader loader) {
+void ImageEditorModel::importImage(std::optional<QString> name, Loader loader) {
+  if (beginImport()) runImport(std::move(name), std::move(loader));
+}
+
+QCoro::Task<ImageEditorModel::ImportEnd> ImageEditorModel::importFile(QUrl url, std::stop_token stop) {
+  if (!url.isLocalFile()) co_return ImportEnd::failed;
+  if (!beginImport()) co_return ImportEnd::busy;
+  const QString path = url.toLocalFile();
+  auto importing = runImport(url.fileName(), [path](ImageEditorWorker& worker) { return worker.open(path, true); },
+                             std::move(stop));
+  co_return co_await importing;
+}
+
+QCoro::Task<ImageEditorModel::ImportEnd> ImageEditorModel::runImport(std::optional<QString> name, Loader loader,
+                                                                     std::stop_token stop) {
   QPointer<ImageEditorModel> self(this);
   ImageEditorWorker* worker = worker_.get();
   ThreadPoolWork<ImageEditorResult<ImageEditorLoad>> load;
   load.work = [worker, loader] { return loader(*worker); };
   load.pool = &worker->queue();
   auto loaded = co_await load;
-  if (!self) co_return;
+  if (!self) co_return ImportEnd::stopped;
+  if (stop.stop_requested()) {
+    setBusy(false);
+    co_return ImportEnd::stopped;
+  }
   if (!loaded) {
     setError(translatedText(loaded.error()));
     setBusy(false);
-    co_return;
+    co_return ImportEnd::failed;
   }
   ++generation_;
   setOriginal(loaded->thumbnail);
@@ -445,14 +462,15 @@ QCoro::Task<void> ImageEditorModel::runImport(std::optional<QString> name, Loade
   save.work = [worker] { return worker->saveSession(ImageEditRecipe::neutral()); };
   save.pool = &worker->queue();
   auto saved = co_await save;
-  if (!self) co_return;
+  if (!self) co_return ImportEnd::stopped;
   if (!saved) {
     setError(translatedText(saved.error()));
     setBusy(false);
-    co_return;
+    co_return ImportEnd::failed;
   }
   scheduleRender();
   setBusy(false);
+  co_return ImportEnd::imported;
 }
 
 void ImageEditorModel::openImage() {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/interfaces/imaging/ImageEditorCapabilityControlling.h"
@@ -109,6 +110,12 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
 
   // Document operations.
   void importImage(std::optional<QString> name, Loader loader);
+  // How an awaited import ended: a stop heard before the picture was taken
+  // in keeps the image and recipe that were there; `busy` started nothing.
+  enum class ImportEnd { imported, failed, stopped, busy };
+  // A chosen file's import, awaited to its end however long the load takes;
+  // a failure's text shows as `error`.
+  QCoro::Task<ImportEnd> importFile(QUrl url, std::stop_token stop);
   void openImage();
   void pasteFrom(const QMimeData* data);
   // Image data dropped or pasted without a file: kept in a private temporary
@@ -121,12 +128,15 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   void exportWithSavePanel();
   QCoro::Task<void> exportTo(QUrl destination);
   // The inspection picture of the current recipe (the worker's
-  // `inspectionJPEG`), busy while it is made. Refused when busy or empty.
+  // `inspectionJPEG`). Refused when busy or empty; otherwise the editor
+  // stays busy, also once the picture is made, until finishInspection(),
+  // so no command edits while the picture is written.
   // Wrapped: GCC 12 cannot compare the bare result inside a coroutine.
   struct InspectionJPEG {
     ImageEditorResult<QByteArray> bytes;
   };
   QCoro::Task<InspectionJPEG> inspectionJPEG();
+  void finishInspection() { setBusy(false); }
   // "Harbour – Edited.png", "Edited Image.jpg".
   QString proposedExportName() const;
 
@@ -188,7 +198,8 @@ class ImageEditorModel final : public QObject, public ImageEditorControlling, pu
   void setLastExportURL(std::optional<QUrl> url);
   void setStacks(std::vector<ImageEditRecipe> undo, std::vector<ImageEditRecipe> redo);
   void cancelRender();
-  QCoro::Task<void> runImport(std::optional<QString> name, Loader loader);
+  bool beginImport();
+  QCoro::Task<ImportEnd> runImport(std::optional<QString> name, Loader loader, std::stop_token stop = {});
   QCoro::Task<void> runRestore();
   void applyRestoredSession(const ImageEditorRestoredSession& restored);
   QCoro::Task<void> runRender(ImageEditRecipe recipe, qint64 generation);

@@ -56,6 +56,9 @@ void SceneFrameThread::run() {
         continue;
       }
       renderer = std::move(*made);
+      const QString name = renderer->rendererName().toLower();
+      software_ = name.contains(u"llvmpipe") || name.contains(u"softpipe") || name.contains(u"software") ||
+                  name.contains(u"swrast");
     }
     const View view = next.first();
     if (!view.scene || !view.pointOfView) continue;

@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ class SceneFrameThread : public QObject {
   ~SceneFrameThread() override;
 
   void request(Step step, QSize size);
+  // The driver draws on the CPU (Mesa's llvmpipe, softpipe, swrast); known
+  // once the first frame's renderer exists, false before.
+  bool drawsInSoftware() const { return software_.load(); }
 
  Q_SIGNALS:
   void frameDrawn(const QImage& picture);
@@ -61,6 +65,7 @@ class SceneFrameThread : public QObject {
   std::condition_variable wake_;
   std::optional<std::pair<Step, QSize>> pending_;
   bool stopping_ = false;
+  std::atomic<bool> software_{false};
   std::thread thread_;
 };
 

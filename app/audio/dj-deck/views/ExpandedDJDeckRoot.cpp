@@ -85,12 +85,22 @@ DJVirtualRecordView::DJVirtualRecordView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("djVirtualRecord"));
   setFixedSize(side, side);
   setAttribute(Qt::WA_TranslucentBackground);
+  easing_ = new QVariantAnimation(this);
+  easing_->setDuration(easeMilliseconds);
+  easing_->setEasingCurve(QEasingCurve::Linear);
+  connect(easing_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    shownAngle_ = value.toDouble();
+    update();
+  });
 }
 
 void DJVirtualRecordView::setAngle(double degrees) {
   if (degrees == angle_) return;
   angle_ = degrees;
-  update();
+  easing_->stop();
+  easing_->setStartValue(shownAngle_);
+  easing_->setEndValue(degrees);
+  easing_->start();
 }
 
 void DJVirtualRecordView::setLook(bool capturing, bool usesDarkAppearance, const QColor& theme, const QColor& ink) {
@@ -109,7 +119,7 @@ void DJVirtualRecordView::paintEvent(QPaintEvent*) {
   const QPointF centre = bounds.center();
   painter.save();
   painter.translate(centre);
-  painter.rotate(std::fmod(angle_, 360.0));
+  painter.rotate(std::fmod(shownAngle_, 360.0));
   painter.translate(-centre);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(bodyOpacity())));
@@ -155,7 +165,7 @@ class ExpandedDJDeckContent : public QWidget {
     setObjectName(QStringLiteral("expandedDJDeckContent"));
     auto* column = new QVBoxLayout(this);
     // 16 at the sides, not 24: the header's texts are wider on screen here.
-    column->setContentsMargins(16, 24, 16, 24);
+    column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
     column->setAlignment(Qt::AlignHCenter);
 

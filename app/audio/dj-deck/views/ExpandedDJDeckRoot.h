@@ -10,6 +10,7 @@
 // of the panel. Thread: main thread only. Nothing fails: a deck without a
 // track ignores the scratch.
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -27,7 +28,8 @@ class ModuleVisualResources;
 // The crossfader's spoken value at `position` (0 is Track 1 only).
 QString crossfaderAccessibilityValue(double position);
 
-// The disc, turned by the deck's time at 200° a second (33⅓ rpm).
+// The disc, turned by the deck's time at 200° a second (33⅓ rpm), each
+// change eased linearly over a 30th of a second.
 class DJVirtualRecordView : public QWidget {
   Q_OBJECT
  public:
@@ -35,6 +37,9 @@ class DJVirtualRecordView : public QWidget {
   explicit DJVirtualRecordView(QWidget* parent = nullptr);
   void setAngle(double degrees);
   double angle() const { return angle_; }
+  // The angle drawn now, on its way to angle().
+  double shownAngle() const { return shownAngle_; }
+  static constexpr int easeMilliseconds = 33;
   void setLook(bool capturing, bool usesDarkAppearance, const QColor& theme, const QColor& ink);
   // The body's blackness: lighter on the dark desktop.
   double bodyOpacity() const { return usesDarkAppearance_ ? 0.42 : 0.78; }
@@ -44,6 +49,8 @@ class DJVirtualRecordView : public QWidget {
 
  private:
   double angle_ = 0;
+  double shownAngle_ = 0;
+  QVariantAnimation* easing_ = nullptr;
   bool capturing_ = false;
   bool usesDarkAppearance_ = true;
   QColor theme_;

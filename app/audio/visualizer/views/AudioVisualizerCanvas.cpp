@@ -1,5 +1,8 @@
 #include "app/audio/visualizer/views/AudioVisualizerCanvas.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+
 #include <QDateTime>
 #include <QLinearGradient>
 #include <QPainter>
@@ -57,6 +60,26 @@ QPainterPath roundedRect(const QRectF& rect, double radius) {
 
 }  // namespace
 
+namespace {
+
+// The picture says nothing an assistive reader could use: it is hidden.
+class HiddenCanvasAccessible final : public QAccessibleWidget {
+ public:
+  explicit HiddenCanvasAccessible(QWidget* view) : QAccessibleWidget(view, QAccessible::NoRole) {}
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.invisible = true;
+    return state;
+  }
+};
+
+QAccessibleInterface* canvasAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("Orvanta::AudioVisualizerCanvas") || !object || !object->isWidgetType()) return nullptr;
+  return new HiddenCanvasAccessible(static_cast<QWidget*>(object));
+}
+
+}  // namespace
+
 double audioVisualizerWallTime() {
   return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceDateUnixSeconds;
 }
@@ -65,6 +88,7 @@ AudioVisualizerCanvas::AudioVisualizerCanvas(QWidget* parent) : QWidget(parent),
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setAccessibleName(QString());
+  [[maybe_unused]] static const bool accessibleInstalled = (QAccessible::installFactory(canvasAccessible), true);
 }
 
 std::vector<double> AudioVisualizerCanvas::displayLevels() const {
@@ -124,8 +148,11 @@ void AudioVisualizerCanvas::updateVisualState() {
 
 void AudioVisualizerCanvas::updateFrameTimer() {
   bool wanted = isVisible() && live_ && redraw(preset_) == AudioVisualizerRedraw::timeline;
-  // Silence stands still: the last frame stays until sound comes back.
-  if (wanted) wanted = AudioVisualizerSignal(displayLevels()).amplitude >= silenceAmplitude;
+  // A silent halo stands still: its last frame stays until sound comes
+  // back. Every other animated preset moves on in silence.
+  if (wanted && preset_ == AudioVisualizerPreset::halo) {
+    wanted = AudioVisualizerSignal(displayLevels()).amplitude >= silenceAmplitude;
+  }
   if (!wanted) {
     delete frameTimer_.data();
     return;

@@ -3,8 +3,9 @@
 // place one. It keeps a smoothed copy of the levels and a beat tracker and
 // paints one of the 21 presets with QPainter. Level presets repaint when
 // their levels change; the animated ones on a 30 Hz timer, which exists
-// only while the canvas is shown, live (its source captures) and not silent
-// (raw amplitude at least 0.006). Otherwise the canvas holds no timer at all.
+// only while the canvas is shown and live (its source captures), and for
+// the halo not silent (raw amplitude at least 0.006). Otherwise the canvas
+// holds no timer at all. Assistive technology does not see it.
 //
 // Owner: its parent widget. Thread: main thread only. Nothing fails: empty
 // levels draw as one band at 0, out-of-range levels are clamped.
@@ -28,7 +29,7 @@ class AudioVisualizerCanvas : public QWidget {
   Q_OBJECT
  public:
   static constexpr int frameIntervalMs = 33;
-  // Below this raw amplitude the animated presets stand still.
+  // Below this raw amplitude the halo stands still.
   static constexpr double silenceAmplitude = 0.006;
 
   explicit AudioVisualizerCanvas(QWidget* parent = nullptr);

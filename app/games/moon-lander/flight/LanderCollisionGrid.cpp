@@ -10,7 +10,8 @@ std::optional<double> LanderCollisionGrid::height(double x, double z) const {
   if (detail < 1 || heights.size() < side * side) return std::nullopt;
   const double u = x * cosine + z * sine;
   const double w = z * cosine - x * sine;
-  if (std::abs(u) > 40 || std::abs(w) > 40) return std::nullopt;
+  // A point that is no number lies on no part of the square.
+  if (!(std::abs(u) <= 40 && std::abs(w) <= 40)) return std::nullopt;
   return clampedHeight(x, z);
 }
 
@@ -19,6 +20,9 @@ double LanderCollisionGrid::clampedHeight(double x, double z) const {
   if (detail < 1 || heights.size() < side * side) return 0;
   const double u = x * cosine + z * sine;
   const double w = z * cosine - x * sine;
+  // No edge is nearest to a point that is no number, and the index of one
+  // would fall anywhere.
+  if (std::isnan(u) || std::isnan(w)) return 0;
   const double fu = std::clamp((u / 40 + 1) / 2, 0.0, 1.0) * detail;
   const double fw = std::clamp((w / 40 + 1) / 2, 0.0, 1.0) * detail;
   const int i = std::min(static_cast<int>(std::floor(fu)), detail - 1);

@@ -16,11 +16,12 @@ struct LanderCollisionGrid {
   double cosine = 1;
   double sine = 0;
 
-  // Bilinear height at a point in terrain units; none off the square or
-  // while the grid holds no heights.
+  // Bilinear height at a point in terrain units; none off the square, for a
+  // point that is not a number, or while the grid holds no heights.
   std::optional<double> height(double x, double z) const;
   // The bilinear height with the point clamped onto the square: off it, the
-  // nearest edge's height; 0 while the grid holds no heights.
+  // nearest edge's height; 0 while the grid holds no heights and for a
+  // point that is not a number.
   double clampedHeight(double x, double z) const;
   // The same for a world point of a vehicle's flight.
   std::optional<double> collisionHeight(double x, double z, LanderVehicle vehicle) const;

@@ -436,6 +436,7 @@ void ImageEditorCanvas::paintEvent(QPaintEvent*) {
       painter.drawText(capsule, Qt::AlignCenter, badge);
     }
   }
+  if (!image.isNull()) paintScrollIndicators(painter, palette.ink);
   // The drop outline: dashed while empty, the theme colour under a drag.
   const bool highlighted = dropTargeted_ && !(editor_ && editor_->busy());
   QPen outline(highlighted ? editorThemeColor(model_) : withAlpha(palette.ink, 0.08), dropTargeted_ ? 2 : 1);
@@ -443,6 +444,39 @@ void ImageEditorCanvas::paintEvent(QPaintEvent*) {
   painter.setPen(outline);
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(rounded);
+}
+
+std::pair<QRectF, QRectF> ImageEditorCanvas::scrollIndicators() const {
+  const QSizeF shown = displaySize();
+  if (shown.isEmpty()) return {};
+  const double margin = inset();
+  const double contentWidth = shown.width() + 2 * margin, contentHeight = shown.height() + 2 * margin;
+  constexpr double thickness = 4, edge = 3, end = 10;
+  QRectF horizontal, vertical;
+  if (contentWidth > width()) {
+    const double track = std::max(width() - 2 * end, 1.0);
+    const double thumb = std::max(track * width() / contentWidth, 16.0);
+    const double spare = contentWidth - width();
+    horizontal = QRectF(end + (track - thumb) * std::clamp(scroll_.x() / spare, 0.0, 1.0),
+                        height() - edge - thickness, thumb, thickness);
+  }
+  if (contentHeight > height()) {
+    const double track = std::max(height() - 2 * end, 1.0);
+    const double thumb = std::max(track * height() / contentHeight, 16.0);
+    const double spare = contentHeight - height();
+    vertical = QRectF(width() - edge - thickness, end + (track - thumb) * std::clamp(scroll_.y() / spare, 0.0, 1.0),
+                      thickness, thumb);
+  }
+  return {horizontal, vertical};
+}
+
+void ImageEditorCanvas::paintScrollIndicators(QPainter& painter, const QColor& ink) {
+  const auto [horizontal, vertical] = scrollIndicators();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(ink, 0.4));
+  for (const QRectF& thumb : {horizontal, vertical}) {
+    if (!thumb.isEmpty()) painter.drawRoundedRect(thumb, 2, 2);
+  }
 }
 
 void ImageEditorCanvas::paintOverlay(QPainter& painter, const QRectF& area) {

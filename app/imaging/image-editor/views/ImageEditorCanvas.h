@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -91,6 +92,9 @@ class ImageEditorCanvas : public QWidget {
   QRectF imageRect() const;
   QWidget* cropBar() const { return cropBar_; }
   ImageEditorEmptyState* emptyState() const { return emptyState_; }
+  // The scroll indicators' thumbs (horizontal, vertical) in the canvas's
+  // coordinates; empty while the image fits that way.
+  std::pair<QRectF, QRectF> scrollIndicators() const;
 
  Q_SIGNALS:
   void localEditChanged(bool active);
@@ -105,6 +109,7 @@ class ImageEditorCanvas : public QWidget {
   void exportRequested();
   // The card's preview was clicked.
   void tapped();
+
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -131,6 +136,10 @@ class ImageEditorCanvas : public QWidget {
   // The tool, zoom and what is being edited, for assistive tools.
   void describe();
   void paintOverlay(QPainter& painter, const QRectF& area);
+  // The bars that show which part of a zoomed image is in view; none while
+  // the image fits.
+  void paintScrollIndicators(QPainter& painter, const QColor& ink);
+
 
   AppModel& model_;
   QPointer<ImageEditorModel> editor_;

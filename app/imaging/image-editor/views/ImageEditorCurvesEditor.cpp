@@ -118,6 +118,10 @@ ImageEditorCurvesEditor::ImageEditorCurvesEditor(AppModel& model, ImageEditorMod
     segment->setObjectName(QStringLiteral("channel.") + QString::fromLatin1(curveChannelNames[index]));
     segment->setCheckable(true);
     segment->setChecked(index == 0);
+    // The four share the column's width: their text's width must not make
+    // the page wider than the narrow inspector and cut every row's end.
+    segment->setMinimumWidth(0);
+    segment->setSizePolicy(QSizePolicy::Ignored, segment->sizePolicy().verticalPolicy());
     channels_->addButton(segment, index);
     segments->addWidget(segment);
   }

@@ -215,7 +215,8 @@ ImageEditorInspectorColumn::ImageEditorInspectorColumn(DesktopImageEditorModule&
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // What still cannot shrink to the column scrolls sideways, never cut.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->viewport()->setAutoFillBackground(false);
   pages_ = new QStackedWidget(scroll);
   pages_->setAutoFillBackground(false);

@@ -24,6 +24,15 @@ namespace {
 
 using namespace Orvanta;
 
+// The disc follows the deck's time eased over a 30th of a second, not in jumps.
+TEST(DJVirtualRecordView, EachTurnIsEasedToTheDecksAngle) {
+  DJVirtualRecordView view;
+  view.setAngle(100);
+  EXPECT_EQ(view.angle(), 100);
+  EXPECT_LT(view.shownAngle(), 100) << "eased, not jumped";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.shownAngle() == 100; }, 5000));
+}
+
 TEST(DJCrossfaderSpokenValue, NamesTheEndsTheCentreAndTruncatedShares) {
   const std::pair<double, const char*> cases[] = {{0, "Track 1 only"},
                                                   {0.02, "Track 1 only"},

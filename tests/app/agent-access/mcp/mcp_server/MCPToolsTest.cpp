@@ -48,9 +48,12 @@ TEST(MCPTools, OnlyAJPEGDirectlyInInspectionsOfAtMostOneMebibyteIsLoaded) {
   file("Inspections/deeper/inner.jpg", 10);
   file("outside.jpg", 10);
   fs::create_symlink(root / "outside.jpg", root / "Inspections" / "link.jpg");
+  // Not a file at all: what was opened is checked, not the name.
+  fs::create_directories(root / "Inspections" / "folder.jpg");
   const QString invalid = QStringLiteral("The provider returned unsupported or invalid image data.");
   for (const char* path : {"Inspections/over.jpg", "Inspections/upper.JPG", "Inspections/deeper/inner.jpg",
-                           "Inspections/../outside.jpg", "Inspections/link.jpg", "outside.jpg"}) {
+                           "Inspections/../outside.jpg", "Inspections/link.jpg", "outside.jpg",
+                           "Inspections/folder.jpg"}) {
     const auto loaded = loadInspectionImage(QString::fromUtf8(path), root);
     ASSERT_FALSE(loaded) << path;
     EXPECT_EQ(loaded.error(), invalid) << path;

@@ -58,7 +58,7 @@ TEST_F(DJDeckCommandTest, CommandsChangeTheSelectedTrackAndAnswerItsStatus) {
       {"skip", {{"seconds", -10}}, "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 120.00; 8 snare markers; AI mix idle."},
       {"adjust_bpm", {{"delta", 2}}, "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 122.00; 8 snare markers; AI mix idle."},
       {"rate", {{"value", 5}},
-       "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 240.00; 8 snare markers; AI mix idle; rate 2.00."},
+       "DJ track 1: Night Drive, paused, 0.00/8.00 seconds; BPM 240.00; 8 snare markers; AI mix idle."},
       {"play", AIJSONValue::object(),
        "DJ track 1: Night Drive, playing, 0.00/8.00 seconds; BPM 240.00; 8 snare markers; AI mix idle."},
       {"pause", {{"track", 2}}, "DJ track 2: Dawn, paused, 0.00/8.00 seconds; BPM 124.50; 6 snare markers; AI mix idle."},
@@ -75,10 +75,10 @@ TEST_F(DJDeckCommandTest, CommandsChangeTheSelectedTrackAndAnswerItsStatus) {
 
   ASSERT_TRUE(run("high_pass", {{"enabled", true}}));
   EXPECT_EQ(mainDeck->highPassFilterAmount(), 1);
-  // A level's answer names it as the deck or the mixer clamped it.
+  // A level's answer is the status; the deck or the mixer clamps the level.
   EXPECT_EQ(run("high_pass_amount", {{"value", 7}, {"track", 2}}),
-            QStringLiteral("DJ track 2: Dawn, paused, 0.00/8.00 seconds; BPM 124.50; 6 snare markers; AI mix idle; "
-                           "high_pass_amount 1.00."));
+            QStringLiteral("DJ track 2: Dawn, paused, 0.00/8.00 seconds; BPM 124.50; 6 snare markers; AI mix idle."));
+  EXPECT_EQ(secondDeck->highPassFilterAmount(), 1);
   ASSERT_TRUE(run("high_pass_amount", {{"value", 0.25}, {"track", 2}}));
   EXPECT_EQ(secondDeck->highPassFilterAmount(), 0.25);
   ASSERT_TRUE(run("low_pass", {{"enabled", true}}));
@@ -88,10 +88,11 @@ TEST_F(DJDeckCommandTest, CommandsChangeTheSelectedTrackAndAnswerItsStatus) {
     const auto reply = run(command, {{"value", value}, {"track", 2}});
     return reply ? reply->section(QStringLiteral("AI mix idle"), 1) : message(reply.error());
   };
-  EXPECT_EQ(level("gain", -1), "; gain 0.00.");
+  EXPECT_EQ(level("gain", -1), ".");
   EXPECT_EQ(secondDeck->outputGain(), 0);
-  EXPECT_EQ(level("crossfader", 1.5), "; crossfader 1.00.");
-  EXPECT_EQ(level("crossfader", 0.75), "; crossfader 0.75.");
+  EXPECT_EQ(level("crossfader", 1.5), ".");
+  EXPECT_EQ(model().djCrossfaderPosition(), 1);
+  EXPECT_EQ(level("crossfader", 0.75), ".");
   EXPECT_EQ(model().djCrossfaderPosition(), 0.75);
   ASSERT_TRUE(run("match_tempo"));
   EXPECT_EQ(secondDeck->playbackRate(), djTempoMatchRate(240, *secondDeck->detectedBPM()));
@@ -103,6 +104,14 @@ TEST_F(DJDeckCommandTest, CommandsChangeTheSelectedTrackAndAnswerItsStatus) {
                                         "markers; AI mix idle."));
   EXPECT_FALSE(secondDeck->hasTrack());
   EXPECT_FALSE(mainDeck->hasTrack());
+}
+
+// A title is put into the status as it stands, whatever "%" it holds.
+TEST_F(DJDeckCommandTest, ATitleWithPlaceMarkersStaysAsItIs) {
+  model();
+  ASSERT_TRUE(mainDeck->install(QUrl::fromLocalFile(QStringLiteral("/music/Live %1 at 100% %2.wav")), beatTrack(120, 8)));
+  EXPECT_EQ(run("status"), QStringLiteral("DJ track 1: Live %1 at 100% %2, paused, 0.00/8.00 seconds; BPM 120.00; "
+                                          "8 snare markers; AI mix idle."));
 }
 
 TEST_F(DJDeckCommandTest, RefusalsSayWhy) {

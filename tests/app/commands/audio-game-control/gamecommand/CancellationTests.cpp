@@ -98,11 +98,16 @@ TEST_F(GameCancellationTest, ACancelledLanderPulseCutsTheEngineAndAFinishedOneIs
 }
 
 TEST_F(GameCancellationTest, ACancelledAssistedLandingDropsItsAutopilotWhilePlanningOrFlying) {
-  // Flying: the autopilot holds the controls until the cancel.
+  // Flying: the card comes into view and the autopilot holds the controls until the cancel.
+  std::vector<DesktopModule> revealed;
+  QObject::connect(&model(), &AppModel::desktopModuleRevealRequested, &model(),
+                   [&](DesktopModule module) { revealed.push_back(module); });
+  ASSERT_TRUE(model().setModule(DesktopModule::moonLander, true));
   ASSERT_TRUE(run("moonLander", "start"));
   std::stop_source cancel;
   auto flying = performModuleControl("moonLander", "autoland", AIJSONValue::object(), model(), {}, cancel.get_token());
   ASSERT_TRUE(spinUntil([&] { return lander->hasAutopilot(); })) << "the plan was made";
+  EXPECT_EQ(revealed, std::vector<DesktopModule>{DesktopModule::moonLander});
   for (int round = 0; round < 8; ++round) {
     clock->advance(0.05);
     QCoreApplication::processEvents();

@@ -101,6 +101,21 @@ TEST_F(RallyCommandTest, RaceCommandsKeepTheirOrderOfStates) {
   EXPECT_TRUE(rallyRun("retry").contains("lobby true"));
 }
 
+// An empty configure reads the status; a finished race refuses start with
+// the lobby's text until it is retried.
+TEST_F(RallyCommandTest, AnEmptyConfigureReadsTheStatusAndAFinishedRaceWaitsForRetry) {
+  EXPECT_EQ(rallyRun("configure"), status());
+  ASSERT_TRUE(rallyRun("configure", {{"distance", 500}}).contains("distance 500.0"));
+  ASSERT_TRUE(rallyRun("start").contains("Running true"));
+  for (int tick = 0; rally().running() && tick < 30 * 180; ++tick) {
+    clock->advance(1.0 / 30);
+    rally().step({13});
+  }
+  ASSERT_TRUE(rally().engine().finished);
+  EXPECT_EQ(rallyRun("start"), "Race cannot start; inspect lobby readiness");
+  EXPECT_EQ(rallyRun("resume"), "Race cannot start; inspect lobby readiness");
+}
+
 TEST_F(RallyCommandTest, TheGarageEditsSetupsAndTheProfileThroughTheirChecks) {
   const QString shown = rallyRun("profile", {{"name", " Ada "}});
   EXPECT_TRUE(shown.contains("; profile Ada.\n")) << shown.toStdString();

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QRegularExpression>
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <filesystem>
+#include <semaphore>
 #include <fstream>
 
 #include "app/commands/media-access/AIFileAccessBroker.h"
@@ -176,7 +180,7 @@ TEST_F(ImageEditorControlTest, AnExportWritesTheEditedPictureIntoItsReservedName
   for (const auto& c : cases) {
     const auto reply = run("export", c.arguments);
     ASSERT_TRUE(reply) << text(reply);
-    EXPECT_EQ(reply->toStdString(), std::string("Image exported: Exports/") + c.name);
+    EXPECT_EQ(reply->toStdString(), "Image exported: " + (exports / c.name).string());
     const QString path = QString::fromStdString((exports / c.name).string());
     QImageReader reader(path);
     EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.name;
@@ -258,6 +262,98 @@ TEST_F(ImageEditorControlTest, AnInspectionSendsTheEditedPictureOnceAllowedAndKe
   EXPECT_TRUE(std::filesystem::exists(folder / "video-timeline-a.jpg"));
   ASSERT_TRUE(run("inspect"));
   EXPECT_EQ(prompter->asked, 2) << "always allowed: no second alert";
+  installFileAccessBroker(nullptr);
+}
+
+// While the inspection picture is written the editor stays busy, so no
+// command edits; an edit from the editor's own view meanwhile makes the
+// picture stale: the answer refuses and the picture goes.
+TEST_F(ImageEditorControlTest, AnEditWhileThePictureIsWrittenLeavesNoStaleInspection) {
+  load();
+  auto prompter = std::make_shared<AnsweringPrompter>();
+  prompter->answer = AIInspectionConsent::allowOnce;
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  // The pool's threads held, so the picture's write waits for the test.
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int threads = pool.maxThreadCount();
+  std::counting_semaphore<> release(0);
+  std::atomic<int> held = 0;
+  for (int i = 0; i < threads; ++i) {
+    pool.start([&] {
+      ++held;
+      release.acquire();
+      --held;
+    });
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held == threads; }, 20'000));
+  auto task = controlImageEditor(model(), *editor, QStringLiteral("inspect"), AIJSONValue::object(), {});
+  // The picture is made on the editor's own thread; its answer reaches the command on the next turn.
+  ASSERT_TRUE(editor->worker().queue().waitForDone(20'000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(editor->busy()) << "busy while the picture is written";
+  EXPECT_EQ(text(run("rotate_left")), "Image Editor is busy; read status after it finishes.");
+  EXPECT_FALSE(task.isReady()) << "the picture's write waits";
+  editor->rotateLeft();
+  release.release(threads);
+  const auto reply = QCoro::waitFor(std::move(task));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held == 0; }, 20'000));
+  EXPECT_EQ(text(reply), "The image changed during inspection. Inspect again before editing.");
+  EXPECT_FALSE(editor->busy());
+  const std::filesystem::path folder = model().aiWorkspaceRootURL() / "Inspections";
+  EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder)) << "no stale picture stays";
+  installFileAccessBroker(nullptr);
+}
+
+// Consents to each media import and picks the files it was given in turn.
+class PickingPrompter : public AIFileAccessPrompting {
+ public:
+  explicit PickingPrompter(std::vector<std::filesystem::path> files) : files_(std::move(files)) {}
+  QCoro::Task<AIFileAccessConsent> askConsent(QString) override { co_return AIFileAccessConsent::allowOnce; }
+  QCoro::Task<std::optional<std::filesystem::path>> chooseFile(Panel) override {
+    if (files_.empty()) co_return std::nullopt;
+    auto file = files_.front();
+    files_.erase(files_.begin());
+    co_return file;
+  }
+  QCoro::Task<AIInspectionConsent> askInspectionConsent(QString, QString, QString) override {
+    co_return AIInspectionConsent::denied;
+  }
+
+ private:
+  std::vector<std::filesystem::path> files_;
+};
+
+// The stop reaches the import under way: the picture it loaded is dropped
+// and the image that was there stays. Left to run, the import answers once
+// the new image is in.
+TEST_F(ImageEditorControlTest, AStoppedImportKeepsTheImageThatWasThere) {
+  load();
+  QImage other(64, 48, QImage::Format_ARGB32);
+  other.fill(Qt::yellow);
+  const QString path = root.filePath(QStringLiteral("other.png")), again = root.filePath(QStringLiteral("again.png"));
+  ASSERT_TRUE(other.save(path));
+  ASSERT_TRUE(other.save(again));
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(
+      store(), std::make_shared<PickingPrompter>(std::vector<std::filesystem::path>{path.toStdString(), again.toStdString()})));
+  const auto token = [&] {
+    const auto authorized = run("authorize_import");
+    EXPECT_TRUE(authorized) << text(authorized);
+    return authorized ? authorized->section(u'"', 1, 1).toStdString() : std::string();
+  };
+  std::stop_source cancel;
+  auto task = controlImageEditor(model(), *editor, QStringLiteral("import_authorized"), AIJSONValue{{"token", token()}},
+                                 cancel.get_token());
+  EXPECT_TRUE(editor->busy()) << "the import is under way";
+  cancel.request_stop();
+  const auto stopped = QCoro::waitFor(std::move(task));
+  EXPECT_EQ(text(stopped), "The operation was cancelled.");
+  EXPECT_FALSE(editor->busy());
+  EXPECT_EQ(editor->sourceWidth(), 120);
+
+  const auto imported = run("import_authorized", {{"token", token()}});
+  ASSERT_TRUE(imported) << text(imported);
+  EXPECT_TRUE(imported->startsWith(QStringLiteral("Image Editor: loaded=true, busy=false, source_width=64")))
+      << imported->toStdString();
   installFileAccessBroker(nullptr);
 }
 

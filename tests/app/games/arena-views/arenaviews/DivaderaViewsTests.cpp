@@ -292,9 +292,9 @@ TEST_F(ArenaViewsTest, OneSurfaceDrivesAndPausesOnEveryTrigger) {
   (void)waiter;
 }
 
-// The match steps at the loop's 60 a second; pictures are asked for at 30,
-// which the software renderer keeps, a late tick drawing at once.
-TEST_F(ArenaViewsTest, TheLoopStepsEveryTickAndAsksForThirtyPicturesASecond) {
+// The match steps at the loop's 60 a second and asks for a picture at each
+// tick where no software rasteriser draws them.
+TEST_F(ArenaViewsTest, TheLoopStepsAndAsksForAPictureEveryTick) {
   auto surface = canvas(true);
   surface->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(surface.get()));
@@ -312,10 +312,7 @@ TEST_F(ArenaViewsTest, TheLoopStepsEveryTickAndAsksForThirtyPicturesASecond) {
     surface->tick();
     EXPECT_GT(session->engine().elapsed, before) << i;
   }
-  EXPECT_EQ(surface->picturesAsked() - asked, 30U);
-  clock->advance(0.05);
-  surface->tick();
-  EXPECT_EQ(surface->picturesAsked() - asked, 31U);
+  EXPECT_EQ(surface->picturesAsked() - asked, 60U);
 }
 
 TEST_F(ArenaViewsTest, ATapActsOnceAndAHeldKeySurvivesAutoRepeat) {

@@ -77,6 +77,7 @@ QString shownText(const char* name) {
     if (widget->objectName() != QLatin1String(name) || !widget->isVisible()) continue;
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
     if (auto* field = qobject_cast<QLineEdit*>(widget)) return field->text();
+    return widget->accessibleDescription();
   }
   return {};
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,12 +89,15 @@ TEST_F(RelayTest, MembersMeetAndExchangeGameMessages) {
   auto guest = client();
   std::vector<std::string> joined, left, heard;
   std::vector<std::string> senders;
+  int anyJoined = 0, anyLeft = 0;
   host->setHandlers({.memberJoined = [&](const std::string& id) { joined.push_back(id); },
                      .memberLeft = [&](const std::string& id) { left.push_back(id); },
                      .message = [&](const std::string& type, const nlohmann::json& payload) {
                        heard.push_back(type + ":" + payload.dump());
                        senders.push_back(host->sender());
-                     }});
+                     },
+                     .joined = [&] { ++anyJoined; },
+                     .peerLeft = [&] { ++anyLeft; }});
   meet(*host, *guest);
   EXPECT_EQ(relay.lastRoomQuery, QStringLiteral("game=radaRozev.v2"));
   EXPECT_EQ(relay.lastAuthorization, QByteArray("Bearer ") + QByteArray(64, 'a'));
@@ -108,7 +112,8 @@ TEST_F(RelayTest, MembersMeetAndExchangeGameMessages) {
   EXPECT_EQ(senders.front(), guest->participantID());
   EXPECT_TRUE(host->sender().empty());
 
-  // The relay's events without an id reach no member handler; another game's message is refused.
+  EXPECT_EQ(anyJoined, 1);
+  // The relay's events without an id reach only the handlers without one; another game's message is refused.
   const auto hostID = QString::fromStdString(host->participantID());
   relay.sendTo(hostID, QStringLiteral("{\"type\":\"joined\"}"));
   relay.sendTo(hostID, QStringLiteral("{\"type\":\"left\"}"));
@@ -116,11 +121,69 @@ TEST_F(RelayTest, MembersMeetAndExchangeGameMessages) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return host->status() == QStringLiteral("This invitation is for a different game."); }, 20'000));
   EXPECT_EQ(joined.size(), 1u);
   EXPECT_TRUE(left.empty());
+  EXPECT_EQ(anyJoined, 2);
+  EXPECT_EQ(anyLeft, 1);
   EXPECT_EQ(heard.size(), 1u);
   EXPECT_TRUE(host->isConnected());
 
   guest->leave();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !left.empty(); }, 20'000));
+  EXPECT_EQ(anyLeft, 2);
+}
+
+// What one member writes costs no other member its session: a frame that is
+// no JSON object, or one that carries a "sender" of its own beside the
+// relay's, is dropped and the next frame counts.
+TEST_F(RelayTest, AMembersBadFramesAreDroppedAndTheSessionGoesOn) {
+  auto host = client();
+  auto guest = client();
+  std::vector<std::string> heard;
+  bool guestLeft = false;
+  guest->setHandlers({.message = [&](const std::string& type, const nlohmann::json&) {
+                        if (guest->fromHost()) heard.push_back(type);
+                      },
+                      .left = [&] { guestLeft = true; }});
+  meet(*host, *guest);
+  const QString guestID = QString::fromStdString(guest->participantID());
+  const QString hostID = QString::fromStdString(host->participantID());
+  for (const QString& frame : {
+           QStringLiteral("{\"type\":\"world\",\"payload\":"),
+           QStringLiteral("not json"),
+           // A third member's frame claiming the host, with the relay's own "sender" first or last.
+           QStringLiteral("{\"sender\":\"member-9\",\"type\":\"world\",\"payload\":1,\"game\":\"radaRozev.v2\",\"sender\":\"") +
+               hostID + QStringLiteral("\"}"),
+           QStringLiteral("{\"type\":\"world\",\"payload\":1,\"game\":\"radaRozev.v2\",\"sender\":\"") + hostID +
+               QStringLiteral("\",\"sender\":\"member-9\"}"),
+       }) {
+    relay.sendTo(guestID, frame);
+  }
+  host->send("after", 0, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 20'000));
+  EXPECT_EQ(heard, (std::vector<std::string>{"after"}));
+  EXPECT_TRUE(guest->isConnected());
+  EXPECT_FALSE(guestLeft);
+}
+
+// Accepted but never let in: the guest gives up at the deadline and says so,
+// while the host, let in long before, plays on.
+TEST_F(RelayTest, ASocketTheRelayNeverLetsInEndsAtItsDeadline) {
+  auto host = client();
+  auto guest = client();
+  bool guestLeft = false;
+  guest->setHandlers({.left = [&] { guestLeft = true; }});
+  host->createInvitation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->isConnected(); }, 20'000)) << host->status().toStdString();
+  relay.holdReady = true;
+  guest->join(host->invitation()->toString().toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.members().size() == 2; }, 20'000));
+  clock->advance(GameRelaySession::handshakeSeconds - 1);
+  EXPECT_TRUE(guest->busy());
+  clock->advance(1);
+  EXPECT_EQ(guest->status(), QStringLiteral("Team session ended. The game relay did not let this side into the room in time."));
+  EXPECT_FALSE(guest->busy());
+  EXPECT_FALSE(guest->hasRoom());
+  EXPECT_FALSE(guestLeft);
+  EXPECT_TRUE(host->isConnected());
 }
 
 // What a member sends stays under the limit with the relay's "sender"
@@ -289,6 +352,8 @@ TEST_F(RelayTest, RoomReplyAfterLeaveIsDropped) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.roomRequests == 1; }, 20'000));
   EXPECT_TRUE(relay.lastRoomQuery.isEmpty());
   host->leave();
+  // The aborted request goes with the attempt, not with the session.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return host->findChildren<QNetworkReply*>().isEmpty(); }, 20'000));
   relay.release();
   QTest::qWait(300);
   EXPECT_FALSE(host->invitation().has_value());

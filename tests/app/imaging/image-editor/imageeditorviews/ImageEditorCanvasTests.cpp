@@ -112,12 +112,21 @@ TEST_F(ImageEditorCanvasView, ZoomStaysWithinOneAndFourAndAPinchStartsFromTheLas
   auto view = workspace();
   ImageEditorCanvas* canvas = view->canvas();
   const QSizeF fitted = canvas->imageRect().size();
+  EXPECT_TRUE(canvas->scrollIndicators().first.isEmpty() && canvas->scrollIndicators().second.isEmpty())
+      << "a fitted image shows no indicator";
   canvas->pinchChanged(0.5);
   EXPECT_EQ(canvas->zoom(), 1.0);
   canvas->pinchChanged(2);
   canvas->pinchEnded();
   EXPECT_EQ(canvas->zoom(), 2.0);
   EXPECT_NEAR(canvas->imageRect().width(), fitted.width() * 2, 0.5);
+  // Zoomed past the canvas both ways: a thumb on each edge, inside the canvas.
+  const auto [horizontal, vertical] = canvas->scrollIndicators();
+  for (const QRectF& thumb : {horizontal, vertical}) {
+    EXPECT_FALSE(thumb.isEmpty());
+    EXPECT_TRUE(QRectF(canvas->rect()).contains(thumb)) << thumb.x() << "," << thumb.y();
+  }
+  EXPECT_LT(horizontal.width(), canvas->width() * 0.6);
   canvas->pinchChanged(1.5);
   EXPECT_EQ(canvas->zoom(), 3.0);
   canvas->pinchChanged(10);

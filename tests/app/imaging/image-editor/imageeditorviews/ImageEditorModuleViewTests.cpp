@@ -220,6 +220,16 @@ TEST_F(ImageEditorModuleView, EachInspectorPageFitsItsColumnAtBothWidths) {
                                       << " with " << rawValue(tool).toStdString());
       EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
       const auto* current = static_cast<QStackedWidget*>(scroll->widget())->currentWidget();
+      // The ends of the rows: the last channel, the graph and each reset button.
+      for (const QWidget* end : current->findChildren<QWidget*>()) {
+        const QString name = end->objectName();
+        if (!end->isVisible() || (name != QLatin1String("channel.Blue") && name != QLatin1String("curveGraph") &&
+                                  name != QLatin1String("reset"))) {
+          continue;
+        }
+        EXPECT_LE(end->mapTo(scroll->viewport(), QPoint(end->width(), 0)).x(), scroll->viewport()->width())
+            << name.toStdString();
+      }
       EXPECT_EQ(OrvantaTest::layoutFaults(*current).join(u'\n').toStdString(), "");
     }
   }

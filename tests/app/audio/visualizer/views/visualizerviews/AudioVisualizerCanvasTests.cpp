@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -35,19 +36,32 @@ TEST(AudioVisualizerCanvas, HoldsATimerOnlyWhileShownLiveAndAnimated) {
   EXPECT_TRUE(canvas.hasRunningTimer());
   canvas.setPreset(AudioVisualizerPreset::columns);
   EXPECT_FALSE(canvas.hasRunningTimer()) << "a level preset repaints on its levels";
-  // Silence stands still and sound moves it again, the halo as the rest.
-  for (const auto preset : {AudioVisualizerPreset::halo, AudioVisualizerPreset::fractalTerrain}) {
+  // A silent halo stands still and sound moves it again; the other
+  // animated presets move on in silence.
+  for (const auto preset : {AudioVisualizerPreset::halo, AudioVisualizerPreset::fractalTerrain,
+                            AudioVisualizerPreset::starfield}) {
+    SCOPED_TRACE(static_cast<int>(preset));
+    const bool pauses = preset == AudioVisualizerPreset::halo;
     canvas.setPreset(preset);
     canvas.setLevels(std::vector<double>(28, 0.2));
     EXPECT_TRUE(canvas.hasRunningTimer());
     canvas.setLevels(std::vector<double>(28, 0.005));
-    EXPECT_FALSE(canvas.hasRunningTimer());
+    EXPECT_EQ(canvas.hasRunningTimer(), !pauses);
     canvas.setLevels(std::vector<double>(28, 0.006));
     EXPECT_TRUE(canvas.hasRunningTimer());
   }
   canvas.setLive(false);
   EXPECT_FALSE(canvas.hasRunningTimer());
   EXPECT_EQ(canvas.findChildren<QTimer*>().size(), 0) << "no timer object is kept either";
+}
+
+TEST(AudioVisualizerCanvas, IsHiddenFromAssistiveTechnology) {
+  AudioVisualizerCanvas canvas;
+  canvas.show();
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&canvas);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_TRUE(accessible->state().invisible);
+  EXPECT_EQ(accessible->role(), QAccessible::NoRole);
 }
 
 TEST(AudioVisualizerCanvas, SmoothsLevelsAndTracksBeats) {

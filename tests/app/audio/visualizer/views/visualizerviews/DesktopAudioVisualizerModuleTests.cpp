@@ -154,7 +154,7 @@ TEST_F(DesktopAudioVisualizerModuleTest, NoStopWhileTheRecorderSharesSystemAudio
 }
 
 TEST_F(DesktopAudioVisualizerModuleTest, TheCanvasRunsNoTimerWhileStoppedOrHidden) {
-  model().setAudioVisualizerPreset(AudioVisualizerPreset::wormhole);
+  model().setAudioVisualizerPreset(AudioVisualizerPreset::halo);
   card().show();
   EXPECT_FALSE(card().canvas()->hasRunningTimer());
   fakes.capture->holdsStarts = false;

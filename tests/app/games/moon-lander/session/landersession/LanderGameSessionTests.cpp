@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "app/games/moon-lander/flight/LanderCameraMoves.h"
 #include "app/games/moon-lander/flight/LanderPlanner.h"
@@ -177,6 +178,19 @@ TEST_F(LanderGameSessionTest, TheTerrainHeldDuringAnAttemptTurnsAgainAfterItEnds
   EXPECT_NEAR(game.frozenTime(), turnedTo, 1e-9);
   EXPECT_FALSE(game.resumedAt());
   EXPECT_EQ(game.surfaceClock(now() + 10), game.frozenTime());
+}
+
+// A craft flown to no number has no ground under it, and the ground it is
+// clamped onto holds no number either: no lookup reads outside the grid.
+TEST_F(LanderGameSessionTest, APositionThatIsNoNumberHasNoGround) {
+  start();
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  for (const auto& [x, z] : {std::pair{nan, 0.0}, std::pair{0.0, nan}, std::pair{inf, 0.0}, std::pair{-inf, inf}}) {
+    SCOPED_TRACE(testing::Message() << x << ", " << z);
+    EXPECT_FALSE(game.terrainHeight(x, z));
+    EXPECT_TRUE(std::isfinite(game.terrain()->collisionHeight(x, z)));
+  }
+  EXPECT_TRUE(game.terrainHeight(0, 0));
 }
 
 TEST_F(LanderGameSessionTest, CameraOrbitsAndZoomsWithinLimits) {
