@@ -96,6 +96,20 @@ void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interle
   onLevels_(spectrumBandLevels(std::span(mono_.data(), ringFilled_), bandCount, sampleRate));
 }
 
+void SystemAudioLatestLevels::keep(std::span<const double> levels) noexcept {
+  Slot& slot = slots_[static_cast<std::size_t>(back_)];
+  slot.count = std::min(levels.size(), slot.values.size());
+  std::copy_n(levels.begin(), slot.count, slot.values.begin());
+  back_ = middle_.exchange(back_ | freshBit, std::memory_order_acq_rel) & ~freshBit;
+}
+
+std::optional<std::vector<double>> SystemAudioLatestLevels::take() {
+  if (!(middle_.load(std::memory_order_acquire) & freshBit)) return std::nullopt;
+  front_ = middle_.exchange(front_, std::memory_order_acq_rel) & ~freshBit;
+  const Slot& slot = slots_[static_cast<std::size_t>(front_)];
+  return std::vector<double>(slot.values.begin(), slot.values.begin() + static_cast<std::ptrdiff_t>(slot.count));
+}
+
 SystemAudioTap::SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio)
     : analysis_(std::make_unique<SystemAudioBlockAnalysis>(std::move(onLevels), std::move(onAudio))) {}
 

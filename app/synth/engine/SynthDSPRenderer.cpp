@@ -775,7 +775,7 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       if (studio.playing) {
         studio.stopInCallback();
       } else {
-        studio.togglePlayback();
+        studio.togglePlayback(true);
       }
       break;
     case Kind::stop:
@@ -801,7 +801,7 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
     case Kind::metronome: studio.metronome = edit->flag; break;
     case Kind::record:
       studio.message = SynthStudioMessage::none;
-      edit->accepted = studio.startMIDIRecording(edit->track, edit->take);
+      edit->accepted = studio.startMIDIRecording(edit->track, edit->take, true);
       break;
     case Kind::adopt:
       if (edit->studio) {
