@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/kit/ScrollPanelSliders.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/synth/service/SynthesizerService.h"
 
 namespace Orvanta {
@@ -211,9 +212,11 @@ SynthPianoRoll::SynthPianoRoll(SynthesizerService& synthesizer, QWidget* parent)
   column->addLayout(header);
 
   auto* zoom = new QHBoxLayout;
-  zoomOut_ = symbolButton(QStringLiteral("−"), tr("Zoom out timeline"), this);
+  zoomOut_ = symbolButton({}, tr("Zoom out timeline"), this);
+  zoomOut_->setIcon(symbolIcon(QStringLiteral("minus.magnifyingglass"), palette().color(QPalette::ButtonText)));
   connect(zoomOut_, &QToolButton::clicked, this, [this] { synthesizer_.zoomEditor(true); });
-  zoomIn_ = symbolButton(QStringLiteral("+"), tr("Zoom in timeline"), this);
+  zoomIn_ = symbolButton({}, tr("Zoom in timeline"), this);
+  zoomIn_->setIcon(symbolIcon(QStringLiteral("plus.magnifyingglass"), palette().color(QPalette::ButtonText)));
   connect(zoomIn_, &QToolButton::clicked, this, [this] { synthesizer_.zoomEditor(false); });
   bars_ = new QLabel(this);
   {
@@ -491,7 +494,7 @@ void SynthPianoRoll::refreshControls() {
   const int bars = synthesizer_.editorVisibleBars();
   zoomOut_->setEnabled(bars <= 249'999'999);
   zoomIn_->setEnabled(bars >= 2);
-  bars_->setText(tr("%1 bars").arg(bars));
+  bars_->setText(tr("%L1 bars").arg(bars));
   const SynthRollWindow shown = window();
   pitch_->setText(tr("Pitch %1–%2").arg(lowestVisiblePitch()).arg(shown.topPitch));
   pitchDown_->setEnabled(!usesFittedPitchRange() && lowestPitch_ > 0);
