@@ -97,16 +97,15 @@ void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interle
 }
 
 void SystemAudioLatestLevels::keep(std::span<const double> levels) noexcept {
-  Slot& slot = slots_[static_cast<std::size_t>(back_)];
+  Slot& slot = slots_.back();
   slot.count = std::min(levels.size(), slot.values.size());
   std::copy_n(levels.begin(), slot.count, slot.values.begin());
-  back_ = middle_.exchange(back_ | freshBit, std::memory_order_acq_rel) & ~freshBit;
+  slots_.publish();
 }
 
 std::optional<std::vector<double>> SystemAudioLatestLevels::take() {
-  if (!(middle_.load(std::memory_order_acquire) & freshBit)) return std::nullopt;
-  front_ = middle_.exchange(front_, std::memory_order_acq_rel) & ~freshBit;
-  const Slot& slot = slots_[static_cast<std::size_t>(front_)];
+  if (!slots_.takeNewest()) return std::nullopt;
+  const Slot& slot = slots_.front();
   return std::vector<double>(slot.values.begin(), slot.values.begin() + static_cast<std::ptrdiff_t>(slot.count));
 }
 

@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -24,6 +23,7 @@
 #include <span>
 #include <vector>
 
+#include "app/platform/audio/AudioLatestValue.h"
 #include "app/platform/audio/RecorderPCMChunk.h"
 
 namespace Orvanta {
@@ -82,8 +82,8 @@ class SystemAudioBlockAnalysis {
 };
 
 // The newest band levels, from the stream's thread to one reader, without
-// a lock or an allocation on the stream's side: a triple buffer of fixed
-// slots (levels past bandCount are dropped).
+// a lock or an allocation on the stream's side, in fixed slots (levels past
+// bandCount are dropped).
 class SystemAudioLatestLevels {
  public:
   // The stream's thread.
@@ -96,11 +96,7 @@ class SystemAudioLatestLevels {
     std::array<double, SystemAudioBlockAnalysis::bandCount> values{};
     std::size_t count = 0;
   };
-  static constexpr int freshBit = 4;
-  std::array<Slot, 3> slots_{};
-  std::atomic<int> middle_{1};
-  int back_ = 0;
-  int front_ = 2;
+  AudioLatestValue<Slot> slots_;
 };
 
 class SystemAudioTap {
