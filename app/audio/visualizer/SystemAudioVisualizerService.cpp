@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include <mutex>
 
 #include "app/audio/visualizer/MPRISNowPlayingClient.h"
 #include "app/platform/ThreadPoolWork.h"
@@ -18,7 +17,7 @@ class SystemAudioTapSession final : public SystemAudioCaptureSession,
                                     public std::enable_shared_from_this<SystemAudioTapSession> {
  public:
   explicit SystemAudioTapSession(SystemAudioRecordingBridge& bridge)
-      : tap_([this](const std::vector<double>& levels) { keep(levels); },
+      : tap_([this](const std::vector<double>& levels) { latest_.keep(levels); },
              [&bridge](const RecorderPCMChunk& chunk) { bridge.deliver(chunk); }) {}
 
   QCoro::Task<std::expected<void, SystemAudioCaptureFailure>> start() override {
@@ -33,10 +32,7 @@ class SystemAudioTapSession final : public SystemAudioCaptureSession,
 
   void stop() override { tap_.stop(); }
 
-  std::optional<std::vector<double>> takeLevels() override {
-    std::lock_guard lock(mutex_);
-    return std::exchange(latest_, std::nullopt);
-  }
+  std::optional<std::vector<double>> takeLevels() override { return latest_.take(); }
 
   std::optional<QString> endedReason() override {
     if (!tap_.hasEnded()) return std::nullopt;
@@ -44,14 +40,8 @@ class SystemAudioTapSession final : public SystemAudioCaptureSession,
   }
 
  private:
-  // On the stream's thread, about 30 times a second.
-  void keep(const std::vector<double>& levels) {
-    std::lock_guard lock(mutex_);
-    latest_ = levels;
-  }
-
-  std::mutex mutex_;
-  std::optional<std::vector<double>> latest_;
+  // Filled on the stream's thread about 30 times a second.
+  SystemAudioLatestLevels latest_;
   SystemAudioTap tap_;
 };
 

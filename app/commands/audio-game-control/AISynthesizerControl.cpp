@@ -135,7 +135,7 @@ QCoro::Task<AIControlReply> AISynthesizerControl::handleModuleCommand(AppModel& 
   if (!synthesizer) co_return std::unexpected(notYet(QStringLiteral("Synthesizer")));
   if (isStudioCommand(command)) {
     auto performing = performStudioCommand(synthesizer->studioControl(), model.synthesizerSoundDesigner,
-                                           std::move(command), std::move(arguments));
+                                           std::move(command), std::move(arguments), stop);
     co_return co_await performing;
   }
   if (command == QLatin1String("play_sequence")) {

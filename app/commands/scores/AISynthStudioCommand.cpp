@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "app/commands/control/AIModuleControl.h"
 #include "app/commands/scores/AISynthScoreModel.h"
 #include "app/commands/scores/AISynthSong.h"
 #include "app/commands/scores/AISynthSoundCommand.h"
@@ -133,30 +134,31 @@ QCoro::Task<Reply> inspectStudio(SynthStudioControlling& studio, AIJSONValue arg
 
 // The writes' frame: busy throughout, the snapshot and the work on copies,
 // the install (its task and the text it answers once done) only while the
-// studio is still there and idle.
+// studio is still there and idle and the call was not cancelled meanwhile.
 template <typename Work, typename Install>
-QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapshot, Work work, Install install) {
+QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapshot, Work work, Install install,
+                               std::stop_token stop) {
   QPointer<QObject> owner(studio.studioOwner());
   studio.setStudioWorking(true);
+  const auto refuse = [&](AIAppControlError error) -> Reply {
+    studio.setStudioWorking(false);
+    return std::unexpected(std::move(error));
+  };
   SynthStudioSnapshot current;
   if (needsSnapshot) {
     auto taking = studio.makeStudioSnapshot();
     auto snapshot = co_await taking;
     if (!owner) co_return std::unexpected(studioGone());
-    if (!snapshot) {
-      studio.setStudioWorking(false);
-      co_return std::unexpected(noAnswer());
-    }
+    if (stop.stop_requested()) co_return refuse(controlCancelled());
+    if (!snapshot) co_return refuse(noAnswer());
     current = std::move(*snapshot);
   }
   using Result = decltype(work(current));
   ThreadPoolWork<Result> working{[work = std::move(work), current = std::move(current)] { return work(current); }};
   auto result = co_await working;
   if (!owner) co_return std::unexpected(studioGone());
-  if (!result) {
-    studio.setStudioWorking(false);
-    co_return std::unexpected(result.error());
-  }
+  if (!result) co_return refuse(result.error());
+  if (stop.stop_requested()) co_return refuse(controlCancelled());
   // False: the song started or a take began meanwhile, and nothing changed.
   auto step = install(*result);
   const bool installed = co_await step.first;
@@ -167,7 +169,7 @@ QCoro::Task<Reply> writeStudio(SynthStudioControlling& studio, bool needsSnapsho
   co_return step.second;
 }
 
-QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue arguments) {
+QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue arguments, std::stop_token stop) {
   const auto replace = songBool(arguments, "replace_existing", false);
   if (!replace) co_return std::unexpected(replace.error());
   if (!*replace && hasContent(studio.currentStudioStatus())) {
@@ -189,11 +191,11 @@ QCoro::Task<Reply> composeSong(SynthStudioControlling& studio, AIJSONValue argum
                          .arg(song.document.bpm)};
   };
   // Named first: a temporary inside the awaited expression is not safe with GCC 12.
-  auto writing = writeStudio(studio, false, std::move(work), std::move(install));
+  auto writing = writeStudio(studio, false, std::move(work), std::move(install), stop);
   co_return co_await writing;
 }
 
-QCoro::Task<Reply> writeTrack(SynthStudioControlling& studio, AIJSONValue arguments) {
+QCoro::Task<Reply> writeTrack(SynthStudioControlling& studio, AIJSONValue arguments, std::stop_token stop) {
   if (auto checked = rejectUnsupportedFields(arguments, aiWriteTrackKeys()); !checked) {
     co_return std::unexpected(checked.error());
   }
@@ -206,7 +208,7 @@ QCoro::Task<Reply> writeTrack(SynthStudioControlling& studio, AIJSONValue argume
         QStringLiteral("Track %1 notes updated; instrument, effects and other tracks preserved. Playback not started.")
             .arg(number)};
   };
-  auto writing = writeStudio(studio, true, std::move(work), std::move(install));
+  auto writing = writeStudio(studio, true, std::move(work), std::move(install), stop);
   co_return co_await writing;
 }
 
@@ -223,7 +225,7 @@ std::vector<SynthEffectAutomation> keptAutomation(const std::vector<SynthEffectA
   return kept;
 }
 
-QCoro::Task<Reply> configureTrack(SynthStudioControlling& studio, AIJSONValue arguments) {
+QCoro::Task<Reply> configureTrack(SynthStudioControlling& studio, AIJSONValue arguments, std::stop_token stop) {
   if (auto checked = rejectUnsupportedFields(arguments, aiSongTrackSettingKeys()); !checked) {
     co_return std::unexpected(checked.error());
   }
@@ -239,6 +241,7 @@ QCoro::Task<Reply> configureTrack(SynthStudioControlling& studio, AIJSONValue ar
     studio.setStudioWorking(false);
     return std::unexpected(std::move(error));
   };
+  if (stop.stop_requested()) co_return refuse(controlCancelled());
   if (!snapshot) co_return refuse(noAnswer());
   const SynthTrackInfoDocument& before = snapshot->document.tracks.at(index);
   if (before.hasAudio) {
@@ -267,7 +270,7 @@ QCoro::Task<Reply> configureTrack(SynthStudioControlling& studio, AIJSONValue ar
     return std::pair{studio.installTrackSettings(static_cast<int>(number - 1), next),
                      QStringLiteral("Track %1 updated. Notes preserved; playback not started.").arg(number)};
   };
-  auto writing = writeStudio(studio, false, std::move(work), std::move(install));
+  auto writing = writeStudio(studio, false, std::move(work), std::move(install), stop);
   co_return co_await writing;
 }
 
@@ -303,7 +306,7 @@ bool isStudioCommand(const QString& command) {
 }
 
 QCoro::Task<Reply> performStudioCommand(SynthStudioControlling* studio, SynthInstrumentDesigning* designer,
-                                        QString command, AIJSONValue arguments) {
+                                        QString command, AIJSONValue arguments, std::stop_token stop) {
   if (command == QLatin1String("configure_visualizer")) co_return handleSoundCommand(designer, command, arguments);
   if (studio == nullptr) co_return std::unexpected(unavailable(QStringLiteral("Synth unavailable")));
   studio->refreshStudioState();
@@ -337,15 +340,15 @@ QCoro::Task<Reply> performStudioCommand(SynthStudioControlling* studio, SynthIns
     co_return std::unexpected(unavailable(QStringLiteral("Stop the song before editing its tracks")));
   }
   if (command == QLatin1String("compose_song")) {
-    auto composing = composeSong(*studio, std::move(arguments));
+    auto composing = composeSong(*studio, std::move(arguments), stop);
     co_return co_await composing;
   }
   if (command == QLatin1String("write_track")) {
-    auto writing = writeTrack(*studio, std::move(arguments));
+    auto writing = writeTrack(*studio, std::move(arguments), stop);
     co_return co_await writing;
   }
   if (command == QLatin1String("configure_track")) {
-    auto configuring = configureTrack(*studio, std::move(arguments));
+    auto configuring = configureTrack(*studio, std::move(arguments), stop);
     co_return co_await configuring;
   }
   if (command == QLatin1String("select_track")) {

@@ -8,8 +8,12 @@
 //
 // Thread: main thread. Failures: AIAppControlError values with the texts the
 // assistant is shown; a refused command changed nothing (a failed play_song
-// switches the synthesizer off again when it switched it on).
+// switches the synthesizer off again when it switched it on). A write whose
+// `stop` is requested before its install fails with controlCancelled() and
+// installs nothing.
 #include <QString>
+
+#include <stop_token>
 
 #include <QCoro/QCoroTask>
 
@@ -26,6 +30,6 @@ bool isStudioCommand(const QString& command);
 // `studio` may be absent: "Synth unavailable".
 QCoro::Task<AIAppControlResult<QString>> performStudioCommand(SynthStudioControlling* studio,
                                                               SynthInstrumentDesigning* designer, QString command,
-                                                              AIJSONValue arguments);
+                                                              AIJSONValue arguments, std::stop_token stop = {});
 
 }  // namespace Orvanta

@@ -96,6 +96,19 @@ void SystemAudioBlockAnalysis::receive(std::span<const std::byte> float32Interle
   onLevels_(spectrumBandLevels(std::span(mono_.data(), ringFilled_), bandCount, sampleRate));
 }
 
+void SystemAudioLatestLevels::keep(std::span<const double> levels) noexcept {
+  Slot& slot = slots_.back();
+  slot.count = std::min(levels.size(), slot.values.size());
+  std::copy_n(levels.begin(), slot.count, slot.values.begin());
+  slots_.publish();
+}
+
+std::optional<std::vector<double>> SystemAudioLatestLevels::take() {
+  if (!slots_.takeNewest()) return std::nullopt;
+  const Slot& slot = slots_.front();
+  return std::vector<double>(slot.values.begin(), slot.values.begin() + static_cast<std::ptrdiff_t>(slot.count));
+}
+
 SystemAudioTap::SystemAudioTap(LevelsHandler onLevels, AudioHandler onAudio)
     : analysis_(std::make_unique<SystemAudioBlockAnalysis>(std::move(onLevels), std::move(onAudio))) {}
 

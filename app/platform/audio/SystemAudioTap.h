@@ -19,9 +19,11 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "app/platform/audio/AudioLatestValue.h"
 #include "app/platform/audio/RecorderPCMChunk.h"
 
 namespace Orvanta {
@@ -77,6 +79,24 @@ class SystemAudioBlockAnalysis {
   std::size_t ringFilled_ = 0;
   // Kept here so that the stream's thread does not allocate it per block.
   std::array<float, analysedFrames> mono_{};
+};
+
+// The newest band levels, from the stream's thread to one reader, without
+// a lock or an allocation on the stream's side, in fixed slots (levels past
+// bandCount are dropped).
+class SystemAudioLatestLevels {
+ public:
+  // The stream's thread.
+  void keep(std::span<const double> levels) noexcept;
+  // One reader thread: the newest since the last call, none when nothing new came.
+  std::optional<std::vector<double>> take();
+
+ private:
+  struct Slot {
+    std::array<double, SystemAudioBlockAnalysis::bandCount> values{};
+    std::size_t count = 0;
+  };
+  AudioLatestValue<Slot> slots_;
 };
 
 class SystemAudioTap {

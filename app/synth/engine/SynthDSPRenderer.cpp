@@ -104,6 +104,12 @@ void SynthDSPRenderer::receive(const SynthMIDIMessage& message) {
 void SynthDSPRenderer::play(const SynthMIDIMessage& message, std::optional<std::uint64_t> scoreVoiceID,
                             std::optional<int> trackID, bool recordIntoStudio,
                             std::optional<std::uint64_t> generatedID) {
+  const bool live = !trackID;
+  // Live playing belongs to the selected track while the studio takes input:
+  // its voices and pedal are the track's, so the studio's releases reach them.
+  if (live && !scoreVoiceID && studio_.midiEnabled && studio_.selected >= 0 &&
+      studio_.selected < SynthTrackStudio::trackCount)
+    trackID = studio_.selected;
   const std::uint8_t key = channelKey(std::visit([](const auto& m) { return m.channel; }, message.value), trackID);
   std::visit(
       [&](const auto& m) {
@@ -123,13 +129,15 @@ void SynthDSPRenderer::play(const SynthMIDIMessage& message, std::optional<std::
       },
       message.value);
   // Live playing belongs to the selected track, whose take records it.
-  if (recordIntoStudio && !trackID && studio_.midiEnabled) {
+  if (recordIntoStudio && live && studio_.midiEnabled) {
     const std::optional<std::uint64_t> voice = scoreVoiceID ? scoreVoiceID : generatedID;
     studio_.handleMIDIMessage(message, drumSeed_, static_cast<std::int64_t>(voice.value_or(0)), !voice);
   }
 }
 
 void SynthDSPRenderer::StudioPlayer::startNote(int track, const SynthTrackNote& note) {
+  // Every note-on moves the drum seed, a studio note's too (it plays its own).
+  renderer.drumSeed_ = renderer.drumSeed_ * 1'664'525u + 1'013'904'223u;
   renderer.noteOn({note.channel, note.pitch, note.velocity}, {}, track, {}, &note);
 }
 
@@ -242,9 +250,6 @@ void SynthDSPRenderer::noteOn(const SynthMIDIMessage::NoteOn& on, std::optional<
   const SynthStudioTrack* track = nullptr;
   if (trackID && *trackID >= 0 && *trackID < SynthTrackStudio::trackCount) {
     track = &studio_.tracks[static_cast<std::size_t>(*trackID)];
-  } else if (!trackID && !scoreVoiceID && studio_.midiEnabled && studio_.selected >= 0 &&
-             studio_.selected < SynthTrackStudio::trackCount) {
-    track = &studio_.tracks[static_cast<std::size_t>(studio_.selected)];
   }
   ++ageCounter_;
   if (recentCount_ == recentEventCount) {
@@ -766,7 +771,8 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       break;
     case Kind::clearTrack:
       if (track && edit->emptyTrack) {
-        releaseVoicesWhere([&](const SynthVoice& voice) { return voice.trackID == edit->track; }, false);
+        // Every track's voices end, not only the cleared one's.
+        releaseStudioVoices();
         studio.clearTrackInCallback(edit->track, *edit->emptyTrack);
       }
       break;
@@ -775,7 +781,7 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
       if (studio.playing) {
         studio.stopInCallback();
       } else {
-        studio.togglePlayback();
+        studio.togglePlayback(true);
       }
       break;
     case Kind::stop:
@@ -801,7 +807,7 @@ void SynthDSPRenderer::apply(std::unique_ptr<SynthStudioEdit> edit) {
     case Kind::metronome: studio.metronome = edit->flag; break;
     case Kind::record:
       studio.message = SynthStudioMessage::none;
-      edit->accepted = studio.startMIDIRecording(edit->track, edit->take);
+      edit->accepted = studio.startMIDIRecording(edit->track, edit->take, true);
       break;
     case Kind::adopt:
       if (edit->studio) {

@@ -569,8 +569,10 @@ class SynthDSPRenderer {
   // takes input (without, it plays on the instrument bus).
   static constexpr std::size_t performanceBus = 5;
   std::array<RenderBus, 6> buses_{};
+  // Live playing routed to the selected track sounds on the instrument bus,
+  // which the studio's mix passes through that track.
   std::size_t busOf(const SynthVoice& voice) const {
-    if (voice.trackID) return static_cast<std::size_t>(*voice.trackID) + 1;
+    if (voice.trackID && voice.isStudioPlayback) return static_cast<std::size_t>(*voice.trackID) + 1;
     return voice.scoreVoiceID && studio_.midiEnabled ? performanceBus : 0;
   }
   // The loudest output sample of the running performance.

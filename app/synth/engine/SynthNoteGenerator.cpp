@@ -126,16 +126,10 @@ bool SynthNoteGenerator::handle(const SynthMIDIMessage& message, double sampleRa
   }
   removeHeldWhere(fromKey);
   if (heldCount_ == heldCapacity) {
-    // With the pedal down the oldest released key gives way; otherwise the
-    // limit silences the generator until reset.
-    const auto released = std::find_if(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(heldCount_),
-                                       [this](const Note& note) { return !note.down && pedals_[note.channel]; });
-    if (released == held_.begin() + static_cast<std::ptrdiff_t>(heldCount_)) {
-      overflowed_ = true;
-      return true;
-    }
-    std::move(released + 1, held_.begin() + static_cast<std::ptrdiff_t>(heldCount_), released);
-    --heldCount_;
+    // Full, pedal or not: the key is swallowed and the generator stays
+    // silent until reset; no held key is dropped for it.
+    overflowed_ = true;
+    return true;
   }
   held_[heldCount_++] = Note{c, on->note, on->velocity, source, 0, true};
   if (arpeggio) {

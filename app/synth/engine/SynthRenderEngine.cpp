@@ -136,10 +136,8 @@ void SynthRenderEngine::collect() {
 }
 
 const SynthRendererReadout& SynthRenderEngine::readout() {
-  if (middle_.load(std::memory_order_acquire) & freshBit) {
-    front_ = middle_.exchange(front_, std::memory_order_acq_rel) & ~freshBit;
-  }
-  return readouts_[static_cast<std::size_t>(front_)];
+  readouts_.takeNewest();
+  return readouts_.front();
 }
 
 bool SynthRenderEngine::receiveLive(const SynthMIDIMessage& message) {
@@ -212,8 +210,8 @@ void SynthRenderEngine::applyWhileStopped() {
 }
 
 void SynthRenderEngine::publish() noexcept {
-  readouts_[static_cast<std::size_t>(back_)] = renderer_.readout();
-  back_ = middle_.exchange(back_ | freshBit, std::memory_order_acq_rel) & ~freshBit;
+  readouts_.back() = renderer_.readout();
+  readouts_.publish();
 }
 
 std::size_t SynthRenderEngine::process(const AudioBlock& block) noexcept {

@@ -19,6 +19,7 @@
 
 #include "app/platform/audio/AudioCommandQueue.h"
 #include "app/platform/audio/AudioEngine.h"
+#include "app/platform/audio/AudioLatestValue.h"
 #include "app/synth/engine/SynthDSPRenderer.h"
 
 namespace Orvanta {
@@ -101,13 +102,8 @@ class SynthRenderEngine final : public AudioEngine {
   std::deque<SynthRendererCommand> waiting_;
   std::size_t outstanding_ = 1;
 
-  // Triple buffer: the render thread writes back_, swaps it into middle_
-  // with the fresh bit; the main thread swaps a fresh middle_ into front_.
-  static constexpr int freshBit = 4;
-  std::array<SynthRendererReadout, 3> readouts_{};
-  std::atomic<int> middle_{1};
-  int back_ = 0;
-  int front_ = 2;
+  // Written by the render thread each block, read by the main thread.
+  AudioLatestValue<SynthRendererReadout> readouts_;
 };
 
 }  // namespace Orvanta

@@ -2,7 +2,9 @@
 
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QStyle>
 
 #include <array>
 
@@ -49,7 +51,17 @@ SynthVisualizerMenu::SynthVisualizerMenu(SynthesizerService& synthesizer, QWidge
                 "also be selected manually."));
   menu_ = new QMenu(this);
   menu_->setToolTipsVisible(true);
-  menu_->addSection(tr("Generated sound visualizer"));
+  const QString section = tr("Generated sound visualizer");
+  menu_->addSection(section);
+  {
+    // A section's title has no say in the menu's width: room for it whole,
+    // in the bold it is drawn in, with the item margins either side.
+    QFont bold = menu_->font();
+    bold.setBold(true);
+    const int margins = 2 * (menu_->style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, menu_) +
+                             menu_->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu_)) + 24;
+    menu_->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(section) + margins);
+  }
   modes_ = new QActionGroup(menu_);
   for (std::size_t index = 0; index < visualizerTitles.size(); ++index) {
     auto* action = menu_->addAction(translated(visualizerTitles[index]));

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <thread>
+#include <utility>
 
 namespace Orvanta {
 
@@ -14,6 +15,14 @@ namespace {
 
 // A server that is still away is asked again after this long.
 constexpr std::chrono::milliseconds reconnectInterval{1'000};
+
+// A stream on `engine`, or none and why.
+std::pair<std::unique_ptr<AudioOutputStream>, std::optional<QString>> connectedStream(
+    AudioEngine& engine, const AudioOutputStream::Options& options) {
+  auto stream = std::make_unique<AudioOutputStream>(engine, options);
+  if (auto made = stream->connect(); !made) return {nullptr, made.error()};
+  return {std::move(stream), std::nullopt};
+}
 
 }  // namespace
 
@@ -101,42 +110,32 @@ void SynthAudioEngine::start() {
   options.role = "music";
   // Keys are heard within a few blocks.
   options.targetLatency = std::chrono::microseconds(30'000);
-  if (!attempted_) {
-    // The first start answers at once: the sound layer bounds a connection
-    // made on the main thread, and the caller says why it is silent.
-    attempted_ = true;
-    auto stream = std::make_unique<AudioOutputStream>(*link_, options);
-    if (auto made = stream->connect(); !made) {
-      errorDescription_ = made.error();
-      return;
-    }
-    connected(std::move(stream), std::nullopt, false);
+  // Every connection waits for the server's answers off the main thread: a
+  // server that does not answer would hold the GUI for the sound layer's
+  // whole time limit.
+  if (QCoreApplication::instance() == nullptr) {
+    // No event loop to answer on (a tool without an application): in place.
+    auto [stream, error] = connectedStream(*link_, options);
+    connected(std::move(stream), std::move(error));
     return;
   }
-  // A server that went away, or never answered, may not answer now either:
-  // its answers are waited for off the main thread.
   connecting_ = true;
   QPointer<QObject> context(&context_);
   QThreadPool::globalInstance()->start([this, context, link = link_, options] {
     // Bounded as on the main thread: a server that never answers holds no
     // pool thread for long.
     const audio::BoundedSoundServerCalls bounded;
-    auto stream = std::make_shared<std::unique_ptr<AudioOutputStream>>(std::make_unique<AudioOutputStream>(*link, options));
-    std::optional<QString> error;
-    if (auto made = (*stream)->connect(); !made) {
-      error = made.error();
-      stream->reset();
-    }
+    auto [made, error] = connectedStream(*link, options);
+    auto stream = std::make_shared<std::unique_ptr<AudioOutputStream>>(std::move(made));
     QMetaObject::invokeMethod(
-        qApp, [this, context, stream, error] {
-          if (context) connected(std::move(*stream), error, true);
+        qApp, [this, context, stream, error = std::move(error)] {
+          if (context) connected(std::move(*stream), error);
         },
         Qt::QueuedConnection);
   });
 }
 
-void SynthAudioEngine::connected(std::unique_ptr<AudioOutputStream> stream, std::optional<QString> error,
-                                 bool announce) {
+void SynthAudioEngine::connected(std::unique_ptr<AudioOutputStream> stream, std::optional<QString> error) {
   connecting_ = false;
   errorDescription_ = std::move(error);
   stream_ = std::move(stream);
@@ -145,7 +144,7 @@ void SynthAudioEngine::connected(std::unique_ptr<AudioOutputStream> stream, std:
     stream_->setRunning(true);
     running_ = true;
   }
-  if (announce && connectionEnded) connectionEnded();
+  if (connectionEnded) connectionEnded();
 }
 
 bool SynthAudioEngine::recover() {

@@ -5,11 +5,12 @@
 // that went away is connected again.
 //
 // Owner: the synthesizer service (one per service). Thread: main thread;
-// the connection to the server is made on the thread pool (it waits for the
-// server's answers, up to the sound layer's time limit), and the stream's
-// callback runs the engine on its own thread.
-// Failures: start() never fails outright; errorDescription() holds why the
-// last start could not play, and is empty after a successful one.
+// every connection to the server is made on the thread pool (it waits for
+// the server's answers, up to the sound layer's time limit), and the
+// stream's callback runs the engine on its own thread.
+// Failures: start() never fails outright; once `connectionEnded` is called,
+// errorDescription() holds why the stream could not be made, and is empty
+// after a successful one.
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -28,10 +29,9 @@ class SynthAudioEngine {
   explicit SynthAudioEngine(SynthRenderEngine& engine);
   ~SynthAudioEngine();
 
-  // Makes sure the stream runs; nothing changes while it already does. The
-  // first connection is made at once; any later one (a server that went
-  // away or did not answer) on a worker: the stream plays once it is made,
-  // and `connectionEnded` says so, or why it could not be made.
+  // Makes sure the stream runs; nothing changes while it already does. A
+  // stream that is not there yet is made on a worker: it plays once it is
+  // made, and `connectionEnded` says so, or why it could not be made.
   void start();
   // Corks the stream; it stays connected for the next start.
   void pause();
@@ -51,7 +51,7 @@ class SynthAudioEngine {
   class Link;
 
  private:
-  void connected(std::unique_ptr<AudioOutputStream> stream, std::optional<QString> error, bool announce);
+  void connected(std::unique_ptr<AudioOutputStream> stream, std::optional<QString> error);
 
   SynthRenderEngine& engine_;
   std::shared_ptr<Link> link_;
@@ -59,7 +59,6 @@ class SynthAudioEngine {
   bool running_ = false;
   // Started and not paused since.
   bool wanted_ = false;
-  bool attempted_ = false;
   bool connecting_ = false;
   std::chrono::steady_clock::time_point lastAttempt_;
   std::optional<QString> errorDescription_;

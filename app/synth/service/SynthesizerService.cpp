@@ -386,6 +386,7 @@ void SynthesizerService::setAudioError(std::optional<QString> error) {
 void SynthesizerService::watchAudioConnection() {
   audio_.connectionEnded = [this] {
     setAudioError(audio_.errorDescription());
+    if (auto next = std::exchange(afterConnection_, {})) next();
     emit audioConnectionEnded();
   };
 }

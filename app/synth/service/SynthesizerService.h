@@ -523,6 +523,9 @@ class SynthesizerService final : public QObject,
   bool showsTracks_ = false;
   bool isActive_ = false;
   std::optional<QString> audioError_;
+  // What a Play or a Record pressed while the stream is being made does
+  // once the server answered.
+  std::function<void()> afterConnection_;
   std::set<int> pressedPreviewNotes_;
   QTimer meterTimer_;
   int studioMeterTick_ = 0;

@@ -1,6 +1,7 @@
 // The service's studio side: tracks and their sounds, the transport, takes,
 // the status, and sessions and mixes, whose file work runs on workers.
 #include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
 #include <QPointer>
 
 #include <algorithm>
@@ -243,7 +244,15 @@ void SynthesizerService::selectInstrument(int track, const QString& instrumentID
 void SynthesizerService::toggleStudioPlayback() {
   // A note edit or a capture under way would find the studio moved.
   if (studioBusy_) return;
-  if (!studioStatus_.playing) startIfActive();
+  if (!studioStatus_.playing) {
+    startIfActive();
+    // Play waits for the server's answer, so silence is said, not played.
+    if (audio_.isConnecting()) {
+      // A failed connection is said, not tried again.
+      afterConnection_ = [this] { audioError_ ? setStudioMessage(*audioError_) : toggleStudioPlayback(); };
+      return;
+    }
+  }
   if (audioError_) {
     setStudioMessage(*audioError_);
     return;
@@ -341,6 +350,10 @@ void SynthesizerService::startTrackRecording(int track) {
     return;
   }
   startIfActive();
+  if (audio_.isConnecting()) {
+    afterConnection_ = [this, track] { audioError_ ? setStudioMessage(*audioError_) : startTrackRecording(track); };
+    return;
+  }
   if (audioError_) {
     setStudioMessage(*audioError_);
     return;
@@ -752,6 +765,12 @@ QCoro::Task<void> SynthesizerService::awaitStudioPlaying(bool playing) {
 
 QCoro::Task<void> SynthesizerService::startSongPlayback() {
   if (studioStatus_.playing) co_return;
+  QPointer<SynthesizerService> self(this);
+  startIfActive();
+  if (audio_.isConnecting()) {
+    co_await qCoro(this, &SynthesizerService::audioConnectionEnded);
+    if (!self) co_return;
+  }
   toggleStudioPlayback();
   if (audioError_) co_return;
   auto waiting = awaitStudioPlaying(true);

@@ -1,5 +1,6 @@
 #include "app/synth/sound-design/SynthSampleRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,65 +8,77 @@
 
 namespace Orvanta {
 
+SynthTakeBuffer::SynthTakeBuffer() : samples_(std::make_unique_for_overwrite<float[]>(capacity)) {}
+
+void SynthTakeBuffer::append(const RecorderPCMChunk& chunk) noexcept {
+  if (full_.load(std::memory_order_relaxed) || chunk.channelCount == 0 || chunk.sampleRate == 0) return;
+  const std::size_t count = count_.load(std::memory_order_relaxed);
+  if (sampleRate_.load(std::memory_order_relaxed) == 0) {
+    sampleRate_.store(int(chunk.sampleRate), std::memory_order_relaxed);
+    channels_.store(chunk.channelCount, std::memory_order_relaxed);
+  }
+  const int rate = sampleRate_.load(std::memory_order_relaxed);
+  const int channels = channels_.load(std::memory_order_relaxed);
+  // A stream that changes its format mid-take ends the take.
+  if (rate != int(chunk.sampleRate) || channels != chunk.channelCount) {
+    full_.store(true, std::memory_order_release);
+    return;
+  }
+  const auto width = std::size_t(channels);
+  const std::size_t limit =
+      std::min(std::size_t(maximumSeconds * rate) * width, capacity / width * width);
+  const std::size_t values = std::size_t(chunk.pcm16Interleaved.size()) / 2;
+  const std::size_t taken = std::min(values, limit - count);
+  const auto* pcm = reinterpret_cast<const std::int16_t*>(chunk.pcm16Interleaved.constData());
+  for (std::size_t i = 0; i < taken; ++i) samples_[count + i] = float(pcm[i]) / 32768.0f;
+  count_.store(count + taken, std::memory_order_release);
+  if (count + taken >= limit) full_.store(true, std::memory_order_release);
+}
+
+void SynthTakeBuffer::setLevel(const RecorderLevelSample& level) noexcept {
+  level_.store(level.sampleCount > 0 ? std::sqrt(level.squareSum / double(level.sampleCount)) : 0,
+               std::memory_order_relaxed);
+}
+
+double SynthTakeBuffer::seconds() const {
+  const std::size_t count = count_.load(std::memory_order_acquire);
+  const int rate = sampleRate_.load(std::memory_order_relaxed);
+  const int channels = channels_.load(std::memory_order_relaxed);
+  return rate > 0 && channels > 0 ? double(count / std::size_t(channels)) / rate : 0;
+}
+
+SynthRecordedTake SynthTakeBuffer::take() const {
+  const std::size_t count = count_.load(std::memory_order_acquire);
+  SynthRecordedTake take;
+  take.sampleRate = sampleRate_.load(std::memory_order_relaxed);
+  take.channels = channels_.load(std::memory_order_relaxed);
+  take.samples.assign(samples_.get(), samples_.get() + count);
+  return take;
+}
+
 SynthSampleRecorder::~SynthSampleRecorder() { stop(); }
 
 std::expected<void, QString> SynthSampleRecorder::start() {
   stop();
-  shared_ = std::make_shared<Shared>();
-  auto shared = shared_;
+  // Made here, so the capture's thread only writes into it.
+  buffer_ = std::make_shared<SynthTakeBuffer>();
+  auto buffer = buffer_;
   const auto started = capture_.start(
-      std::nullopt, false,
-      [shared](RecorderPCMChunk chunk) {
-        const std::lock_guard lock(shared->mutex);
-        SynthRecordedTake& take = shared->take;
-        if (shared->full || chunk.channelCount == 0 || chunk.sampleRate == 0) return;
-        if (take.sampleRate == 0) {
-          take.sampleRate = int(chunk.sampleRate);
-          take.channels = chunk.channelCount;
-        }
-        // A stream that changes its format mid-take ends the take.
-        if (take.sampleRate != int(chunk.sampleRate) || take.channels != chunk.channelCount) {
-          shared->full = true;
-          return;
-        }
-        const std::size_t limit = std::size_t(maximumSeconds * take.sampleRate) * std::size_t(take.channels);
-        const std::size_t count = std::size_t(chunk.pcm16Interleaved.size()) / 2;
-        const auto* values = reinterpret_cast<const std::int16_t*>(chunk.pcm16Interleaved.constData());
-        for (std::size_t i = 0; i < count && take.samples.size() < limit; ++i) {
-          take.samples.push_back(float(values[i]) / 32768.0f);
-        }
-        if (take.samples.size() >= limit) shared->full = true;
-      },
-      [shared](const RecorderLevelSample& level) {
-        const std::lock_guard lock(shared->mutex);
-        shared->level = level.sampleCount > 0 ? std::sqrt(level.squareSum / double(level.sampleCount)) : 0;
-      });
+      std::nullopt, false, [buffer](RecorderPCMChunk chunk) { buffer->append(chunk); },
+      [buffer](const RecorderLevelSample& level) { buffer->setLevel(level); });
   if (!started) return std::unexpected(started.error().message());
   return {};
 }
 
 void SynthSampleRecorder::stop() { capture_.stop(); }
 
-bool SynthSampleRecorder::isRecording() const {
-  const std::lock_guard lock(shared_->mutex);
-  return capture_.isRunning() && !shared_->full;
-}
+bool SynthSampleRecorder::isRecording() const { return capture_.isRunning() && !buffer_->isFull(); }
 
-double SynthSampleRecorder::currentTime() const {
-  const std::lock_guard lock(shared_->mutex);
-  const SynthRecordedTake& take = shared_->take;
-  return take.sampleRate > 0 ? double(take.samples.size() / std::size_t(take.channels)) / take.sampleRate : 0;
-}
+double SynthSampleRecorder::currentTime() const { return buffer_->seconds(); }
 
-double SynthSampleRecorder::averageLevel() const {
-  const std::lock_guard lock(shared_->mutex);
-  return shared_->level;
-}
+double SynthSampleRecorder::averageLevel() const { return buffer_->level(); }
 
-SynthRecordedTake SynthSampleRecorder::take() const {
-  const std::lock_guard lock(shared_->mutex);
-  return shared_->take;
-}
+SynthRecordedTake SynthSampleRecorder::take() const { return buffer_->take(); }
 
 std::expected<void, QString> writeSynthTake(const SynthRecordedTake& take, const QString& path) {
   if (take.sampleRate <= 0 || take.channels <= 0 || take.samples.empty()) {

@@ -4,14 +4,14 @@
 // the take written as a 16-bit CAF file for the import to read.
 //
 // Owner: the instrument designer. Thread: start, stop and the readers on
-// the main thread; the chunks arrive on the sound server's loop thread and
-// only touch the shared take under its mutex. Failures: start gives the
-// capture's text; writeSynthTake the media engine's.
+// the main thread; the chunks arrive on the sound server's loop thread,
+// which fills the take's buffer without allocating or locking. Failures:
+// start gives the capture's text; writeSynthTake the media engine's.
 #include <QString>
 
+#include <atomic>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "app/platform/audio/AudioInputCapture.h"
@@ -24,9 +24,38 @@ struct SynthRecordedTake {
   int channels = 0;
 };
 
-class SynthSampleRecorder {
+// The take as the capture fills it: its room is made beforehand for eight
+// seconds of the widest input taken (192 kHz stereo, or fewer frames of
+// more channels; the pages are touched only as samples arrive), and the
+// count, format and level are atomics the main thread reads.
+// Thread: append and setLevel on the capture's thread only (one writer);
+// the readers anywhere, take() whole once the capture stopped.
+class SynthTakeBuffer {
  public:
   static constexpr double maximumSeconds = 8.0;
+  static constexpr std::size_t capacity = 8 * 384'000;
+
+  SynthTakeBuffer();
+  void append(const RecorderPCMChunk& chunk) noexcept;
+  void setLevel(const RecorderLevelSample& level) noexcept;
+  // Eight seconds taken, the room filled, or the format changed.
+  bool isFull() const { return full_.load(std::memory_order_acquire); }
+  double seconds() const;
+  double level() const { return level_.load(std::memory_order_relaxed); }
+  SynthRecordedTake take() const;
+
+ private:
+  std::unique_ptr<float[]> samples_;
+  std::atomic<std::size_t> count_{0};
+  std::atomic<int> sampleRate_{0};
+  std::atomic<int> channels_{0};
+  std::atomic<bool> full_{false};
+  std::atomic<double> level_{0};
+};
+
+class SynthSampleRecorder {
+ public:
+  static constexpr double maximumSeconds = SynthTakeBuffer::maximumSeconds;
 
   SynthSampleRecorder() = default;
   ~SynthSampleRecorder();
@@ -43,14 +72,8 @@ class SynthSampleRecorder {
   SynthRecordedTake take() const;
 
  private:
-  struct Shared {
-    mutable std::mutex mutex;
-    SynthRecordedTake take;
-    double level = 0;
-    bool full = false;
-  };
   AudioRecorderInputCapture capture_;
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::shared_ptr<SynthTakeBuffer> buffer_ = std::make_shared<SynthTakeBuffer>();
 };
 
 // Blocks: run on a worker.

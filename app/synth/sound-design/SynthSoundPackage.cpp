@@ -127,6 +127,12 @@ std::expected<SynthParameters, SynthSoundPackageError> decodeSynthSoundJSON(std:
 
 std::expected<SynthParameters, SynthSoundPackageError> readSynthSoundPackage(const fs::path& folder) {
   std::error_code error;
+  // A folder without the file is no package: its own error, not the size's.
+  if (fs::symlink_status(folder / soundFile, error).type() == fs::file_type::not_found) {
+    const auto missing = std::make_error_code(std::errc::no_such_file_or_directory);
+    return std::unexpected(SynthSoundPackageError{
+        Kind::fileSystem, QStringLiteral("“sound.json” could not be opened: %1").arg(QString::fromStdString(missing.message()))});
+  }
   const auto size = fs::file_size(folder / soundFile, error);
   if (error || size >= synthSoundJSONLimitBytes) {
     return std::unexpected(SynthSoundPackageError{Kind::fileReadTooLarge, {}});

@@ -40,14 +40,33 @@ void SynthNoteStorage::releaseSurplusPages(std::vector<std::unique_ptr<Page>>& i
 }
 
 void SynthNoteStorage::sortByBeat() {
-  for (std::size_t index = 1; index < count_; ++index) {
-    const SynthTrackNote moving = note(index);
-    std::size_t to = index;
-    while (to > 0 && moving.beat < note(to - 1).beat) {
-      pages_[to / pageSize]->records[to % pageSize] = note(to - 1);
-      --to;
+  const auto before = [](const SynthTrackNote& a, const SynthTrackNote& b) {
+    return a.beat < b.beat || (a.beat == b.beat && a.id < b.id);
+  };
+  const auto at = [this](std::size_t index) -> SynthTrackNote& {
+    return pages_[index / pageSize]->records[index % pageSize];
+  };
+  bool ordered = true;
+  for (std::size_t index = 1; index < count_ && ordered; ++index) ordered = !before(at(index), at(index - 1));
+  if (!ordered) {
+    // A heap sort: in place and n log n however the notes lie (a take over
+    // many passes of a loop holds one run per pass, which an insertion sort
+    // takes quadratic time over on the render thread). Beat, then id, is the
+    // order of a stable sort by beat: a take's ids rise with its storage.
+    const auto sift = [&](std::size_t root, std::size_t end) {
+      while (2 * root + 1 < end) {
+        std::size_t child = 2 * root + 1;
+        if (child + 1 < end && before(at(child), at(child + 1))) ++child;
+        if (!before(at(root), at(child))) return;
+        std::swap(at(root), at(child));
+        root = child;
+      }
+    };
+    for (std::size_t root = count_ / 2; root-- > 0;) sift(root, count_);
+    for (std::size_t end = count_; end-- > 1;) {
+      std::swap(at(0), at(end));
+      sift(0, end);
     }
-    if (to != index) pages_[to / pageSize]->records[to % pageSize] = moving;
   }
   for (std::size_t page = 0; page < pages_.size(); ++page) {
     double end = 0;

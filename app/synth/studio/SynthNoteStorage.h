@@ -60,9 +60,9 @@ class SynthNoteStorage {
   // trim, the pages freed by whoever made `into`).
   void releaseSurplusPages(std::vector<std::unique_ptr<Page>>& into);
   std::size_t pagesInUse() const { return (count_ + pageSize - 1) / pageSize; }
-  // Stable by beat and each page's maximum end taken afresh, so edits and
-  // overdubs that landed out of order read back whole. In place, without
-  // allocating; linear on notes already in order.
+  // By beat, then id, and each page's maximum end taken afresh, so edits
+  // and overdubs that landed out of order read back whole. In place,
+  // without allocating; linear on notes already in order, n log n else.
   void sortByBeat();
 
   // Requires index < capacity(); raises the page's maximum end.

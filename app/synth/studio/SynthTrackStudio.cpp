@@ -18,6 +18,31 @@ constexpr double edgeFadeFrames = 96;
 
 double provisionalDuration(double beat, std::int64_t bars) { return std::max(static_cast<double>(bars) * 4 - beat, 0.01); }
 
+// Merges the ordered ranges [first, middle) and [middle, last) stably by
+// rotations, without a buffer (std::inplace_merge may take one).
+template <typename Iterator, typename Less>
+void mergeInPlace(Iterator first, Iterator middle, Iterator last, Less less) {
+  const auto left = middle - first;
+  const auto right = last - middle;
+  if (left == 0 || right == 0) return;
+  if (left + right == 2) {
+    if (less(*middle, *first)) std::iter_swap(first, middle);
+    return;
+  }
+  Iterator cutLeft;
+  Iterator cutRight;
+  if (left > right) {
+    cutLeft = first + left / 2;
+    cutRight = std::lower_bound(middle, last, *cutLeft, less);
+  } else {
+    cutRight = middle + right / 2;
+    cutLeft = std::upper_bound(first, middle, *cutRight, less);
+  }
+  const Iterator joined = std::rotate(cutLeft, middle, cutRight);
+  mergeInPlace(first, cutLeft, joined, less);
+  mergeInPlace(joined, cutRight, last, less);
+}
+
 }  // namespace
 
 QString synthStudioMessageText(SynthStudioMessage message) {
@@ -92,7 +117,7 @@ bool SynthTrackStudio::needsProcessing() const {
   });
 }
 
-void SynthTrackStudio::togglePlayback() {
+void SynthTrackStudio::togglePlayback(bool inCallback) {
   if (playing) {
     stop();
     return;
@@ -105,7 +130,7 @@ void SynthTrackStudio::togglePlayback() {
   playing = true;
   elapsedFrames = position;
   resetCursors();
-  prepareForPlayback();
+  prepareForPlayback(inCallback);
 }
 
 void SynthTrackStudio::stop() { stop(false); }
@@ -205,31 +230,37 @@ void SynthTrackStudio::resetCursors() {
   }
 }
 
-void SynthTrackStudio::prepareForPlayback() {
-  if (midiEnabled) {
+void SynthTrackStudio::prepareForPlayback(bool inCallback) {
+  if (midiEnabled && !inCallback) {
     for (int index = 0; index < trackCount; ++index) {
       SynthStudioTrack& track = tracks[index];
       if (index == selected || track.audio || track.hasNotes()) track.prepareEffects();
     }
   }
   const double loop = static_cast<double>(bars) * 4;
+  const auto earlier = [](const SynthMIDIControllerEvent& a, const SynthMIDIControllerEvent& b) {
+    return a.beat < b.beat;
+  };
   for (SynthStudioTrack& track : tracks) {
     track.controllerPlayback.assign(track.controllers.begin(), track.controllers.end());
     if (!songMode)
       for (SynthMIDIControllerEvent& event : track.controllerPlayback) event.beat = std::fmod(event.beat, loop);
-    // An insertion sort: stable, in place (a stable sort may take a
-    // buffer, and this runs on the render thread) and linear on events
-    // already in order, as a take's are.
+    // Folded into a loop, the events are one run in order per pass: runs
+    // merged stably in place, never a buffer (this runs on the render
+    // thread) and linear on events already in order.
     auto& events = track.controllerPlayback;
-    for (std::size_t index = 1; index < events.size(); ++index) {
-      if (!(events[index].beat < events[index - 1].beat)) continue;
-      const SynthMIDIControllerEvent moving = events[index];
-      std::size_t at = index;
-      while (at > 0 && moving.beat < events[at - 1].beat) {
-        events[at] = events[at - 1];
-        --at;
+    while (true) {
+      bool merged = false;
+      auto from = events.begin();
+      while (from != events.end()) {
+        const auto middle = std::is_sorted_until(from, events.end(), earlier);
+        if (middle == events.end()) break;
+        const auto last = std::is_sorted_until(middle, events.end(), earlier);
+        mergeInPlace(from, middle, last, earlier);
+        merged = true;
+        from = last;
       }
-      events[at] = moving;
+      if (!merged) break;
     }
   }
 }
@@ -246,7 +277,7 @@ SynthStudioTake SynthTrackStudio::prepareTake() {
   return take;
 }
 
-bool SynthTrackStudio::startMIDIRecording(int index, SynthStudioTake& take) {
+bool SynthTrackStudio::startMIDIRecording(int index, SynthStudioTake& take, bool inCallback) {
   if (index < 0 || index >= trackCount || !take.notes) return false;
   SynthStudioTrack& track = tracks[index];
   if (track.audio || track.hasNotes()) return false;
@@ -279,7 +310,7 @@ bool SynthTrackStudio::startMIDIRecording(int index, SynthStudioTake& take) {
   for (const SynthPedalDSP& pedal : track.pedals)
     if (track.automation.size() < track.automation.capacity()) track.automation.push_back({0, pedal.settings()});
   playing = true;
-  prepareForPlayback();
+  prepareForPlayback(inCallback);
   return true;
 }
 

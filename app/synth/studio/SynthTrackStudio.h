@@ -167,7 +167,9 @@ class SynthTrackStudio {
   bool hasContent() const;
   bool needsProcessing() const;
 
-  void togglePlayback();
+  // In a callback (`inCallback`) playback takes the effects' lines the
+  // tracks hold and makes none: the owner makes them beforehand.
+  void togglePlayback(bool inCallback = false);
   // The owner's stop: frees what it drops and trims the note pages.
   void stop();
   // Inside a render callback: what a stop drops waits in the retired
@@ -183,11 +185,13 @@ class SynthTrackStudio {
   // stop frees nothing (stopInCallback()).
   void adopt(SynthTrackStudio& other, bool inCallback = false);
   void resetCursors();
-  void prepareForPlayback();
+  // The playback list of each track's controllers, in beat order, and
+  // outside a callback the missing effect lines of the tracks that sound.
+  void prepareForPlayback(bool inCallback = false);
 
   // A store of two pages and room for the controller limit.
   static SynthStudioTake prepareTake();
-  bool startMIDIRecording(int track, SynthStudioTake& take);
+  bool startMIDIRecording(int track, SynthStudioTake& take, bool inCallback = false);
   // seed: the seed of the voice the renderer started for the note; voice:
   // the identifier of a source that holds its notes by voice
   // (keyedByNote false).

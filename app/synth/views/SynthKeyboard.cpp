@@ -390,7 +390,11 @@ void SynthMiniKeyboard::paintEvent(QPaintEvent*) {
       QColor fill = on ? withAlpha(accent, key.isBlack ? 0.9 : 0.78) : key.isBlack ? withAlpha(Qt::black, 0.78) : withAlpha(Qt::white, 0.68);
       painter.setBrush(fill);
       painter.setPen(QPen(key.isBlack ? withAlpha(Qt::white, 0.12) : withAlpha(Qt::black, 0.28), key.isBlack ? 0.7 : 1));
+      // A black key replaces what lies under it: its translucent fill would
+      // let the white keys' borders show through it.
+      painter.setCompositionMode(key.isBlack ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
       painter.drawRoundedRect(key.rect, radius, radius);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     faceKeys_ = std::move(shown);
     faceAccent_ = accent.rgba();

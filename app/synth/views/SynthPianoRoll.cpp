@@ -492,7 +492,7 @@ void SynthPianoRoll::refreshControls() {
   const int bars = synthesizer_.editorVisibleBars();
   zoomOut_->setEnabled(bars <= 249'999'999);
   zoomIn_->setEnabled(bars >= 2);
-  bars_->setText(tr("%1 bars").arg(bars));
+  bars_->setText(tr("%L1 bars").arg(bars));
   const SynthRollWindow shown = window();
   pitch_->setText(tr("Pitch %1–%2").arg(lowestVisiblePitch()).arg(shown.topPitch));
   pitchDown_->setEnabled(!usesFittedPitchRange() && lowestPitch_ > 0);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stop_token>
 #include <tuple>
 
 #include "app/commands/audio-game-control/AISynthesizerControl.h"
@@ -310,6 +311,29 @@ TEST_F(StudioCommandTest, AVoiceBudgetRefusalAcrossTracksLeavesTheTrackAsItWas) 
             "reduce overlap. Release tails may still be stolen.");
   EXPECT_EQ(report({{"track", 4}}), before);
   EXPECT_FALSE(synth->studioBusy());
+}
+
+// A stop requested while the song is built on the worker: each write
+// answers that it was cancelled and the studio stays as it was.
+TEST_F(StudioCommandTest, ACancelledWriteInstallsNothing) {
+  model();
+  compose();
+  const auto before = report({{"track", 1}});
+  const std::vector<std::pair<const char*, AIJSONValue>> writes{
+      {"compose_song", {{"bpm", 77}, {"replace_existing", true}, {"tracks", {{{"notes", notes(4)}}}}}},
+      {"write_track", {{"track", 1}, {"notes", notes(6)}}},
+      {"configure_track", {{"track", 1}, {"gain", 0.25}}},
+  };
+  for (const auto& [command, arguments] : writes) {
+    std::stop_source stop;
+    auto running = AISynthesizerControl().handleModuleCommand(model(), QString::fromLatin1(command), arguments, {},
+                                                              stop.get_token());
+    stop.request_stop();
+    EXPECT_EQ(text(QCoro::waitFor(running)), controlCancelled().text) << command;
+    EXPECT_EQ(report({{"track", 1}}), before) << command;
+    EXPECT_EQ(synth->studioStatus().bpm, 96) << command;
+    EXPECT_FALSE(synth->studioBusy()) << command;
+  }
 }
 
 TEST_F(StudioCommandTest, ASongThatCannotStartLeavesTheSynthesizerOff) {

@@ -4,7 +4,9 @@
 // (RealtimeAllocationCounter.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "app/platform/audio/AudioOfflineDriver.h"
 #include "app/platform/audio/AudioRingEngine.h"
 #include "app/platform/audio/ModuleMIDIInput.h"
+#include "app/platform/audio/SystemAudioTap.h"
 #include "tests/app/platform/audio/audiolayer/ToneEngine.h"
 #include "tests/app/platform/audio/audiomidi/FakeMIDISequencer.h"
 #include "tests/app/support/RealtimeAllocationCounter.h"
@@ -216,6 +219,36 @@ TEST(RealtimeThreadChecks, ALongRenderWhileMIDIAndACaptureArriveAllocatesAndLock
   EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
   EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
   EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+}
+
+// The system-audio tap's levels, kept on the stream's thread while the
+// visualizer's poll takes them: the stream's side neither allocates nor
+// locks, and the reader sees only whole sets, the newest once.
+TEST(RealtimeThreadChecks, TheTapsLevelsCrossWithoutALock) {
+  SystemAudioLatestLevels latest;
+  EXPECT_FALSE(latest.take());
+  std::vector<std::vector<double>> sets;
+  for (int round = 0; round < 64; ++round) sets.emplace_back(SystemAudioBlockAnalysis::bandCount, round / 64.0);
+  std::atomic<bool> done{false};
+  const RealtimeCounts before;
+  std::thread stream([&] {
+    const RealtimeAudioScope realtime;
+    for (int round = 0; round < 20'000; ++round) latest.keep(sets[static_cast<std::size_t>(round % 64)]);
+    done.store(true);
+  });
+  bool whole = true;
+  while (!done.load()) {
+    if (auto levels = latest.take()) whole = whole && std::ranges::adjacent_find(*levels, std::not_equal_to{}) == levels->end();
+  }
+  stream.join();
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
+  EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+  EXPECT_TRUE(whole) << "a set mixed two rounds";
+  latest.keep(sets[5]);
+  latest.keep(sets[6]);
+  EXPECT_EQ(latest.take(), sets[6]) << "the newest";
+  EXPECT_FALSE(latest.take()) << "each set is taken once";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/platform/audio/AudioOfflineDriver.h"
 #include "app/synth/engine/SynthRenderEngine.h"
 #include "app/synth/engine/SynthMicInputState.h"
+#include "app/synth/sound-design/SynthSampleRecorder.h"
 #include "tests/app/support/RealtimeAllocationCounter.h"
 
 namespace {
@@ -278,6 +279,58 @@ TEST(SynthRealtime, TenSecondsOfRenderingWhileEverythingArrivesAllocateAndLockNo
   // The last chained track's three units reached the main thread.
   const auto& chains = engine.readout().trackEffects;
   EXPECT_TRUE(std::ranges::any_of(chains, [](const SynthChainReadout& chain) { return chain.count == 3; }));
+}
+
+// A sample take as the capture's thread fills it while the designer's meter
+// reads it: more than eight seconds arrive, eight are kept, and a chunk of
+// another format ends the take.
+TEST(SynthRealtime, ASampleTakeFillsOnTheCaptureThreadWithoutAllocatingOrLocking) {
+  SynthTakeBuffer buffer;
+  RecorderPCMChunk chunk;
+  chunk.sampleRate = 48'000;
+  chunk.channelCount = 2;
+  chunk.pcm16Interleaved = QByteArray(480 * 2 * 2, '\x10');
+  RecorderPCMChunk mono = chunk;
+  mono.channelCount = 1;
+  RecorderLevelSample level;
+  level.squareSum = 0.25;
+  level.sampleCount = 1;
+  std::atomic<bool> done{false};
+  const RealtimeCounts before;
+  std::thread capture([&] {
+    const RealtimeAudioScope realtime;
+    for (int block = 0; block < 900; ++block) {
+      buffer.append(chunk);
+      buffer.setLevel(level);
+    }
+    buffer.append(mono);
+    done.store(true);
+  });
+  double seconds = 0;
+  while (!done.load()) {
+    seconds = std::max(seconds, buffer.seconds());
+    std::this_thread::yield();
+  }
+  capture.join();
+  EXPECT_EQ(realtimeAllocations.load() - before.allocations, 0);
+  EXPECT_EQ(realtimeFrees.load() - before.frees, 0);
+  EXPECT_EQ(realtimeLocks.load() - before.locks, 0);
+  EXPECT_TRUE(buffer.isFull());
+  EXPECT_EQ(buffer.seconds(), 8.0);
+  EXPECT_EQ(buffer.level(), 0.5);
+  const SynthRecordedTake take = buffer.take();
+  EXPECT_EQ(take.sampleRate, 48'000);
+  EXPECT_EQ(take.channels, 2);
+  ASSERT_EQ(take.samples.size(), 8u * 48'000 * 2);
+  EXPECT_EQ(take.samples.front(), float(0x1010) / 32768.0f);
+  EXPECT_EQ(take.samples.back(), float(0x1010) / 32768.0f);
+
+  SynthTakeBuffer changed;
+  changed.append(chunk);
+  changed.append(mono);
+  changed.append(chunk);
+  EXPECT_TRUE(changed.isFull()) << "a new format ends the take";
+  EXPECT_EQ(changed.take().samples.size(), 480u * 2);
 }
 
 }  // namespace

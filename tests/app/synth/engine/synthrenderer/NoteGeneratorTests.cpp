@@ -113,7 +113,7 @@ TEST(SynthNoteGenerator, PatternsWalkThePoolInTheirOrder) {
   }
 }
 
-TEST(SynthNoteGenerator, ThePedalKeepsReleasedKeysAndGivesTheOldestWayAtTheLimit) {
+TEST(SynthNoteGenerator, ThePedalKeepsReleasedKeysAndTheLimitHoldsWithIt) {
   SynthNoteGenerator generator(arpeggio(SynthArpPattern::up));
   EXPECT_FALSE(generator.handle(SynthMIDIMessage::controlChange(0, 64, 127), rate));
   for (int key = 40; key < 72; ++key) {
@@ -121,15 +121,22 @@ TEST(SynthNoteGenerator, ThePedalKeepsReleasedKeysAndGivesTheOldestWayAtTheLimit
     lift(generator, key);
   }
   ASSERT_EQ(generator.held().size(), 32u);
-  press(generator, 90);
   EXPECT_FALSE(generator.overflowed());
+  // A 33rd key with the pedal down overflows too: no held key gives way.
+  press(generator, 90);
+  EXPECT_TRUE(generator.overflowed());
   EXPECT_EQ(generator.held().size(), 32u);
-  EXPECT_EQ(generator.held().front().pitch, 41);
-  EXPECT_EQ(generator.held().back().pitch, 90);
+  EXPECT_EQ(generator.held().front().pitch, 40);
+  EXPECT_EQ(generator.held().back().pitch, 71);
+  generator.reset();
   // Lifting the pedal lets the released keys go.
+  EXPECT_FALSE(generator.handle(SynthMIDIMessage::controlChange(0, 64, 127), rate));
+  press(generator, 60);
+  lift(generator, 60);
+  press(generator, 64);
   EXPECT_FALSE(generator.handle(SynthMIDIMessage::controlChange(0, 64, 0), rate));
   ASSERT_EQ(generator.pool().size(), 1u);
-  EXPECT_EQ(generator.pool().front().pitch, 90);
+  EXPECT_EQ(generator.pool().front().pitch, 64);
 }
 
 TEST(SynthNoteGenerator, ThirtyThreeHeldKeysSilenceItUntilReset) {

@@ -90,6 +90,46 @@ TEST(SynthStudioRender, ALiveTakeInLoopModeRecordsOnePassThenPlaysBackOnItsTrack
     if (voice.isStudioPlayback) EXPECT_EQ(voice.stage, SynthEnvelopeStage::release);
 }
 
+// With the studio taking input, live playing is the selected track's: the
+// studio's releases, its recorded pedal and a clear of any track end it.
+TEST(SynthStudioRender, LivePlayingIntoTheSelectedTrackEndsWithTheTracksReleases) {
+  RendererFixture fixture;
+  auto input = studioEdit(SynthStudioEdit::Kind::enableInput, 1);
+  input->prepareSound(OrvantaTest::soundOf(SynthInstrument::marimba), QStringLiteral("marimba"), false);
+  applyToStudio(fixture, std::move(input));
+  applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::select, 1));
+  const auto live = [&](int note) {
+    const auto found = std::ranges::find_if(fixture.renderer.voices(), [&](const SynthVoice& voice) {
+      return voice.note == note && voice.isLive() && voice.stage != SynthEnvelopeStage::release;
+    });
+    return found == fixture.renderer.voices().end() ? nullptr : &*found;
+  };
+  const auto sounds = [&](int note) { return live(note) != nullptr; };
+
+  fixture.noteOn(60);
+  fixture.render(256);
+  ASSERT_TRUE(sounds(60));
+  EXPECT_EQ(live(60)->trackID, 1);
+  fixture.renderer.releaseStudioVoices();
+  EXPECT_FALSE(sounds(60)) << "the studio's release ends a note played into its track";
+
+  // The pedal held live; the track's own pedal, let go as a recorded one is.
+  fixture.controller(64, 127);
+  fixture.noteOn(62);
+  fixture.noteOff(62);
+  fixture.render(256);
+  ASSERT_TRUE(sounds(62));
+  EXPECT_TRUE(live(62)->isSustained);
+  fixture.renderer.play(SynthMIDIMessage::controlChange(0, 64, 0), {}, 1, false);
+  EXPECT_FALSE(sounds(62)) << "the track's pedal release frees it";
+
+  fixture.noteOn(64);
+  fixture.render(256);
+  ASSERT_TRUE(sounds(64));
+  applyToStudio(fixture, studioEdit(SynthStudioEdit::Kind::clearTrack, 3));
+  EXPECT_FALSE(sounds(64)) << "clearing another track releases every studio voice";
+}
+
 SynthStudioSnapshot oneBarOfNotes() {
   SynthStudioSnapshot snapshot;
   snapshot.document.bpm = 180;

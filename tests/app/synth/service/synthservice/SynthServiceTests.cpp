@@ -338,8 +338,8 @@ TEST_F(SynthServiceTest, PreviewNotesPlayOnlyWhileActiveAndAreNotRetriggered) {
   EXPECT_TRUE(synth.pressedPreviewNotes().empty());
   synth.setActive(true);
   ASSERT_TRUE(synth.isActive());
-  // No sound server here: the start fails and says why.
-  EXPECT_TRUE(synth.audioError());
+  // No sound server here: the start fails on its worker and says why.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return synth.audioError().has_value(); }, 10'000));
   synth.pressPreviewNote(60, 100);
   synth.pressPreviewNote(60, 100);
   render();

@@ -94,6 +94,21 @@ TEST_F(SynthServiceOnPrivateSoundServer, ANoteAfterTheServerHungConnectsAgainOff
   EXPECT_EQ(*synth.audioError(), QStringLiteral("The sound server is not available."));
 }
 
+// The very first start, on a server that takes the connection and never
+// answers: switching on returns before the server's answer, which arrives
+// from the worker and is said.
+TEST_F(SynthServiceOnPrivateSoundServer, TheFirstStartOnAHungServerConnectsOffTheGUIThread) {
+  SynthesizerService synth(*defaults_, false, false);
+  ASSERT_TRUE(hangServer()) << "the server's socket could not be taken";
+  const OrvantaTest::LongStallCheck stalls;
+  synth.setActive(true);
+  synth.pressPreviewNote(60, 100);
+  EXPECT_FALSE(synth.audioError()) << "the answer was waited for on the GUI thread";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return synth.audioError().has_value(); }, 20'000))
+      << "the hung server was never reported";
+  EXPECT_EQ(*synth.audioError(), QStringLiteral("The sound server is not available."));
+}
+
 // One note of `seconds`, as a rendered score gives it.
 SynthPerformance onePitch(int pitch, double seconds) {
   SynthPerformance performance;

@@ -652,17 +652,23 @@ TEST_F(SynthServiceTest, RecordAndPlayArmNothingWhileOffAndSayWhyWithoutSound) {
   EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
   EXPECT_FALSE(synth.studioStatus().playing);
   EXPECT_FALSE(synth.studioMessage());
+  // Pressed while the stream is still being made: each waits for the
+  // server's answer, then says why it is silent.
   synth.setActive(true);
-  ASSERT_TRUE(synth.audioError());
   synth.startTrackRecording(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return synth.studioMessage().has_value(); }, 10'000));
   synth.refreshStatus();
+  EXPECT_TRUE(synth.audioError());
   EXPECT_EQ(synth.studioMessage(), synth.audioError());
   EXPECT_FALSE(synth.studioStatus().tracks[0].isRecording);
   EXPECT_FALSE(synth.studioStatus().playing);
   auto& again = restart(false);
   again.setActive(true);
   again.toggleStudioPlayback();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return again.studioMessage().has_value(); }, 10'000));
   EXPECT_EQ(again.studioMessage(), again.audioError()) << "Play says why it is silent too";
+  again.refreshStatus();
+  EXPECT_FALSE(again.studioStatus().playing);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // same notes, and its mix exported as a WAV that reads as float stereo at
 // 48 kHz, one loop plus the eight-second tail long. The assistant's song
 // plays on the stream and switches the synthesizer off at its end.
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -138,7 +139,9 @@ TEST_F(SynthServiceOnPrivateSoundServer, RecordingWaitsForTheDesignerAndForAnEmp
   const auto composed = QCoro::waitFor(
       performStudioCommand(synth.studioControl(), &synth.soundDesigner(), QStringLiteral("compose_song"), song));
   ASSERT_TRUE(composed) << composed.error().text.toStdString();
+  QSignalSpy connected(&synth, &SynthesizerService::audioConnectionEnded);
   synth.setActive(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() > 0; }, 10'000));
   ASSERT_FALSE(synth.audioError()) << synth.audioError()->toStdString();
   const auto armedNothing = [&](int bpm) {
     synth.setStudioTempo(bpm, 1);

@@ -145,6 +145,11 @@ TEST_F(SoundPackageTest, OpeningChecksSizeValuesAndTheSampleBeforeTheStore) {
     writeText(package / "sound.json", text);
     return readSynthSoundPackage(package);
   };
+  // A folder without the file says so, not that a file is too large.
+  fs::create_directories(package);
+  const auto missing = readSynthSoundPackage(package);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), QStringLiteral("“sound.json” could not be opened: No such file or directory"));
   // The size: 65,535 bytes may be read, 65,536 never.
   const std::string base = jsonOf(SynthParameters{});
   EXPECT_TRUE(opens(base + std::string(65'535 - base.size(), ' ')));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/synth/studio/SynthTrackStudio.h"
 #include "tests/app/support/RealtimeAllocationCounter.h"
 
@@ -62,6 +64,80 @@ TEST(SynthStudioRealtime, ALongLoopTakeAndItsLimitStopAllocateAndLockNothing) {
   EXPECT_EQ(after.allocations - before.allocations, 0);
   EXPECT_EQ(after.frees - before.frees, 0);
   EXPECT_EQ(after.locks - before.locks, 0);
+}
+
+// A loop take of chords ends, and playback starts with controllers that
+// wrap into the loop over 300 passes and a track whose effect has no line
+// yet: the notes and the events come out in beat order (ties as recorded)
+// and the callback makes no line, allocates, frees and locks nothing.
+TEST(SynthStudioRealtime, ATakeEndsAndPlaybackStartsInOrderWithoutAllocating) {
+  SynthTrackStudio studio;
+  studio.songMode = false;
+  studio.bars = 1;
+  SynthStudioTake take = SynthTrackStudio::prepareTake();
+  ASSERT_TRUE(studio.startMIDIRecording(0, take));
+  SilentPlayer player;
+  // Two chords: equal beats keep their order of recording.
+  const auto takePasses = [&] {
+    for (std::int64_t frame = 0; frame < 96'000; ++frame) {
+      studio.scheduleEvents(player);
+      if (frame % 96'000 == 1'000 || frame % 96'000 == 50'000) {
+        for (std::uint8_t note : {60, 64, 67}) studio.handleMIDIMessage(SynthMIDIMessage::noteOn(0, note, 90), 1, 0, true);
+      }
+      if (frame % 96'000 == 20'000 || frame % 96'000 == 70'000) {
+        for (std::uint8_t note : {60, 64, 67}) studio.handleMIDIMessage(SynthMIDIMessage::noteOff(0, note, 0), 0, 0, true);
+      }
+      studio.renderFrame(0, 0, {});
+    }
+  };
+  SynthPedalSettings reverb;
+  reverb.kind = SynthPedalKind::reverb;
+  std::vector<SynthMIDIControllerEvent> controllers;
+  for (int pass = 0; pass < 300; ++pass)
+    for (double beat : {0.5, 1.0, 1.0, 3.5}) controllers.push_back({pass * 4 + beat, 0, 1, pass});
+  const RealtimeCounts before;
+  {
+    const RealtimeAudioScope realtime;
+    takePasses();
+    studio.stopInCallback();
+  }
+  const RealtimeCounts ended;
+  auto& track = studio.tracks[0];
+  ASSERT_TRUE(track.notes);
+  const auto notes = track.notes->notes();
+  ASSERT_EQ(notes.size(), 2u * 3);
+  EXPECT_TRUE(std::ranges::is_sorted(notes, [](const SynthTrackNote& a, const SynthTrackNote& b) {
+    return a.beat < b.beat || (a.beat == b.beat && a.id < b.id);
+  }));
+  EXPECT_EQ(ended.allocations - before.allocations, 0);
+  EXPECT_EQ(ended.frees - before.frees, 0);
+  EXPECT_EQ(ended.locks - before.locks, 0);
+
+  track.controllers = controllers;
+  track.controllerPlayback.reserve(controllers.size());
+  track.pedals.emplace_back(reverb, false);
+  track.sound.space = 0.5;
+  track.spaceEffect.reset();
+  {
+    const RealtimeAudioScope realtime;
+    studio.togglePlayback(true);
+  }
+  const RealtimeCounts started;
+  EXPECT_TRUE(studio.playing);
+  EXPECT_FALSE(track.pedals[0].hasDelay()) << "the owner makes the lines";
+  EXPECT_FALSE(track.spaceEffect);
+  EXPECT_EQ(started.allocations - ended.allocations, 0);
+  EXPECT_EQ(started.frees - ended.frees, 0);
+  EXPECT_EQ(started.locks - ended.locks, 0);
+  auto expected = controllers;
+  for (auto& event : expected) event.beat = std::fmod(event.beat, 4.0);
+  std::ranges::stable_sort(expected, {}, &SynthMIDIControllerEvent::beat);
+  EXPECT_EQ(track.controllerPlayback, expected);
+  // Outside a callback the owner's start makes them.
+  studio.stop();
+  studio.togglePlayback();
+  EXPECT_TRUE(track.pedals[0].hasDelay());
+  EXPECT_TRUE(track.spaceEffect);
 }
 
 }  // namespace

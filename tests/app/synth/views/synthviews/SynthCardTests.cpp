@@ -484,6 +484,29 @@ TEST(SynthSignalLineTests, AmplitudeFollowsEnergyAndBothEndsRest) {
 
 // The keys and the card behind them are drawn from kept pictures; each must
 // follow every change of what it shows.
+// A black key sits over the gap and the borders of the two white keys
+// beside it: none of them shows through it.
+TEST_F(SynthCardTest, NoWhiteKeyBorderShowsThroughABlackKey) {
+  auto& synth = restart(false);
+  auto* keyboard = makeCard(synth).keyboard();
+  const QImage look = keyboard->grab().toImage();
+  const auto keys = keyboard->keys();
+  int checked = 0;
+  for (const auto& black : keys) {
+    if (!black.isBlack) continue;
+    const auto right = std::ranges::find_if(keys, [&](const SynthKeyFrame& key) {
+      return !key.isBlack && key.rect.left() > black.rect.left() && key.rect.left() < black.rect.right();
+    });
+    ASSERT_NE(right, keys.end());
+    const int y = int(black.rect.center().y());
+    const QRgb inside = look.pixel(int(black.rect.left() + black.rect.width() * 0.2), y);
+    for (const double edge : {right->rect.left() - 1, right->rect.left(), right->rect.left() + 0.5})
+      EXPECT_EQ(look.pixel(int(edge), y), inside) << "key " << black.note << " at x " << edge;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+}
+
 TEST_F(SynthCardTest, TheKeysAndTheCardFillRedrawOnEveryChange) {
   auto& synth = restart(false);
   auto* keyboard = makeCard(synth).keyboard();

@@ -21,6 +21,8 @@
 #include "app/synth/instrument-editor/SynthGeneratePage.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditor.h"
 #include "app/synth/instrument-editor/SynthInstrumentEditorTexts.h"
+#include <QFontMetrics>
+#include <QStyle>
 #include "app/synth/instrument-editor/SynthVisualizerMenu.h"
 #include "tests/app/synth/service/synthservice/SynthServiceFixture.h"
 
@@ -63,6 +65,22 @@ class SynthInstrumentEditorTest : public OrvantaTest::SynthServiceTest {
   }
   std::unique_ptr<SynthInstrumentEditor> editor;
 };
+
+// The visualizer menu's section title is drawn whole, in the bold its
+// style draws it in, however short the modes' titles below it are.
+TEST_F(SynthInstrumentEditorTest, TheVisualizerMenuIsWideEnoughForItsSectionTitle) {
+  auto& synth = restart(false);
+  SynthVisualizerMenu button(synth);
+  QMenu* menu = button.menu();
+  ASSERT_TRUE(menu);
+  QFont bold = menu->font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Generated sound visualizer"));
+  menu->popup(QPoint(0, 0));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  EXPECT_GE(menu->width(), title + 2 * menu->style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, menu) + 16);
+  menu->hide();
+}
 
 TEST_F(SynthInstrumentEditorTest, TheHeaderOpensTheDrawerAndTheCommandsFollowTheDesigner) {
   auto& e = make();
