@@ -4,14 +4,19 @@
 // same encoder settings and an eq filter, in the same run. The goal: the
 // editor takes at most 1.5 times as long. The source is made and the
 // timeline built before timing starts; the ratio is the median of three
-// rounds.
+// rounds. Memory: the process's peak resident size during the editor's
+// runs (the kernel's high-water mark, reset before each run) beside its size
+// before them, and ffmpeg's own peak, whose encoder is the same libx264.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +44,23 @@ bool editorExportWait(const std::function<bool()>& done) {
   check.start(50);
   if (!done()) loop.exec();
   return done();
+}
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double residentMiB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith(field)) continue;
+    return line.mid(line.indexOf(':') + 1).trimmed().split(' ').front().toDouble() / 1024.0;
+  }
+  return 0;
+}
+
+// The high-water mark starts again from the present size.
+void resetPeakResident() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 void BM_EditorExport1080p(benchmark::State& state) {
@@ -80,14 +102,17 @@ void BM_EditorExport1080p(benchmark::State& state) {
   // The machine is shared: several rounds, the two runs' order alternating
   // so that a change of load falls on both, and the median round counts.
   constexpr int rounds = 3;
-  std::vector<double> editorRuns, ffmpegRuns, ratios;
+  std::vector<double> editorRuns, ffmpegRuns, ratios, editorPeaks;
+  const double residentBefore = residentMiB("VmRSS:");
   const auto runEditor = [&]() -> bool {
     const QString output = folder.filePath(QStringLiteral("editor.mp4"));
+    resetPeakResident();
     const auto editorStart = std::chrono::steady_clock::now();
     model.exportTimeline(QUrl::fromLocalFile(output), VideoEditorExportResolution::fullHD, false, std::nullopt,
                          std::nullopt, false);
     const bool finished = editorExportWait([&] { return !model.isExporting(); });
     editorRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - editorStart).count());
+    editorPeaks.push_back(residentMiB("VmHWM:"));
     if (!finished || model.exportResultMessage() != QStringLiteral("Video exported.")) {
       state.SkipWithError(model.exportResultMessage().value_or(QStringLiteral("no result")).toStdString().c_str());
       return false;
@@ -127,6 +152,11 @@ void BM_EditorExport1080p(benchmark::State& state) {
   state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["goal_ratio"] = 1.5;
+  state.counters["resident_before_MiB"] = residentBefore;
+  state.counters["editor_peak_MiB"] = *std::max_element(editorPeaks.begin(), editorPeaks.end());
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  state.counters["ffmpeg_peak_MiB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
 }
 
 BENCHMARK(BM_EditorExport1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
