@@ -12,11 +12,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,10 +118,16 @@ void BM_EditorExport1080p(benchmark::State& state) {
     }
     return true;
   };
+  // ffmpeg's own peak through time(1): a child's counter from the kernel
+  // starts at this process's size, which fork copies.
+  const QString timer = QStringLiteral("/usr/bin/time");
+  const QString peakFile = folder.filePath(QStringLiteral("ffmpeg-peak.txt"));
+  std::vector<double> ffmpegPeaks;
   const auto runFFmpeg = [&]() -> bool {
+    const bool timed = QFileInfo::exists(timer);
+    const QStringList measure = timed ? QStringList{"-f", "%M", "-o", peakFile, ffmpeg} : QStringList{};
     const auto ffmpegStart = std::chrono::steady_clock::now();
-    if (!OrvantaBench::runMediaTool(ffmpeg,
-                         {"-y", "-v", "error", "-nostdin", "-i", source, "-vf", "eq=brightness=0.1:saturation=1.3",
+    if (!OrvantaBench::runMediaTool(timed ? timer : ffmpeg, measure + QStringList{"-y", "-v", "error", "-nostdin", "-i", source, "-vf", "eq=brightness=0.1:saturation=1.3",
                           "-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p", "-colorspace",
                           "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-g", "60", "-c:a", "aac",
                           "-b:a", "192k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart",
@@ -132,6 +137,8 @@ void BM_EditorExport1080p(benchmark::State& state) {
       return false;
     }
     ffmpegRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpegStart).count());
+    QFile peak(peakFile);
+    if (timed && peak.open(QIODevice::ReadOnly)) ffmpegPeaks.push_back(peak.readAll().trimmed().toDouble() / 1024.0);
     return true;
   };
   const auto median = [](std::vector<double> values) {
@@ -154,9 +161,7 @@ void BM_EditorExport1080p(benchmark::State& state) {
   state.counters["goal_ratio"] = 1.5;
   state.counters["resident_before_MiB"] = residentBefore;
   state.counters["editor_peak_MiB"] = *std::max_element(editorPeaks.begin(), editorPeaks.end());
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-  state.counters["ffmpeg_peak_MiB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+  if (!ffmpegPeaks.empty()) state.counters["ffmpeg_peak_MiB"] = *std::max_element(ffmpegPeaks.begin(), ffmpegPeaks.end());
 }
 
 BENCHMARK(BM_EditorExport1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
