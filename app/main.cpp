@@ -26,6 +26,7 @@
 #include "app/platform/SingleInstance.h"
 #include "app/platform/SoftwareRasteriser.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
+#include "app/platform/media/BoundedPicture.h"
 #include "app/platform/stall/StallMonitor.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/shell/lifecycle/OrvantaApp.h"
@@ -152,6 +153,7 @@ int main(int argc, char* argv[]) {
                stderr);
     return 1;
   }
+  Orvanta::setProcessPictureAllocationLimit();
   std::jthread warmUp(warmUpSharedCaches);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   // Qt keeps compiled shaders in a disk cache whose every new entry it

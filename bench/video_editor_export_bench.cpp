@@ -4,11 +4,15 @@
 // same encoder settings and an eq filter, in the same run. The goal: the
 // editor takes at most 1.5 times as long. The source is made and the
 // timeline built before timing starts; the ratio is the median of three
-// rounds.
+// rounds. Memory: the process's peak resident size during the editor's
+// runs (the kernel's high-water mark, reset before each run) beside its size
+// before them, and ffmpeg's own peak, whose encoder is the same libx264.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +43,23 @@ bool editorExportWait(const std::function<bool()>& done) {
   check.start(50);
   if (!done()) loop.exec();
   return done();
+}
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double residentMiB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith(field)) continue;
+    return line.mid(line.indexOf(':') + 1).trimmed().split(' ').front().toDouble() / 1024.0;
+  }
+  return 0;
+}
+
+// The high-water mark starts again from the present size.
+void resetPeakResident() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 void BM_EditorExport1080p(benchmark::State& state) {
@@ -80,24 +101,33 @@ void BM_EditorExport1080p(benchmark::State& state) {
   // The machine is shared: several rounds, the two runs' order alternating
   // so that a change of load falls on both, and the median round counts.
   constexpr int rounds = 3;
-  std::vector<double> editorRuns, ffmpegRuns, ratios;
+  std::vector<double> editorRuns, ffmpegRuns, ratios, editorPeaks;
+  const double residentBefore = residentMiB("VmRSS:");
   const auto runEditor = [&]() -> bool {
     const QString output = folder.filePath(QStringLiteral("editor.mp4"));
+    resetPeakResident();
     const auto editorStart = std::chrono::steady_clock::now();
     model.exportTimeline(QUrl::fromLocalFile(output), VideoEditorExportResolution::fullHD, false, std::nullopt,
                          std::nullopt, false);
     const bool finished = editorExportWait([&] { return !model.isExporting(); });
     editorRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - editorStart).count());
+    editorPeaks.push_back(residentMiB("VmHWM:"));
     if (!finished || model.exportResultMessage() != QStringLiteral("Video exported.")) {
       state.SkipWithError(model.exportResultMessage().value_or(QStringLiteral("no result")).toStdString().c_str());
       return false;
     }
     return true;
   };
+  // ffmpeg's own peak through time(1): a child's counter from the kernel
+  // starts at this process's size, which fork copies.
+  const QString timer = QStringLiteral("/usr/bin/time");
+  const QString peakFile = folder.filePath(QStringLiteral("ffmpeg-peak.txt"));
+  std::vector<double> ffmpegPeaks;
   const auto runFFmpeg = [&]() -> bool {
+    const bool timed = QFileInfo::exists(timer);
+    const QStringList measure = timed ? QStringList{"-f", "%M", "-o", peakFile, ffmpeg} : QStringList{};
     const auto ffmpegStart = std::chrono::steady_clock::now();
-    if (!OrvantaBench::runMediaTool(ffmpeg,
-                         {"-y", "-v", "error", "-nostdin", "-i", source, "-vf", "eq=brightness=0.1:saturation=1.3",
+    if (!OrvantaBench::runMediaTool(timed ? timer : ffmpeg, measure + QStringList{"-y", "-v", "error", "-nostdin", "-i", source, "-vf", "eq=brightness=0.1:saturation=1.3",
                           "-c:v", "libx264", "-preset", "medium", "-crf", "20", "-pix_fmt", "yuv420p", "-colorspace",
                           "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-g", "60", "-c:a", "aac",
                           "-b:a", "192k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart",
@@ -107,6 +137,8 @@ void BM_EditorExport1080p(benchmark::State& state) {
       return false;
     }
     ffmpegRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpegStart).count());
+    QFile peak(peakFile);
+    if (timed && peak.open(QIODevice::ReadOnly)) ffmpegPeaks.push_back(peak.readAll().trimmed().toDouble() / 1024.0);
     return true;
   };
   const auto median = [](std::vector<double> values) {
@@ -127,6 +159,9 @@ void BM_EditorExport1080p(benchmark::State& state) {
   state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["goal_ratio"] = 1.5;
+  state.counters["resident_before_MiB"] = residentBefore;
+  state.counters["editor_peak_MiB"] = *std::max_element(editorPeaks.begin(), editorPeaks.end());
+  if (!ffmpegPeaks.empty()) state.counters["ffmpeg_peak_MiB"] = *std::max_element(ffmpegPeaks.begin(), ffmpegPeaks.end());
 }
 
 BENCHMARK(BM_EditorExport1080p)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

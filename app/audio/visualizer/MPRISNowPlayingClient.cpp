@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/platform/ThreadPoolWork.h"
+#include "app/platform/media/BoundedPicture.h"
 
 namespace Orvanta {
 
@@ -53,7 +54,7 @@ struct PlayerAnswer {
 }  // namespace
 
 std::optional<NowPlayingArtwork> readNowPlayingArtwork(const QString& address, qint64 largestBytes,
-                                                       int allocationLimitMB) {
+                                                       qint64 maximumPixels) {
   const QUrl url(address);
   if (!url.isValid() || url.scheme() != QLatin1String("file") || !url.host().isEmpty()) return std::nullopt;
   const QByteArray path = QFile::encodeName(url.toLocalFile());
@@ -78,10 +79,9 @@ std::optional<NowPlayingArtwork> readNowPlayingArtwork(const QString& address, q
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  reader.setAllocationLimit(allocationLimitMB);
-  QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
-  return NowPlayingArtwork{std::move(data), std::move(image)};
+  auto image = readBoundedPicture(reader, {.maximumPixels = maximumPixels});
+  if (!image) return std::nullopt;
+  return NowPlayingArtwork{std::move(data), std::move(*image)};
 }
 
 MPRISNowPlayingClient::MPRISNowPlayingClient(QDBusConnection bus, QObject* parent)
@@ -164,7 +164,7 @@ QCoro::Task<std::optional<SystemNowPlayingItem>> MPRISNowPlayingClient::fetchNow
   const QString artAddress = unwrapped(metadata.value(QStringLiteral("mpris:artUrl"))).toString();
   if (artAddress.startsWith(QLatin1String("file://"))) {
     ThreadPoolWork<std::optional<NowPlayingArtwork>> reading{
-        [artAddress] { return readNowPlayingArtwork(artAddress, largestArtworkBytes, artworkAllocationLimitMB); }};
+        [artAddress] { return readNowPlayingArtwork(artAddress, largestArtworkBytes, largestArtworkPixels); }};
     auto artwork = co_await reading;
     if (!self) co_return std::nullopt;
     if (artwork) {

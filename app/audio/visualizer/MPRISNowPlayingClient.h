@@ -27,8 +27,8 @@ class MPRISNowPlayingClient : public QObject, public SystemNowPlayingClient {
  public:
   static constexpr int callTimeoutMs = 2'000;
   static constexpr qint64 largestArtworkBytes = 4 * 1024 * 1024;
-  // The decoder refuses pictures that would need more memory than this.
-  static constexpr int artworkAllocationLimitMB = 64;
+  // 64 MiB decoded at four bytes a pixel; a larger header is refused unread.
+  static constexpr qint64 largestArtworkPixels = 16LL * 1024 * 1024;
 
   explicit MPRISNowPlayingClient(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
@@ -51,13 +51,13 @@ class MPRISNowPlayingClient : public QObject, public SystemNowPlayingClient {
 };
 
 // The artwork of a "file://" address: the picture of a regular file of at
-// most `largestBytes`, decoded under `allocationLimitMB`; nothing for any
+// most `largestBytes` whose header states at most `maximumPixels`; nothing for any
 // other address or file. Blocking; run off the main thread.
 struct NowPlayingArtwork {
   QByteArray data;
   QImage image;
 };
 std::optional<NowPlayingArtwork> readNowPlayingArtwork(const QString& address, qint64 largestBytes,
-                                                       int allocationLimitMB);
+                                                       qint64 maximumPixels);
 
 }  // namespace Orvanta

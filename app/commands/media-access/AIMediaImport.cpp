@@ -74,10 +74,11 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(VideoEditorMod
   }
 }
 
-QString mediaImportSummary(const VideoEditorModel& editor, const QString& fileName, const std::optional<QUuid>& clipID) {
+QString mediaImportSummary(const VideoEditorModel& editor, const QString& fileName) {
   const QString name = AIAppData::singleLineText(fileName);
+  const auto& selected = editor.selectedClipID();
   for (const auto& clip : editor.clips()) {
-    if (!clipID || clip.id != *clipID) continue;
+    if (!selected || clip.id != *selected) continue;
     return QStringLiteral("Imported %1. Selected clip: %2; kind: %3; duration: %4 seconds.")
         .arg(name, clip.id.toString(QUuid::WithoutBraces).toUpper(),
              clip.kind == VideoEditorMediaKind::audio ? QStringLiteral("audio") : QStringLiteral("video"),

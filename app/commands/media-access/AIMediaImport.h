@@ -32,8 +32,8 @@ QCoro::Task<AIAppControlResult<QUuid>> importMediaIntoVideoEditor(
     std::chrono::milliseconds deadline = aiMediaImportDeadline);
 
 // "Imported <name>. Selected clip: <id>; kind: <kind>; duration: <s> seconds."
-// for `clipID`, or "Imported <name>, but no clip is selected." when the clip
-// is gone.
-QString mediaImportSummary(const VideoEditorModel& editor, const QString& name, const std::optional<QUuid>& clipID);
+// for the clip the editor has selected now, or "Imported <name>, but no
+// clip is selected." without one.
+QString mediaImportSummary(const VideoEditorModel& editor, const QString& name);
 
 }  // namespace Orvanta

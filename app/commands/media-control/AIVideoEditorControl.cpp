@@ -39,17 +39,11 @@ const VideoEditorTextClip* textClipWithID(const VideoEditorModel& editor, const 
   return found == texts.end() ? nullptr : &*found;
 }
 
-// One call's context: the editor and the pre-selection, run by a branch
-// once its reads and checks have passed, so a refusal selects nothing.
+// One call's context: the editor and the command's arguments.
 struct Call {
   VideoEditorModel& editor;
   const AIControlArguments& arguments;
-  bool preselects = false;
-  std::optional<QUuid> preselectedID;
 
-  void preselect() {
-    if (preselects && preselectedID) editor.selectClip(*preselectedID, VideoEditorSelecting::alone);
-  }
   Reply status() const { return editorStatusLine(editor); }
   // The status line when `edit` changed the project, else the decline.
   Reply changed(const std::function<void()>& edit) {
@@ -136,8 +130,8 @@ Reply loop(Call& call, const AIControlProgress& progress) {
         QStringLiteral("The clip is %1 seconds, shorter than the requested %2-second beat loop.")
             .arg(mediaSeconds(clipLength), mediaSeconds(length))));
   }
-  // The named clip alone, so its end trim reaches no other selected clip.
-  editor.selectClip(*id, VideoEditorSelecting::alone);
+  // The end trim reaches the clip's edit targets (its selection, when it is
+  // part of one) and leaves the selection as it is; only the clip is copied.
   if (length + 0.01 < clipLength) {
     const double sourceEnd = sourceTimeAt(clip->timeMap.segments, length);
     editor.setClipTrimEnd(*id, clip->sourceDuration - sourceEnd);
@@ -158,7 +152,6 @@ Reply trim(Call& call) {
   if (!start) return std::unexpected(start.error());
   const auto end = optionalNumberArgument("end", call.arguments);
   if (!end) return std::unexpected(end.error());
-  call.preselect();
   // The model keeps the trims within the source: an asked trim is clamped,
   // never refused.
   if (*start) call.editor.setClipTrimStart(*id, **start);
@@ -171,7 +164,6 @@ Reply volume(Call& call) {
   if (!value) return std::unexpected(value.error());
   const auto id = requiredClipIDArgument(call.editor, call.arguments);
   if (!id) return std::unexpected(id.error());
-  call.preselect();
   call.editor.setClipVolume(*id, *value);
   return call.status();
 }
@@ -179,7 +171,6 @@ Reply volume(Call& call) {
 Reply audibleEdit(Call& call, const std::function<void(const QUuid&)>& edit) {
   const auto id = requiredAudibleClipIDArgument(call.editor, call.arguments);
   if (!id) return std::unexpected(id.error());
-  call.preselect();
   edit(*id);
   return call.status();
 }
@@ -191,7 +182,6 @@ Reply fades(Call& call) {
   if (!fadeIn) return std::unexpected(fadeIn.error());
   const auto fadeOut = optionalNumberArgument("out", call.arguments);
   if (!fadeOut) return std::unexpected(fadeOut.error());
-  call.preselect();
   if (*fadeIn) call.editor.setClipFadeIn(*id, **fadeIn);
   if (*fadeOut) call.editor.setClipFadeOut(*id, **fadeOut);
   return call.status();
@@ -238,7 +228,6 @@ Reply equalizer(Call& call) {
     position = static_cast<int>(*asked);
   }
   const int stored = position ? equalizerAnchorBands[static_cast<std::size_t>(*position)] : static_cast<int>(**band);
-  call.preselect();
   if (position) {
     call.editor.setClipEqualizerPosition(*position, *id, *gain);
   } else {
@@ -251,7 +240,6 @@ Reply equalizer(Call& call) {
 Reply videoEdit(Call& call, const std::function<void(const QUuid&)>& edit) {
   const auto id = requiredVideoClipIDArgument(call.editor, call.arguments);
   if (!id) return std::unexpected(id.error());
-  call.preselect();
   edit(*id);
   return call.status();
 }
@@ -776,13 +764,14 @@ AIControlReply controlVideoEditor(AppModel& model, VideoEditorModel& editor, con
   if (const auto valid = validateMediaEditCommand(editor, command, arguments); !valid) {
     return std::unexpected(valid.error());
   }
-  Call call{editor, arguments};
+  // Selected alone before the branch's own checks, so the edit reaches this
+  // clip only; a check that fails after it leaves the clip selected.
   if (isOneOf(command, preselectedCommands)) {
     const auto id = requiredUUIDArgument("id", arguments);
     if (!id) return std::unexpected(id.error());
-    call.preselects = true;
-    call.preselectedID = *id;
+    editor.selectClip(*id, VideoEditorSelecting::alone);
   }
+  Call call{editor, arguments};
   return chain(call, command, progress);
 }
 

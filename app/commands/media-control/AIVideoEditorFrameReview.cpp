@@ -157,9 +157,12 @@ QCoro::Task<AIControlReply> inspectSourceClip(AppModel& model, VideoEditorModel&
   }};
   const auto rendered = co_await drawing;
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
+  // The clip list read before the drawing went with its editor.
+  if (!editor) co_return std::unexpected(editorGoneWhileInspecting());
   if (!rendered) co_return std::unexpected(AIAppControlError::unavailable(rendered.error().description()));
-  const auto now = editor ? std::ranges::find(editor->clips(), *id, &VideoEditorClip::id) : clips.end();
-  if (!editor || editor->currentProjectID() != projectID || now == editor->clips().end() || !(*now == before)) {
+  const auto& clipsNow = editor->clips();
+  const auto now = std::ranges::find(clipsNow, *id, &VideoEditorClip::id);
+  if (editor->currentProjectID() != projectID || now == clipsNow.end() || !(*now == before)) {
     co_return std::unexpected(AIAppControlError::unavailable(
         QStringLiteral("The source clip changed while inspecting. Read state and inspect again.")));
   }

@@ -34,7 +34,7 @@ QCoro::Task<AIControlReply> importAndSummarise(VideoEditorModel& editorRef, QUrl
   const auto clip = co_await importing;
   if (!clip) co_return std::unexpected(clip.error());
   if (!editor) co_return std::unexpected(editorGone());
-  co_return mediaImportSummary(*editor, name, *clip);
+  co_return mediaImportSummary(*editor, name);
 }
 
 QCoro::Task<AIControlReply> importAuthorized(VideoEditorModel& editor, AIControlArguments arguments,

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/platform/media/BoundedPicture.h"
 #include "app/platform/media/HeifPicture.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
@@ -33,6 +34,10 @@ namespace {
 constexpr const char* sessionFileName = "session.json";
 
 ImageEditorError failed(ImageEditorFailure failure) { return ImageEditorError::of(failure); }
+
+ImageEditorFailure pictureFailure(BoundedPictureFailure failure) {
+  return failure == BoundedPictureFailure::tooLarge ? ImageEditorFailure::tooLarge : ImageEditorFailure::invalid;
+}
 
 std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
@@ -180,7 +185,6 @@ std::expected<DecodedPicture, ImageEditorError> readPicture(const QString& path,
   QImageReader reader(path);
   reader.setAutoTransform(true);
   reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(160);
   if (!reader.canRead()) {
     if (!looksLikeHeif(path)) return std::unexpected(failed(ImageEditorFailure::invalid));
     auto heif = decodeHeifPicture(path, 16'384);
@@ -189,16 +193,16 @@ std::expected<DecodedPicture, ImageEditorError> readPicture(const QString& path,
     if (double(w) * double(h) > ImageEditorWorker::maximumPixels) return std::unexpected(failed(ImageEditorFailure::tooLarge));
     return DecodedPicture{fullSize ? heif->image : boundedThumbnail(heif->image), w, h};
   }
-  const QSize stored = reader.size();
-  if (!stored.isValid() || stored.width() < 1 || stored.height() < 1)
-    return std::unexpected(failed(ImageEditorFailure::invalid));
-  if (double(stored.width()) * double(stored.height()) > ImageEditorWorker::maximumPixels)
-    return std::unexpected(failed(ImageEditorFailure::tooLarge));
+  const PictureBound bound{.maximumPixels = qint64(ImageEditorWorker::maximumPixels)};
+  const auto checked = boundedPictureSize(reader, bound);
+  if (!checked) return std::unexpected(failed(pictureFailure(checked.error())));
+  const QSize stored = *checked;
   const bool quarter = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
   // Asked before the read, which may leave the reader's format empty.
   const QByteArray format = reader.format();
-  QImage image = reader.read();
-  if (image.isNull()) return std::unexpected(failed(ImageEditorFailure::invalid));
+  auto read = readBoundedPicture(reader, bound);
+  if (!read) return std::unexpected(failed(pictureFailure(read.error())));
+  QImage image = std::move(*read);
   if ((format == "jpeg" || format == "jpg") && !jpegReachesItsEnd(path)) {
     return std::unexpected(failed(ImageEditorFailure::invalid));
   }

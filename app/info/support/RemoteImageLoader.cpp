@@ -5,6 +5,7 @@
 
 #include "app/info/support/RemoteImageCache.h"
 #include "app/platform/ThreadPoolWork.h"
+#include "app/platform/media/BoundedPicture.h"
 
 namespace Orvanta {
 
@@ -16,12 +17,6 @@ bool isWebAddress(const QUrl& url) {
 }
 
 QString remoteImageKey(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
-
-void ensureDecoderAllocationLimit() {
-  const int limit = QImageReader::allocationLimit();
-  if (limit <= 0 || limit > RemoteImageLoader::decoderAllocationLimitMegabytes)
-    QImageReader::setAllocationLimit(RemoteImageLoader::decoderAllocationLimitMegabytes);
-}
 
 }  // namespace
 
@@ -49,16 +44,13 @@ std::expected<QImage, RemoteImageError> decodeRemoteImage(const QByteArray& byte
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   if (!reader.canRead()) return std::unexpected(RemoteImageError::undecodable);
-  // The header's claim is checked before the decoder sizes its buffer.
-  const QSize declared = reader.size();
-  if (declared.isValid() &&
-      qint64(declared.width()) * declared.height() * 4 > RemoteImageLoader::maximumDecodedBytes)
+  auto image = readBoundedPicture(reader, {.maximumPixels = RemoteImageLoader::maximumDecodedBytes / 4});
+  if (!image)
+    return std::unexpected(image.error() == BoundedPictureFailure::tooLarge ? RemoteImageError::dimensionsTooLarge
+                                                                            : RemoteImageError::undecodable);
+  if (image->sizeInBytes() > RemoteImageLoader::maximumDecodedBytes)
     return std::unexpected(RemoteImageError::dimensionsTooLarge);
-  QImage image = reader.read();
-  if (image.isNull()) return std::unexpected(RemoteImageError::undecodable);
-  if (image.sizeInBytes() > RemoteImageLoader::maximumDecodedBytes)
-    return std::unexpected(RemoteImageError::dimensionsTooLarge);
-  return image;
+  return std::move(*image);
 }
 
 struct RemoteImageLoader::State {
@@ -70,9 +62,7 @@ struct RemoteImageLoader::State {
 };
 
 RemoteImageLoader::RemoteImageLoader(RemoteImageFetch fetch, RemoteImageCacheLimits limits)
-    : state_(std::make_shared<State>(std::move(fetch), limits)) {
-  ensureDecoderAllocationLimit();
-}
+    : state_(std::make_shared<State>(std::move(fetch), limits)) {}
 
 RemoteImageLoader::~RemoteImageLoader() = default;
 

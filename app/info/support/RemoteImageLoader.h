@@ -62,10 +62,6 @@ class RemoteImageLoader {
   static constexpr qint64 maximumBodyBytes = 2LL * 1024 * 1024;
   // 4096 × 4096 at four bytes a pixel.
   static constexpr qint64 maximumDecodedBytes = 64LL * 1024 * 1024;
-  // Qt's own limit on a decoder's allocation is process-wide: the loader
-  // makes sure it is on and no looser than this, and never tightens it past
-  // that for the program's other readers.
-  static constexpr int decoderAllocationLimitMegabytes = 128;
 
   explicit RemoteImageLoader(RemoteImageFetch fetch, RemoteImageCacheLimits limits = {});
   ~RemoteImageLoader();

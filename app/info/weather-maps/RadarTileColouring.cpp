@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/platform/media/BoundedPicture.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {
@@ -95,17 +96,10 @@ std::optional<QImage> recoloredRadarTile(const QByteArray& bytes, BaseMapAppeara
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  // The header's size first: a small file may claim a huge picture.
-  const QSize claimed = reader.size();
-  if (!claimed.isValid() || claimed.width() > maximumRadarTileSide || claimed.height() > maximumRadarTileSide) {
-    return std::nullopt;
-  }
-  reader.setAllocationLimit(4);  // MiB: 512 × 512 × 4 bytes with room for the decoder
-  const QImage decoded = reader.read();
-  if (decoded.isNull() || decoded.width() > maximumRadarTileSide || decoded.height() > maximumRadarTileSide) {
-    return std::nullopt;
-  }
-  QImage tile = decoded.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  const auto decoded = readBoundedPicture(
+      reader, {.maximumPixels = qint64(maximumRadarTileSide) * maximumRadarTileSide, .maximumSide = maximumRadarTileSide});
+  if (!decoded) return std::nullopt;
+  QImage tile = decoded->convertToFormat(QImage::Format_RGBA8888_Premultiplied);
   for (int y = 0; y < tile.height(); ++y) {
     uchar* pixel = tile.scanLine(y);
     for (int x = 0; x < tile.width(); ++x, pixel += 4) {

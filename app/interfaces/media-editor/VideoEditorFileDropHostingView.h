@@ -1,9 +1,10 @@
 #pragma once
-// A view that hosts other content and takes file drops: a drag carrying
-// local files is offered as a copy while acceptsFileDrop answers true (it
-// is asked first, whatever the drag carries); a drop hands the files to
-// onFileDrop and is accepted when it answers true. Without either function
-// every drag is refused.
+// A view that hosts other content and takes file drops: a drag carrying a
+// URL list is offered as a copy while acceptsFileDrop answers true (it is
+// asked first, whatever the drag carries); a drop hands the local files of
+// the list to onFileDrop and is accepted when it answers true, so a list of
+// web links only fails at the drop. Without either function every drag is
+// refused.
 // Owner: its parent or window. Thread: main thread only.
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -62,7 +63,7 @@ class VideoEditorFileDropHostingView : public QWidget {
   void offer(QDropEvent* event) {
     // Asked first at every drag event, whatever the drag carries.
     const bool welcome = acceptsFileDrop && acceptsFileDrop();
-    if (welcome && !fileURLs(event->mimeData()).isEmpty()) {
+    if (welcome && event->mimeData() && event->mimeData()->hasUrls()) {
       event->setDropAction(Qt::CopyAction);
       event->accept();
     } else {

@@ -34,7 +34,9 @@ MediaAudioMix makeAudioMix(const MediaComposition& composition, const std::vecto
       const double start = std::max(clip.timelineStart.value_or(cursor), cursor);
       const double length = timelineLength(clip.timeMap);
       cursor = start + length;
-      if (!isHeard(clip) || clip.animation.preservesPitch != lane.key.preservesPitch) continue;
+      // An audio track's clips are always heard; a video clip by its switch.
+      const bool heard = track->kind == VideoEditorMediaKind::audio || clip.includesAudio;
+      if (!heard || clip.animation.preservesPitch != lane.key.preservesPitch) continue;
       const auto level = static_cast<float>(effectiveVolume(clip, tracks));
       const MediaTime at = MediaTime::fromSeconds(start);
       input.volumePoints.push_back({at, level});

@@ -60,6 +60,10 @@ enum class VideoEditorSelecting { alone, extending };
 // Whether a clip edit reaches the clip's multi-selection or the clip alone.
 enum class VideoEditorEditReach { selection, clipAlone };
 
+// Whether a list write with equal contents still tells its observers: the
+// sort and the edits do, so a view that asked for one hears an answer.
+enum class VideoEditorObservedWrite { whenChanged, always };
+
 // The colour grade's six sliders.
 enum class VideoEditorColorControl { contrast, vibrance, shadows, highlights, temperature, tint };
 
@@ -369,14 +373,16 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void performBatch(const std::function<void()>& work);
   // Replaces the clip list (a new shared list; the old one stays with the
   // snapshots that hold it).
-  void setClips(std::vector<VideoEditorClip> clips);
+  void setClips(std::vector<VideoEditorClip> clips,
+                VideoEditorObservedWrite write = VideoEditorObservedWrite::whenChanged);
 
   // --- Clip edits (VideoEditorModelClipEdits.cpp) ---
   // Every clip edit runs through updateClips: the targets (the clip's
   // multi-selection or the clip alone, never clips on locked tracks), one
-  // snapshot, the mutation on each target, and only when a clip changed one
-  // undo step under `undoKey`, then as asked the gap clear and save and the
-  // rebuild. Answers whether a clip changed; the callers run the refresh the
+  // snapshot, the mutation on each target written and told to the clips'
+  // observers whether or not it changed them, and only when a clip changed
+  // one undo step under `undoKey`, then as asked the gap clear and save and
+  // the rebuild. Answers whether a clip changed; the callers run the refresh the
   // property needs. Numbers are refused when not finite, before any clamp.
   struct ClipEdit {
     std::optional<QString> undoKey = std::nullopt;
@@ -412,7 +418,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void rotateClip(const QUuid& clipID);
   void flipClip(const QUuid& clipID);
   void setCompression(VideoEditorCompression compression, const QUuid& clipID);
-  // Band 0...30 (else nothing) within -12...12 dB.
+  // A band of the clip's list (else nothing) within -12...12 dB; a gain
+  // that is no number stores 0, at a position too.
   void setClipEqualizerBand(int band, const QUuid& clipID, double gain);
   // Position 0...4 moves band 5, 11, 17, 23 or 29 and redraws the bands
   // between as straight lines.
@@ -796,8 +803,10 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   // 0.25 s later, unlinked, every value in its range.
   void duplicateTextClip(QUuid textClipID);
   // The one title edit: the title's multi-selection (the title alone for a
-  // "textTrim:" key) changed; only a real change records a step, selects the
-  // title and saves, and a moved span grows the extent and rebuilds.
+  // "textTrim:" key) changed and told to the titles' observers, equal or not
+  // (the preview's titles are drawn anew); only a real change records a
+  // step, selects the title and saves, and a moved span grows the extent and
+  // rebuilds.
   void updateTextClip(QUuid textClipID, std::optional<QString> undoKey,
                       const std::function<void(VideoEditorTextClip&)>& change);
   // At most 500 user-perceived characters; fonts and colours as given.
@@ -974,7 +983,8 @@ class VideoEditorModel final : public QObject, public VideoEditorControlling, pu
   void setSaveStatus(std::optional<QString> text);
   void setCanUndo(bool value);
   void setCanRedo(bool value);
-  void setTextClips(std::vector<VideoEditorTextClip> textClips);
+  void setTextClips(std::vector<VideoEditorTextClip> textClips,
+                    VideoEditorObservedWrite write = VideoEditorObservedWrite::whenChanged);
   void editTail();
   using ArchiveLoad = std::expected<std::optional<VideoEditorSharedArchive>, VideoEditorArchiveError>;
   struct ArchiveRead {

@@ -37,17 +37,19 @@ std::expected<QString, VideoEditorAgentFailure> agentRevision(const VideoEditorS
 
 class AgentExportCopy final : public VideoEditorAgentExportCopy {
  public:
-  explicit AgentExportCopy(std::unique_ptr<VideoEditorModel> model) : model_(std::move(model)) {}
+  AgentExportCopy(std::unique_ptr<VideoEditorModel> model, std::shared_ptr<Clock> clock)
+      : model_(std::move(model)), clock_(std::move(clock)) {}
 
   QCoro::Task<std::expected<void, VideoEditorAgentFailure>> exportForAgent(QString path, QString resolution,
                                                                             std::stop_token stop) override {
     const QPointer<VideoEditorModel> model(model_.get());
     const auto cancelled = [] { return std::unexpected(agentFailure("cancelled", "The export was cancelled.")); };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // A failed build leaves no composition; it is told after the whole
+    // wait, as a build that never ends is.
+    const double deadline = clock_->uptime() + 120;
     while (model && (model->isRebuilding() || !model->hasComposition())) {
       if (stop.stop_requested()) co_return cancelled();
-      // A build that failed will not finish: no point waiting the two minutes.
-      if (model->rebuildFailed() || std::chrono::steady_clock::now() >= deadline) {
+      if (clock_->uptime() >= deadline) {
         co_return std::unexpected(
             agentFailure("composition_timeout", "The project could not be prepared for export."));
       }
@@ -85,6 +87,7 @@ class AgentExportCopy final : public VideoEditorAgentExportCopy {
 
  private:
   std::unique_ptr<VideoEditorModel> model_;
+  std::shared_ptr<Clock> clock_;
 };
 
 }  // namespace
@@ -134,14 +137,14 @@ std::expected<std::unique_ptr<VideoEditorAgentExportCopy>, VideoEditorAgentFailu
   if (*revision != expectedRevision) {
     return std::unexpected(agentFailure("revision_conflict", "The video project changed; read it again."));
   }
-  auto copy = std::make_unique<VideoEditorModel>(std::nullopt);
+  auto copy = std::make_unique<VideoEditorModel>(std::nullopt, clock_);
   copy->setExportWorkingFolder(exportWorkingFolder_);
   copy->restoreProject(*project);
   if (copy->clips().empty() || !copy->offlineClips().empty()) {
     copy->shutdown();
     return std::unexpected(agentFailure("missing_media", "All source files must be available for export."));
   }
-  return std::make_unique<AgentExportCopy>(std::move(copy));
+  return std::make_unique<AgentExportCopy>(std::move(copy), clock_);
 }
 
 }  // namespace Orvanta

@@ -16,13 +16,15 @@ constexpr double visualRefreshDelaySeconds = 0.03;
 }  // namespace
 
 void VideoEditorModel::refreshAudioMix() {
-  // Without a composition the next rebuild makes the mix from the project.
-  if (batchIsActive_ || !composition_) return;
+  if (batchIsActive_) return;
+  // Counted also without a composition: a rebuild in flight sees the change
+  // and refreshes once more as it publishes.
+  ++audioMixRevision_;
+  if (!composition_) return;
   // The old mix's taps leave the meter with it.
   outputMeter_->removeAll();
   audioMix_ = makeAudioMix(*composition_, audioLanes_, tracks_, *clips_, meterUsers_ >= 1,
                            laneTapMaker_ ? laneTapMaker_ : equalizerTapMaker());
-  ++audioMixRevision_;
   // A rebuild in flight gives its new item the mix of the model as it
   // publishes; until then the paused old item needs none.
   if (player_ && player_->refreshItem && !isRebuilding_) player_->refreshItem();

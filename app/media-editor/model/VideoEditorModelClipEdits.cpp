@@ -44,9 +44,9 @@ bool VideoEditorModel::updateClips(const QUuid& clipID, const ClipEdit& edit,
     mutation(clip);
     changed = changed || !(old == clip);
   }
-  // Nothing written: observers of the clips hear nothing either.
+  // Written and told even when equal; only a change is a step.
+  setClips(std::move(clips), VideoEditorObservedWrite::always);
   if (!changed) return false;
-  setClips(std::move(clips));
   pushUndo(std::move(before), edit.undoKey);
   if (edit.savesProject) editTail();
   if (edit.rebuildsTimeline) requestTimelineRebuild();
@@ -228,23 +228,22 @@ void VideoEditorModel::setCompression(VideoEditorCompression compression, const 
 void VideoEditorModel::editEqualizer(const QUuid& clipID, const std::function<void(VideoEditorEqualizer&)>& change) {
   const bool changed =
       updateClips(clipID, {.undoKey = clipEditKey("equalizer:", clipID), .savesProject = false},
-                  [&](VideoEditorClip& clip) {
-                    // A stored list of another length reads as its 31 bands.
-                    clip.equalizer = normalizedEqualizer(std::move(clip.equalizer.gains));
-                    change(clip.equalizer);
-                  });
+                  [&](VideoEditorClip& clip) { change(clip.equalizer); });
   if (changed) scheduleAudioMixRefresh();
 }
 
 void VideoEditorModel::setClipEqualizerBand(int band, const QUuid& clipID, double gain) {
-  if (!std::isfinite(gain) || band < 0 || band >= equalizerBandCount) return;
+  // A gain that is no number is flat; a band past the clip's own list
+  // leaves that clip as it is.
+  const double stored = std::isfinite(gain) ? std::clamp(gain, -12.0, 12.0) : 0.0;
   editEqualizer(clipID, [&](VideoEditorEqualizer& equalizer) {
-    equalizer.gains[static_cast<std::size_t>(band)] = std::clamp(gain, -12.0, 12.0);
+    if (band < 0 || static_cast<std::size_t>(band) >= equalizer.gains.size()) return;
+    equalizer.gains[static_cast<std::size_t>(band)] = stored;
   });
 }
 
 void VideoEditorModel::setClipEqualizerPosition(int position, const QUuid& clipID, double gain) {
-  if (!std::isfinite(gain) || position < 0 || position > 4) return;
+  if (position < 0 || position > 4) return;
   editEqualizer(clipID, [&](VideoEditorEqualizer& equalizer) { setEqualizerBand(equalizer, position, gain); });
 }
 
@@ -285,12 +284,13 @@ void VideoEditorModel::updateSound(const QUuid& clipID, VideoEditorEditReach rea
   editSound(clipID, reach, change);
 }
 
+// A value that is no number reaches the sound's rules, which store the
+// field's default for it.
 void VideoEditorModel::setSoundPan(const QUuid& clipID, VideoEditorEditReach reach, double pan) {
-  if (std::isfinite(pan)) editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.pan = pan; });
+  editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.pan = pan; });
 }
 
 void VideoEditorModel::setSoundHighPass(const QUuid& clipID, VideoEditorEditReach reach, double hertz) {
-  if (!std::isfinite(hertz)) return;
   editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.highPass = hertz < 1 ? 0 : hertz; });
 }
 
@@ -303,19 +303,19 @@ void VideoEditorModel::setSoundGateEnabled(const QUuid& clipID, VideoEditorEditR
 }
 
 void VideoEditorModel::setSoundGateThreshold(const QUuid& clipID, VideoEditorEditReach reach, double decibels) {
-  if (std::isfinite(decibels)) editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateThreshold = decibels; });
+  editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateThreshold = decibels; });
 }
 
 void VideoEditorModel::setSoundGateAttack(const QUuid& clipID, VideoEditorEditReach reach, double value) {
-  if (std::isfinite(value)) editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateAttack = value; });
+  editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateAttack = value; });
 }
 
 void VideoEditorModel::setSoundGateRelease(const QUuid& clipID, VideoEditorEditReach reach, double value) {
-  if (std::isfinite(value)) editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateRelease = value; });
+  editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateRelease = value; });
 }
 
 void VideoEditorModel::setSoundGateReduction(const QUuid& clipID, VideoEditorEditReach reach, double decibels) {
-  if (std::isfinite(decibels)) editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateReduction = decibels; });
+  editSound(clipID, reach, [&](VideoEditorSound& sound) { sound.gateReduction = decibels; });
 }
 
 void VideoEditorModel::resetSoundVolumePoints(const QUuid& clipID, VideoEditorEditReach reach) {

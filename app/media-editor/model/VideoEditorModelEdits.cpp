@@ -195,7 +195,7 @@ void VideoEditorModel::sortClipsByTrackOrder() {
   std::vector<VideoEditorClip> sorted;
   sorted.reserve(clips.size());
   for (const auto& rank : ranks) sorted.push_back(clips[rank.previous]);
-  setClips(std::move(sorted));
+  setClips(std::move(sorted), VideoEditorObservedWrite::always);
 }
 
 void VideoEditorModel::refuseCaptionTiming() {

@@ -86,7 +86,7 @@ void VideoEditorModel::moveTextClip(QUuid textClipID, double start) {
   QSet<QUuid> group;
   if (anchor != clips_->end()) {
     for (const auto& clip : *clips_) {
-      if (clip.id == anchor->id || (anchor->linkedGroupID && clip.linkedGroupID == anchor->linkedGroupID)) group.insert(clip.id);
+      if (isInLinkedGroup(clip, *anchor)) group.insert(clip.id);
     }
   }
   if (std::any_of(group.begin(), group.end(), [&](const auto& id) { return isClipLocked(id); })) return;

@@ -125,8 +125,10 @@ void VideoEditorModel::updateTextClip(QUuid textClipID, std::optional<QString> u
   for (auto& text : texts) {
     if (targets.contains(text.id)) change(text);
   }
-  if (texts == current) return;
-  setTextClips(std::move(texts));
+  const bool unchanged = texts == current;
+  // Written and told even when equal, which drops the preview's titles.
+  setTextClips(std::move(texts), VideoEditorObservedWrite::always);
+  if (unchanged) return;
 
   const auto marked = selectionMark();
   setSelectedTextClipID(textClipID);

@@ -84,17 +84,19 @@ void VideoEditorModel::applyUndoState(const VideoEditorUndoState& state) {
     emit textClipsChanged();
   }
   assign(tracks_, state.tracks, &VideoEditorModel::tracksChanged);
-  selectedClipID_ = state.selectedClipID;
+  // Through the setters, so their follow-ups run; the sets come after them.
+  const auto marked = selectionMark();
+  setSelectedClipID(state.selectedClipID);
   selectedClipIDs_ = state.selectedClipIDs;
-  selectedTextClipID_ = state.selectedTextClipID;
+  setSelectedTextClipID(state.selectedTextClipID);
   selectedTextClipIDs_ = state.selectedTextClipIDs;
   selectionKind_ = state.selectionKind;
-  selectedTrackID_ = state.selectedTrackID;
+  setSelectedTrackID(state.selectedTrackID);
   selectedTrackIDs_ = state.selectedTrackIDs;
-  emit selectionChanged();
+  noteSelection(marked);
   assign(timelineExtent_, state.timelineExtent, &VideoEditorModel::timelineExtentChanged);
-  previewScale_ = state.previewScale;
-  previewOffset_ = state.previewOffset;
+  assign(previewScale_, state.previewScale, &VideoEditorModel::previewScaleChanged);
+  assign(previewOffset_, state.previewOffset, &VideoEditorModel::previewOffsetChanged);
   assign(cropAspect_, state.cropAspect, &VideoEditorModel::cropAspectChanged);
   assign(frameRate_, state.frameRate, &VideoEditorModel::frameRateChanged);
   assign(captions_, state.captions, &VideoEditorModel::captionsChanged);
@@ -232,16 +234,16 @@ const VideoEditorTimelineLayout& VideoEditorModel::layout() const {
 }
 
 // An equal list still clears the caches but tells no view.
-void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips) {
-  const bool same = clips_ && *clips_ == clips;
+void VideoEditorModel::setClips(std::vector<VideoEditorClip> clips, VideoEditorObservedWrite write) {
+  const bool same = write == VideoEditorObservedWrite::whenChanged && clips_ && *clips_ == clips;
   clips_ = std::make_shared<const std::vector<VideoEditorClip>>(std::move(clips));
   cachedLayout_.reset();
   cachedLaneLayouts_.clear();
   if (!same) emit clipsChanged();
 }
 
-void VideoEditorModel::setTextClips(std::vector<VideoEditorTextClip> textClips) {
-  const bool same = textClips_ && *textClips_ == textClips;
+void VideoEditorModel::setTextClips(std::vector<VideoEditorTextClip> textClips, VideoEditorObservedWrite write) {
+  const bool same = write == VideoEditorObservedWrite::whenChanged && textClips_ && *textClips_ == textClips;
   textClips_ = std::make_shared<const std::vector<VideoEditorTextClip>>(std::move(textClips));
   cachedPreviewTitles_.reset();
   if (!same) emit textClipsChanged();

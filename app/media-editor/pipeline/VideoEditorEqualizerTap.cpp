@@ -78,7 +78,9 @@ void VideoEditorEqualizerTap::process(std::span<float* const> channels, std::siz
     }
     std::size_t length = frames - processed;
     if (boundary) {
-      const double n = std::ceil((*boundary - t) * sampleRate_ - 0.000001);
+      // Truncated: a boundary right on a frame leaves that frame to a slice
+      // of its own, still under the span that ends there.
+      const double n = std::trunc((*boundary - t) * sampleRate_ - 0.000001);
       length = n >= 1 ? std::min(static_cast<std::size_t>(n), frames - processed) : 1;
     }
     for (std::size_t c = 0; c < channels.size(); ++c) slice_[c] = channels[c] ? channels[c] + processed : nullptr;

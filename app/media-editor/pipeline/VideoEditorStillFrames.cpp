@@ -4,24 +4,29 @@
 
 #include <algorithm>
 
+#include "app/platform/media/BoundedPicture.h"
+
 namespace Orvanta {
 
 namespace {
 
 constexpr qsizetype stillFramesCostLimit = 67'108'864;
 constexpr std::size_t stillFramesCountLimit = 4;
+// Any camera's photo or panorama; never a header that asks for gigabytes.
+constexpr PictureBound stillPictureBound{.maximumPixels = 128'000'000};
 
 }  // namespace
 
 QImage videoEditorImageThumbnail(const QUrl& url, int maxPixelSize) {
   QImageReader reader(url.toLocalFile());
   reader.setAutoTransform(true);
-  QImage picture = reader.read();
-  if (picture.isNull()) return {};
-  if (std::max(picture.width(), picture.height()) > maxPixelSize) {
-    picture = picture.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  return picture;
+  const auto stored = boundedPictureSize(reader, stillPictureBound);
+  if (!stored) return {};
+  // Decoded at the thumbnail's size: a large photo never exists whole.
+  if (std::max(stored->width(), stored->height()) > maxPixelSize)
+    reader.setScaledSize(stored->scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));
+  auto picture = readBoundedPicture(reader, stillPictureBound);
+  return picture ? std::move(*picture) : QImage();
 }
 
 VideoEditorStillFrames::VideoEditorStillFrames(bool limitsPixelSize)
@@ -40,7 +45,7 @@ QImage VideoEditorStillFrames::image(const QUrl& url) {
   } else {
     QImageReader reader(url.toLocalFile());
     reader.setAutoTransform(true);
-    picture = reader.read();
+    if (auto full = readBoundedPicture(reader, stillPictureBound)) picture = std::move(*full);
   }
   if (picture.isNull()) return {};
   // The oldest entry goes once a fifth arrives.

@@ -427,20 +427,27 @@ VideoEditorSound readSound(const Json& json) {
   return sound;
 }
 
+// Each key may be missing or null (an older project's grade): its neutral
+// value stands in; a value of another type still fails.
 VideoEditorColor readColor(const Json& json) {
-  VideoEditorColor color;
-  color.contrast = readDouble(required(json, "contrast"), "contrast");
-  color.vibrance = readDouble(required(json, "vibrance"), "vibrance");
-  color.shadows = readDouble(required(json, "shadows"), "shadows");
-  color.highlights = readDouble(required(json, "highlights"), "highlights");
-  color.temperature = readDouble(required(json, "temperature"), "temperature");
-  color.tint = readDouble(required(json, "tint"), "tint");
-  color.neutralRed = readDouble(required(json, "neutralRed"), "neutralRed");
-  color.neutralGreen = readDouble(required(json, "neutralGreen"), "neutralGreen");
-  color.neutralBlue = readDouble(required(json, "neutralBlue"), "neutralBlue");
-  color.curves = readList(required(json, "curves"), "curves", [](const Json& curve) {
-    return readList(curve, "curves", [](const Json& point) { return readDouble(point, "curves"); });
-  });
+  VideoEditorColor color = neutralColor();
+  for (const auto& [key, field] : {std::pair{"contrast", &VideoEditorColor::contrast},
+                                   {"vibrance", &VideoEditorColor::vibrance},
+                                   {"shadows", &VideoEditorColor::shadows},
+                                   {"highlights", &VideoEditorColor::highlights},
+                                   {"temperature", &VideoEditorColor::temperature},
+                                   {"tint", &VideoEditorColor::tint},
+                                   {"neutralRed", &VideoEditorColor::neutralRed},
+                                   {"neutralGreen", &VideoEditorColor::neutralGreen},
+                                   {"neutralBlue", &VideoEditorColor::neutralBlue}}) {
+    if (const Json* value = optional(json, key)) color.*field = readDouble(*value, key);
+  }
+  if (const Json* curves = optional(json, "curves")) {
+    color.curves = readList(*curves, "curves", [](const Json& curve) {
+      return readList(curve, "curves", [](const Json& point) { return readDouble(point, "curves"); });
+    });
+  }
+  normalize(color);
   return color;
 }
 

@@ -131,7 +131,11 @@ QImage VideoEditorFrameRenderer::render(double t,
       QImage still = inputs_.stillFrames->image(*segment.originalStillURL);
       if (!still.isNull()) picture = VideoEditorSourcePicture{std::move(still), QTransform()};
     }
-    if (!picture && source) picture = source(segment.sourceTrackID);
+    if (!picture && source) {
+      picture = source(segment.sourceTrackID);
+      // An image clip's frame is its rendered still, already upright.
+      if (picture && segment.originalStillURL) picture->transform = QTransform();
+    }
     if (!picture || picture->image.isNull()) continue;
     VideoEditorPictureSettings settings = segment.picture;
     if (inputs_.liveColor) {

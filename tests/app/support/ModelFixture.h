@@ -48,6 +48,8 @@ class ModelFixture : public ::testing::Test {
 
   // Anything that watches the model is dropped by an override before it.
   void TearDown() override { model_.reset(); }
+  // The model and its areas go, as at a quit, while a test's command waits.
+  void dropModel() { model_.reset(); }
 
  private:
   TemporaryConfigHome home_;

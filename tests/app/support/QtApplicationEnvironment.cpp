@@ -1,13 +1,15 @@
 // Every app suite runs with one QApplication (the offscreen platform in
 // CTest), made before the first test and destroyed after the last, so that
 // timers, signals, the event loop and widgets work as in the application;
-// like the program's, its events can be watched by a stall monitor.
+// like the program's, its events can be watched by a stall monitor, and
+// pictures decode under the program's one allocation limit.
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "app/platform/media/BoundedPicture.h"
 #include "app/platform/stall/StallMonitor.h"
 
 namespace {
@@ -19,6 +21,7 @@ class QtApplicationEnvironment : public ::testing::Environment {
     static char name[] = "orvanta-app-tests";
     static char* argv[] = {name, nullptr};
     application_ = std::make_unique<Orvanta::StallWatchedApplication<QApplication>>(argc, argv);
+    Orvanta::setProcessPictureAllocationLimit();
   }
   void TearDown() override { application_.reset(); }
 

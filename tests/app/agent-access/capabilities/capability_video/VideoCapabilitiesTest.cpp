@@ -2,7 +2,8 @@
 // engine: the read's revision (stable across a save, moved by a rename),
 // every refusal of the export with its code and message, an export into the
 // step's artifact file with its receipt, a stopped step cancelling the
-// export first, and a copy whose timeline cannot be built failing at once.
+// export first, and a copy whose timeline cannot be built failing after the
+// whole wait for it.
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTask>
@@ -90,20 +91,27 @@ TEST_F(VideoCapabilitiesTest, MissingMediaIsRefusedBeforeAnyCopyExports) {
   EXPECT_EQ(failureOf(refused.error())->message, "All source files must be available for export.");
 }
 
-TEST_F(VideoCapabilitiesTest, ACopyThatCannotBeBuiltFailsAtOnce) {
+TEST_F(VideoCapabilitiesTest, ACopyThatCannotBeBuiltFailsAfterItsWait) {
+  auto manual = std::make_shared<OrvantaTest::ManualClock>();
+  clock = manual;
   source = media.path("broken.mp4");
   {
     QFile broken(source);
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a movie at all");
   }
-  const auto started = std::chrono::steady_clock::now();
-  auto refused = perform("video.export.v1", exportInputs(state()));
+  OrvanCapabilityInvocation invocation{UUID::random(), "step-broken", "video.export.v1", exportInputs(state()),
+                                       "local"};
+  auto running = OrvanVideoCapabilities::perform(std::move(invocation), model(), root() / "AI Workspace", {});
+  // The copy's build starts and fails; the wait goes on to its two minutes.
+  manual->advance(1);
+  EXPECT_FALSE(QTest::qWaitFor([&] { return running.isReady(); }, 1'000)) << "answered before its wait";
+  manual->advance(121);
+  const auto refused = QCoro::waitFor(running);
   ASSERT_FALSE(refused);
   ASSERT_NE(failureOf(refused.error()), nullptr);
   EXPECT_EQ(failureOf(refused.error())->code, "composition_timeout");
   EXPECT_EQ(failureOf(refused.error())->message, "The project could not be prepared for export.");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "not the two-minute wait";
 }
 
 TEST_F(VideoCapabilitiesTest, AnExportLandsInTheStepsArtifactWithItsReceipt) {

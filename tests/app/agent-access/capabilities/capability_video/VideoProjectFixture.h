@@ -17,6 +17,7 @@
 #include "tests/app/support/MediaFixtures.h"
 #include "tests/app/support/ModelFixture.h"
 #include "tests/app/support/LoadedVideoEditor.h"
+#include "tests/app/support/ManualClock.h"
 
 namespace Orvanta {
 
@@ -28,6 +29,8 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
   QString source;
   VideoEditorMediaKind kind = VideoEditorMediaKind::video;
   VideoEditorModel* editor = nullptr;
+  // The editor's clock, when a test moves time itself.
+  std::shared_ptr<Clock> clock;
 
   void SetUp() override {
     ORVANTA_REQUIRE_MEDIA_TOOLS(media);
@@ -71,7 +74,8 @@ class VideoProjectFixture : public OrvantaTest::ModelFixture {
     const std::filesystem::path projects = root() / "Video Editor";
     std::filesystem::create_directories(projects);
     std::ofstream(projects / "projects.json", std::ios::binary) << *encodeArchive({1, project.id, {project}});
-    auto made = OrvantaTest::loadedVideoEditor(std::make_unique<VideoEditorModel>(projects));
+    auto made = OrvantaTest::loadedVideoEditor(
+        clock ? std::make_unique<VideoEditorModel>(projects, clock) : std::make_unique<VideoEditorModel>(projects));
     made->setExportWorkingFolder(root() / "work");
     editor = made.get();
     AppModelServices services;

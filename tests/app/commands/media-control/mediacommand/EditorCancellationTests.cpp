@@ -145,6 +145,35 @@ TEST_F(SeededEditor, ACancelledInspectionClosesItsAlertAndDrawsNoSheet) {
   installFileAccessBroker(nullptr);
 }
 
+// The editor goes (the program quits) while the source frames are drawn:
+// the answer says so, and nothing of the editor is read after it went.
+TEST_F(SeededEditor, AnEditorGoneDuringTheSourceInspectionIsAnswered) {
+  OrvantaTest::MediaFixtures files;
+  ORVANTA_REQUIRE_MEDIA_TOOLS(files);
+  const auto movie =
+      files.make(QStringLiteral("source.mov"), {"-f", "lavfi", "-i", "testsrc2=duration=4:size=320x240:rate=15"});
+  ASSERT_TRUE(movie) << movie.error().toStdString();
+  model();  // the seed writes its clips' files
+  const QString source = QDir(media.path()).filePath(QStringLiteral("V1.mov"));
+  ASSERT_TRUE(QFile::remove(source));
+  ASSERT_TRUE(QFile::copy(*movie, source));
+  auto prompter = std::make_shared<HeldConsentPrompter>();
+  installFileAccessBroker(std::make_shared<AIFileAccessBroker>(store(), prompter));
+  bool drawing = false;
+  const AIControlProgress progress = [&](const QString& line) { drawing = line.startsWith(u"Inspecting"); };
+  auto task = performModuleControl(QStringLiteral("videoEditor"), QStringLiteral("inspect_clip"),
+                                   substitutedJSON({{"id", "$V1"}}), model(), progress, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->asked; }, 10'000));
+  prompter->dismissed = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawing; }, 10'000));
+  ASSERT_FALSE(task.isReady());
+  dropModel();
+  const auto reply = QCoro::waitFor(std::move(task));
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(message(reply.error()), "The media editor is not available.");
+  installFileAccessBroker(nullptr);
+}
+
 // A cancelled import leaves the file out, even when its read had begun.
 TEST_F(SeededEditor, ACancelledImportAnswersSoAndAddsNoClip) {
   OrvantaTest::MediaFixtures files;
@@ -163,6 +192,17 @@ TEST_F(SeededEditor, ACancelledImportAnswersSoAndAddsNoClip) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isImporting(); }, 30'000));
   EXPECT_EQ(editor().clips().size(), clipsBefore);
   EXPECT_TRUE(std::ranges::none_of(editor().clips(), [&](const VideoEditorClip& clip) { return clip.url == url; }));
+}
+
+// The import's answer names what the editor has selected as it answers.
+TEST_F(SeededEditor, TheImportSummaryNamesTheCurrentSelection) {
+  editor().selectClip(alias("V2"), VideoEditorSelecting::alone);
+  const QString summary = mediaImportSummary(editor(), QStringLiteral("beach.mp4"));
+  EXPECT_TRUE(summary.startsWith(QStringLiteral("Imported beach.mp4. Selected clip: %1; kind: video;")
+                                     .arg(alias("V2").toString(QUuid::WithoutBraces).toUpper())))
+      << summary.toStdString();
+  editor().selectClip(alias("A1"), VideoEditorSelecting::alone);
+  EXPECT_TRUE(mediaImportSummary(editor(), QStringLiteral("beach.mp4")).contains(QStringLiteral("kind: audio")));
 }
 
 }  // namespace

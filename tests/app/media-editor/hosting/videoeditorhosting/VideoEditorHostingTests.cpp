@@ -54,6 +54,48 @@ TEST(VideoEditorFileDrops, LocalFilesFirstThenOnlyFileURLsWrittenOut) {
             QList<QUrl>{QUrl(QStringLiteral("file:///tmp/a.mp4"))});
 }
 
+// What a drag is offered and what its drop does: a list of web links is
+// offered the copy, then its drop fails and hands nothing over; text alone
+// is refused at once, after the host was asked.
+TEST(VideoEditorFileDrops, WebLinksAreOfferedTheCopyAndTheirDropFails) {
+  VideoEditorFileDropHostingView host;
+  host.resize(200, 200);
+  int asked = 0;
+  QList<QList<QUrl>> handed;
+  host.acceptsFileDrop = [&] { return ++asked > 0; };
+  host.onFileDrop = [&](const QList<QUrl>& files) {
+    handed.append(files);
+    return true;
+  };
+  struct Case {
+    const char* drag;
+    std::function<void(QMimeData&)> fill;
+    bool offered, dropped;
+  };
+  const Case cases[] = {
+      {"web links", [](QMimeData& data) { data.setUrls({QUrl(QStringLiteral("https://example.com/b.mp4"))}); }, true,
+       false},
+      {"a local file", [](QMimeData& data) { data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.mp4"))}); },
+       true, true},
+      {"text", [](QMimeData& data) { data.setText(QStringLiteral("/tmp/a.mp4")); }, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drag);
+    QMimeData data;
+    c.fill(data);
+    asked = 0;
+    handed.clear();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.offered);
+    EXPECT_EQ(asked, 1) << "the host is asked first";
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &drop);
+    EXPECT_EQ(drop.isAccepted(), c.dropped);
+    EXPECT_EQ(handed.size(), c.dropped ? 1 : 0);
+  }
+}
+
 class HostingTest : public OrvantaTest::ClipEditFixture {
  protected:
   void TearDown() override {

@@ -178,17 +178,45 @@ TEST_F(AudioMixRenderTest, FadesRampAtTheirTicksAndTheMeterTapsOnlyWhileWatched)
   model->removeMeterUser();
   EXPECT_FALSE(metered.back());
 
-  // A batch refreshes nothing until it ends; without a composition nothing
-  // is refreshed.
+  // A batch refreshes nothing until it ends; without a composition the
+  // refresh only counts, so a rebuild in flight refreshes once more.
   const int revision = model->audioMixRevision();
   model->performBatch([&] {
     model->toggleTrackFlag(a1, QStringLiteral("solo"));
     EXPECT_EQ(model->audioMixRevision(), revision);
   });
   VideoEditorModel bare(std::nullopt, clock);
+  const int bareRevision = bare.audioMixRevision();
   bare.toggleTrackFlag(bare.tracks()[1].id, QStringLiteral("mute"));
-  EXPECT_EQ(bare.audioMixRevision(), 0);
+  EXPECT_EQ(bare.audioMixRevision(), bareRevision + 1);
   EXPECT_TRUE(bare.audioMix().inputs.empty());
+}
+
+// Which clips a lane gives a level: every clip of an audio track, a video
+// track's clips by their sound switch; a clip of the other pitch setting
+// is left out but still takes its place on the lane.
+TEST_F(AudioMixRenderTest, ALaneLevelsItsClipsByTheTracksKind) {
+  auto seed = project();
+  seed.clips[0].includesAudio = false;  // on the video track: silent
+  seed.clips[1].hasAudio = false;       // no sound probed, switched on
+  seed.clips[2].animation = VideoEditorClipAnimation{};
+  seed.clips[2].animation->preservesPitch = false;
+  seed.clips[4].includesAudio = false;  // on the audio track: heard
+  seed.clips[4].hasAudio = false;
+  auto model = start(seed);
+  MediaComposition lanes;
+  lanes.addTrack(MediaTrackKind::audio, 1);
+  lanes.addTrack(MediaTrackKind::audio, 2);
+  model->adoptComposition(lanes, {{{v1, true}, 1}, {{a1, true}, 2}});
+  const auto starts = [&](int trackID) {
+    std::vector<double> seconds;
+    for (const auto& point : model->audioMix().input(trackID)->volumePoints) seconds.push_back(point.time.seconds());
+    return seconds;
+  };
+  ASSERT_NE(model->audioMix().input(1), nullptr);
+  ASSERT_NE(model->audioMix().input(2), nullptr);
+  EXPECT_EQ(starts(1), (std::vector<double>{4}));
+  EXPECT_EQ(starts(2), (std::vector<double>{0}));
 }
 
 }  // namespace

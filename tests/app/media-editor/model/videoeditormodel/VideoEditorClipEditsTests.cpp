@@ -306,8 +306,32 @@ TEST_F(ClipEditTest, TheSoundChainNormalisesAndPanningFromTheCentreRebuilds) {
   EXPECT_EQ(clip(*model, 0).sound.highPass, 400);
   model->setSoundHighPass(first, VideoEditorEditReach::clipAlone, 0.8);
   EXPECT_EQ(clip(*model, 0).sound.highPass, 0);
-  model->setSoundGateThreshold(first, VideoEditorEditReach::clipAlone, clipEditNaN);
-  EXPECT_EQ(clip(*model, 0).sound.gateThreshold, defaultSound().gateThreshold);
+  // A value that is no number stores the field's default, from a value
+  // that is not it.
+  struct NotANumber {
+    const char* field;
+    void (VideoEditorModel::*set)(const QUuid&, VideoEditorEditReach, double);
+    double VideoEditorSound::*stored;
+    double before;
+  };
+  const NotANumber notNumbers[] = {
+      {"pan", &VideoEditorModel::setSoundPan, &VideoEditorSound::pan, -0.5},
+      {"high-pass", &VideoEditorModel::setSoundHighPass, &VideoEditorSound::highPass, 200},
+      {"gate threshold", &VideoEditorModel::setSoundGateThreshold, &VideoEditorSound::gateThreshold, -30},
+      {"gate attack", &VideoEditorModel::setSoundGateAttack, &VideoEditorSound::gateAttack, 20},
+      {"gate release", &VideoEditorModel::setSoundGateRelease, &VideoEditorSound::gateRelease, 500},
+      {"gate reduction", &VideoEditorModel::setSoundGateReduction, &VideoEditorSound::gateReduction, 60},
+  };
+  for (const auto& c : notNumbers) {
+    SCOPED_TRACE(c.field);
+    (*model.*c.set)(first, VideoEditorEditReach::clipAlone, c.before);
+    ASSERT_EQ(clip(*model, 0).sound.*c.stored, c.before);
+    for (double bad : {clipEditNaN, clipEditInfinity}) {
+      (*model.*c.set)(first, VideoEditorEditReach::clipAlone, c.before);
+      (*model.*c.set)(first, VideoEditorEditReach::clipAlone, bad);
+      EXPECT_EQ(clip(*model, 0).sound.*c.stored, defaultSound().*c.stored);
+    }
+  }
 
   VideoEditorSound sound = clip(*model, 0).sound;
   for (int i = 70; i > 0; --i) sound.volumePoints.push_back({QUuid::createUuid(), double(i), 1});
@@ -401,6 +425,66 @@ TEST_F(ClipEditTest, SpeedRetimesTheClipAndKeepsItsFadesInside) {
   model->undo();
   EXPECT_EQ(clip(*model, 0).animation.rate, 1);
   EXPECT_EQ(clip(*model, 0).fadeIn, 3);
+}
+
+// An edit or a sort that leaves every value as it was still writes the
+// list and tells its observers (a title edit drops the preview's titles);
+// it records no step.
+TEST_F(ClipEditTest, WritesThatChangeNothingStillTellTheListsObservers) {
+  auto seed = project();
+  seed.textClips = std::vector<VideoEditorTextClip>{OrvantaTest::clipEditTitle(0, 1)};
+  auto model = start(seed);
+  const QUuid title = model->textClips().front().id;
+  const double volume = model->clips().front().volume;
+  model->setTextOpacity(title, 0.5);
+  model->sortClipsByTrackOrder();  // into track order once
+  struct Case {
+    const char* edit;
+    std::function<void()> run;
+    int clipNotices, titleNotices;
+  };
+  const Case cases[] = {
+      {"sort in track order", [&] { model->sortClipsByTrackOrder(); }, 1, 0},
+      {"the same volume", [&] { model->setClipVolume(id(*model, 0), volume); }, 1, 0},
+      {"the same title opacity", [&] { model->setTextOpacity(title, 0.5); }, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const auto clips = model->clips();
+    const auto titles = model->textClips();
+    const auto renderer = model->previewTitleRenderer();
+    const auto depth = model->undoDepth();
+    QSignalSpy clipNotices(model.get(), &VideoEditorModel::clipsChanged);
+    QSignalSpy titleNotices(model.get(), &VideoEditorModel::textClipsChanged);
+    c.run();
+    EXPECT_EQ(clipNotices.count(), c.clipNotices);
+    EXPECT_EQ(titleNotices.count(), c.titleNotices);
+    EXPECT_EQ(model->clips(), clips);
+    EXPECT_EQ(model->textClips(), titles);
+    EXPECT_EQ(model->undoDepth(), depth);
+    EXPECT_EQ(model->previewTitleRenderer() != renderer, c.titleNotices > 0) << "the preview's titles drawn anew";
+  }
+}
+
+// Undo puts the preview's zoom back with its change notices, and the
+// selection back through its setters.
+TEST_F(ClipEditTest, UndoTellsThePreviewZoomItRestores) {
+  auto seed = project();
+  seed.clips[0].cropScale = 2;
+  auto model = start(seed);
+  model->selectClip(id(*model, 0));
+  ASSERT_DOUBLE_EQ(model->previewScale(), 2);
+  model->setClipVolume(id(*model, 0), 0.5);
+  model->selectClip(id(*model, 4));  // the audio clip: no zoom
+  ASSERT_DOUBLE_EQ(model->previewScale(), 1);
+  QSignalSpy scale(model.get(), &VideoEditorModel::previewScaleChanged);
+  QSignalSpy selection(model.get(), &VideoEditorModel::selectionChanged);
+  model->undo();
+  EXPECT_DOUBLE_EQ(model->previewScale(), 2);
+  EXPECT_GE(scale.count(), 1);
+  EXPECT_EQ(selection.count(), 1);
+  EXPECT_EQ(model->status().selectedClipID, id(*model, 0));
+  EXPECT_EQ(model->selectedClipIDs(), QSet<QUuid>{id(*model, 0)});
 }
 
 }  // namespace

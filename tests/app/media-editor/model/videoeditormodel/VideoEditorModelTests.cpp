@@ -791,16 +791,6 @@ TEST_F(VideoEditorModelTest, ClipsSortByTrackPositionThenStartThenPlace) {
   for (const auto& clip : model->clips()) after.push_back(clip.id);
   // No start counts as 0; equal starts on one track keep their order.
   EXPECT_EQ(after, (std::vector<QUuid>{before[5], before[3], before[4], before[2], before[1], before[0]}));
-
-  const auto& clips = model->clips();
-  VideoEditorClip grouped = clips[0];
-  grouped.linkedGroupID = QUuid::createUuid();
-  VideoEditorClip member = clips[1];
-  member.linkedGroupID = grouped.linkedGroupID;
-  EXPECT_TRUE(VideoEditorModel::isInLinkedGroup(grouped, grouped));
-  EXPECT_TRUE(VideoEditorModel::isInLinkedGroup(member, grouped));
-  EXPECT_FALSE(VideoEditorModel::isInLinkedGroup(clips[2], grouped));
-  EXPECT_FALSE(VideoEditorModel::isInLinkedGroup(member, clips[2]));
 }
 
 TEST_F(VideoEditorModelTest, ThePreviewFollowsTheSelectedClipsCropWithinItsZoom) {

@@ -267,4 +267,34 @@ TEST_F(OrderTest, ATitleMovesWithItsLinkedClipOnlyWhereTheClipFits) {
   EXPECT_DOUBLE_EQ(model->textClips()[1].timelineStart, 0);
 }
 
+// A title moves its clip's whole link group and the titles linked to any
+// member; a member on a locked track holds them all.
+TEST_F(OrderTest, ATitleMovesItsClipsLinkGroup) {
+  for (const bool lockedMember : {false, true}) {
+    SCOPED_TRACE(lockedMember ? "a member on a locked track" : "members on open tracks");
+    auto seed = project();
+    const QUuid group = QUuid::createUuid();
+    seed.clips[0].linkedGroupID = group;
+    seed.clips[lockedMember ? 3 : 4].linkedGroupID = group;
+    const auto title = OrvantaTest::clipEditTitle(0, 1, seed.clips[0].id);
+    const auto memberTitle = OrvantaTest::clipEditTitle(1, 1, seed.clips[lockedMember ? 3 : 4].id);
+    const auto otherTitle = OrvantaTest::clipEditTitle(4, 1, seed.clips[1].id);
+    seed.textClips = std::vector<VideoEditorTextClip>{title, memberTitle, otherTitle};
+    auto model = start(seed);
+    const QUuid ids[] = {seed.clips[0].id, seed.clips[1].id, seed.clips[2].id, seed.clips[3].id, seed.clips[4].id};
+    const auto at = [&](std::size_t index) { return model->timelineIndex().positions.value(ids[index], -1); };
+    const auto titleAt = [&](const QUuid& titleID) {
+      return std::ranges::find(model->textClips(), titleID, &VideoEditorTextClip::id)->timelineStart;
+    };
+    model->moveTextClip(title.id, 10);
+    const double shift = lockedMember ? 0 : 12;
+    EXPECT_DOUBLE_EQ(at(0), shift);
+    EXPECT_DOUBLE_EQ(at(lockedMember ? 3 : 4), shift);
+    EXPECT_DOUBLE_EQ(at(1), 4) << "outside the group";
+    EXPECT_DOUBLE_EQ(titleAt(title.id), shift);
+    EXPECT_DOUBLE_EQ(titleAt(memberTitle.id), 1 + shift);
+    EXPECT_DOUBLE_EQ(titleAt(otherTitle.id), 4);
+  }
+}
+
 }  // namespace

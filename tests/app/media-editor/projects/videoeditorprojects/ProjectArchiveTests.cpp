@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "ProjectArchiveSamples.h"
+#include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
 
 namespace {
@@ -123,6 +124,28 @@ TEST(ProjectArchive, NormalisesStoredEqualizersWhenReading) {
   EXPECT_EQ(three[1], -12);
   EXPECT_EQ(three[2], 1.5);
   EXPECT_EQ(three[30], 0);
+}
+
+// An older project's grade may lack keys or hold nulls: each reads as its
+// neutral value and the rest is kept, in range; a value of another type
+// still fails.
+TEST(ProjectArchive, AGradeWithMissingOrNullKeysReadsTheirNeutralValues) {
+  const std::string golden = projectsGolden("full-archive.json");
+  const auto gradeOf = [&](const std::string& stored) -> std::optional<VideoEditorColor> {
+    const auto from = golden.find("\"color\":{");
+    const auto to = golden.find('}', from);
+    std::string text = golden;
+    text.replace(from, to - from + 1, "\"color\":" + stored);
+    const auto decoded = decodeArchive(text);
+    if (!decoded) return std::nullopt;
+    return decoded->projects[0].clips[0].color;
+  };
+  EXPECT_EQ(gradeOf("{}"), neutralColor());
+  auto expected = neutralColor();
+  expected.temperature = 350;
+  expected.contrast = 2;
+  EXPECT_EQ(gradeOf(R"({"temperature":350,"contrast":3.5,"tint":null,"curves":null})"), expected);
+  EXPECT_EQ(gradeOf(R"({"temperature":"warm"})"), std::nullopt);
 }
 
 TEST(ProjectArchive, ANonFiniteNumberCannotBeEncoded) {

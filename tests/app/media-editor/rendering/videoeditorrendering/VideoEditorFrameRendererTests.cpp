@@ -11,6 +11,7 @@
 
 #include "TestPaths.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
+#include "app/media-editor/pipeline/VideoEditorStillFrames.h"
 #include "app/media-editor/rendering/VideoEditorFrameRenderer.h"
 #include "app/support/ImageGolden.h"
 
@@ -157,6 +158,32 @@ TEST(VideoEditorFrameRenderer, BarsStayBlackUnderAGradeAndNothingShownIsBlack) {
     return render({invisible, segment(110)}, 1);
   }();
   EXPECT_EQ(transparent.pixel(80, 45), qRgb(128, 128, 128)) << "opacity 0 is not drawn at all";
+}
+
+// An image clip whose picture no longer loads falls back to its track's
+// frame, the rendered still, which is upright already: the track's turn is
+// not applied to it.
+TEST(VideoEditorFrameRenderer, AnImageClipWithoutItsPictureDrawsItsTracksFrameUnturned) {
+  QTransform turn;
+  turn.rotate(90);
+  const auto draw = [](std::optional<QUrl> picture, QTransform transform) {
+    VideoEditorFrameRendererInputs inputs;
+    inputs.outputSize = frameSize;
+    inputs.canvasSize = frameSize;
+    inputs.cropRect = QRectF(0, 0, 160, 90);
+    auto still = segment(100);
+    still.originalStillURL = std::move(picture);
+    inputs.segments = {still};
+    inputs.stillFrames = std::make_shared<VideoEditorStillFrames>(true);
+    VideoEditorFrameRenderer renderer(std::move(inputs));
+    const QImage card = quarters();
+    return renderer.render(1, [&](int) -> std::optional<VideoEditorSourcePicture> {
+      return VideoEditorSourcePicture{card, transform};
+    });
+  };
+  const QImage fallback = draw(QUrl::fromLocalFile(QStringLiteral("/nowhere/gone.png")), turn);
+  EXPECT_EQ(fallback, draw(std::nullopt, QTransform()));
+  EXPECT_NE(fallback, draw(std::nullopt, turn)) << "the turn shows on a movie's frame";
 }
 
 TEST(VideoEditorFrameRenderer, APreviewSmallerThanItsCanvasShowsTheWholeCanvasScaled) {
