@@ -19,12 +19,12 @@
 #include <thread>
 
 #include "app/chat/AIChatModuleViews.h"
-#include "app/platform/DesktopPictureSettings.h"
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/LoadRelocations.h"
-#include "app/platform/SeparateArenaWorker.h"
-#include "app/platform/SingleInstance.h"
-#include "app/platform/SoftwareRasteriser.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/runtime/LoadRelocations.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
+#include "app/platform/desktop/SingleInstance.h"
+#include "app/platform/runtime/SoftwareRasteriser.h"
 #include "app/platform/stall/EarlyPoolThreads.h"
 #include "app/platform/media/BoundedPicture.h"
 #include "app/platform/stall/StallMonitor.h"

@@ -21,7 +21,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/chat/AIChatMessageTextView.h"
 #include "app/chat/DesktopAIChatModuleView.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

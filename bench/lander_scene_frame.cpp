@@ -16,7 +16,7 @@
 #include "app/games/moon-lander/flight/LanderTerrain.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
 #include "app/games/moon-lander/session/LanderSceneDrawing.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 using namespace Orvanta;
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace {
 

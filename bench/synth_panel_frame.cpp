@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/model/AppModelServices.h"
 #include "app/kit/panels/ExpandedModulePanel.h"

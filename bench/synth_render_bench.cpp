@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/synth/engine/SynthRenderEngine.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 

@@ -25,7 +25,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"
 #include "app/shell/wallpapers/views/WallpaperTerrainMesh.h"

@@ -14,7 +14,7 @@
 
 #include "app/info/podcasts/PodcastFeedParser.h"
 #include "app/info/x-feed/XPostClient.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace OrvantaFuzz {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/assistant/workspace/AIConversationCompaction.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

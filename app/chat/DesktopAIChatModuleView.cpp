@@ -34,7 +34,7 @@
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/kit/AlertTexts.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPaintedControls.h"
 #include "app/kit/SeeThroughScrollArea.h"

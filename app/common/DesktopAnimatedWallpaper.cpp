@@ -6,7 +6,7 @@
 #include <array>
 #include <variant>
 
-#include "app/platform/SettingsRanges.h"
+#include "app/platform/settings/SettingsRanges.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/common/DesktopAnimatedWallpaperScene.h"
 #include "core/JSONCoding.h"
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "app/platform/GraphemeText.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/JSONWriter.h"
 #include "core/NumberFormat.h"
 

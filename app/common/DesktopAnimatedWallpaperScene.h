@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/platform/KeyedFieldDecoding.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/KeyedFieldDecoding.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

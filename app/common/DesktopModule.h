@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

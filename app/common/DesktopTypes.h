@@ -2,7 +2,7 @@
 // The desktop's placement and appearance enumerations kept in settings:
 // sides, corners, display modes, the weather wallpaper and the wallpaper
 // tint. Stored by their raw values (the case names). Pure; any thread.
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/kit/DesktopDashboardPalette.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {

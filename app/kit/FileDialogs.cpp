@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/platform/DialogFinished.h"
+#include "app/platform/desktop/DialogFinished.h"
 #include "app/kit/NameOnlyFileIcons.h"
-#include "app/platform/SerialPool.h"
+#include "app/platform/threads/SerialPool.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

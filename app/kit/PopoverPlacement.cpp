@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QVariant>
 
-#include "app/platform/ScreenPlacement.h"
+#include "app/platform/desktop/ScreenPlacement.h"
 
 namespace Orvanta {
 

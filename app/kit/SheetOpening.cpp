@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "app/platform/DialogFinished.h"
+#include "app/platform/desktop/DialogFinished.h"
 
 namespace Orvanta {
 

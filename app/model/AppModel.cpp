@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "app/model/settings-store/LegacySettingsMigration.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/SettingsList.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/SettingsList.h"
 #include "app/model/settings-store/SettingsStore.h"
 
 namespace Orvanta {

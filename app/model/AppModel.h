@@ -33,8 +33,8 @@
 #include "app/assistant/providers/AIRealtimeVoiceSelection.h"
 #include "app/assistant/hosted/DocumentAIConnection.h"
 #include "app/assistant/providers/PersonalAIConnection.h"
-#include "app/platform/UserDefaults.h"
-#include "app/platform/ReminderNotificationScheduling.h"
+#include "app/platform/settings/UserDefaults.h"
+#include "app/platform/reminders/ReminderNotificationScheduling.h"
 #include "app/interfaces/system/CalendarSyncServicing.h"
 #include "app/model/settings-store/AppFontSize.h"
 #include "app/model/AppModelServices.h"
@@ -61,8 +61,8 @@
 #include "core/TemperatureTrend.h"
 #include "app/model/settings-store/WeatherLocation.h"
 // Keep-awake.
-#include "app/platform/Clock.h"
-#include "app/platform/SystemPowerEvents.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/desktop/SystemPowerEvents.h"
 #include "app/model/CrashWatchdog.h"
 #include "core/SessionThermalSafety.h"
 // Information caches, wallpaper pictures, the lander.

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

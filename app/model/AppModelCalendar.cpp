@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -2,7 +2,7 @@
 #include <QTimeZone>
 
 #include "app/model/AppModel.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 // The information caches: the last tracked flight and X feed, kept across
 // launches, and the caches of the current weather location.
 #include "app/model/AppModel.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/settings-store/SettingsStore.h"
 
 namespace Orvanta {

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "app/model/AppModel.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "app/platform/LaunchAtLogin.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/desktop/LaunchAtLogin.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

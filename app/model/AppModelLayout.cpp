@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/SettingsList.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/SettingsList.h"
 #include "app/model/settings-store/SettingsStore.h"
 
 namespace Orvanta {

@@ -21,7 +21,7 @@
 #include "app/interfaces/imaging/ModelViewerControlling.h"
 #include "app/interfaces/info/DocumentsControlling.h"
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 #include "app/model/PendingWorkServices.h"
 #include "app/common/UsageRecording.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"

@@ -1,7 +1,7 @@
 // Settings navigation requests, the live state of the modules that is
 // observed but never persisted, and the animated wallpaper setting.
 #include "app/model/AppModel.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/settings-store/ReminderTiming.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTimeZone>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

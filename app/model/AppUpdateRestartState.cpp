@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/platform/FileSaveError.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/desktop/FileSaveError.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

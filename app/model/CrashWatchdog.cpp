@@ -1,5 +1,5 @@
 #include "app/model/CrashWatchdog.h"
-#include "app/platform/InstalledFiles.h"
+#include "app/platform/runtime/InstalledFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +16,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/platform/SoftwareRasteriser.h"
+#include "app/platform/runtime/SoftwareRasteriser.h"
 
 namespace Orvanta {
 

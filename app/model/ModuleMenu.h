@@ -18,7 +18,7 @@
 
 #include "app/common/DesktopModule.h"
 #include "app/interfaces/created-modules/CreatedModule.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

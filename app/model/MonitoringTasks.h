@@ -11,7 +11,7 @@
 #include <stop_token>
 #include <utility>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/model/TessarineResourceUsage.h"
 
 namespace Orvanta {

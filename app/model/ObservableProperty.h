@@ -25,7 +25,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/text/TextEquivalence.h"
 
 #define ORVANTA_OBSERVABLE(Type, name, setter)                      \
   Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed) \

@@ -9,7 +9,7 @@
 #include <stop_token>
 
 #include "app/assistant/providers/AIServiceControls.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/model/AppModelServices.h"
 
 namespace Orvanta {

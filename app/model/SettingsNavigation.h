@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/common/DesktopModule.h"
 
 namespace Orvanta {

@@ -12,8 +12,8 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #pragma pop_macro("emit")
 #include "app/games/rally-session/RallySession.h"
-#include "app/platform/Clock.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"

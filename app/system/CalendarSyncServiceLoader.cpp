@@ -1,6 +1,6 @@
 #include "app/system/CalendarSyncServiceLoader.h"
-#include "app/platform/InstalledFiles.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/runtime/InstalledFiles.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 #include <QCoreApplication>
 #include <QDir>

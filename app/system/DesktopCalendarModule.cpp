@@ -25,7 +25,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/model/settings-store/ReminderTiming.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/system/CalendarMonthGrid.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"

@@ -19,7 +19,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopPanelViews.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/ScrollPanelSliders.h"
 #include "app/kit/SymbolIcons.h"

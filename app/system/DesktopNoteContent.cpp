@@ -16,7 +16,7 @@
 #include "app/model/DesktopContentMetrics.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleContentStyle.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

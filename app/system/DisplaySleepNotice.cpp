@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/platform/SoftwareRasteriser.h"
+#include "app/platform/runtime/SoftwareRasteriser.h"
 
 namespace Orvanta {
 

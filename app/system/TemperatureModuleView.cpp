@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"
 

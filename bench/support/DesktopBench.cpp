@@ -14,7 +14,7 @@
 #include <memory>
 #include <set>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace OrvantaBench {
 

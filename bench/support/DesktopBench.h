@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"

@@ -12,7 +12,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityFraming.h"
 #include "app/agent-access/capabilities/OrvanCapabilityPlans.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -9,8 +9,8 @@
 #include "app/agent-access/capabilities/OrvanVideoCapabilities.h"
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
 #include "app/agent-access/capabilities/OrvanProgramCapabilities.h"
-#include "app/platform/ThreadPoolWork.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/threads/ThreadPoolWork.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

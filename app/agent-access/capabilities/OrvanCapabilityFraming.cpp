@@ -5,7 +5,7 @@
 #include "app/assistant/chat/AIAgentDiagnosticStore.h"
 #include "app/commands/control/AIControlArguments.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

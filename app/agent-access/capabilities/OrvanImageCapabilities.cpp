@@ -7,7 +7,7 @@
 #include "app/agent-access/capabilities/OrvanArtifactStore.h"
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
 #include "app/interfaces/imaging/ImageEditorCapabilityControlling.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta::OrvanImageCapabilities {

@@ -8,7 +8,7 @@
 #include "app/created-modules/programs/ModuleProgramRuntime.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta::OrvanProgramCapabilities {
 

@@ -8,7 +8,7 @@
 #include "app/agent-access/capabilities/OrvanNativeCapabilityReads.h"
 #include "app/interfaces/media-editor/VideoEditorControlling.h"
 #include "app/model/AppModel.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta::OrvanVideoCapabilities {
 

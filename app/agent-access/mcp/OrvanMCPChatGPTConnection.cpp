@@ -18,7 +18,7 @@
 
 #include "app/agent-access/mcp/OrvanMCPConnectionTexts.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 #include "app/model/settings-store/ReminderTiming.h"
 
 namespace Orvanta {

@@ -22,8 +22,8 @@
 #include "app/agent-access/capabilities/OrvanCapabilityFraming.h"
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
-#include "app/platform/ThreadPoolWork.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/threads/ThreadPoolWork.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "core/AtomicFile.h"
 

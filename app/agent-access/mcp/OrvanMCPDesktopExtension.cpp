@@ -9,7 +9,7 @@
 #include "app/assistant/providers/AIJSONValue.h"
 #include "app/agent-access/mcp/OrvanMCPConnectionTexts.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 #include "core/UUID.h"
 #include "core/AtomicFile.h"
 

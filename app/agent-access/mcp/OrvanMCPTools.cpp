@@ -15,7 +15,7 @@
 #include "app/assistant/providers/AIClientError.h"
 #include "app/assistant/providers/AIToolCallMapping.h"
 #include "app/assistant/providers/AIToolDependencies.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -17,7 +17,7 @@
 
 #include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/AIMemoryToolArguments.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

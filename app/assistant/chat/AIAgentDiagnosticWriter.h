@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/assistant/chat/AIAgentDiagnosticStore.h"
-#include "app/platform/ExclusiveWrites.h"
+#include "app/platform/threads/ExclusiveWrites.h"
 
 namespace Orvanta {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "app/assistant/chat/AIChatSessionModel.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

@@ -15,7 +15,7 @@
 #include "app/assistant/chat/AITurnPrompt.h"
 #include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/assistant/providers/OpenAIResponsesFormat.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

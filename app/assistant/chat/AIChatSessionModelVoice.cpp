@@ -7,7 +7,7 @@
 #include "app/assistant/chat/AITurnFlowOutcome.h"
 #include "app/assistant/chat/AITurnVisualAttachments.h"
 #include "app/assistant/providers/AIWorkspaceToolCall.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 
 #include "app/assistant/providers/OpenAIResponsesFormat.h"
 #include "app/assistant/chat/AITurnVisualAttachments.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

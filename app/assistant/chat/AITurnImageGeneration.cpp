@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

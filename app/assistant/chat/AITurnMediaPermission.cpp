@@ -3,7 +3,7 @@
 #include <QUuid>
 
 #include "app/assistant/chat/AIMediaImportIntent.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -14,7 +14,7 @@
 
 #include "app/assistant/providers/AIClientError.h"
 #include "app/interfaces/created-modules/ModuleCreatorError.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 
 #include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/assistant/hosted/TessarineBillingKeychainStore.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 #ifndef ORVANTA_BILLING_MODE
 #define ORVANTA_BILLING_MODE ""

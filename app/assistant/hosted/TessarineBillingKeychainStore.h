@@ -22,7 +22,7 @@
 #include "app/assistant/providers/AIJSONValue.h"
 #include "app/assistant/hosted/TessarineBillingClient.h"
 #include "app/assistant/hosted/TessarineBillingClientError.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 
 namespace Orvanta {
 

@@ -5,8 +5,8 @@
 #include "app/assistant/hosted/TessarineHostedTransport.h"
 #include "app/assistant/providers/AIChatClient.h"
 #include "app/assistant/providers/WireDecoding.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

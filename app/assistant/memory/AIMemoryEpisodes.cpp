@@ -6,8 +6,8 @@
 
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/assistant/providers/AIText.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/text/TextEquivalence.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/assistant/providers/AIMemoryToolArguments.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

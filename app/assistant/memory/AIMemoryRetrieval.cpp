@@ -7,7 +7,7 @@
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/assistant/memory/AIMemoryStore.h"
 #include "app/assistant/workspace/AIConversationCompaction.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

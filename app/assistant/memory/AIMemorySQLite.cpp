@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 
 namespace Orvanta {
 

@@ -16,7 +16,7 @@
 #include <mutex>
 
 #include "app/assistant/providers/AIText.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 
 #include "app/assistant/memory/AIMemoryScreening.h"
 #include "app/assistant/providers/AIText.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

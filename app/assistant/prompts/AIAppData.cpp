@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta::AIAppData {

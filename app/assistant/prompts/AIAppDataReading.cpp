@@ -6,7 +6,7 @@
 
 #include "app/assistant/prompts/AIAppData.h"
 #include "app/assistant/prompts/AIAppDataScope.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

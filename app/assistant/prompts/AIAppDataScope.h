@@ -8,7 +8,7 @@
 
 #include "app/assistant/chat/AIAppDataPrompting.h"
 #include "app/assistant/providers/AIJSONValue.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

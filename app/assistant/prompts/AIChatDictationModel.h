@@ -25,7 +25,7 @@
 #include "app/assistant/chat/AIChatDictationControlling.h"
 #include "app/platform/audio/PulseAudioCapture.h"
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
-#include "app/platform/SpeechRecognizer.h"
+#include "app/platform/speech/SpeechRecognizer.h"
 
 namespace Orvanta {
 

@@ -18,7 +18,7 @@
 
 #include "app/assistant/providers/AIChatError.h"
 #include "app/assistant/providers/AIProvider.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/assistant/providers/AIJSONValue.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include "app/assistant/providers/ChatCompletionsFormat.h"
 #include "app/assistant/providers/OpenAIResponsesFormat.h"
 #include "app/assistant/providers/WireDecoding.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

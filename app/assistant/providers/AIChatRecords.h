@@ -16,7 +16,7 @@
 #include "app/assistant/providers/AIChatError.h"
 #include "app/assistant/providers/AIJSONValue.h"
 #include "app/assistant/providers/AIProvider.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

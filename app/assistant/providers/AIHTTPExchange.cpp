@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

@@ -1,6 +1,6 @@
 #pragma once
 // One HTTP exchange of the provider layer, in the provider layer's result
-// types, over the platform's bounded exchange (app/platform/HTTPExchange.h):
+// types, over the platform's bounded exchange (app/platform/http/HTTPExchange.h):
 // https only, no retry, no cache, an optional cap on the body. A request with
 // a credential header or a body follows redirects within its origin only.
 // The request's transfer time-out is the exchange's (none when unset).

@@ -6,7 +6,7 @@
 #include "app/assistant/providers/AIChatContext.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/assistant/providers/WireDecoding.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 #include "app/assistant/providers/AIMemoryToolArguments.h"
 
 #include "app/assistant/providers/AIToolDependencies.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

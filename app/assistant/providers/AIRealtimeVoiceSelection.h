@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/assistant/providers/AIProvider.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

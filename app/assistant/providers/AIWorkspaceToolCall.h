@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "app/assistant/providers/AIJSONValue.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include "app/assistant/providers/AIToolCatalogue.h"
 #include "app/assistant/providers/ChatCompletionsFormat.h"
 #include "app/assistant/providers/WireDecoding.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

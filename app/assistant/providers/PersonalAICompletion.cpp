@@ -8,7 +8,7 @@
 #include "app/assistant/providers/AIHTTPExchange.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/assistant/providers/AIText.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

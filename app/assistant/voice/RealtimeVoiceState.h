@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

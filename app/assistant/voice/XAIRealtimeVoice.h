@@ -23,7 +23,7 @@
 #include "app/assistant/voice/XAIRealtimeVoiceConnection.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/common/UsageRecording.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

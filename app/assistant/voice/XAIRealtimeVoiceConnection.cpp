@@ -10,7 +10,7 @@
 #include "app/assistant/providers/PersonalAIConnection.h"
 #include "app/assistant/voice/RealtimeVoiceMessages.h"
 #include "app/assistant/voice/XAIRealtimeVoiceError.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

@@ -39,7 +39,7 @@
 #include "app/assistant/providers/AIRealtimeVoiceSelection.h"
 #include "app/assistant/voice/RealtimeVoiceStartRequest.h"
 #include "app/assistant/voice/RealtimeVoiceToolFlow.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 class QWebSocket;
 

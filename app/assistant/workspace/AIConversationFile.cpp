@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 
 #include "app/assistant/workspace/AIConversationFile.h"
 #include "app/assistant/providers/AIJSONValue.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

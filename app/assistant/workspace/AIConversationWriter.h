@@ -19,8 +19,8 @@
 #include <utility>
 
 #include "app/assistant/workspace/AIConversationStore.h"
-#include "app/platform/ExclusiveWrites.h"
-#include "app/platform/LatestWriteQueue.h"
+#include "app/platform/threads/ExclusiveWrites.h"
+#include "app/platform/threads/LatestWriteQueue.h"
 
 namespace Orvanta {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/assistant/workspace/AIWorkspaceService.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

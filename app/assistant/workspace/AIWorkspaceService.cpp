@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/platform/GraphemeText.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 #include "core/platform/ApplicationSupport.h"
 

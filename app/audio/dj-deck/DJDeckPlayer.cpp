@@ -10,7 +10,7 @@
 
 #include "app/audio/dj-deck/DJDeckAnalysis.h"
 #include "app/audio/dj-deck/DJDeckTrackDecoding.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/audio/AudioOutputStream.h"
 
 namespace Orvanta {

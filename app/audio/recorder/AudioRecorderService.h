@@ -28,7 +28,7 @@
 #include "app/audio/recorder/RecorderInputCapturing.h"
 #include "app/audio/recorder/RecorderLevelTest.h"
 #include "app/audio/recorder/RecorderPartPlayer.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/platform/audio/RecorderLevelSample.h"
 
 namespace Orvanta {

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/BoundedPicture.h"
 
 namespace Orvanta {

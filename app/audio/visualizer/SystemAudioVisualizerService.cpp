@@ -4,7 +4,7 @@
 
 
 #include "app/audio/visualizer/MPRISNowPlayingClient.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/audio/SystemAudioTap.h"
 
 namespace Orvanta {

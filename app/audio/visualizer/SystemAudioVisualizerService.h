@@ -25,7 +25,7 @@
 
 #include "app/interfaces/audio/SystemAudioCaptureControlling.h"
 #include "app/audio/visualizer/SystemNowPlaying.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/platform/audio/SystemAudioRecordingBridge.h"
 #include "app/platform/audio/SystemOutputVolume.h"
 

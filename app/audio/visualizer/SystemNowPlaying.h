@@ -22,7 +22,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include "app/commands/media-access/AIMediaImport.h"
 #include "app/interfaces/audio/AudioRecorderControlling.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/platform/ClockSleep.h"
+#include "app/platform/clocks/ClockSleep.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -6,7 +6,7 @@
 #include "app/commands/audio-game-control/AIGameInputArguments.h"
 #include "app/commands/audio-game-control/AIGamePulse.h"
 #include "app/games/arena-session/DivaderaSession.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/model/AppModel.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 namespace gameinputs {

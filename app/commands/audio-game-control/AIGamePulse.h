@@ -15,7 +15,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/platform/ClockSleep.h"
+#include "app/platform/clocks/ClockSleep.h"
 
 namespace Orvanta {
 

@@ -9,8 +9,8 @@
 #include "app/commands/audio-game-control/AIGameInputArguments.h"
 #include "app/commands/audio-game-control/AILunarLanderTelemetry.h"
 #include "app/games/moon-lander/session/LanderGameSession.h"
-#include "app/platform/ClockSleep.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/clocks/ClockSleep.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -11,8 +11,8 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #pragma pop_macro("emit")
 #include "app/games/rally-session/RallySession.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 #include "core/JSONWriter.h"
 

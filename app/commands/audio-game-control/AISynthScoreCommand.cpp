@@ -21,7 +21,7 @@
 #include "app/commands/scores/AISynthScorePerformance.h"
 #include "app/commands/scores/AISynthScoreReport.h"
 #include "app/commands/scores/AISynthScoreSection.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 

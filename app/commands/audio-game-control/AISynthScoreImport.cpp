@@ -14,7 +14,7 @@
 #include "app/commands/media-access/AIFileAccessBroker.h"
 #include "app/commands/scores/AISynthMIDIFile.h"
 #include "app/commands/scores/AISynthScoreReport.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 

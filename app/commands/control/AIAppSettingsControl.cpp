@@ -3,7 +3,7 @@
 
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/control/AIModuleHandlers.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/AppModel.h"
 #include "app/model/settings-store/SettingsStore.h"
 

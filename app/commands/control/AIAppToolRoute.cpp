@@ -13,8 +13,8 @@
 #include <variant>
 
 #include "app/assistant/prompts/AIAppDataCapturing.h"
-#include "app/platform/Clock.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -6,7 +6,7 @@
 
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/control/AIModuleHandlers.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

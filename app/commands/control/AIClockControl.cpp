@@ -5,7 +5,7 @@
 #include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/assistant/prompts/AIAppDataReading.h"
 #include "app/assistant/prompts/AIAppDataScope.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -17,7 +17,7 @@
 
 #include "app/assistant/providers/AIAppControl.h"
 #include "app/assistant/providers/AIJSONValue.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

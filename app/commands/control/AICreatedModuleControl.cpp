@@ -5,8 +5,8 @@
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/model/AppModel.h"
 
 #include <QPointer>

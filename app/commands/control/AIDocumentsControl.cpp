@@ -11,7 +11,7 @@
 #include "app/assistant/prompts/AIAppData.h"
 #include "app/interfaces/info/DocumentsAssistant.h"
 #include "app/interfaces/info/DocumentsControlling.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -12,7 +12,7 @@
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/prompts/AIAppData.h"
 #include "app/interfaces/info/XPostFeed.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

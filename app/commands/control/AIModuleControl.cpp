@@ -17,7 +17,7 @@
 #include "app/assistant/prompts/AIAppDataCapturing.h"
 #include "app/assistant/prompts/AIAppDataReading.h"
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -6,7 +6,7 @@
 
 #include "app/commands/control/AIControlArguments.h"
 #include "app/commands/control/AIModuleHandlers.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/settings-store/AudioVisualizerTypes.h"
 #include "app/model/settings-store/SettingsStore.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"

@@ -10,7 +10,7 @@
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/prompts/AIAppData.h"
 #include "app/interfaces/info/PodcastCatcher.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -8,7 +8,7 @@
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/assistant/prompts/AIAppData.h"
 #include "app/interfaces/info/AstronomyWorkspace.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -7,7 +7,7 @@
 
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/control/AIModuleHandlers.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

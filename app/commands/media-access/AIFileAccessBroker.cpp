@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "app/assistant/prompts/AIAppData.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -20,9 +20,9 @@
 #include <coroutine>
 #include <memory>
 
-#include "app/platform/DialogFinished.h"
+#include "app/platform/desktop/DialogFinished.h"
 #include "app/kit/FileDialogs.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include "app/commands/media-control/AIVideoEditorBeats.h"
 #include "app/commands/media-control/AIVideoEditingColorSound.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -16,8 +16,8 @@
 #include "app/commands/control/AIControlArguments.h"
 #include "app/commands/media-control/AIMediaEditorReplies.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/platform/ClockSleep.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/clocks/ClockSleep.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

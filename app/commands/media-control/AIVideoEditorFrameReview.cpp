@@ -20,7 +20,7 @@
 #include "app/media-editor/pipeline/VideoEditorContactSheet.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -14,7 +14,7 @@
 #include "app/commands/media-control/AIMediaEditorReplies.h"
 #include "app/commands/media-control/AIVideoEditorBeats.h"
 #include "app/commands/media-control/AIVideoEditorFrameReview.h"
-#include "app/platform/ClockSleep.h"
+#include "app/platform/clocks/ClockSleep.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

@@ -12,7 +12,7 @@
 #include "app/commands/scores/AISynthSong.h"
 #include "app/commands/scores/AISynthSoundCommand.h"
 #include "app/commands/scores/AISynthSoundPatch.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/interfaces/synth/SynthInstrumentDesigning.h"
 #include "app/synth/studio/SynthStudioControlling.h"
 #include "core/JSONWriter.h"

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/common/usage/UsageUpload.h"
 
 namespace Orvanta {

@@ -3,7 +3,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

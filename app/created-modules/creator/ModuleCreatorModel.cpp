@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "app/platform/GraphemeText.h"
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/text/TextEquivalence.h"
 
 namespace Orvanta {
 

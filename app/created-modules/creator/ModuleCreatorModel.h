@@ -44,7 +44,7 @@
 #include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleLocalTestReport.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -1,7 +1,7 @@
 #include "app/created-modules/creator/ModuleCreatorRequests.h"
 
 #include "app/created-modules/creator/ModuleRecipeValues.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

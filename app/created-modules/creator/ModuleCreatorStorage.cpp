@@ -12,7 +12,7 @@
 
 #include "app/created-modules/creator/ModuleLibraryCoding.h"
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
-#include "app/platform/SerialPool.h"
+#include "app/platform/threads/SerialPool.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 

@@ -36,7 +36,7 @@
 #include "app/interfaces/created-modules/ModuleCreatorError.h"
 #include "app/interfaces/created-modules/ModuleRecipeSectionChecks.h"
 #include "app/created-modules/creator/ModuleLocalTestReport.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -6,7 +6,7 @@
 
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/creator/ModuleRecipeValidation.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace Orvanta {
 

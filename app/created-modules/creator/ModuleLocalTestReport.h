@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/interfaces/created-modules/CreatedModule.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

@@ -21,7 +21,7 @@
 
 #include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/programs/ModuleProgramMachine.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

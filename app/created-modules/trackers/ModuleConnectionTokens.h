@@ -25,7 +25,7 @@
 
 #include "app/interfaces/created-modules/CreatedModule.h"
 #include "app/interfaces/created-modules/ModuleCreatorError.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 
 namespace Orvanta {
 

@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 
 namespace Orvanta::ModuleConnectionTransfer {
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

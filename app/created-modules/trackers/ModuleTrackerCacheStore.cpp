@@ -13,7 +13,7 @@
 
 #include "app/created-modules/creator/ModuleRecipeCoding.h"
 #include "app/created-modules/trackers/ModuleTrackerCacheFiles.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 #include "core/JSONWriter.h"
 

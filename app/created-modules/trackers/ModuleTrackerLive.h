@@ -31,7 +31,7 @@
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
 #include "app/created-modules/trackers/ModuleTrackerCacheStore.h"
 #include "app/created-modules/trackers/ModuleTrackerResult.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

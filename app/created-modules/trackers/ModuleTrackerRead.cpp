@@ -3,7 +3,7 @@
 #include "app/created-modules/creator/ModuleRecipeRules.h"
 #include "app/created-modules/trackers/ModuleConnectionJSON.h"
 #include "app/created-modules/trackers/ModuleDataExplorer.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/JSONCoding.h"
 #include "core/JSONWriter.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
-#include "app/platform/Clock.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/keychain/KeychainStore.h"
 
 namespace Orvanta {
 

@@ -21,7 +21,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/interfaces/created-modules/ModuleCreatorError.h"
-#include "app/platform/HTTPExchangeAddresses.h"
+#include "app/platform/http/HTTPExchangeAddresses.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 
 #include "app/interfaces/created-modules/ModuleCreatedRuntimes.h"
 #include "app/created-modules/worlds/ModuleWorldEngine.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

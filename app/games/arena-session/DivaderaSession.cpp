@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 namespace {

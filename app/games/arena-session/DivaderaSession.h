@@ -29,7 +29,7 @@
 #include "app/games/arena-session/DivaderaGuestFrames.h"
 #include "app/games/arena-session/DivaderaKeys.h"
 #include "app/games/relay/GameRelayLink.h"
-#include "app/platform/ClockTicks.h"
+#include "app/platform/clocks/ClockTicks.h"
 
 namespace Orvanta {
 

@@ -11,8 +11,8 @@
 
 #include "app/kit/FirstPictureHold.h"
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
-#include "app/platform/Clock.h"
-#include "app/platform/PositionalKeys.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/desktop/PositionalKeys.h"
 #include "app/platform/scene/SceneFrameThread.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 

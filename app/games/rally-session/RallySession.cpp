@@ -10,8 +10,8 @@
 
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/sound/RallyAudio.h"
-#include "app/platform/Clock.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

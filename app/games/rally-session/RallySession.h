@@ -30,7 +30,7 @@
 #include "app/games/rally-engine/RallySnapshots.h"
 #include "app/games/rally-session/RallyWire.h"
 #include "app/games/relay/GameRelayLink.h"
-#include "app/platform/ClockTicks.h"
+#include "app/platform/clocks/ClockTicks.h"
 #include "core/TemperatureSample.h"
 
 namespace Orvanta::Rally {

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta::Rally {
 namespace {

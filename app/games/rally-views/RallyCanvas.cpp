@@ -17,8 +17,8 @@
 #include "app/games/rally-engine/RallyEngine.h"
 #include "app/games/rally-scene/RallyScene.h"
 #include "app/games/rally-session/RallySession.h"
-#include "app/platform/Clock.h"
-#include "app/platform/PositionalKeys.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/desktop/PositionalKeys.h"
 #include "app/platform/scene/SceneFrameThread.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 

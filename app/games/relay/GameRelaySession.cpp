@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -8,7 +8,7 @@
 
 #include "app/games/sound/GameVoiceEngine.h"
 #include "app/platform/audio/AudioOutputStream.h"
-#include "app/platform/SerialPool.h"
+#include "app/platform/threads/SerialPool.h"
 
 namespace Orvanta {
 

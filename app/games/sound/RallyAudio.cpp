@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/games/sound/RallySoundSynthesis.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

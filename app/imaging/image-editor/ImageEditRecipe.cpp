@@ -9,7 +9,7 @@
 
 #include "app/imaging/image-editor/ImageEditorFonts.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

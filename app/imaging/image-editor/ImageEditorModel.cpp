@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

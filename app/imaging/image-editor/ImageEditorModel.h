@@ -25,7 +25,7 @@
 #include "app/interfaces/imaging/ImageEditorControlling.h"
 #include "app/imaging/image-editor/ImageEditRecipe.h"
 #include "app/imaging/image-editor/ImageEditorWorker.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "app/imaging/image-editor/ImageEditorModel.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

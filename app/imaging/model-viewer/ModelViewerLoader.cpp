@@ -1,7 +1,7 @@
 #include "app/imaging/model-viewer/ModelViewerLoader.h"
 
 #include "app/imaging/model-viewer/ModelViewerPLY.h"
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 
 #include <assimp/cfileio.h>
 #include <assimp/cimport.h>

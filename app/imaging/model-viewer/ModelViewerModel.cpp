@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "app/imaging/model-viewer/ModelViewerLoader.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

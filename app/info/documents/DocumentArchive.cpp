@@ -13,8 +13,8 @@
 
 #include "app/info/documents/DocumentArchiveText.h"
 #include "app/info/documents/DocumentCoding.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/AtomicFile.h"
 #include "core/UUID.h"
 

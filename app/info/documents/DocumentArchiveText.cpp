@@ -3,9 +3,9 @@
 #include <QSet>
 #include <QUrl>
 
-#include "app/platform/GraphemeText.h"
-#include "app/platform/RawValueEnum.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/RawValueEnum.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/Date.h"
 #include "core/UUID.h"
 

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "app/interfaces/info/InfoJSON.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/RawValueEnum.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/RawValueEnum.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -6,7 +6,7 @@
 #include <QLibrary>
 
 #include "app/info/documents/DocumentDraftWriter.h"
-#include "app/platform/InstalledFiles.h"
+#include "app/platform/runtime/InstalledFiles.h"
 #include "app/info/documents/DocumentEngine.h"
 
 namespace Orvanta {

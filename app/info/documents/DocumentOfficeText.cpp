@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "app/info/documents/DocumentExtractor.h"
-#include "app/platform/RuntimeLibrary.h"
-#include "app/platform/XMLEntityBudget.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
+#include "app/platform/text/XMLEntityBudget.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 #include "app/assistant/hosted/TessarineIvraChat.h"
 #include "app/assistant/providers/PersonalAICompletion.h"
 #include "app/info/documents/DocumentRequestReview.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -4,11 +4,11 @@
 #include "app/info/documents/DocumentDraftWriter.h"
 #include "app/info/documents/DocumentExtractor.h"
 #include "app/info/documents/DocumentRequestSending.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/ShowInFiles.h"
-#include "app/platform/ThreadPoolWork.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/desktop/ShowInFiles.h"
+#include "app/platform/threads/ThreadPoolWork.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/info/flights/FlightTrackerClient.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 #include "app/interfaces/info/FlightTrackerFetching.h"
 #include "app/info/flights/AviationstackAPIKeyStore.h"
 #include "app/info/flights/FlightTrackerClient.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

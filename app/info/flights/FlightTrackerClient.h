@@ -29,8 +29,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/interfaces/info/TrackedFlight.h"
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "app/info/podcasts/PodcastFeedParser.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/SettingsList.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/SettingsList.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -5,8 +5,8 @@
 #include <QUrlQuery>
 
 #include "app/info/podcasts/PodcastFeedParser.h"
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -21,7 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/info/podcasts/PodcastRecords.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

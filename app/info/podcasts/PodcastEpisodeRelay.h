@@ -19,7 +19,7 @@
 
 #include <optional>
 
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

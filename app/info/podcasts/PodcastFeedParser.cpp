@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "app/platform/GraphemeText.h"
-#include "app/platform/XMLEntityBudget.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/text/XMLEntityBudget.h"
 
 namespace Orvanta {
 

@@ -6,7 +6,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/info/podcasts/PodcastFeedParser.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 #include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaPlayer.h"
 

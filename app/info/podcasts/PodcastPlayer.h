@@ -17,7 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/info/podcasts/PodcastEpisodeRelay.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

@@ -15,7 +15,7 @@
 
 #include "app/interfaces/info/PodcastCatcher.h"
 #include "app/interfaces/info/PodcastRestartState.h"
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/text/TextEquivalence.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

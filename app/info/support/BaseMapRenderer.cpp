@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/info/support/WorldDataBankPolygons.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

@@ -4,7 +4,7 @@
 #include <QImageReader>
 
 #include "app/info/support/RemoteImageCache.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/BoundedPicture.h"
 
 namespace Orvanta {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

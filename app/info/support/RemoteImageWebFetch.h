@@ -10,7 +10,7 @@
 #include <QNetworkAccessManager>
 
 #include "app/info/support/RemoteImageLoader.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

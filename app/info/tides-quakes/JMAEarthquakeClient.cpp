@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/interfaces/info/StrictTextReaders.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

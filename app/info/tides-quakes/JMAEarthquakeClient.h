@@ -21,7 +21,7 @@
 
 #include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/info/tides-quakes/OfficialDataDownload.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

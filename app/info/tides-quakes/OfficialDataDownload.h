@@ -19,7 +19,7 @@
 #include <variant>
 
 #include "app/interfaces/info/EarthquakeFeed.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

@@ -17,7 +17,7 @@
 #include "app/info/tides-quakes/JMAEarthquakeClient.h"
 #include "app/info/tides-quakes/USGSEarthquakeClient.h"
 #include "app/info/weather/JMAForecastAreaMap.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -19,7 +19,7 @@
 
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoReminderEditor.h"
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"

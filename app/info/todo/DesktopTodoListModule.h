@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "app/info/todo/TodoReminderEditor.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/kit/ControlHover.h"
 
 class QLabel;

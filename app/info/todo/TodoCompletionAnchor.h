@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

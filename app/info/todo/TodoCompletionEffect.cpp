@@ -13,7 +13,7 @@
 #include <numbers>
 #include <utility>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/X11Atoms.h"
 
 namespace Orvanta {

@@ -12,7 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/kit/PopoverPlacement.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/AppModel.h"
 #include "app/system/ReminderDatePicker.h"
 

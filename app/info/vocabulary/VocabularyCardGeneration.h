@@ -19,7 +19,7 @@
 #include "app/assistant/hosted/TessarineBillingClient.h"
 #include "app/assistant/hosted/TessarineBillingClientError.h"
 #include "app/info/vocabulary/VocabularyStudyRecords.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {

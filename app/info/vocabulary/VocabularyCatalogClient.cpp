@@ -1,7 +1,7 @@
 #include "app/info/vocabulary/VocabularyCatalogClient.h"
 
 #include "app/assistant/hosted/TessarineVocabularyRequests.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,7 @@
 #include <QNetworkRequest>
 
 #include "app/assistant/hosted/TessarineVocabularyRequests.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/interfaces/info/VocabularyCatalog.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/SettingsList.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/SettingsList.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

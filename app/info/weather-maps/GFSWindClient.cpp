@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/info/weather-maps/GFSWindGRIB2Decoder.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 #include "core/AtomicFile.h"
 #include "core/NumberFormat.h"
 

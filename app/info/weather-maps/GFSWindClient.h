@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/info/weather-maps/GFSWindField.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "app/info/weather/WeatherService.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "core/Date.h"
 #include "core/JSONWriter.h"
 

@@ -22,7 +22,7 @@
 
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/JMAForecastClient.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

@@ -7,7 +7,7 @@
 
 #include "app/info/weather-maps/JMARadarClient.h"
 #include "app/info/weather-maps/RadarTileColouring.h"
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 
 namespace Orvanta {
 

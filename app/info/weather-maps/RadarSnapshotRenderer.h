@@ -30,7 +30,7 @@
 #include "app/info/support/BaseMapRenderer.h"
 #include "app/info/support/MapGeometry.h"
 #include "app/info/support/RemoteImageCache.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

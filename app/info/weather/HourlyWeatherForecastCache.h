@@ -16,7 +16,7 @@
 
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/WeatherKitClient.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "app/info/weather/WeatherSharedFetch.h"
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "app/info/weather/JMAForecastAreas.h"
-#include "app/platform/Clock.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

@@ -27,8 +27,8 @@
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/JMAForecastAreas.h"
 #include "app/info/weather/WeatherService.h"
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

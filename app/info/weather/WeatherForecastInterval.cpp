@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/info/weather/WeatherService.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 
 namespace Orvanta {
 

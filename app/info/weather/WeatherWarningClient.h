@@ -25,7 +25,7 @@
 #include "app/info/weather/JMAForecastAreaMap.h"
 #include "app/info/weather/WeatherKitClient.h"
 #include "app/info/weather/WeatherSharedFetch.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

@@ -17,8 +17,8 @@
 
 #include "app/interfaces/info/XPostFetching.h"
 #include "app/info/x-feed/XFeedRecords.h"
-#include "app/platform/KeychainStore.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/keychain/KeychainStore.h"
+#include "app/platform/http/ServiceHosts.h"
 
 namespace Orvanta {
 

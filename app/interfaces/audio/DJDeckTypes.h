@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -21,7 +21,7 @@
 
 #include "app/common/DesktopModule.h"
 #include "app/common/DesktopTypes.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

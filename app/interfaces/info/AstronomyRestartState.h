@@ -7,7 +7,7 @@
 // Thread: main thread only. Neither call fails.
 #include <array>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "core/Date.h"
 
 namespace Orvanta {

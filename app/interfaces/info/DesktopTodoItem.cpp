@@ -1,7 +1,7 @@
 #include "app/interfaces/info/DesktopTodoItem.h"
 
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/text/TextEquivalence.h"
 
 namespace Orvanta {
 

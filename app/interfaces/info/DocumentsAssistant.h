@@ -27,7 +27,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "core/Date.h"
 
 namespace Orvanta {

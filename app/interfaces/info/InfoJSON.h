@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/Date.h"
 #include "core/JSONCoding.h"
 

@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/interfaces/info/PodcastRestartState.h"
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/text/TextEquivalence.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/text/TextEquivalence.h"
 #include "core/Date.h"
 
 namespace Orvanta {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/interfaces/info/InfoJSON.h"
-#include "app/platform/KeyedFieldDecoding.h"
+#include "app/platform/settings/KeyedFieldDecoding.h"
 
 namespace Orvanta {
 

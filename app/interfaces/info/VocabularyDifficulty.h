@@ -1,7 +1,7 @@
 #pragma once
 // The vocabulary study's difficulty, stored by its raw value (the case name).
 // Pure; any thread.
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

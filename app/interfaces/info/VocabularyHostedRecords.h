@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

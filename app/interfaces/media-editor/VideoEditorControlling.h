@@ -22,7 +22,7 @@
 #include "app/interfaces/media-editor/VideoEditorAgentAccess.h"
 #include "app/interfaces/media-editor/VideoEditorRecords.h"
 #include "app/interfaces/media-editor/VideoEditorRestartState.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

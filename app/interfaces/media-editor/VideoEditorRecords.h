@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -21,7 +21,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/interfaces/synth/SynthPerformance.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <expected>
 #include <optional>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "core/JSONCoding.h"
 
 namespace Orvanta {

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/text/TextEquivalence.h"
 
 namespace Orvanta {
 

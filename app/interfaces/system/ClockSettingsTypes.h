@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

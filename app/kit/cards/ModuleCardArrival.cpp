@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QVariantAnimation>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 
 namespace Orvanta {

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/model/settings-store/DesktopLayoutPreset.h"
 #include "app/common/DesktopModule.h"
 #include "app/model/SettingsNavigation.h"

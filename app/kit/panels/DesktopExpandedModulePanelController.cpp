@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopWindowType.h"

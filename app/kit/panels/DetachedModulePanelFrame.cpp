@@ -1,6 +1,6 @@
 #include "app/kit/panels/DetachedModulePanelFrame.h"
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/model/AppModel.h"
 #include "app/kit/panels/ExpandedModulePanel.h"

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/kit/X11Atoms.h"
 #include "core/NumberFormat.h"

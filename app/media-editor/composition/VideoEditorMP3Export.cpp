@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 #include "app/platform/media/MediaMixdownReader.h"
 
 namespace Orvanta {

@@ -20,7 +20,7 @@
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/platform/media/MediaOpenGLProbe.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"

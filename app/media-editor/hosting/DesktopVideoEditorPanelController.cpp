@@ -6,7 +6,7 @@
 
 #include "app/media-editor/hosting/ExpandedVideoEditorRoot.h"
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/model/AppModel.h"

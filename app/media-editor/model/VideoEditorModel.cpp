@@ -14,8 +14,8 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimelineLayout.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/SeparateArenaWorker.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

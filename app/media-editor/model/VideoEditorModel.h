@@ -46,7 +46,7 @@
 #include "app/media-editor/rendering/VideoEditorLaneLayout.h"
 #include "app/media-editor/rendering/VideoEditorPlaybackSeek.h"
 #include "app/media-editor/rendering/VideoEditorTitleImages.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -6,7 +6,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorSubtitles.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipCopies.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorSubtitles.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/platform/SeparateArenaWorker.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaFileWriter.h"
 
 namespace Orvanta {

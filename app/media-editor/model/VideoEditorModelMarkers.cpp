@@ -9,7 +9,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -9,8 +9,8 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
-#include "app/platform/GraphemeText.h"
-#include "app/platform/ShowInFiles.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/desktop/ShowInFiles.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include "app/media-editor/projects/VideoEditorClipCopies.h"
 #include "app/media-editor/projects/VideoEditorClipValues.h"
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

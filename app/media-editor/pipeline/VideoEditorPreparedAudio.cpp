@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/media-editor/projects/VideoEditorLiveFiles.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaFileWriter.h"
 #include "app/platform/media/MediaReaders.h"

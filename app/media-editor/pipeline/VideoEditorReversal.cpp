@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaAsset.h"
 #include "app/platform/media/MediaFileWriter.h"
 #include "app/platform/media/MediaReaders.h"

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "core/NumberFormat.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaWaveformPeaks.h"
 
 namespace Orvanta {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include "app/platform/SeparateArenaWorker.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
 #include "core/AtomicFile.h"
 #include "core/platform/ApplicationSupport.h"
 

@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "app/media-editor/projects/VideoEditorProjectArchive.h"
-#include "app/platform/LatestWriteQueue.h"
+#include "app/platform/threads/LatestWriteQueue.h"
 
 namespace Orvanta {
 

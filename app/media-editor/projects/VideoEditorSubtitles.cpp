@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "core/NumberFormat.h"
 
 namespace Orvanta {

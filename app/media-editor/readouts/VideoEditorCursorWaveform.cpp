@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/platform/media/MediaWaveformPeaks.h"
 
 namespace Orvanta {

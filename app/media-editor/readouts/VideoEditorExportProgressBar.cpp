@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/kit/WindowCoverage.h"
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 
 namespace Orvanta {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/media-editor/projects/VideoEditorClipValues.h"
-#include "app/platform/ParallelBands.h"
+#include "app/platform/threads/ParallelBands.h"
 
 // The clamps of the per-run loops become vector min and max only when
 // comparisons may be taken not to trap; the results are the same.

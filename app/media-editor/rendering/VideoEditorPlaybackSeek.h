@@ -20,7 +20,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/platform/media/MediaPlayer.h"
 #include "app/platform/media/MediaTime.h"
 

@@ -1,5 +1,5 @@
 #include "app/media-editor/timeline/VideoEditorClipMenu.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/media-editor/projects/VideoEditorTimeMapping.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaReaders.h"
 #include "core/NumberFormat.h"
 

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "app/platform/DialogFinished.h"
+#include "app/platform/desktop/DialogFinished.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/NameOnlyFileIcons.h"
 

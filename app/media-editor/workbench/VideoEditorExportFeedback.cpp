@@ -8,7 +8,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
-#include "app/platform/ShowInFiles.h"
+#include "app/platform/desktop/ShowInFiles.h"
 #include "app/kit/ControlHover.h"
 
 namespace Orvanta {

@@ -20,7 +20,7 @@
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
 #include "app/media-editor/workbench/VideoEditorProgressBar.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"

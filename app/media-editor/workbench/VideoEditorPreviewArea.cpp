@@ -21,7 +21,7 @@
 #include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorPreviewTitles.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/platform/media/MediaVideoSurface.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/SymbolIcons.h"

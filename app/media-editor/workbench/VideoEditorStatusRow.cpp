@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "app/media-editor/model/VideoEditorModel.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 namespace Orvanta {
 

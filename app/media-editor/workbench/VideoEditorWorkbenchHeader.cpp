@@ -14,7 +14,7 @@
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/workbench/VideoEditorSideColumn.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchLayout.h"
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/ModuleContentStyle.h"
 #include "app/kit/SymbolIcons.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The application's text size and its scale factors. Pure; any thread.
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,7 @@
 // (the case names). Pure; any thread.
 #include <QString>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

@@ -8,7 +8,7 @@
 // opened is left out of the search.
 #include <QStringList>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 

@@ -4,7 +4,7 @@
 // under its own settings key as an array of strings. Pure; any thread.
 #include <QStringList>
 
-#include "app/platform/TextEquivalence.h"
+#include "app/platform/text/TextEquivalence.h"
 
 namespace Orvanta {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/platform/GraphemeText.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/SettingsList.h"
+#include "app/platform/text/GraphemeText.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/SettingsList.h"
 #include "app/model/settings-store/TessarineThemeColor.h"
 
 namespace Orvanta::Settings {

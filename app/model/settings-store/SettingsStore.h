@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/SettingsRanges.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/SettingsRanges.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/assistant/providers/AIRealtimeVoiceSelection.h"
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/common/DesktopModule.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 
 namespace Orvanta {
 

@@ -1,5 +1,5 @@
 #include "app/native-engines/views/ModuleNativeView.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QPainter>
 

@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 
 #define ORVANTA_ALSA_SEQUENCER_FUNCTIONS(X) \
   X(snd_seq_client_id)                      \

@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 
 #define ORVANTA_PULSE_FUNCTIONS(X) \
   X(pa_bytes_to_usec)                       \

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/audio/PulseControl.h"
 
 namespace Orvanta {

@@ -1,5 +1,5 @@
 #include "app/platform/audio/VoiceProcessor.h"
-#include "app/platform/InstalledFiles.h"
+#include "app/platform/runtime/InstalledFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

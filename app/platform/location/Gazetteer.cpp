@@ -11,8 +11,8 @@
 #include <mutex>
 #include <numbers>
 
-#include "app/platform/RuntimeLibrary.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 // libgeonames' entry points, as its header declares them; the header itself
 // pulls in gio, whose members named "signals" clash with Qt's keyword.

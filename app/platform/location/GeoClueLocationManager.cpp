@@ -16,7 +16,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 
 namespace Orvanta {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaAssetDescription.h"
 #include "app/platform/media/MediaInput.h"
 

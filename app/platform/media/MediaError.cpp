@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "app/platform/FileSaveError.h"
+#include "app/platform/desktop/FileSaveError.h"
 
 namespace Orvanta {
 

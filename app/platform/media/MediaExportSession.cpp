@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaCompositionFrames.h"
 #include "app/platform/media/MediaMixdownReader.h"
 

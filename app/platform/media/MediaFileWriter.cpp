@@ -20,7 +20,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/platform/ParallelBands.h"
+#include "app/platform/threads/ParallelBands.h"
 #include "app/platform/media/MediaHandles.h"
 #include "app/platform/media/MediaInput.h"
 #include "app/platform/media/MediaWriting.h"

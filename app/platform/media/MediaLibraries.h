@@ -29,7 +29,7 @@ extern "C" {
 
 #include <expected>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 #include "app/platform/media/MediaError.h"
 
 // libavformat, libavcodec, libavutil and libswresample: one handle, since

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaAsset.h"
 
 namespace Orvanta {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaAssetDescription.h"
 #include "app/platform/media/MediaInput.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/HeifPicture.h"
 #include "app/platform/media/MediaFileWriter.h"
 #include "app/platform/media/MediaInput.h"

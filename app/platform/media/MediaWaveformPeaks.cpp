@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/media/MediaReaders.h"
 
 namespace Orvanta {

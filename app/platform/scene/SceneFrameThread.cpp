@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "app/platform/SeparateArenaWorker.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 
 namespace Orvanta {

@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
-#include "app/platform/LiteralMnemonicText.h"
-#include "app/platform/SeparateArenaWorker.h"
+#include "app/platform/text/LiteralMnemonicText.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
 #include "app/model/AppModel.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/kit/DesktopColumnGeometry.h"

@@ -11,7 +11,7 @@
 #include "app/kit/FirstFrame.h"
 #include "app/kit/FirstPictureHold.h"
 #include "app/kit/X11Atoms.h"
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 
 namespace Orvanta {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/kit/DesktopColumnGeometry.h"
 #include "app/shell/desktop/DesktopDashboardView.h"

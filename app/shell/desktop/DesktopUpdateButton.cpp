@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/shell/updates/AppUpdateController.h"
 #include "app/kit/SymbolIcons.h"
 

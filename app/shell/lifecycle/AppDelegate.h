@@ -29,7 +29,7 @@
 #include "app/kit/panels/DetachedChatPanelController.h"
 #include "app/shell/desktop/DesktopTemperaturePanelController.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"
 #include "app/shell/wallpapers/views/DesktopWallpaperTintController.h"
 #include "app/shell/wallpapers/views/DesktopWeatherWallpaperController.h"

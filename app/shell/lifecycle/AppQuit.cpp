@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "app/interfaces/created-modules/ModuleCreatorControlling.h"
-#include "app/platform/FileSaveError.h"
+#include "app/platform/desktop/FileSaveError.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "core/platform/ApplicationSupport.h"

@@ -22,7 +22,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "app/platform/SystemAppearance.h"
+#include "app/platform/desktop/SystemAppearance.h"
 #include "app/model/DesktopWallpaperServicing.h"
 
 namespace Orvanta {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "core/platform/ApplicationSupport.h"
 #include "core/AtomicFile.h"
 

@@ -7,7 +7,7 @@
 
 #include <xcb/xcb.h>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/X11Atoms.h"
 
 namespace Orvanta {

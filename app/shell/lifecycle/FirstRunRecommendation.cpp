@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/platform/KeyboardShortcutSettings.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/desktop/KeyboardShortcutSettings.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 

@@ -3,8 +3,8 @@
 #include "app/assistant/hosted/TessarineBillingConfiguration.h"
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/relay/GameRelaySession.h"
-#include "app/platform/Clock.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/system/ProcessThermalState.h"
 
 namespace Orvanta {

@@ -12,7 +12,7 @@
 // destroys it before the suite. Thread: main thread.
 #include <memory>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 class QMessageBox;
 

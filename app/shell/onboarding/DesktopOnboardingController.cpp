@@ -13,8 +13,8 @@
 
 #include "app/interfaces/created-modules/ModuleCreatorDesktopControlling.h"
 #include "app/interfaces/games/MoonLanderSessionControlling.h"
-#include "app/platform/DesktopPictureSettings.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/model/AppModel.h"

@@ -29,7 +29,7 @@
 #include "app/commands/control/AIModuleControl.h"
 #include "app/assistant/hosted/TessarineBillingClient.h"
 #include "app/assistant/voice/XAIRealtimeVoiceAudioIO.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/model/ObservableProperty.h"
 #include "app/shell/onboarding/DesktopOnboardingTypes.h"

@@ -10,7 +10,7 @@
 
 #include "app/common/DesktopModule.h"
 #include "app/kit/TourAnchor.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

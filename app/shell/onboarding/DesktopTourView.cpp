@@ -1,5 +1,5 @@
 #include "app/shell/onboarding/DesktopTourView.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QEasingCurve>
 
@@ -32,7 +32,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/kit/cards/ModuleDiscoveryViews.h"
 #include "app/kit/DesktopPaintedControls.h"

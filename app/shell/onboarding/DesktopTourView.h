@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/shell/onboarding/DesktopOnboardingTypes.h"
 
 class QLabel;

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 #include "app/shell/onboarding/HolographicSurface.h"
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 class QLabel;
 

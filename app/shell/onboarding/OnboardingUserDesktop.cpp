@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/platform/RawValueEnum.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/RawValueEnum.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "core/JSONWriter.h"
 

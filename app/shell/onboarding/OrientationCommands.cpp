@@ -12,7 +12,7 @@
 #include "app/assistant/prompts/AIAppDataScope.h"
 #include "app/chat/AIChatViewRules.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/shell/onboarding/DesktopOnboardingController.h"
 

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/shell/onboarding/DesktopOnboardingTypes.h"
 
 class QPainter;

@@ -15,7 +15,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/assistant/memory/AIMemoryEpisodes.h"
 #include "app/assistant/memory/AIMemoryScreening.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/shell/settings/SettingsRows.h"
 #include "app/system/ClockTexts.h"

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/SymbolIcons.h"

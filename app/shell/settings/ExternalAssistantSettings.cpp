@@ -19,7 +19,7 @@
 #include "app/agent-access/mcp/OrvanMCPControl.h"
 #include "app/kit/FileDialogs.h"
 #include "app/shell/settings/SettingsRows.h"
-#include "app/platform/SoftwareRasteriser.h"
+#include "app/platform/runtime/SoftwareRasteriser.h"
 
 namespace Orvanta {
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/desktop/DesktopUpdateButton.h"

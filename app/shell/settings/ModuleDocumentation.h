@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/common/DesktopModule.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 
 namespace Orvanta {
 

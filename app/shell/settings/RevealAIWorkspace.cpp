@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "app/assistant/workspace/AIWorkspaceService.h"
-#include "app/platform/ShowInFiles.h"
+#include "app/platform/desktop/ShowInFiles.h"
 #include "core/AtomicFile.h"
 
 namespace Orvanta {

@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QScrollArea>
 
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {

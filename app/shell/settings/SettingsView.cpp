@@ -16,7 +16,7 @@
 #include "app/created-modules/creator/ModuleCreatorModel.h"
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/kit/AlertTexts.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/kit/cards/DesktopModuleSearch.h"

@@ -1,6 +1,6 @@
 #include "app/shell/settings/SettingsViewState.h"
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/cards/DesktopModuleSearch.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/model/AppModel.h"

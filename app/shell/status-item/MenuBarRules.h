@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/model/settings-store/AppFontSize.h"
 #include "core/TemperatureSample.h"
 

@@ -1,5 +1,5 @@
 #include "app/shell/status-item/MenuWidgets.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QAccessibleWidget>
 #include <QAction>

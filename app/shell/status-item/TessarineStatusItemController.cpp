@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-#include "app/platform/SystemAppearance.h"
+#include "app/platform/desktop/SystemAppearance.h"
 #include "app/model/AppModel.h"
 #include "app/shell/status-item/MenuBarContentView.h"
 #include "app/shell/status-item/MenuBarRules.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/SystemAppearance.h"
+#include "app/platform/desktop/SystemAppearance.h"
 #include "app/shell/status-item/StatusItemHost.h"
 
 class QAction;

@@ -12,8 +12,8 @@
 #include <cassert>
 #include <limits>
 
-#include "app/platform/FileSaveError.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/desktop/FileSaveError.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/common/UsageRecording.h"
 
 #ifndef ORVANTA_UPDATE_FEED_URL

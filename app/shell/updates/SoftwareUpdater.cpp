@@ -19,8 +19,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/SingleInstance.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/desktop/SingleInstance.h"
 #include "app/shell/updates/UpdateArchive.h"
 #include "app/shell/updates/UpdateSignature.h"
 #include "core/JSONWriter.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/platform/RuntimeLibrary.h"
+#include "app/platform/runtime/RuntimeLibrary.h"
 
 namespace Orvanta {
 

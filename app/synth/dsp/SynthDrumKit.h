@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/interfaces/synth/SynthesizerStatus.h"
 
 namespace Orvanta {

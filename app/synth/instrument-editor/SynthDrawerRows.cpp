@@ -1,5 +1,5 @@
 #include "app/synth/instrument-editor/SynthDrawerRows.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

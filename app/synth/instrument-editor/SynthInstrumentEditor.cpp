@@ -12,7 +12,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/FileDialogs.h"

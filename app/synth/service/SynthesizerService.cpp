@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/platform/ClockSleep.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/clocks/ClockSleep.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/audio/MIDISequencerBackend.h"
 #include "app/synth/sound-design/SynthFactoryPresets.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"

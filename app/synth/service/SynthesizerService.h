@@ -22,8 +22,8 @@
 #include <set>
 #include <tuple>
 
-#include "app/platform/Clock.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/platform/audio/ModuleMIDIInput.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"

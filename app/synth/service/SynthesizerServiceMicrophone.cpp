@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/platform/audio/AudioInputCapture.h"
 #include "app/synth/service/SynthesizerService.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/engine/SynthStudioMixdown.h"
 #include "app/synth/service/SynthesizerService.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/synth/sound-design/SynthRandomEffects.h"
 #include "app/synth/sound-design/SynthSampleImport.h"
 #include "app/synth/sound-design/SynthSampleRecorder.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/studio/SynthPackageFile.h"
 #include "core/JSONWriter.h"

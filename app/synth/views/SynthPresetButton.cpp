@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/synth/dsp/SynthModulation.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/kit/ModuleContentStyle.h"

@@ -1,5 +1,5 @@
 #include "app/synth/views/SynthTrackEffectsPanel.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

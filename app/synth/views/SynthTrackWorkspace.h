@@ -19,7 +19,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/synth/studio/SynthQuantization.h"
 
 class QCheckBox;

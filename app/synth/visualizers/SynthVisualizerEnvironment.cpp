@@ -1,6 +1,6 @@
 #include "app/synth/visualizers/SynthVisualizerEnvironment.h"
 
-#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/desktop/SessionActivityEvents.h"
 
 namespace Orvanta {
 

@@ -3,7 +3,7 @@
 #include <libecal/libecal.h>
 
 #include "app/system/evolution/EvolutionCalendarSyncService.h"
-#include "app/platform/SerialPool.h"
+#include "app/platform/threads/SerialPool.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

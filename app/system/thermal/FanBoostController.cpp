@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "app/platform/ThreadPoolWork.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/threads/ThreadPoolWork.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "core/FanBoostHelperProtocol.h"
 #include "core/platform/HwmonFanHardware.h"
 

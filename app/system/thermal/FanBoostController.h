@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/system/thermal/FanHelperConnection.h"
 #include "app/system/thermal/FanHelperRegistration.h"
 #include "core/FanBoostRecords.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/ModuleTextStyle.h"

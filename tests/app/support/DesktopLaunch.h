@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/ShownModules.h"
 #include "app/support/TestProcesses.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ScreenProvider.h"
 #include "app/support/TemporaryConfigHome.h"

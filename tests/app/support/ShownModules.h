@@ -3,7 +3,7 @@
 // the desktop benchmarks share it.
 #include <QString>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace OrvantaTest {
 

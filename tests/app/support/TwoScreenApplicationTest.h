@@ -15,7 +15,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/GUIStalls.h"

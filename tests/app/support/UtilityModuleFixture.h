@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {

@@ -1,5 +1,5 @@
 #include "app/audio/recorder/views/DesktopAudioRecorderModule.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorDisclosure.h"
 #include "app/created-modules/creator/views/ModuleHostedComponents.h"
 #include "app/created-modules/creator/views/ModuleLineChart.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
 

@@ -1,5 +1,5 @@
 #include "app/created-modules/programs/views/ModuleProgramView.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QHBoxLayout>
 #include <QLocale>

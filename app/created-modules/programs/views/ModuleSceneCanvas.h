@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWindow>
 
-#include "app/platform/DesktopPictureSettings.h"
-#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/platform/desktop/SessionActivityEvents.h"
 #include "app/system/ProcessThermalState.h"
 
 namespace Orvanta {

@@ -1,6 +1,6 @@
 #include "app/created-modules/programs/views/ModuleSceneKeys.h"
 
-#include "app/platform/PositionalKeys.h"
+#include "app/platform/desktop/PositionalKeys.h"
 
 namespace Orvanta {
 

@@ -10,7 +10,7 @@
 #include "app/games/moon-lander/flight/LanderFlight.h"
 #include "app/games/moon-lander/flight/LanderVehicleModels.h"
 #include "app/games/moon-lander/session/LanderSceneDrawing.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "core/Date.h"
 
 namespace Orvanta {

@@ -34,7 +34,7 @@
 #include "app/games/moon-lander/flight/LunarLanderCrash.h"
 #include "app/games/moon-lander/flight/LunarLanderDust.h"
 #include "app/games/moon-lander/session/LunarLanderAudio.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

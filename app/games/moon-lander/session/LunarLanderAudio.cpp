@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace Orvanta {
 

@@ -30,7 +30,7 @@
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
-#include "app/platform/PositionalKeys.h"
+#include "app/platform/desktop/PositionalKeys.h"
 
 namespace Orvanta {
 

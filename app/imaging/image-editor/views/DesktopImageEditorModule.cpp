@@ -23,7 +23,7 @@
 #include "app/imaging/image-editor/views/ImageEditorSideColumn.h"
 #include "app/imaging/image-editor/views/ImageEditorWorkspaceBars.h"
 #include "app/kit/DesktopPaintedControls.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"

@@ -25,7 +25,7 @@
 #include "app/imaging/image-editor/views/ImageEditorCurvesEditor.h"
 #include "app/imaging/image-editor/views/ImageEditorViewCommon.h"
 #include "app/kit/ScrollPanelSliders.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/kit/SeeThroughScrollArea.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"

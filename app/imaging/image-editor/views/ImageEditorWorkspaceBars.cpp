@@ -11,7 +11,7 @@
 #include "app/imaging/image-editor/views/DesktopImageEditorModule.h"
 #include "app/imaging/image-editor/views/ImageEditorCanvas.h"
 #include "app/kit/DesktopPaintedControls.h"
-#include "app/platform/ShowInFiles.h"
+#include "app/platform/desktop/ShowInFiles.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 

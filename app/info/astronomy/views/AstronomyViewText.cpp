@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/system/ClockTexts.h"
 
 namespace Orvanta {

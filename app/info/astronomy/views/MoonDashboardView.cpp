@@ -7,7 +7,7 @@
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/DesktopPanelViews.h"

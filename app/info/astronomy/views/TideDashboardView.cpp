@@ -13,7 +13,7 @@
 
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/PlaceNameLabel.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/ModuleTextStyle.h"

@@ -20,7 +20,7 @@
 
 #include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/info/tides-quakes/OfficialDataDownload.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -21,7 +21,7 @@
 #include "app/info/documents/DocumentCoding.h"
 #include "app/info/documents/DocumentDraftWriter.h"
 #include "app/info/documents/DocumentExtractor.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "core/JSONWriter.h"
 
 namespace Orvanta {

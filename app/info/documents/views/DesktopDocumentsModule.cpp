@@ -1,5 +1,5 @@
 #include "app/info/documents/views/DesktopDocumentsModule.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 #include "app/kit/ScrollPanelSliders.h"
 
 #include <QApplication>
@@ -26,8 +26,8 @@
 #include "app/assistant/hosted/DocumentAIConnection.h"
 #include "app/info/documents/views/DocumentDraftPreview.h"
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
-#include "app/platform/RawValueEnum.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/RawValueEnum.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/FileDialogs.h"
 #include "app/kit/SheetOpening.h"

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "app/info/flights/AviationstackFlightTracker.h"
-#include "app/platform/KeyedRefreshLoop.h"
+#include "app/platform/clocks/KeyedRefreshLoop.h"
 
 class QProgressBar;
 

@@ -1,5 +1,5 @@
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
-#include "app/platform/LiteralMnemonicText.h"
+#include "app/platform/text/LiteralMnemonicText.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -23,7 +23,7 @@
 #include "app/info/podcasts/views/PodcastSearchPanel.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
 #include "app/info/podcasts/views/PodcastViewText.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/ModuleText.h"
 #include "app/kit/ModuleViewFactory.h"

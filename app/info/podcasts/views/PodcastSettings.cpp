@@ -16,7 +16,7 @@
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/PodcastArtworkThumbnail.h"
 #include "app/info/podcasts/views/PodcastViewStyle.h"
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 

@@ -20,7 +20,7 @@
 
 #include "app/interfaces/info/EarthquakeFeed.h"
 #include "app/info/tides-quakes/RegionalEarthquakeClient.h"
-#include "app/platform/KeyedRefreshLoop.h"
+#include "app/platform/clocks/KeyedRefreshLoop.h"
 
 class QProgressBar;
 

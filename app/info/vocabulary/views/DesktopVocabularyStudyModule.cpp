@@ -10,7 +10,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"

@@ -28,7 +28,7 @@
 
 #include "app/interfaces/info/WeatherForecast.h"
 #include "app/info/weather/views/WeatherModuleServices.h"
-#include "app/platform/KeyedRefreshLoop.h"
+#include "app/platform/clocks/KeyedRefreshLoop.h"
 #include "app/kit/DesktopDashboardPalette.h"
 
 namespace Orvanta {

@@ -23,7 +23,7 @@
 #include "app/info/weather/views/WeatherSettings.h"
 #include "app/info/weather/views/WeatherViewText.h"
 #include "app/info/weather/views/WeatherWarningsView.h"
-#include "app/platform/ScreenPlacement.h"
+#include "app/platform/desktop/ScreenPlacement.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/DesktopPaintedControls.h"

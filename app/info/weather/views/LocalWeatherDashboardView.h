@@ -27,7 +27,7 @@
 #include "app/info/weather/views/WeatherDayDetail.h"
 #include "app/info/weather/views/WeatherModuleServices.h"
 #include "app/info/weather-maps/GFSWindField.h"
-#include "app/platform/KeyedRefreshLoop.h"
+#include "app/platform/clocks/KeyedRefreshLoop.h"
 #include "app/kit/DesktopDashboardPalette.h"
 
 class QVBoxLayout;

@@ -23,7 +23,7 @@
 #include "app/info/weather/views/WeatherWarningsView.h"
 #include "app/info/weather-maps/GFSWindClient.h"
 #include "app/info/weather-maps/RadarSnapshotRenderer.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 class QNetworkAccessManager;
 

@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "app/info/weather/WeatherWarningClient.h"
-#include "app/platform/KeyedRefreshLoop.h"
+#include "app/platform/clocks/KeyedRefreshLoop.h"
 
 class QVBoxLayout;
 

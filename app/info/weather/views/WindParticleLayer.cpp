@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 
 namespace Orvanta {
 

@@ -17,8 +17,8 @@
 #include <variant>
 
 #include "app/info/x-feed/XPostClient.h"
-#include "app/platform/Clock.h"
-#include "app/platform/KeyedRefreshLoop.h"
+#include "app/platform/clocks/Clock.h"
+#include "app/platform/clocks/KeyedRefreshLoop.h"
 #include "app/kit/DesktopDashboardPalette.h"
 
 class QLabel;

@@ -18,7 +18,7 @@
 
 #include "app/created-modules/worlds/lander/MoonLanderGestures.h"
 #include "app/kit/DesktopUnderlay.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"
 
 namespace Orvanta {

@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/terrain/FractalTerrainHeightMap.h"
 #include "app/terrain/WallpaperInstrument.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperScenes.h"

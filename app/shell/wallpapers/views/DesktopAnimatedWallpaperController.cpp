@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/desktop/SessionActivityEvents.h"
 
 #include <cmath>
 

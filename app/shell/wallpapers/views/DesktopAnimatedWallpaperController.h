@@ -20,7 +20,7 @@
 
 #include "app/common/DesktopAnimatedWallpaper.h"
 #include "app/created-modules/worlds/lander/MoonLanderSession.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
 #include "app/shell/wallpapers/views/WallpaperScreenLayers.h"

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/platform/DesktopPictureSettings.h"
-#include "app/platform/ThreadPoolWork.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/platform/threads/ThreadPoolWork.h"
 #include "app/kit/DesktopUnderlay.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/kit/X11Atoms.h"

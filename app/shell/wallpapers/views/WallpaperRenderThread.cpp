@@ -12,7 +12,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/platform/SeparateArenaWorker.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
 #include "app/platform/scene/OpenGLDriverTurn.h"
 #include "app/platform/scene/SceneOffscreenRenderer.h"
 #include "app/shell/wallpapers/views/WallpaperPictures.h"

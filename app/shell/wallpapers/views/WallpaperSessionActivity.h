@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QString>
 
-#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/desktop/SessionActivityEvents.h"
 
 namespace Orvanta {
 

@@ -17,7 +17,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/AssistantBridgeCall.h"

@@ -49,7 +49,7 @@
 #include "app/chat/AIChatVoiceLevelsView.h"
 #include "app/assistant/voice/XAIRealtimeVoiceModel.h"
 #include "app/created-modules/creator/ModuleCreatorModel.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 #include "app/platform/stall/StallMonitor.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/support/Gate.h"

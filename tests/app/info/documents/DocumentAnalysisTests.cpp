@@ -13,8 +13,8 @@
 
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/info/documents/DocumentsModel.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TestProcesses.h"
 

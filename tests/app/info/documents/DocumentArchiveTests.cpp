@@ -14,7 +14,7 @@
 #include "app/info/documents/DocumentArchive.h"
 #include "app/info/documents/DocumentArchiveText.h"
 #include "app/info/documents/DocumentCoding.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace Orvanta {
 namespace {

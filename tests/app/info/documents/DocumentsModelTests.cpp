@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "app/info/documents/DocumentsModel.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 namespace {

@@ -29,7 +29,7 @@
 #include "app/info/documents/views/DocumentTransmissionDisclosure.h"
 #include "app/info/documents/views/DocumentsModuleViews.h"
 #include "app/info/documents/views/FullDesktopDocumentsView.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/panels/DesktopExpandedModuleRoot.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/ModuleSettingsContent.h"

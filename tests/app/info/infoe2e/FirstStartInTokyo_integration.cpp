@@ -24,7 +24,7 @@
 #include "app/info/tides-quakes/tidesquakes/EarthquakeFixtures.h"
 #include "app/info/tides-quakes/tidesquakes/JMATideReplies.h"
 #include "app/info/weather/weatherservice/JMAForecastReplies.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/PrivateCertificateStore.h"
 #include "app/support/ReplyServerThread.h"

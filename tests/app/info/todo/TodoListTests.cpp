@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "app/info/todo/DesktopTodoListModule.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/info/todo/TodoCompletionAnchor.h"
 #include "app/info/todo/TodoCompletionEffect.h"
 #include "app/info/todo/TodoReminderEditor.h"

@@ -12,7 +12,7 @@
 
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/info/todo/DesktopTodoListModule.h"
-#include "app/platform/ReminderNotificationService.h"
+#include "app/platform/reminders/ReminderNotificationService.h"
 #include "app/kit/DesktopPanelViews.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/ModelFixture.h"

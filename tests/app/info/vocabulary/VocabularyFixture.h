@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/info/vocabulary/VocabularyCatalogClient.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/TemporaryConfigHome.h"
 

@@ -31,7 +31,7 @@
 #include "app/info/vocabulary/VocabularyStudyModel.h"
 #include "app/info/vocabulary/views/DesktopVocabularyStudyModule.h"
 #include "app/info/vocabulary/views/VocabularyModuleViews.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"

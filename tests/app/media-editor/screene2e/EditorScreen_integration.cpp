@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "tests/app/media-editor/editore2e/EditorSoundTest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/settings-store/settings/SettingsFixture.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/Date.h"
 
 namespace {

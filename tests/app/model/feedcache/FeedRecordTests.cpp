@@ -8,7 +8,7 @@
 
 #include "app/interfaces/info/TrackedFlight.h"
 #include "app/interfaces/info/XPostFeed.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/Date.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/support/ManualClock.h"
 #include "app/support/TemporaryConfigHome.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/model/keepawake/KeepAwakeFixture.h"
-#include "app/platform/LaunchAtLogin.h"
+#include "app/platform/desktop/LaunchAtLogin.h"
 
 namespace OrvantaTest {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/model/layout/LayoutPrinting.h"
 #include "app/model/settings-store/settings/SettingsFixture.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/GraphemeText.h"
+#include "app/platform/text/GraphemeText.h"
 #include "app/model/ModulePlacement.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/layout/LayoutPrinting.h"
 
 namespace {

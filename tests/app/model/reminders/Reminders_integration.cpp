@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/ReminderNotificationService.h"
+#include "app/platform/reminders/ReminderNotificationService.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/PrivateBus.h"
 

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/model/reminders/ReminderFixture.h"
-#include "app/platform/ReminderNotificationService.h"
+#include "app/platform/reminders/ReminderNotificationService.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace {
 

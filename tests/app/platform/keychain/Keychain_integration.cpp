@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 #include "app/support/PrivateKeyring.h"
 
 namespace {

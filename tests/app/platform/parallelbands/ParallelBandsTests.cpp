@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform/ParallelBands.h"
+#include "app/platform/threads/ParallelBands.h"
 
 using namespace Orvanta;
 

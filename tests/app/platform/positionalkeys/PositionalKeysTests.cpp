@@ -4,7 +4,7 @@
 
 #include <Qt>
 
-#include "app/platform/PositionalKeys.h"
+#include "app/platform/desktop/PositionalKeys.h"
 
 using namespace Orvanta;
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform/KeyedRefreshLoop.h"
+#include "app/platform/clocks/KeyedRefreshLoop.h"
 #include "app/support/Gate.h"
 #include "app/support/ManualClock.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform/SeparateArenaWorker.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // One running copy per session: the lock, the refusal of a second launch
 // and the update relaunch that waits for the copy it replaces.
-#include "app/platform/SingleInstance.h"
+#include "app/platform/desktop/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 using namespace Orvanta;
 using namespace std::chrono_literals;

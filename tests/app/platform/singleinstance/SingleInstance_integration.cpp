@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/platform/SingleInstance.h"
+#include "app/platform/desktop/SingleInstance.h"
 #include "app/support/PrivateBus.h"
 
 using namespace Orvanta;

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/platform/SoftwareRasteriser.h"
+#include "app/platform/runtime/SoftwareRasteriser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -34,8 +34,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform/LatestWriteQueue.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/threads/LatestWriteQueue.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "core/AtomicFile.h"
 #include "core/StaleTemporaries.h"

@@ -18,7 +18,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "app/platform/HTTPExchange.h"
+#include "app/platform/http/HTTPExchange.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TestProcesses.h"
 

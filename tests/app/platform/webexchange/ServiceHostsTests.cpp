@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/platform/HTTPExchange.h"
-#include "app/platform/ServiceHosts.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/http/HTTPExchange.h"
+#include "app/platform/http/ServiceHosts.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/support/TestProcesses.h"

@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "app/interfaces/system/ClockSettingsTypes.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/system/AnalogClockView.h"
 #include "app/system/ClockTexts.h"
 #include "app/system/DesktopClockTimeZoneCatalog.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/TemporaryConfigHome.h"
 #include "app/system/thermal/FanBoostController.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/FileSaveError.h"
+#include "app/platform/desktop/FileSaveError.h"
 #include "app/kit/cards/ModuleDiscovery.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/system/DisplaySleepNotice.h"

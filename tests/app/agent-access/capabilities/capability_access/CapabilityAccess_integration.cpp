@@ -23,7 +23,7 @@
 #include "app/agent-access/capabilities/OrvanCapabilityJSON.h"
 #include "app/assistant/workspace/AIWorkspaceService.h"
 #include "app/support/LinkedHome.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "tests/app/agent-access/capabilities/capability_access/AgentSocketClient.h"
 
 namespace Orvanta {

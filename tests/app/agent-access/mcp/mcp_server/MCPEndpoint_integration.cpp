@@ -21,7 +21,7 @@
 #include "app/agent-access/mcp/OrvanMCPTools.h"
 #include "app/agent-access/capabilities/PrivateEndpointFiles.h"
 #include "app/agent-access/capabilities/OrvanCapabilityFraming.h"
-#include "app/platform/ClockSleep.h"
+#include "app/platform/clocks/ClockSleep.h"
 #include "tests/app/agent-access/mcp/mcp_server/MCPServerFixture.h"
 #include "core/SocketFolder.h"
 #include "tests/app/agent-access/capabilities/capability_access/AgentSocketClient.h"

@@ -16,8 +16,8 @@
 #include "app/assistant/prompts/AIAppDataPromptService.h"
 #include "app/agent-access/mcp/OrvanMCPControl.h"
 #include "app/agent-access/capabilities/OrvanCapabilityAccess.h"
-#include "app/platform/KeychainStore.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/keychain/KeychainStore.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ModelFixture.h"
 
 namespace OrvantaTest {

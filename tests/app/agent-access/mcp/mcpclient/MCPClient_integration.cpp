@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"
 

@@ -31,7 +31,7 @@
 #include <filesystem>
 
 #include "app/audio/visualizer/ToneWave.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/GUIStalls.h"
 #include "app/support/DesktopLaunch.h"

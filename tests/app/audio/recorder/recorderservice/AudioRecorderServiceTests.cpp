@@ -1,7 +1,7 @@
 #include "app/audio/recorder/AudioRecorderService.h"
 
 #include "app/audio/recorder/AudioRecordingStorage.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "core/AtomicFile.h"
 
 #include <QTemporaryDir>

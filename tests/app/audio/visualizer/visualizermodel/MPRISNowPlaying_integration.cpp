@@ -10,7 +10,7 @@
 
 #include "app/audio/visualizer/MPRISNowPlayingClient.h"
 #include "app/audio/visualizer/FakeMediaPlayer.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"
 

@@ -4,8 +4,8 @@
 #include "app/commands/control/AIModuleControl.h"
 #include "app/commands/app-data-scopes/AIAppDataCapture.h"
 #include "app/audio/recorder/AudioRecorderService.h"
-#include "app/platform/ClockSleep.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/clocks/ClockSleep.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/platform/audio/PulseControl.h"
 #include "app/model/AppModel.h"
 

@@ -14,7 +14,7 @@
 #include "app/assistant/chat/AIChatSessionModel.h"
 #include "app/commands/control/AIAppToolRoute.h"
 #include "app/commands/control/AIModuleGuides.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 
 namespace OrvantaTest {

@@ -21,7 +21,7 @@
 #include "AssistantDrivenModel.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/platform/location/Gazetteer.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/shell/lifecycle/LocationProvider.h"
 #include "app/model/AppModel.h"
 #include "app/support/MockGeoClue.h"

@@ -39,7 +39,7 @@
 #include "app/commands/app-data-scopes/AIAppDataCapture.h"
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/common/DesktopModule.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"
 #include "app/model/AppModel.h"

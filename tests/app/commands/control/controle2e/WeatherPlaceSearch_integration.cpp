@@ -11,7 +11,7 @@
 #include "app/assistant/providers/AIProviderEndpoints.h"
 #include "app/info/weather/WeatherPlaceSearch.h"
 #include "app/platform/location/Gazetteer.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TemporaryConfigHome.h"

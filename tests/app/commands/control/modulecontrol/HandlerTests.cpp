@@ -8,7 +8,7 @@
 #include "app/commands/control/AIModuleGuides.h"
 #include "app/commands/control/AIModuleHandlers.h"
 #include "app/commands/app-data-scopes/AIAppDataCapture.h"
-#include "app/platform/ReminderNotificationScheduling.h"
+#include "app/platform/reminders/ReminderNotificationScheduling.h"
 #include "tests/app/commands/control/modulecontrol/ControlFixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/desktop/SessionActivityEvents.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/PrivateBus.h"
 

@@ -11,7 +11,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/common/usage/UsageAnalytics.h"
 #include "app/common/usage/UsageUpload.h"
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/common/usage/UsageAnalytics.h"
 #include "app/common/usage/UsagePrivacySettings.h"
 

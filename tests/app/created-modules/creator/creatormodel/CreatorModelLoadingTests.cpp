@@ -1,7 +1,7 @@
 // Loading with the session marker, safe mode after a crash or an
 // interrupted check, the healthy checkpoint and the end of the session.
 #include "app/created-modules/creator/creatormodel/CreatorModelFixture.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "core/JSONWriter.h"
 
 namespace OrvantaTest {

@@ -3,7 +3,7 @@
 // window, thermal state and notices the test decides, and a clock that
 // stands still, so a slow software renderer never trips the budgets.
 #include "app/created-modules/programs/views/ModuleSceneEnvironment.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 
 namespace OrvantaTest {
 

@@ -31,7 +31,7 @@
 #include "app/created-modules/creator/views/ModuleCreatorWindows.h"
 #include "app/created-modules/creator/views/ModuleRecipeView.h"
 #include "app/created-modules/store/views/ModuleStoreView.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/kit/ScreenProvider.h"
 #include "app/shell/lifecycle/AppDelegate.h"

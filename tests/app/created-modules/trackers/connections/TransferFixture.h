@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/created-modules/trackers/ModuleConnectionTransfer.h"
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 #include "app/support/QtPrinters.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TestProcesses.h"

@@ -15,7 +15,7 @@
 
 #include "app/games/arena-session/DivaderaSession.h"
 #include "app/games/relay/GameRelaySession.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "tests/app/games/GameTestApplication.h"
 #include "tests/app/games/relay/gamerelay/LoopbackRelay.h"
 

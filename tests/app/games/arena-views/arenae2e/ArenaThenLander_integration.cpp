@@ -18,7 +18,7 @@
 #include <chrono>
 
 #include "app/common/DesktopAnimatedWallpaper.h"
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/platform/scene/SceneFrameThread.h"
 #include "app/support/TwoScreenApplicationTest.h"
 

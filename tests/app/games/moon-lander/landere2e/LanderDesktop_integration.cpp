@@ -23,7 +23,7 @@
 
 #include "app/created-modules/creator/ModuleCreatorStorage.h"
 #include "app/created-modules/creator/ModuleRecipeSamples.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/DesktopLaunch.h"
 #include "app/support/DummyTwoScreenServer.h"
 #include "app/support/TwoScreenApplicationTest.h"

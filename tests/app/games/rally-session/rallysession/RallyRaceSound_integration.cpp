@@ -9,7 +9,7 @@
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/sound/RallyAudio.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/DominantFrequency.h"
 #include "app/support/ManualClock.h"
 #include "app/support/PrivateSoundServer.h"

@@ -11,7 +11,7 @@
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/sound/RallyAudio.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "tests/app/games/GameTestApplication.h"
 #include "core/JSONWriter.h"

@@ -43,7 +43,7 @@
 #include "app/games/rally-views/RallyPartsLocker.h"
 #include "app/games/rally-views/RallyGarageControls.h"
 #include "app/games/rally-views/RallyWorkspace.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/WheelOverControl.h"
 #include "core/JSONWriter.h"

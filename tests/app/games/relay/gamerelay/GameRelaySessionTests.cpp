@@ -11,7 +11,7 @@
 
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/relay/GameRelaySession.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "tests/app/games/GameTestApplication.h"
 #include "tests/app/games/relay/gamerelay/LoopbackRelay.h"

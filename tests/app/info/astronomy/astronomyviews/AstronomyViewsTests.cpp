@@ -31,7 +31,7 @@
 #include "app/info/astronomy/views/MoonExpandedView.h"
 #include "app/info/astronomy/views/TideDashboardView.h"
 #include "app/kit/ModuleViewFactory.h"
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/support/ManualClock.h"
 #include "app/support/ModelFixture.h"
 #include "core/PlanetaryMath.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/info/flights/AviationstackFlightTracker.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
 

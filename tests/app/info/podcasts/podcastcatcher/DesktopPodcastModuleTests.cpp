@@ -16,7 +16,7 @@
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
 #include "app/info/podcasts/views/DesktopPodcastModule.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/ModuleViewFactory.h"
 #include <QThreadPool>

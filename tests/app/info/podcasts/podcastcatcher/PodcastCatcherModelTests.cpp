@@ -8,7 +8,7 @@
 
 #include "PodcastFakes.h"
 #include "app/info/podcasts/PodcastCatcherModel.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 namespace {

@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/info/podcasts/PodcastClient.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/RecordedReplyServer.h"
 
 namespace Orvanta {

@@ -21,7 +21,7 @@
 #include "PodcastFakes.h"
 #include "app/info/support/RemoteImageLoader.h"
 #include "app/info/support/RemoteImageWebFetch.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 
 namespace Orvanta {
 namespace {

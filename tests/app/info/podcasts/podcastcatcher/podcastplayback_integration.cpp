@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "app/info/podcasts/PodcastCatcherModel.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/MediaFixtures.h"
 #include "app/support/PrivateSoundServer.h"
 

@@ -32,7 +32,7 @@
 #include "app/info/weather-maps/weathermaps/GRIBFixtures.h"
 #include "app/info/weather/weatherservice/JMAForecastReplies.h"
 #include "app/info/weather/weatherservice/WeatherServiceFixtures.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 #include "app/model/AppModel.h"
 #include "app/info/support/infosupport/SolidPNG.h"
 #include "app/support/DummyScreenChildRun.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "app/info/weather/JMAForecastAreaMap.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
 #include "core/AtomicFile.h"

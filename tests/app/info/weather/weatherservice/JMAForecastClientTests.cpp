@@ -9,7 +9,7 @@
 #include <QTimeZone>
 
 #include "app/info/weather/JMAForecastClient.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
 #include "WeatherServiceFixtures.h"

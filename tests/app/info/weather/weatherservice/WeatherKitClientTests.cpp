@@ -13,7 +13,7 @@
 #include <QUrlQuery>
 
 #include "app/info/weather/ServerlessWeatherClient.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
 #include "app/support/TestProcesses.h"

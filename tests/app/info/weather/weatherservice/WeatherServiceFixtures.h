@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/info/weather/JMAForecastAreaMap.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/RecordedReplyServer.h"
 #include "core/AtomicFile.h"
 

@@ -10,7 +10,7 @@
 #include <QTimeZone>
 
 #include "app/info/weather/WeatherWarningClient.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/ManualClock.h"
 #include "app/support/RecordedReplyServer.h"
 #include "WeatherServiceFixtures.h"

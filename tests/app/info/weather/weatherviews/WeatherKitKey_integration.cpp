@@ -14,7 +14,7 @@
 
 #include "app/info/weather/WeatherKitCredentials.h"
 #include "app/info/weather/views/WeatherSettings.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/support/PrivateKeyring.h"
 

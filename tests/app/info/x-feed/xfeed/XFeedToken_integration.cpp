@@ -10,7 +10,7 @@
 
 #include "app/info/x-feed/XPostClient.h"
 #include "app/info/x-feed/views/XFeedSettings.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/support/PrivateKeyring.h"
 

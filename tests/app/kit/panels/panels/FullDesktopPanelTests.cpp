@@ -15,7 +15,7 @@
 #include "app/games/rally-session/RallySession.h"
 #include "app/games/rally-views/RallyViews.h"
 #include "app/games/relay/GameRelaySession.h"
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/kit/panels/DesktopFullDesktopPanelController.h"
 #include "app/kit/panels/DesktopFullDesktopRoot.h"
 #include "app/kit/panels/ExpandedModulePanel.h"

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/platform/SeparateArenaWorker.h"
+#include "app/platform/threads/SeparateArenaWorker.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 #include "tests/app/support/MediaFixtures.h"
 

@@ -15,7 +15,7 @@
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
 #include "app/kit/ControlHover.h"
 #include "app/model/AppModel.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app/media-editor/workbench/VideoEditorExportFeedback.h"
 #include "app/media-editor/workbench/VideoEditorWorkbenchHeader.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/kit/ControlHover.h"
 #include "tests/app/media-editor/model/videoeditormodel/ClipEditFixture.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/settings-store/settings/SettingsFixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "app/info/vocabulary/VocabularyStudyRecords.h"
-#include "app/platform/SettingsJSON.h"
-#include "app/platform/SettingsList.h"
+#include "app/platform/settings/SettingsJSON.h"
+#include "app/platform/settings/SettingsList.h"
 #include "app/model/settings-store/settings/SettingsFixture.h"
 
 namespace {

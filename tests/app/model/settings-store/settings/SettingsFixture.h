@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/model/AppModel.h"
 #include "app/support/TemporaryConfigHome.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <set>
 
-#include "app/platform/SettingsJSON.h"
+#include "app/platform/settings/SettingsJSON.h"
 #include "app/model/settings-store/SettingsStore.h"
 #include "app/model/settings-store/settings/SettingsFixture.h"
 

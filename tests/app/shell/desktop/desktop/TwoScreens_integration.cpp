@@ -35,7 +35,7 @@
 
 #include "app/interfaces/info/DesktopTodoItem.h"
 #include "app/info/podcasts/PodcastRecords.h"
-#include "app/platform/ServiceHosts.h"
+#include "app/platform/http/ServiceHosts.h"
 #include "app/model/settings-store/SettingsStore.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/TwoScreenApplicationTest.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/DesktopPictureSettings.h"
-#include "app/platform/SystemAppearance.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
+#include "app/platform/desktop/SystemAppearance.h"
 #include "app/shell/lifecycle/AutomaticWallpaperAppearance.h"
 
 namespace OrvantaTest {

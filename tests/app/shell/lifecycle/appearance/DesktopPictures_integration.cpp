@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/TestProcesses.h"
 

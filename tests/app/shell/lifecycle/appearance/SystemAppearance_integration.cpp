@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/SystemAppearance.h"
+#include "app/platform/desktop/SystemAppearance.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/shell/lifecycle/DesktopWallpaperWorkspaceEvents.h"
 #include "app/support/PrivateBus.h"

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "app/platform/KeyboardShortcutSettings.h"
+#include "app/platform/desktop/KeyboardShortcutSettings.h"
 #include "app/kit/cards/DesktopOnboardingControlling.h"
 #include "app/shell/lifecycle/FirstRunRecommendation.h"
 #include "app/support/ModelFixture.h"

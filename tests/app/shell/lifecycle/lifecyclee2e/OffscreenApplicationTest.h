@@ -26,8 +26,8 @@
 #include <string>
 #include <thread>
 
-#include "app/platform/SingleInstance.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/desktop/SingleInstance.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/PrivateBus.h"
 #include "app/support/TestProcesses.h"
 

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/platform/KeychainStore.h"
+#include "app/platform/keychain/KeychainStore.h"
 #include "app/model/AppModel.h"
 #include "app/shell/settings/SettingsView.h"
 #include "app/shell/settings/SettingsViewState.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/desktop/SessionActivityEvents.h"
 #include "app/shell/wallpapers/views/DesktopWeatherWallpaperController.h"
 #include "app/support/ModelFixture.h"
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
 
 namespace {

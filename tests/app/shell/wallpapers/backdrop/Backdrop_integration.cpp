@@ -23,7 +23,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/platform/DesktopPictureSettings.h"
+#include "app/platform/desktop/DesktopPictureSettings.h"
 #include "app/kit/DesktopWindowType.h"
 #include "app/kit/X11Atoms.h"
 #include "app/shell/wallpapers/views/DesktopAnimatedWallpaperController.h"

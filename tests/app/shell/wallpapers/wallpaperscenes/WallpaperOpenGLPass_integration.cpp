@@ -27,7 +27,7 @@
 #include <numeric>
 #include <vector>
 
-#include "app/platform/Clock.h"
+#include "app/platform/clocks/Clock.h"
 #include "app/shell/wallpapers/views/AnimatedWallpaperLayer.h"
 #include "app/shell/wallpapers/views/DesktopBackdrop.h"
 #include "app/shell/wallpapers/views/WallpaperFrame.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "TestPaths.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "tests/app/synth/engine/synthrenderer/RendererFixture.h"
 
 namespace {

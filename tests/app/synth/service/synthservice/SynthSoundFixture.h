@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/synth/service/SynthesizerService.h"
 #include "app/support/PrivateSoundServer.h"
 #include "app/support/SinkMonitorSamples.h"

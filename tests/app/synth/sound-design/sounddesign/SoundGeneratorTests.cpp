@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "TestPaths.h"
-#include "app/platform/RawValueEnum.h"
+#include "app/platform/settings/RawValueEnum.h"
 #include "app/interfaces/synth/SynthesizerControlling.h"
 #include "app/synth/sound-design/SynthSoundDesignCoding.h"
 #include "app/synth/sound-design/SynthSoundDesignValidation.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/SessionActivityEvents.h"
+#include "app/platform/desktop/SessionActivityEvents.h"
 #include "app/model/reminders/ReminderFixture.h"
 #include "app/support/PrivateBus.h"
 #include "app/synth/visualizers/SynthGeneratedVisualizerView.h"

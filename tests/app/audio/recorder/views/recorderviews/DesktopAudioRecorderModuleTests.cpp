@@ -2,7 +2,7 @@
 
 #include "app/audio/recorder/AudioRecorderService.h"
 #include "app/audio/recorder/views/RecorderSourceRows.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/model/AppModel.h"

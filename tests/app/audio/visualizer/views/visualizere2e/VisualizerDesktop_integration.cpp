@@ -19,7 +19,7 @@
 
 #include "app/audio/visualizer/FakeMediaPlayer.h"
 #include "app/audio/visualizer/ToneWave.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/support/AssistantBridgeCall.h"
 #include "app/support/BackdropUnderPanel.h"
 #include "app/support/DesktopLaunch.h"

@@ -31,7 +31,7 @@
 #include "app/kit/DesktopModuleTitle.h"
 #include "app/kit/cards/ModuleCard.h"
 #include "app/games/moon-lander/views/MoonLanderViews.h"
-#include "app/platform/UserDefaults.h"
+#include "app/platform/settings/UserDefaults.h"
 #include "app/kit/DesktopDashboardPalette.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/kit/ModuleViewFactory.h"
