@@ -49,7 +49,7 @@ struct SymbolEntry {
 // Every symbol name the views ask for. Plain names take the set's outlined
 // form where it has one (trash, bell, mic), ".fill" names the filled one.
 constexpr SymbolEntry symbolTable[] = {
-    {"airplane", 0xe539},  // flight
+    {"airplane", 0xe539, SymbolDrawing::quarterTurn},  // flight, which points up; ours points ahead
     {"airplane.arrival", 0xe904},  // flight_land
     {"antenna.radiowaves.left.and.right.slash", 0xe51f},  // sensors_off
     {"aqi.medium", 0xe3ea},  // grain

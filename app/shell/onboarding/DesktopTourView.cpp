@@ -139,11 +139,19 @@ void inkBar(const DesktopOnboardingController& controller, QWidget& bar) {
 }
 
 // A chosen module's line: its title, and the side it lives on at the end.
-QWidget* moduleSideRow(const DesktopOnboardingController& controller, DesktopModule module, const QString& prefix,
-                       int size, QWidget* parent) {
+QWidget* moduleSideRow(const DesktopOnboardingController& controller, DesktopModule module, bool checked, int size,
+                       QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
-  auto* name = label(prefix + title(module), size, 1.0, row);
+  if (checked) {
+    auto* mark = new QLabel(row);
+    mark->setObjectName(QStringLiteral("moduleRowCheck"));
+    const int side = size + 4;
+    mark->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), QColor(0, 199, 190), side)
+                        .pixmap(side, side));
+    line->addWidget(mark);
+  }
+  auto* name = label(title(module), size, 1.0, row);
   name->setWordWrap(false);
   line->addWidget(name);
   line->addStretch(1);
@@ -796,7 +804,7 @@ void DesktopTourView::buildBackdrop(QVBoxLayout* column) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (const auto module : chosen) {
-      auto* row = moduleSideRow(controller_, module, {}, 10, list);
+      auto* row = moduleSideRow(controller_, module, false, 10, list);
       row->layout()->setContentsMargins(0, 2, 12, 2);
       rows->addWidget(row);
     }
@@ -857,7 +865,7 @@ void DesktopTourView::buildPersonalizing(QVBoxLayout* column) {
         label(onboardingText("A clean desktop. Use + to add your first module whenever you’re ready."), 11, 0.8, list));
   }
   for (const auto module : modules) {
-    auto* row = moduleSideRow(controller_, module, QStringLiteral("✓  "), 11, list);
+    auto* row = moduleSideRow(controller_, module, true, 11, list);
     row->setObjectName(QStringLiteral("moduleRow"));
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#moduleRow { background: rgba(255,255,255,18); border-radius: 10px; }"));
@@ -956,6 +964,9 @@ void DesktopTourView::buildTour(QVBoxLayout* column) {
   buttons->addStretch(1);
   tourBack_ = button(onboardingText("Back"), false, parent);
   tourNext_ = button({}, true, parent);
+  // The arrow after the words.
+  tourNext_->setLayoutDirection(Qt::RightToLeft);
+  tourNext_->setIcon(symbolIcon(QStringLiteral("arrow.right"), QColor(0, 0, 0, 217), 14, QFont::DemiBold));
   tourNext_->setObjectName(QStringLiteral("tourNext"));
   tourNext_->setDefault(true);
   buttons->addWidget(tourBack_);
@@ -1010,8 +1021,7 @@ void DesktopTourView::showTourStep() {
   tourBack_->setVisible(step != DesktopTourStep::welcome);
   tourNext_->setText((step == DesktopTourStep::welcome ? onboardingText("Show me around")
                       : step == DesktopTourStep::voice ? onboardingText("Go to my desktop")
-                                                       : onboardingText("Next")) +
-                     QStringLiteral("  →"));
+                                                       : onboardingText("Next")));
   tourSkip_->setText(controller_.didPersonalize() ? onboardingText("Go to my desktop") : onboardingText("Skip tour"));
   const int number = static_cast<int>(step) + 1;
   tourDots_->setPixmap(tourDotsPicture(number - 1, static_cast<int>(desktopTourSteps.size()), devicePixelRatioF()));
@@ -1061,8 +1071,7 @@ struct ChooserInk {
 // sheet, since the colour follows every hover, side change and entry frame.
 class ChooserArrow final : public QAbstractButton {
  public:
-  ChooserArrow(const QString& glyph, QWidget* parent) : QAbstractButton(parent) {
-    setText(glyph);
+  ChooserArrow(const QString& symbol, QWidget* parent) : QAbstractButton(parent), symbol_(symbol) {
     setFixedSize(32, 32);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -1074,9 +1083,20 @@ class ChooserArrow final : public QAbstractButton {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { paintChooserText(*this, text(), 17, ink_.color, ink_.shadow); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(8, 8, 16, 16);
+    QColor under = ink_.shadow;
+    for (const auto& [offset, share] : {std::pair{QPointF(0, 1), 1.0}, std::pair{QPointF(0, 2), 0.45}}) {
+      under.setAlphaF(static_cast<float>(ink_.shadow.alphaF() * share));
+      drawSymbol(painter, symbol_, box.translated(offset), under, QFont::Light);
+    }
+    drawSymbol(painter, symbol_, box, ink_.color, QFont::Light);
+  }
 
  private:
+  QString symbol_;
   ChooserInk ink_;
 };
 
@@ -1302,8 +1322,8 @@ void VoiceModuleChooserView::insertRow(DesktopModule module, int index) {
   row->widget = new QWidget(list);
   row->line = new QHBoxLayout(row->widget);
   row->line->setSpacing(16);
-  row->left = new ChooserArrow(QStringLiteral("←"), row->widget);
-  row->right = new ChooserArrow(QStringLiteral("→"), row->widget);
+  row->left = new ChooserArrow(QStringLiteral("arrow.left"), row->widget);
+  row->right = new ChooserArrow(QStringLiteral("arrow.right"), row->widget);
   row->left->setObjectName(QStringLiteral("chooser.left.") + QString::fromLatin1(rawValue(module)));
   row->right->setObjectName(QStringLiteral("chooser.right.") + QString::fromLatin1(rawValue(module)));
   row->name = new ChooserName(controller_, module, row->widget);

@@ -21,6 +21,7 @@
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/kit/ControlHover.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/SymbolIcons.h"
 
 namespace Orvanta {
 
@@ -144,7 +145,8 @@ void ModuleTrackerView::build() {
   interval->setObjectName(QStringLiteral("trackerInterval"));
   row->addWidget(interval);
   row->addStretch(1);
-  refresh_ = moduleNamedButton(QStringLiteral("↻"), QStringLiteral("trackerRefresh"), controls);
+  refresh_ = moduleNamedButton(QString(), QStringLiteral("trackerRefresh"), controls);
+  refresh_->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), options_.ink, 12));
   refresh_->setToolTip(tr("Refresh within source limits"));
   refresh_->setAccessibleName(tr("Refresh tracker"));
   connect(refresh_, &QPushButton::clicked, this, [runtime = runtime_] { startCreatorOperation(runtime->refresh()); });

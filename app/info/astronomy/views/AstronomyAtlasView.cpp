@@ -29,6 +29,7 @@
 #include "app/platform/settings/SettingsJSON.h"
 #include "app/kit/AppScenes.h"
 #include "app/kit/DesktopDashboardPalette.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/kit/cards/ModulePresentationControls.h"
 #include "app/model/AppModel.h"
 #include "core/LunarCalculator.h"
@@ -295,9 +296,13 @@ AstronomyAtlasView::AstronomyAtlasView(AppModel& model, AstronomyWorkspaceModel&
   timelapseColumn->setContentsMargins(16, 16, 16, 16);
   auto* controls = new QHBoxLayout;
   timelapseColumn->addLayout(controls);
-  auto* back = flatButton(QStringLiteral("◀"), QStringLiteral("stepBack"), timelapse);
+  auto* back = flatButton({}, QStringLiteral("stepBack"), timelapse);
+  back->setAccessibleName(astronomyText("Step back"));
   play_ = flatButton({}, QStringLiteral("playPause"), timelapse);
-  auto* forward = flatButton(QStringLiteral("▶▶"), QStringLiteral("stepForward"), timelapse);
+  auto* forward = flatButton({}, QStringLiteral("stepForward"), timelapse);
+  forward->setAccessibleName(astronomyText("Step forward"));
+  stepBack_ = back;
+  stepForward_ = forward;
   connect(back, &QPushButton::clicked, this, [this] {
     workspace_.setOffsetDays(workspace_.offsetDays() - stepDays(workspace_.speed()));
   });
@@ -533,7 +538,12 @@ void AstronomyAtlasView::refresh() {
     observingTime_->setDateTime(QDateTime(wall.date(), wall.time(), Qt::UTC));
     zoneAbbreviation_->setText(zone.isValid() ? zone.abbreviation(qtDateTime(shown)) : QString());
   }
-  play_->setText(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
+  const QColor controlInk = withAlpha(ink, 0.64);
+  stepBack_->setIcon(symbolIcon(QStringLiteral("backward.end.fill"), controlInk, 14));
+  stepForward_->setIcon(symbolIcon(QStringLiteral("forward.end.fill"), controlInk, 14));
+  play_->setIcon(symbolIcon(workspace_.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
+                            controlInk, 14));
+  play_->setAccessibleName(workspace_.isPlaying() ? astronomyText("Pause") : astronomyText("Play"));
   for (std::size_t i = 0; i < speeds_.size(); ++i) speeds_[i]->setChecked(static_cast<std::size_t>(workspace_.speed()) == i);
   offset_->setText(timelapseOffsetDescription(workspace_.offsetDays()));
   {

@@ -125,7 +125,9 @@ class AstronomyAtlasView final : public QWidget {
   QLabel* marsDetails_ = nullptr;
   std::vector<QLabel*> marsValues_;
   QSlider* timeline_;
+  QPushButton* stepBack_;
   QPushButton* play_;
+  QPushButton* stepForward_;
   std::array<QPushButton*, 3> speeds_{};
   QLabel* offset_;
   QDateTimeEdit* observingTime_;

@@ -4,6 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/info/astronomy/views/AstronomyViewText.h"
 #include "app/info/astronomy/views/PlaceNameLabel.h"
 #include "app/info/astronomy/views/MoonPhaseGraphic.h"
@@ -13,6 +16,7 @@
 #include "app/kit/DesktopPanelViews.h"
 #include "app/kit/ModuleViewFactory.h"
 #include "app/kit/ModuleTextStyle.h"
+#include "app/kit/SymbolIcons.h"
 #include "app/model/AppModel.h"
 
 namespace Orvanta {
@@ -97,9 +101,14 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   illumination_ = text(QStringLiteral("moonIllumination"));
   illuminationDot_ = text(QStringLiteral("moonIlluminationDot"));
   direction_ = text(QStringLiteral("moonDirection"));
+  directionSymbol_ = text(QStringLiteral("moonDirectionSymbol"));
+  auto* direction = new QHBoxLayout;
+  direction->setSpacing(2);
+  direction->addWidget(directionSymbol_);
+  direction->addWidget(direction_);
   illuminationRow->addWidget(illumination_);
   illuminationRow->addWidget(illuminationDot_);
-  illuminationRow->addWidget(direction_);
+  illuminationRow->addLayout(direction);
   illuminationRow->addStretch(1);
   phaseTexts->addWidget(phase_);
   phaseTexts->addLayout(illuminationRow);
@@ -111,7 +120,13 @@ MoonDashboardView::MoonDashboardView(AppModel& model, QWidget* parent) : QWidget
   horizonTime_ = text(QStringLiteral("moonHorizonTime"));
   horizonTitle_->setAlignment(Qt::AlignRight);
   horizonTime_->setAlignment(Qt::AlignRight);
-  horizon->addWidget(horizonTitle_);
+  horizonSymbol_ = text(QStringLiteral("moonHorizonSymbol"));
+  auto* horizonTitle = new QHBoxLayout;
+  horizonTitle->setSpacing(2);
+  horizonTitle->addStretch(1);
+  horizonTitle->addWidget(horizonSymbol_);
+  horizonTitle->addWidget(horizonTitle_);
+  horizon->addLayout(horizonTitle);
   horizon->addWidget(horizonTime_);
   phaseRow->addLayout(horizon);
   layout->addLayout(phaseRow);
@@ -185,14 +200,22 @@ void MoonDashboardView::refresh() {
   const bool waning = KestrelwoodCore::lunarDirection(snapshot.phaseFraction) == KestrelwoodCore::LunarDirection::waning;
   illumination_->setText(texts.illumination);
   illuminationDot_->setText(astronomyText("·"));
-  direction_->setText(texts.direction + (waning ? QStringLiteral(" ↘") : QStringLiteral(" ↗")));
+  direction_->setText(texts.direction);
+  const int symbolSide = std::max(8, static_cast<int>(std::lround(10 * scale)));
+  const auto showSymbol = [&](QLabel* label, bool up, const QColor& tint) {
+    const QString name = up ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right");
+    label->setPixmap(symbolIcon(name, tint, symbolSide).pixmap(symbolSide, symbolSide));
+  };
+  showSymbol(directionSymbol_, !waning, withAlpha(ink, 0.5));
   const bool rises = snapshot.nextHorizonEvent &&
                      snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
   setModuleTextStyle(horizonTitle_, withAlpha(ink, 0.65), 10, QFont::Medium, scale);
   setModuleTextStyle(horizonTime_, withAlpha(ink, 0.65), 11, QFont::Normal, scale);
   horizonTitle_->setText(texts.horizonEvent.isEmpty()
                              ? QString()
-                             : texts.horizonEvent + (rises ? QStringLiteral(" ↗") : QStringLiteral(" ↘")));
+                             : texts.horizonEvent);
+  showSymbol(horizonSymbol_, rises, withAlpha(ink, 0.65));
+  horizonSymbol_->setVisible(!texts.horizonEvent.isEmpty());
   horizonTime_->setText(texts.horizonTime);
   horizonTitle_->setVisible(!texts.horizonEvent.isEmpty());
   horizonTime_->setVisible(!texts.horizonEvent.isEmpty());

@@ -48,7 +48,9 @@ class MoonDashboardView final : public QWidget {
   QLabel* illumination_;
   QLabel* illuminationDot_;
   QLabel* direction_;
+  QLabel* directionSymbol_;
   QLabel* horizonTitle_;
+  QLabel* horizonSymbol_;
   QLabel* horizonTime_;
   std::array<QLabel*, 4> figureTitles_{};
   std::array<QLabel*, 4> figureValues_{};

@@ -128,10 +128,10 @@ void MoonExpandedCanvas::paintEvent(QPaintEvent*) {
   drawText(painter, {left + 142, 100}, model_.weatherLocationName().toUpper(), 8, QFont::Bold, withAlpha(ink, 0.36), 0.9);
   if (!texts.horizonEvent.isEmpty()) {
     const bool rises = snapshot.nextHorizonEvent->kind == KestrelwoodCore::LunarHorizonEventKind::rise;
-    drawText(painter, {left + 142, 123},
-             (rises ? QStringLiteral("↗ ") : QStringLiteral("↘ ")) +
-                 astronomyText("%1 %2").arg(texts.horizonEvent, texts.horizonTime),
-             9, QFont::Medium, withAlpha(ink, 0.8));
+    drawSymbol(painter, rises ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.right"),
+               QRectF(left + 142, 114, 10, 10), withAlpha(ink, 0.8), QFont::Medium);
+    drawText(painter, {left + 155, 123}, astronomyText("%1 %2").arg(texts.horizonEvent, texts.horizonTime), 9,
+             QFont::Medium, withAlpha(ink, 0.8));
   }
   const auto eventColumn = [&](double top, const char* title, const QString& date) {
     QFont font = painter.font();

@@ -52,11 +52,8 @@ class RouteProgressTrack : public QWidget {
     painter.drawEllipse(QRectF(0, middle - 2, 4, 4));
     painter.drawEllipse(QRectF(width() - 4, middle - 2, 4, 4));
     const double x = trackAirplaneX(flight_.progress(model_.clock()->wallNow()), width());
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    painter.setFont(font);
-    painter.setPen(withAlpha(ink, 0.78));
-    painter.drawText(QRectF(x - 6, 0, 12, height()), Qt::AlignCenter, QStringLiteral("\u2708"));
+    drawSymbol(painter, QStringLiteral("airplane"), QRectF(x - 6, middle - 6, 12, 12), withAlpha(ink, 0.78),
+               QFont::DemiBold);
   }
 
  private:
