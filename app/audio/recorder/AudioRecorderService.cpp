@@ -106,6 +106,8 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
   if (auto* defaults = dependencies_.defaults) {
     selectedAudioInputUID_ = defaults->string(inputDeviceKey).value_or(QString());
     selectedSecondAudioInputUID_ = defaults->string(secondInputDeviceKey).value_or(QString());
+    if (defaults->hasStoredValue(systemAudioSourceKey)) capturesSystemAudio_ = defaults->boolValue(systemAudioSourceKey);
+    if (defaults->hasStoredValue(audioInputSourceKey)) capturesAudioInput_ = defaults->boolValue(audioInputSourceKey);
   }
   if (dependencies_.scansOnWorker) {
     auto promise = std::make_shared<QPromise<AudioRecordingStorage::Scan>>();
@@ -129,9 +131,10 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
       fail(storageFailureText(scanned.error()));
     }
   }
-  // Last, the inputs the system offers (on a worker where it asks the
-  // sound server).
-  refreshAudioInputs();
+  // Listed on a worker at their first need (the card shown, a recording or
+  // level test, the assistant): a start that shows no recorder loads no
+  // sound-server client for it.
+  if (!dependencies_.listsInputsOnWorker) refreshAudioInputs();
 }
 
 bool AudioRecorderService::hasListedInputs() const {
@@ -234,12 +237,14 @@ void AudioRecorderService::fail(const QString& message) {
 void AudioRecorderService::setCapturesSystemAudio(bool captures) {
   if (capturesSystemAudio_ == captures) return;
   capturesSystemAudio_ = captures;
+  if (auto* defaults = dependencies_.defaults) defaults->set(systemAudioSourceKey, captures);
   emit capturesSystemAudioChanged();
 }
 
 void AudioRecorderService::setCapturesAudioInput(bool captures) {
   if (capturesAudioInput_ == captures) return;
   capturesAudioInput_ = captures;
+  if (auto* defaults = dependencies_.defaults) defaults->set(audioInputSourceKey, captures);
   emit capturesAudioInputChanged();
 }
 
@@ -888,9 +893,8 @@ bool AudioRecorderService::startCurrentPlaybackPart() {
     markPlaybackUnavailable();
     return false;
   }
-  // The rest of the track plays as one sound, so no part boundary waits for
-  // the next tick.
-  auto player = RecorderPartPlayer::make(std::span(playbackParts_).subspan(playbackPartIndex_));
+  const auto& [path, inspection] = playbackParts_[playbackPartIndex_];
+  auto player = RecorderPartPlayer::make(path, inspection);
   if (!player) {
     markPlaybackUnavailable();
     return false;
@@ -918,7 +922,7 @@ void AudioRecorderService::playbackTick() {
   }
   if (playbackPlayer_->hasFinished()) {
     playbackElapsedBeforePart_ += playbackPlayer_->duration();
-    playbackPartIndex_ += playbackPlayer_->partCount();
+    ++playbackPartIndex_;
     if (playbackPartIndex_ < playbackParts_.size()) {
       if (!startCurrentPlaybackPart()) return;
     } else {

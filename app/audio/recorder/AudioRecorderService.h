@@ -63,6 +63,8 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   static inline const QString inputDeviceKey = QStringLiteral("audioRecorderInputDeviceUID");
   static inline const QString secondInputDeviceKey = QStringLiteral("audioRecorderSecondInputDeviceUID");
   // The two source switches, kept so that a restart records what it did.
+  static inline const QString systemAudioSourceKey = QStringLiteral("audioRecorderCapturesSystemAudio");
+  static inline const QString audioInputSourceKey = QStringLiteral("audioRecorderCapturesAudioInput");
 
   struct Dependencies {
     std::filesystem::path rootURL;

@@ -1,26 +1,20 @@
 #pragma once
-// Plays a run of WAV parts of one format on the sound server as one sound:
-// a reader thread streams their PCM, part after part, into a ring the
-// output stream plays, so no file work reaches the audio thread and no
-// silence falls between two parts. Position and end are pulled by the
-// owner's timer.
+// Plays one WAV part on the sound server: a reader thread streams its PCM
+// into a ring the output stream plays, so no file work reaches the audio
+// thread. Position and end are pulled by the owner's timer.
 //
-// Owner: the recorder service, one player per run of parts it plays.
+// Owner: the recorder service, one player per playing part.
 // Thread: main thread; the reader runs on its own thread until stop or the
 // player's destruction.
 // Failures: make() and play() answer the reason (no sound server, a part
-// that cannot be read); a later part that cannot be read ends the run with
-// hasFailed().
+// that cannot be read).
 #include <QString>
 
 #include <atomic>
 #include <expected>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "app/audio/recorder/CrashResilientWAVFile.h"
 
@@ -31,34 +25,28 @@ class AudioRingEngine;
 
 class RecorderPartPlayer {
  public:
-  using Part = std::pair<std::filesystem::path, WAVPartInspection>;
-
-  // The parts after the first that share its sample rate and channel count
-  // join its run; how many did is partCount().
-  static std::expected<std::unique_ptr<RecorderPartPlayer>, QString> make(std::span<const Part> parts);
+  static std::expected<std::unique_ptr<RecorderPartPlayer>, QString> make(const std::filesystem::path& part,
+                                                                          const WAVPartInspection& inspection);
   ~RecorderPartPlayer();
   RecorderPartPlayer(const RecorderPartPlayer&) = delete;
   RecorderPartPlayer& operator=(const RecorderPartPlayer&) = delete;
 
   std::expected<void, QString> play();
   void pause();
-  // Seconds heard so far, at most the run's duration.
+  // Seconds heard so far, at most the part's duration.
   double currentTime() const;
   double duration() const { return duration_; }
-  std::size_t partCount() const { return parts_.size(); }
   // Every sample has been heard.
   bool hasFinished() const;
   // The reader met a read error.
   bool hasFailed() const { return failed_.load(); }
 
  private:
-  RecorderPartPlayer(int fd, std::vector<Part> parts);
+  RecorderPartPlayer(int fd, WAVPartInspection inspection);
   void readLoop();
-  // Streams one part from `fd`; false once stopping or on a read error.
-  bool readPart(int fd, const WAVPartInspection& inspection);
 
   int fd_ = -1;
-  std::vector<Part> parts_;
+  WAVPartInspection inspection_;
   double duration_ = 0;
   std::unique_ptr<AudioRingEngine> engine_;
   std::unique_ptr<AudioOutputStream> stream_;

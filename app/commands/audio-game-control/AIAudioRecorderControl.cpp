@@ -113,10 +113,9 @@ std::optional<AudioRecordingSummary> recordingIn(const AudioRecorderControlling&
 
 // The recorder around one score performance: system audio only, a short
 // lead-in and tail on the model's clock, the score's own play, then the
-// saved recording, optionally imported into the media editor (the flag read
-// after the save). A failed play still stops and keeps the recording; the
-// import takes the session this call recorded into, not whichever is newest
-// by then.
+// saved recording, optionally imported into the media editor. A failed play
+// still stops and keeps the recording; the import takes the session this
+// call recorded into, not whichever is newest by then.
 QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArguments arguments,
                                                 AIControlProgress progress, AISynthSequenceSteps steps,
                                                 std::stop_token stop) {
@@ -128,7 +127,16 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   if (*mode && **mode != QLatin1String("play")) {
     co_return std::unexpected(AIAppControlError::invalid(QStringLiteral("Recording requires mode play")));
   }
-  if (!steps.import) steps.import = importIntoMediaEditor;
+  // Read before the music starts: a malformed flag must not cost a take.
+  const auto import = optionalBoolArgument("import_to_video_editor", arguments);
+  if (!import) co_return std::unexpected(import.error());
+  const bool imports = import->value_or(false);
+  if (!steps.import) {
+    if (imports && dynamic_cast<VideoEditorModel*>(model.videoEditor()) == nullptr) {
+      co_return std::unexpected(mediaEditorMissing());
+    }
+    steps.import = importIntoMediaEditor;
+  }
   if (!steps.play) steps.play = controlSynthScore;
   const QPointer<AppModel> guard(&model);
   const std::shared_ptr<Clock> clock = model.clock();
@@ -165,11 +173,7 @@ QCoro::Task<AIControlReply> recordSynthSequence(AppModel& model, AIControlArgume
   if (!guard) co_return std::unexpected(recorderModelGone());
   if (stop.stop_requested()) co_return std::unexpected(controlCancelled());
   if (!played) co_return std::unexpected(played.error());
-  // Read once the take is saved: a malformed flag is refused with the
-  // recording kept.
-  const auto import = optionalBoolArgument("import_to_video_editor", arguments);
-  if (!import) co_return std::unexpected(import.error());
-  if (import->value_or(false)) {
+  if (imports) {
     const auto made = session ? recordingIn(*model.audioRecorder(), *session) : std::nullopt;
     if (!made) {
       co_return std::unexpected(AIAppControlError::unavailable(QStringLiteral("No saved audio recording is available.")));

@@ -121,9 +121,9 @@ TEST_F(RecorderServiceTest, InputChoiceFallsBackToTheDefaultAndPersists) {
   service().setCapturesSystemAudio(true);
   EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput}));
 
-  // After a restart the switches start afresh; the chosen inputs stay.
+  // The sources come back after a restart.
   service_.reset();
-  EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::audioInput, AudioRecorderSource::secondAudioInput}));
+  EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput}));
 
   // A stored choice is kept even when its device is gone; without a readable
   // default the first device is taken.
@@ -283,10 +283,9 @@ TEST_F(RecorderServiceTest, InputsListedOnAWorkerFillTheChoiceAndAStartWaitsForT
   listingGate = std::make_shared<std::counting_semaphore<8>>(0);
   EXPECT_TRUE(service().availableAudioInputs().empty()) << "made without waiting for the sound server";
   EXPECT_TRUE(service().selectedAudioInputUID().isEmpty());
-  EXPECT_TRUE(service().hasListedInputs()) << "the first listing starts with the service";
-  listingGate->release();
-  QCoro::waitFor(service().inputsListed());
-  EXPECT_EQ(listings, 1);
+  EXPECT_FALSE(service().hasListedInputs());
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(listings, 0) << "nothing listed before a first need";
   [[maybe_unused]] auto starting = service().startRecording(nullptr);
   EXPECT_EQ(service().state().phase, Phase::preparing);
   EXPECT_TRUE(inputs->starts.empty());

@@ -143,14 +143,14 @@ TEST_F(RecorderCommandTest, AnInputChosenWhileTheServerDoesNotAnswerSaysSo) {
             "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
 }
 
-// As the program makes it: the inputs listed on a worker from the start.
+// As the program makes it: nothing listed until the first need.
 class RecorderListingOnWorkerTest : public RecorderCommandTest {
  protected:
   RecorderListingOnWorkerTest() : RecorderCommandTest(true) {}
 };
 
 TEST_F(RecorderListingOnWorkerTest, StatusAndConfigureWaitForTheFirstListing) {
-  EXPECT_TRUE(recorder_->hasListedInputs()) << "listed from the start";
+  EXPECT_FALSE(recorder_->hasListedInputs());
   EXPECT_EQ(run("status").first, "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
   EXPECT_TRUE(recorder_->hasListedInputs());
   EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
@@ -167,6 +167,7 @@ TEST_F(RecorderListingOnWorkerTest, AReadOfTheRecorderWaitsForItsInputs) {
     return reply ? *reply : "error: " + message(reply.error());
   };
   EXPECT_TRUE(read({"calculator"}).contains("Scope: calculator"));
+  EXPECT_FALSE(recorder_->hasListedInputs()) << "a read of another module lists nothing";
   const QString text = read({"calculator", "audio_recorder"});
   EXPECT_TRUE(text.contains("Available inputs:\n- id mic-a: Desk Microphone")) << text.toStdString();
   EXPECT_TRUE(text.contains("Selected input: Desk Microphone")) << text.toStdString();
@@ -254,16 +255,16 @@ TEST_F(RecorderCommandTest, ASynthSequenceThatFailsStillSavesItsRecording) {
   const std::string badImport = R"({"import_to_video_editor": "yes", "notes": [{"beat": 0, "duration": 1, "note": 60}]})";
   EXPECT_EQ(run("record_synth_sequence", badImport.c_str()).first,
             "error: Invalid app action: 'import_to_video_editor' must be true or false");
-  EXPECT_EQ(synthesizer_->performances, 1) << "the flag is read once the take is saved";
-  EXPECT_EQ(recorder_->recordings().size(), 2U) << "the take is kept";
-  EXPECT_EQ(run("record_synth_sequence", R"({"import_to_video_editor": true, "notes": [{"beat": 0, "duration": 1, "note": 60}]})").first,
-            "error: The Video Editor is not available.");
-  EXPECT_EQ(recorder_->recordings().size(), 3U);
+  EXPECT_EQ(synthesizer_->performances, 0) << "the flag is read before the music starts";
+  EXPECT_EQ(recorder_->recordings().size(), 1U);
+  EXPECT_EQ(run("record_synth_sequence", R"({"import_to_video_editor": true})").first,
+            "error: The Video Editor is not available.")
+      << "refused before anything records";
+  EXPECT_EQ(recorder_->recordings().size(), 1U);
 
-  const int played = synthesizer_->performances;
   systemAudio_->outcome = {FakeSystemAudio::Phase::permissionDenied, "System audio recording permission was not granted."};
   EXPECT_EQ(run("record_synth_sequence", oneNote).first, "error: System-audio recording could not start.");
-  EXPECT_EQ(synthesizer_->performances, played) << "nothing plays without the recording";
+  EXPECT_EQ(synthesizer_->performances, 0) << "nothing plays without the recording";
 }
 
 QCoro::Task<AIAppControlResult<void>> importDone() { co_return AIAppControlResult<void>{}; }
