@@ -28,6 +28,11 @@ void stylePanelText(QWidget* widget, double points, QFont::Weight weight, const 
   widget->setPalette(palette);
 }
 
+void styleCaptionText(QWidget* widget) {
+  const QColor ink = widget->palette().color(QPalette::WindowText);
+  stylePanelText(widget, widget->font().pointSizeF() * 0.85, QFont::Normal, panelInk(ink, 0.55));
+}
+
 VideoEditorPanelGroup makePanelGroup(const QString& title, const char* name, int spacing, QWidget* parent,
                                      QVBoxLayout* outer) {
   VideoEditorPanelGroup group;

@@ -12,6 +12,7 @@
 
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/kit/ControlHover.h"
+#include "app/media-editor/adjust/VideoEditorPanelInk.h"
 
 namespace Orvanta {
 
@@ -92,6 +93,8 @@ VideoEditorWhiteBalancePicker::VideoEditorWhiteBalancePicker(VideoEditorModel& e
   header->addWidget(cancel_);
   stack->addLayout(header);
   auto* instruction = new QLabel(tr("Click a neutral gray patch in this video frame."), this);
+  instruction->setObjectName(QStringLiteral("whiteBalanceInstruction"));
+  styleCaptionText(instruction);
   stack->addWidget(instruction);
   loading_ = new QWidget(this);
   loading_->setFixedSize(440, 248);
@@ -110,6 +113,7 @@ VideoEditorWhiteBalancePicker::VideoEditorWhiteBalancePicker(VideoEditorModel& e
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("whiteBalanceError"));
   error_->setWordWrap(true);
+  styleCaptionText(error_);
   error_->setVisible(false);
   stack->addWidget(error_);
 }

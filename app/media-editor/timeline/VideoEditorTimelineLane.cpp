@@ -250,6 +250,12 @@ int VideoEditorTimelineLane::labelPixels(double size) const {
   return std::max(1, static_cast<int>(std::lround(size * scale)));
 }
 
+void VideoEditorTimelineLane::setLabelSize(QFont& font, double size) const {
+  // Pixel sizes are whole; a point size in the screen's pixels keeps the half steps.
+  const double scale = std::isfinite(contents_.fontScale) && contents_.fontScale > 0 ? contents_.fontScale : 1;
+  font.setPointSizeF(std::max(size * scale, 1.0) * 72.0 / std::max(logicalDpiY(), 1));
+}
+
 void VideoEditorTimelineLane::paintEvent(QPaintEvent*) {
   if (!contents_.layout) return;
   strips_->beginPass();
@@ -358,7 +364,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   QPainterPath shape;
   shape.addRoundedRect(block, 8, 8);
   painter.setOpacity(0.95);
-  painter.fillPath(shape, timelineTint(ink, 0.02).darker());
+  painter.fillPath(shape, contents_.surface);
   painter.fillPath(shape, selected ? timelineTint(accent, 0.2) : timelineTint(ink, 0.065));
   painter.setOpacity(1);
   painter.setPen(selected ? QPen(timelineTint(accent, 0.72), 1.5) : QPen(timelineTint(ink, 0.09), 1));
@@ -385,7 +391,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   }
   // Title and duration.
   QFont title = painter.font();
-  title.setPixelSize(labelPixels(9));
+  setLabelSize(title, 8);
   title.setWeight(QFont::DemiBold);
   painter.setFont(title);
   painter.setPen(timelineTint(ink, 0.86));
@@ -409,7 +415,7 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
                    QFontMetrics(fitted).elidedText(label, Qt::ElideRight, static_cast<int>(titleArea.width())));
   painter.setFont(title);
   QFont info = title;
-  info.setPixelSize(labelPixels(8));
+  setLabelSize(info, 7.5);
   info.setWeight(QFont::Bold);
   painter.setFont(info);
   painter.setPen(timelineTint(ink, 0.44));
@@ -422,8 +428,13 @@ void VideoEditorTimelineLane::paintBlock(QPainter& painter, const VideoEditorCli
   // The level and its mute button.
   const QRectF mute = muteRect(block, handle);
   drawSymbol(painter, levelSymbol(c->volume), mute.adjusted(3, 3, -3, -3), painter.pen().color());
-  painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   clipPercentLabel(c->volume));
+  // A cut-off percentage would read as another level: none when it does not fit.
+  const QString levelText = clipPercentLabel(c->volume);
+  if (mute.left() >= inner.left() &&
+      mute.right() + 1 + QFontMetricsF(info).horizontalAdvance(levelText) <= inner.right()) {
+    painter.drawText(QRectF(mute.right() + 1, mute.top(), 36, mute.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     levelText);
+  }
   painter.restore();
 
   if (selected) {

@@ -116,6 +116,8 @@ class VideoEditorTimelineLane : public QWidget {
     VideoEditorTool tool = VideoEditorTool::select;
     QColor ink = Qt::white;
     QColor accent = Qt::cyan;
+    // The palette's opaque surface, under each block's tint.
+    QColor surface = QColor(28, 28, 30);
     double frameStep = 1.0 / 30;
     std::optional<QUuid> selectedGapBeforeClipID;
     // Where the timeline's content ends: a lane ending earlier marks the rest.
@@ -244,6 +246,8 @@ class VideoEditorTimelineLane : public QWidget {
   bool acceptsDrop(const QDropEvent* event) const;
   // A label's size in pixels at the application's text size.
   int labelPixels(double size) const;
+  // The font at `size` points of the application's text size, half steps kept.
+  void setLabelSize(QFont& font, double size) const;
   // Dragged, trimmed or carried by a group move: drawn over the neighbours.
   bool isRaised(const QUuid& clipID) const;
   QSet<QUuid> pinnedClipIDs() const;

@@ -502,6 +502,7 @@ void VideoEditorTimelineArea::refreshLanes() {
   const auto tracks = editor_.displayedTracks();
   const QColor ink = videoEditorInk(model_, 1);
   const QColor accent = videoEditorAccent(model_);
+  const QColor surface = DesktopDashboardPalette::forDarkAppearance(model_.usesDarkDesktopAppearance()).surface;
   for (const auto& track : tracks) {
     auto* lane = lanes_.value(track.id);
     if (!lane) continue;
@@ -517,6 +518,7 @@ void VideoEditorTimelineArea::refreshLanes() {
     contents.tool = editor_.tool();
     contents.ink = ink;
     contents.accent = accent;
+    contents.surface = surface;
     contents.frameStep = frameSeconds(editor_.frameRate());
     contents.selectedGapBeforeClipID = editor_.selectedGapBeforeClipID();
     contents.contentDuration = editor_.contentDuration();

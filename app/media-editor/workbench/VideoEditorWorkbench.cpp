@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "app/kit/AlertTexts.h"
+#include "app/media-editor/adjust/VideoEditorPanelInk.h"
 #include "app/media-editor/composition/VideoEditorVisualComposition.h"
 #include "app/media-editor/model/VideoEditorModel.h"
 #include "app/media-editor/timeline/MediaTimelineRuler.h"
@@ -220,7 +221,6 @@ VideoEditorWorkbench::VideoEditorWorkbench(AppModel& model, VideoEditorModel& ed
   scroll->setObjectName(QStringLiteral("videoEditorInspectorScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The pane's own rounded ground shows through.
   scroll->viewport()->setAutoFillBackground(false);
   auto* column2 = new QWidget(scroll);
@@ -298,7 +298,9 @@ void VideoEditorWorkbench::applyAppearance() {
   sizeButton_->setLightInk(true);
   // A thin handle in the pane's ink, as the desktop's other scroll bars,
   // not the style's light track and arrows.
-  makeThinScrollBar(*inspectorScroll_->verticalScrollBar(), videoEditorInk(model_, 0.25), 6, 24);
+  for (QScrollBar* bar : {inspectorScroll_->verticalScrollBar(), inspectorScroll_->horizontalScrollBar()}) {
+    makeThinScrollBar(*bar, videoEditorInk(model_, 0.25), 6, 24);
+  }
   for (QWidget* popover : {projectsPopover_, sizing_}) {
     if (popover) applyPopoverPalette(popover);
   }
@@ -411,7 +413,9 @@ void VideoEditorWorkbench::showPreviewSizing() {
     fit->setObjectName(QStringLiteral("previewSizeFit"));
     column->addWidget(fit);
     auto* note = new QLabel(tr("Adjust preview size without changing the crop or export"), sizing_);
+    note->setObjectName(QStringLiteral("previewSizeNote"));
     note->setWordWrap(true);
+    styleCaptionText(note);
     column->addWidget(note);
     auto show = [this, percent, slider] {
       const int shown = static_cast<int>(std::trunc(previewSizeFraction() * 100));

@@ -64,6 +64,13 @@ TEST_F(WhiteBalancePickerTest, AFailedLoadShowsItsTextAndEscapeCloses) {
   picker->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker->errorLine()->isVisible(); }, 10000));
   EXPECT_EQ(picker->errorLine()->text(), "Move the playhead inside the selected video clip.");
+  // The instruction and the error read as captions: smaller, in the secondary ink.
+  const auto* instruction = picker->findChild<QLabel*>(QStringLiteral("whiteBalanceInstruction"));
+  ASSERT_NE(instruction, nullptr);
+  for (const QLabel* line : {instruction, static_cast<const QLabel*>(picker->errorLine())}) {
+    EXPECT_LT(line->font().pointSizeF(), picker->font().pointSizeF()) << line->text().toStdString();
+    EXPECT_LT(line->palette().color(QPalette::WindowText).alphaF(), 0.7) << line->text().toStdString();
+  }
   EXPECT_FALSE(picker->frame().has_value());
   picker->startSampling({0.5, 0.5});
   EXPECT_FALSE(picker->isSampling());

@@ -452,6 +452,17 @@ TEST_F(LaneTest, ALongLanesElementsReadInOrderAndFollowItsContents) {
   }
 }
 
+TEST_F(LaneTest, ABlockIsFilledWithThePalettesSurfaceUnderItsTint) {
+  auto shown = contents({clip});
+  shown.surface = QColor(200, 0, 0);
+  lane->setContents(shown);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lane.get()));
+  // Right of the info row and above the level control: only the block's ground.
+  const QColor ground = lane->grab().toImage().pixelColor(470, 30);
+  EXPECT_GT(ground.red(), 150) << ground.name().toStdString();
+  EXPECT_LT(ground.green(), 60) << ground.name().toStdString();
+}
+
 TEST_F(LaneTest, TheTrailingAreaMarksWhereTheLaneEndsBeforeTheTimeline) {
   // The clip spans 1...5 s.
   struct Case {
