@@ -69,12 +69,7 @@ int PersistentAIChatComposer::measuredHeight() const {
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     lines += std::max(block.layout() ? block.layout()->lineCount() : 1, 1);
   }
-  // The placeholder is drawn wrapped to the viewport.
-  if (document()->isEmpty() && !placeholderText().isEmpty() && viewport()->width() > 0) {
-    const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, viewport()->width(), 1e6), Qt::TextWordWrap,
-                                                placeholderText());
-    lines = std::max(lines, static_cast<int>(std::ceil(wrapped.height() / metrics.lineSpacing() - 0.01)));
-  }
+  // The placeholder never adds a line: an empty field is one line high.
   return std::min(lineHeight * maximumLines_, std::max(lineHeight, lineHeight * lines));
 }
 

@@ -22,15 +22,14 @@ class PersistentAIChatComposer : public QPlainTextEdit {
   // text leaves the selection alone.
   void setComposerText(const QString& text);
   void setMaximumLines(int lines);
-  // The placeholder, shown wrapped: an empty field is as tall as it needs.
+  // The placeholder never grows the field: an empty one is one line high.
   void setPlaceholder(const QString& text);
   void setEditable(bool editable);
   // Each new value asks for keyboard focus once; a request while the window
   // is not active is used up without taking it.
   void setFocusRequest(int request);
   int focusRequest() const { return lastFocusRequest_; }
-  // The height the text (the placeholder while there is none) needs: at
-  // least one line, at most the line limit.
+  // The height the text needs: at least one line, at most the line limit.
   int measuredHeight() const;
 
  protected:

@@ -1,4 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
+#include "app/platform/LocalDateText.h"
 #include "app/kit/SheetOpening.h"
 
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <unicode/datefmt.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,13 +115,7 @@ void VideoEditorProjectsView::makeRowsAsNeeded() {
 }
 
 QString projectUpdatedText(const QDateTime& updatedAt) {
-  // The abbreviated date and the short time of the user's locale.
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
-  if (!format || !updatedAt.isValid()) return QLocale().toString(updatedAt.toLocalTime(), QLocale::ShortFormat);
-  icu::UnicodeString text;
-  format->format(static_cast<UDate>(updatedAt.toMSecsSinceEpoch()), text);
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+  return abbreviatedDateShortTimeText(updatedAt);
 }
 
 void VideoEditorProjectsView::makeRow(const VideoEditorProjectSummary& summary) {

@@ -580,6 +580,7 @@ void MenuBarContentView::rebuildLauncher() {
     } else {
       auto [scroll, column] = listWidget(static_cast<int>(std::lround(searchResultsHeight(static_cast<int>(results.size()), size))));
       scroll->setObjectName(QStringLiteral("searchResults"));
+      column->setSpacing(4);
       for (auto section : {ModuleLauncherSection::dash, ModuleLauncherSection::apps}) {
         bool headed = false;
         for (const auto& id : results) {

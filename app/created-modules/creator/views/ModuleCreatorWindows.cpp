@@ -42,6 +42,10 @@ class WorkspaceDragArea : public QWidget {
   }
 };
 
+// The preview's accent is the desktop's own, not the app's theme; programs
+// inside it still take the theme.
+QColor platformAccent() { return QApplication::palette().color(QPalette::Highlight); }
+
 const DesktopDashboardPalette& workspacePalette(const AppModel& app) {
   return DesktopDashboardPalette::forDarkAppearance(app.usesDarkDesktopAppearance());
 }
@@ -198,7 +202,7 @@ void CreatedModuleWorkspace::rebuild() {
   ModuleRecipeViewOptions options;
   options.compact = false;
   options.interactive = creator->isAvailable();
-  options.accent = appThemeColor(app_);
+  options.accent = platformAccent();
   options.crawlerApp = &app_;
   options.installedModuleID = id_;
   options.action = [app = &app_, id = id_](const QString& componentID, const std::optional<QString>& itemID,
@@ -229,7 +233,8 @@ void CreatedModuleWorkspace::restyle() {
   old->hide();
   old->deleteLater();
   preview_->setInk(withAlpha(workspacePalette(app_).ink, workspaceInkOpacity));
-  preview_->setAccent(appThemeColor(app_));
+  preview_->setAccent(platformAccent());
+  preview_->appThemeChanged();
   preview_->setFontScale(scale(app_.appFontSize()));
   if (keepHelp) setShowingHelp(true);
   update();

@@ -63,7 +63,10 @@ class ModuleRecipeView : public QWidget {
   void setInteractive(bool interactive);
   void setInk(const QColor& ink);
   // The host's accent and text scale; hosted sections stay and are updated.
+  QColor accent() const { return options_.accent; }
   void setAccent(const QColor& accent);
+  // The app's theme changed: hosted programs, which wear it, take it in place.
+  void appThemeChanged() { rebuild(); }
   void setFontScale(double fontScale);
   QDate today() const { return today_; }
   // The day countdowns count from; the refresh button and each showing set

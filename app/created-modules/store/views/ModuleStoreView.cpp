@@ -1,6 +1,7 @@
 #include "app/created-modules/store/views/ModuleStoreView.h"
 #include "app/kit/SheetOpening.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
@@ -955,13 +956,22 @@ void ModuleStoreView::rebuildPublishing() {
   auto* notes = new QPlainTextEdit(releaseNotes_, sheet);
   notes->setObjectName(QStringLiteral("releaseNotes"));
   notes->setPlaceholderText(tr("What changed?"));
-  notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 5 + 12);
+  // Three lines high when short, growing with the text to five, then scrolling.
+  const auto fitNotes = [notes] {
+    const int lines = std::clamp(qRound(notes->document()->documentLayout()->documentSize().height()), 3, 5);
+    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * lines +
+                          qRound(2 * notes->document()->documentMargin()) + 2 * notes->frameWidth());
+  };
+  QObject::connect(notes->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, notes,
+                   fitNotes);
+  fitNotes();
   column->addWidget(notes);
   auto* buttons = new QHBoxLayout;
   auto* cancel = new QPushButton(tr("Cancel"), sheet);
   QObject::connect(cancel, &QPushButton::clicked, this, [this] { cancelPublishing(); });
   auto* publish = new QPushButton(store_->busy() ? tr("Checking and publishing…") : tr("Publish update"), sheet);
   publish->setObjectName(QStringLiteral("publish"));
+  publish->setDefault(true);
   const auto publishable = [this, available] { return available && releaseNotes_.toUtf8().size() <= 1000; };
   publish->setEnabled(publishable());
   QObject::connect(notes, &QPlainTextEdit::textChanged, this, [this, notes, publish, publishable] {

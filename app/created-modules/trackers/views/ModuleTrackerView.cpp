@@ -1,4 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
+#include "app/platform/LocalDateText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -222,7 +223,7 @@ void ModuleTrackerView::showState() {
   if (state.updatedAt) {
     const auto updated = QDateTime::fromMSecsSinceEpoch(
         std::llround(std::chrono::duration<double, std::milli>(state.updatedAt->time_since_epoch()).count()));
-    updated_->setText(tr("Updated ") + QLocale().toString(updated, QLocale::ShortFormat));
+    updated_->setText(tr("Updated ") + abbreviatedDateShortTimeText(updated));
   }
   updated_->setVisible(state.updatedAt.has_value());
   status_->setText(runtime_->status());

@@ -1,4 +1,5 @@
 #include "app/info/weather/views/WeatherWarningsView.h"
+#include "app/platform/LocalDateText.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -7,7 +8,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include <unicode/datefmt.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,13 +111,7 @@ WeatherWarningsView::WeatherWarningsView(WeatherWarningFetch fetch, std::shared_
 }
 
 QString WeatherWarningsView::issuedText(const QDateTime& issuedAt) {
-  // The abbreviated date ("May 10, 2026") and the short time of the locale.
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
-  if (!format || !issuedAt.isValid()) return QLocale().toString(issuedAt.toLocalTime(), QLocale::ShortFormat);
-  icu::UnicodeString text;
-  format->format(static_cast<UDate>(issuedAt.toMSecsSinceEpoch()), text);
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+  return abbreviatedDateShortTimeText(issuedAt);
 }
 
 void WeatherWarningsView::setPlace(double latitude, double longitude) {

@@ -1799,10 +1799,9 @@ TEST_F(ChatDictationViewTest, TheJoinAddsOneSpaceOnlyBetweenTwoWords) {
 namespace OrvantaTest {
 namespace {
 
-// An empty field is as tall as its placeholder needs: a long one ("Describe
-// or refine your module" in a card) is read whole, not cut after its first
-// line; once there is text, the text decides.
-TEST(PersistentAIChatComposerTest, AnEmptyFieldIsAsTallAsItsPlaceholderNeeds) {
+// An empty field is one line high whatever its placeholder; a long one
+// ("Describe or refine your module" in a card) does not grow it.
+TEST(PersistentAIChatComposerTest, AnEmptyFieldIsOneLineHighWhateverItsPlaceholder) {
   QWidget window;
   auto* composer = new PersistentAIChatComposer(&window);
   composer->setFixedWidth(160);
@@ -1812,21 +1811,14 @@ TEST(PersistentAIChatComposerTest, AnEmptyFieldIsAsTallAsItsPlaceholderNeeds) {
   const int line = static_cast<int>(std::ceil(QFontMetricsF(composer->font()).lineSpacing()));
   const QString longer = QStringLiteral("Describe or refine your module");
   ASSERT_GT(QFontMetrics(composer->font()).horizontalAdvance(longer), composer->viewport()->width());
-  struct Case {
-    QString placeholder, text;
-    bool twoLinesOrMore;
-  };
-  for (const auto& c : {Case{QStringLiteral("Message"), {}, false}, Case{longer, {}, true},
-                        Case{longer, QStringLiteral("a few words"), false}, Case{QStringLiteral("Message"), {}, false}}) {
-    SCOPED_TRACE((c.placeholder + QLatin1Char('|') + c.text).toStdString());
-    composer->setComposerText(c.text);
-    composer->setPlaceholder(c.placeholder);
-    EXPECT_EQ(composer->placeholderText(), c.placeholder);
-    if (c.twoLinesOrMore) {
-      EXPECT_GE(composer->height(), 2 * line);
-    } else {
-      EXPECT_EQ(composer->height(), line);
-    }
+  for (const auto& [placeholder, text] : {std::pair{QStringLiteral("Message"), QString()}, std::pair{longer, QString()},
+                                          std::pair{longer, QStringLiteral("a few words")}}) {
+    SCOPED_TRACE((placeholder + QLatin1Char('|') + text).toStdString());
+    composer->setComposerText(text);
+    composer->setPlaceholder(placeholder);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(composer->placeholderText(), placeholder);
+    EXPECT_EQ(composer->height(), line);
   }
 }
 

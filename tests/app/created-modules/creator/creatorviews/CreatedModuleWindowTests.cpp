@@ -437,6 +437,10 @@ TEST_F(CreatedModuleWindowTest, RestylingTheWindowKeepsTheGameInPlay) {
   ASSERT_TRUE(view) << "the game's view was made anew";
   EXPECT_TRUE(runtime.running()) << "the game was stopped";
   EXPECT_NE(view->canvas()->ink(), ink) << "the scene kept the old theme colour";
+  // The preview around the game keeps the desktop's accent, not the theme.
+  const QColor accent = QApplication::palette().color(QPalette::Highlight);
+  ASSERT_NE(accent, QColor::fromRgbF(0.9f, 0.3f, 0.1f));
+  EXPECT_EQ(preview->accent(), accent);
 }
 
 // A busy library (a save under way) and a new appearance change the native

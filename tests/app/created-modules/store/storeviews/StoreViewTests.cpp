@@ -294,6 +294,20 @@ TEST_F(StoreViewWithDraft, CreatorToolsPublishTheDraftWithBoundedNotes) {
   EXPECT_EQ(named<QLabel>(sheet, "publishingListing")->text(), QStringLiteral("Daily habits · Revision 4"));
   auto* notes = named<QPlainTextEdit>(sheet, "releaseNotes");
   auto* publish = named<QPushButton>(sheet, "publish");
+  EXPECT_TRUE(publish->isDefault()) << "the prominent button";
+  // Three lines at rest, growing with the text up to five.
+  const auto heightFor = [&](int lines) {
+    notes->setPlainText(QStringList(lines, QStringLiteral("x")).join(u'\n'));
+    QApplication::processEvents();
+    return notes->height();
+  };
+  const int rest = heightFor(1);
+  EXPECT_EQ(heightFor(3), rest);
+  EXPECT_GT(heightFor(4), rest);
+  const int tallest = heightFor(5);
+  EXPECT_GT(tallest, heightFor(4));
+  EXPECT_EQ(heightFor(12), tallest);
+  EXPECT_GE(rest, notes->fontMetrics().lineSpacing() * 3);
   notes->setPlainText(QString(334, QChar(0x20AC)));
   EXPECT_FALSE(publish->isEnabled()) << "1,002 bytes";
   notes->setPlainText(QString(1000, u'n'));

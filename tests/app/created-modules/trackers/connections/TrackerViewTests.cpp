@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "app/created-modules/trackers/ModuleTrackerLive.h"
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
@@ -69,7 +71,23 @@ class TrackerView : public ::testing::Test {
   std::vector<std::shared_ptr<ModuleTrackerLive>> made_;
 };
 
+// American English in both Qt and ICU, whose short date is numeric.
+struct AmericanLocale {
+  AmericanLocale() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+  ~AmericanLocale() {
+    QLocale::setDefault(qtBefore);
+    icu::Locale::setDefault(icuBefore, status);
+  }
+  QLocale qtBefore;
+  icu::Locale icuBefore = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+};
+
 TEST_F(TrackerView, ShowsTheValueSourcesAndControls) {
+  AmericanLocale american;
   auto runtime = make(viewTracker(true));
   ModuleTrackerView view(runtime, {});
   EXPECT_EQ(texts(view, QStringLiteral("trackerValue")), QStringList{QStringLiteral("No data yet")});
@@ -81,7 +99,13 @@ TEST_F(TrackerView, ShowsTheValueSourcesAndControls) {
   QCoro::waitFor(runtime->refresh());
   ASSERT_TRUE(QTest::qWaitFor([&] { return texts(view, QStringLiteral("trackerValue")) == QStringList{u"1.8 m"_qs}; }, 5000));
   EXPECT_EQ(texts(view, QStringLiteral("trackerSource")).size(), 1);
-  EXPECT_EQ(texts(view, QStringLiteral("trackerUpdated")).size(), 1);
+  const QStringList updated = texts(view, QStringLiteral("trackerUpdated"));
+  ASSERT_EQ(updated.size(), 1);
+  // "Updated Jan 2, 2027, 8:30 AM": the abbreviated date, never "1/2/27".
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Updated [A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d{2}\\W[AP]M$"))
+                  .match(updated.front())
+                  .hasMatch())
+      << updated.front().toStdString();
 
   QCoro::waitFor(runtime->setPaused(true));
   ASSERT_TRUE(QTest::qWaitFor([&] { return button(view, QStringLiteral("trackerPause")) &&

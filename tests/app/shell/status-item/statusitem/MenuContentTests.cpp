@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -282,6 +283,9 @@ TEST_F(MenuContent, SearchListsDashBeforeAppsAndOpensTheFirst) {
     EXPECT_FALSE(inApps && *section == ModuleLauncherSection::dash) << id.toStdString();
   }
   EXPECT_TRUE(inApps);
+  auto* list = content().findChild<QScrollArea*>(QStringLiteral("searchResults"));
+  ASSERT_TRUE(list && list->widget() && list->widget()->layout());
+  EXPECT_EQ(list->widget()->layout()->spacing(), 4);
   // Spaces around the query find the same.
   field->setText("  audio  ");
   EXPECT_EQ(content().launcherSearchResults(), results);

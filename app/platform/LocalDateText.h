@@ -1,0 +1,12 @@
+#pragma once
+// Dates as the views write them, in the user's locale and time zone.
+#include <QDateTime>
+#include <QString>
+
+namespace Orvanta {
+
+// The abbreviated date ("Jan 2, 2027") and the short time, whatever the
+// locale's own short form is.
+QString abbreviatedDateShortTimeText(const QDateTime& date);
+
+}  // namespace Orvanta
