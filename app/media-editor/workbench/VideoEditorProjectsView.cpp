@@ -1,5 +1,5 @@
 #include "app/media-editor/workbench/VideoEditorProjectsView.h"
-#include "app/platform/LocalDateText.h"
+#include "app/platform/text/LocalDateText.h"
 #include "app/kit/SheetOpening.h"
 
 #include <QEvent>

@@ -1,5 +1,5 @@
 #include "app/created-modules/trackers/views/ModuleTrackerView.h"
-#include "app/platform/LocalDateText.h"
+#include "app/platform/text/LocalDateText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

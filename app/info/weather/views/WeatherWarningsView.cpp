@@ -1,5 +1,5 @@
 #include "app/info/weather/views/WeatherWarningsView.h"
-#include "app/platform/LocalDateText.h"
+#include "app/platform/text/LocalDateText.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/platform/LocalDateText.h"
+#include "app/platform/text/LocalDateText.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/unistr.h>
