@@ -128,6 +128,10 @@ void DesktopTemperaturePanelController::refreshPanels() {
   if (!model_) return;
   reconcilePanels();
   const AppModel& model = *model_;
+  // A column at its estimated height stands where it can for now: what a
+  // clamp or the pair's alignment does to it is not stored, so that the
+  // measured height finds the stored place again.
+  bool provisional = false;
   for (auto& [key, panel] : panels_) {
     const auto screen = screenOf(*panel, key);
     const double maximumHeight = maximumPanelHeight(screen);
@@ -138,6 +142,8 @@ void DesktopTemperaturePanelController::refreshPanels() {
       if (!desktopColumnIsNeeded(model, side, key.context, extras_)) continue;
       measured.push_back(measuredContentHeight({key.screenID, side, key.context}));
     }
+    const bool measuredAll = std::ranges::all_of(measured, [](const auto& side) { return side.has_value(); });
+    if (!measuredAll && panel->isVisible()) provisional = true;
     double height = fittedPanelHeight(estimate.height(), measured, maximumHeight);
     // A column without cards is only as tall as its header until cards may
     // be dragged to it: its window's buffer is shared with the X server.
@@ -159,23 +165,23 @@ void DesktopTemperaturePanelController::refreshPanels() {
       continue;
     }
     const QRectF area = desktopPanelArea(*screen);
-    // From the current edge, unless a clamp at the estimated height kept a
-    // new column from its stored place; a dragged column stands where the
-    // pointer has it.
-    const auto unreached = unreachedPlaces_.find(key);
-    const bool waiting = unreached != unreachedPlaces_.end() && activelyDraggedKey_ != key;
-    const QRectF from = waiting ? unreached->second : current;
-    const QPointF wanted(from.x(), isTop(model.desktopCorner()) ? topEdge(from) - height : from.y());
-    const QPointF origin = clampedOrigin(wanted, size, area);
-    const bool reached = !waiting || !originDiffers(origin, wanted);
-    if (waiting && reached) unreachedPlaces_.erase(unreached);
+    // From where the column was put (its stored origin and top edge), not
+    // from where a clamp at an earlier height left it; a dragged column
+    // stands where the pointer has it.
+    const auto stored = activelyDraggedKey_ == key ? std::nullopt : storedColumnOrigin(key.screenID, key, height);
+    const double y = stored                          ? stored->y()
+                     : isTop(model.desktopCorner()) ? topEdge(current) - height
+                                                    : current.y();
+    const QPointF origin = clampedOrigin(QPointF(stored ? stored->x() : current.x(), y), size, area);
     const QRectF target(origin, size);
     if (target != current) {
       panel->setFrame(target);
-      if (reached) storeColumnOrigin(origin, key.screenID, key);
+      if (measuredAll) storeColumnOrigin(origin, key.screenID, key);
     }
   }
+  const bool storedAlignment = std::exchange(storesAlignment_, !provisional);
   alignColumnPairs(side(model.desktopCorner()));
+  storesAlignment_ = storedAlignment;
   if (model_) orderPanels();
 }
 
@@ -212,7 +218,6 @@ void DesktopTemperaturePanelController::reconcilePanels() {
     it->second->hide();
     it->second.release()->deleteLater();
     measuredContentHeights_.erase(it->first);
-    unreachedPlaces_.erase(it->first);
     it = panels_.erase(it);
   }
   for (const auto& target : targets) {
@@ -267,18 +272,13 @@ void DesktopTemperaturePanelController::placeNewPanel(KeyableDesktopPanel& panel
   const QRectF area = desktopPanelArea(*screen);
   const DesktopCorner corner = model_->desktopCorner();
   if (auto stored = storedColumnOrigin(screenID, key, size.height())) {
-    QPointF origin = *stored;
-    if (model_->snapsDesktopColumnsToGrid()) origin = snappedColumnOrigin(origin, size, area, key.side, corner);
-    const QPointF clamped = clampedOrigin(origin, size, area);
-    panel.setFrame(QRectF(clamped, size));
-    // A clamp at the estimated height is not where the user put the column:
-    // storing it would move the column at every start. The place waits for
-    // the measured height instead.
-    if (originDiffers(clamped, origin)) {
-      unreachedPlaces_[key] = QRectF(origin, size);
-    } else {
-      storeColumnOrigin(clamped, screenID, key);
-    }
+    // Stored origins were snapped when dropped; snapping again here would
+    // move the default corner inset onto the grid at every launch.
+    const QPointF origin = clampedOrigin(*stored, size, area);
+    panel.setFrame(QRectF(origin, size));
+    // Only where it stands as stored: a clamp at the estimated height is
+    // not where the user put it.
+    if (origin == *stored) storeColumnOrigin(origin, screenID, key);
     return;
   }
   const DesktopCorner columnCorner = moved(corner, key.side);
@@ -289,7 +289,6 @@ void DesktopTemperaturePanelController::storeColumnOrigin(QPointF origin, const 
                                                           const DesktopPanelKey& key) {
   const QString originKey = columnOriginKeyPrefix + screenID + u'.' + rawValueString(key.side);
   positionDefaults_.set(originKey, pointString(origin));
-  unreachedPlaces_.erase(key);
   if (const auto* panel = this->panel(key)) {
     positionDefaults_.set(originKey + QStringLiteral(".top"), origin.y() + panel->frame().height());
   }
@@ -455,7 +454,7 @@ void DesktopTemperaturePanelController::synchronizeColumnPair(const QString& scr
     if (originDiffers(origin, frame.topLeft())) {
       column->setFrameOrigin(origin);
       const DesktopPanelKey columnKey{screenID, column == anchor ? key.side : opposite(key.side), key.context};
-      if (!unreachedPlaces_.contains(columnKey)) storeColumnOrigin(origin, screenID, columnKey);
+      if (storesAlignment_) storeColumnOrigin(origin, screenID, columnKey);
     }
   }
   isSynchronizingColumnPair_ = false;

@@ -127,9 +127,8 @@ class DesktopTemperaturePanelController : public QObject {
   bool firstColumnOnly_ = false;
   std::optional<DesktopPanelKey> activelyDraggedKey_;
   bool isSynchronizingColumnPair_ = false;
-  // Stored places (origin and height) that a clamp at the estimated height
-  // kept a new column from; kept until the column can stand there.
-  std::map<DesktopPanelKey, QRectF> unreachedPlaces_;
+  // False while a layout pass aligns columns still at their estimated height.
+  bool storesAlignment_ = true;
   DesktopColumnExtras extras_;
   std::vector<std::function<void()>> afterColumnsMade_;
 };

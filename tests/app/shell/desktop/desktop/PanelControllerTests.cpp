@@ -324,7 +324,7 @@ TEST_F(PanelController, ResetRequestedForTheNextLaunchPutsColumnsAtTheCornerOnce
   EXPECT_FALSE(store().hasStoredValue(DesktopTemperaturePanelController::resetPositionKey));
 }
 
-TEST_F(PanelController, ARestartPutsStoredColumnsOnTheGridOnceAndKeepsThemThere) {
+TEST_F(PanelController, ARestartPutsSnappedColumnsBackWhereTheyStood) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
   model().setDesktopCorner(DesktopCorner::topLeft);
   model().setSnapsDesktopColumnsToGrid(true);
@@ -332,34 +332,32 @@ TEST_F(PanelController, ARestartPutsStoredColumnsOnTheGridOnceAndKeepsThemThere)
   const auto right = key("display-L", DesktopSide::right);
   controller().start(model());
   // The first launch stands them 24 in from the corner, off the grid; the
-  // layout pass stores that once both columns are measured.
+  // origins it stores once the columns are measured must bring them back
+  // there, twice over.
   controller().setMeasuredContentHeight(300, left);
   controller().setMeasuredContentHeight(420, right);
-  EXPECT_EQ(frame(left).x(), 24);
-  EXPECT_EQ(top(frame(left)), 975 - 24);
-  ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());
-  // From then on a start snaps the stored place: 24 from an edge is 40,
-  // and a place on the grid stays where it is.
+  const QRectF firstLeft = frame(left);
+  const QRectF firstRight = frame(right);
+  EXPECT_EQ(firstLeft.x(), 24);
+  ASSERT_FALSE(storedOrigin("display-L", DesktopSide::left).isEmpty());  // the pair's alignment stored it
   for (int launch = 0; launch < 2; ++launch) {
     restartController();
     controller().start(model());
-    EXPECT_EQ(frame(left).x(), 40) << "launch " << launch;
-    EXPECT_EQ(top(frame(left)), 975 - 40) << "launch " << launch;
-    EXPECT_EQ(frame(right).x() + frame(right).width(), 1600 - 40) << "launch " << launch;
-    EXPECT_EQ(top(frame(right)), 975 - 40) << "launch " << launch;
-    EXPECT_EQ(storedOrigin("display-L", DesktopSide::left), QStringLiteral("{40, %1}").arg(975 - 40 - frame(left).height()))
-        << "launch " << launch;
+    // Each column keeps its side edge and its top edge.
+    EXPECT_EQ(frame(left).x(), firstLeft.x()) << "launch " << launch;
+    EXPECT_EQ(top(frame(left)), top(firstLeft)) << "launch " << launch;
+    EXPECT_EQ(frame(right).x(), firstRight.x()) << "launch " << launch;
+    EXPECT_EQ(top(frame(right)), top(firstRight)) << "launch " << launch;
   }
 }
 
 // A column near the bottom under a top corner: its estimated height,
 // taller than the measured one, would reach below the screen. The clamp at
 // that height must not become its stored place, or the measured height puts
-// it higher at every start. (Off the grid: snapping would move it anyway.)
+// it higher at every start.
 TEST_F(PanelController, ARestartKeepsAColumnNearTheBottomWhereItWasStored) {
   showModules({{DesktopModule::clock, DesktopSide::left}, {DesktopModule::calendar, DesktopSide::right}});
   model().setDesktopCorner(DesktopCorner::topLeft);
-  model().setSnapsDesktopColumnsToGrid(false);
   const auto left = key("display-L", DesktopSide::left);
   const auto right = key("display-L", DesktopSide::right);
   controller().start(model());
