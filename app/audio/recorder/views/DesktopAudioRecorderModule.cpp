@@ -686,15 +686,9 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     auto* row = new QWidget(recent_);
     row->setObjectName(QStringLiteral("recorderRecentRow"));
     row->setFixedHeight(static_cast<int>(std::lround(20 * fontScale())));
-    // A rounded ground under each row, stronger under the loaded recording.
-    const QColor ground = ink(active ? 0.075 : 0.035);
-    row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("QWidget#recorderRecentRow { background: rgba(%1, %2, %3, %4); border-radius: 6px; }")
-                           .arg(QString::number(ground.red()), QString::number(ground.green()),
-                                QString::number(ground.blue()), QString::number(ground.alpha())));
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(6, 0, 6, 0);
-    line->setSpacing(6);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(5);
     const QUuid id = recording.id;
     // Symbols keep the row within a card's width; the names go to help.
     const bool pauses = active && recorder_->isPlaybackPlaying();
