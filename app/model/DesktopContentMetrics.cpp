@@ -23,8 +23,13 @@ constexpr int noteLineLimit = 15;
 constexpr double noteWidth = 320;
 constexpr qsizetype noteMeasuredPrefix = 8000;
 constexpr int noteMeasuredLines = 40;
+// The recorder's card before its service is there: the frame with its
+// title row.
+constexpr double cardFrameHeight = 72;
 // The visualizer's now-playing row, while a player names what it plays.
 constexpr double nowPlayingRowHeight = 51;
+// The card's title row, above the recorder's own rows.
+constexpr double recorderTitleRowHeight = 28;
 
 bool standsOn(const DesktopLayoutPreset& layout, DesktopModule module, DesktopSide side) {
   return module != DesktopModule::rorirEvizar && layout.isVisible(module) && layout.side(module) == side;
@@ -73,11 +78,11 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
       return (model.audioVisualizerIsDetached() ? 40 : 112) + (nowPlaying ? nowPlayingRowHeight : 0);
     }
     case DesktopModule::audioRecorder: {
-      // Before the recorder is made: no recordings and no source yet.
       const auto* recorder = model.audioRecorder();
-      if (!recorder) return audioRecorderEstimatedHeight(0, 0);
+      if (!recorder) return cardFrameHeight;
       return audioRecorderEstimatedHeight(static_cast<int>(recorder->status().recordings.size()),
-                                          static_cast<int>(recorder->recordingSources().size()));
+                                          static_cast<int>(recorder->recordingSources().size())) +
+             recorderTitleRowHeight / layoutScale;
     }
     case DesktopModule::synthesizer: return 174;
     case DesktopModule::djDeck: return 196;
