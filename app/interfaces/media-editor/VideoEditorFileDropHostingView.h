@@ -24,6 +24,9 @@ class VideoEditorFileDropHostingView : public QWidget {
 
   std::function<bool()> acceptsFileDrop;
   std::function<bool(const QList<QUrl>&)> onFileDrop;
+  // The media editor offers a copy to any URL list (web links then fail at
+  // the drop); other hosts offer it only to local files.
+  bool offersEveryURLList = false;
 
   // The local files a drag carries, in its order; other URLs are left out.
   // When Qt's reading of the list finds none, each line of the list is read
@@ -63,7 +66,9 @@ class VideoEditorFileDropHostingView : public QWidget {
   void offer(QDropEvent* event) {
     // Asked first at every drag event, whatever the drag carries.
     const bool welcome = acceptsFileDrop && acceptsFileDrop();
-    if (welcome && event->mimeData() && event->mimeData()->hasUrls()) {
+    const bool carries = offersEveryURLList ? event->mimeData() && event->mimeData()->hasUrls()
+                                            : !fileURLs(event->mimeData()).isEmpty();
+    if (welcome && carries) {
       event->setDropAction(Qt::CopyAction);
       event->accept();
     } else {

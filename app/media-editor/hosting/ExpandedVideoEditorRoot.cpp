@@ -14,6 +14,7 @@ namespace {
 // the track and the place.
 void takeFileDrops(VideoEditorFileDropHostingView& view, AppModel& model) {
   view.acceptsFileDrop = [] { return true; };
+  view.offersEveryURLList = true;
   QPointer<AppModel> weakModel(&model);
   view.onFileDrop = [weakModel](const QList<QUrl>& files) {
     auto* editor = weakModel ? videoEditorModel(*weakModel) : nullptr;
