@@ -85,10 +85,12 @@ double audioVisualizerWallTime() {
 }
 
 AudioVisualizerCanvas::AudioVisualizerCanvas(QWidget* parent) : QWidget(parent), now(audioVisualizerWallTime) {
+  // Installed before anything asks for the canvas's interface: the first
+  // answer is cached for the object.
+  [[maybe_unused]] static const bool accessibleInstalled = (QAccessible::installFactory(canvasAccessible), true);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setAccessibleName(QString());
-  [[maybe_unused]] static const bool accessibleInstalled = (QAccessible::installFactory(canvasAccessible), true);
 }
 
 std::vector<double> AudioVisualizerCanvas::displayLevels() const {
