@@ -709,9 +709,7 @@ void VideoEditorTimelineLane::updateDrag(QPointF point) {
     const bool leading = drag_->part == Part::leadingHandle;
     if (!drag_->started) {
       drag_->started = true;
-      // Selected alone even when it was part of a selection: the trim and
-      // what follows it (a delete) act on this clip only.
-      if (callbacks_.onSelect) callbacks_.onSelect(id);
+      if (!contents_.selectedClipIDs.contains(id) && callbacks_.onSelect) callbacks_.onSelect(id);
     }
     if (!drag_) return;
     const double value = trimRequest(leading ? VideoEditorTrimEdge::leading : VideoEditorTrimEdge::trailing,

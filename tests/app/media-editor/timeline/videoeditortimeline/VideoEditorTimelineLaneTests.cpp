@@ -182,21 +182,6 @@ TEST_F(LaneTest, TheTrailingHandleAsksForAnAbsoluteCutAndEndsOnce) {
   EXPECT_EQ(selects, 1);
 }
 
-// A trim selects its clip alone on its first change, also when the clip
-// was part of a selection, so what follows (a delete) acts on it only.
-TEST_F(LaneTest, ATrimSelectsItsClipEvenWhenItWasSelected) {
-  auto shown = contents({clip});
-  shown.selectedClipIDs = {clip.id, QUuid::createUuid()};
-  lane->setContents(shown);
-  const QRectF block = lane->blockRect(clip.id);
-  QTest::mousePress(lane.get(), Qt::LeftButton, {}, at(block.right() - 4));
-  QTest::mouseMove(lane.get(), at(block.right() - 54));
-  QTest::mouseMove(lane.get(), at(block.right() - 104));
-  QTest::mouseRelease(lane.get(), Qt::LeftButton, {}, at(block.right() - 104));
-  EXPECT_EQ(selects, 1);
-  EXPECT_EQ(trimEnds, 1);
-}
-
 TEST_F(LaneTest, DropsTakeLocalFilesAndRefuseTextAndForeignClips) {
   auto drop = [&](QMimeData& data, double x) {
     // Entered first, as a real drag is.
