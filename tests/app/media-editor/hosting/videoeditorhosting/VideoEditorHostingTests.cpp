@@ -62,6 +62,7 @@ TEST(VideoEditorFileDrops, WebLinksAreOfferedTheCopyAndTheirDropFails) {
   host.resize(200, 200);
   int asked = 0;
   QList<QList<QUrl>> handed;
+  host.offersEveryURLList = true;  // as the media editor's hosts set it
   host.acceptsFileDrop = [&] { return ++asked > 0; };
   host.onFileDrop = [&](const QList<QUrl>& files) {
     handed.append(files);
