@@ -95,11 +95,9 @@ void deleteFileDialog(QFileDialog* dialog) {
     // Qt's save keeps an existing file's mode: made 0600 first, it stays so.
     const std::filesystem::path path = QFile::encodeName(file).toStdString();
     if (KestrelwoodCore::createDirectories(path.parent_path())) {
-      const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-      if (descriptor >= 0) {
-        struct stat status {};
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) ::fchmod(descriptor, 0600);
-        ::close(descriptor);
+      if (const auto descriptor = KestrelwoodCore::openRegularFile(path, O_WRONLY | O_CREAT, 0600)) {
+        ::fchmod(*descriptor, 0600);
+        ::close(*descriptor);
       }
     }
     QSettings settings(file, QSettings::IniFormat);
