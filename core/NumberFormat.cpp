@@ -34,7 +34,7 @@ std::optional<Int> parseInteger(std::string_view text) {
 }
 }  // namespace
 
-std::string swiftDoubleDescription(double value) {
+std::string doubleDescription(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
@@ -55,7 +55,7 @@ std::string swiftDoubleDescription(double value) {
 }
 
 std::string jsonNumber(double value) {
-  std::string text = swiftDoubleDescription(value);
+  std::string text = doubleDescription(value);
   if (text.size() > 2 && text.ends_with(".0")) text.resize(text.size() - 2);
   if (text == "-0") return "-0";
   return text;

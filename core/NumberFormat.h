@@ -11,7 +11,7 @@ namespace KestrelwoodCore {
 // A double's description: shortest round-trip digits, "40.0" for whole
 // values, exponent form below 1e-4 or above 2^54 ("1e-05", "1.8e+17"),
 // "nan", "inf", "-inf".
-std::string swiftDoubleDescription(double value);
+std::string doubleDescription(double value);
 
 // The JSON encoder's number form: that description without a trailing ".0"
 // ("40", "31.456", "1e-05"). Only finite values have a JSON form.

@@ -96,8 +96,8 @@ const nlohmann::ordered_json* argument(const nlohmann::ordered_json& arguments, 
 
 QString numberRuleText(std::string_view key, bool whole, double lower, double upper) {
   return sceneText(key) + QStringLiteral(" must be a ") + (whole ? QStringLiteral("whole ") : QString()) +
-         QStringLiteral("number in ") + sceneText(KestrelwoodCore::swiftDoubleDescription(lower)) +
-         QStringLiteral("...") + sceneText(KestrelwoodCore::swiftDoubleDescription(upper));
+         QStringLiteral("number in ") + sceneText(KestrelwoodCore::doubleDescription(lower)) +
+         QStringLiteral("...") + sceneText(KestrelwoodCore::doubleDescription(upper));
 }
 
 const QString shapeOrMotionText = QStringLiteral("shape: circle/ring/star/wave; motion: drift/orbit/pulse/still");

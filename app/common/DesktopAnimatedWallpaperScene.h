@@ -92,7 +92,7 @@ std::expected<QString, QString> wallpaperStringArgument(const nlohmann::ordered_
 std::expected<QString, QString> wallpaperColorArgument(const nlohmann::ordered_json& arguments, std::string_view key);
 // The number rule: a finite JSON number inside the closed range (whole for
 // the integer reader); the fallback when the key is absent. Else "<key> must
-// be a [whole ]number in <lower>...<upper>" with Swift's number forms.
+// be a [whole ]number in <lower>...<upper>" with the numbers' shortest forms.
 std::expected<double, QString> wallpaperNumberArgument(const nlohmann::ordered_json& arguments, std::string_view key,
                                                        double lower, double upper, double fallback);
 std::expected<std::int64_t, QString> wallpaperWholeNumberArgument(const nlohmann::ordered_json& arguments,

@@ -528,7 +528,7 @@ class AIChatSessionModel final : public QObject, public AIChatSessionControlling
   std::uint64_t newestSentGeneration_ = 0;
 };
 
-// A coroutine's hold on its session (Swift's weak self): false once the
+// A coroutine's hold on its session (a weak reference): false once the
 // session is gone or has begun to close, so that a coroutine the closing
 // session resumes returns without touching it.
 class AIChatSessionHold {

@@ -83,7 +83,7 @@ QString fixed(double value, int decimals) {
   return QString::fromStdString(KestrelwoodCore::formatFixed(value, decimals));
 }
 
-QString plain(double value) { return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(value)); }
+QString plain(double value) { return QString::fromStdString(KestrelwoodCore::doubleDescription(value)); }
 
 QString rounded(double value) {
   const double whole = std::round(value);

@@ -89,7 +89,7 @@ QString normalizedControlName(const QString& name) {
 }
 
 QString assistantNumberText(double value) {
-  return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(value));
+  return QString::fromStdString(KestrelwoodCore::doubleDescription(value));
 }
 
 namespace detail {

@@ -11,7 +11,7 @@ namespace {
 AIAppControlError wallpaperInvalid(const QString& text) { return AIAppControlError::invalid(text); }
 
 QString wallpaperNumberText(double value) {
-  return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(value));
+  return QString::fromStdString(KestrelwoodCore::doubleDescription(value));
 }
 
 }  // namespace

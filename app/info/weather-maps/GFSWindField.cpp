@@ -15,7 +15,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Swift's reference date in Unix seconds.
+// The 2001 reference date in Unix seconds.
 constexpr double referenceDateUnixSeconds = 978'307'200;
 
 double referenceSeconds(const QDateTime& date) {

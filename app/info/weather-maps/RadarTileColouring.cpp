@@ -40,7 +40,7 @@ int squaredDistance(const ReferenceColour& colour, int red, int green, int blue)
 
 std::uint8_t roundedByte(double value) { return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0)); }
 
-QString keyNumber(double value) { return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(value)); }
+QString keyNumber(double value) { return QString::fromStdString(KestrelwoodCore::doubleDescription(value)); }
 
 QString keyFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 

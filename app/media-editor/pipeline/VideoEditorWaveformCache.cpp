@@ -20,7 +20,7 @@ QString VideoEditorWaveformCache::key(const QUrl& url, std::optional<double> dur
   const double modified = known ? double(info.lastModified().toMSecsSinceEpoch()) / 1000.0 : 0.0;
   const qint64 size = known ? info.size() : 0;
   const auto number = [](double value) {
-    return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(value));
+    return QString::fromStdString(KestrelwoodCore::doubleDescription(value));
   };
   return url.toString(QUrl::FullyEncoded) + u'|' + number(duration.value_or(-1.0)) + u'|' + number(modified) + u'|' +
          QString::number(size);

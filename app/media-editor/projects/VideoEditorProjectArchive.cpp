@@ -39,7 +39,7 @@ Json dateJSON(const QDateTime& date) {
       KestrelwoodCore::dateFromUnixSeconds(std::floor(static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0)));
 }
 
-// A Float written as Swift writes it: its own shortest digits.
+// A float written with its own shortest digits.
 Json floatJSON(float value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -1,7 +1,7 @@
 #pragma once
 // projects.json: every saved project in full, which one was open, and the
 // format version. The records as they are stored, their one byte form (keys
-// sorted at every level, compact, "\/", Swift's shortest numbers, whole-second
+// sorted at every level, compact, "\/", shortest round-trip numbers, whole-second
 // UTC dates, upper-case UUIDs, padded Base64, absent optionals left out), the
 // check every archive passes before it is written or opened, and a saved
 // project's line in the project list. Pure; any thread.

@@ -30,7 +30,7 @@ std::expected<QImage, MediaError> generatedFrame(const QString& path, double sec
 
 MediaError stopped() { return MediaError{MediaErrorKind::cancelled, {}, 0}; }
 
-QString doubleText(double value) { return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(value)); }
+QString doubleText(double value) { return QString::fromStdString(KestrelwoodCore::doubleDescription(value)); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 
 using namespace KestrelwoodCore;
 
-TEST(NumberFormat, SwiftDescriptionAndJSONForms) {
+TEST(NumberFormat, DescriptionAndJSONForms) {
   struct Case {
     double value;
     const char* description;
@@ -30,7 +30,7 @@ TEST(NumberFormat, SwiftDescriptionAndJSONForms) {
       {0.0, "0.0", "0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(swiftDoubleDescription(c.value), c.description) << c.value;
+    EXPECT_EQ(doubleDescription(c.value), c.description) << c.value;
     EXPECT_EQ(jsonNumber(c.value), c.json) << c.value;
   }
   EXPECT_EQ(formatFixed(31.456, 2), "31.46");

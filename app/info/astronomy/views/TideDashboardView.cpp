@@ -203,8 +203,8 @@ void TideDashboardView::chooseSourceAgain() {
 }
 
 QString TideDashboardView::placeKey() const {
-  return QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLatitude())) + u',' +
-         QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLongitude()));
+  return QString::fromStdString(KestrelwoodCore::doubleDescription(model_.weatherLatitude())) + u',' +
+         QString::fromStdString(KestrelwoodCore::doubleDescription(model_.weatherLongitude()));
 }
 
 void TideDashboardView::showEvent(QShowEvent* event) {

@@ -133,8 +133,8 @@ void DesktopEarthquakeModule::installMapOpener(std::function<void()> open) { map
 
 QString DesktopEarthquakeModule::locationKey() const {
   return model_.weatherLocationName() + u'|' + model_.weatherCountryCode() + u'|' +
-         QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLatitude())) + u'|' +
-         QString::fromStdString(KestrelwoodCore::swiftDoubleDescription(model_.weatherLongitude()));
+         QString::fromStdString(KestrelwoodCore::doubleDescription(model_.weatherLatitude())) + u'|' +
+         QString::fromStdString(KestrelwoodCore::doubleDescription(model_.weatherLongitude()));
 }
 
 QString DesktopEarthquakeModule::displayIntensity(const QString& intensity) {

@@ -46,7 +46,7 @@ TEST_F(WallpaperControl, GenerateStoresTheSceneWithTheCommandsDefaults) {
   EXPECT_EQ(AIModuleControlTextSources(&model()).statusText(AIAppDataStatus::generatedWallpaper), status);
   EXPECT_TRUE(storedSetting().has_value());
 
-  // Configure and show keep the scene; the whole numbers read as Swift writes them.
+  // Configure and show keep the scene; the whole numbers read in their shortest form.
   EXPECT_TRUE(reply("wallpaper", "configure", R"({"speed":1,"animation":"fluidSilk"})")
                   .contains("animation: fluidSilk; speed: 1.0; opacity: 0.65."));
   EXPECT_TRUE(reply("wallpaper", "hide").startsWith("Wallpaper saved locally. Animated wallpaper enabled: false;"));
