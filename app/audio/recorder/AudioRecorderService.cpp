@@ -106,8 +106,6 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
   if (auto* defaults = dependencies_.defaults) {
     selectedAudioInputUID_ = defaults->string(inputDeviceKey).value_or(QString());
     selectedSecondAudioInputUID_ = defaults->string(secondInputDeviceKey).value_or(QString());
-    if (defaults->hasStoredValue(systemAudioSourceKey)) capturesSystemAudio_ = defaults->boolValue(systemAudioSourceKey);
-    if (defaults->hasStoredValue(audioInputSourceKey)) capturesAudioInput_ = defaults->boolValue(audioInputSourceKey);
   }
   if (dependencies_.scansOnWorker) {
     auto promise = std::make_shared<QPromise<AudioRecordingStorage::Scan>>();
@@ -131,20 +129,12 @@ AudioRecorderService::AudioRecorderService(Dependencies dependencies, QObject* p
       fail(storageFailureText(scanned.error()));
     }
   }
-  // Listed on a worker at their first need (the card shown, a recording or
-  // level test, the assistant): a start that shows no recorder loads no
-  // sound-server client for it.
-  if (!dependencies_.listsInputsOnWorker) refreshAudioInputs();
+  // Last, the inputs the system offers (on a worker where that asks the
+  // sound server).
+  refreshAudioInputs();
 }
 
-bool AudioRecorderService::hasListedInputs() const {
-  return !dependencies_.listsInputsOnWorker || inputListingsStarted_ > 0;
-}
-
-QCoro::Task<void> AudioRecorderService::inputsListed() {
-  if (!hasListedInputs()) refreshAudioInputs();
-  co_await untilInputsListed();
-}
+QCoro::Task<void> AudioRecorderService::inputsListed() { co_await untilInputsListed(); }
 
 void AudioRecorderService::adoptScan(AudioRecordingStorage::Scan scan) {
   if (!scan_) return;
@@ -237,14 +227,12 @@ void AudioRecorderService::fail(const QString& message) {
 void AudioRecorderService::setCapturesSystemAudio(bool captures) {
   if (capturesSystemAudio_ == captures) return;
   capturesSystemAudio_ = captures;
-  if (auto* defaults = dependencies_.defaults) defaults->set(systemAudioSourceKey, captures);
   emit capturesSystemAudioChanged();
 }
 
 void AudioRecorderService::setCapturesAudioInput(bool captures) {
   if (capturesAudioInput_ == captures) return;
   capturesAudioInput_ = captures;
-  if (auto* defaults = dependencies_.defaults) defaults->set(audioInputSourceKey, captures);
   emit capturesAudioInputChanged();
 }
 
@@ -893,8 +881,9 @@ bool AudioRecorderService::startCurrentPlaybackPart() {
     markPlaybackUnavailable();
     return false;
   }
-  const auto& [path, inspection] = playbackParts_[playbackPartIndex_];
-  auto player = RecorderPartPlayer::make(path, inspection);
+  // The rest of the track plays as one sound: no part's end waits for the
+  // next tick.
+  auto player = RecorderPartPlayer::make(std::span(playbackParts_).subspan(playbackPartIndex_));
   if (!player) {
     markPlaybackUnavailable();
     return false;
@@ -922,7 +911,7 @@ void AudioRecorderService::playbackTick() {
   }
   if (playbackPlayer_->hasFinished()) {
     playbackElapsedBeforePart_ += playbackPlayer_->duration();
-    ++playbackPartIndex_;
+    playbackPartIndex_ += playbackPlayer_->partCount();
     if (playbackPartIndex_ < playbackParts_.size()) {
       if (!startCurrentPlaybackPart()) return;
     } else {

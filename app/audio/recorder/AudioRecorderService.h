@@ -62,9 +62,6 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   static constexpr double inputLostAfterSeconds = 5;
   static inline const QString inputDeviceKey = QStringLiteral("audioRecorderInputDeviceUID");
   static inline const QString secondInputDeviceKey = QStringLiteral("audioRecorderSecondInputDeviceUID");
-  // The two source switches, kept so that a restart records what it did.
-  static inline const QString systemAudioSourceKey = QStringLiteral("audioRecorderCapturesSystemAudio");
-  static inline const QString audioInputSourceKey = QStringLiteral("audioRecorderCapturesAudioInput");
 
   struct Dependencies {
     std::filesystem::path rootURL;
@@ -85,7 +82,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
     bool scansOnWorker = false;
     // The inputs (and the default input) listed on a worker: the list fills
     // when the listing ends, and a start or a level test waits for it; else
-    // where they are asked for.
+    // at once.
     bool listsInputsOnWorker = false;
     // Where level-test takes go, each in a private folder of its own;
     // empty: $XDG_RUNTIME_DIR, else the temporary folder.
@@ -115,7 +112,6 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   void setSelectedAudioInputUID(const QString& uid) override;
   void setSelectedSecondAudioInputUID(const QString& uid) override;
   void refreshAudioInputs() override;
-  bool hasListedInputs() const override;
   QCoro::Task<void> inputsListed() override;
   std::expected<void, QString> deleteRecording(const QUuid& id) override;
   void togglePlayback(const QUuid& recordingID, AudioRecorderSource source) override;
@@ -271,7 +267,7 @@ class AudioRecorderService : public QObject, public AudioRecorderControlling {
   std::uint64_t inputListingsStarted_ = 0;
   std::uint64_t inputListingAdopted_ = 0;
   std::optional<std::uint32_t> listedDefaultInputID_;
-  std::vector<std::pair<std::filesystem::path, WAVPartInspection>> playbackParts_;
+  std::vector<RecorderPartPlayer::Part> playbackParts_;
   std::size_t playbackPartIndex_ = 0;
   double playbackElapsedBeforePart_ = 0;
   std::unique_ptr<RecorderPartPlayer> playbackPlayer_;

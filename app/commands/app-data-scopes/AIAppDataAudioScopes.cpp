@@ -187,9 +187,7 @@ std::optional<QString> audioRecorderAppDataText(const AppModel& model) {
          QStringLiteral("\nSelected input: ") +
          inputName(status, status.selectedAudioInputUID).value_or(QStringLiteral("No audio input")) +
          QStringLiteral("\nAvailable inputs:\n") +
-         (!recorder->hasListedInputs() ? QStringLiteral("- not listed yet; read audio_recorder to list them")
-          : inputs.isEmpty()           ? QStringLiteral("- none")
-                                       : inputs.join(u'\n'));
+         (inputs.isEmpty() ? QStringLiteral("- none") : inputs.join(u'\n'));
 }
 
 std::optional<QString> synthesizerAppDataText(const AppModel& model) {

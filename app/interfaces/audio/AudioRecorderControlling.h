@@ -144,9 +144,8 @@ class AudioRecorderControlling {
   // Empty turns the second input off.
   virtual void setSelectedSecondAudioInputUID(const QString&) {}
   virtual void refreshAudioInputs() {}
-  // The inputs are listed at their first need, not at start: whether a
-  // listing has begun, and one begun (if none has) and waited for.
-  virtual bool hasListedInputs() const { return true; }
+  // Until the latest listing of the inputs (the first one starts with the
+  // recorder) has been taken in.
   virtual QCoro::Task<void> inputsListed() { co_return; }
   // Removes a stored recording's folder; refused while busy or for a folder
   // outside the recordings, with the text to show.

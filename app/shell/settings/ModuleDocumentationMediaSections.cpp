@@ -88,8 +88,8 @@ QList<ModuleDocumentationSection> audioRecorderDocumentationSections() {
       documentationSection(
           "System-audio sharing",
           "System audio comes from the same capture service as the visualizer and the animated wallpaper, through its "
-          "recording bridge, as 16-bit chunks of the default output’s monitor. Whether system audio is recorded is "
-          "stored under audioRecorderCapturesSystemAudio.",
+          "recording bridge, as 16-bit chunks of the default output’s monitor. The source switches start at each "
+          "launch with Input 1 on and system audio off.",
           {"Sharing the capture means recording does not open a second monitor stream.",
            "A refusal by the sound server is shown as the system-audio message.",
            "The system-audio track holds the same mix the visualizer shows."}),

@@ -121,9 +121,12 @@ TEST_F(RecorderServiceTest, InputChoiceFallsBackToTheDefaultAndPersists) {
   service().setCapturesSystemAudio(true);
   EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput}));
 
-  // The sources come back after a restart.
+  // After a restart the switches are back at their defaults; the chosen
+  // inputs stay.
   service_.reset();
-  EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::systemAudio, AudioRecorderSource::secondAudioInput}));
+  EXPECT_FALSE(service().capturesSystemAudio());
+  EXPECT_TRUE(service().capturesAudioInput());
+  EXPECT_EQ(service().activeSources(), (std::vector{AudioRecorderSource::audioInput, AudioRecorderSource::secondAudioInput}));
 
   // A stored choice is kept even when its device is gone; without a readable
   // default the first device is taken.
@@ -283,9 +286,10 @@ TEST_F(RecorderServiceTest, InputsListedOnAWorkerFillTheChoiceAndAStartWaitsForT
   listingGate = std::make_shared<std::counting_semaphore<8>>(0);
   EXPECT_TRUE(service().availableAudioInputs().empty()) << "made without waiting for the sound server";
   EXPECT_TRUE(service().selectedAudioInputUID().isEmpty());
-  EXPECT_FALSE(service().hasListedInputs());
-  QThreadPool::globalInstance()->waitForDone();
-  EXPECT_EQ(listings, 0) << "nothing listed before a first need";
+  listingGate->release();  // the service's own listing
+  QCoro::waitFor(service().inputsListed());
+  EXPECT_EQ(listings, 1);
+  EXPECT_EQ(service().selectedAudioInputUID(), "mic-b");
   [[maybe_unused]] auto starting = service().startRecording(nullptr);
   EXPECT_EQ(service().state().phase, Phase::preparing);
   EXPECT_TRUE(inputs->starts.empty());
@@ -307,12 +311,11 @@ TEST_F(RecorderServiceTest, InputsListedOnAWorkerFillTheChoiceAndAStartWaitsForT
   service().stopLevelTest(true);
 }
 
-TEST_F(RecorderServiceTest, AFirstNeedListsTheInputsOnceAndLaterOnesWait) {
+TEST_F(RecorderServiceTest, NeedsWhileTheFirstListingRunsWaitForItAndListNothingMore) {
   listsInputsOnWorker = true;
   listingGate = std::make_shared<std::counting_semaphore<8>>(0);
   auto first = service().inputsListed();
   auto second = service().inputsListed();
-  EXPECT_TRUE(service().hasListedInputs());
   EXPECT_FALSE(first.isReady());
   listingGate->release();
   QCoro::waitFor(first);

@@ -39,7 +39,7 @@ class RecorderPlaybackTest : public PrivateSoundServerTest {
 };
 
 // A session of two parts of one source, played on the private server's
-// sink to its end as one track.
+// sink to its end as one track, with no silence where one part ends.
 TEST_F(RecorderPlaybackTest, PlaysEveryPartOfATrackInOrder) {
   QTemporaryDir dir;
   const std::filesystem::path root = std::filesystem::path(dir.path().toStdString()) / "Recordings";
@@ -56,6 +56,11 @@ TEST_F(RecorderPlaybackTest, PlaysEveryPartOfATrackInOrder) {
   ASSERT_EQ(service.recordings().size(), 1U);
   ASSERT_EQ(service.recordings().front().trackCount, 2);
   const auto id = service.recordings().front().id;
+  // Declared first: the listener still reads into it while it stops.
+  QByteArray heard;
+  ChildProcess listener;
+  recordTheSinkMonitor(listener, heard, 1);
+  if (HasFatalFailure()) return;
   service.togglePlayback(id, AudioRecorderSource::systemAudio);
   EXPECT_FALSE(service.playbackError()) << service.playbackError()->toStdString();
   EXPECT_TRUE(service.isPlaybackPlaying());
@@ -64,6 +69,25 @@ TEST_F(RecorderPlaybackTest, PlaysEveryPartOfATrackInOrder) {
   EXPECT_FALSE(service.playbackError());
   EXPECT_DOUBLE_EQ(service.playbackElapsedSeconds(), service.playbackDuration());
   EXPECT_EQ(service.playbackRecordingID(), id) << "the ended track stays loaded";
+
+  // Every sample of both parts is 0x2020, about 0.25. A fifth of a second
+  // past the end reaches the monitor too; then the longest quiet run
+  // between the first and the last sound heard.
+  const qsizetype endedAt = heard.size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() >= endedAt + 4 * 48000 / 5; }, 10000));
+  std::vector<float> samples(static_cast<std::size_t>(heard.size() / 4));
+  std::memcpy(samples.data(), heard.constData(), samples.size() * 4);
+  const auto loud = [](float sample) { return std::abs(sample) > 0.1F; };
+  const auto first = std::ranges::find_if(samples, loud);
+  const auto last = std::ranges::find_if(samples.rbegin(), samples.rend(), loud).base();
+  ASSERT_LT(first, last) << "the track was heard";
+  EXPECT_NEAR(static_cast<double>(last - first) / 48000, 0.8, 0.03);
+  std::ptrdiff_t quiet = 0, longestQuiet = 0;
+  for (auto it = first; it != last; ++it) {
+    quiet = std::abs(*it) < 0.05F ? quiet + 1 : 0;
+    longestQuiet = std::max(longestQuiet, quiet);
+  }
+  EXPECT_LT(longestQuiet, 48000 / 100) << "a gap of " << longestQuiet << " samples between the parts";
 }
 
 // Input 1 on the server's `mic` while a 3 s tone plays into it; the take is

@@ -143,16 +143,14 @@ TEST_F(RecorderCommandTest, AnInputChosenWhileTheServerDoesNotAnswerSaysSo) {
             "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
 }
 
-// As the program makes it: nothing listed until the first need.
+// As the program makes it: the inputs listed on a worker from the start.
 class RecorderListingOnWorkerTest : public RecorderCommandTest {
  protected:
   RecorderListingOnWorkerTest() : RecorderCommandTest(true) {}
 };
 
 TEST_F(RecorderListingOnWorkerTest, StatusAndConfigureWaitForTheFirstListing) {
-  EXPECT_FALSE(recorder_->hasListedInputs());
   EXPECT_EQ(run("status").first, "Audio Recorder is idle; system audio off, input on (Desk Microphone).");
-  EXPECT_TRUE(recorder_->hasListedInputs());
   EXPECT_EQ(recorder_->selectedAudioInputUID(), "mic-a");
 }
 
@@ -167,7 +165,6 @@ TEST_F(RecorderListingOnWorkerTest, AReadOfTheRecorderWaitsForItsInputs) {
     return reply ? *reply : "error: " + message(reply.error());
   };
   EXPECT_TRUE(read({"calculator"}).contains("Scope: calculator"));
-  EXPECT_FALSE(recorder_->hasListedInputs()) << "a read of another module lists nothing";
   const QString text = read({"calculator", "audio_recorder"});
   EXPECT_TRUE(text.contains("Available inputs:\n- id mic-a: Desk Microphone")) << text.toStdString();
   EXPECT_TRUE(text.contains("Selected input: Desk Microphone")) << text.toStdString();
