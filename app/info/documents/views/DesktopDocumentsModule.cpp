@@ -64,6 +64,16 @@ void clearLayout(QLayout* layout) {
   }
 }
 
+// A group's title with its open or closed chevron; the name stays on the
+// button for whoever asks which one it shows.
+void setDisclosure(QPushButton* button, bool shown, const QString& title, const QColor& tint) {
+  const QString symbol = shown ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+  button->setIcon(symbolIcon(symbol, tint, 12, QFont::DemiBold));
+  button->setIconSize(QSize(12, 12));
+  button->setProperty("symbolName", symbol);
+  button->setText(title);
+}
+
 QPushButton* symbolButton(const QString& symbol, const QString& help, const QColor& tint, QWidget* parent) {
   auto* button = new QPushButton(parent);
   button->setIcon(symbolIcon(symbol, tint, 16));
@@ -646,7 +656,8 @@ void DesktopDocumentsModule::refreshDrafts() {
 }
 
 QPushButton* DesktopDocumentsModule::groupButton(const QString& title, bool& shown, QWidget* parent) {
-  auto* button = new QPushButton((shown ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title, parent);
+  auto* button = new QPushButton(parent);
+  setDisclosure(button, shown, title, inkColor(model_, 0.9));
   button->setFlat(true);
   button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 600; %1 }")
                             .arg(inkStyle(inkColor(model_, 0.9))));
@@ -774,7 +785,7 @@ void DesktopDocumentsModule::buildCompletionTracker(QVBoxLayout* layout) {
 }
 
 void DesktopDocumentsModule::refreshCompletion(const DocumentRecord& record) {
-  completionGroup_->setText((completionShown_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + tr("Track completion"));
+  setDisclosure(completionGroup_, completionShown_, tr("Track completion"), inkColor(model_, 0.9));
   completionBody_->setVisible(completionShown_);
   for (QPushButton* button : statusButtons_) button->setEnabled(!documents_->isBusy());
   savedNote_->setText(record.reviewedCompletionNote);
@@ -787,8 +798,7 @@ void DesktopDocumentsModule::refreshFilling() {
     const QSignalBlocker blocked(fillToggle_);
     fillToggle_->setChecked(enabled);
   }
-  personalGroup_->setText((showingPersonal_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) +
-                          tr("Personal information · local Markdown"));
+  setDisclosure(personalGroup_, showingPersonal_, tr("Personal information · local Markdown"), inkColor(model_, 0.9));
   clearLayout(factRows_);
   const bool busy = documents_->isBusy();
   for (const DocumentFact& fact : documents_->facts()) factRows_->addWidget(factRow(fact, busy));

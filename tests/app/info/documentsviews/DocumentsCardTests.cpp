@@ -691,18 +691,30 @@ TEST_F(DocumentsCardTest, TheReviewPaneAnswersFromTheAssessmentAndTracksCompleti
                                "timing with the issuer if action is needed."_qs));
   EXPECT_FALSE(texts().contains(u"Missing information — where to get it"_qs));
 
+  // A group's title is its text alone, its state the chevron beside it.
+  const auto group = [&](const char* name) { return workspace.findChild<QPushButton*>(QString::fromUtf8(name)); };
+  const auto disclosure = [&](const char* name) {
+    QPushButton* button = group(name);
+    EXPECT_FALSE(button->icon().isNull()) << name;
+    return std::pair(button->text(), button->property("symbolName").toString());
+  };
+  EXPECT_EQ(disclosure("extractedInformationGroup"), std::pair(u"4. Extracted information"_qs, u"chevron.right"_qs));
+  EXPECT_EQ(disclosure("completionGroup"), std::pair(u"Track completion"_qs, u"chevron.right"_qs));
+
   // A verified extracted value becomes a fact that names its review.
-  workspace.findChild<QPushButton*>(QStringLiteral("extractedInformationGroup"))->click();
+  group("extractedInformationGroup")->click();
   QPushButton* keep = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return (keep = workspace.findChild<QPushButton*>(QStringLiteral("keepExtractedFact"))) != nullptr; }, 5'000));
+  EXPECT_EQ(disclosure("extractedInformationGroup").second, u"chevron.down"_qs);
   keep->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !documents->isBusy() && documents->facts().size() == 1; }, 5'000));
   EXPECT_EQ(documents->facts().front().source,
             u"Items/"_qs + QString::fromStdString(uuidText(record.id)) + u"/Review.md — top right"_qs);
 
   // The status buttons store the workspace's note; Completed needs one.
-  workspace.findChild<QPushButton*>(QStringLiteral("completionGroup"))->click();
+  group("completionGroup")->click();
+  EXPECT_EQ(disclosure("completionGroup").second, u"chevron.down"_qs);
   auto* note = workspace.findChild<QLineEdit*>(QStringLiteral("completionNote"));
   auto status = [&](const char* title) {
     for (QPushButton* button : workspace.findChildren<QPushButton*>(QStringLiteral("documentStatus"))) {
