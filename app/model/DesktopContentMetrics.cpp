@@ -23,13 +23,8 @@ constexpr int noteLineLimit = 15;
 constexpr double noteWidth = 320;
 constexpr qsizetype noteMeasuredPrefix = 8000;
 constexpr int noteMeasuredLines = 40;
-// The recorder's card before its service is there: the frame with its
-// title row.
-constexpr double cardFrameHeight = 72;
 // The visualizer's now-playing row, while a player names what it plays.
 constexpr double nowPlayingRowHeight = 51;
-// The card's title row, above the recorder's own rows.
-constexpr double recorderTitleRowHeight = 28;
 
 bool standsOn(const DesktopLayoutPreset& layout, DesktopModule module, DesktopSide side) {
   return module != DesktopModule::rorirEvizar && layout.isVisible(module) && layout.side(module) == side;
@@ -78,11 +73,12 @@ std::optional<double> desktopModuleEstimatedHeight(const AppModel& model, Deskto
       return (model.audioVisualizerIsDetached() ? 40 : 112) + (nowPlaying ? nowPlayingRowHeight : 0);
     }
     case DesktopModule::audioRecorder: {
+      // Before the recorder is made: no recordings, and its first input
+      // alone, as the switches start.
       const auto* recorder = model.audioRecorder();
-      if (!recorder) return cardFrameHeight;
+      if (!recorder) return audioRecorderEstimatedHeight(0, 1);
       return audioRecorderEstimatedHeight(static_cast<int>(recorder->status().recordings.size()),
-                                          static_cast<int>(recorder->recordingSources().size())) +
-             recorderTitleRowHeight / layoutScale;
+                                          static_cast<int>(recorder->recordingSources().size()));
     }
     case DesktopModule::synthesizer: return 174;
     case DesktopModule::djDeck: return 196;

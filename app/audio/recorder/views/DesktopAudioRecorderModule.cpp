@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -36,6 +37,8 @@ namespace {
 using Phase = AudioRecorderState::Phase;
 
 const QColor recorderRecordingColor = QColor::fromRgbF(1.0F, 0.56F, 0.58F);
+// The header's state dot, a filled circle.
+constexpr int recorderDotSize = 7;
 
 void setRecorderTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
@@ -81,6 +84,25 @@ HoverButton* rowSymbolButton(const QString& symbol, QWidget* parent) {
   button->setSymbolSize(12);
   return button;
 }
+
+// A recent recording's row on its rounded ground, stronger under the
+// recording that is loaded for playback.
+class RecentRecordingRow final : public QWidget {
+ public:
+  RecentRecordingRow(QColor ground, QWidget* parent) : QWidget(parent), ground_(ground) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ground_);
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+
+ private:
+  QColor ground_;
+};
 
 // Letter spacing in points.
 void setRecorderTracking(QLabel* label, double points) {
@@ -162,7 +184,8 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
   if (isExpanded_) {
     column->setContentsMargins(expandedSideMargin, 0, expandedSideMargin, 6);
   } else {
-    column->setContentsMargins(cardSideMargin, cardTitleInset, cardSideMargin, 6);
+    // The title row holds the header: the sources follow a little below it.
+    column->setContentsMargins(cardSideMargin, cardTitleInset + 4, cardSideMargin, 6);
   }
   column->setSpacing(7);
   column->setAlignment(Qt::AlignTop);
@@ -238,10 +261,16 @@ DesktopAudioRecorderModule::DesktopAudioRecorderModule(AppModel& model, AudioRec
 }
 
 void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
-  auto* header = new QHBoxLayout;
+  // In a column the card's title row takes the header, beside the title;
+  // the expanded panel shows it above the sources.
+  auto* headerRow = header_ = new QWidget(this);
+  headerRow->setObjectName(QStringLiteral("recorderHeader"));
+  auto* header = new QHBoxLayout(headerRow);
+  header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(7);
-  dot_ = recorderLabel(this, 10, QFont::DemiBold);
-  dot_->setText(QStringLiteral("●"));
+  dot_ = new QLabel(this);
+  dot_->setObjectName(QStringLiteral("recorderStateDot"));
+  dot_->setFixedSize(recorderDotSize, recorderDotSize);
   header->addWidget(dot_);
   header->addStretch(1);
   elapsed_ = recorderLabel(this, 10, QFont::DemiBold);
@@ -266,7 +295,11 @@ void DesktopAudioRecorderModule::buildHeader(QVBoxLayout* column) {
   for (auto* widget : std::initializer_list<QWidget*>{allowButton_, recordButton_}) {
     setRecorderFont(widget, 10, QFont::DemiBold);
   }
-  column->addLayout(header);
+  if (isExpanded_) {
+    column->addWidget(headerRow);
+  } else {
+    setModuleTitleAccessory(this, headerRow);
+  }
 
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
@@ -408,9 +441,19 @@ QColor DesktopAudioRecorderModule::ink(double alpha) const {
 
 double DesktopAudioRecorderModule::fontScale() const { return scale(model_.appFontSize()); }
 
+template <typename Widget>
+QList<Widget*> DesktopAudioRecorderModule::ownWidgets() const {
+  QList<Widget*> widgets = findChildren<Widget*>();
+  if (header_ && !isAncestorOf(header_)) {
+    if (auto* widget = qobject_cast<Widget*>(header_)) widgets.append(widget);
+    widgets.append(header_->findChildren<Widget*>());
+  }
+  return widgets;
+}
+
 void DesktopAudioRecorderModule::applyAppearance() {
   const bool lightInk = model_.usesDarkDesktopAppearance();
-  for (auto* button : findChildren<HoverButton*>()) button->setLightInk(lightInk);
+  for (auto* button : ownWidgets<HoverButton>()) button->setLightInk(lightInk);
   recordButton_->setTitleColor(withAlpha(recorderRecordingColor, 0.9));
   allowButton_->setTitleColor(ink(0.58));
   showLast_->setTitleColor(ink(0.52));
@@ -429,7 +472,7 @@ void DesktopAudioRecorderModule::applyAppearance() {
 
 void DesktopAudioRecorderModule::applyFontScale() {
   const double factor = fontScale();
-  for (auto* widget : findChildren<QWidget*>()) {
+  for (auto* widget : ownWidgets<QWidget>()) {
     const QVariant size = widget->property(recorderFontSizeKey);
     if (!size.isValid()) continue;
     QFont font = widget->font();
@@ -477,7 +520,8 @@ QString DesktopAudioRecorderModule::statusMessage() const {
 void DesktopAudioRecorderModule::refreshState() {
   const auto phase = recorder_ ? recorder_->state().phase : Phase::idle;
   const bool recording = phase == Phase::recording;
-  setRecorderTextColour(dot_, recording ? recorderRecordingColor : ink(0.24));
+  dot_->setPixmap(symbolIcon(QStringLiteral("circle.fill"), recording ? recorderRecordingColor : ink(0.24), recorderDotSize)
+                      .pixmap(recorderDotSize, recorderDotSize));
   elapsed_->setText(elapsedText(recorder_ ? recorder_->elapsedSeconds() : 0));
   setRecorderTextColour(elapsed_, recording ? recorderRecordingColor : ink(0.45));
   switch (phase) {
@@ -643,11 +687,12 @@ void DesktopAudioRecorderModule::refreshMeters() {
 }
 
 void DesktopAudioRecorderModule::refreshHeight() {
-  // The column reserves the card's estimate; the expanded panel has room.
+  // The column reserves the card's estimate, its title row included; the
+  // expanded panel has room.
   if (isExpanded_ || !recorder_) return;
   const double points = estimatedHeight(static_cast<int>(recorder_->recordings().size()),
                                         static_cast<int>(recorder_->activeSources().size()));
-  setFixedHeight(static_cast<int>(std::ceil(points * fontScale())) + cardTitleInset);
+  setFixedHeight(static_cast<int>(std::ceil(points * fontScale())));
 }
 
 void DesktopAudioRecorderModule::refreshRecordings() {
@@ -683,12 +728,12 @@ void DesktopAudioRecorderModule::refreshRecordings() {
     const auto& recording = recordings[i];
     const auto source = selectedPlaybackSource(recording, selectedPlaybackSources_);
     const bool active = recorder_->playbackRecordingID() == recording.id && recorder_->playbackSource() == source;
-    auto* row = new QWidget(recent_);
+    auto* row = new RecentRecordingRow(ink(active ? 0.075 : 0.035), recent_);
     row->setObjectName(QStringLiteral("recorderRecentRow"));
     row->setFixedHeight(static_cast<int>(std::lround(20 * fontScale())));
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(5);
+    line->setContentsMargins(6, 0, 6, 0);
+    line->setSpacing(6);
     const QUuid id = recording.id;
     // Symbols keep the row within a card's width; the names go to help.
     const bool pauses = active && recorder_->isPlaybackPlaying();

@@ -116,11 +116,17 @@ class DesktopAudioRecorderModule : public QWidget {
   void fitStatusText();
   QColor ink(double alpha) const;
   double fontScale() const;
+  // This view's widgets of a kind, the header's among them wherever it is.
+  template <typename Widget>
+  QList<Widget*> ownWidgets() const;
 
   AppModel& model_;
   QPointer<AudioRecorderService> recorder_;
   bool isExpanded_;
   bool deletionAsked_ = false;
+  // The dot, the elapsed time and the record control; a card's title row
+  // holds it.
+  QWidget* header_ = nullptr;
   QLabel* dot_ = nullptr;
   QLabel* elapsed_ = nullptr;
   QProgressBar* busy_ = nullptr;

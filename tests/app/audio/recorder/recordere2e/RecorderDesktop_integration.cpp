@@ -4,8 +4,9 @@
 // 3 s; after stop the recent list shows it, ffprobe reads both tracks at
 // about 3 s and its play button is heard on the sink's monitor. A second
 // recording, its process killed with SIGKILL, is recovered at the next
-// start and plays; the source switches are kept across that restart, so the
-// assistant's start and stop over MCP record a third from both sources.
+// start and plays; the restart has the source switches at their defaults
+// (Input 1 alone), so system audio is switched on again on the card before
+// the assistant's start and stop over MCP record a third from both sources.
 // Last, system audio switched off and the card's Input 2 picker set to a
 // second named source, RECORD writes both inputs, each track with its own
 // source's sound.
@@ -47,14 +48,16 @@ using namespace std::chrono_literals;
 using OrvantaTest::waitFor;
 
 // Where the card's controls sit in its column (points from the column's
-// top-left corner), with the card alone and dark.
+// top-left corner), with the card alone and dark. The record control is in
+// the card's title row, its right end beside the presentation controls:
+// the spot is inside RECORD and the narrower STOP alike.
 struct CardSpot {
   int x, y;
 };
-constexpr CardSpot recordButton{303, 82}, systemAudioSwitch{80, 107}, secondInputPicker{150, 161};
+constexpr CardSpot recordButton{258, 61}, systemAudioSwitch{80, 88}, secondInputPicker{150, 141};
 // The newest recording's play button, lower by a track row for each track
 // after the first.
-constexpr CardSpot firstPlayButton{33, 312};
+constexpr CardSpot firstPlayButton{40, 293};
 constexpr int trackRowStep = 51;
 
 constexpr double systemTone = 440;
@@ -377,13 +380,14 @@ TEST_F(RecorderOnTheDesktop, RecordsBothSourcesPlaysRecoversAKilledOneAndObeysTh
   EXPECT_LE(recoveredSeconds, heldAtKill + 1.0) << "held " << heldAtKill << " s on disk at the kill";
   EXPECT_GE(recoveredSeconds, 1.0) << "the captures recorded little of the 2.5 s of sound";
   keepCard(QStringLiteral("recovered.png"));
-  // System audio is still on beside Input 1 after the restart: two track
-  // rows above the recent list.
-  expectFirstRowPlays(2);
+  // The restart has Input 1 alone: one track row above the recent list.
+  expectFirstRowPlays(1);
   if (HasFatalFailure()) return;
-  click(firstPlayButton, 2);
+  click(firstPlayButton, 1);
 
-  // The assistant's start and stop record a third, from both kept sources.
+  // System audio on again, then the assistant's start and stop record a
+  // third from both sources.
+  click(systemAudioSwitch);
   const auto startAnswer = assistantCommand(QStringLiteral("start"));
   ASSERT_TRUE(startAnswer) << "no answer to start";
   const auto third = newSession({*first, *recovered}, QStringLiteral("recording"), 10s);

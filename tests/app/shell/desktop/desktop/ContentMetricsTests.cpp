@@ -50,6 +50,9 @@ TEST_F(ContentMetrics, ModuleEstimatesFollowTheirSettings) {
   EXPECT_EQ(estimate(DesktopModule::clock), 4 * 40 + 20);
   model().setClockStyle(DesktopClockStyle::analog);
   EXPECT_EQ(estimate(DesktopModule::clock), 88 + 20);
+  // The recorder's own estimate, with nothing added, also before it is made.
+  ASSERT_EQ(model().audioRecorder(), nullptr);
+  EXPECT_EQ(estimate(DesktopModule::audioRecorder), 232);
   model().setAIChatIsDetached(true);
   EXPECT_FALSE(estimate(DesktopModule::aiChat).has_value());
   EXPECT_FALSE(estimate(DesktopModule::rorirEvizar).has_value());

@@ -238,9 +238,19 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   card->systemAudioSwitch()->click();
   EXPECT_TRUE(recorder_->capturesSystemAudio());
   card->systemAudioSwitch()->click();
+  // The header's dot is a drawn circle, grey at rest and red while recording.
+  const auto* dot = card->findChild<QLabel*>("recorderStateDot");
+  ASSERT_NE(dot, nullptr);
+  EXPECT_TRUE(dot->text().isEmpty());
+  const auto dotCentre = [&] {
+    const QImage image = dot->pixmap().toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  EXPECT_LT(std::abs(dotCentre().red() - dotCentre().blue()), 20) << "grey at rest";
 
   card->recordButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+  EXPECT_GT(dotCentre().red() - dotCentre().blue(), 60) << "red while recording";
   EXPECT_EQ(card->recordButton()->text(), "STOP");
   EXPECT_FALSE(card->systemAudioSwitch()->isEnabled()) << "sources stay fixed while recording";
   inputs_->starts.at(0).onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
@@ -295,6 +305,54 @@ TEST_F(RecorderCardTest, RecordsListsRevealsAndDeletesThroughTheCard) {
   card->findChild<HoverButton*>("recorderDeleteButton")->click();
   EXPECT_TRUE(recorder_->recordings().empty());
   EXPECT_FALSE(std::filesystem::exists(session));
+}
+
+// Each recent row on its rounded ground, stronger under the recording that
+// is loaded for playback; the controls keep 6 points from the ground's ends.
+TEST_F(RecorderCardTest, TheLoadedRecordingsRowStandsOnAStrongerGround) {
+  std::unique_ptr<QWidget> view;
+  auto* card = makeCard(view);
+  ASSERT_NE(card, nullptr);
+  for (int take = 0; take < 2; ++take) {
+    card->recordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::recording; }, 5000));
+    inputs_->starts.back().onChunk(RecorderPCMChunk{QByteArray(9600, '\x01'), 48000, 1});
+    card->recordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
+  }
+  // Light: the rows' black ink shows well on the light window behind the card.
+  model_->setUsesDarkDesktopAppearance(false);
+  card->resize(358, card->height());
+  card->show();
+  QApplication::processEvents();
+  const auto groundAt = [&](int index) {
+    const auto rows = card->findChildren<QWidget*>("recorderRecentRow");
+    EXPECT_EQ(rows.size(), 2);
+    QWidget* row = rows.value(index);
+    if (!row) return std::pair(0, 0);
+    const QImage picture = card->grab().toImage();
+    const QPoint inside = row->mapTo(card, QPoint(3, row->height() / 2));
+    const QPoint between = row->mapTo(card, QPoint(row->width() / 2, index == 0 ? row->height() + 1 : -2));
+    return std::pair(qGray(picture.pixel(inside)), qGray(picture.pixel(between)));
+  };
+  const auto rows = card->findChildren<QWidget*>("recorderRecentRow");
+  ASSERT_EQ(rows.size(), 2);
+  auto* play = rows[1]->findChild<HoverButton*>("recorderPlayButton");
+  EXPECT_EQ(play->geometry().left(), 6);
+  EXPECT_EQ(rows[1]->findChild<HoverButton*>("recorderDeleteButton")->geometry().right(), rows[1]->width() - 7);
+
+  const auto [restingGround, restingGap] = groundAt(1);
+  EXPECT_LT(restingGround, restingGap) << "a ground under the row";
+  // Loaded (no sound server here, so it stays loaded and unavailable).
+  play->click();
+  ASSERT_EQ(recorder_->playbackRecordingID(), recorder_->recordings()[1].id);
+  QApplication::processEvents();
+  EXPECT_EQ(card->findChildren<QWidget*>("recorderRecentRow").value(1)->findChild<HoverButton*>("recorderPlayButton")
+                ->geometry().left(),
+            6)
+      << "rebuilt with the same padding";
+  EXPECT_LT(groundAt(1).first, restingGround) << "the loaded recording's ground is stronger";
+  EXPECT_EQ(groundAt(0).first, restingGround) << "the other row keeps its ground";
 }
 
 // The card goes (hidden, or its panel closed) while its delete confirmation
@@ -463,7 +521,7 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   auto* card = makeCard(view);
   ASSERT_NE(card, nullptr);
   const int oneTrack = card->height();
-  EXPECT_EQ(oneTrack, 232 + DesktopAudioRecorderModule::cardTitleInset);
+  EXPECT_EQ(oneTrack, 232) << "the estimate holds the card's title row";
   card->systemAudioSwitch()->click();
   recorder_->setSelectedSecondAudioInputUID("mic-b");
   const auto rows = card->trackRows();
@@ -506,7 +564,7 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   card->recordButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->state().phase == AudioRecorderState::Phase::idle; }, 5000));
   EXPECT_EQ(card->trackRows().front()->peak(), -60) << "the meter falls back when capture ends";
-  EXPECT_EQ(card->height(), 232 + 41 + DesktopAudioRecorderModule::cardTitleInset) << "a recording's row";
+  EXPECT_EQ(card->height(), 232 + 41) << "a recording's row";
 
   // A larger text size scales the texts, the track rows and the reserved height.
   const double statusSize = card->statusLabel()->font().pointSizeF();
@@ -515,7 +573,7 @@ TEST_F(RecorderCardTest, TrackRowsMetersAndTheCardsHeightFollowTheSources) {
   EXPECT_NEAR(card->statusLabel()->font().pointSizeF(), statusSize * scale(AppFontSize::large), 0.01);
   EXPECT_GT(card->trackRows().front()->height(), rowHeight);
   EXPECT_EQ(card->height(),
-            static_cast<int>(std::ceil((232 + 41) * scale(AppFontSize::large))) + DesktopAudioRecorderModule::cardTitleInset);
+            static_cast<int>(std::ceil((232 + 41) * scale(AppFontSize::large))));
 }
 
 TEST_F(RecorderCardTest, TheExpandedPanelHasItsOwnLayoutWithDeviceNames) {
